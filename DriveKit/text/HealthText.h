@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Support/Locale.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Wording of byte counts and counted nouns.
+namespace DriveKit::HealthText {
+
+// The one byte-count style of the whole system: decimal units (1 KB is 1000
+// bytes). Below 1000 the count is written in bytes ("0 bytes", "1 byte",
+// "999 bytes"); kilobytes are whole ("13 KB"); megabytes and above carry one
+// fraction digit, left out when it is zero ("412.3 GB", "2 TB"). Each figure is
+// rounded half away from zero in integer arithmetic, and a figure that rounds
+// up to 1000 moves to the next unit ("999,950 bytes" is "1 MB"). The largest
+// unit is EB; counts above the largest signed 64-bit value are written as that value.
+std::string bytes(std::uint64_t count, const Support::Locale& locale = Support::Locale::current());
+
+// "1 error", "1,204 errors": the count in the locale, a space, and the singular
+// noun only for exactly 1.
+std::string count(std::uint64_t value, std::string_view singular, std::string_view plural,
+                  const Support::Locale& locale = Support::Locale::current());
+
+} // namespace DriveKit::HealthText

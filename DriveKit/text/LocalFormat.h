@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Support/Locale.h"
+#include "Support/NumberText.h"
+
+#include <concepts>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The drive library's text formatters: numbers in the caller's locale, the
+// joining of sentence fragments, and two typographic guards. Pure functions.
+namespace DriveKit::LocalFormat {
+
+template <std::integral T>
+std::string count(T value, const Support::Locale& locale = Support::Locale::current())
+{
+    if constexpr (std::is_signed_v<T>) {
+        return Support::NumberText::integer(static_cast<std::int64_t>(value), locale);
+    } else {
+        return Support::NumberText::integer(static_cast<std::uint64_t>(value), locale);
+    }
+}
+
+std::string percent(std::int64_t value, const Support::Locale& locale = Support::Locale::current());
+// The integer as `count` writes it, then " °C" in every locale.
+std::string celsius(std::int64_t value, const Support::Locale& locale = Support::Locale::current());
+std::string decimal(double value, int digits, const Support::Locale& locale = Support::Locale::current());
+
+// Joins fragments that carry their own closing punctuation: empty ones are
+// dropped, and one space separates the others unless the text so far ends in
+// a full-width stop, exclamation or question mark.
+std::string sentences(const std::vector<std::string>& fragments);
+
+// A technical token for a translated sentence: " ×" becomes a no-break space
+// and ×, and the whole is isolated left-to-right.
+std::string code(std::string_view text);
+
+// Every en dash becomes word joiner, en dash, word joiner, so a range never
+// breaks at its dash.
+std::string unbrokenRange(std::string_view text);
+
+} // namespace DriveKit::LocalFormat

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+namespace Support {
+
+// One compiled catalog image (.mo) embedded in the program.
+struct CatalogData {
+    const char* language; // "en", "de", "pt_BR"
+    const char* area;     // the .po file it came from
+    const unsigned char* bytes;
+    std::size_t size;
+};
+
+} // namespace Support

@@ -1,0 +1,179 @@
+#include "Support/JsonFile.h"
+
+#include "Support/Logger.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Support::JsonFile {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Logger& log()
+{
+    static const Logger logger{"files"};
+    return logger;
+}
+
+std::string errnoText(std::string_view what, const fs::path& path)
+{
+    return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
+}
+
+bool writeAll(int fd, std::string_view contents)
+{
+    const char* data = contents.data();
+    std::size_t left = contents.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+void syncFolder(const fs::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::string compactDate(Date now)
+{
+    std::string text = formatIsoDate(now); // 2026-12-13T18:29:10Z
+    std::string compact;
+    for (char c : text) {
+        if (c != '-' && c != ':') compact.push_back(c);
+    }
+    return compact; // 20261213T182910Z
+}
+
+} // namespace
+
+Result<void, WriteFailure> writeAtomically(const fs::path& path, std::string_view contents)
+{
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::error_code error;
+    if (!fs::exists(folder, error)) {
+        fs::create_directories(folder, error);
+        if (error) return failure(WriteFailure{"cannot create " + folder.string() + ": " + error.message()});
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
+    }
+    std::string temporary = (folder / (path.filename().string() + ".tmp-XXXXXX")).string();
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return failure(WriteFailure{errnoText("cannot create a temporary file for", path)});
+    if (!writeAll(fd, contents) || ::fsync(fd) != 0) {
+        const std::string text = errnoText("cannot write", path);
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return failure(WriteFailure{text});
+    }
+    if (::close(fd) != 0) {
+        const std::string text = errnoText("cannot close", path);
+        ::unlink(temporary.c_str());
+        return failure(WriteFailure{text});
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const std::string text = errnoText("cannot replace", path);
+        ::unlink(temporary.c_str());
+        return failure(WriteFailure{text});
+    }
+    syncFolder(folder);
+    return {};
+}
+
+Result<void, WriteFailure> write(const fs::path& path, const nlohmann::json& value, int indent)
+{
+    std::string text;
+    try {
+        text = value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+    } catch (const std::exception& exception) {
+        return failure(WriteFailure{std::string("cannot encode ") + path.string() + ": " + exception.what()});
+    }
+    if (indent >= 0) text.push_back('\n');
+    return writeAtomically(path, text);
+}
+
+Result<std::optional<std::string>, std::string> readBytes(const fs::path& path, std::uintmax_t maxBytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::optional<std::string>{};
+        return failure(errnoText("cannot open", path));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return failure("not a regular file: " + path.string());
+    }
+    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+        ::close(fd);
+        return failure("file is larger than " + std::to_string(maxBytes) + " bytes: " + path.string());
+    }
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (true) {
+        if (done == bytes.size()) {
+            if (bytes.size() >= maxBytes) break;
+            bytes.resize(std::min<std::size_t>(bytes.size() + 4096, maxBytes + 1));
+        }
+        const ssize_t count = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            const std::string text = errnoText("cannot read", path);
+            ::close(fd);
+            return failure(text);
+        }
+        if (count == 0) break;
+        done += static_cast<std::size_t>(count);
+    }
+    ::close(fd);
+    if (done > maxBytes) return failure("file is larger than " + std::to_string(maxBytes) + " bytes: " + path.string());
+    bytes.resize(done);
+    return std::optional<std::string>{std::move(bytes)};
+}
+
+fs::path setAside(const fs::path& path, std::string_view problem, Date now)
+{
+    const std::string base = path.string() + ".unreadable-" + compactDate(now);
+    fs::path target = base;
+    std::error_code error;
+    for (int attempt = 2; fs::exists(target, error) && attempt < 1000; ++attempt) {
+        target = base + "-" + std::to_string(attempt);
+    }
+    fs::rename(path, target, error);
+    if (error) {
+        log().error("cannot move unreadable file {} aside: {}", path.string(), error.message());
+        return {};
+    }
+    log().error("moved unreadable file {} to {}: {}", path.string(), target.string(), problem);
+    return target;
+}
+
+bool isNewerVersion(const nlohmann::json& document, std::int64_t supported, std::string_view key)
+{
+    if (!document.is_object()) return false;
+    const auto found = document.find(key);
+    if (found == document.end()) return false;
+    if (found->is_number_integer()) {
+        if (found->is_number_unsigned()) return found->get<std::uint64_t>() > static_cast<std::uint64_t>(supported);
+        return found->get<std::int64_t>() > supported;
+    }
+    if (found->is_number_float()) return found->get<double>() > static_cast<double>(supported);
+    return false;
+}
+
+} // namespace Support::JsonFile

@@ -1,0 +1,150 @@
+#include "Support/Logger.h"
+
+#include <systemd/sd-journal.h>
+#include <sys/stat.h>
+#include <syslog.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace Support {
+
+namespace {
+
+constexpr const char* subsystem = "com.tamsel.pelloran";
+
+struct LogState {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<LogSink>> sinks{std::make_shared<ConsoleLogSink>()};
+    std::atomic<LogLevel> minimum{LogLevel::info};
+};
+
+LogState& state()
+{
+    static LogState shared;
+    return shared;
+}
+
+int syslogPriority(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::debug: return LOG_DEBUG;
+    case LogLevel::info: return LOG_INFO;
+    case LogLevel::notice: return LOG_NOTICE;
+    case LogLevel::error: return LOG_ERR;
+    case LogLevel::fault: return LOG_CRIT;
+    }
+    return LOG_INFO;
+}
+
+// stderr goes to the journal when its device and inode match JOURNAL_STREAM.
+bool stderrIsJournal()
+{
+    const char* stream = std::getenv("JOURNAL_STREAM");
+    if (!stream) return false;
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    if (std::sscanf(stream, "%llu:%llu", &device, &inode) != 2) return false;
+    struct stat info {};
+    if (fstat(2, &info) != 0) return false;
+    return info.st_dev == device && info.st_ino == inode;
+}
+
+} // namespace
+
+std::string_view logLevelName(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::debug: return "debug";
+    case LogLevel::info: return "info";
+    case LogLevel::notice: return "notice";
+    case LogLevel::error: return "error";
+    case LogLevel::fault: return "fault";
+    }
+    return "info";
+}
+
+ConsoleLogSink::ConsoleLogSink() : toJournal_(stderrIsJournal()) {}
+
+void ConsoleLogSink::write(const LogRecord& record)
+{
+    if (toJournal_) {
+        sd_journal_send("MESSAGE=%s: %s", record.category.c_str(), record.message.c_str(), "PRIORITY=%i",
+                        syslogPriority(record.level), "SYSLOG_IDENTIFIER=pelloran", "PELLORAN_SUBSYSTEM=%s", subsystem,
+                        "PELLORAN_CATEGORY=%s", record.category.c_str(), nullptr);
+        return;
+    }
+    const std::string line = fmt::format("{} pelloran[{}] {}: {}\n", formatIsoDate(record.time),
+                                         logLevelName(record.level), record.category, record.message);
+    std::lock_guard lock(mutex_);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void MemoryLogSink::write(const LogRecord& record)
+{
+    std::lock_guard lock(mutex_);
+    records_.push_back(record);
+}
+
+std::vector<LogRecord> MemoryLogSink::records() const
+{
+    std::lock_guard lock(mutex_);
+    return records_;
+}
+
+bool MemoryLogSink::contains(std::string_view fragment) const
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& record : records_) {
+        if (record.message.find(fragment) != std::string::npos) return true;
+    }
+    return false;
+}
+
+void MemoryLogSink::clear()
+{
+    std::lock_guard lock(mutex_);
+    records_.clear();
+}
+
+namespace Log {
+
+void setSinks(std::vector<std::shared_ptr<LogSink>> sinks)
+{
+    std::lock_guard lock(state().mutex);
+    state().sinks = std::move(sinks);
+}
+
+void setMinimumLevel(LogLevel level) { state().minimum = level; }
+
+void write(LogLevel level, std::string_view category, std::string message)
+{
+    auto& shared = state();
+    if (level < shared.minimum.load()) return;
+    LogRecord record{level, std::string(category), std::move(message), std::chrono::system_clock::now()};
+    std::vector<std::shared_ptr<LogSink>> sinks;
+    {
+        std::lock_guard lock(shared.mutex);
+        sinks = shared.sinks;
+    }
+    for (const auto& sink : sinks) sink->write(record);
+}
+
+} // namespace Log
+
+ScopedMemoryLog::ScopedMemoryLog() : sink_(std::make_shared<MemoryLogSink>())
+{
+    std::lock_guard lock(state().mutex);
+    previous_ = state().sinks;
+    state().sinks = {sink_};
+}
+
+ScopedMemoryLog::~ScopedMemoryLog()
+{
+    std::lock_guard lock(state().mutex);
+    state().sinks = previous_;
+}
+
+} // namespace Support

@@ -1,0 +1,89 @@
+#include "Support/NumberText.h"
+
+#include <unicode/numberformatter.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace Support::NumberText {
+
+namespace {
+
+using icu::number::LocalizedNumberFormatter;
+using icu::number::NumberFormatter;
+using icu::number::Precision;
+
+enum class Style { integer, percent, decimal };
+
+// Formatters are costly to make and safe to share: one per locale, style and digit count.
+const LocalizedNumberFormatter& formatter(const Locale& locale, Style style, int digits)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<LocalizedNumberFormatter>> cache;
+    const std::string key = locale.identifier + '|' + std::to_string(static_cast<int>(style)) + '|' + std::to_string(digits);
+    std::lock_guard lock(mutex);
+    auto& slot = cache[key];
+    if (!slot) {
+        auto base = NumberFormatter::withLocale(icu::Locale(locale.identifier.c_str()));
+        switch (style) {
+        case Style::integer: slot = std::make_unique<LocalizedNumberFormatter>(base.precision(Precision::integer())); break;
+        case Style::percent:
+            slot = std::make_unique<LocalizedNumberFormatter>(
+                base.unit(icu::NoUnit::percent()).precision(Precision::integer()));
+            break;
+        case Style::decimal:
+            slot = std::make_unique<LocalizedNumberFormatter>(
+                base.precision(Precision::fixedFraction(digits)).roundingMode(UNUM_ROUND_HALFEVEN));
+            break;
+        }
+    }
+    return *slot;
+}
+
+std::string toUtf8(const icu::UnicodeString& text)
+{
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+} // namespace
+
+std::string integer(std::int64_t value, const Locale& locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    auto formatted = formatter(locale, Style::integer, 0).formatInt(value, status);
+    if (U_FAILURE(status)) return std::to_string(value);
+    return toUtf8(formatted.toString(status));
+}
+
+std::string integer(std::uint64_t value, const Locale& locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const std::string digits = std::to_string(value);
+    auto formatted = formatter(locale, Style::integer, 0).formatDecimal(digits.c_str(), status);
+    if (U_FAILURE(status)) return digits;
+    return toUtf8(formatted.toString(status));
+}
+
+std::string percent(std::int64_t value, const Locale& locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    auto formatted = formatter(locale, Style::percent, 0).formatInt(value, status);
+    if (U_FAILURE(status)) return std::to_string(value) + "%";
+    return toUtf8(formatted.toString(status));
+}
+
+std::string decimal(double value, int digits, const Locale& locale)
+{
+    digits = std::clamp(digits, 0, 20);
+    UErrorCode status = U_ZERO_ERROR;
+    auto formatted = formatter(locale, Style::decimal, digits).formatDouble(value, status);
+    if (U_FAILURE(status)) return std::to_string(value);
+    return toUtf8(formatted.toString(status));
+}
+
+} // namespace Support::NumberText

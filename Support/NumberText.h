@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Support/Locale.h"
+
+#include <cstdint>
+#include <string>
+
+// Numbers in a locale's own digits, signs and separators (ICU's formatter with
+// its default settings).
+namespace Support::NumberText {
+
+std::string integer(std::int64_t value, const Locale& locale);
+std::string integer(std::uint64_t value, const Locale& locale);
+// 42 is shown as the locale writes 42 percent; the value is never multiplied by 100.
+std::string percent(std::int64_t value, const Locale& locale);
+// Exactly `digits` fraction digits (negative counts as 0), rounded to the nearest, ties to even.
+std::string decimal(double value, int digits, const Locale& locale);
+
+} // namespace Support::NumberText

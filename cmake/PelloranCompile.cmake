@@ -1,0 +1,34 @@
+# Compiler settings shared by every target of the project.
+
+add_library(pelloran_options INTERFACE)
+target_compile_options(pelloran_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Woverloaded-virtual
+  -Wconversion -Wimplicit-fallthrough)
+if(PELLORAN_WARNINGS_AS_ERRORS)
+  target_compile_options(pelloran_options INTERFACE -Werror)
+endif()
+if(PELLORAN_SANITIZE)
+  target_compile_options(pelloran_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(pelloran_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(PELLORAN_FUZZ)
+  # Every library is instrumented for coverage so the fuzzers can steer into it.
+  target_compile_options(pelloran_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
+# Adds a library from every .cpp below a folder, so each subsystem can grow
+# files without editing a shared list.
+function(pelloran_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE" ${ARGN})
+  set(sources)
+  foreach(dir ${ARG_DIRS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp")
+    list(APPEND sources ${found})
+  endforeach()
+  foreach(pattern ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "${pattern}")
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_link_libraries(${name} PUBLIC pelloran_options)
+endfunction()

@@ -1,0 +1,129 @@
+#include "Support/JsonFile.h"
+
+#include "Support/JsonReader.h"
+#include "Support/Logger.h"
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace Support;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Settings {
+    std::int64_t version = 1;
+    std::string name;
+};
+
+// Version 1 of a small stored record, refusing newer versions.
+JsonFile::Decoded<Settings> decodeSettings(const nlohmann::json& document)
+{
+    if (JsonFile::isNewerVersion(document, 1)) return failure(std::string("written by a newer version"));
+    JsonReader reader(document);
+    Settings settings{reader.int64("version"), reader.string("name")};
+    if (!reader.ok()) return failure(reader.error());
+    return settings;
+}
+
+const Date now = dateFromUnixSeconds(1'765'000'000); // 2025-12-06T05:46:40Z
+
+} // namespace
+
+TEST(JsonFile, WritesAtomicallyAndReadsBack)
+{
+    TestSupport::TemporaryFolder folder;
+    const auto path = folder / "nested/settings.json";
+    ASSERT_TRUE(JsonFile::write(path, {{"version", 1}, {"name", "Überall/♥"}}).ok());
+    // The missing folder was made private, the file is private, and no temporary file is left behind.
+    struct stat info {};
+    ASSERT_EQ(::stat(path.parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator{}), 1);
+    // Slashes are not escaped and non-ASCII text is kept as it is.
+    EXPECT_NE(TestSupport::readFile(path).find("\"Überall/♥\""), std::string::npos);
+
+    const auto loaded = JsonFile::load<Settings>(path, decodeSettings, now);
+    ASSERT_EQ(loaded.state, JsonFile::LoadState::loaded);
+    EXPECT_EQ(loaded.value->name, "Überall/♥");
+}
+
+TEST(JsonFile, AMissingFileIsAnEmptyState)
+{
+    TestSupport::TemporaryFolder folder;
+    const auto loaded = JsonFile::load<Settings>(folder / "none.json", decodeSettings, now);
+    EXPECT_EQ(loaded.state, JsonFile::LoadState::missing);
+    EXPECT_FALSE(loaded.value.has_value());
+    EXPECT_TRUE(loaded.safeToWrite());
+}
+
+TEST(JsonFile, UnusableFilesAreMovedAsideNeverOverwritten)
+{
+    struct Case {
+        const char* name;
+        const char* contents;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"damaged", "{\"version\": 1, \"na", "not valid JSON"},
+        {"wrong type", R"({"version": 1, "name": 7})", "not text"},
+        {"newer version", R"({"version": 2, "name": "from the future"})", "newer version"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TemporaryFolder folder;
+        const auto path = folder / "settings.json";
+        TestSupport::writeFile(path, c.contents);
+        ScopedMemoryLog log;
+
+        const auto loaded = JsonFile::load<Settings>(path, decodeSettings, now);
+        EXPECT_EQ(loaded.state, JsonFile::LoadState::setAside);
+        EXPECT_NE(loaded.problem.find(c.problem), std::string::npos) << loaded.problem;
+        EXPECT_EQ(loaded.setAsidePath, folder / "settings.json.unreadable-20251206T054640Z");
+        EXPECT_EQ(TestSupport::readFile(loaded.setAsidePath), c.contents);
+        EXPECT_FALSE(fs::exists(path));
+        EXPECT_TRUE(log.sink().contains("moved unreadable file"));
+
+        // A new save goes to the original name; the set-aside copy stays as it was.
+        ASSERT_TRUE(JsonFile::write(path, {{"version", 1}, {"name", "fresh"}}).ok());
+        EXPECT_EQ(TestSupport::readFile(loaded.setAsidePath), c.contents);
+    }
+}
+
+TEST(JsonFile, ASecondSetAsideOnTheSameSecondGetsItsOwnName)
+{
+    TestSupport::TemporaryFolder folder;
+    const auto path = folder / "readings.json";
+    ScopedMemoryLog log;
+    TestSupport::writeFile(path, "first");
+    const auto first = JsonFile::load<Settings>(path, decodeSettings, now);
+    TestSupport::writeFile(path, "second");
+    const auto second = JsonFile::load<Settings>(path, decodeSettings, now);
+    EXPECT_NE(first.setAsidePath, second.setAsidePath);
+    EXPECT_EQ(TestSupport::readFile(first.setAsidePath), "first");
+    EXPECT_EQ(TestSupport::readFile(second.setAsidePath), "second");
+}
+
+TEST(JsonFile, RefusesFilesAboveTheSizeLimit)
+{
+    TestSupport::TemporaryFolder folder;
+    const auto path = folder / "big.json";
+    TestSupport::writeFile(path, std::string(2048, ' ') + "{}");
+    const auto bytes = JsonFile::readBytes(path, 1024);
+    ASSERT_FALSE(bytes.ok());
+    EXPECT_NE(bytes.error().find("larger than 1024 bytes"), std::string::npos);
+}
+
+TEST(JsonFile, ReportsAWriteIntoAnUnwritablePlace)
+{
+    TestSupport::TemporaryFolder folder;
+    TestSupport::writeFile(folder / "file", "x");
+    // A path below a regular file cannot be made.
+    const auto written = JsonFile::write(folder / "file/child.json", nlohmann::json::object());
+    ASSERT_FALSE(written.ok());
+    EXPECT_FALSE(written.error().description.empty());
+}

@@ -1,0 +1,100 @@
+#include "Support/MoCatalog.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using Support::MoCatalog;
+
+namespace {
+
+void put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value)
+{
+    for (std::size_t i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// A little-endian .mo image as msgfmt lays it out: header, the two tables, then the strings.
+std::vector<std::uint8_t> buildMo(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    const auto count = static_cast<std::uint32_t>(entries.size());
+    const std::uint32_t originals = 28;
+    const std::uint32_t translations = originals + count * 8;
+    std::uint32_t cursor = translations + count * 8;
+    std::vector<std::uint8_t> bytes(cursor);
+    put32(bytes, 0, 0x950412de);
+    put32(bytes, 4, 0);
+    put32(bytes, 8, count);
+    put32(bytes, 12, originals);
+    put32(bytes, 16, translations);
+    auto addString = [&](std::size_t descriptor, const std::string& text) {
+        put32(bytes, descriptor, static_cast<std::uint32_t>(text.size()));
+        put32(bytes, descriptor + 4, cursor);
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        bytes.push_back(0);
+        cursor += static_cast<std::uint32_t>(text.size()) + 1;
+    };
+    for (std::uint32_t i = 0; i < count; ++i) addString(originals + i * 8, entries[i].first);
+    for (std::uint32_t i = 0; i < count; ++i) addString(translations + i * 8, entries[i].second);
+    return bytes;
+}
+
+using namespace std::string_literals;
+
+const std::vector<std::pair<std::string, std::string>> arabicEntries{
+    {"", "Content-Type: text/plain; charset=UTF-8\nPlural-Forms: nplurals=6; plural=n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : "
+         "n%100>=3 && n%100<=10 ? 3 : n%100>=11 ? 4 : 5;\n"},
+    {"tier.watch", "مراقبة"},
+    {"%lld years\0%lld years"s, "zero\0one\0two\0few\0many\0other"s},
+    {"untranslated", ""},
+};
+
+} // namespace
+
+TEST(MoCatalog, FindsTextsAndPluralForms)
+{
+    const auto image = buildMo(arabicEntries);
+    const auto catalog = MoCatalog::parse(image);
+    ASSERT_TRUE(catalog.ok()) << catalog.error();
+    EXPECT_EQ(catalog->find("tier.watch"), "مراقبة");
+    EXPECT_FALSE(catalog->find("missing").has_value());
+    EXPECT_FALSE(catalog->find("untranslated").has_value()); // an empty translation falls back
+    const std::pair<std::uint64_t, const char*> forms[] = {{0, "zero"}, {1, "one"},   {2, "two"},   {5, "few"},
+                                                           {11, "many"}, {100, "other"}, {105, "few"}};
+    for (const auto& [n, form] : forms) EXPECT_EQ(catalog->findPlural("%lld years", n), form) << n;
+    // A key without plural forms gives its one text for every n.
+    EXPECT_EQ(catalog->findPlural("tier.watch", 3), "مراقبة");
+}
+
+TEST(MoCatalog, RefusesDamagedImages)
+{
+    const auto good = buildMo(arabicEntries);
+    std::vector<std::vector<std::uint8_t>> damaged;
+    damaged.emplace_back();                                       // empty
+    damaged.emplace_back(good.begin(), good.begin() + 10);        // header cut short
+    damaged.emplace_back(good.begin(), good.end() - 5);           // strings cut short
+    auto badMagic = good;
+    badMagic[0] = 0;
+    damaged.push_back(badMagic);
+    auto hugeCount = good;
+    put32(hugeCount, 8, 0xFFFFFFFF);
+    damaged.push_back(hugeCount);
+    auto offsetOutside = good;
+    put32(offsetOutside, 28 + 4, 0xFFFFFFF0); // first key's offset
+    damaged.push_back(offsetOutside);
+    auto lengthOutside = good;
+    put32(lengthOutside, 28, 0x7FFFFFFF); // first key's length
+    damaged.push_back(lengthOutside);
+    for (std::size_t i = 0; i < damaged.size(); ++i) EXPECT_FALSE(MoCatalog::parse(damaged[i]).ok()) << "image " << i;
+}
+
+TEST(MoCatalog, ReadsBigEndianImages)
+{
+    auto image = buildMo({{"a", "b"}});
+    // Swap every header and table word to big-endian.
+    for (std::size_t at = 0; at < 28 + 16; at += 4) std::swap(image[at], image[at + 3]), std::swap(image[at + 1], image[at + 2]);
+    const auto catalog = MoCatalog::parse(image);
+    ASSERT_TRUE(catalog.ok()) << catalog.error();
+    EXPECT_EQ(catalog->find("a"), "b");
+}
