@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 
 namespace Support {
 
@@ -63,8 +64,9 @@ std::string language()
     const auto identifier = locale ? localeIdentifier(*locale) : std::nullopt;
     // gettext ignores LANGUAGE in the C locale; so do we.
     if (!identifier) return "en";
-    if (auto list = environment("LANGUAGE")) {
-        if (auto first = localeIdentifier(list->substr(0, list->find(':')))) return *first;
+    if (const char* list = std::getenv("LANGUAGE")) {
+        const std::string_view entries(list);
+        if (auto first = localeIdentifier(std::string(entries.substr(0, entries.find(':'))))) return *first;
     }
     return *identifier;
 }
