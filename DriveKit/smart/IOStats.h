@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Support/Clock.h"
+#include "Support/IsoDate.h"
+
+#include <cstdint>
+
+namespace DriveKit {
+
+// The cumulative counters the block-storage driver keeps for one drive, and
+// when they were sampled. The counters only grow while one driver instance lives.
+struct IOStats {
+    std::uint64_t bytesRead = 0;
+    std::uint64_t bytesWritten = 0;
+    std::uint64_t readErrors = 0;
+    std::uint64_t writeErrors = 0;
+    std::uint64_t readRetries = 0;
+    std::uint64_t writeRetries = 0;
+    Support::Date sampledAt{};          // wall time of the sample, for showing and storing
+    Support::Duration sampledUptime{};  // monotonic time of the sample, for intervals
+
+    struct Rates {
+        double read = 0;  // bytes per second
+        double write = 0; // bytes per second
+        bool operator==(const Rates&) const = default;
+    };
+
+    // Transfer rates from an older sample to this one. The interval comes from
+    // the monotonic clock, at least 1 ms, so a wall-clock step never makes a
+    // speed spike; a counter that went backwards (a new driver instance) gives 0.
+    Rates rates(const IOStats& older) const;
+    // True when a byte counter went backwards since the older sample.
+    bool isRestart(const IOStats& older) const;
+
+    bool operator==(const IOStats&) const = default;
+};
+
+} // namespace DriveKit

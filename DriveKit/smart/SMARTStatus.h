@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Support/Result.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace DriveKit {
+
+// The drive's own pass/fail verdict ("S.M.A.R.T. status"). Stored in JSON as its raw value.
+enum class SMARTStatus {
+    verified,     // "verified"
+    failing,      // "failing"
+    notSupported, // "notSupported"
+};
+
+std::string_view smartStatusRawValue(SMARTStatus status);
+// Exactly one of the three raw values (case-sensitive); nothing for any other text.
+std::optional<SMARTStatus> smartStatusFromRawValue(std::string_view rawValue);
+// "Verified", "Failing", "Not supported", in the user's language.
+std::string smartStatusLabel(SMARTStatus status);
+
+// An NVMe drive's status from its critical-warning byte: `failing` when the
+// byte's worst verdict is warning or worse, else `verified`; never `notSupported`.
+SMARTStatus smartStatusFromCriticalWarning(std::uint8_t criticalWarning);
+
+nlohmann::json smartStatusToJson(SMARTStatus status);
+Support::Result<SMARTStatus, std::string> smartStatusFromJson(const nlohmann::json& json);
+
+} // namespace DriveKit

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "DriveKit/model/DiagnosticsLog.h"
+#include "DriveKit/smart/ata/ATAAttribute.h"
+#include "DriveKit/smart/ata/ATAIdentity.h"
+#include "DriveKit/smart/scsi/SAT.h"
+#include "Support/Result.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace DriveKit {
+
+// A drive that takes SCSI commands: a USB enclosure taken over from the system,
+// or a test's fake. Implementers are shared by reference; the operations below
+// are built on `command` alone and send one command at a time.
+class SCSIDrive {
+public:
+    // Why a command did not complete, in the implementer's own words.
+    struct CommandFailure {
+        std::string description;
+    };
+
+    struct InquiryAnswer {
+        std::string vendor;  // bytes 8..<16, trimmed of white space
+        std::string product; // bytes 16..<32, trimmed of white space
+        bool operator==(const InquiryAnswer&) const = default;
+    };
+
+    struct IdentifyAnswer {
+        ATAIdentity identity;
+        SAT::Variant variant; // the block size that worked
+    };
+
+    static constexpr double commandTimeoutSeconds = 4.0;
+
+    virtual ~SCSIDrive() = default;
+
+    // Sends one command block; `dataIn` is the number of bytes expected from the
+    // device (0 for none). Gives the bytes the device sent, or why it failed.
+    virtual Support::Result<std::vector<std::uint8_t>, CommandFailure>
+    command(std::span<const std::uint8_t> block, std::int64_t dataIn, double timeoutSeconds) = 0;
+    // The drive's diagnostics log, the same object for the life of the drive.
+    virtual DiagnosticsLog& log() = 0;
+    // True once the device cannot take any further command until it is reset.
+    virtual bool stoppedAnswering() const { return false; }
+
+    // INQUIRY for 36 bytes; nothing when the command fails or fewer than 32 bytes come back.
+    std::optional<InquiryAnswer> inquiry();
+    // IDENTIFY DEVICE with the 16-byte block, then the 12-byte one; the first
+    // answer that parses, with its variant; nothing when neither does.
+    std::optional<IdentifyAnswer> ataIdentify();
+    // SMART READ DATA, then READ THRESHOLDS, with the given variant: the parsed
+    // attributes; empty when the data read fails, thresholds 0 when theirs does.
+    std::vector<ATAAttribute> smart(SAT::Variant variant);
+
+protected:
+    SCSIDrive() = default;
+    SCSIDrive(const SCSIDrive&) = default;
+    SCSIDrive& operator=(const SCSIDrive&) = default;
+};
+
+} // namespace DriveKit
