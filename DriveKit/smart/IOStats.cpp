@@ -5,6 +5,23 @@
 
 namespace DriveKit {
 
+std::optional<IOStats> IOStats::read(const Platform::BlockStatistics& statistics, const Support::Clock& clock,
+                                     std::string_view bsdName)
+{
+    IOStats stats;
+    stats.sampledAt = clock.now();
+    stats.sampledUptime = clock.uptime();
+    const auto counters = statistics.counters(bsdName);
+    if (!counters) return std::nullopt;
+    stats.bytesRead = counters->bytesRead;
+    stats.bytesWritten = counters->bytesWritten;
+    stats.readErrors = counters->readErrors;
+    stats.writeErrors = counters->writeErrors;
+    stats.readRetries = counters->readRetries;
+    stats.writeRetries = counters->writeRetries;
+    return stats;
+}
+
 IOStats::Rates IOStats::rates(const IOStats& older) const
 {
     const double elapsed = std::chrono::duration<double>(sampledUptime - older.sampledUptime).count();

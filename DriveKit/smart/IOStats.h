@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Platform/smart/BlockStatistics.h"
 #include "Support/Clock.h"
 #include "Support/IsoDate.h"
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace DriveKit {
 
@@ -24,6 +27,11 @@ struct IOStats {
         double write = 0; // bytes per second
         bool operator==(const Rates&) const = default;
     };
+
+    // The disk's counters now, stamped with both clocks; nothing when they
+    // cannot be found. Cheap: nothing is sent to the drive.
+    static std::optional<IOStats> read(const Platform::BlockStatistics& statistics, const Support::Clock& clock,
+                                       std::string_view bsdName);
 
     // Transfer rates from an older sample to this one. The interval comes from
     // the monotonic clock, at least 1 ms, so a wall-clock step never makes a

@@ -1,5 +1,6 @@
 #include "DriveKit/smart/SMARTStatus.h"
 
+#include "DriveKit/commands/DriveCommands.h"
 #include "DriveKit/health/HealthRules.h"
 #include "DriveKit/text/DriveKitText.h"
 
@@ -38,6 +39,17 @@ std::string smartStatusLabel(SMARTStatus status)
 SMARTStatus smartStatusFromCriticalWarning(std::uint8_t criticalWarning)
 {
     return HealthRules::criticalWarning(criticalWarning) > Verdict::watch ? SMARTStatus::failing : SMARTStatus::verified;
+}
+
+SMARTStatus smartStatusOfATADrive(const Platform::SMARTClients& clients, std::string_view bsdName)
+{
+    const auto node = clients.findNode(bsdName, Platform::SMARTProtocol::ata);
+    if (!node) return SMARTStatus::notSupported;
+    bool thresholdExceeded = false;
+    if (pelr_ata_smart_status(*node, thresholdExceeded) != Platform::IOReturnCode::success) {
+        return SMARTStatus::notSupported;
+    }
+    return thresholdExceeded ? SMARTStatus::failing : SMARTStatus::verified;
 }
 
 nlohmann::json smartStatusToJson(SMARTStatus status)

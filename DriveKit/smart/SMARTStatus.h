@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/smart/SMARTClients.h"
 #include "Support/Result.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -27,6 +28,10 @@ std::string smartStatusLabel(SMARTStatus status);
 // An NVMe drive's status from its critical-warning byte: `failing` when the
 // byte's worst verdict is warning or worse, else `verified`; never `notSupported`.
 SMARTStatus smartStatusFromCriticalWarning(std::uint8_t criticalWarning);
+
+// An ATA drive's own verdict, asked of the system's ATA SMART user client:
+// `notSupported` when the drive offers no SMART node or the command fails. Blocking.
+SMARTStatus smartStatusOfATADrive(const Platform::SMARTClients& clients, std::string_view bsdName);
 
 nlohmann::json smartStatusToJson(SMARTStatus status);
 Support::Result<SMARTStatus, std::string> smartStatusFromJson(const nlohmann::json& json);

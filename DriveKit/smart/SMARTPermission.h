@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace DriveKit {
+
+// Why a drive reads as limited when this process may not send it SMART
+// commands, in the user's language. Shown with the drive, never retried on its own.
+std::string smartPermissionReason();
+
+} // namespace DriveKit

@@ -1,0 +1,100 @@
+#include "DriveKit/smart/ata/ATASMARTLib.h"
+
+#include "DriveKit/commands/DriveCommands.h"
+
+#include <fmt/format.h>
+
+namespace DriveKit {
+
+namespace {
+
+using Platform::IOReturnCode::success;
+
+constexpr std::uint32_t selfTestLogAddress = 6;
+
+std::unique_ptr<Platform::SMARTNode> smartNode(const Platform::SMARTClients& clients, std::string_view bsdName)
+{
+    return clients.findNode(bsdName, Platform::SMARTProtocol::ata);
+}
+
+} // namespace
+
+std::string ATASMARTLib::IdentifyFailure::description() const
+{
+    switch (kind_) {
+    case Kind::failed: return fmt::format("GetATAIdentifyData returned 0x{:x}", static_cast<std::uint32_t>(code_));
+    case Kind::unusable: return "unusable IDENTIFY data (" + std::to_string(bytes_) + " bytes)";
+    case Kind::notCapable: return "no SMART Capable node";
+    }
+    return {};
+}
+
+bool ATASMARTLib::isCapable(const Platform::SMARTClients& clients, std::string_view bsdName)
+{
+    return smartNode(clients, bsdName) != nullptr;
+}
+
+std::optional<std::array<std::uint8_t, 512>> ATASMARTLib::data(const Platform::SMARTClients& clients,
+                                                               std::string_view bsdName)
+{
+    const auto node = smartNode(clients, bsdName);
+    if (!node) return std::nullopt;
+    std::array<std::uint8_t, 512> page{};
+    if (pelr_ata_smart_read(*node, page) != success) return std::nullopt;
+    return page;
+}
+
+std::optional<std::vector<ATAAttribute>> ATASMARTLib::attributes(const Platform::SMARTClients& clients,
+                                                                 std::string_view bsdName)
+{
+    const auto page = data(clients, bsdName);
+    if (!page) return std::nullopt;
+    const auto node = smartNode(clients, bsdName); // looked up again, as every operation does
+    std::array<std::uint8_t, 512> thresholds{};
+    if (node && pelr_ata_smart_thresholds(*node, thresholds) == success) {
+        return ATAAttribute::parse(*page, std::span<const std::uint8_t>(thresholds));
+    }
+    return ATAAttribute::parse(*page, std::nullopt);
+}
+
+Support::Result<ATAIdentity, ATASMARTLib::IdentifyFailure> ATASMARTLib::identify(const Platform::SMARTClients& clients,
+                                                                                  std::string_view bsdName)
+{
+    const auto node = smartNode(clients, bsdName);
+    if (!node) return Support::failure(IdentifyFailure::notCapable());
+    std::array<std::uint8_t, 512> buffer{};
+    std::uint32_t reportedSize = 0;
+    const IOReturn code = pelr_ata_identify(*node, buffer, reportedSize);
+    if (code != success) return Support::failure(IdentifyFailure::failed(code));
+    if (reportedSize >= 1 && reportedSize <= 511) return Support::failure(IdentifyFailure::unusable(reportedSize));
+    // A size of 0 or of 512 and more: the whole page is read.
+    auto identity = ATAIdentity::parse(buffer);
+    if (!identity) return Support::failure(IdentifyFailure::unusable(reportedSize));
+    return std::move(*identity);
+}
+
+std::optional<SelfTest::Progress> ATASMARTLib::selfTestProgress(const Platform::SMARTClients& clients,
+                                                                std::string_view bsdName)
+{
+    const auto page = data(clients, bsdName);
+    if (!page) return std::nullopt;
+    return SelfTest::Progress::fromSMARTData(*page);
+}
+
+bool ATASMARTLib::startSelfTest(const Platform::SMARTClients& clients, SelfTest::Kind kind, std::string_view bsdName)
+{
+    const auto node = smartNode(clients, bsdName);
+    if (!node) return false;
+    return pelr_ata_smart_selftest(*node, kind == SelfTest::Kind::extended) == success;
+}
+
+std::vector<SelfTest::Entry> ATASMARTLib::selfTestLog(const Platform::SMARTClients& clients, std::string_view bsdName)
+{
+    const auto node = smartNode(clients, bsdName);
+    if (!node) return {};
+    std::array<std::uint8_t, 512> log{};
+    if (pelr_ata_smart_read_log(*node, selfTestLogAddress, log) != success) return {};
+    return SelfTest::parseLog(log);
+}
+
+} // namespace DriveKit

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "DriveKit/smart/SelfTest.h"
+#include "DriveKit/smart/ata/ATAAttribute.h"
+#include "DriveKit/smart/ata/ATAIdentity.h"
+#include "Platform/smart/IOReturn.h"
+#include "Platform/smart/SMARTClients.h"
+#include "Support/Result.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace DriveKit {
+
+// ATA SMART through the system's ATA SMART user client, for a drive whose
+// whole disk offers it. Every operation finds the drive's SMART node afresh,
+// blocks, and turns a failed command into an absent result, false, an empty
+// list or an IdentifyFailure; none retries.
+class ATASMARTLib {
+public:
+    class IdentifyFailure {
+    public:
+        enum class Kind {
+            failed,     // the IDENTIFY command returned `code`
+            unusable,   // the data was not an identity; `bytes` is the size the drive reported
+            notCapable, // no SMART node
+        };
+
+        static IdentifyFailure failed(Platform::IOReturn code) { return IdentifyFailure(Kind::failed, code, 0); }
+        static IdentifyFailure unusable(std::int64_t bytes) { return IdentifyFailure(Kind::unusable, 0, bytes); }
+        static IdentifyFailure notCapable() { return IdentifyFailure(Kind::notCapable, 0, 0); }
+
+        Kind kind() const { return kind_; }
+        Platform::IOReturn code() const { return code_; }
+        std::int64_t bytes() const { return bytes_; }
+        // True when only a missing permission stopped the command.
+        bool needsPermission() const { return kind_ == Kind::failed && Platform::ioReturnNeedsPermission(code_); }
+        // "GetATAIdentifyData returned 0xe00002c7", "unusable IDENTIFY data (256 bytes)",
+        // "no SMART Capable node" (fixed English, for diagnostics lines).
+        std::string description() const;
+
+        bool operator==(const IdentifyFailure&) const = default;
+
+    private:
+        IdentifyFailure(Kind kind, Platform::IOReturn code, std::int64_t bytes) : kind_(kind), code_(code), bytes_(bytes) {}
+        Kind kind_;
+        Platform::IOReturn code_;
+        std::int64_t bytes_;
+    };
+
+    static bool isCapable(const Platform::SMARTClients& clients, std::string_view bsdName);
+    // The SMART READ DATA page; absent when there is no node or the read failed.
+    static std::optional<std::array<std::uint8_t, 512>> data(const Platform::SMARTClients& clients, std::string_view bsdName);
+    // The attributes with thresholds (threshold 0 when those could not be read);
+    // absent only when the data page could not be read.
+    static std::optional<std::vector<ATAAttribute>> attributes(const Platform::SMARTClients& clients, std::string_view bsdName);
+    static Support::Result<ATAIdentity, IdentifyFailure> identify(const Platform::SMARTClients& clients, std::string_view bsdName);
+    static std::optional<SelfTest::Progress> selfTestProgress(const Platform::SMARTClients& clients, std::string_view bsdName);
+    // True when the drive took the command to start the test.
+    static bool startSelfTest(const Platform::SMARTClients& clients, SelfTest::Kind kind, std::string_view bsdName);
+    // The self-test log (log address 6), newest first; empty when it could not be read.
+    static std::vector<SelfTest::Entry> selfTestLog(const Platform::SMARTClients& clients, std::string_view bsdName);
+};
+
+} // namespace DriveKit

@@ -1,0 +1,191 @@
+// The readers end to end over the simulated machine smart-drives.json: the
+// shim, the simulated SMART clients and the parsers together.
+
+#include "DriveKit/smart/IOStats.h"
+#include "DriveKit/smart/SMARTPermission.h"
+#include "DriveKit/smart/SMARTStatus.h"
+#include "DriveKit/smart/ata/ATASMARTLib.h"
+#include "DriveKit/smart/nvme/NVMeReader.h"
+#include "Platform/smart/SimulatedSMARTClients.h"
+#include "Support/Clock.h"
+
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace DriveKit;
+using namespace Platform::IOReturnCode;
+
+namespace {
+
+std::shared_ptr<const Platform::SimulatedMachine> machine()
+{
+    static const auto loaded = Platform::SimulatedMachine::load(TestSupport::fixturePath("machines/smart-drives.json"));
+    EXPECT_TRUE(loaded.ok());
+    return loaded.value();
+}
+
+} // namespace
+
+TEST(NVMeReader, ReadsThroughTheSimulatedClients)
+{
+    const Platform::SimulatedSMARTClients clients(*machine());
+    ASSERT_TRUE(clients.problems().empty()) << clients.problems().front();
+
+    const auto health = NVMeReader::read(clients, "disk0");
+    ASSERT_TRUE(health.ok()) << health.error().description();
+    EXPECT_EQ(health->temperatureC, 35);
+    EXPECT_EQ(health->model, "APPLE SSD AP1024Z");
+
+    const auto worn = NVMeReader::read(clients, "disk4");
+    ASSERT_TRUE(worn.ok());
+    EXPECT_EQ(smartStatusFromCriticalWarning(worn->criticalWarning), SMARTStatus::failing);
+
+    struct Case {
+        const char* disk;
+        NVMeReader::Failure failure;
+        const char* description;
+        bool needsPermission;
+    };
+    const Case cases[] = {
+        // The log was read, the identify data timed out: no partial record.
+        {"disk5", NVMeReader::Failure::ioError(timeout), "NVMe SMART read failed (IOReturn 0xE00002D6).", false},
+        {"disk6", NVMeReader::Failure::ioError(notPrivileged), "NVMe SMART read failed (IOReturn 0xE00002C1).", true},
+        {"disk2", NVMeReader::Failure::noSMARTService(), "This drive doesn't expose NVMe SMART.", false}, // a SATA disk
+        {"disk99", NVMeReader::Failure::noSMARTService(), "This drive doesn't expose NVMe SMART.", false},
+    };
+    for (const auto& c : cases) {
+        const auto result = NVMeReader::read(clients, c.disk);
+        ASSERT_FALSE(result.ok()) << c.disk;
+        EXPECT_EQ(result.error(), c.failure) << c.disk;
+        EXPECT_EQ(result.error().description(), c.description);
+        EXPECT_EQ(result.error().needsPermission(), c.needsPermission);
+    }
+    EXPECT_EQ(smartPermissionReason(), "Pelloran needs permission to read this drive's health data.");
+}
+
+TEST(ATASMARTLib, ReadsThroughTheSimulatedClients)
+{
+    const Platform::SimulatedSMARTClients clients(*machine());
+
+    EXPECT_TRUE(ATASMARTLib::isCapable(clients, "disk2"));
+    const auto identity = ATASMARTLib::identify(clients, "disk2");
+    ASSERT_TRUE(identity.ok());
+    EXPECT_EQ(identity->model, "CT1000MX500SSD1");
+    const auto attributes = ATASMARTLib::attributes(clients, "disk2");
+    ASSERT_TRUE(attributes);
+    ASSERT_EQ(attributes->size(), 22u);
+    EXPECT_EQ((*attributes)[1].threshold, 10);
+    const auto log = ATASMARTLib::selfTestLog(clients, "disk2");
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log[0].outcome, SelfTest::Outcome::readFailure);
+    EXPECT_EQ(ATASMARTLib::selfTestProgress(clients, "disk2"), (SelfTest::Progress{SelfTest::Outcome::passed, 100, 2, 30}));
+    EXPECT_EQ(smartStatusOfATADrive(clients, "disk2"), SMARTStatus::verified);
+
+    // The hard drive: past a threshold, its log read refused.
+    EXPECT_EQ(smartStatusOfATADrive(clients, "disk3"), SMARTStatus::failing);
+    EXPECT_TRUE(ATASMARTLib::selfTestLog(clients, "disk3").empty());
+    EXPECT_EQ(ATASMARTLib::selfTestProgress(clients, "disk3")->percentDone, 70);
+
+    // disk7: thresholds time out, IDENTIFY reports 256 bytes, status and self-test fail.
+    const auto withoutThresholds = ATASMARTLib::attributes(clients, "disk7");
+    ASSERT_TRUE(withoutThresholds);
+    ASSERT_EQ(withoutThresholds->size(), 22u);
+    for (const auto& attribute : *withoutThresholds) EXPECT_EQ(attribute.threshold, 0);
+    const auto lying = ATASMARTLib::identify(clients, "disk7");
+    ASSERT_FALSE(lying.ok());
+    EXPECT_EQ(lying.error(), ATASMARTLib::IdentifyFailure::unusable(256));
+    EXPECT_EQ(lying.error().description(), "unusable IDENTIFY data (256 bytes)");
+    EXPECT_EQ(smartStatusOfATADrive(clients, "disk7"), SMARTStatus::notSupported);
+    EXPECT_FALSE(ATASMARTLib::startSelfTest(clients, SelfTest::Kind::short_, "disk7"));
+
+    // disk8: no permission to open the client.
+    const auto denied = ATASMARTLib::identify(clients, "disk8");
+    ASSERT_FALSE(denied.ok());
+    EXPECT_TRUE(denied.error().needsPermission());
+    EXPECT_EQ(denied.error().description(), "GetATAIdentifyData returned 0xe00002c1");
+    EXPECT_FALSE(ATASMARTLib::attributes(clients, "disk8"));
+    EXPECT_EQ(smartStatusOfATADrive(clients, "disk8"), SMARTStatus::notSupported);
+
+    // A name that is no disk, and an NVMe disk, have no ATA SMART node.
+    for (const char* disk : {"disk99", "disk0"}) {
+        EXPECT_FALSE(ATASMARTLib::isCapable(clients, disk));
+        EXPECT_FALSE(ATASMARTLib::data(clients, disk));
+        EXPECT_FALSE(ATASMARTLib::attributes(clients, disk));
+        EXPECT_EQ(ATASMARTLib::identify(clients, disk).error(), ATASMARTLib::IdentifyFailure::notCapable());
+        EXPECT_EQ(ATASMARTLib::identify(clients, disk).error().description(), "no SMART Capable node");
+        EXPECT_TRUE(ATASMARTLib::selfTestLog(clients, disk).empty());
+        EXPECT_FALSE(ATASMARTLib::startSelfTest(clients, SelfTest::Kind::extended, disk));
+        EXPECT_EQ(smartStatusOfATADrive(clients, disk), SMARTStatus::notSupported);
+    }
+}
+
+TEST(ATASMARTLib, SelfTestRunsOnTheSimulatedDrive)
+{
+    const Platform::SimulatedSMARTClients clients(*machine());
+    EXPECT_TRUE(ATASMARTLib::startSelfTest(clients, SelfTest::Kind::extended, "disk2"));
+    EXPECT_EQ(clients.startedSelfTests(), (std::vector<Platform::SimulatedSMARTClients::StartedSelfTest>{{"disk2", true}}));
+    std::vector<int> done;
+    for (int read = 0; read < 10; ++read) {
+        const auto progress = ATASMARTLib::selfTestProgress(clients, "disk2");
+        ASSERT_TRUE(progress);
+        done.push_back(progress->outcome == SelfTest::Outcome::inProgress ? progress->percentDone : -1);
+    }
+    EXPECT_EQ(done, (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, -1})); // then passed
+    EXPECT_EQ(ATASMARTLib::selfTestProgress(clients, "disk2")->outcome, SelfTest::Outcome::passed);
+}
+
+TEST(ATASMARTLib, IdentifySizes)
+{
+    std::vector<std::uint8_t> good;
+    {
+        const Platform::SimulatedSMARTClients clients(*machine());
+        good.assign(512, 0);
+        const auto data = ATASMARTLib::data(clients, "disk2"); // any non-blank page will do as IDENTIFY data
+        std::copy(data->begin(), data->end(), good.begin());
+    }
+    struct Case {
+        std::uint32_t reported;
+        std::vector<std::uint8_t> page;
+        std::optional<ATASMARTLib::IdentifyFailure> failure;
+    };
+    const Case cases[] = {
+        {0, good, std::nullopt},                                  // 0 bytes but valid data: success
+        {512, good, std::nullopt},
+        {4096, good, std::nullopt},
+        {1, good, ATASMARTLib::IdentifyFailure::unusable(1)},
+        {511, good, ATASMARTLib::IdentifyFailure::unusable(511)},
+        {0, std::vector<std::uint8_t>(512, 0), ATASMARTLib::IdentifyFailure::unusable(0)},
+        {512, std::vector<std::uint8_t>(512, 0xFF), ATASMARTLib::IdentifyFailure::unusable(512)},
+    };
+    for (const auto& c : cases) {
+        Platform::SimulatedSMARTClients::Drive drive;
+        drive.identify = c.page;
+        drive.identifySize = c.reported;
+        const Platform::SimulatedSMARTClients clients({{"disk1", drive}});
+        const auto result = ATASMARTLib::identify(clients, "disk1");
+        EXPECT_EQ(result.ok(), !c.failure) << c.reported;
+        if (c.failure && !result.ok()) {
+            EXPECT_EQ(result.error(), *c.failure);
+        }
+    }
+    EXPECT_EQ(ATASMARTLib::IdentifyFailure::failed(unsupported).description(), "GetATAIdentifyData returned 0xe00002c7");
+}
+
+TEST(IOStats, ReadsTheSimulatedCounters)
+{
+    const Platform::SimulatedBlockStatistics statistics(*machine());
+    Support::ManualClock clock;
+    const auto first = IOStats::read(statistics, clock, "disk3");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->bytesRead, 1'000'000u);
+    EXPECT_EQ(first->readErrors, 3u);
+    EXPECT_EQ(first->readRetries, 7u);
+    EXPECT_EQ(first->writeRetries, 0u); // a key left out counts 0
+    EXPECT_EQ(first->sampledAt, clock.now());
+    EXPECT_EQ(first->sampledUptime, clock.uptime());
+    clock.advance(std::chrono::seconds(2));
+    const auto second = IOStats::read(statistics, clock, "disk3");
+    EXPECT_EQ(second->rates(*first), (IOStats::Rates{0, 0}));
+    EXPECT_FALSE(IOStats::read(statistics, clock, "disk9"));
+}

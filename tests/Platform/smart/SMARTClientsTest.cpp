@@ -1,0 +1,170 @@
+#include "Platform/smart/BlockStatistics.h"
+#include "Platform/smart/HexPage.h"
+#include "Platform/smart/HostDiskNode.h"
+#include "Platform/smart/HostSMARTClients.h"
+#include "Platform/smart/IOReturn.h"
+#include "Platform/smart/SimulatedSMARTClients.h"
+#include "Support/Logger.h"
+
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+using namespace Platform;
+using namespace Platform::IOReturnCode;
+
+TEST(IOReturn, FromErrnoAndText)
+{
+    const std::pair<int, IOReturn> cases[] = {{0, success},        {EACCES, notPrivileged}, {EPERM, notPrivileged},
+                                              {ENOENT, noDevice},  {ENXIO, noDevice},       {ENOTTY, unsupported},
+                                              {EINVAL, unsupported}, {EBUSY, busy},         {ETIMEDOUT, timeout},
+                                              {EIO, ioError},      {EMFILE, error}};
+    for (const auto& [number, code] : cases) EXPECT_EQ(ioReturnFromErrno(number), code) << number;
+    EXPECT_TRUE(ioReturnNeedsPermission(notPrivileged));
+    EXPECT_FALSE(ioReturnNeedsPermission(notPermitted));
+    EXPECT_EQ(ioReturnText(notPrivileged), "0xE00002C1");
+    EXPECT_EQ(ioReturnText(success), "0x00000000");
+}
+
+TEST(HostDiskNode, NamesAndPaths)
+{
+    struct Case {
+        const char* name;
+        SMARTProtocol protocol;
+        std::optional<std::string> device;
+        std::uint32_t space;
+    };
+    const Case cases[] = {
+        {"sda", SMARTProtocol::ata, "/dev/sda", 0},
+        {"sdab", SMARTProtocol::ata, "/dev/sdab", 0},
+        {"sda1", SMARTProtocol::ata, std::nullopt, 0},        // a partition
+        {"sd", SMARTProtocol::ata, std::nullopt, 0},
+        {"nvme0n1", SMARTProtocol::ata, std::nullopt, 0},
+        {"nvme0n1", SMARTProtocol::nvme, "/dev/nvme0", 1},
+        {"nvme12n3", SMARTProtocol::nvme, "/dev/nvme12", 3},
+        {"nvme0n1p2", SMARTProtocol::nvme, std::nullopt, 0},  // a partition
+        {"nvme0c0n1", SMARTProtocol::nvme, std::nullopt, 0},  // a multipath path, not the disk
+        {"nvme0", SMARTProtocol::nvme, std::nullopt, 0},
+        {"sda", SMARTProtocol::nvme, std::nullopt, 0},
+        {"../sda", SMARTProtocol::ata, std::nullopt, 0},
+        {"sda/../../etc", SMARTProtocol::ata, std::nullopt, 0},
+        {"SDA", SMARTProtocol::ata, std::nullopt, 0},
+        {"", SMARTProtocol::ata, std::nullopt, 0},
+        {"sd a", SMARTProtocol::ata, std::nullopt, 0},
+        {"disk4", SMARTProtocol::ata, std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        const auto node = HostDiskNode::forDisk(c.name, c.protocol);
+        EXPECT_EQ(node.has_value(), c.device.has_value()) << c.name;
+        if (node && c.device) {
+            EXPECT_EQ(node->devicePath, *c.device) << c.name;
+            EXPECT_EQ(node->sysfsPath, std::string("/sys/block/") + c.name);
+            EXPECT_EQ(node->namespaceID, c.space) << c.name;
+        }
+    }
+    EXPECT_TRUE(HostDiskNode::isOnATAPort("/sys/devices/pci0000:00/0000:00:17.0/ata3/host2/target2:0:0/2:0:0:0/block/sdb"));
+    EXPECT_FALSE(HostDiskNode::isOnATAPort("/sys/devices/pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host4/target4:0:0/4:0:0:0/block/sdc"));
+    EXPECT_FALSE(HostDiskNode::isOnATAPort("/sys/devices/virtual/block/atastuff/ata"));
+    EXPECT_FALSE(HostDiskNode::isOnATAPort(""));
+}
+
+TEST(HostSMARTClients, FindNothingUnderTests)
+{
+    ASSERT_TRUE(underTests());
+    const HostSMARTClients clients;
+    for (const char* name : {"sda", "nvme0n1", "../x"}) {
+        EXPECT_EQ(clients.findNode(name, SMARTProtocol::ata), nullptr);
+        EXPECT_EQ(clients.findNode(name, SMARTProtocol::nvme), nullptr);
+    }
+}
+
+TEST(SimulatedSMARTClients, FailuresAndProblems)
+{
+    struct Case {
+        const char* json;
+        std::optional<IOReturn> status;
+    };
+    const Case cases[] = {
+        {R"("timeout")", timeout},       {R"("notPrivileged")", notPrivileged}, {R"("0xE00002CA")", ioError},
+        {R"("0xe00002ca")", ioError},    {"3758097098", ioError},               {"-536870198", ioError},
+        {R"("0x")", std::nullopt},       {R"("0x1FFFFFFFF")", std::nullopt},    {R"("slow")", std::nullopt},
+        {"4294967296", std::nullopt},    {"1.5", std::nullopt},                 {"true", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SimulatedSMARTClients::failureFromJson(nlohmann::json::parse(c.json)), c.status) << c.json;
+    }
+
+    const auto machine = SimulatedMachine::parse(R"({"format":"pelloran-machine","version":1,"name":"bad","smart":{
+        "disk1": {"protocol": "scsi"},
+        "disk2": {"protocol": "ata", "data": "0g"},
+        "disk3": {"protocol": "ata", "failures": {"readData": "sometimes"}},
+        "disk4": {"protocol": "ata", "logs": {"x": "00"}},
+        "disk5": {"protocol": "ata", "failures": {"readData": 0}},
+        "disk6": {"protocol": "nvme", "log": "file:does-not-exist.hex"},
+        "disk7": {"protocol": "ata", "data": "01 02", "failures": {"readThresholds": "busy"}}
+    }})");
+    ASSERT_TRUE(machine.ok());
+    Support::ScopedMemoryLog log;
+    const SimulatedSMARTClients clients(*machine.value());
+    EXPECT_EQ(clients.problems().size(), 6u);
+    EXPECT_TRUE(log.sink().contains("smart.disk1: unknown protocol \"scsi\""));
+    for (const char* disk : {"disk1", "disk2", "disk3", "disk4", "disk5", "disk6"}) {
+        EXPECT_EQ(clients.findNode(disk, SMARTProtocol::ata), nullptr) << disk;
+        EXPECT_EQ(clients.findNode(disk, SMARTProtocol::nvme), nullptr) << disk;
+    }
+
+    // A short page fills the rest of the buffer with zeros; a scripted failure answers as written.
+    const auto node = clients.findNode("disk7", SMARTProtocol::ata);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->description(), "simulated disk7");
+    EXPECT_EQ(node->openNVMe().error(), unsupported);
+    auto client = node->openATA();
+    ASSERT_TRUE(client.ok());
+    std::array<std::uint8_t, 512> page;
+    page.fill(0xEE);
+    EXPECT_EQ(client.value()->smartReadData(page), success);
+    EXPECT_EQ(page[0], 0x01);
+    EXPECT_EQ(page[1], 0x02);
+    EXPECT_EQ(page[2], 0x00);
+    EXPECT_EQ(client.value()->smartReadDataThresholds(page), busy);
+    std::uint32_t size = 0;
+    EXPECT_EQ(client.value()->getATAIdentifyData(page, size), unsupported); // no IDENTIFY page
+}
+
+TEST(HexPage, Parsing)
+{
+    EXPECT_EQ(HexPage::parse("00 ff\n# a comment 12\n  A0b1 # trailing").value(), (std::vector<std::uint8_t>{0x00, 0xFF, 0xA0, 0xB1}));
+    EXPECT_EQ(HexPage::parse("").value(), std::vector<std::uint8_t>{});
+    EXPECT_FALSE(HexPage::parse("0").ok());
+    EXPECT_FALSE(HexPage::parse("0 0").ok());
+    EXPECT_FALSE(HexPage::parse("zz").ok());
+    EXPECT_FALSE(HexPage::parse(std::string(2 * (HexPage::maxBytes + 1), 'a')).ok());
+    EXPECT_FALSE(HexPage::load(TestSupport::fixturePath("pages/none.hex")).ok());
+}
+
+TEST(BlockStatistics, HostStatFiles)
+{
+    const auto counters = HostBlockStatistics::parseStat(
+        "  197410    54733 14036598   188640   120044    88390 11087504   305316        0   287092   541616        0        0        0        0    22563   47659\n");
+    ASSERT_TRUE(counters);
+    EXPECT_EQ(counters->bytesRead, 14036598ull * 512);
+    EXPECT_EQ(counters->bytesWritten, 11087504ull * 512);
+    EXPECT_EQ(counters->readErrors, 0u);
+    EXPECT_FALSE(HostBlockStatistics::parseStat("1 2 3"));
+    EXPECT_FALSE(HostBlockStatistics::parseStat("1 2 x 4 5 6 7"));
+    EXPECT_FALSE(HostBlockStatistics::parseStat(""));
+    // Sector counts near 2^64 saturate instead of wrapping.
+    EXPECT_EQ(HostBlockStatistics::parseStat("0 0 18446744073709551615 0 0 0 1")->bytesRead,
+              std::numeric_limits<std::uint64_t>::max());
+    EXPECT_FALSE(HostBlockStatistics::parseStat("0 0 18446744073709551616 0 0 0 1")); // too large to be a count
+
+    TestSupport::TemporaryFolder folder;
+    std::filesystem::create_directories(folder / "sda");
+    TestSupport::writeFile(folder / "sda" / "stat", "1 0 8 0 2 0 16 0 0 0 0");
+    const HostBlockStatistics statistics(folder.path().string());
+    EXPECT_EQ(statistics.counters("sda"), (BlockCounters{4096, 8192, 0, 0, 0, 0}));
+    EXPECT_EQ(statistics.counters("sdb"), std::nullopt);
+    EXPECT_EQ(statistics.counters("../sda"), std::nullopt);
+}
