@@ -11,6 +11,10 @@
 #include <fmt/format.h>
 #include <unicode/numberformatter.h>
 
+#include <map>
+#include <memory>
+#include <mutex>
+
 namespace DriveKit {
 
 namespace {
@@ -22,13 +26,25 @@ std::string identifyText(std::optional<std::span<const std::uint8_t>> identify, 
 }
 
 // A count in the locale's digits without grouping separators ("123456", not "123,456").
+// Formatters are costly to make and safe to share: one per locale.
 std::string ungrouped(std::uint64_t value)
 {
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<icu::number::LocalizedNumberFormatter>> formatters;
+    const std::string identifier = Support::Locale::current().identifier;
+    const icu::number::LocalizedNumberFormatter* formatter = nullptr;
+    {
+        std::lock_guard lock(mutex);
+        auto& slot = formatters[identifier];
+        if (!slot) {
+            slot = std::make_unique<icu::number::LocalizedNumberFormatter>(
+                icu::number::NumberFormatter::withLocale(icu::Locale(identifier.c_str())).grouping(UNUM_GROUPING_OFF));
+        }
+        formatter = slot.get();
+    }
     const std::string digits = std::to_string(value);
     UErrorCode status = U_ZERO_ERROR;
-    const auto formatter = icu::number::NumberFormatter::withLocale(icu::Locale(Support::Locale::current().identifier.c_str()))
-                               .grouping(UNUM_GROUPING_OFF);
-    const auto formatted = formatter.formatDecimal(digits.c_str(), status);
+    const auto formatted = formatter->formatDecimal(digits.c_str(), status);
     if (U_FAILURE(status)) return digits;
     std::string text;
     formatted.toString(status).toUTF8String(text);

@@ -189,3 +189,12 @@ TEST(IOStats, ReadsTheSimulatedCounters)
     EXPECT_EQ(second->rates(*first), (IOStats::Rates{0, 0}));
     EXPECT_FALSE(IOStats::read(statistics, clock, "disk9"));
 }
+
+TEST(SMARTClients, ForASimulatedMachine)
+{
+    const auto machineChoice = Platform::Machine::simulated(machine());
+    const auto clients = Platform::SMARTClients::forMachine(machineChoice);
+    EXPECT_TRUE(NVMeReader::read(*clients, "disk0").ok());
+    const auto statistics = Platform::BlockStatistics::forMachine(machineChoice);
+    EXPECT_EQ(statistics->counters("disk0")->bytesWritten, 40961234944u);
+}

@@ -77,9 +77,9 @@ TEST(SenseData, ParsesTheFixtures)
     EXPECT_EQ(fixed->registers->status, 0x50);
     EXPECT_EQ(ATAPassThrough::thresholdExceeded(*fixed->registers), true);
 
-    const auto aborted = SenseData::parse(sensePage("aborted.hex"));
-    EXPECT_EQ(aborted->senseKey, 0x0B);
-    EXPECT_EQ(aborted->registers->error, 0x04);
+    const auto refused = SenseData::parse(sensePage("aborted.hex"));
+    EXPECT_EQ(refused->senseKey, 0x0B);
+    EXPECT_EQ(refused->registers->error, 0x04);
 
     ATARegisters other;
     other.lbaMid = 0x12;
@@ -125,16 +125,16 @@ TEST(SenseData, HostileBytes)
 TEST(ATAPassThrough, InterpretsWhatCameBack)
 {
     const auto ok = sensePage("return-ok.hex");
-    const auto aborted = sensePage("aborted.hex");
+    const auto refused = sensePage("aborted.hex");
     Bytes illegal(18, 0);
     illegal[0] = 0x70;
     illegal[2] = 0x05;
     Bytes medium(18, 0);
     medium[0] = 0x70;
     medium[2] = 0x03;
-    Bytes notReady(18, 0);
-    notReady[0] = 0x70;
-    notReady[2] = 0x02;
+    Bytes becoming(18, 0);
+    becoming[0] = 0x70;
+    becoming[2] = 0x02;
     struct Case {
         const char* name;
         std::uint8_t scsi;
@@ -147,9 +147,9 @@ TEST(ATAPassThrough, InterpretsWhatCameBack)
         {"good, no sense", 0x00, 0, 0, {}, success, false},
         {"check condition with the registers", 0x02, 0, 0x08, ok, success, true},
         {"the bridge rejects the block", 0x02, 0, 0x08, illegal, unsupported, false},
-        {"the drive aborts the command", 0x02, 0, 0x08, aborted, unsupported, true},
+        {"the drive aborts the command", 0x02, 0, 0x08, refused, unsupported, true},
         {"medium error", 0x02, 0, 0x08, medium, ioError, false},
-        {"not ready", 0x02, 0, 0x08, notReady, IOReturnCode::notReady, false},
+        {"not ready", 0x02, 0, 0x08, becoming, notReady, false},
         {"check condition without sense", 0x02, 0, 0, {}, ioError, false},
         {"transport timeout", 0x00, 0x03, 0, {}, timeout, false},
         {"driver timeout", 0x00, 0, 0x06, {}, timeout, false},
