@@ -108,7 +108,8 @@ Result<void, WriteFailure> write(const fs::path& path, const nlohmann::json& val
 
 Result<std::optional<std::string>, std::string> readBytes(const fs::path& path, std::uintmax_t maxBytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK so a FIFO or device at the path cannot hold the open; only regular files are read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return std::optional<std::string>{};
         return failure(errnoText("cannot open", path));

@@ -118,6 +118,16 @@ TEST(JsonFile, RefusesFilesAboveTheSizeLimit)
     EXPECT_NE(bytes.error().find("larger than 1024 bytes"), std::string::npos);
 }
 
+TEST(JsonFile, RefusesAFifoWithoutWaitingForAWriter)
+{
+    TestSupport::TemporaryFolder folder;
+    const auto path = folder / "pipe.json";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const auto bytes = JsonFile::readBytes(path, 1024);
+    ASSERT_FALSE(bytes.ok());
+    EXPECT_NE(bytes.error().find("not a regular file"), std::string::npos);
+}
+
 TEST(JsonFile, ReportsAWriteIntoAnUnwritablePlace)
 {
     TestSupport::TemporaryFolder folder;
