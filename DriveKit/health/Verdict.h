@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace DriveKit {
 
@@ -25,5 +26,10 @@ constexpr std::optional<Verdict> verdictFromRawValue(std::int64_t rawValue)
     if (rawValue < 0 || rawValue > 5) return std::nullopt;
     return static_cast<Verdict>(rawValue);
 }
+
+// The short tier word ("Healthy", "Watch", …) in the user's language.
+std::string verdictTitle(Verdict verdict);
+// One line of advice for a drive with this verdict, in the user's language.
+std::string verdictSentence(Verdict verdict);
 
 } // namespace DriveKit
