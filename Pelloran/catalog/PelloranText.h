@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Support/TextBundle.h"
+#include "Support/TextFormat.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Pelloran {
+
+// The application's own texts, bundle "Pelloran".
+const Support::TextBundle& texts();
+
+// A text of the bundle in the current language.
+std::string text(std::string_view key);
+
+// A text of the bundle with its placeholders filled in the current locale.
+std::string formatted(std::string_view key, const std::vector<Support::FormatArgument>& arguments);
+
+// A plural text chosen by n, with its placeholders filled in the current locale.
+std::string formattedPlural(std::string_view key, std::uint64_t n,
+                            const std::vector<Support::FormatArgument>& arguments);
+
+} // namespace Pelloran

@@ -1,0 +1,122 @@
+#include "Pelloran/kit/Fonts.h"
+
+#include "Support/Locale.h"
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
+#include <QtGui/QScreen>
+
+#include <algorithm>
+#include <array>
+
+namespace Pelloran {
+
+namespace {
+
+// Point sizes here are device-independent pixels; QFont's points follow the
+// screen's logical resolution, so convert once per font.
+double fontPointsForPixels(double pixels)
+{
+    double dpi = 96;
+    if (qGuiApp) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchY();
+    }
+    return pixels * 72.0 / dpi;
+}
+
+QFont::Weight qtWeight(FontWeight weight)
+{
+    switch (weight) {
+    case FontWeight::ultraLight: return QFont::Thin;
+    case FontWeight::light: return QFont::Light;
+    case FontWeight::regular: return QFont::Normal;
+    case FontWeight::medium: return QFont::Medium;
+    case FontWeight::semibold: return QFont::DemiBold;
+    case FontWeight::bold: return QFont::Bold;
+    }
+    return QFont::Normal;
+}
+
+QFont make(const char* family, QFont::StyleHint hint, double points, FontWeight weight)
+{
+    QFont font(QString::fromLatin1(family));
+    font.setStyleHint(hint);
+    font.setPointSizeF(fontPointsForPixels(points));
+    font.setWeight(qtWeight(weight));
+    // Unhinted outlines lay out the same at every scale, so renders match.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+double widestDigit(const QFontMetricsF& metrics)
+{
+    double widest = 0;
+    for (char digit = '0'; digit <= '9'; ++digit) widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
+    return widest;
+}
+
+} // namespace
+
+namespace Fonts {
+
+QFont system(double points, FontWeight weight) { return make("Inter", QFont::SansSerif, points, weight); }
+
+QFont monospaced(double points, FontWeight weight)
+{
+    return make("JetBrains Mono", QFont::Monospace, points, weight);
+}
+
+QFont figure() { return system(30, FontWeight::ultraLight); }
+
+QFont mono() { return monospaced(10.5, FontWeight::medium); }
+
+void setTracking(QFont& font, double points) { font.setLetterSpacing(QFont::AbsoluteSpacing, points); }
+
+double tabularWidth(const QFont& font, const QString& text, double tracking)
+{
+    QFont plain = font;
+    plain.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    const QFontMetricsF metrics(plain);
+    const double digit = widestDigit(metrics);
+    double width = 0;
+    for (const QChar character : text) {
+        width += (character.isDigit() ? digit : metrics.horizontalAdvance(character)) + tracking;
+    }
+    return width;
+}
+
+void drawTabular(QPainter& painter, const QPointF& baselineStart, const QString& text, double tracking)
+{
+    QFont plain = painter.font();
+    plain.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    painter.save();
+    painter.setFont(plain);
+    const QFontMetricsF metrics(plain, painter.device());
+    const double digit = widestDigit(metrics);
+    double x = baselineStart.x();
+    for (const QChar character : text) {
+        const double advance = metrics.horizontalAdvance(character);
+        const double cell = character.isDigit() ? digit : advance;
+        painter.drawText(QPointF(x + (cell - advance) / 2, baselineStart.y()), QString(character));
+        x += cell + tracking;
+    }
+    painter.restore();
+}
+
+} // namespace Fonts
+
+bool usesTracking(std::string_view language)
+{
+    const std::string_view code = language.substr(0, language.find_first_of("_-@."));
+    static constexpr std::array<std::string_view, 5> untracked{"ar", "fa", "ur", "hi", "th"};
+    return std::find(untracked.begin(), untracked.end(), code) == untracked.end();
+}
+
+bool appUsesTracking()
+{
+    static const bool uses = usesTracking(Support::Localization::language());
+    return uses;
+}
+
+} // namespace Pelloran

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Pelloran/kit/AnimatedValue.h"
+#include "Pelloran/kit/OKLab.h"
+#include "Pelloran/kit/Palette.h"
+
+#include <QtWidgets/QWidget>
+
+#include <optional>
+
+class QPainter;
+
+namespace Pelloran {
+
+// What the dial shows at one moment: the score it stands for and the score
+// its segments, arcs, needle and number have reached on the way there.
+struct HealthCoreFace {
+    std::optional<double> score; // absent: no health data
+    double shownScore = 0;       // drives progress and the number while animating
+    OKLab signal;
+    Palette palette{ColorScheme::light};
+    bool showsCaption = true;
+    bool showsNumber = true;
+};
+
+// Paints the dial into a size × size square.
+void paintHealthCore(QPainter& painter, const QRectF& square, const HealthCoreFace& face);
+
+// The round dial of one drive's health score (0 to 100) in its tier's colour:
+// 72 segments lit in proportion to the score, a glowing arc from 12 o'clock,
+// a needle at its end and, optionally, the number with its caption. Exactly
+// size × size; every length inside is a fraction of the size.
+class HealthCore : public QWidget {
+public:
+    HealthCore(std::optional<double> score, const OKLab& signal, const Palette& palette, double size,
+               bool showsCaption, bool showsNumber, QWidget* parent = nullptr);
+
+    std::optional<double> score() const { return face_.score; }
+    // With a spring, the number counts, the segments light one after another,
+    // the arcs grow and the needle sweeps; without one the dial jumps. A score
+    // that goes away shows the dash and loses its needle at once.
+    void setScore(std::optional<double> score, std::optional<Motion::Spring> animation = std::nullopt);
+    void setSignal(const OKLab& signal);
+    void setTheme(const Palette& palette);
+    void setShowsNumber(bool showsNumber, bool showsCaption);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void updateAccessibleName();
+
+    HealthCoreFace face_;
+    AnimatedValue shown_;
+};
+
+} // namespace Pelloran

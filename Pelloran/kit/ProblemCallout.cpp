@@ -1,0 +1,34 @@
+#include "Pelloran/kit/ProblemCallout.h"
+
+#include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/NoticeCallout.h"
+#include "Pelloran/kit/Palette.h"
+#include "Pelloran/kit/TextBlock.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QBoxLayout>
+
+namespace Pelloran {
+
+ProblemCallout::ProblemCallout(const QString& title, const QString& advice, const std::optional<std::string>& code,
+                               ColorScheme scheme, QWidget* parent)
+    : QWidget(parent), scheme_(scheme)
+{
+    const Palette palette(scheme);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(3);
+    column->addWidget(new TextBlock(title, Fonts::system(12.5, FontWeight::semibold), palette.ink, 0, this));
+    column->addWidget(new TextBlock(advice, Fonts::system(12, FontWeight::regular), palette.ink2, 1.5, this));
+    setToolTip(QString::fromStdString(problemTooltip(code)));
+    // Read as one element: the title, then the advice.
+    setAccessibleName(title + QStringLiteral(" ") + advice);
+}
+
+void ProblemCallout::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintCalloutBox(painter, QRectF(rect()), look());
+}
+
+} // namespace Pelloran

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Pelloran/kit/CalloutLook.h"
+
+#include <QtWidgets/QWidget>
+
+#include <optional>
+#include <string>
+
+namespace Pelloran {
+
+// Why a USB health check stopped, in the warning colour: the problem's title
+// and advice (both already localised) and, as a tooltip, the system's error
+// code when it gave one.
+class ProblemCallout : public QWidget {
+public:
+    ProblemCallout(const QString& title, const QString& advice, const std::optional<std::string>& code,
+                   ColorScheme scheme, QWidget* parent = nullptr);
+
+    CalloutLook look() const { return problemCalloutLook(scheme_); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ColorScheme scheme_;
+};
+
+} // namespace Pelloran

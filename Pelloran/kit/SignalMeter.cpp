@@ -1,0 +1,112 @@
+#include "Pelloran/kit/SignalMeter.h"
+
+#include "Pelloran/catalog/PelloranText.h"
+#include "Pelloran/kit/AnimatedValue.h"
+#include "Pelloran/kit/ButtonLook.h"
+#include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/MeterGeometry.h"
+
+#include <QtCore/QLocale>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+
+#include <cmath>
+
+namespace Pelloran {
+
+namespace {
+
+constexpr double labelGap = 10;
+
+double barsWidth(double scale) { return (5 * 3 + 4 * 2) * scale; }
+
+} // namespace
+
+SignalMeter::SignalMeter(Tier tier, const QColor& signal, const Palette& palette, bool showsLabel, double scale,
+                         std::vector<double> heights, QWidget* parent)
+    : QWidget(parent), tier_(tier), signal_(signal), palette_(palette), showsLabel_(showsLabel), scale_(scale),
+      heights_(std::move(heights))
+{
+    const int lit = MeterGeometry::litBars(tier);
+    for (int index = 0; index < 5; ++index) {
+        lit_[static_cast<std::size_t>(index)] = std::make_unique<AnimatedValue>(index < lit ? 1 : 0, [this] { update(); });
+    }
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    updateAccessibleName();
+}
+
+SignalMeter::~SignalMeter() = default;
+
+void SignalMeter::setTier(Tier tier, const QColor& signal, bool animated)
+{
+    tier_ = tier;
+    signal_ = signal;
+    const int lit = MeterGeometry::litBars(tier);
+    for (int index = 0; index < 5; ++index) {
+        AnimatedValue& bar = *lit_[static_cast<std::size_t>(index)];
+        const double target = index < lit ? 1 : 0;
+        if (animated) bar.animateTo(target, Motion::snappy, MeterGeometry::barDelaySeconds(index));
+        else bar.set(target);
+    }
+    updateAccessibleName();
+    updateGeometry();
+    update();
+}
+
+void SignalMeter::setTheme(const Palette& palette)
+{
+    palette_ = palette;
+    update();
+}
+
+QFont SignalMeter::labelFont() const
+{
+    QFont font = Fonts::monospaced(11 * scale_, FontWeight::semibold);
+    Fonts::setTracking(font, appUsesTracking() ? 1.7 * scale_ : 0);
+    return font;
+}
+
+QString SignalMeter::labelText() const { return QLocale().toUpper(QString::fromStdString(name(tier_))); }
+
+QSize SignalMeter::sizeHint() const
+{
+    const auto bars = MeterGeometry::bars(scale_, heights_);
+    double width = barsWidth(scale_);
+    double height = bars[0].y + bars[0].height;
+    if (showsLabel_) {
+        const QFontMetricsF metrics(labelFont());
+        width += labelGap * scale_ + metrics.horizontalAdvance(labelText());
+        height = std::max(height, metrics.height());
+    }
+    return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+}
+
+void SignalMeter::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto bars = MeterGeometry::bars(scale_, heights_);
+    // Bars and label share their bottom edge.
+    const double bottom = height();
+    const double barsTop = bottom - (bars[0].y + bars[0].height);
+    painter.setPen(Qt::NoPen);
+    for (std::size_t index = 0; index < bars.size(); ++index) {
+        const auto& bar = bars[index];
+        painter.setBrush(mixed(palette_.inkFaint, signal_, lit_[index]->value()));
+        painter.drawRect(QRectF(bar.x, barsTop + bar.y, bar.width, bar.height));
+    }
+    if (!showsLabel_) return;
+    const QFont font = labelFont();
+    const QFontMetricsF metrics(font, painter.device());
+    painter.setFont(font);
+    painter.setPen(palette_.ink);
+    painter.drawText(QPointF(barsWidth(scale_) + labelGap * scale_, bottom - metrics.descent()), labelText());
+}
+
+void SignalMeter::updateAccessibleName()
+{
+    setAccessibleName(QString::fromStdString(
+        formatted("%@, signal %lld of 5", {name(tier_), static_cast<std::int64_t>(MeterGeometry::litBars(tier_))})));
+}
+
+} // namespace Pelloran

@@ -1,0 +1,180 @@
+#include "Pelloran/kit/Symbols.h"
+
+#include "Pelloran/kit/Shapes.h"
+#include "Support/Logger.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+#include <array>
+#include <cmath>
+#include <mutex>
+#include <numbers>
+#include <set>
+#include <string>
+
+namespace Pelloran::Symbols {
+
+namespace {
+
+// Grid units of a square to points.
+struct Grid {
+    QRectF square;
+    double unit() const { return square.width() / 16; }
+    QPointF at(double a, double b) const { return {square.x() + a * unit(), square.y() + b * unit()}; }
+};
+
+// A symbol draws its strokes into `strokes` and its solid parts into `solids`.
+using Drawing = void (*)(const Grid&, QPainterPath& strokes, QPainterPath& solids);
+
+void dot(const Grid& grid, QPainterPath& solids, double a, double b, double radius)
+{
+    solids.addEllipse(grid.at(a, b), radius * grid.unit(), radius * grid.unit());
+}
+
+void line(const Grid& grid, QPainterPath& path, std::initializer_list<std::array<double, 2>> points)
+{
+    bool first = true;
+    for (const auto& point : points) {
+        if (first) path.moveTo(grid.at(point[0], point[1]));
+        else path.lineTo(grid.at(point[0], point[1]));
+        first = false;
+    }
+}
+
+void warningTriangle(const Grid& grid, QPainterPath& strokes, QPainterPath& solids)
+{
+    line(grid, strokes, {{8, 2.2}, {14.6, 13.8}, {1.4, 13.8}});
+    strokes.closeSubpath();
+    line(grid, strokes, {{8, 6.4}, {8, 9.8}});
+    dot(grid, solids, 8, 11.9, 0.95);
+}
+
+void infoCircle(const Grid& grid, QPainterPath& strokes, QPainterPath& solids)
+{
+    strokes.addEllipse(grid.at(8, 8), 6.6 * grid.unit(), 6.6 * grid.unit());
+    line(grid, strokes, {{8, 7.2}, {8, 11.6}});
+    dot(grid, solids, 8, 4.9, 0.95);
+}
+
+void gear(const Grid& grid, QPainterPath& strokes, QPainterPath&)
+{
+    // Eight teeth: the outline steps between an outer and an inner radius.
+    constexpr int teeth = 8;
+    constexpr double outer = 7.0, inner = 5.3, toothHalf = 0.28; // half a tooth's width, in radians
+    for (int tooth = 0; tooth < teeth; ++tooth) {
+        const double centre = tooth * 2 * std::numbers::pi / teeth - std::numbers::pi / 2;
+        const double gapMiddle = centre + std::numbers::pi / teeth;
+        const auto point = [&](double radius, double angle) {
+            return grid.at(8 + radius * std::cos(angle), 8 + radius * std::sin(angle));
+        };
+        if (tooth == 0) strokes.moveTo(point(inner, centre - toothHalf * 1.35));
+        strokes.lineTo(point(outer, centre - toothHalf));
+        strokes.lineTo(point(outer, centre + toothHalf));
+        strokes.lineTo(point(inner, centre + toothHalf * 1.35));
+        strokes.lineTo(point(inner, gapMiddle));
+    }
+    strokes.closeSubpath();
+    strokes.addEllipse(grid.at(8, 8), 2.3 * grid.unit(), 2.3 * grid.unit());
+}
+
+void heartbeat(const Grid& grid, QPainterPath& strokes, QPainterPath&)
+{
+    line(grid, strokes, {{0.8, 8.6}, {4.2, 8.6}, {5.9, 3.4}, {8.6, 13.2}, {10.6, 5.8}, {11.9, 8.6}, {15.2, 8.6}});
+}
+
+void bell(const Grid& grid, QPainterPath& strokes, QPainterPath&)
+{
+    strokes.moveTo(grid.at(2.4, 12));
+    strokes.cubicTo(grid.at(3.8, 10.6), grid.at(3.9, 9.4), grid.at(3.9, 7.2));
+    strokes.cubicTo(grid.at(3.9, 4.6), grid.at(5.7, 2.6), grid.at(8, 2.6));
+    strokes.cubicTo(grid.at(10.3, 2.6), grid.at(12.1, 4.6), grid.at(12.1, 7.2));
+    strokes.cubicTo(grid.at(12.1, 9.4), grid.at(12.2, 10.6), grid.at(13.6, 12));
+    strokes.closeSubpath();
+    strokes.moveTo(grid.at(6.3, 13.9));
+    strokes.cubicTo(grid.at(6.7, 14.9), grid.at(9.3, 14.9), grid.at(9.7, 13.9));
+}
+
+void externalDrive(const Grid& grid, QPainterPath& strokes, QPainterPath& solids)
+{
+    const double unit = grid.unit();
+    strokes.addPath(continuousRoundedRect(QRectF(grid.at(1.2, 4.4), QSizeF(13.6 * unit, 7.6 * unit)), 2.2 * unit));
+    line(grid, strokes, {{3.8, 9.4}, {7.6, 9.4}});
+    dot(grid, solids, 11.9, 9.4, 0.85);
+}
+
+void barChart(const Grid& grid, QPainterPath& strokes, QPainterPath&)
+{
+    const double unit = grid.unit();
+    line(grid, strokes, {{1.2, 14.4}, {14.8, 14.4}});
+    strokes.addRect(QRectF(grid.at(2.6, 8.6), QSizeF(2.4 * unit, 3.4 * unit)));
+    strokes.addRect(QRectF(grid.at(6.8, 3.2), QSizeF(2.4 * unit, 8.8 * unit)));
+    strokes.addRect(QRectF(grid.at(11, 6.2), QSizeF(2.4 * unit, 5.8 * unit)));
+}
+
+struct Entry {
+    std::string_view name;
+    Drawing drawing;
+};
+
+constexpr std::array<Entry, 7> table{{
+    {"exclamationmark.triangle", warningTriangle},
+    {"info.circle", infoCircle},
+    {"gearshape", gear},
+    {"waveform.path.ecg", heartbeat},
+    {"bell", bell},
+    {"externaldrive", externalDrive},
+    {"chart.bar.xaxis", barChart},
+}};
+
+const Entry* find(std::string_view name)
+{
+    for (const Entry& entry : table) {
+        if (entry.name == name) return &entry;
+    }
+    return nullptr;
+}
+
+void reportUnknown(std::string_view name)
+{
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> reported;
+    const std::lock_guard lock(mutex);
+    if (reported.insert(std::string(name)).second) Support::Logger("kit").error("no symbol named {}", name);
+}
+
+} // namespace
+
+bool exists(std::string_view name) { return find(name) != nullptr; }
+
+std::vector<std::string_view> names()
+{
+    std::vector<std::string_view> result;
+    for (const Entry& entry : table) result.push_back(entry.name);
+    return result;
+}
+
+double side(double points) { return points * 1.15; }
+
+void paint(QPainter& painter, std::string_view name, const QRectF& square, const QColor& color)
+{
+    const Entry* entry = find(name);
+    if (!entry) {
+        reportUnknown(name);
+        return;
+    }
+    const Grid grid{square};
+    QPainterPath strokes, solids;
+    entry->drawing(grid, strokes, solids);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 1.5 * grid.unit(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(strokes);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPath(solids);
+    painter.restore();
+}
+
+} // namespace Pelloran::Symbols

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QtGui/QColor>
+#include <QtGui/QFont>
+#include <QtWidgets/QWidget>
+
+class QPainter;
+
+namespace Pelloran {
+
+// Plain text that wraps onto as many lines as its width needs, never cut off
+// and never read as markup (device names and labels pass through unchanged),
+// with extra space between its lines.
+class TextBlock : public QWidget {
+public:
+    TextBlock(const QString& text, const QFont& font, const QColor& color, double lineSpacing = 0,
+              QWidget* parent = nullptr);
+
+    const QString& text() const { return text_; }
+    void setText(const QString& text);
+    void setColor(const QColor& color);
+
+    // The height the text takes when wrapped to the width.
+    double heightForWidthF(double width) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double layOut(double width, QPainter* painter) const;
+
+    QString text_;
+    QFont font_;
+    QColor color_;
+    double lineSpacing_;
+};
+
+} // namespace Pelloran

@@ -1,0 +1,20 @@
+#include "Support/Locale.h"
+
+#include <QtWidgets/QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    // Tests use simulated backends only, read English in en_US unless a test
+    // chooses otherwise, and draw off screen at whatever display is around.
+    ::setenv("PELLORAN_UNDER_TESTS", "1", 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    Support::Localization::setLocale(Support::Locale::english());
+    Support::Localization::setLanguage(std::string("en"));
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
