@@ -1,0 +1,169 @@
+#include "Platform/processes/HostProcessTable.h"
+
+#include "Support/Numbers.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string_view>
+#include <unistd.h>
+
+namespace Platform {
+
+namespace {
+
+constexpr std::size_t pathBufferBytes = 4096;
+
+// "<pid>/<file>" relative to the /proc folder.
+std::string entryPath(std::int32_t pid, std::string_view file)
+{
+    std::string path = std::to_string(pid);
+    path.push_back('/');
+    path.append(file);
+    return path;
+}
+
+// Reads at most `limit` bytes of a small kernel file; nothing when it cannot be opened or read.
+std::optional<std::string> readSmallFile(int folderFd, const std::string& relative, std::size_t limit)
+{
+    const int fd = ::openat(folderFd, relative.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return std::nullopt;
+    std::string bytes(limit, '\0');
+    std::size_t done = 0;
+    while (done < limit) {
+        const ssize_t count = ::read(fd, bytes.data() + done, limit - done);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (count == 0) break;
+        done += static_cast<std::size_t>(count);
+    }
+    ::close(fd);
+    bytes.resize(done);
+    return bytes;
+}
+
+std::optional<std::uint64_t> parseUnsigned(std::string_view text)
+{
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end == text.data()) return std::nullopt;
+    return value;
+}
+
+// The number after "<name>" at the start of a line, as in "write_bytes: 4096".
+std::optional<std::uint64_t> field(std::string_view text, std::string_view name)
+{
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const std::size_t end = std::min(text.find('\n', position), text.size());
+        const std::string_view line = text.substr(position, end - position);
+        if (line.substr(0, name.size()) == name) {
+            std::string_view rest = line.substr(name.size());
+            while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+            return parseUnsigned(rest);
+        }
+        position = end + 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Support::Result<std::shared_ptr<const HostProcessTable>, std::string> HostProcessTable::open(const std::string& procFolder)
+{
+    const int fd = ::open(procFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Support::failure("cannot open " + procFolder + ": " + std::strerror(errno));
+    const auto stat = readSmallFile(fd, "stat", 1u << 20);
+    const auto bootSeconds = stat ? field(*stat, "btime") : std::nullopt;
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    if (!bootSeconds || ticks <= 0) {
+        ::close(fd);
+        return Support::failure("cannot read the boot time from " + procFolder + "/stat");
+    }
+    return std::make_shared<const HostProcessTable>(fd, *bootSeconds, static_cast<std::uint64_t>(ticks));
+}
+
+HostProcessTable::HostProcessTable(int procFd, std::uint64_t bootSeconds, std::uint64_t ticksPerSecond)
+    : procFd_(procFd), bootSeconds_(bootSeconds), ticksPerSecond_(ticksPerSecond)
+{
+}
+
+HostProcessTable::~HostProcessTable() { ::close(procFd_); }
+
+std::vector<std::int32_t> HostProcessTable::processIdentifiers() const
+{
+    std::vector<std::int32_t> pids;
+    // A descriptor of its own: a directory stream keeps a position, and calls may run at the same time.
+    const int fd = ::openat(procFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return pids;
+    DIR* folder = ::fdopendir(fd);
+    if (!folder) {
+        ::close(fd);
+        return pids;
+    }
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        std::int32_t pid = 0;
+        const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+        if (error == std::errc{} && end == name.data() + name.size() && !name.empty() && name.front() != '-') {
+            pids.push_back(pid);
+        }
+    }
+    ::closedir(folder);
+    return pids;
+}
+
+std::optional<std::uint64_t> HostProcessTable::bytesWritten(std::int32_t pid) const
+{
+    if (pid <= 0) return std::nullopt;
+    const auto io = readSmallFile(procFd_, entryPath(pid, "io"), 1024);
+    if (!io) return std::nullopt;
+    return field(*io, "write_bytes:");
+}
+
+std::optional<std::uint64_t> HostProcessTable::startMicroseconds(std::int32_t pid) const
+{
+    if (pid <= 0) return std::nullopt;
+    const auto stat = readSmallFile(procFd_, entryPath(pid, "stat"), 4096);
+    if (!stat) return std::nullopt;
+    // The command name in parentheses may hold spaces and parentheses itself:
+    // the fields that follow start after the last ")".
+    const std::size_t close = stat->rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::string_view rest = std::string_view(*stat).substr(close + 1);
+    // After the name: state is the first field, the start time (in clock ticks since boot) the twentieth.
+    constexpr int startField = 20;
+    std::optional<std::uint64_t> ticks;
+    for (int index = 1; index <= startField; ++index) {
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        const std::size_t end = std::min(rest.find(' '), rest.size());
+        if (index == startField) ticks = parseUnsigned(rest.substr(0, end));
+        rest.remove_prefix(end);
+    }
+    if (!ticks) return std::nullopt;
+    using Support::Numbers::UInt128;
+    const UInt128 micros = static_cast<UInt128>(bootSeconds_) * 1'000'000u +
+                           static_cast<UInt128>(*ticks) * 1'000'000u / ticksPerSecond_;
+    return static_cast<std::uint64_t>(micros); // wraps, as a 64-bit microsecond count would
+}
+
+std::optional<std::string> HostProcessTable::executablePath(std::int32_t pid) const
+{
+    if (pid <= 0) return std::nullopt;
+    std::string path(pathBufferBytes, '\0');
+    const ssize_t count = ::readlinkat(procFd_, entryPath(pid, "exe").c_str(), path.data(), path.size());
+    if (count < 0) return std::nullopt;
+    path.resize(static_cast<std::size_t>(count));
+    constexpr std::string_view deleted = " (deleted)";
+    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0) {
+        path.resize(path.size() - deleted.size());
+    }
+    return path;
+}
+
+} // namespace Platform

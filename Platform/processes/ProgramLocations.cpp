@@ -1,0 +1,14 @@
+#include "Platform/processes/ProgramLocations.h"
+
+#include "Platform/processes/LinuxProgramLocations.h"
+#include "Platform/processes/MacProgramLocations.h"
+
+namespace Platform {
+
+std::shared_ptr<const ProgramLocations> programLocationsFor(const Machine& machine)
+{
+    if (machine.isSimulated()) return std::make_shared<const MacProgramLocations>();
+    return std::make_shared<const LinuxProgramLocations>(DesktopApplications::forThisDesktop());
+}
+
+} // namespace Platform
