@@ -1,0 +1,27 @@
+#include "DriveKit/writes/ProcessWrites.h"
+
+#include "Support/JsonReader.h"
+
+#include <nlohmann/json.hpp>
+
+namespace DriveKit {
+
+nlohmann::json ProcessWrites::toJson() const
+{
+    return nlohmann::json{{"pid", pid}, {"started", started}, {"path", path}, {"written", written}};
+}
+
+Support::Result<ProcessWrites, std::string> ProcessWrites::fromJson(const nlohmann::json& json)
+{
+    if (!json.is_object()) return Support::failure(std::string("a process entry is not an object"));
+    Support::JsonReader reader(json, "process");
+    ProcessWrites process;
+    process.pid = reader.integer("pid");
+    process.started = reader.uint64("started");
+    process.path = reader.string("path");
+    process.written = reader.uint64("written");
+    if (!reader.ok()) return Support::failure(reader.error());
+    return process;
+}
+
+} // namespace DriveKit
