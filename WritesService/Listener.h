@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Support/Logger.h"
+#include "Support/Result.h"
+#include "WritesService/Service.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace WritesService {
+
+// The service's socket and its connections. Only processes of the service's
+// own user are served: any other peer (told by the socket's peer
+// credentials) gets an error frame and is disconnected. Each connection gets
+// its own Service and thread, up to `maxConnections` at once; a connection
+// silent for `connectionTimeout` is closed. With no connection for
+// `idleTimeout` the listener stops, so a service started on demand does not
+// stay for ever.
+class Listener {
+public:
+    struct Options {
+        std::filesystem::path socketPath;
+        std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};
+        std::chrono::milliseconds connectionTimeout{std::chrono::seconds(30)};
+        std::size_t maxConnections = 16;
+    };
+
+    enum class OpenProblem { alreadyRunning, failed };
+    struct OpenFailure {
+        OpenProblem problem = OpenProblem::failed;
+        std::string description;
+    };
+
+    // Takes the service's lock beside the socket (another running service
+    // holds it: `alreadyRunning`), makes the folder private (0700), replaces a
+    // stale socket of this user and listens on a new one (0600).
+    static Support::Result<std::unique_ptr<Listener>, OpenFailure> open(Options options, Service::Read read,
+                                                                         const Support::Logger& log);
+    ~Listener();
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    // Serves until idle or asked to stop (`stop`, or SIGTERM/SIGINT when
+    // `handleSignals` was called); then removes the socket.
+    void run();
+    void stop() { stopping_ = true; }
+    // Routes SIGTERM and SIGINT to stop the listener; call once, before `run`, from the main thread.
+    static void handleSignals();
+
+private:
+    Listener(Options options, Service::Read read, const Support::Logger& log, int lockFd, int listenFd);
+    void serve(int fd);
+    bool isOwnUser(int fd);
+
+    struct Connection {
+        int fd = -1;
+        std::thread thread;
+        std::atomic<bool> finished{false};
+    };
+
+    Options options_;
+    Service::Read read_;
+    const Support::Logger& log_;
+    int lockFd_;
+    int listenFd_;
+    std::atomic<bool> stopping_{false};
+    std::list<Connection> connections_;
+};
+
+} // namespace WritesService

@@ -1,0 +1,70 @@
+// PelloranWrites: answers the snapshot call with every process's write counter.
+//   PelloranWrites [--socket <path>] [--idle-seconds <n>]
+// The application starts it on demand; it stops by itself after a quiet spell.
+
+#include "DriveKit/writes/ProcessWritesReader.h"
+#include "DriveKit/writes/WritesServiceChannel.h"
+#include "Platform/Machine.h"
+#include "Platform/processes/ProcessTable.h"
+#include "Support/Logger.h"
+#include "WritesService/Listener.h"
+
+#include <charconv>
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+int usage()
+{
+    std::fputs("usage: PelloranWrites [--socket <path>] [--idle-seconds <n>]\n", stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    static const Support::Logger log{"writes-helper"};
+
+    WritesService::Listener::Options options;
+    options.socketPath = DriveKit::WritesServiceChannel::socketPath();
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (i + 1 >= argc) return usage();
+        const std::string_view value = argv[++i];
+        if (argument == "--socket") {
+            options.socketPath = std::string(value);
+        } else if (argument == "--idle-seconds") {
+            unsigned seconds = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+            if (error != std::errc{} || end != value.data() + value.size() || seconds == 0) return usage();
+            options.idleTimeout = std::chrono::seconds(seconds);
+        } else {
+            return usage();
+        }
+    }
+
+    auto machine = Platform::Machine::fromEnvironment();
+    if (!machine.ok()) {
+        log.error("cannot read the machine: {}", machine.error());
+        return 1;
+    }
+    auto table = Platform::processTableFor(machine.value(), Support::SystemClock::shared());
+    if (!table.ok()) {
+        log.error("cannot read processes: {}", table.error());
+        return 1;
+    }
+    const std::shared_ptr<const Platform::ProcessTable> processes = table.value();
+    auto read = [processes] { return DriveKit::ProcessWritesReader(*processes).snapshot(); };
+
+    WritesService::Listener::handleSignals();
+    auto listener = WritesService::Listener::open(options, read, log);
+    if (!listener.ok()) {
+        if (listener.error().problem == WritesService::Listener::OpenProblem::alreadyRunning) return 0;
+        log.error("cannot serve: {}", listener.error().description);
+        return 1;
+    }
+    listener.value()->run();
+    return 0;
+}
