@@ -65,8 +65,9 @@ void WriteHistory::add(const WriteInterval& interval, const Calendar& calendar)
 
 bool WriteHistory::compact(Support::Date now, int keepDays, const Calendar& calendar)
 {
+    const int daysBack = keepDays == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -keepDays;
     const Support::Date cutoff =
-        calendar.addingDays(calendar.startOfDay(now), -keepDays).value_or(Support::Date::min());
+        calendar.addingDays(calendar.startOfDay(now), daysBack).value_or(Support::Date::min());
     std::map<Support::Date, Bucket> dayMap;
     for (auto& day : days_) dayMap.try_emplace(day.start, std::move(day)); // the first of equal starts is used
 

@@ -110,6 +110,10 @@ Support::Result<void, WritesServiceClient::Failure> WritesServiceClient::startSe
         ::setsid();
         const pid_t service = ::fork();
         if (service == 0) {
+            // Signals the caller blocks are not the service's business.
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
             const int null = ::open("/dev/null", O_RDWR);
             if (null >= 0) {
                 ::dup2(null, STDIN_FILENO);
