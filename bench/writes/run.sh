@@ -27,5 +27,5 @@ awk -F, '
     ratio = mean["writes_snapshot"] / mean["ps"]
     printf "bench/writes: writes_snapshot %.2f ms, ps %.2f ms, ratio %.2f (goal <= 1.0)\n",
            mean["writes_snapshot"] * 1000, mean["ps"] * 1000, ratio
-    exit ratio <= 1.0 ? 0 : 1
+    exit (ratio <= 1.0 ? 0 : 1)
   }' "$csv"
