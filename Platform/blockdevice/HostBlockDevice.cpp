@@ -1,0 +1,382 @@
+#include "Platform/blockdevice/HostBlockDevice.h"
+
+#include "Platform/Machine.h"
+#include "Platform/blockdevice/ReadOnlyCommand.h"
+#include "Support/Numbers.h"
+
+#include <fmt/format.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <scsi/sg.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+
+namespace Platform {
+
+namespace {
+
+constexpr std::uint32_t smallestBlock = 512;
+constexpr std::uint32_t largestBlock = 64 * 1024;
+// SG_IO host statuses (the kernel's DID_* codes).
+constexpr unsigned short didNoConnect = 0x01;
+constexpr unsigned short didTimeOut = 0x03;
+constexpr unsigned char checkCondition = 0x02;
+
+bool isUsableBlockSize(std::uint64_t size)
+{
+    return size >= smallestBlock && size <= largestBlock && (size & (size - 1)) == 0;
+}
+
+std::string errnoText(int error)
+{
+    return fmt::format("0x{:08X} {}", static_cast<std::uint32_t>(error), std::strerror(error));
+}
+
+// A small sysfs attribute as a number; nothing when it is missing or not a number.
+std::optional<std::uint64_t> readSysNumber(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    if (!in) return std::nullopt;
+    std::array<char, 64> buffer{};
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size() - 1));
+    const auto length = static_cast<std::size_t>(in.gcount());
+    std::string_view text(buffer.data(), length);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+struct FileFacts {
+    std::uint64_t totalBlocks = 0;
+    std::uint32_t blockSize = smallestBlock;
+    std::size_t memoryAlignment = smallestBlock;
+};
+
+// A regular file's blocks: the direct-I/O alignment the file system asks for
+// when it says, else 512 bytes. A tail shorter than one block is not read.
+FileFacts regularFileFacts(int fd, std::uint64_t sizeBytes)
+{
+    FileFacts facts;
+#ifdef STATX_DIOALIGN
+    struct statx info {};
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_DIOALIGN, &info) == 0 && (info.stx_mask & STATX_DIOALIGN) != 0) {
+        if (isUsableBlockSize(info.stx_dio_offset_align)) facts.blockSize = info.stx_dio_offset_align;
+        if (info.stx_dio_mem_align > 0 && info.stx_dio_mem_align <= largestBlock) {
+            facts.memoryAlignment = info.stx_dio_mem_align;
+        }
+    }
+#endif
+    facts.memoryAlignment = std::max<std::size_t>(facts.memoryAlignment, facts.blockSize);
+    facts.totalBlocks = sizeBytes / facts.blockSize;
+    return facts;
+}
+
+bool hasSCSILayer(int fd)
+{
+    int version = 0;
+    return ioctl(fd, SG_GET_VERSION_NUM, &version) == 0 && version >= 30000;
+}
+
+// Opens without blocking (a FIFO or a tape would otherwise hang the open), then
+// clears O_NONBLOCK. O_DIRECT is asked for first; a file system that refuses it
+// gets a plain read-only descriptor.
+int openReadOnly(int directoryFd, const char* path, int extraFlags, bool& throughCache)
+{
+    const int base = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | extraFlags;
+    throughCache = false;
+    int fd = openat(directoryFd, path, base | O_DIRECT);
+    if (fd < 0 && errno == EINVAL) {
+        throughCache = true;
+        fd = openat(directoryFd, path, base);
+    }
+    if (fd < 0) return fd;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+std::string senseText(std::span<const std::uint8_t> sense)
+{
+    std::string text;
+    for (const auto byte : sense) text += fmt::format("{}{:02X}", text.empty() ? "" : " ", byte);
+    return text;
+}
+
+// The sense key of fixed (70h/71h) or descriptor (72h/73h) sense data.
+std::optional<std::uint8_t> senseKey(std::span<const std::uint8_t> sense)
+{
+    if (sense.empty()) return std::nullopt;
+    const auto code = sense[0] & 0x7F;
+    if ((code == 0x70 || code == 0x71) && sense.size() > 2) return static_cast<std::uint8_t>(sense[2] & 0x0F);
+    if ((code == 0x72 || code == 0x73) && sense.size() > 1) return static_cast<std::uint8_t>(sense[1] & 0x0F);
+    return std::nullopt;
+}
+
+} // namespace
+
+HostBlockDevice::HostBlockDevice(int fd, Route route, std::uint64_t totalBlocks, std::uint32_t blockSize,
+                                 std::size_t memoryAlignment, bool throughCache, std::string description)
+    : fd_(fd), route_(route), totalBlocks_(totalBlocks), blockSize_(blockSize), memoryAlignment_(memoryAlignment),
+      throughCache_(throughCache), description_(std::move(description))
+{
+}
+
+HostBlockDevice::~HostBlockDevice()
+{
+    if (fd_ >= 0) close(fd_);
+}
+
+Support::Result<std::unique_ptr<HostBlockDevice>, HostBlockDevice::OpenFailure>
+HostBlockDevice::openDisk(std::string_view name, const std::filesystem::path& sysRoot,
+                          const std::filesystem::path& devRoot)
+{
+    if (!isPlainDiskName(name)) {
+        return Support::failure(OpenFailure{fmt::format("\"{}\" is not a disk name", name)});
+    }
+    if (underTests()) return Support::failure(OpenFailure{"real disks are not opened under tests"});
+    const std::string disk(name);
+    const auto sysDisk = sysRoot / "block" / disk;
+    const auto sectors = readSysNumber(sysDisk / "size");
+    const auto logical = readSysNumber(sysDisk / "queue" / "logical_block_size");
+    if (!sectors) return Support::failure(OpenFailure{disk + " is not a whole disk of this computer"});
+    if (!logical || !isUsableBlockSize(*logical)) {
+        return Support::failure(OpenFailure{disk + " has a block size Pelloran does not read"});
+    }
+
+    const int devFd = open(devRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (devFd < 0) return Support::failure(OpenFailure{"cannot open " + devRoot.string() + ": " + errnoText(errno)});
+    bool throughCache = false;
+    const int fd = openReadOnly(devFd, disk.c_str(), O_NOFOLLOW, throughCache);
+    const int openError = errno;
+    close(devFd);
+    const auto node = (devRoot / disk).string();
+    if (fd < 0) return Support::failure(OpenFailure{"cannot open " + node + ": " + errnoText(openError)});
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISBLK(info.st_mode)) {
+        close(fd);
+        return Support::failure(OpenFailure{node + " is not a block device"});
+    }
+    // sysfs counts the size in 512-byte sectors whatever the logical block size.
+    const auto blockSize = static_cast<std::uint32_t>(*logical);
+    const std::uint64_t totalBlocks = Support::Numbers::saturatingMultiply(*sectors, std::uint64_t{512}) / blockSize;
+    const auto route = hasSCSILayer(fd) ? Route::scsi : Route::directRead;
+    const auto description = node + (route == Route::scsi ? " (SCSI)" : " (direct reads)");
+    return std::unique_ptr<HostBlockDevice>(
+        new HostBlockDevice(fd, route, totalBlocks, blockSize, blockSize, throughCache, description));
+}
+
+Support::Result<std::unique_ptr<HostBlockDevice>, HostBlockDevice::OpenFailure>
+HostBlockDevice::openPath(const std::filesystem::path& path)
+{
+    struct stat before {};
+    if (stat(path.c_str(), &before) != 0) {
+        return Support::failure(OpenFailure{"cannot open " + path.string() + ": " + errnoText(errno)});
+    }
+    if (!S_ISBLK(before.st_mode) && !S_ISREG(before.st_mode)) {
+        return Support::failure(OpenFailure{path.string() + " is neither a block device nor a regular file"});
+    }
+    if (S_ISBLK(before.st_mode) && underTests()) {
+        return Support::failure(OpenFailure{"real disks are not opened under tests"});
+    }
+    bool throughCache = false;
+    const int fd = openReadOnly(AT_FDCWD, path.c_str(), 0, throughCache);
+    if (fd < 0) return Support::failure(OpenFailure{"cannot open " + path.string() + ": " + errnoText(errno)});
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || (info.st_mode & S_IFMT) != (before.st_mode & S_IFMT)) {
+        close(fd);
+        return Support::failure(OpenFailure{path.string() + " changed while it was opened"});
+    }
+
+    if (S_ISREG(info.st_mode)) {
+        const auto facts = regularFileFacts(fd, static_cast<std::uint64_t>(info.st_size));
+        return std::unique_ptr<HostBlockDevice>(new HostBlockDevice(fd, Route::directRead, facts.totalBlocks,
+                                                                    facts.blockSize, facts.memoryAlignment,
+                                                                    throughCache, path.string() + " (file)"));
+    }
+    std::uint64_t bytes = 0;
+    int logical = 0;
+    if (ioctl(fd, BLKGETSIZE64, &bytes) != 0 || ioctl(fd, BLKSSZGET, &logical) != 0 || logical <= 0 ||
+        !isUsableBlockSize(static_cast<std::uint64_t>(logical))) {
+        close(fd);
+        return Support::failure(OpenFailure{path.string() + ": the system gives no usable size or block size"});
+    }
+    const auto blockSize = static_cast<std::uint32_t>(logical);
+    const auto route = hasSCSILayer(fd) ? Route::scsi : Route::directRead;
+    const auto description = path.string() + (route == Route::scsi ? " (SCSI)" : " (direct reads)");
+    return std::unique_ptr<HostBlockDevice>(
+        new HostBlockDevice(fd, route, bytes / blockSize, blockSize, blockSize, throughCache, description));
+}
+
+Support::Result<std::size_t, HostBlockDevice::CommandFailure>
+HostBlockDevice::execute(std::span<const std::uint8_t> block, std::span<std::uint8_t> dataIn, double timeoutSeconds)
+{
+    if (gone_) return Support::failure(CommandFailure{CommandFailure::Kind::gone, description_ + " is gone"});
+    if (dataIn.size() > maxTransferBytes) {
+        return Support::failure(CommandFailure{CommandFailure::Kind::refused,
+                                               fmt::format("a transfer of {} bytes is too large", dataIn.size())});
+    }
+    if (route_ == Route::scsi) return sendThroughSG(block, dataIn, timeoutSeconds);
+    return translate(block, dataIn);
+}
+
+HostBlockDevice::CommandFailure HostBlockDevice::failureFromErrno(int error, std::string_view what)
+{
+    using Kind = CommandFailure::Kind;
+    Kind kind = Kind::ioError;
+    if (error == ENODEV || error == ENXIO) {
+        kind = Kind::gone;
+        gone_ = true;
+    } else if (error == EIO || error == ENODATA || error == EILSEQ || error == EBADMSG) {
+        kind = Kind::deviceError;
+    } else if (error == ETIMEDOUT) {
+        kind = Kind::timedOut;
+    }
+    return CommandFailure{kind, std::string(what) + ": " + errnoText(error)};
+}
+
+Support::Result<std::size_t, HostBlockDevice::CommandFailure>
+HostBlockDevice::sendThroughSG(std::span<const std::uint8_t> block, std::span<std::uint8_t> dataIn,
+                               double timeoutSeconds)
+{
+    using Kind = CommandFailure::Kind;
+    const auto command = ReadOnlyCommand::parse(block);
+    if (!command) return Support::failure(CommandFailure{Kind::refused, "not a read-only command; not sent"});
+
+    std::array<unsigned char, 16> cdb{};
+    std::copy(block.begin(), block.end(), cdb.begin());
+    std::array<unsigned char, 32> sense{};
+    sg_io_hdr_t header{};
+    header.interface_id = 'S';
+    header.dxfer_direction = dataIn.empty() ? SG_DXFER_NONE : SG_DXFER_FROM_DEV;
+    header.cmd_len = static_cast<unsigned char>(block.size());
+    header.cmdp = cdb.data();
+    header.mx_sb_len = static_cast<unsigned char>(sense.size());
+    header.sbp = sense.data();
+    header.dxfer_len = static_cast<unsigned int>(dataIn.size());
+    header.dxferp = dataIn.empty() ? nullptr : dataIn.data();
+    const double milliseconds = std::clamp(timeoutSeconds * 1000.0, 1.0, 3600.0 * 1000.0);
+    header.timeout = Support::Numbers::checkedIntegral<unsigned int>(milliseconds).value_or(60'000);
+
+    int result = 0;
+    do {
+        result = ioctl(fd_, SG_IO, &header);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) return Support::failure(failureFromErrno(errno, command->name()));
+
+    if ((header.info & SG_INFO_OK_MASK) != SG_INFO_OK) {
+        const auto senseBytes = std::span<const std::uint8_t>(sense.data(), std::min<std::size_t>(header.sb_len_wr, sense.size()));
+        const auto key = senseKey(senseBytes);
+        const bool recovered = header.host_status == 0 && header.status == checkCondition && key == 0x01;
+        if (!recovered) {
+            if (header.host_status == didTimeOut) {
+                return Support::failure(CommandFailure{Kind::timedOut, command->name() + ": no answer in time"});
+            }
+            if (header.host_status == didNoConnect) {
+                gone_ = true;
+                return Support::failure(CommandFailure{Kind::gone, command->name() + ": the disk is gone"});
+            }
+            if (header.status == checkCondition) {
+                return Support::failure(CommandFailure{
+                    Kind::deviceError, command->name() + ": check condition, sense " + senseText(senseBytes)});
+            }
+            return Support::failure(CommandFailure{
+                Kind::ioError, fmt::format("{}: status 0x{:02X}, host 0x{:04X}, driver 0x{:04X}", command->name(),
+                                           header.status, header.host_status, header.driver_status)});
+        }
+    }
+    const int residual = std::clamp(header.resid, 0, static_cast<int>(header.dxfer_len));
+    return static_cast<std::size_t>(header.dxfer_len) - static_cast<std::size_t>(residual);
+}
+
+Support::Result<std::size_t, HostBlockDevice::CommandFailure>
+HostBlockDevice::translate(std::span<const std::uint8_t> block, std::span<std::uint8_t> dataIn)
+{
+    using Kind = CommandFailure::Kind;
+    const auto command = ReadOnlyCommand::parse(block);
+    if (!command) return Support::failure(CommandFailure{Kind::refused, "not a read-only command; not sent"});
+
+    auto copyAnswer = [&](std::span<const std::uint8_t> answer, std::size_t allocation) {
+        const auto count = std::min({answer.size(), dataIn.size(), allocation});
+        std::copy_n(answer.begin(), count, dataIn.begin());
+        return count;
+    };
+    switch (command->kind) {
+    case ReadOnlyCommand::Kind::inquiry:
+        return Support::failure(CommandFailure{Kind::deviceError, "INQUIRY: this disk has no SCSI layer"});
+    case ReadOnlyCommand::Kind::readCapacity10: {
+        const auto answer = ReadOnlyCommand::capacity10Answer(totalBlocks_, blockSize_);
+        return copyAnswer(answer, answer.size());
+    }
+    case ReadOnlyCommand::Kind::readCapacity16: {
+        const auto answer = ReadOnlyCommand::capacity16Answer(totalBlocks_, blockSize_);
+        return copyAnswer(answer, command->allocationBytes);
+    }
+    case ReadOnlyCommand::Kind::read10:
+    case ReadOnlyCommand::Kind::read16:
+        return readBlocks(command->lba, command->blocks, dataIn);
+    }
+    return Support::failure(CommandFailure{Kind::refused, "not a read-only command; not sent"});
+}
+
+Support::Result<std::size_t, HostBlockDevice::CommandFailure>
+HostBlockDevice::readBlocks(std::uint64_t lba, std::uint32_t blocks, std::span<std::uint8_t> dataIn)
+{
+    using Kind = CommandFailure::Kind;
+    const auto name = fmt::format("READ at block {}, {} blocks", lba, blocks);
+    if (blocks == 0) return std::size_t{0};
+    std::uint64_t end = 0;
+    if (__builtin_add_overflow(lba, std::uint64_t{blocks}, &end) || end > totalBlocks_) {
+        return Support::failure(CommandFailure{Kind::deviceError, name + ": beyond the end of the disk"});
+    }
+    const auto bytes = Support::Numbers::checkedMultiply(blocks, blockSize_);
+    if (!bytes || *bytes > maxTransferBytes || *bytes > dataIn.size()) {
+        return Support::failure(CommandFailure{Kind::refused, name + ": the transfer does not fit the buffer"});
+    }
+    const auto length = static_cast<std::size_t>(*bytes);
+    // lba × blockSize < totalBlocks × blockSize, which fit in 64 bits when the disk was opened.
+    const auto offset = Support::Numbers::checkedMultiply(lba, blockSize_);
+    if (!offset || *offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        return Support::failure(CommandFailure{Kind::deviceError, name + ": beyond the end of the disk"});
+    }
+
+    std::uint8_t* target = dataIn.data();
+    const bool aligned = reinterpret_cast<std::uintptr_t>(target) % memoryAlignment_ == 0;
+    if (!aligned && !throughCache_) {
+        if (bounceBytes_ < length) {
+            void* memory = std::aligned_alloc(std::max<std::size_t>(memoryAlignment_, 4096),
+                                              (length + 4095) / 4096 * 4096);
+            if (!memory) return Support::failure(CommandFailure{Kind::ioError, name + ": out of memory"});
+            bounce_ = decltype(bounce_)(static_cast<std::uint8_t*>(memory), std::free);
+            bounceBytes_ = length;
+        }
+        target = bounce_.get();
+    }
+
+    std::size_t done = 0;
+    while (done < length) {
+        const auto got = pread(fd_, target + done, length - done, static_cast<off_t>(*offset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return Support::failure(failureFromErrno(errno, name));
+        }
+        if (got == 0) return Support::failure(CommandFailure{Kind::deviceError, name + ": the disk ended early"});
+        done += static_cast<std::size_t>(got);
+    }
+    if (target != dataIn.data()) std::copy_n(target, length, dataIn.data());
+    return length;
+}
+
+} // namespace Platform

@@ -1,0 +1,163 @@
+#include "Platform/blockdevice/BlockDevices.h"
+#include "Platform/blockdevice/SimulatedBlockDevice.h"
+#include "Platform/blockdevice/SimulatedDisk.h"
+
+#include <nlohmann/json.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace Platform;
+using Kind = BlockDevice::CommandFailure::Kind;
+using Bytes = std::vector<std::uint8_t>;
+using namespace std::chrono_literals;
+
+namespace {
+
+Bytes read10Block(std::uint32_t lba, std::uint16_t blocks)
+{
+    return {0x28, 0, static_cast<std::uint8_t>(lba >> 24), static_cast<std::uint8_t>(lba >> 16),
+            static_cast<std::uint8_t>(lba >> 8), static_cast<std::uint8_t>(lba), 0,
+            static_cast<std::uint8_t>(blocks >> 8), static_cast<std::uint8_t>(blocks), 0};
+}
+
+SimulatedDisk diskOf(const char* json)
+{
+    auto disk = SimulatedDisk::fromJson(nlohmann::json::parse(json));
+    EXPECT_TRUE(disk.ok()) << (disk.ok() ? "" : disk.error());
+    return disk.ok() ? disk.value() : SimulatedDisk{};
+}
+
+double millisecondsOf(Support::Duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+} // namespace
+
+TEST(SimulatedBlockDevice, ReadsTakeTheirTimeOnTheClock)
+{
+    Support::ManualClock clock;
+    SimulatedBlockDevice device(diskOf(R"({"blocks": 10000, "readMs": 2, "mbps": 100,
+        "regions": [{"firstBlock": 100, "blocks": 10, "answer": "slow", "ms": 800},
+                    {"firstBlock": 500, "blocks": 1, "answer": "unreadable", "ms": 3000}]})"),
+                                clock);
+    Bytes data(64 * 512);
+    struct Case {
+        std::uint32_t lba;
+        std::uint16_t blocks;
+        bool reads;
+        double milliseconds;
+    };
+    // 32768 bytes at 100 MB/s take 0.32768 ms on top of the 2 ms of every read.
+    const Case cases[] = {
+        {0, 64, true, 2.32768},
+        {64, 64, true, 802.32768},  // touches the slow region 100–109
+        {110, 64, true, 2.32768},   // just after it
+        {450, 64, false, 3000},     // block 500 is unreadable
+        {501, 64, true, 2.32768},
+    };
+    for (const auto& c : cases) {
+        const auto before = clock.uptime();
+        const auto answer = device.execute(read10Block(c.lba, c.blocks), data, 10);
+        EXPECT_EQ(answer.ok(), c.reads) << c.lba;
+        if (answer.ok()) {
+            EXPECT_EQ(*answer, data.size());
+            EXPECT_EQ(data[512], static_cast<std::uint8_t>(c.lba + 1)); // block contents name the block
+        } else {
+            EXPECT_EQ(answer.error().kind, Kind::deviceError);
+        }
+        EXPECT_NEAR(millisecondsOf(clock.uptime() - before), c.milliseconds, 1e-3) << c.lba;
+    }
+    EXPECT_EQ(device.readsAnswered(), 5u);
+}
+
+TEST(SimulatedBlockDevice, StopsAnsweringAfterItsReads)
+{
+    for (const bool reports : {true, false}) {
+        Support::ManualClock clock;
+        auto disk = diskOf(R"({"blocks": 1000, "stopsAnsweringAfterReads": 2})");
+        disk.reportsStopping = reports;
+        SimulatedBlockDevice device(disk, clock);
+        Bytes data(512);
+        EXPECT_TRUE(device.execute(read10Block(0, 1), data, 10).ok());
+        EXPECT_TRUE(device.execute(read10Block(1, 1), data, 10).ok());
+        EXPECT_FALSE(device.stoppedAnswering());
+        const auto before = clock.uptime();
+        const auto third = device.execute(read10Block(2, 1), data, 10);
+        ASSERT_FALSE(third.ok());
+        EXPECT_EQ(third.error().kind, Kind::timedOut);
+        EXPECT_EQ(clock.uptime() - before, 10s); // waited out its time-out
+        EXPECT_EQ(device.stoppedAnswering(), reports);
+        // Nothing answers any more, not even the capacity.
+        const Bytes capacity{0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        EXPECT_FALSE(device.execute(capacity, data, 4).ok());
+    }
+}
+
+TEST(SimulatedBlockDevice, RefusesWhatTheEnclosureLacks)
+{
+    Support::ManualClock clock;
+    SimulatedBlockDevice device(diskOf(R"j({"blocks": 1000, "refuses": ["READ (10)"], "maxTransferBytes": 65536})j"),
+                                clock);
+    Bytes data(1024 * 512);
+    EXPECT_FALSE(device.execute(read10Block(0, 8), data, 10).ok());
+    Bytes read16{0x88, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 128, 0, 0};
+    EXPECT_TRUE(device.execute(read16, data, 10).ok());
+    read16[12] = 1; // 384 blocks, 196608 bytes: over the transfer limit
+    EXPECT_FALSE(device.execute(read16, data, 10).ok());
+    // A write never reaches the disk.
+    const Bytes write10{0x2A, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+    const auto refused = device.execute(write10, data, 10);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().kind, Kind::refused);
+    EXPECT_EQ(device.refusedBlocks(), 1u);
+    EXPECT_EQ(device.received().size(), 3u);
+}
+
+TEST(SimulatedBlockDevice, AnswersCapacityAsToldOrAsItIs)
+{
+    Support::ManualClock clock;
+    SimulatedBlockDevice plain(diskOf(R"({"blocks": 1000, "blockSize": 4096})"), clock);
+    Bytes data(32);
+    const Bytes capacity16{0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0};
+    ASSERT_EQ(*plain.execute(capacity16, data, 4), 32u);
+    EXPECT_EQ(Bytes(data.begin(), data.begin() + 12), (Bytes{0, 0, 0, 0, 0, 0, 0x03, 0xE7, 0, 0, 0x10, 0}));
+
+    SimulatedBlockDevice hostile(diskOf(R"({"blocks": 1000, "capacity16": "00 00 00 00 00 00 03 E7 00 00 10"})"), clock);
+    EXPECT_EQ(*hostile.execute(capacity16, data, 4), 11u); // the short answer as given
+}
+
+TEST(SimulatedDisk, RefusesBrokenDescriptions)
+{
+    const char* broken[] = {
+        R"({})",
+        R"({"blocks": -1})",
+        R"({"blocks": 10, "blockSize": 520})",
+        R"({"blocks": 10, "blockSize": 131072})",
+        R"({"blocks": 10, "regions": [{"firstBlock": 0, "blocks": 1, "answer": "sometimes"}]})",
+        R"({"blocks": 10, "regions": [{"firstBlock": 0, "blocks": 1, "answer": "slow", "ms": -5}]})",
+        R"({"blocks": 10, "capacity10": "zz"})",
+        R"({"blocks": 10, "mbps": 0})",
+        R"j({"blocks": 10, "refuses": "READ (10)"})j",
+    };
+    for (const auto* json : broken) EXPECT_FALSE(SimulatedDisk::fromJson(nlohmann::json::parse(json)).ok()) << json;
+}
+
+TEST(SimulatedBlockDevices, OpensTheMachinesDisksByPlainName)
+{
+    auto machine = SimulatedMachine::parse(R"({"format": "pelloran-machine", "version": 1, "name": "scan",
+        "blockDevices": {"disk4": {"blocks": 2048, "maxReadBytes": 131072},
+                         "disk5": {"blocks": "many"}}})");
+    ASSERT_TRUE(machine.ok());
+    Support::ManualClock clock;
+    const auto devices = BlockDevices::forMachine(Machine::simulated(machine.value()), clock);
+    auto disk4 = devices->open("disk4");
+    ASSERT_TRUE(disk4.ok());
+    EXPECT_EQ(disk4.value()->description(), "simulated disk4");
+    EXPECT_EQ(devices->maxReadBytes("disk4"), 131072);
+    EXPECT_EQ(devices->maxReadBytes("disk9"), std::nullopt);
+    EXPECT_FALSE(devices->open("disk5").ok()); // its description does not read
+    EXPECT_FALSE(devices->open("disk9").ok());
+    for (const auto* name : {"", "../disk4", "disk4/", "Disk4", "disk 4", "disk4\n"}) {
+        EXPECT_FALSE(isPlainDiskName(name)) << name;
+        EXPECT_FALSE(devices->open(name).ok()) << name;
+    }
+}
