@@ -2,7 +2,18 @@
 
 #include "DriveKit/smart/DeviceText.h"
 
+#include <algorithm>
+
 namespace DriveKit {
+
+Support::Result<std::int64_t, SCSIDrive::CommandFailure>
+SCSIDrive::commandInto(std::span<const std::uint8_t> block, std::span<std::uint8_t> dataIn, double timeoutSeconds)
+{
+    auto answer = command(block, static_cast<std::int64_t>(dataIn.size()), timeoutSeconds);
+    if (!answer.ok()) return Support::failure(answer.error());
+    std::copy_n(answer->begin(), std::min(answer->size(), dataIn.size()), dataIn.begin());
+    return static_cast<std::int64_t>(answer->size());
+}
 
 std::optional<SCSIDrive::InquiryAnswer> SCSIDrive::inquiry()
 {

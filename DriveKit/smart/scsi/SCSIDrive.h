@@ -43,6 +43,13 @@ public:
     // device (0 for none). Gives the bytes the device sent, or why it failed.
     virtual Support::Result<std::vector<std::uint8_t>, CommandFailure>
     command(std::span<const std::uint8_t> block, std::int64_t dataIn, double timeoutSeconds) = 0;
+    // Sends one command block whose data land at the start of `dataIn` (its
+    // size is the number of bytes expected); gives how many bytes the device
+    // sent, which may exceed the buffer (the excess is dropped). For bulk reads:
+    // a transport that can read straight into the caller's memory overrides it;
+    // the default goes through `command` and copies.
+    virtual Support::Result<std::int64_t, CommandFailure>
+    commandInto(std::span<const std::uint8_t> block, std::span<std::uint8_t> dataIn, double timeoutSeconds);
     // The drive's diagnostics log, the same object for the life of the drive.
     virtual DiagnosticsLog& log() = 0;
     // True once the device cannot take any further command until it is reset.
