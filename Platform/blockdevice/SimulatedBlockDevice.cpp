@@ -37,12 +37,14 @@ SimulatedBlockDevice::execute(std::span<const std::uint8_t> block, std::span<std
         ++refusedBlocks_;
         return Support::failure(CommandFailure{Kind::refused, "not a read-only command; not sent"});
     }
+    received_.push_back(*command);
     if (stopped_) {
-        if (disk_.reportsStopping) return Support::failure(CommandFailure{Kind::gone, command->name() + ": not sent, the disk stopped answering"});
+        if (disk_.reportsStopping) {
+            return Support::failure(CommandFailure{Kind::gone, command->name() + ": the disk stopped answering"});
+        }
         spend(timeoutSeconds * 1000.0);
         return Support::failure(CommandFailure{Kind::timedOut, command->name() + ": no answer in time"});
     }
-    received_.push_back(*command);
     if (command->isRead() && disk_.stopsAnsweringAfterReads && readsAnswered_ >= *disk_.stopsAnsweringAfterReads) {
         stopped_ = true;
         spend(timeoutSeconds * 1000.0);

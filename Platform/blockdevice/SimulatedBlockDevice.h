@@ -26,7 +26,7 @@ public:
     const std::string& description() const override { return description_; }
 
     const SimulatedDisk& disk() const { return disk_; }
-    // Every command of the read-only set that reached the disk, in order.
+    // Every command of the read-only set that reached the disk, in order, answered or not.
     const std::vector<ReadOnlyCommand>& received() const { return received_; }
     // Blocks that were not of the read-only set (never acted upon).
     std::uint64_t refusedBlocks() const { return refusedBlocks_; }
