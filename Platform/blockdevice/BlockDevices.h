@@ -37,8 +37,4 @@ public:
                                                           Support::Clock& clock = Support::SystemClock::shared());
 };
 
-// True for a whole-disk name made of lower-case letters and digits only
-// (^[a-z0-9]+$): such a name cannot climb out of /dev or /sys/block.
-bool isPlainDiskName(std::string_view name);
-
 } // namespace Platform

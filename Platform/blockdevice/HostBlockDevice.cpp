@@ -2,6 +2,8 @@
 
 #include "Platform/Machine.h"
 #include "Platform/blockdevice/ReadOnlyCommand.h"
+#include "Platform/smart/HostDiskNode.h"
+#include "Platform/smart/SenseData.h"
 #include "Support/Numbers.h"
 
 #include <fmt/format.h>
@@ -115,16 +117,6 @@ std::string senseText(std::span<const std::uint8_t> sense)
     return text;
 }
 
-// The sense key of fixed (70h/71h) or descriptor (72h/73h) sense data.
-std::optional<std::uint8_t> senseKey(std::span<const std::uint8_t> sense)
-{
-    if (sense.empty()) return std::nullopt;
-    const auto code = sense[0] & 0x7F;
-    if ((code == 0x70 || code == 0x71) && sense.size() > 2) return static_cast<std::uint8_t>(sense[2] & 0x0F);
-    if ((code == 0x72 || code == 0x73) && sense.size() > 1) return static_cast<std::uint8_t>(sense[1] & 0x0F);
-    return std::nullopt;
-}
-
 } // namespace
 
 HostBlockDevice::HostBlockDevice(int fd, Route route, std::uint64_t totalBlocks, std::uint32_t blockSize,
@@ -143,7 +135,7 @@ Support::Result<std::unique_ptr<HostBlockDevice>, HostBlockDevice::OpenFailure>
 HostBlockDevice::openDisk(std::string_view name, const std::filesystem::path& sysRoot,
                           const std::filesystem::path& devRoot)
 {
-    if (!isPlainDiskName(name)) {
+    if (!HostDiskNode::isSafeDiskName(name)) {
         return Support::failure(OpenFailure{fmt::format("\"{}\" is not a disk name", name)});
     }
     if (underTests()) return Support::failure(OpenFailure{"real disks are not opened under tests"});
@@ -278,8 +270,10 @@ HostBlockDevice::sendThroughSG(std::span<const std::uint8_t> block, std::span<st
 
     if ((header.info & SG_INFO_OK_MASK) != SG_INFO_OK) {
         const auto senseBytes = std::span<const std::uint8_t>(sense.data(), std::min<std::size_t>(header.sb_len_wr, sense.size()));
-        const auto key = senseKey(senseBytes);
-        const bool recovered = header.host_status == 0 && header.status == checkCondition && key == 0x01;
+        const auto parsed = SenseData::parse(senseBytes);
+        // RECOVERED ERROR: the disk read the data after retries; the data are good.
+        const bool recovered = header.host_status == 0 && header.status == checkCondition && parsed &&
+                               parsed->senseKey == 0x01;
         if (!recovered) {
             if (header.host_status == didTimeOut) {
                 return Support::failure(CommandFailure{Kind::timedOut, command->name() + ": no answer in time"});
