@@ -56,17 +56,29 @@ fi
 
 field() { sed -n "s|^$1: ||p" <<<"$2"; }
 
-scan_runs=() dd_runs=()
-for ((round = 1; round <= rounds; round++)); do
+scan_once() {
   out=$("$program" "$target" 2>/dev/null) || { echo "scan stopped early:"; echo "$out"; exit 1; }
   bytes=$(field bytes "$out")
   scan_runs+=("$(field 'MB/s' "$out")")
   last_scan=$out
-  dd_out=$(dd if="$target" of=/dev/null bs=512K iflag=direct,count_bytes count="$bytes" 2>&1 | tail -1)
-  dd_bytes=$(awk '{print $1}' <<<"$dd_out")
-  dd_seconds=$(awk '{print $(NF-3)}' <<<"$dd_out")
+}
+dd_once() {
+  local line dd_bytes dd_seconds
+  line=$(dd if="$target" of=/dev/null bs=512K iflag=direct,count_bytes count="$bytes" 2>&1 | tail -1)
+  dd_bytes=$(awk '{print $1}' <<<"$line")
+  dd_seconds=$(awk '{print $(NF-3)}' <<<"$line")
   [ "$dd_bytes" = "$bytes" ] || { echo "dd read $dd_bytes bytes, the scan $bytes" >&2; exit 1; }
   dd_runs+=("$(awk -v b="$bytes" -v s="$dd_seconds" 'BEGIN { printf "%.1f", b / s / 1e6 }')")
+}
+
+# The byte count comes from the scan; then the two take turns going first, so
+# neither always reads right after the other.
+scan_runs=() dd_runs=()
+scan_once
+dd_once
+echo "round 1: scan ${scan_runs[-1]} MB/s, dd ${dd_runs[-1]} MB/s" >&2
+for ((round = 2; round <= rounds; round++)); do
+  if ((round % 2 == 0)); then dd_once; scan_once; else scan_once; dd_once; fi
   echo "round $round: scan ${scan_runs[-1]} MB/s, dd ${dd_runs[-1]} MB/s" >&2
 done
 
