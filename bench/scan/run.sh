@@ -11,14 +11,15 @@
 # scan only ever reads.
 #
 # Goal: the scan reaches at least 0.95 of dd's throughput, and its peak
-# resident size does not grow with the size of what it reads.
+# resident size does not grow with the size of what it reads. Rounds:
+# $SCAN_BENCH_ROUNDS (default 6; keep it even so each order runs as often).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 export LC_ALL=C
 
 build=${BUILD_DIR:-build/default}
 program="$build/bench/scan/pelloran-scan-bench"
-rounds=${SCAN_BENCH_ROUNDS:-3}
+rounds=${SCAN_BENCH_ROUNDS:-6}
 [ -x "$program" ] || { echo "build first: cmake --build --preset default (missing $program)" >&2; exit 1; }
 
 can_read() { dd if="$1" of=/dev/null bs=512K count=1 iflag=direct status=none 2>/dev/null; }
@@ -85,13 +86,18 @@ done
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 scan_mbps=$(median "${scan_runs[@]}")
 dd_mbps=$(median "${dd_runs[@]}")
+# The disk below may be shared and cached by a host: whoever reads second in a
+# round can gain. Rounds alternate who goes first, and the ratio is the
+# geometric mean of the rounds' own ratios, so that gain cancels out.
+ratio=$(paste -d' ' <(printf '%s\n' "${scan_runs[@]}") <(printf '%s\n' "${dd_runs[@]}") |
+  awk '{ sum += log($1 / $2); n++ } END { printf "%.3f", exp(sum / n) }')
 
-echo "== scan of $target ($rounds rounds, medians)"
+echo "== scan of $target (last of $rounds rounds)"
 echo "$last_scan"
 echo "== dd if=$target of=/dev/null bs=512K iflag=direct (same $bytes bytes)"
-echo "dd MB/s: $dd_mbps"
-echo "scan MB/s: $scan_mbps"
-awk -v s="$scan_mbps" -v d="$dd_mbps" 'BEGIN { r = s / d; printf "throughput ratio scan/dd: %.3f (goal 0.95: %s)\n", r, (r >= 0.95 ? "met" : "NOT met") }'
+echo "scan MB/s by round: ${scan_runs[*]} (median $scan_mbps)"
+echo "dd MB/s by round:   ${dd_runs[*]} (median $dd_mbps)"
+awk -v r="$ratio" 'BEGIN { printf "throughput ratio scan/dd: %.3f (goal 0.95: %s)\n", r, (r >= 0.95 ? "met" : "NOT met") }'
 
 if [ -n "$small" ]; then
   small_out=$("$program" "$small" 2>/dev/null)
