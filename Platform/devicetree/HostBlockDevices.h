@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Platform/devicetree/MountTable.h"
+#include "Platform/devicetree/SwapTable.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Platform {
+
+// The block devices of /sys/block as the host backend sees them before it
+// builds its tree: which are drives, which are partitions of them, which are
+// layers (device-mapper, md) stacked on them, and what the running system
+// keeps on each drive. Internal to the host backend.
+class HostBlockDevices {
+public:
+    enum class Kind { disk, partition, deviceMapper, softwareRAID };
+
+    struct Device {
+        std::string name;
+        Kind kind = Kind::disk;
+        std::filesystem::path folder;         // <sys>/block/<disk>[/<partition>]
+        std::optional<std::pair<unsigned, unsigned>> number; // major, minor
+        std::string disk;                     // a partition's whole disk (or layer it belongs to)
+        std::vector<std::string> partitions;  // a disk's or layer's partitions, in order
+        std::vector<std::string> holders;     // devices stacked directly on this one
+        std::vector<std::string> slaves;      // a layer's devices, in order
+        std::string sequence;                 // the kernel's disk sequence number, when it has one
+    };
+
+    // What the running system keeps on one whole disk.
+    struct SystemUse {
+        std::set<std::string> folders;        // of "/", "/boot", "/usr", "/home"
+        bool activeSwap = false;
+        std::vector<std::string> layers;      // devices stacked on it or its partitions
+    };
+
+    static HostBlockDevices scan(const std::filesystem::path& sys, const MountTable& mounts, const SwapTable& swaps);
+
+    const std::map<std::string, Device>& devices() const { return devices_; }
+    const Device* device(std::string_view name) const;
+    // The whole disks that are drives, sorted by name.
+    const std::vector<std::string>& drives() const { return drives_; }
+    // The device a mount is of: by its device number, else by a /dev/ source.
+    const Device* mounted(const MountTable::Mount& mount) const;
+    // The device a /dev path names: /dev/sda1, /dev/dm-0, /dev/mapper/<name>.
+    const Device* byDevicePath(std::string_view path) const;
+    // The drives a device lies on: itself, its disk, or every drive below a layer.
+    std::set<std::string> drivesBelow(std::string_view name) const;
+    SystemUse systemUse(std::string_view drive) const;
+
+private:
+    std::map<std::string, Device> devices_;
+    std::map<std::pair<unsigned, unsigned>, std::string> byNumber_;
+    std::map<std::string, std::string, std::less<>> byMapperName_;
+    std::vector<std::string> drives_;
+    std::map<std::string, SystemUse, std::less<>> use_;
+
+    void collectBelow(std::string_view name, std::set<std::string>& found, int depth) const;
+};
+
+} // namespace Platform
