@@ -32,6 +32,13 @@ struct Drive {
     bool hostsCurrentDirectory = false; // the process's current directory lies on the drive
     bool hostsBootVolume = false;    // one of the volumes is mounted at "/"
 
+    // What else the running system keeps on the drive. Only the Linux host
+    // sets these (a Mac's discovery leaves them empty); each keeps the drive
+    // from being taken over.
+    std::vector<std::string> heldSystemFolders; // "/boot", "/usr", "/home" mounted from it, directly or through layers
+    bool holdsActiveSwap = false;               // active swap space lies on it
+    std::vector<std::string> stackedLayers;     // devices built on it: dm-crypt, LVM (dm-0), software RAID (md0)
+
     // A copy named `name`, with the given solid-state flag or the drive's own when none is given.
     Drive named(std::string name, std::optional<bool> solidState = std::nullopt) const;
 };

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "DriveKit/model/Drive.h"
+#include "Platform/MountConventions.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What a person calls a drive, and why a drive must not be taken over for a
+// USB health read. These only read the record (and look the bridge chip up
+// by its USB ids); texts come out in the current language.
+namespace DriveKit {
+
+// The model names the drive itself rather than its enclosure, card reader or
+// a placeholder: at least 3 characters and none of the generic words
+// ("usb", "external", "storage", "reader", bridge makers, …).
+bool hasRealModel(const Drive& drive);
+
+struct DisplayName {
+    std::string name;
+    bool fromModel = false; // the name is the drive's model
+
+    bool operator==(const DisplayName&) const = default;
+};
+
+// The name to show for the drive: an SD card by its volume's name (else "SD
+// card"); any other drive by its model when real, else by its data volume's
+// name (a mounted user volume first), else its enclosure's name, else
+// "External drive". `conventions` says which mounts are user volumes.
+DisplayName displayName(const Drive& drive, const Platform::MountConventions& conventions);
+
+// The enclosure's name from the USB vendor or product name, when neither is
+// only the bridge chip's maker: "Ugreen enclosure", "My Passport".
+std::optional<std::string> enclosureName(const Drive& drive);
+
+// Why the drive must not be taken over, as clauses that finish "Pelloran
+// won't take over this drive because …", in a fixed order: not on USB, a
+// software RAID member, holding the current directory, holding the startup
+// volume, holding the system's other folders, holding active swap, carrying
+// stacked storage layers. Empty when nothing blocks.
+std::vector<std::string> captureBlockers(const Drive& drive);
+
+} // namespace DriveKit

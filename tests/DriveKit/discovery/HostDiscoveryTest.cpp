@@ -1,0 +1,278 @@
+#include "DriveKit/discovery/Discovery.h"
+#include "DriveKit/discovery/DriveNameCheck.h"
+#include "DriveKit/discovery/DriveNaming.h"
+#include "Platform/devicetree/HostDeviceTree.h"
+#include "Platform/devicetree/MountTable.h"
+#include "Platform/devicetree/SysfsValues.h"
+
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+using namespace DriveKit;
+
+namespace {
+
+Platform::HostDeviceTree::Roots workstation(std::optional<std::string> currentDirectory = "/media/alex/Photos/2024")
+{
+    const auto root = TestSupport::fixturePath("sysfs/workstation");
+    Platform::HostDeviceTree::Roots roots;
+    roots.sys = root / "sys";
+    roots.mountInfo = root / "proc/self/mountinfo";
+    roots.swaps = root / "proc/swaps";
+    roots.udevData = root / "run/udev/data";
+    roots.currentDirectory = std::move(currentDirectory);
+    return roots;
+}
+
+std::map<std::string, Drive> byName(const std::vector<Drive>& drives)
+{
+    std::map<std::string, Drive> found;
+    for (const auto& drive : drives) found.emplace(drive.bsdName, drive);
+    return found;
+}
+
+std::vector<std::string> volumeNames(const Drive& drive)
+{
+    std::vector<std::string> names;
+    for (const auto& volume : drive.volumes) names.push_back(volume.bsdName);
+    return names;
+}
+
+} // namespace
+
+TEST(HostDiscovery, ListsThePhysicalDisksInOrder)
+{
+    const Platform::HostDeviceTree tree(workstation());
+    const auto drives = Discovery(tree).allDrives();
+    std::vector<std::string> names;
+    for (const auto& drive : drives) names.push_back(drive.bsdName);
+    // Not: loop0, zram0 (virtual), sr0 (optical), sdd (reader without a card),
+    // nvme0c0n1 (hidden path), dm-0…2 and md0 (layers).
+    EXPECT_EQ(names, (std::vector<std::string>{"mmcblk0", "nvme0n1", "nvme1n1", "sda", "sdb", "sdc", "sde"}));
+}
+
+TEST(HostDiscovery, DescribesEachKindOfDisk)
+{
+    const Platform::HostDeviceTree tree(workstation());
+    const auto drives = byName(Discovery(tree).allDrives());
+    const auto conventions = Platform::MountConventions::host();
+
+    const auto& internal = drives.at("nvme0n1");
+    EXPECT_EQ(internal.transport, Transport::internalNVMe);
+    EXPECT_EQ(internal.model, "Example NVMe SSD 1TB");
+    EXPECT_EQ(internal.sizeBytes, 1953525168LL * 512);
+    EXPECT_EQ(internal.isSolidState, true);
+    EXPECT_EQ(internal.blockSize, 512);
+    ASSERT_TRUE(internal.link.has_value());
+    EXPECT_EQ(internal.link->current, "PCIe 3.0 \u00D74");
+    EXPECT_EQ(internal.link->capable, "PCIe 4.0 \u00D74");
+    EXPECT_EQ(volumeNames(internal), (std::vector<std::string>{"nvme0n1p1", "nvme0n1p2", "dm-1"}));
+    EXPECT_TRUE(internal.hostsBootVolume) << "/ lies on LVM inside LUKS on the third partition";
+
+    const auto& thunderbolt = drives.at("nvme1n1");
+    EXPECT_EQ(thunderbolt.transport, Transport::externalNVMe);
+    ASSERT_TRUE(thunderbolt.link.has_value());
+    EXPECT_EQ(thunderbolt.link->current, "PCIe 3.0 \u00D74");
+    EXPECT_EQ(thunderbolt.link->ceilingMBps, 2800) << "a Thunderbolt 3 router caps the tunnel";
+    ASSERT_EQ(thunderbolt.volumes.size(), 1u);
+    EXPECT_EQ(thunderbolt.volumes[0].name, "Scratch Disk");
+    EXPECT_EQ(thunderbolt.volumes[0].mountPoint, "/mnt/scratch");
+    EXPECT_EQ(thunderbolt.volumes[0].fileSystem, "ext4");
+
+    const auto& ssd = drives.at("sda");
+    EXPECT_EQ(ssd.transport, Transport::other);
+    EXPECT_EQ(ssd.model, "Samsung SSD 870 EVO 1TB") << "the full ATA model, not the SCSI layer's 16 characters";
+    EXPECT_EQ(ssd.isSolidState, true);
+    const auto& disk = drives.at("sdb");
+    EXPECT_EQ(disk.isSolidState, false) << "the drive reports 5400 rpm";
+    for (const auto* member : {&ssd, &disk}) {
+        EXPECT_TRUE(member->isRAIDMember);
+        ASSERT_TRUE(member->raid.has_value());
+        EXPECT_EQ(member->raid->setName, "array");
+        EXPECT_EQ(member->raid->level, "Mirror");
+        EXPECT_EQ(member->raid->levelText(), "RAID 1 mirror");
+        EXPECT_EQ(member->raid->status, "Online");
+        EXPECT_EQ(member->raid->memberStatus, "Online");
+        EXPECT_EQ(member->raid->memberCount, 2);
+        EXPECT_EQ(member->raid->setBSDName, "md0");
+        EXPECT_EQ(volumeNames(*member), (std::vector<std::string>{"md0"}));
+    }
+
+    const auto& usb = drives.at("sdc");
+    EXPECT_EQ(usb.transport, Transport::usb);
+    EXPECT_FALSE(usb.isSolidState.has_value()) << "a USB bridge's rotation rate is not trusted";
+    ASSERT_TRUE(usb.usb.has_value());
+    EXPECT_EQ(usb.usb->vendorID, 0x174C);
+    EXPECT_EQ(usb.usb->productID, 0x2362);
+    EXPECT_EQ(usb.usb->bridge().kind, Bridge::Kind::nvme);
+    EXPECT_EQ(usb.usb->locationID, 0x0002'0104'0000'0000);
+    EXPECT_EQ(usb.usb->vendorName, "Example Storage Co");
+    EXPECT_NE(usb.usb->registryID, 0u);
+    ASSERT_TRUE(usb.link.has_value());
+    EXPECT_EQ(usb.link->current, "USB 10 Gb/s");
+    EXPECT_EQ(volumeNames(usb), (std::vector<std::string>{"sdc1", "sdc2"}));
+    EXPECT_EQ(usb.volumes[0].mountPoint, "/media/alex/Photos") << "the whole file system's mount, not a bind of a folder";
+    EXPECT_EQ(usb.volumes[1].name, "backup");
+    EXPECT_FALSE(usb.volumes[1].mountPoint.has_value());
+    EXPECT_TRUE(usb.hostsCurrentDirectory);
+    EXPECT_EQ(captureBlockers(usb), (std::vector<std::string>{"it holds the folder you are working in"}));
+
+    const auto& card = drives.at("mmcblk0");
+    EXPECT_EQ(card.transport, Transport::sdCard);
+    EXPECT_FALSE(card.link.has_value());
+    EXPECT_EQ(displayName(card, conventions).name, "CAMERA");
+}
+
+TEST(HostDiscovery, TheRunningSystemBlocksCapture)
+{
+    const Platform::HostDeviceTree tree(workstation("/srv/array/work"));
+    const auto drives = byName(Discovery(tree).allDrives());
+
+    const auto& internal = drives.at("nvme0n1");
+    EXPECT_EQ(internal.heldSystemFolders, (std::vector<std::string>{"/boot"})) << "/boot/efi counts as /boot";
+    EXPECT_TRUE(internal.holdsActiveSwap) << "swap on LVM inside LUKS";
+    EXPECT_EQ(internal.stackedLayers, (std::vector<std::string>{"dm-0"}));
+    EXPECT_EQ(captureBlockers(internal),
+              (std::vector<std::string>{"not a USB drive", "it holds the startup volume",
+                                        "it holds /boot, which the system is using",
+                                        "it holds swap space the system is using",
+                                        "storage the system is using is built on it (encryption, LVM or RAID)"}));
+
+    // A swap file on the mirror puts active swap on both members.
+    for (const char* name : {"sda", "sdb"}) {
+        const auto& member = drives.at(name);
+        EXPECT_TRUE(member.holdsActiveSwap) << name;
+        EXPECT_TRUE(member.hostsCurrentDirectory) << name;
+        EXPECT_EQ(member.stackedLayers, (std::vector<std::string>{"md0"})) << name;
+    }
+    EXPECT_FALSE(drives.at("sdc").hostsCurrentDirectory);
+    EXPECT_TRUE(captureBlockers(drives.at("sdc")).empty());
+}
+
+TEST(HostDiscovery, DamagedAttributesLeaveFactsOut)
+{
+    const Platform::HostDeviceTree tree(workstation());
+    const auto drive = Discovery(tree).drive("sde");
+    ASSERT_TRUE(drive.has_value());
+    EXPECT_EQ(drive->sizeBytes, 0) << "size \"12x34\" is no number";
+    EXPECT_FALSE(drive->blockSize.has_value());
+    EXPECT_FALSE(drive->isSolidState.has_value()) << "a truncated rotation-rate page says nothing";
+    EXPECT_EQ(drive->model, "Unknown drive") << "an IDENTIFY page whose checksum fails gives no model";
+    EXPECT_EQ(drive->transport, Transport::other);
+    ASSERT_EQ(drive->volumes.size(), 1u);
+    EXPECT_EQ(drive->volumes[0].mountPoint, "/mnt/odd dir") << "found by its /dev source; the escape undone";
+    EXPECT_EQ(drive->volumes[0].name, "\xEF\xBF\xBDodd name") << "invalid UTF-8 replaced, a line break made a space";
+}
+
+TEST(HostDiscovery, MissingSourcesGiveNoDrivesAndNoCrash)
+{
+    TestSupport::TemporaryFolder empty;
+    Platform::HostDeviceTree::Roots roots;
+    roots.sys = empty / "sys";
+    roots.mountInfo = empty / "mountinfo";
+    roots.swaps = empty / "swaps";
+    roots.udevData = empty / "udev";
+    roots.currentDirectory = "/";
+    const Platform::HostDeviceTree tree(roots);
+    EXPECT_TRUE(Discovery(tree).allDrives().empty());
+
+    // Without the udev database and the mount table a disk is still listed, with fewer facts.
+    auto bare = workstation();
+    bare.udevData = empty / "udev";
+    bare.mountInfo = empty / "mountinfo";
+    bare.swaps = empty / "swaps";
+    const auto drives = byName(Discovery(Platform::HostDeviceTree(bare)).allDrives());
+    ASSERT_TRUE(drives.contains("sdc"));
+    EXPECT_TRUE(drives.at("sdc").volumes.empty());
+    EXPECT_FALSE(drives.at("nvme0n1").hostsBootVolume);
+    EXPECT_EQ(drives.at("sda").raid->setName, "RAID set") << "no udev record names the array";
+}
+
+TEST(HostDiscovery, EntryIDsAreStableBetweenReadings)
+{
+    const Platform::HostDeviceTree tree(workstation());
+    const auto first = tree.snapshot();
+    const auto second = tree.snapshot();
+    ASSERT_EQ(first.entries().size(), second.entries().size());
+    for (std::size_t i = 0; i < first.entries().size(); ++i) {
+        EXPECT_EQ(first.entries()[i].id, second.entries()[i].id);
+    }
+    EXPECT_EQ(Discovery::drive(first, "sdc")->usb->registryID, Discovery::drive(second, "sdc")->usb->registryID);
+}
+
+namespace {
+
+// The disks a block device of this machine lies on: itself, the disk of a
+// partition, or the disks below a layer (device-mapper, md), read from sysfs.
+void disksBelow(const std::string& name, std::set<std::string>& found, int depth = 0)
+{
+    const std::filesystem::path folder = "/sys/class/block/" + name;
+    std::error_code error;
+    if (depth > 16 || !std::filesystem::exists(folder, error)) return;
+    if (std::filesystem::exists(folder / "partition", error)) {
+        disksBelow(std::filesystem::canonical(folder, error).parent_path().filename().string(), found, depth + 1);
+        return;
+    }
+    bool layered = false;
+    for (const auto& slave : std::filesystem::directory_iterator(folder / "slaves", error)) {
+        layered = true;
+        disksBelow(slave.path().filename().string(), found, depth + 1);
+    }
+    if (!layered) found.insert(name);
+}
+
+} // namespace
+
+// Runs discovery on the machine the tests run on. It reads only sysfs and
+// /proc, never a device.
+TEST(HostDiscovery, ThisMachine)
+{
+    const Platform::HostDeviceTree tree;
+    const auto drives = Discovery(tree).allDrives();
+    EXPECT_TRUE(std::is_sorted(drives.begin(), drives.end(),
+                               [](const Drive& a, const Drive& b) { return Discovery::bsdNameLess(a.bsdName, b.bsdName); }));
+    for (const auto& drive : drives) {
+        EXPECT_TRUE(DriveNameCheck::isWellFormed(drive.bsdName)) << drive.bsdName;
+        EXPECT_GE(drive.sizeBytes, 0);
+    }
+
+    // Which block device holds "/": the root mount's device number, looked up in sysfs.
+    const auto mounts =
+        Platform::MountTable::parse(Platform::SysfsValues::readFile("/proc/self/mountinfo", 8u << 20).value_or(""));
+    const Platform::MountTable::Mount* root = nullptr;
+    for (const auto& mount : mounts.mounts()) {
+        if (mount.mountPoint == "/") root = &mount;
+    }
+    ASSERT_NE(root, nullptr) << "every Linux process has a root mount";
+    std::error_code error;
+    const auto device = std::filesystem::canonical(
+        "/sys/dev/block/" + std::to_string(root->major) + ":" + std::to_string(root->minor), error);
+    std::set<std::string> disks;
+    if (!error) disksBelow(device.filename().string(), disks);
+
+    std::vector<const Drive*> holders;
+    for (const auto& drive : drives) {
+        if (disks.contains(drive.bsdName)) holders.push_back(&drive);
+    }
+    if (holders.empty()) {
+        // "/" is not on a disk discovery lists: an overlay or network file
+        // system in a container, or a loop device of a live system. Then no
+        // drive may claim the startup volume, and there is nothing to block.
+        for (const auto& drive : drives) {
+            EXPECT_FALSE(drive.hostsBootVolume) << drive.bsdName << " claims / (" << root->fileSystem << " from "
+                                                << root->source << ")";
+        }
+        return;
+    }
+    for (const auto* drive : holders) {
+        EXPECT_TRUE(drive->hostsBootVolume) << drive->bsdName;
+        const auto reasons = captureBlockers(*drive);
+        EXPECT_NE(std::find(reasons.begin(), reasons.end(), "it holds the startup volume"), reasons.end())
+            << drive->bsdName;
+    }
+}
