@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Times one host discovery (pelloran-discover) against `lsblk -J -O`, both as
+# whole processes, and prints the ratio of their mean times. Goal: ≤ 1.0.
+#
+#   bench/discovery/run.sh [build folder]      (default: build/default)
+#
+# Exits 1 when the ratio is above the goal, 2 when a tool is missing.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build="${1:-build/default}"
+program="$build/bench/discovery/pelloran-discover"
+goal="1.0"
+
+for tool in hyperfine lsblk; do
+  command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing (tools/setup installs it)" >&2; exit 2; }
+done
+[ -x "$program" ] || { echo "run.sh: build $program first (cmake --build --preset default)" >&2; exit 2; }
+
+results="$(mktemp)"
+trap 'rm -f "$results"' EXIT
+hyperfine --shell=none --warmup 20 --min-runs 200 --export-csv "$results" \
+  --command-name discovery "$program" \
+  --command-name lsblk "lsblk -J -O"
+
+# CSV columns: command,mean,stddev,median,user,system,min,max (seconds).
+awk -F, -v goal="$goal" '
+  $1 == "discovery" { ours = $2 }
+  $1 == "lsblk"     { theirs = $2 }
+  END {
+    if (theirs <= 0) { print "run.sh: no lsblk time"; exit 2 }
+    ratio = ours / theirs
+    printf "discovery %.2f ms, lsblk -J -O %.2f ms, ratio %.2f (goal <= %s)\n", ours * 1000, theirs * 1000, ratio, goal
+    exit ratio <= goal ? 0 : 1
+  }' "$results"
