@@ -29,6 +29,7 @@ awk -F, -v goal="$goal" '
   END {
     if (theirs <= 0) { print "run.sh: no lsblk time"; exit 2 }
     ratio = ours / theirs
+    goal += 0
     printf "discovery %.2f ms, lsblk -J -O %.2f ms, ratio %.2f (goal <= %s)\n", ours * 1000, theirs * 1000, ratio, goal
-    exit ratio <= goal ? 0 : 1
+    exit (ratio <= goal ? 0 : 1)
   }' "$results"
