@@ -1,7 +1,7 @@
 #include "Platform/devicetree/HostDeviceTree.h"
 
 #include "Platform/devicetree/DeviceText.h"
-#include "Platform/devicetree/HostBlockDevices.h"
+#include "Platform/devicetree/HostBlockLayout.h"
 #include "Platform/devicetree/RegistryNames.h"
 #include "Platform/devicetree/ScsiVpdPages.h"
 #include "Platform/devicetree/SysfsValues.h"
@@ -17,7 +17,7 @@ namespace Platform {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using Kind = HostBlockDevices::Kind;
+using Kind = HostBlockLayout::Kind;
 
 namespace {
 
@@ -115,7 +115,7 @@ struct ThunderboltDomain {
 
 class Builder {
 public:
-    Builder(const HostDeviceTree::Roots& roots, const MountTable& mounts, const HostBlockDevices& devices)
+    Builder(const HostDeviceTree::Roots& roots, const MountTable& mounts, const HostBlockLayout& devices)
         : roots_(roots), mounts_(mounts), devices_(devices)
     {
         std::error_code error;
@@ -136,7 +136,7 @@ public:
 private:
     const HostDeviceTree::Roots& roots_;
     const MountTable& mounts_;
-    const HostBlockDevices& devices_;
+    const HostBlockLayout& devices_;
     fs::path sysReal_;
     std::vector<DeviceEntry> entries_;
     std::map<std::string, DeviceEntry::ID> shared_;       // PCI, controller and USB entries by their folder
@@ -165,7 +165,7 @@ private:
         return made;
     }
 
-    UdevProperties udev(const HostBlockDevices::Device& device) const
+    UdevProperties udev(const HostBlockLayout::Device& device) const
     {
         if (!device.number || roots_.udevData.empty()) return {};
         const auto file = roots_.udevData / ("b" + std::to_string(device.number->first) + ":" +
@@ -175,7 +175,7 @@ private:
     }
 
     // The disk-arbitration description of a device: label, mount point, kind.
-    DiskDescription describe(const HostBlockDevices::Device& device, const UdevProperties& properties) const
+    DiskDescription describe(const HostBlockLayout::Device& device, const UdevProperties& properties) const
     {
         DiskDescription description;
         description.volumeName = plainText(properties.label());
@@ -194,7 +194,7 @@ private:
         return description;
     }
 
-    DeviceEntry::ID addMedia(const HostBlockDevices::Device& device, bool whole, std::optional<DeviceEntry::ID> parent,
+    DeviceEntry::ID addMedia(const HostBlockLayout::Device& device, bool whole, std::optional<DeviceEntry::ID> parent,
                              const std::vector<DeviceEntry::ID>& moreParents = {})
     {
         auto media = entry("media:" + device.name + ":" + device.sequence, std::string(RegistryClass::media),
@@ -233,7 +233,7 @@ private:
         return id;
     }
 
-    bool hasRAIDHolder(const HostBlockDevices::Device& device) const
+    bool hasRAIDHolder(const HostBlockLayout::Device& device) const
     {
         return std::any_of(device.holders.begin(), device.holders.end(), [&](const std::string& holder) {
             const auto* layer = devices_.device(holder);
@@ -318,7 +318,7 @@ private:
         std::optional<fs::path> nvmeController;
     };
 
-    Hardware hardware(const HostBlockDevices::Device& disk) const
+    Hardware hardware(const HostBlockLayout::Device& disk) const
     {
         Hardware found;
         auto device = canonicalPath(disk.folder / "device");
@@ -342,7 +342,7 @@ private:
         return found;
     }
 
-    void addDrive(const HostBlockDevices::Device& disk)
+    void addDrive(const HostBlockLayout::Device& disk)
     {
         const auto hw = hardware(disk);
         std::optional<fs::path> usbDevice;
@@ -560,7 +560,7 @@ private:
     }
 
     // A device-mapper or md device, after the devices it is built from.
-    void addLayer(const HostBlockDevices::Device& layer, int depth)
+    void addLayer(const HostBlockLayout::Device& layer, int depth)
     {
         if (depth > maxLayerDepth || layersDone_.contains(layer.name)) return;
         layersDone_.insert(layer.name);
@@ -594,7 +594,7 @@ private:
         for (const auto& partition : layer.partitions) addMedia(*devices_.device(partition), false, mediaID);
     }
 
-    DeviceEntry::ID addRAIDSet(const HostBlockDevices::Device& array, const std::vector<std::string>& slaves)
+    DeviceEntry::ID addRAIDSet(const HostBlockLayout::Device& array, const std::vector<std::string>& slaves)
     {
         const fs::path md = array.folder / "md";
         const auto record = udev(array);
@@ -696,7 +696,7 @@ DeviceSnapshot HostDeviceTree::snapshot() const
     const auto mounts = MountTable::parse(mountText.value_or(""));
     const auto swapText = SysfsValues::readFile(roots_.swaps, maxMountInfoBytes);
     const auto swaps = SwapTable::parse(swapText.value_or(""));
-    const auto devices = HostBlockDevices::scan(roots_.sys, mounts, swaps);
+    const auto devices = HostBlockLayout::scan(roots_.sys, mounts, swaps);
 
     DeviceSnapshot::FileSystemFacts facts;
     if (roots_.currentDirectory) {

@@ -1,4 +1,4 @@
-#include "Platform/devicetree/HostBlockDevices.h"
+#include "Platform/devicetree/HostBlockLayout.h"
 
 #include "Platform/MountConventions.h"
 #include "Platform/devicetree/SysfsValues.h"
@@ -95,9 +95,9 @@ bool isDrive(const fs::path& sysReal, const fs::path& folder)
 
 } // namespace
 
-HostBlockDevices HostBlockDevices::scan(const fs::path& sys, const MountTable& mounts, const SwapTable& swaps)
+HostBlockLayout HostBlockLayout::scan(const fs::path& sys, const MountTable& mounts, const SwapTable& swaps)
 {
-    HostBlockDevices scan;
+    HostBlockLayout scan;
     const fs::path block = sys / "block";
     std::error_code error;
     const fs::path sysReal = fs::canonical(sys, error);
@@ -171,13 +171,13 @@ HostBlockDevices HostBlockDevices::scan(const fs::path& sys, const MountTable& m
     return scan;
 }
 
-const HostBlockDevices::Device* HostBlockDevices::device(std::string_view name) const
+const HostBlockLayout::Device* HostBlockLayout::device(std::string_view name) const
 {
     const auto found = devices_.find(std::string(name));
     return found == devices_.end() ? nullptr : &found->second;
 }
 
-const HostBlockDevices::Device* HostBlockDevices::mounted(const MountTable::Mount& mount) const
+const HostBlockLayout::Device* HostBlockLayout::mounted(const MountTable::Mount& mount) const
 {
     if (const auto found = byNumber_.find({mount.major, mount.minor}); found != byNumber_.end()) {
         return device(found->second);
@@ -185,7 +185,7 @@ const HostBlockDevices::Device* HostBlockDevices::mounted(const MountTable::Moun
     return byDevicePath(mount.source);
 }
 
-const HostBlockDevices::Device* HostBlockDevices::byDevicePath(std::string_view path) const
+const HostBlockLayout::Device* HostBlockLayout::byDevicePath(std::string_view path) const
 {
     if (!path.starts_with("/dev/")) return nullptr;
     path.remove_prefix(5);
@@ -197,14 +197,14 @@ const HostBlockDevices::Device* HostBlockDevices::byDevicePath(std::string_view 
     return device(path);
 }
 
-std::set<std::string> HostBlockDevices::drivesBelow(std::string_view name) const
+std::set<std::string> HostBlockLayout::drivesBelow(std::string_view name) const
 {
     std::set<std::string> found;
     collectBelow(name, found, 0);
     return found;
 }
 
-void HostBlockDevices::collectBelow(std::string_view name, std::set<std::string>& found, int depth) const
+void HostBlockLayout::collectBelow(std::string_view name, std::set<std::string>& found, int depth) const
 {
     if (depth > maxLayerDepth) return;
     const auto* device = this->device(name);
@@ -219,7 +219,7 @@ void HostBlockDevices::collectBelow(std::string_view name, std::set<std::string>
     }
 }
 
-HostBlockDevices::SystemUse HostBlockDevices::systemUse(std::string_view drive) const
+HostBlockLayout::SystemUse HostBlockLayout::systemUse(std::string_view drive) const
 {
     const auto found = use_.find(drive);
     return found == use_.end() ? SystemUse{} : found->second;

@@ -18,7 +18,7 @@ namespace Platform {
 // builds its tree: which are drives, which are partitions of them, which are
 // layers (device-mapper, md) stacked on them, and what the running system
 // keeps on each drive. Internal to the host backend.
-class HostBlockDevices {
+class HostBlockLayout {
 public:
     enum class Kind { disk, partition, deviceMapper, softwareRAID };
 
@@ -41,7 +41,7 @@ public:
         std::vector<std::string> layers;      // devices stacked on it or its partitions
     };
 
-    static HostBlockDevices scan(const std::filesystem::path& sys, const MountTable& mounts, const SwapTable& swaps);
+    static HostBlockLayout scan(const std::filesystem::path& sys, const MountTable& mounts, const SwapTable& swaps);
 
     const std::map<std::string, Device>& devices() const { return devices_; }
     const Device* device(std::string_view name) const;
