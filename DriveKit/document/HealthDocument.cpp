@@ -1,0 +1,241 @@
+#include "DriveKit/document/HealthDocument.h"
+
+#include "Support/Numbers.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace DriveKit {
+
+namespace {
+
+// The enumeration case whose text is exactly `text` (case-sensitive).
+template <class Enum, std::size_t count>
+std::optional<Enum> caseOf(std::string_view text, const std::array<Enum, count>& all)
+{
+    for (const Enum value : all) {
+        if (HealthDocument::text(value) == text) return value;
+    }
+    return std::nullopt;
+}
+
+double roundedTo(double value, double scale)
+{
+    return Support::Numbers::roundHalfAwayFromZero(value * scale) / scale;
+}
+
+// The self-test outcomes in their declared order, with the name each is written as.
+constexpr std::array<std::pair<SelfTest::Outcome, std::string_view>, 11> outcomeNames{{
+    {SelfTest::Outcome::passed, "passed"},
+    {SelfTest::Outcome::abortedByHost, "abortedByHost"},
+    {SelfTest::Outcome::interruptedByReset, "interruptedByReset"},
+    {SelfTest::Outcome::fatalError, "fatalError"},
+    {SelfTest::Outcome::unknownFailure, "unknownFailure"},
+    {SelfTest::Outcome::electricalFailure, "electricalFailure"},
+    {SelfTest::Outcome::servoFailure, "servoFailure"},
+    {SelfTest::Outcome::readFailure, "readFailure"},
+    {SelfTest::Outcome::handlingDamage, "handlingDamage"},
+    {SelfTest::Outcome::inProgress, "inProgress"},
+    {SelfTest::Outcome::unknown, "unknown"},
+}};
+
+std::string_view outcomeName(SelfTest::Outcome outcome)
+{
+    for (const auto& [candidate, name] : outcomeNames) {
+        if (candidate == outcome) return name;
+    }
+    return "unknown";
+}
+
+} // namespace
+
+std::string_view HealthDocument::text(Tier tier)
+{
+    switch (tier) {
+    case Tier::healthy: return "healthy";
+    case Tier::watch: return "watch";
+    case Tier::warning: return "warning";
+    case Tier::failing: return "failing";
+    case Tier::failed: return "failed";
+    case Tier::limited: return "limited";
+    }
+    return "limited";
+}
+
+std::string_view HealthDocument::text(DriveKind kind)
+{
+    switch (kind) {
+    case DriveKind::internalSSD: return "internalSSD";
+    case DriveKind::thunderbolt: return "thunderbolt";
+    case DriveKind::usb: return "usb";
+    case DriveKind::sdCard: return "sdCard";
+    case DriveKind::other: return "other";
+    }
+    return "other";
+}
+
+std::string_view HealthDocument::text(Indicator::Status status)
+{
+    switch (status) {
+    case Indicator::Status::info: return "info";
+    case Indicator::Status::ok: return "ok";
+    case Indicator::Status::watch: return "watch";
+    case Indicator::Status::warning: return "warning";
+    case Indicator::Status::failing: return "failing";
+    }
+    return "info";
+}
+
+std::string_view HealthDocument::text(Reading::Method method)
+{
+    switch (method) {
+    case Reading::Method::nvmeSMART: return "nvmeSMART";
+    case Reading::Method::ataSMARTLive: return "ataSMARTLive";
+    case Reading::Method::ataSMARTHandOver: return "ataSMARTHandOver";
+    case Reading::Method::none: return "none";
+    }
+    return "none";
+}
+
+std::optional<HealthDocument::Tier> HealthDocument::tierFromText(std::string_view text) { return caseOf(text, allTiers); }
+
+std::optional<HealthDocument::DriveKind> HealthDocument::driveKindFromText(std::string_view text)
+{
+    return caseOf(text, allDriveKinds);
+}
+
+std::optional<HealthDocument::Indicator::Status> HealthDocument::statusFromText(std::string_view text)
+{
+    return caseOf(text, Indicator::allStatuses);
+}
+
+std::optional<HealthDocument::Reading::Method> HealthDocument::methodFromText(std::string_view text)
+{
+    return caseOf(text, Reading::allMethods);
+}
+
+HealthDocument::Tier HealthDocument::tier(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::healthy: return Tier::healthy;
+    case Verdict::watch: return Tier::watch;
+    case Verdict::warning: return Tier::warning;
+    case Verdict::failing: return Tier::failing;
+    case Verdict::failed: return Tier::failed;
+    case Verdict::unknown: return Tier::limited;
+    }
+    return Tier::limited;
+}
+
+std::string_view HealthDocument::connection(DriveKind kind)
+{
+    switch (kind) {
+    case DriveKind::internalSSD: return "Internal";
+    case DriveKind::thunderbolt: return "Thunderbolt";
+    case DriveKind::usb: return "USB";
+    case DriveKind::sdCard: return "SD card";
+    case DriveKind::other: return "External";
+    }
+    return "External";
+}
+
+HealthDocument::DriveInfo HealthDocument::DriveInfo::make(
+    std::string name, std::optional<std::string> model, std::string device, DriveKind kind, std::int64_t capacityBytes,
+    std::optional<std::string> firmware, std::optional<std::string> link, std::optional<std::int64_t> linkCeilingMBps,
+    std::optional<TransferMode> transferMode, std::optional<std::string> serial, std::optional<bool> serialMasked,
+    std::vector<std::string> volumes)
+{
+    DriveInfo info;
+    info.name = std::move(name);
+    info.model = std::move(model);
+    info.device = std::move(device);
+    info.kind = kind;
+    info.capacityBytes = capacityBytes;
+    info.firmware = std::move(firmware);
+    info.connection = std::string(HealthDocument::connection(kind));
+    info.link = std::move(link);
+    info.linkCeilingMBps = linkCeilingMBps;
+    info.transferMode = std::move(transferMode);
+    info.serial = std::move(serial);
+    info.serialMasked = serialMasked;
+    info.volumes = std::move(volumes);
+    return info;
+}
+
+HealthDocument::Forecast HealthDocument::Forecast::from(const LifeForecast& forecast)
+{
+    Forecast result;
+    result.lowYears = roundedTo(forecast.lowYears, 100);
+    result.highYears = roundedTo(forecast.highYears, 100);
+    result.confidence = std::string(forecastConfidenceRawValue(forecast.confidence));
+    result.text = forecast.text();
+    return result;
+}
+
+HealthDocument::SelfTestRun HealthDocument::SelfTestRun::from(const SelfTest::Entry& entry)
+{
+    SelfTestRun run;
+    // A test run in captive mode (bit 7) counts as its kind.
+    switch (entry.kind & 0x7F) {
+    case 1: run.kind = "short"; break;
+    case 2: run.kind = "extended"; break;
+    case 3: run.kind = "conveyance"; break;
+    case 4: run.kind = "selective"; break;
+    default: run.kind = "other"; break;
+    }
+    run.outcome = std::string(outcomeName(entry.outcome));
+    run.failed = SelfTest::failed(entry.outcome);
+    run.powerOnHours = entry.powerOnHours;
+    run.failingLBA = entry.failingLBA;
+    return run;
+}
+
+std::string HealthDocument::SelfTestRun::outcomeLabel() const
+{
+    for (const auto& [candidate, name] : outcomeNames) {
+        if (name == outcome) return SelfTest::label(candidate);
+    }
+    return outcome;
+}
+
+HealthDocument::Benchmark HealthDocument::Benchmark::make(Support::Date date, std::int64_t runs,
+                                                          double sequentialReadMBps, double sequentialWriteMBps,
+                                                          double randomReadMBps, double randomWriteMBps,
+                                                          std::optional<std::string> link,
+                                                          std::optional<std::int64_t> linkCeilingMBps,
+                                                          std::optional<std::int64_t> spreadPercent)
+{
+    Benchmark benchmark;
+    benchmark.date = date;
+    benchmark.runs = runs;
+    benchmark.sequentialReadMBps = roundedTo(sequentialReadMBps, 10);
+    benchmark.sequentialWriteMBps = roundedTo(sequentialWriteMBps, 10);
+    benchmark.randomReadMBps = roundedTo(randomReadMBps, 10);
+    benchmark.randomWriteMBps = roundedTo(randomWriteMBps, 10);
+    benchmark.link = std::move(link);
+    benchmark.linkCeilingMBps = linkCeilingMBps;
+    benchmark.spreadPercent = spreadPercent;
+    return benchmark;
+}
+
+HealthDocument::Scan HealthDocument::Scan::from(Support::Date date, const SurfaceScan::Result& result)
+{
+    Scan scan;
+    scan.date = date;
+    scan.mode = result.mode;
+    scan.finished = result.finished();
+    scan.stopped = result.stopped;
+    scan.bytesRead = result.bytesRead;
+    scan.plannedBytes = result.plannedBytes();
+    scan.seconds = roundedTo(result.seconds, 10);
+    // Never a division by zero: without elapsed time the speed is 0.
+    scan.averageMBps = result.seconds > 0 ? roundedTo(static_cast<double>(result.bytesRead) / result.seconds / 1e6, 10)
+                                          : 0;
+    scan.slowReads = result.slowReads;
+    scan.unreadableReads = result.unreadableCount();
+    scan.unreadableBlocks = result.unreadable;
+    scan.blockSize = result.blockSize;
+    return scan;
+}
+
+} // namespace DriveKit
