@@ -34,7 +34,13 @@ std::optional<std::int64_t> jsonInt64(const nlohmann::json& value)
 std::optional<std::uint64_t> jsonUInt64(const nlohmann::json& value)
 {
     if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-    if (value.is_number_integer()) return std::nullopt; // a negative integer
+    if (value.is_number_integer()) {
+        // Parsed text stores non-negative integers as unsigned, but values built
+        // in code may hold them as signed.
+        const auto signedValue = value.get<std::int64_t>();
+        if (signedValue < 0) return std::nullopt;
+        return static_cast<std::uint64_t>(signedValue);
+    }
     if (value.is_number_float()) {
         const double number = value.get<double>();
         if (std::trunc(number) != number) return std::nullopt;

@@ -52,6 +52,17 @@ TEST(JsonReader, RecordsTheFirstProblem)
     }
 }
 
+TEST(JsonReader, ReadsIntegersBuiltInCodeAsParsedOnes)
+{
+    const nlohmann::json document{{"signed", std::int64_t{7}}, {"negative", std::int64_t{-7}}, {"unsigned", 7u}};
+    JsonReader reader(document);
+    EXPECT_EQ(reader.uint64("signed"), 7u);
+    EXPECT_EQ(reader.int64("unsigned"), 7);
+    EXPECT_TRUE(reader.ok());
+    (void)reader.uint64("negative");
+    EXPECT_FALSE(reader.ok());
+}
+
 TEST(JsonReader, KeepsOnlyTheFirstError)
 {
     const auto document = json::parse(R"({"a":1})");
