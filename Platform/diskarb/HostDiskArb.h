@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Platform/diskarb/DiskArb.h"
+#include "Platform/diskarb/UDisks.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Platform {
+
+// This Linux computer's disk arbiter.
+//
+// Requests go to udisks2 over the system D-Bus: an unmount unmounts every
+// mounted file system of the whole disk (the disk's own, its partitions', and
+// those of unlocked encrypted partitions), one after another, and stops at the
+// first refusal; a mount mounts each of them that is not mounted. udisks2's
+// D-Bus error name and message stand in for the dissenter's status and text
+// (the mapping is `UDisks::outcomeOf`). The disk's object path is built only
+// from a plain disk name. Each request runs on a thread of its own with its
+// own bus connection, as each arbiter request has its own session and queue.
+// While tests run (`underTests()`) the system's udisks2 is still asked which
+// file systems a disk has, but nothing is unmounted or mounted: the request
+// is refused instead (see `UDisks::Connection::openSystem`).
+//
+// Watching: disks come and go as a udev monitor reports them (the udev
+// daemon's events, or the kernel's own where no udev daemon runs); the disks
+// present when watching begins are read from sysfs through udev; mounts and
+// unmounts are changes of /proc/self/mountinfo, which the kernel signals.
+//
+// Mount approval has no Linux counterpart: nothing asks before a file system
+// is mounted, so this backend approves every mount and never calls a
+// watcher's approveMount. The veto exists only in the simulated arbiter.
+class HostDiskArb final : public DiskArb {
+public:
+    // Where the backend reads and whom it asks; tests point these elsewhere.
+    struct Sources {
+        std::string mountInfo = "/proc/self/mountinfo";
+        std::string sys = "/sys";
+        // A fresh connection to udisks2 for each request.
+        std::function<Support::Result<UDisks::Connection, UDisks::Reply>()> connect = UDisks::Connection::openSystem;
+    };
+
+    HostDiskArb();
+    explicit HostDiskArb(Sources sources);
+    ~HostDiskArb() override;
+    HostDiskArb(const HostDiskArb&) = delete;
+    HostDiskArb& operator=(const HostDiskArb&) = delete;
+
+    Support::Result<RequestID, StartFailure> unmountWhole(std::string_view bsdName, Completion done) override;
+    Support::Result<RequestID, StartFailure> mountWhole(std::string_view bsdName, Completion done) override;
+    void cancel(RequestID request) override;
+    Support::Result<std::unique_ptr<Registration>, std::string> watch(Callbacks callbacks) override;
+
+    struct State; // shared with the request threads, which may outlive the backend
+
+private:
+    Support::Result<RequestID, StartFailure> start(bool unmount, std::string_view bsdName, Completion done);
+
+    Sources sources_;
+    std::shared_ptr<State> state_;
+};
+
+} // namespace Platform

@@ -1,0 +1,586 @@
+#include "Platform/diskarb/SimulatedDiskArb.h"
+
+#include "Platform/SimulatedMachine.h"
+#include "Platform/diskarb/CallbackGate.h"
+#include "Platform/smart/HostDiskNode.h"
+#include "Support/JsonReader.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace Platform {
+
+namespace {
+
+using nlohmann::json;
+
+// Times in the section: up to a week, so every one fits the clock's nanoseconds.
+constexpr double maxSeconds = 7.0 * 24 * 3600;
+
+Support::Duration secondsToDuration(double seconds)
+{
+    return std::chrono::duration_cast<Support::Duration>(std::chrono::duration<double>(seconds));
+}
+
+std::optional<Support::Duration> seconds(const json& value)
+{
+    if (!value.is_number()) return std::nullopt;
+    const double number = value.get<double>();
+    if (!std::isfinite(number) || number < 0 || number > maxSeconds) return std::nullopt;
+    return secondsToDuration(number);
+}
+
+// A status: a JSON integer or "0x…" hexadecimal text, 32 bits.
+std::optional<std::uint32_t> status(const json& value)
+{
+    if (const auto number = Support::jsonUInt64(value)) {
+        if (*number <= 0xFFFFFFFFu) return static_cast<std::uint32_t>(*number);
+        return std::nullopt;
+    }
+    if (!value.is_string()) return std::nullopt;
+    const auto& text = value.get_ref<const std::string&>();
+    if (text.size() < 3 || text.size() > 10 || (text.rfind("0x", 0) != 0 && text.rfind("0X", 0) != 0)) return std::nullopt;
+    std::uint32_t parsed = 0;
+    const auto [end, error] = std::from_chars(text.data() + 2, text.data() + text.size(), parsed, 16);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return parsed;
+}
+
+class SectionReader {
+public:
+    std::string error;
+
+    std::nullopt_t fail(std::string message)
+    {
+        if (error.empty()) error = std::move(message);
+        return std::nullopt;
+    }
+
+    std::optional<SimulatedDiskArb::Answer> answer(const json& value, const std::string& where)
+    {
+        if (!value.is_object()) return fail(where + " must be an object");
+        SimulatedDiskArb::Answer answer;
+        const auto kind = value.find("answer");
+        if (kind == value.end() || !kind->is_string()) return fail(where + ".answer must be \"approve\", \"refuse\" or \"none\"");
+        const auto& text = kind->get_ref<const std::string&>();
+        if (text == "approve") answer.kind = SimulatedDiskArb::Answer::Kind::approve;
+        else if (text == "refuse") answer.kind = SimulatedDiskArb::Answer::Kind::refuse;
+        else if (text == "none") answer.kind = SimulatedDiskArb::Answer::Kind::none;
+        else return fail(where + ".answer must be \"approve\", \"refuse\" or \"none\"");
+
+        answer.dissenter.status = DAReturn::busy;
+        if (const auto found = value.find("status"); found != value.end() && !found->is_null()) {
+            const auto parsed = status(*found);
+            if (!parsed) return fail(where + ".status must be a 32-bit integer or \"0x…\" hexadecimal text");
+            answer.dissenter.status = *parsed;
+        }
+        if (const auto found = value.find("text"); found != value.end() && !found->is_null()) {
+            if (!found->is_string()) return fail(where + ".text must be text");
+            answer.dissenter.text = found->get<std::string>();
+        }
+        if (const auto found = value.find("afterSeconds"); found != value.end() && !found->is_null()) {
+            const auto delay = seconds(*found);
+            if (!delay) return fail(where + ".afterSeconds must be a number of seconds from 0 to a week");
+            answer.delay = *delay;
+        }
+        if (answer.kind != SimulatedDiskArb::Answer::Kind::refuse &&
+            (value.contains("status") || value.contains("text"))) {
+            return fail(where + ": only a refusal has a status or a text");
+        }
+        return answer;
+    }
+
+    // One answer or a list of them.
+    std::optional<std::vector<SimulatedDiskArb::Answer>> answers(const json* value, const std::string& where)
+    {
+        std::vector<SimulatedDiskArb::Answer> list;
+        if (!value || value->is_null()) return list;
+        if (value->is_array()) {
+            if (value->empty()) return fail(where + " must not be an empty list");
+            for (std::size_t i = 0; i < value->size(); ++i) {
+                auto one = answer((*value)[i], where + "[" + std::to_string(i) + "]");
+                if (!one) return std::nullopt;
+                list.push_back(std::move(*one));
+            }
+            return list;
+        }
+        auto one = answer(*value, where);
+        if (!one) return std::nullopt;
+        list.push_back(std::move(*one));
+        return list;
+    }
+
+    std::optional<SimulatedDiskArb::Disk> disk(const json& value, const std::string& where,
+                                               std::map<std::string, std::string>& volumeOwners, const std::string& name)
+    {
+        if (!value.is_object()) return fail(where + " must be an object");
+        SimulatedDiskArb::Disk disk;
+        if (const auto found = value.find("attached"); found != value.end() && !found->is_null()) {
+            if (!found->is_boolean()) return fail(where + ".attached must be true or false");
+            disk.attached = found->get<bool>();
+        }
+        if (const auto found = value.find("volumes"); found != value.end() && !found->is_null()) {
+            if (!found->is_array()) return fail(where + ".volumes must be a list");
+            for (std::size_t i = 0; i < found->size(); ++i) {
+                const auto place = where + ".volumes[" + std::to_string(i) + "]";
+                const auto& item = (*found)[i];
+                if (!item.is_object()) return fail(place + " must be an object");
+                Support::JsonReader reader(item, place);
+                SimulatedDiskArb::Volume volume;
+                volume.bsdName = reader.string("bsdName");
+                volume.mountPoint = reader.string("mountPoint");
+                volume.mounted = reader.optionalBoolean("mounted").value_or(disk.attached);
+                if (!reader.ok()) return fail(reader.error());
+                if (!HostDiskNode::isSafeDiskName(volume.bsdName)) return fail(place + ".bsdName must be a plain disk name (a-z, 0-9)");
+                if (volume.mountPoint.empty() || volume.mountPoint.front() != '/') {
+                    return fail(place + ".mountPoint must be an absolute path");
+                }
+                if (volume.mounted && !disk.attached) return fail(place + " cannot be mounted on a disk that is not attached");
+                if (!volumeOwners.emplace(volume.bsdName, name).second) {
+                    return fail(place + ".bsdName " + volume.bsdName + " is listed twice");
+                }
+                disk.volumes.push_back(std::move(volume));
+            }
+        }
+        auto unmount = answers(value.contains("unmount") ? &value["unmount"] : nullptr, where + ".unmount");
+        if (!unmount) return std::nullopt;
+        auto mount = answers(value.contains("mount") ? &value["mount"] : nullptr, where + ".mount");
+        if (!mount) return std::nullopt;
+        disk.unmountAnswers = std::move(*unmount);
+        disk.mountAnswers = std::move(*mount);
+        return disk;
+    }
+
+    std::optional<SimulatedDiskArb::TimelineEvent> event(const json& value, const std::string& where,
+                                                         const std::map<std::string, SimulatedDiskArb::Disk, std::less<>>& disks,
+                                                         const std::map<std::string, std::string>& volumeOwners)
+    {
+        if (!value.is_object()) return fail(where + " must be an object");
+        SimulatedDiskArb::TimelineEvent event;
+        const auto at = value.find("at");
+        if (at == value.end()) return fail(where + ".at is required");
+        const auto time = seconds(*at);
+        if (!time) return fail(where + ".at must be a number of seconds from 0 to a week");
+        event.at = *time;
+        const auto kind = value.find("event");
+        if (kind == value.end() || !kind->is_string()) return fail(where + ".event is required");
+        const auto& text = kind->get_ref<const std::string&>();
+        using Kind = SimulatedDiskArb::TimelineEvent::Kind;
+        const char* key = nullptr;
+        if (text == "appeared") event.kind = Kind::appeared, key = "disk";
+        else if (text == "disappeared") event.kind = Kind::disappeared, key = "disk";
+        else if (text == "mount") event.kind = Kind::mount, key = "volume";
+        else if (text == "unmount") event.kind = Kind::unmount, key = "volume";
+        else return fail(where + ".event must be \"appeared\", \"disappeared\", \"mount\" or \"unmount\"");
+        const auto name = value.find(key);
+        if (name == value.end() || !name->is_string()) return fail(where + "." + key + " is required for " + text);
+        event.name = name->get<std::string>();
+        const bool known = std::string_view(key) == "disk" ? disks.count(event.name) > 0 : volumeOwners.count(event.name) > 0;
+        if (!known) return fail(where + "." + key + " names no " + key + " listed in disks");
+        return event;
+    }
+};
+
+} // namespace
+
+// ---- Shared state
+
+struct SimulatedDiskArb::Shared {
+    struct Watch {
+        Callbacks callbacks;
+        CallbackGate gate;
+        std::recursive_mutex delivering; // one callback of a registration at a time
+    };
+
+    Shared(Support::Clock& c, Support::Scheduler& s) : clock(c), scheduler(s) {}
+
+    Support::Clock& clock;
+    Support::Scheduler& scheduler;
+    CallbackGate gate; // closed when the backend goes: nothing scheduled runs after that
+
+    mutable std::mutex mutex;
+    std::map<std::string, Disk, std::less<>> disks;
+    std::map<std::string, std::size_t, std::less<>> unmountCursor;
+    std::map<std::string, std::size_t, std::less<>> mountCursor;
+    std::vector<Request> requests;
+    std::vector<RefusedMount> refused;
+    std::vector<std::shared_ptr<Watch>> watches;
+    RequestID nextRequest = 1;
+
+    std::vector<std::shared_ptr<Watch>> currentWatches() const
+    {
+        std::lock_guard lock(mutex);
+        return watches;
+    }
+
+    template <class Deliver>
+    void toEach(const std::vector<std::shared_ptr<Watch>>& list, Deliver deliver)
+    {
+        for (const auto& watch : list) {
+            CallbackGate::Pass pass(watch->gate);
+            if (!pass) continue;
+            std::lock_guard delivering(watch->delivering);
+            deliver(watch->callbacks);
+        }
+    }
+
+    void tellDisk(bool appeared, const DiskEvent& event)
+    {
+        toEach(currentWatches(), [&](const Callbacks& callbacks) {
+            const auto& callback = appeared ? callbacks.diskAppeared : callbacks.diskDisappeared;
+            if (callback) callback(event);
+        });
+    }
+
+    void tellMount(bool mounted, const MountEvent& event)
+    {
+        toEach(currentWatches(), [&](const Callbacks& callbacks) {
+            const auto& callback = mounted ? callbacks.mounted : callbacks.unmounted;
+            if (callback) callback(event);
+        });
+    }
+
+    std::optional<Dissenter> askApproval(const MountEvent& event)
+    {
+        std::optional<Dissenter> refusal;
+        toEach(currentWatches(), [&](const Callbacks& callbacks) {
+            if (refusal || !callbacks.approveMount) return;
+            refusal = callbacks.approveMount(event);
+        });
+        return refusal;
+    }
+
+    // The volume and the disk holding it, under the lock.
+    std::pair<Disk*, Volume*> findVolume(std::string_view name)
+    {
+        for (auto& [diskName, disk] : disks) {
+            for (auto& volume : disk.volumes) {
+                if (volume.bsdName == name) return {&disk, &volume};
+            }
+        }
+        return {nullptr, nullptr};
+    }
+
+    std::optional<Dissenter> mountVolume(std::string_view name)
+    {
+        MountEvent event;
+        {
+            std::lock_guard lock(mutex);
+            auto [disk, volume] = findVolume(name);
+            if (!disk || !disk->attached) return Dissenter{DAReturn::notFound, std::nullopt};
+            if (volume->mounted) return std::nullopt;
+            event = MountEvent{volume->bsdName, volume->mountPoint};
+        }
+        if (auto refusal = askApproval(event)) {
+            std::lock_guard lock(mutex);
+            refused.push_back(RefusedMount{event, *refusal, clock.uptime()});
+            return refusal;
+        }
+        {
+            std::lock_guard lock(mutex);
+            auto [disk, volume] = findVolume(name);
+            if (!disk || !disk->attached) return Dissenter{DAReturn::notFound, std::nullopt};
+            if (volume->mounted) return std::nullopt;
+            volume->mounted = true;
+        }
+        tellMount(true, event);
+        return std::nullopt;
+    }
+
+    void unmountVolume(std::string_view name)
+    {
+        MountEvent event;
+        {
+            std::lock_guard lock(mutex);
+            auto [disk, volume] = findVolume(name);
+            if (!volume || !volume->mounted) return;
+            volume->mounted = false;
+            event = MountEvent{volume->bsdName, volume->mountPoint};
+        }
+        tellMount(false, event);
+    }
+
+    std::vector<std::string> volumesOf(std::string_view diskName, std::optional<bool> mounted) const
+    {
+        std::lock_guard lock(mutex);
+        std::vector<std::string> names;
+        const auto found = disks.find(diskName);
+        if (found == disks.end()) return names;
+        for (const auto& volume : found->second.volumes) {
+            if (!mounted || volume.mounted == *mounted) names.push_back(volume.bsdName);
+        }
+        return names;
+    }
+
+    void play(const TimelineEvent& event)
+    {
+        switch (event.kind) {
+        case TimelineEvent::Kind::appeared: {
+            {
+                std::lock_guard lock(mutex);
+                auto& disk = disks.at(event.name);
+                if (disk.attached) return;
+                disk.attached = true;
+            }
+            tellDisk(true, DiskEvent{event.name, true});
+            for (const auto& volume : volumesOf(event.name, std::nullopt)) tellDisk(true, DiskEvent{volume, false});
+            return;
+        }
+        case TimelineEvent::Kind::disappeared: {
+            {
+                std::lock_guard lock(mutex);
+                if (!disks.at(event.name).attached) return;
+            }
+            for (const auto& volume : volumesOf(event.name, true)) unmountVolume(volume);
+            for (const auto& volume : volumesOf(event.name, std::nullopt)) tellDisk(false, DiskEvent{volume, false});
+            {
+                std::lock_guard lock(mutex);
+                disks.at(event.name).attached = false;
+            }
+            tellDisk(false, DiskEvent{event.name, true});
+            return;
+        }
+        case TimelineEvent::Kind::mount: mountVolume(event.name); return;
+        case TimelineEvent::Kind::unmount: unmountVolume(event.name); return;
+        }
+    }
+
+    // Carries out a request the script approved; the dissenter when it could not be.
+    std::optional<Dissenter> carryOut(Request::Kind kind, const std::string& disk)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (!disks.at(disk).attached) return Dissenter{DAReturn::notFound, std::nullopt};
+        }
+        if (kind == Request::Kind::unmount) {
+            for (const auto& volume : volumesOf(disk, true)) unmountVolume(volume);
+            return std::nullopt;
+        }
+        for (const auto& volume : volumesOf(disk, false)) {
+            if (auto refusal = mountVolume(volume)) return refusal;
+        }
+        return std::nullopt;
+    }
+
+    void answer(RequestID id, Request::Kind kind, const std::string& disk, const Answer& scripted, const Completion& done)
+    {
+        std::optional<Dissenter> refusal;
+        if (scripted.kind == Answer::Kind::refuse) refusal = scripted.dissenter;
+        else refusal = carryOut(kind, disk);
+        {
+            std::lock_guard lock(mutex);
+            for (auto& request : requests) {
+                if (request.id != id) continue;
+                request.answeredAt = clock.uptime();
+                request.refusal = refusal;
+            }
+        }
+        if (done) done(refusal);
+    }
+};
+
+// ---- Construction
+
+Support::Result<std::shared_ptr<SimulatedDiskArb>, std::string>
+SimulatedDiskArb::fromSection(const nlohmann::json& section, Support::Clock& clock, Support::Scheduler& scheduler)
+{
+    if (!section.is_object()) return Support::failure(std::string("diskArbitration must be an object"));
+    SectionReader reader;
+    std::map<std::string, Disk, std::less<>> disks;
+    std::map<std::string, std::string> volumeOwners;
+    if (const auto found = section.find("disks"); found != section.end() && !found->is_null()) {
+        if (!found->is_object()) return Support::failure(std::string("diskArbitration.disks must be an object"));
+        for (const auto& [name, value] : found->items()) {
+            if (!HostDiskNode::isSafeDiskName(name)) {
+                return Support::failure(std::string("diskArbitration.disks: a disk's name must be plain (a-z, 0-9)"));
+            }
+            auto disk = reader.disk(value, "diskArbitration.disks." + name, volumeOwners, name);
+            if (!disk) return Support::failure(reader.error);
+            disks.emplace(name, std::move(*disk));
+        }
+    }
+    for (const auto& [volume, owner] : volumeOwners) {
+        if (disks.count(volume)) return Support::failure("diskArbitration: " + volume + " is both a disk and a volume");
+    }
+    std::vector<TimelineEvent> timeline;
+    if (const auto found = section.find("timeline"); found != section.end() && !found->is_null()) {
+        if (!found->is_array()) return Support::failure(std::string("diskArbitration.timeline must be a list"));
+        for (std::size_t i = 0; i < found->size(); ++i) {
+            auto event = reader.event((*found)[i], "diskArbitration.timeline[" + std::to_string(i) + "]", disks, volumeOwners);
+            if (!event) return Support::failure(reader.error);
+            timeline.push_back(std::move(*event));
+        }
+    }
+    return std::make_shared<SimulatedDiskArb>(std::move(disks), std::move(timeline), clock, scheduler);
+}
+
+Support::Result<std::shared_ptr<SimulatedDiskArb>, std::string>
+SimulatedDiskArb::fromMachine(const SimulatedMachine& machine, Support::Clock& clock, Support::Scheduler& scheduler)
+{
+    if (const auto* section = machine.section("diskArbitration")) return fromSection(*section, clock, scheduler);
+    return std::make_shared<SimulatedDiskArb>(std::map<std::string, Disk, std::less<>>{}, std::vector<TimelineEvent>{},
+                                              clock, scheduler);
+}
+
+SimulatedDiskArb::SimulatedDiskArb(std::map<std::string, Disk, std::less<>> disks, std::vector<TimelineEvent> timeline,
+                                   Support::Clock& clock, Support::Scheduler& scheduler)
+    : shared_(std::make_shared<Shared>(clock, scheduler))
+{
+    shared_->disks = std::move(disks);
+    // Events keep their order: the scheduler runs equal times in the order they were scheduled.
+    std::stable_sort(timeline.begin(), timeline.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
+    for (auto& event : timeline) {
+        const auto at = event.at;
+        scheduler.schedule(at, [shared = shared_, event = std::move(event)] {
+            CallbackGate::Pass pass(shared->gate);
+            if (pass) shared->play(event);
+        });
+    }
+}
+
+SimulatedDiskArb::~SimulatedDiskArb() { shared_->gate.close(); }
+
+// ---- Requests
+
+Support::Result<DiskArb::RequestID, DiskArb::StartFailure> SimulatedDiskArb::start(Request::Kind kind,
+                                                                                  std::string_view bsdName,
+                                                                                  Completion done)
+{
+    if (!HostDiskNode::isSafeDiskName(bsdName)) {
+        return Support::failure(StartFailure{StartFailure::Kind::noDisk, "the disk name is not a plain disk name"});
+    }
+    Answer scripted;
+    Request request;
+    {
+        std::lock_guard lock(shared_->mutex);
+        const auto found = shared_->disks.find(bsdName);
+        if (found == shared_->disks.end() || !found->second.attached) {
+            return Support::failure(StartFailure{StartFailure::Kind::noDisk, "no disk " + std::string(bsdName) + " is attached"});
+        }
+        const auto& answers = kind == Request::Kind::unmount ? found->second.unmountAnswers : found->second.mountAnswers;
+        auto& cursor = (kind == Request::Kind::unmount ? shared_->unmountCursor : shared_->mountCursor)[found->first];
+        if (!answers.empty()) {
+            scripted = answers[std::min(cursor, answers.size() - 1)];
+            ++cursor;
+        }
+        request.id = shared_->nextRequest++;
+        request.kind = kind;
+        request.disk = found->first;
+        request.startedAt = shared_->clock.uptime();
+        shared_->requests.push_back(request);
+    }
+    if (scripted.kind != Answer::Kind::none) {
+        shared_->scheduler.schedule(scripted.delay, [shared = shared_, request, scripted, done = std::move(done)] {
+            CallbackGate::Pass pass(shared->gate);
+            if (pass) shared->answer(request.id, request.kind, request.disk, scripted, done);
+        });
+    }
+    return request.id;
+}
+
+Support::Result<DiskArb::RequestID, DiskArb::StartFailure> SimulatedDiskArb::unmountWhole(std::string_view bsdName,
+                                                                                         Completion done)
+{
+    return start(Request::Kind::unmount, bsdName, std::move(done));
+}
+
+Support::Result<DiskArb::RequestID, DiskArb::StartFailure> SimulatedDiskArb::mountWhole(std::string_view bsdName,
+                                                                                       Completion done)
+{
+    return start(Request::Kind::mount, bsdName, std::move(done));
+}
+
+void SimulatedDiskArb::cancel(RequestID id)
+{
+    // A scripted answer stands for work the arbiter has already begun: it
+    // still lands. Only the record shows that the requester gave up.
+    std::lock_guard lock(shared_->mutex);
+    for (auto& request : shared_->requests) {
+        if (request.id == id) request.cancelled = true;
+    }
+}
+
+// ---- Watching
+
+namespace {
+
+class SimulatedRegistration final : public DiskArb::Registration {
+public:
+    explicit SimulatedRegistration(std::function<void()> unregister) : unregister_(std::move(unregister)) {}
+    ~SimulatedRegistration() override { unregister_(); }
+
+private:
+    std::function<void()> unregister_;
+};
+
+} // namespace
+
+Support::Result<std::unique_ptr<DiskArb::Registration>, std::string> SimulatedDiskArb::watch(Callbacks callbacks)
+{
+    auto watch = std::make_shared<Shared::Watch>();
+    watch->callbacks = std::move(callbacks);
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->watches.push_back(watch);
+    }
+    // The disks attached now are reported first, on the scheduler, as later events are.
+    shared_->scheduler.schedule(Support::Duration::zero(), [shared = shared_, watch] {
+        CallbackGate::Pass pass(shared->gate);
+        if (!pass) return;
+        std::vector<DiskEvent> attached;
+        {
+            std::lock_guard lock(shared->mutex);
+            for (const auto& [name, disk] : shared->disks) {
+                if (!disk.attached) continue;
+                attached.push_back(DiskEvent{name, true});
+                for (const auto& volume : disk.volumes) attached.push_back(DiskEvent{volume.bsdName, false});
+            }
+        }
+        shared->toEach({watch}, [&](const Callbacks& given) {
+            if (!given.diskAppeared) return;
+            for (const auto& event : attached) given.diskAppeared(event);
+        });
+    });
+    auto unregister = [shared = shared_, watch] {
+        watch->gate.close();
+        std::lock_guard lock(shared->mutex);
+        shared->watches.erase(std::remove(shared->watches.begin(), shared->watches.end(), watch), shared->watches.end());
+    };
+    return std::unique_ptr<Registration>(std::make_unique<SimulatedRegistration>(std::move(unregister)));
+}
+
+std::optional<Dissenter> SimulatedDiskArb::attemptMount(std::string_view volume) { return shared_->mountVolume(volume); }
+
+// ---- Observation
+
+std::vector<SimulatedDiskArb::Request> SimulatedDiskArb::requests() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->requests;
+}
+
+std::vector<SimulatedDiskArb::RefusedMount> SimulatedDiskArb::refusedMounts() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->refused;
+}
+
+bool SimulatedDiskArb::isAttached(std::string_view disk) const
+{
+    std::lock_guard lock(shared_->mutex);
+    const auto found = shared_->disks.find(disk);
+    return found != shared_->disks.end() && found->second.attached;
+}
+
+std::optional<bool> SimulatedDiskArb::isMounted(std::string_view volume) const
+{
+    std::lock_guard lock(shared_->mutex);
+    auto [disk, found] = shared_->findVolume(volume);
+    if (!found) return std::nullopt;
+    return found->mounted;
+}
+
+} // namespace Platform

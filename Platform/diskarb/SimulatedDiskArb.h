@@ -1,0 +1,122 @@
+#pragma once
+
+#include "Platform/diskarb/DiskArb.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Platform {
+
+class SimulatedMachine;
+
+// The disk arbiter of a simulated machine, from the "diskArbitration" section
+// of its machine file (format in fixtures/machines/README.md): which whole
+// disks it knows, their volumes, how it answers each unmount and mount
+// (carried out, refused with or without a text, never answered, answered
+// late), and a timeline of disks arriving and leaving and volumes being
+// mounted. Time is the given clock's: the timeline starts when the backend is
+// made, and answers and events run on the given scheduler, so under a fake
+// clock a test plays minutes of arrivals instantly.
+//
+// Mount approval is the one thing here that the Linux host cannot do: Linux
+// mounts without asking anyone, so the host backend approves every mount and
+// the veto exists only in this backend. Before a volume is mounted (by the
+// timeline, by `attemptMount` or by a whole-disk mount) every watcher is asked,
+// and the first dissenter refuses the mount.
+class SimulatedDiskArb final : public DiskArb {
+public:
+    // One scripted answer to a request.
+    struct Answer {
+        enum class Kind { approve, refuse, none };
+        Kind kind = Kind::approve;
+        Dissenter dissenter;           // what a refusal says (status and optional text)
+        Support::Duration delay{};     // how long the arbiter takes to answer
+    };
+
+    struct Volume {
+        std::string bsdName;
+        std::string mountPoint;
+        bool mounted = false;
+    };
+
+    struct Disk {
+        bool attached = true;
+        std::vector<Volume> volumes;
+        // Successive requests take successive answers; the last one repeats.
+        // No answers: every request is carried out at once.
+        std::vector<Answer> unmountAnswers;
+        std::vector<Answer> mountAnswers;
+    };
+
+    struct TimelineEvent {
+        enum class Kind { appeared, disappeared, mount, unmount };
+        Support::Duration at{}; // after the backend was made
+        Kind kind = Kind::appeared;
+        std::string name;       // the whole disk (appeared, disappeared) or the volume (mount, unmount)
+    };
+
+    // What happened to one request, for tests and demonstrations.
+    struct Request {
+        enum class Kind { unmount, mount };
+        RequestID id = 0;
+        Kind kind = Kind::unmount;
+        std::string disk;
+        Support::Duration startedAt{};                 // the clock's uptime
+        std::optional<Support::Duration> answeredAt;   // when the completion ran
+        std::optional<Dissenter> refusal;              // the answer's dissenter, once answered
+        bool cancelled = false;                        // the requester stopped waiting
+    };
+
+    // A mount that a watcher refused.
+    struct RefusedMount {
+        MountEvent volume;
+        Dissenter dissenter;
+        Support::Duration at{};
+    };
+
+    // The section's own JSON (the value of "diskArbitration"); a section that
+    // breaks the format is refused with the place and the reason.
+    static Support::Result<std::shared_ptr<SimulatedDiskArb>, std::string>
+    fromSection(const nlohmann::json& section, Support::Clock& clock, Support::Scheduler& scheduler);
+    // The machine's section; a machine without one has an arbiter that knows no disks.
+    static Support::Result<std::shared_ptr<SimulatedDiskArb>, std::string>
+    fromMachine(const SimulatedMachine& machine, Support::Clock& clock, Support::Scheduler& scheduler);
+
+    SimulatedDiskArb(std::map<std::string, Disk, std::less<>> disks, std::vector<TimelineEvent> timeline,
+                     Support::Clock& clock, Support::Scheduler& scheduler);
+    ~SimulatedDiskArb() override;
+    SimulatedDiskArb(const SimulatedDiskArb&) = delete;
+    SimulatedDiskArb& operator=(const SimulatedDiskArb&) = delete;
+
+    Support::Result<RequestID, StartFailure> unmountWhole(std::string_view bsdName, Completion done) override;
+    Support::Result<RequestID, StartFailure> mountWhole(std::string_view bsdName, Completion done) override;
+    void cancel(RequestID request) override;
+    Support::Result<std::unique_ptr<Registration>, std::string> watch(Callbacks callbacks) override;
+
+    // The system tries to mount the volume now, on the calling thread: every
+    // watcher is asked first. Nothing when it was mounted (or already was),
+    // else the dissenter that refused it (`notFound` for a volume of no
+    // attached disk).
+    std::optional<Dissenter> attemptMount(std::string_view volume);
+
+    std::vector<Request> requests() const;
+    std::vector<RefusedMount> refusedMounts() const;
+    bool isAttached(std::string_view disk) const;
+    // Nothing for a volume the arbiter does not know.
+    std::optional<bool> isMounted(std::string_view volume) const;
+
+    struct Shared; // state shared with the work scheduled on the clock
+
+private:
+    Support::Result<RequestID, StartFailure> start(Request::Kind kind, std::string_view bsdName, Completion done);
+
+    std::shared_ptr<Shared> shared_;
+};
+
+} // namespace Platform

@@ -1,0 +1,182 @@
+#include "FakeUDisks.h"
+
+#include <systemd/sd-bus.h>
+#include <systemd/sd-id128.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* filesystemInterface = "org.freedesktop.UDisks2.Filesystem";
+
+// Gives up on a failed sd-bus call with its error: sd-bus answers the caller with it.
+#define TRY(call)                                                                                                      \
+    do {                                                                                                               \
+        const int result_ = (call);                                                                                    \
+        if (result_ < 0) return result_;                                                                               \
+    } while (false)
+
+} // namespace
+
+FakeUDisks::FakeUDisks(std::vector<Object> objects) : objects_(std::move(objects)) {}
+
+FakeUDisks::~FakeUDisks()
+{
+    stopping_ = true;
+    for (auto& server : servers_) server.join();
+}
+
+Support::Result<Platform::UDisks::Connection, Platform::UDisks::Reply> FakeUDisks::connect()
+{
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) < 0) {
+        return Support::failure(Platform::UDisks::Reply{"org.freedesktop.DBus.Error.NoServer", "socketpair failed"});
+    }
+    const int serverFd = pair[1];
+    std::lock_guard lock(mutex_);
+    servers_.emplace_back([this, serverFd] {
+        sd_bus* bus = nullptr;
+        if (sd_bus_new(&bus) < 0) {
+            ::close(serverFd);
+            return;
+        }
+        sd_id128_t id;
+        const bool started = sd_id128_randomize(&id) >= 0 && sd_bus_set_fd(bus, serverFd, serverFd) >= 0 &&
+                             sd_bus_set_server(bus, 1, id) >= 0 && sd_bus_start(bus) >= 0 &&
+                             sd_bus_add_fallback(
+                                 bus, nullptr, "/",
+                                 [](sd_bus_message* m, void* self, sd_bus_error*) {
+                                     return static_cast<FakeUDisks*>(self)->handle(m);
+                                 },
+                                 this) >= 0;
+        while (started && !stopping_) {
+            const int r = sd_bus_process(bus, nullptr);
+            if (r < 0) break; // the client went away
+            if (r > 0) continue;
+            if (sd_bus_wait(bus, 20'000) < 0) break;
+        }
+        sd_bus_flush_close_unref(bus);
+    });
+    return Platform::UDisks::Connection::openPeer(pair[0]);
+}
+
+void FakeUDisks::failNext(const std::string& path, const std::string& member, std::string errorName, std::string message)
+{
+    std::lock_guard lock(mutex_);
+    failures_[{path, member}] = {std::move(errorName), std::move(message)};
+}
+
+std::vector<std::string> FakeUDisks::calls() const
+{
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+std::vector<std::string> FakeUDisks::mountPointsOf(const std::string& path) const
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& object : objects_) {
+        if (object.path == path && object.mountPoints) return *object.mountPoints;
+    }
+    return {};
+}
+
+int FakeUDisks::handle(void* raw)
+{
+    auto* m = static_cast<sd_bus_message*>(raw);
+    const std::string interface = sd_bus_message_get_interface(m) ? sd_bus_message_get_interface(m) : "";
+    const std::string member = sd_bus_message_get_member(m) ? sd_bus_message_get_member(m) : "";
+    const std::string path = sd_bus_message_get_path(m) ? sd_bus_message_get_path(m) : "";
+
+    if (interface == "org.freedesktop.DBus.ObjectManager" && member == "GetManagedObjects" &&
+        path == "/org/freedesktop/UDisks2") {
+        std::vector<Object> objects;
+        {
+            std::lock_guard lock(mutex_);
+            calls_.push_back("GetManagedObjects");
+            objects = objects_;
+        }
+        sd_bus_message* reply = nullptr;
+        TRY(sd_bus_message_new_method_return(m, &reply));
+        const int sent = [&]() -> int {
+        TRY(sd_bus_message_open_container(reply, 'a', "{oa{sa{sv}}}"));
+        for (const auto& object : objects) {
+            TRY(sd_bus_message_open_container(reply, 'e', "oa{sa{sv}}"));
+            TRY(sd_bus_message_append(reply, "o", object.path.c_str()));
+            TRY(sd_bus_message_open_container(reply, 'a', "{sa{sv}}"));
+            if (object.isBlock) {
+                TRY(sd_bus_message_open_container(reply, 'e', "sa{sv}"));
+                TRY(sd_bus_message_append(reply, "s", "org.freedesktop.UDisks2.Block"));
+                TRY(sd_bus_message_open_container(reply, 'a', "{sv}"));
+                TRY(sd_bus_message_append(reply, "{sv}", "Size", "t", std::uint64_t{1000204886016}));
+                TRY(sd_bus_message_append(reply, "{sv}", "IdLabel", "s", "label"));
+                TRY(sd_bus_message_append(reply, "{sv}", "CryptoBackingDevice", "o",
+                                            object.cryptoBacking.value_or("/").c_str()));
+                TRY(sd_bus_message_close_container(reply));
+                TRY(sd_bus_message_close_container(reply));
+            }
+            if (object.partitionTable) {
+                TRY(sd_bus_message_open_container(reply, 'e', "sa{sv}"));
+                TRY(sd_bus_message_append(reply, "s", "org.freedesktop.UDisks2.Partition"));
+                TRY(sd_bus_message_open_container(reply, 'a', "{sv}"));
+                TRY(sd_bus_message_append(reply, "{sv}", "Number", "u", 1u));
+                TRY(sd_bus_message_append(reply, "{sv}", "Table", "o", object.partitionTable->c_str()));
+                TRY(sd_bus_message_close_container(reply));
+                TRY(sd_bus_message_close_container(reply));
+            }
+            if (object.mountPoints) {
+                TRY(sd_bus_message_open_container(reply, 'e', "sa{sv}"));
+                TRY(sd_bus_message_append(reply, "s", filesystemInterface));
+                TRY(sd_bus_message_open_container(reply, 'a', "{sv}"));
+                TRY(sd_bus_message_open_container(reply, 'e', "sv"));
+                TRY(sd_bus_message_append(reply, "s", "MountPoints"));
+                TRY(sd_bus_message_open_container(reply, 'v', "aay"));
+                TRY(sd_bus_message_open_container(reply, 'a', "ay"));
+                for (const auto& point : *object.mountPoints) {
+                    TRY(sd_bus_message_append_array(reply, 'y', point.c_str(), point.size() + 1));
+                }
+                TRY(sd_bus_message_close_container(reply));
+                TRY(sd_bus_message_close_container(reply));
+                TRY(sd_bus_message_close_container(reply));
+                TRY(sd_bus_message_append(reply, "{sv}", "Size", "t", std::uint64_t{4096}));
+                TRY(sd_bus_message_close_container(reply));
+                TRY(sd_bus_message_close_container(reply));
+            }
+            TRY(sd_bus_message_close_container(reply));
+            TRY(sd_bus_message_close_container(reply));
+        }
+        TRY(sd_bus_message_close_container(reply));
+        return sd_bus_send(sd_bus_message_get_bus(m), reply, nullptr);
+        }();
+        sd_bus_message_unref(reply);
+        return sent < 0 ? sent : 1;
+    }
+
+    if (interface == filesystemInterface && (member == "Unmount" || member == "Mount")) {
+        std::optional<std::pair<std::string, std::string>> failure;
+        bool known = false;
+        {
+            std::lock_guard lock(mutex_);
+            calls_.push_back(member + " " + path);
+            if (const auto found = failures_.find({path, member}); found != failures_.end()) {
+                failure = found->second;
+                failures_.erase(found);
+            }
+            for (auto& object : objects_) {
+                if (object.path != path || !object.mountPoints) continue;
+                known = true;
+                if (failure) break;
+                if (member == "Unmount") object.mountPoints->clear();
+                else object.mountPoints->push_back("/media/fake" + path.substr(path.rfind('/')));
+            }
+        }
+        if (failure) return sd_bus_reply_method_errorf(m, failure->first.c_str(), "%s", failure->second.c_str());
+        if (!known) return sd_bus_reply_method_errorf(m, "org.freedesktop.DBus.Error.UnknownObject", "no %s", path.c_str());
+        if (member == "Mount") return sd_bus_reply_method_return(m, "s", "/media/fake");
+        return sd_bus_reply_method_return(m, "");
+    }
+    return 0;
+}

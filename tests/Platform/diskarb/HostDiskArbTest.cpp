@@ -1,0 +1,345 @@
+#include "Platform/diskarb/HostDiskArb.h"
+#include "Platform/diskarb/MountChanges.h"
+#include "Platform/diskarb/UDisks.h"
+
+#include "FakeUDisks.h"
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <set>
+
+using namespace Platform;
+
+namespace {
+
+const std::string blocks = "/org/freedesktop/UDisks2/block_devices/";
+
+// A USB disk sdb with a mounted partition, an unmounted one and an unlocked
+// encrypted one; a disk sdc formatted without partitions; a partition of
+// another disk; and an object that is not a block device.
+std::vector<FakeUDisks::Object> machineObjects()
+{
+    using Points = std::vector<std::string>;
+    return {
+        {blocks + "sdb", true, std::nullopt, std::nullopt, std::nullopt},
+        {blocks + "sdb1", true, blocks + "sdb", std::nullopt, Points{"/media/ada/Work"}},
+        {blocks + "sdb2", true, blocks + "sdb", std::nullopt, Points{}},
+        {blocks + "sdb3", true, blocks + "sdb", std::nullopt, std::nullopt},
+        {blocks + "dm_2d1", true, std::nullopt, blocks + "sdb3", Points{"/media/ada/Secret"}},
+        {blocks + "sdc", true, std::nullopt, std::nullopt, Points{"/media/ada/Whole"}},
+        {blocks + "sdd1", true, blocks + "sdd", std::nullopt, Points{"/media/ada/Other"}},
+        {"/org/freedesktop/UDisks2/drives/Samsung_SSD", false, std::nullopt, std::nullopt, std::nullopt},
+    };
+}
+
+// Waits (on the real clock, with a generous bound) for a request's answer.
+class AnswerWaiter {
+public:
+    DiskArb::Completion completion()
+    {
+        return [this](std::optional<Dissenter> answer) {
+            std::lock_guard lock(mutex_);
+            answer_ = std::move(answer);
+            answered_.notify_all();
+        };
+    }
+    std::optional<Dissenter> wait()
+    {
+        std::unique_lock lock(mutex_);
+        EXPECT_TRUE(answered_.wait_for(lock, std::chrono::seconds(20), [&] { return answer_.has_value(); }));
+        auto answer = answer_.value_or(Dissenter{});
+        answer_.reset();
+        return answer;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable answered_;
+    std::optional<std::optional<Dissenter>> answer_;
+};
+
+} // namespace
+
+TEST(UDisks, BuildsObjectPathsOnlyFromPlainNames)
+{
+    EXPECT_EQ(UDisks::blockObjectPath("sda"), "/org/freedesktop/UDisks2/block_devices/sda");
+    EXPECT_EQ(UDisks::blockObjectPath("nvme0n1"), "/org/freedesktop/UDisks2/block_devices/nvme0n1");
+    for (const char* refused : {"", "sda/../../Manager", "SDA", "sd a", "sda\n", "dm-0", "sr_0", "mmcblk0p1 ",
+                                "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}) {
+        EXPECT_EQ(UDisks::blockObjectPath(refused), std::nullopt) << refused;
+    }
+    // udisks2's own escaping, for the names it makes itself.
+    EXPECT_EQ(UDisks::escapePathComponent("dm-0"), "dm_2d0");
+    EXPECT_EQ(UDisks::escapePathComponent("Disk_A1"), "Disk_A1");
+    EXPECT_EQ(UDisks::escapePathComponent("a/b.c"), "a_2fb_2ec");
+    EXPECT_EQ(UDisks::escapePathComponent("\xC3\xA9"), "_c3_a9");
+}
+
+TEST(UDisks, RepliesReadAsTheArbitersAnswers)
+{
+    using Kind = UDisks::Outcome::Kind;
+    using UDisks::Step;
+    struct Case {
+        Step step;
+        const char* errorName;
+        const char* message;
+        Kind kind;
+        std::uint32_t status; // refusals only
+    };
+    const Case cases[] = {
+        {Step::unmount, "", "", Kind::done, 0},
+        {Step::mount, "", "", Kind::done, 0},
+        {Step::unmount, "org.freedesktop.UDisks2.Error.NotMounted", "not mounted", Kind::done, 0},
+        {Step::mount, "org.freedesktop.UDisks2.Error.AlreadyMounted", "already mounted", Kind::done, 0},
+        {Step::mount, "org.freedesktop.UDisks2.Error.NotMounted", "odd", Kind::refused, DAReturn::error},
+        {Step::unmount, "org.freedesktop.UDisks2.Error.AlreadyMounted", "odd", Kind::refused, DAReturn::error},
+        {Step::unmount, "org.freedesktop.UDisks2.Error.DeviceBusy", "Error unmounting /dev/sdb1: target is busy",
+         Kind::refused, DAReturn::busy},
+        {Step::unmount, "org.freedesktop.UDisks2.Error.AlreadyUnmounting", "busy", Kind::refused, DAReturn::busy},
+        {Step::unmount, "org.freedesktop.UDisks2.Error.NotAuthorized", "no", Kind::refused, DAReturn::notPrivileged},
+        {Step::mount, "org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain", "ask", Kind::refused, DAReturn::notPrivileged},
+        {Step::mount, "org.freedesktop.UDisks2.Error.NotAuthorizedDismissed", "dismissed", Kind::refused,
+         DAReturn::notPrivileged},
+        {Step::unmount, "org.freedesktop.DBus.Error.AccessDenied", "denied", Kind::refused, DAReturn::notPrivileged},
+        {Step::mount, "org.freedesktop.DBus.Error.InteractiveAuthorizationRequired", "auth", Kind::refused,
+         DAReturn::notPrivileged},
+        {Step::mount, "org.freedesktop.UDisks2.Error.OptionNotPermitted", "opt", Kind::refused, DAReturn::notPermitted},
+        {Step::unmount, "org.freedesktop.UDisks2.Error.MountedByOtherUser", "other", Kind::refused, DAReturn::notPermitted},
+        {Step::mount, "org.freedesktop.UDisks2.Error.NotSupported", "ntfs", Kind::refused, DAReturn::unsupported},
+        {Step::mount, "org.freedesktop.UDisks2.Error.Timedout", "slow", Kind::refused, DAReturn::notReady},
+        {Step::mount, "org.freedesktop.UDisks2.Error.WouldWakeup", "asleep", Kind::refused, DAReturn::notReady},
+        {Step::unmount, "org.freedesktop.UDisks2.Error.Failed", "Error unmounting: something", Kind::refused, DAReturn::error},
+        {Step::unmount, "org.freedesktop.UDisks2.Error.Cancelled", "cancelled", Kind::refused, DAReturn::error},
+        {Step::lookUp, "org.freedesktop.DBus.Error.UnknownObject", "no such object", Kind::noDisk, 0},
+        {Step::unmount, "org.freedesktop.DBus.Error.UnknownInterface", "no filesystem", Kind::noDisk, 0},
+        {Step::unmount, "org.freedesktop.DBus.Error.UnknownMethod", "no method", Kind::noDisk, 0},
+        {Step::lookUp, "org.freedesktop.DBus.Error.ServiceUnknown", "not provided", Kind::noSession, 0},
+        {Step::lookUp, "org.freedesktop.DBus.Error.NameHasNoOwner", "no owner", Kind::noSession, 0},
+        {Step::lookUp, "org.freedesktop.DBus.Error.NoServer", "no bus", Kind::noSession, 0},
+        {Step::unmount, "org.freedesktop.DBus.Error.Disconnected", "gone", Kind::noSession, 0},
+        {Step::lookUp, "org.freedesktop.DBus.Error.Spawn.ExecFailed", "cannot start", Kind::noSession, 0},
+        {Step::unmount, "org.freedesktop.DBus.Error.NoReply", "no reply", Kind::noAnswer, 0},
+        {Step::unmount, "org.freedesktop.DBus.Error.Timeout", "timeout", Kind::noAnswer, 0},
+        {Step::mount, "org.freedesktop.DBus.Error.TimedOut", "timed out", Kind::noAnswer, 0},
+        {Step::unmount, "org.freedesktop.DBus.Error.Failed", "failed", Kind::refused, DAReturn::error},
+        {Step::unmount, "com.example.Strange", "strange", Kind::refused, DAReturn::error},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = UDisks::outcomeOf(c.step, UDisks::Reply{c.errorName, c.message});
+        EXPECT_EQ(outcome.kind, c.kind) << c.errorName;
+        if (c.kind == Kind::refused) {
+            ASSERT_TRUE(outcome.dissenter) << c.errorName;
+            EXPECT_EQ(outcome.dissenter->status, c.status) << c.errorName;
+            EXPECT_EQ(outcome.dissenter->text, std::string(c.message)) << c.errorName;
+        } else {
+            EXPECT_FALSE(outcome.dissenter) << c.errorName;
+        }
+    }
+    // A refusal without a message has no text: its status speaks for it.
+    const auto silent = UDisks::outcomeOf(Step::unmount, UDisks::Reply{"org.freedesktop.UDisks2.Error.DeviceBusy", ""});
+    EXPECT_EQ(silent.dissenter, (Dissenter{DAReturn::busy, std::nullopt}));
+}
+
+TEST(MountChanges, ReportsVolumesUnmountedThenMounted)
+{
+    const auto before = MountTable::parse(
+        "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+        "40 22 8:17 / /media/ada/Work rw - exfat /dev/sdb1 rw\n"
+        "41 22 8:18 / /media/ada/Old rw - vfat /dev/sdb2 rw\n"
+        "50 22 0:45 / /run/user/1000 rw - tmpfs tmpfs rw\n");
+    const auto after = MountTable::parse(
+        "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+        "40 22 8:17 / /media/ada/Work rw - exfat /dev/sdb1 rw\n"
+        "42 22 8:33 / /media/ada/Camera\\040Card rw - vfat /dev/sdc1 rw\n"
+        "43 22 8:17 /photos /srv/photos rw - exfat /dev/sdb1 rw\n"
+        "51 22 0:46 / /mnt/tmp rw - tmpfs tmpfs rw\n"
+        "52 22 253:0 / /mnt/secret rw - ext4 /dev/mapper/secret rw\n");
+    // The namer of the host reads sysfs; here a table stands in for it.
+    const VolumeNamer namer = [](const MountTable::Mount& mount) -> std::optional<std::string> {
+        if (mount.major == 8) return mount.source.substr(5);
+        return std::nullopt;
+    };
+    EXPECT_EQ(mountChanges(before, after, namer),
+              (std::vector<MountChange>{{false, {"sdb2", "/media/ada/Old"}}, {true, {"sdc1", "/media/ada/Camera Card"}}}))
+        << "a bind mount of a folder, tmpfs and a mapper device are not volumes being mounted";
+    EXPECT_TRUE(mountChanges(after, after, namer).empty());
+}
+
+TEST(MountChanges, NamesTheMountedDeviceByItsKernelName)
+{
+    TestSupport::TemporaryFolder sys;
+    std::filesystem::create_directories(sys / "dev/block");
+    std::filesystem::create_symlink("../../devices/pci0000:00/0000:00:14.0/usb2/2-1/block/sdb/sdb1", sys / "dev/block/8:17");
+    std::filesystem::create_symlink("../../devices/virtual/block/dm-0", sys / "dev/block/253:0");
+    MountTable::Mount mount;
+    mount.major = 8;
+    mount.minor = 17;
+    mount.source = "/dev/disk/by-label/Work";
+    EXPECT_EQ(kernelVolumeName(mount, sys.path().string()), "sdb1");
+    mount.major = 253;
+    mount.minor = 0;
+    EXPECT_EQ(kernelVolumeName(mount, sys.path().string()), std::nullopt) << "dm-0 is not a plain name";
+    mount.major = 8;
+    mount.minor = 99; // no such device in sysfs: the /dev name is the fallback
+    mount.source = "/dev/sdz9";
+    EXPECT_EQ(kernelVolumeName(mount, sys.path().string()), "sdz9");
+    mount.source = "/dev/../etc/passwd";
+    EXPECT_EQ(kernelVolumeName(mount, sys.path().string()), std::nullopt);
+}
+
+TEST(HostDiskArb, RefusesMalformedNamesBeforeTheBus)
+{
+    HostDiskArb arbiter;
+    for (const char* name : {"", "sda/../x", "SDA", "sda1;reboot"}) {
+        const auto started = arbiter.unmountWhole(name, {});
+        ASSERT_FALSE(started.ok()) << name;
+        EXPECT_EQ(started.error().kind, DiskArb::StartFailure::Kind::noDisk) << name;
+        EXPECT_FALSE(arbiter.mountWhole(name, {}).ok()) << name;
+    }
+}
+
+TEST(HostDiskArb, ListsTheFileSystemsOfAWholeDisk)
+{
+    FakeUDisks fake(machineObjects());
+    auto connection = fake.connect();
+    ASSERT_TRUE(connection.ok()) << connection.error().message;
+    const auto sdb = connection->fileSystemsOf(blocks + "sdb");
+    ASSERT_TRUE(sdb.ok()) << sdb.error().message;
+    EXPECT_EQ(sdb.value(), (std::vector<UDisks::FileSystem>{{blocks + "dm_2d1", {"/media/ada/Secret"}},
+                                                           {blocks + "sdb1", {"/media/ada/Work"}},
+                                                           {blocks + "sdb2", {}}}))
+        << "its partitions and what is unlocked from them; not another disk's partition";
+    const auto sdc = connection->fileSystemsOf(blocks + "sdc");
+    ASSERT_TRUE(sdc.ok());
+    EXPECT_EQ(sdc.value(), (std::vector<UDisks::FileSystem>{{blocks + "sdc", {"/media/ada/Whole"}}}));
+    for (const auto& missing : {blocks + "sdz", std::string("/org/freedesktop/UDisks2/drives/Samsung_SSD")}) {
+        const auto listed = connection->fileSystemsOf(missing);
+        ASSERT_FALSE(listed.ok()) << missing;
+        EXPECT_EQ(UDisks::outcomeOf(UDisks::Step::lookUp, listed.error()).kind, UDisks::Outcome::Kind::noDisk);
+    }
+}
+
+TEST(HostDiskArb, UnmountsAndMountsEachFileSystemThroughUDisks2)
+{
+    FakeUDisks fake(machineObjects());
+    HostDiskArb::Sources sources;
+    sources.connect = [&] { return fake.connect(); };
+    HostDiskArb arbiter(sources);
+    AnswerWaiter answer;
+
+    ASSERT_TRUE(arbiter.unmountWhole("sdb", answer.completion()).ok());
+    EXPECT_EQ(answer.wait(), std::nullopt);
+    EXPECT_EQ(fake.calls(), (std::vector<std::string>{"GetManagedObjects", "Unmount " + blocks + "dm_2d1",
+                                                      "Unmount " + blocks + "sdb1"}))
+        << "only what is mounted is unmounted";
+    EXPECT_TRUE(fake.mountPointsOf(blocks + "sdb1").empty());
+
+    ASSERT_TRUE(arbiter.mountWhole("sdb", answer.completion()).ok());
+    EXPECT_EQ(answer.wait(), std::nullopt);
+    EXPECT_EQ(fake.calls().size(), 7u);
+    EXPECT_EQ(fake.calls().back(), "Mount " + blocks + "sdb2");
+    EXPECT_FALSE(fake.mountPointsOf(blocks + "sdb2").empty());
+
+    // A volume already unmounted by someone else is no refusal; a busy one
+    // is, with udisks2's own words, and nothing after it is tried.
+    fake.failNext(blocks + "dm_2d1", "Unmount", "org.freedesktop.UDisks2.Error.NotMounted", "not mounted");
+    fake.failNext(blocks + "sdb1", "Unmount", "org.freedesktop.UDisks2.Error.DeviceBusy",
+                  "Error unmounting /dev/sdb1: target is busy");
+    ASSERT_TRUE(arbiter.unmountWhole("sdb", answer.completion()).ok());
+    EXPECT_EQ(answer.wait(), (Dissenter{DAReturn::busy, std::string("Error unmounting /dev/sdb1: target is busy")}));
+    const auto calls = fake.calls();
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
+              (std::vector<std::string>{"Unmount " + blocks + "dm_2d1", "Unmount " + blocks + "sdb1"}));
+    EXPECT_FALSE(fake.mountPointsOf(blocks + "sdb2").empty()) << "sdb2 was not tried";
+
+    const auto unknown = arbiter.unmountWhole("sdz", answer.completion());
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_EQ(unknown.error().kind, DiskArb::StartFailure::Kind::noDisk);
+}
+
+TEST(HostDiskArb, NoBusMeansNoSession)
+{
+    HostDiskArb::Sources sources;
+    sources.connect = []() -> Support::Result<UDisks::Connection, UDisks::Reply> {
+        return Support::failure(UDisks::Reply{"org.freedesktop.DBus.Error.NoServer", "no bus here"});
+    };
+    HostDiskArb arbiter(sources);
+    const auto started = arbiter.mountWhole("sdb", {});
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error(), (DiskArb::StartFailure{DiskArb::StartFailure::Kind::noSession, "no bus here"}));
+}
+
+TEST(HostDiskArb, ReportsTheDisksAttachedWhenWatchingBegins)
+{
+    // Whole disks as sysfs lists them; the watch reports each, then its partitions.
+    std::set<std::string> disks;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/sys/block", error)) {
+        const auto name = entry.path().filename().string();
+        if (UDisks::blockObjectPath(name)) disks.insert(name);
+    }
+    std::mutex mutex;
+    std::condition_variable heard;
+    std::set<std::string> wholes;
+    DiskArb::Callbacks callbacks;
+    callbacks.diskAppeared = [&](const DiskArb::DiskEvent& event) {
+        std::lock_guard lock(mutex);
+        if (event.isWhole) wholes.insert(event.bsdName);
+        heard.notify_all();
+    };
+    HostDiskArb arbiter;
+    auto watch = arbiter.watch(callbacks);
+    if (!watch.ok()) GTEST_SKIP() << "this machine offers no udev monitor: " << watch.error();
+    {
+        std::unique_lock lock(mutex);
+        heard.wait_for(lock, std::chrono::seconds(20), [&] { return wholes.size() >= disks.size(); });
+        EXPECT_EQ(wholes, disks);
+    }
+    watch.value().reset(); // unregisters and joins its thread
+}
+
+// Runs only where a system bus with udisks2 is there. It asks udisks2 about
+// this machine's disks and about one that does not exist; it never asks for
+// a real disk to be unmounted or mounted.
+TEST(HostDiskArb, AsksUDisks2AboutThisMachinesDisks)
+{
+    auto connection = UDisks::Connection::openSystem();
+    if (!connection.ok()) GTEST_SKIP() << "no system D-Bus on this machine (" << connection.error().message << ")";
+    const auto running = connection->serviceIsRunning();
+    if (!running.ok()) GTEST_SKIP() << "the system bus does not answer: " << running.error().message;
+    if (!running.value()) GTEST_SKIP() << "udisks2 is not running on this machine's system bus";
+
+    // A disk udisks2 does not know.
+    const auto missing = connection->fileSystemsOf(*UDisks::blockObjectPath("pelloranabsent0"));
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(UDisks::outcomeOf(UDisks::Step::lookUp, missing.error()).kind, UDisks::Outcome::Kind::noDisk);
+    HostDiskArb arbiter;
+    const auto unknown = arbiter.unmountWhole("pelloranabsent0", {});
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_EQ(unknown.error().kind, DiskArb::StartFailure::Kind::noDisk);
+
+    // Every disk udisks2 lists has a block device, and its file systems' mount
+    // points are absolute paths.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/sys/block", error)) {
+        const auto path = UDisks::blockObjectPath(entry.path().filename().string());
+        if (!path) continue;
+        const auto listed = connection->fileSystemsOf(*path);
+        if (!listed.ok()) continue; // udisks2 leaves some disks out (zram, loop devices without backing)
+        for (const auto& fileSystem : listed.value()) {
+            for (const auto& point : fileSystem.mountPoints) EXPECT_EQ(point.front(), '/') << fileSystem.objectPath;
+        }
+    }
+
+    // While tests run, the system bus connection refuses to unmount or mount
+    // anything, before a call leaves this process.
+    const auto refused = connection->unmount(*UDisks::blockObjectPath("pelloranabsent0"));
+    EXPECT_EQ(refused.message, "Pelloran doesn't unmount or mount real disks while its tests run");
+    EXPECT_EQ(UDisks::outcomeOf(UDisks::Step::unmount, refused).kind, UDisks::Outcome::Kind::refused);
+}
