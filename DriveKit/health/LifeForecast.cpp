@@ -1,4 +1,5 @@
 #include "DriveKit/health/LifeForecast.h"
+#include "Support/Hash.h"
 
 #include "DriveKit/text/DriveKitText.h"
 #include "DriveKit/text/LocalFormat.h"
@@ -187,11 +188,5 @@ std::optional<LifeForecast::Confidence> forecastConfidenceFromRawValue(std::stri
 
 std::size_t std::hash<DriveKit::LifeForecast>::operator()(const DriveKit::LifeForecast& forecast) const noexcept
 {
-    std::size_t seed = 0;
-    auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
-    mix(std::hash<double>{}(forecast.lowYears));
-    mix(std::hash<double>{}(forecast.highYears));
-    mix(std::hash<int>{}(static_cast<int>(forecast.confidence)));
-    mix(std::hash<bool>{}(forecast.usesPrior));
-    return seed;
+    return Support::hashValues(forecast.lowYears, forecast.highYears, forecast.confidence, forecast.usesPrior);
 }

@@ -2,6 +2,7 @@
 
 #include "DriveKit/text/DriveKitText.h"
 #include "Support/JsonReader.h"
+#include "Support/Hash.h"
 
 #include <nlohmann/json.hpp>
 
@@ -96,13 +97,6 @@ Support::Result<RAIDInfo, std::string> RAIDInfo::fromJson(const nlohmann::json& 
 
 std::size_t std::hash<DriveKit::RAIDInfo>::operator()(const DriveKit::RAIDInfo& info) const noexcept
 {
-    std::size_t seed = 0;
-    auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
-    mix(std::hash<std::string>{}(info.setName));
-    mix(std::hash<std::string>{}(info.level));
-    mix(std::hash<std::string>{}(info.status));
-    mix(std::hash<std::string>{}(info.memberStatus));
-    mix(std::hash<std::int64_t>{}(info.memberCount));
-    mix(info.setBSDName ? std::hash<std::string>{}(*info.setBSDName) : 0x51ed270b27fULL);
-    return seed;
+    return Support::hashValues(info.setName, info.level, info.status, info.memberStatus, info.memberCount,
+                               info.setBSDName);
 }

@@ -1,4 +1,5 @@
 #include "DriveKit/smart/SelfTest.h"
+#include "Support/Hash.h"
 
 #include "DriveKit/smart/PageBytes.h"
 #include "DriveKit/text/DriveKitText.h"
@@ -172,10 +173,5 @@ std::vector<Entry> parseLog(std::span<const std::uint8_t> log)
 
 std::size_t std::hash<DriveKit::SelfTest::Entry>::operator()(const DriveKit::SelfTest::Entry& entry) const noexcept
 {
-    std::size_t seed = std::hash<int>{}(entry.kind);
-    const auto mix = [&](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2); };
-    mix(std::hash<int>{}(static_cast<int>(entry.outcome)));
-    mix(std::hash<std::int64_t>{}(entry.powerOnHours));
-    mix(entry.failingLBA ? std::hash<std::uint32_t>{}(*entry.failingLBA) + 1 : 0);
-    return seed;
+    return Support::hashValues(entry.kind, entry.outcome, entry.powerOnHours, entry.failingLBA);
 }

@@ -1,4 +1,5 @@
 #include "DriveKit/writes/WriteOwner.h"
+#include "Support/Hash.h"
 
 namespace DriveKit {
 
@@ -73,6 +74,5 @@ std::optional<std::string> WriteOwner::fileName() const
 
 std::size_t std::hash<DriveKit::WriteOwner>::operator()(const DriveKit::WriteOwner& owner) const noexcept
 {
-    const std::size_t kind = static_cast<std::size_t>(owner.kind());
-    return std::hash<std::string>{}(owner.path()) ^ (kind + 0x9e3779b97f4a7c15ULL + (kind << 6));
+    return Support::hashValues(owner.path(), owner.kind());
 }

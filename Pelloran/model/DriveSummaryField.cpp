@@ -1,6 +1,7 @@
 #include "Pelloran/model/DriveSummaryField.h"
 
 #include "Support/JsonReader.h"
+#include "Support/Hash.h"
 
 #include <nlohmann/json.hpp>
 
@@ -40,11 +41,5 @@ Support::Result<DriveSummaryField, std::string> DriveSummaryField::fromJson(cons
 
 std::size_t std::hash<Pelloran::DriveSummaryField>::operator()(const Pelloran::DriveSummaryField& field) const noexcept
 {
-    std::size_t seed = 0;
-    auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
-    mix(std::hash<std::string>{}(field.label));
-    mix(std::hash<std::string>{}(field.value));
-    mix(std::hash<std::string>{}(field.note));
-    mix(field.key ? std::hash<std::string>{}(*field.key) : 0x5bd1e995ULL);
-    return seed;
+    return Support::hashValues(field.label, field.value, field.note, field.key);
 }
