@@ -2,6 +2,7 @@
 
 #include "Platform/Machine.h"
 #include "Platform/blockdevice/ReadOnlyCommand.h"
+#include "Platform/scsi/SGIO.h"
 #include "Platform/smart/HostDiskNode.h"
 #include "Platform/smart/SenseData.h"
 #include "Support/Numbers.h"
@@ -30,10 +31,6 @@ namespace {
 
 constexpr std::uint32_t smallestBlock = 512;
 constexpr std::uint32_t largestBlock = 64 * 1024;
-// SG_IO host statuses (the kernel's DID_* codes).
-constexpr unsigned short didNoConnect = 0x01;
-constexpr unsigned short didTimeOut = 0x03;
-constexpr unsigned char checkCondition = 0x02;
 
 bool isUsableBlockSize(std::uint64_t size)
 {
@@ -247,52 +244,37 @@ HostBlockDevice::sendThroughSG(std::span<const std::uint8_t> block, std::span<st
     const auto command = ReadOnlyCommand::parse(block);
     if (!command) return Support::failure(CommandFailure{Kind::refused, "not a read-only command; not sent"});
 
-    std::array<unsigned char, 16> cdb{};
-    std::copy(block.begin(), block.end(), cdb.begin());
-    std::array<unsigned char, 32> sense{};
-    sg_io_hdr_t header{};
-    header.interface_id = 'S';
-    header.dxfer_direction = dataIn.empty() ? SG_DXFER_NONE : SG_DXFER_FROM_DEV;
-    header.cmd_len = static_cast<unsigned char>(block.size());
-    header.cmdp = cdb.data();
-    header.mx_sb_len = static_cast<unsigned char>(sense.size());
-    header.sbp = sense.data();
-    header.dxfer_len = static_cast<unsigned int>(dataIn.size());
-    header.dxferp = dataIn.empty() ? nullptr : dataIn.data();
+    std::array<std::uint8_t, 32> sense{};
     const double milliseconds = std::clamp(timeoutSeconds * 1000.0, 1.0, 3600.0 * 1000.0);
-    header.timeout = Support::Numbers::checkedIntegral<unsigned int>(milliseconds).value_or(60'000);
+    const auto timeout = Support::Numbers::checkedIntegral<unsigned int>(milliseconds).value_or(60'000);
+    const auto sent = sendSGIO(fd_, block, dataIn, sense, timeout);
+    if (!sent.ok()) return Support::failure(failureFromErrno(sent.error(), command->name()));
+    const SGIOAnswer& answer = sent.value();
 
-    int result = 0;
-    do {
-        result = ioctl(fd_, SG_IO, &header);
-    } while (result < 0 && errno == EINTR);
-    if (result < 0) return Support::failure(failureFromErrno(errno, command->name()));
-
-    if ((header.info & SG_INFO_OK_MASK) != SG_INFO_OK) {
-        const auto senseBytes = std::span<const std::uint8_t>(sense.data(), std::min<std::size_t>(header.sb_len_wr, sense.size()));
+    if (!answer.ok) {
+        const auto senseBytes = std::span<const std::uint8_t>(sense.data(), answer.senseLength);
         const auto parsed = SenseData::parse(senseBytes);
         // RECOVERED ERROR: the disk read the data after retries; the data are good.
-        const bool recovered = header.host_status == 0 && header.status == checkCondition && parsed &&
+        const bool recovered = answer.hostStatus == 0 && answer.status == SGIOAnswer::checkCondition && parsed &&
                                parsed->senseKey == 0x01;
         if (!recovered) {
-            if (header.host_status == didTimeOut) {
+            if (answer.hostStatus == SGIOAnswer::timedOut) {
                 return Support::failure(CommandFailure{Kind::timedOut, command->name() + ": no answer in time"});
             }
-            if (header.host_status == didNoConnect) {
+            if (answer.hostStatus == SGIOAnswer::noConnect) {
                 gone_ = true;
                 return Support::failure(CommandFailure{Kind::gone, command->name() + ": the disk is gone"});
             }
-            if (header.status == checkCondition) {
+            if (answer.status == SGIOAnswer::checkCondition) {
                 return Support::failure(CommandFailure{
                     Kind::deviceError, command->name() + ": check condition, sense " + senseText(senseBytes)});
             }
             return Support::failure(CommandFailure{
                 Kind::ioError, fmt::format("{}: status 0x{:02X}, host 0x{:04X}, driver 0x{:04X}", command->name(),
-                                           header.status, header.host_status, header.driver_status)});
+                                           answer.status, answer.hostStatus, answer.driverStatus)});
         }
     }
-    const int residual = std::clamp(header.resid, 0, static_cast<int>(header.dxfer_len));
-    return static_cast<std::size_t>(header.dxfer_len) - static_cast<std::size_t>(residual);
+    return answer.transferred;
 }
 
 Support::Result<std::size_t, HostBlockDevice::CommandFailure>

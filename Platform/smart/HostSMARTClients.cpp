@@ -1,11 +1,11 @@
 #include "Platform/smart/HostSMARTClients.h"
 
 #include "Platform/smart/ATAPassThrough.h"
+#include "Platform/scsi/SGIO.h"
 #include "Platform/smart/HostDiskNode.h"
 
 #include <fcntl.h>
 #include <linux/nvme_ioctl.h>
-#include <scsi/sg.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -121,26 +121,15 @@ private:
         auto block = ATAPassThrough::block(command, data.empty() ? ATAPassThrough::Transfer::none
                                                                  : ATAPassThrough::Transfer::fromDevice);
         std::array<std::uint8_t, 32> sense{};
-        sg_io_hdr_t header{};
-        header.interface_id = 'S';
-        header.dxfer_direction = data.empty() ? SG_DXFER_NONE : SG_DXFER_FROM_DEV;
-        header.cmd_len = static_cast<unsigned char>(block.size());
-        header.cmdp = block.data();
-        header.mx_sb_len = static_cast<unsigned char>(sense.size());
-        header.sbp = sense.data();
-        header.dxfer_len = static_cast<unsigned int>(data.size());
-        header.dxferp = data.empty() ? nullptr : data.data();
-        header.timeout = commandTimeoutMilliseconds;
-        if (::ioctl(file_->fd(), SG_IO, &header) < 0) return ioReturnFromErrno(errno);
+        const auto sent = sendSGIO(file_->fd(), block, data, sense, commandTimeoutMilliseconds);
+        if (!sent.ok()) return ioReturnFromErrno(sent.error());
+        const SGIOAnswer& answer = sent.value();
 
-        const std::size_t senseLength = std::min<std::size_t>(header.sb_len_wr, sense.size());
         const auto outcome = ATAPassThrough::interpret(ATAPassThrough::Answer{
-            header.status, header.host_status, header.driver_status, std::span<const std::uint8_t>(sense.data(), senseLength)});
+            answer.status, answer.hostStatus, answer.driverStatus,
+            std::span<const std::uint8_t>(sense.data(), answer.senseLength)});
         registers = outcome.registers;
-        if (transferred) {
-            const auto residue = static_cast<std::size_t>(std::max(header.resid, 0));
-            *transferred = data.size() - std::min(residue, data.size());
-        }
+        if (transferred) *transferred = answer.transferred;
         return outcome.status;
     }
 
