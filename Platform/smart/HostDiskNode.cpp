@@ -52,8 +52,7 @@ std::optional<HostDiskNode> HostDiskNode::forDisk(std::string_view name, SMARTPr
         const auto controller = rest.substr(0, n);
         const auto space = rest.substr(n + 1);
         if (!allDigits(controller) || !allDigits(space)) return std::nullopt; // nvme0n1p1, nvme0c0n1
-        node.devicePath = "/dev/nvme" + std::string(controller);
-        node.namespaceID = static_cast<std::uint32_t>(std::stoul(std::string(space)));
+        node.devicePath = "/dev/" + node.disk;
         return node;
     }
     }

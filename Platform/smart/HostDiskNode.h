@@ -9,15 +9,17 @@
 
 namespace Platform {
 
-// Where the host sends a whole disk's SMART commands: an ATA disk's own block
-// device, or the controller of an NVMe namespace. Pure naming rules; whether
-// the node exists and takes the commands is for the caller to find out.
+// Where the host sends a whole disk's SMART commands: the disk's own block
+// device. For NVMe that is the namespace's node, not the controller's: the
+// kernel passes admin commands on to the controller the namespace belongs to
+// (under native multipath, to one that reaches it), while the digits in a
+// namespace's name need not be its controller's number. Pure naming rules;
+// whether the node exists and takes the commands is for the caller to find out.
 struct HostDiskNode {
     SMARTProtocol protocol = SMARTProtocol::ata;
     std::string disk;          // the whole disk's name: sda, nvme0n1
-    std::string devicePath;    // /dev/sda, /dev/nvme0
+    std::string devicePath;    // /dev/sda, /dev/nvme0n1
     std::string sysfsPath;     // /sys/block/sda
-    std::uint32_t namespaceID = 0; // the namespace's number in its name (NVMe), else 0
 
     // Only lower-case letters and digits: the check every outside name passes
     // before any /dev or /sys path is built from it.

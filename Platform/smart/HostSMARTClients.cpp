@@ -183,13 +183,7 @@ public:
     explicit HostSMARTNode(HostDiskNode node) : node_(std::move(node)) {}
 
     SMARTProtocol protocol() const override { return node_.protocol; }
-    std::string description() const override
-    {
-        if (node_.protocol == SMARTProtocol::nvme) {
-            return node_.devicePath + " (namespace " + std::to_string(node_.namespaceID) + ")";
-        }
-        return node_.devicePath;
-    }
+    std::string description() const override { return node_.devicePath; }
 
     Support::Result<std::unique_ptr<ATASMARTInterface>, IOReturn> openATA() const override
     {

@@ -21,7 +21,7 @@ public:
     virtual ~SMARTNode() = default;
 
     virtual SMARTProtocol protocol() const = 0;
-    // For diagnostics lines: "/dev/sda", "/dev/nvme0 (namespace 1)", "simulated disk2".
+    // For diagnostics lines: "/dev/sda", "/dev/nvme0n1", "simulated disk2".
     virtual std::string description() const = 0;
     // A connection to the ATA SMART client, or the code of why there is none
     // (unsupported for a node of the other protocol, notPrivileged without access).

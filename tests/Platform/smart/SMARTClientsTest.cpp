@@ -34,26 +34,25 @@ TEST(HostDiskNode, NamesAndPaths)
         const char* name;
         SMARTProtocol protocol;
         std::optional<std::string> device;
-        std::uint32_t space;
     };
     const Case cases[] = {
-        {"sda", SMARTProtocol::ata, "/dev/sda", 0},
-        {"sdab", SMARTProtocol::ata, "/dev/sdab", 0},
-        {"sda1", SMARTProtocol::ata, std::nullopt, 0},        // a partition
-        {"sd", SMARTProtocol::ata, std::nullopt, 0},
-        {"nvme0n1", SMARTProtocol::ata, std::nullopt, 0},
-        {"nvme0n1", SMARTProtocol::nvme, "/dev/nvme0", 1},
-        {"nvme12n3", SMARTProtocol::nvme, "/dev/nvme12", 3},
-        {"nvme0n1p2", SMARTProtocol::nvme, std::nullopt, 0},  // a partition
-        {"nvme0c0n1", SMARTProtocol::nvme, std::nullopt, 0},  // a multipath path, not the disk
-        {"nvme0", SMARTProtocol::nvme, std::nullopt, 0},
-        {"sda", SMARTProtocol::nvme, std::nullopt, 0},
-        {"../sda", SMARTProtocol::ata, std::nullopt, 0},
-        {"sda/../../etc", SMARTProtocol::ata, std::nullopt, 0},
-        {"SDA", SMARTProtocol::ata, std::nullopt, 0},
-        {"", SMARTProtocol::ata, std::nullopt, 0},
-        {"sd a", SMARTProtocol::ata, std::nullopt, 0},
-        {"disk4", SMARTProtocol::ata, std::nullopt, 0},
+        {"sda", SMARTProtocol::ata, "/dev/sda"},
+        {"sdab", SMARTProtocol::ata, "/dev/sdab"},
+        {"sda1", SMARTProtocol::ata, std::nullopt},        // a partition
+        {"sd", SMARTProtocol::ata, std::nullopt},
+        {"nvme0n1", SMARTProtocol::ata, std::nullopt},
+        {"nvme0n1", SMARTProtocol::nvme, "/dev/nvme0n1"},
+        {"nvme12n3", SMARTProtocol::nvme, "/dev/nvme12n3"},
+        {"nvme0n1p2", SMARTProtocol::nvme, std::nullopt},  // a partition
+        {"nvme0c0n1", SMARTProtocol::nvme, std::nullopt},  // a multipath path, not the disk
+        {"nvme0", SMARTProtocol::nvme, std::nullopt},
+        {"sda", SMARTProtocol::nvme, std::nullopt},
+        {"../sda", SMARTProtocol::ata, std::nullopt},
+        {"sda/../../etc", SMARTProtocol::ata, std::nullopt},
+        {"SDA", SMARTProtocol::ata, std::nullopt},
+        {"", SMARTProtocol::ata, std::nullopt},
+        {"sd a", SMARTProtocol::ata, std::nullopt},
+        {"disk4", SMARTProtocol::ata, std::nullopt},
     };
     for (const auto& c : cases) {
         const auto node = HostDiskNode::forDisk(c.name, c.protocol);
@@ -61,7 +60,6 @@ TEST(HostDiskNode, NamesAndPaths)
         if (node && c.device) {
             EXPECT_EQ(node->devicePath, *c.device) << c.name;
             EXPECT_EQ(node->sysfsPath, std::string("/sys/block/") + c.name);
-            EXPECT_EQ(node->namespaceID, c.space) << c.name;
         }
     }
     EXPECT_TRUE(HostDiskNode::isOnATAPort("/sys/devices/pci0000:00/0000:00:17.0/ata3/host2/target2:0:0/2:0:0:0/block/sdb"));
