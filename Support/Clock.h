@@ -24,6 +24,9 @@ public:
     virtual Duration uptime() const = 0;
     // Blocks the calling thread for the duration (a fake clock advances instead).
     virtual void sleepFor(Duration duration) = 0;
+
+    // Seconds of uptime since an earlier uptime reading.
+    double secondsSince(Duration start) const { return std::chrono::duration<double>(uptime() - start).count(); }
 };
 
 // Runs callbacks after a delay measured on a Clock's uptime.

@@ -17,6 +17,12 @@ if(PELLORAN_FUZZ)
   target_compile_options(pelloran_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
+# Libraries compile as a few large units: most of their files' time goes into
+# the same headers (the JSON library, fmt, the standard library), which a unit
+# of several files parses once. Names private to a file (in an unnamed
+# namespace) must therefore differ between the files of one library.
+option(PELLORAN_UNITY_BUILD "Compile each library's files in batches" ON)
+
 # Adds a library from every .cpp below a folder, so each subsystem can grow
 # files without editing a shared list.
 function(pelloran_library name)
@@ -31,4 +37,5 @@ function(pelloran_library name)
   endforeach()
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC pelloran_options)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${PELLORAN_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 8)
 endfunction()

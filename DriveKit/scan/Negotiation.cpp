@@ -12,11 +12,6 @@ namespace DriveKit::SurfaceScan {
 
 namespace {
 
-double secondsSince(const Support::Clock& clock, Support::Duration start)
-{
-    return std::chrono::duration<double>(clock.uptime() - start).count();
-}
-
 template <class Unit>
 std::int64_t wholeSince(const Support::Clock& clock, Support::Duration start)
 {
@@ -70,7 +65,7 @@ Negotiation negotiate(SCSIDrive& drive, std::uint64_t totalBlocks, std::int64_t 
                 Negotiated negotiated{candidate, Spot{spot, blocks}, std::nullopt};
                 if (spot == 0) {
                     negotiated.first = Negotiated::FirstRead{static_cast<std::int64_t>(*expected),
-                                                             secondsSince(clock, start)};
+                                                             clock.secondsSince(start)};
                 }
                 return Negotiation::found(negotiated);
             }

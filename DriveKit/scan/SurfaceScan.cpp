@@ -32,11 +32,6 @@ constexpr const char* eightFailuresText =
     "Eight reads in a row failed, though the drive still reads elsewhere. The scan stopped there to spare it.";
 constexpr const char* stoppedAnsweringText = "The enclosure stopped answering.";
 
-double secondsSince(const Support::Clock& clock, Support::Duration start)
-{
-    return std::chrono::duration<double>(clock.uptime() - start).count();
-}
-
 // Success lines are off while the scan runs and on again however it ends.
 class QuietSuccesses {
 public:
@@ -189,14 +184,14 @@ Result run(SCSIDrive& drive, Mode mode, std::optional<std::int64_t> maxBytes, co
         std::uint64_t badBlock = at;
         if (!worked) {
             if (drive.stoppedAnswering()) {
-                held.hold(read, at, secondsSince(clock, readStart));
+                held.hold(read, at, clock.secondsSince(readStart));
                 break;
             }
             const auto bad = firstUnreadable(drive, reads, spot, blockSize, buffer);
             worked = !bad;
             if (bad) badBlock = *bad;
         }
-        const double seconds = secondsSince(clock, readStart);
+        const double seconds = clock.secondsSince(readStart);
 
         if (worked) {
             held.countInto(tally); // a later read worked, so the enclosure still answers
@@ -214,7 +209,7 @@ Result run(SCSIDrive& drive, Mode mode, std::optional<std::int64_t> maxBytes, co
 
         const auto now = clock.uptime();
         if (!lastReport || std::chrono::duration<double>(now - *lastReport).count() > progressInterval) {
-            tally.elapsed(secondsSince(clock, start));
+            tally.elapsed(clock.secondsSince(start));
             if (progress) progress(tally.result());
             lastReport = now;
         }
@@ -231,7 +226,7 @@ Result run(SCSIDrive& drive, Mode mode, std::optional<std::int64_t> maxBytes, co
         }
     }
 
-    tally.elapsed(secondsSince(clock, start));
+    tally.elapsed(clock.secondsSince(start));
     if (progress) progress(tally.result());
     return tally.result();
 }

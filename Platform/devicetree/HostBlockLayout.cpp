@@ -12,8 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int maxLayerDepth = 16;
-
 // Kernel block device names: letters, digits and a few separators, never a path.
 bool isKernelName(std::string_view name)
 {

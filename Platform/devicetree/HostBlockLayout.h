@@ -22,6 +22,9 @@ class HostBlockLayout {
 public:
     enum class Kind { disk, partition, deviceMapper, softwareRAID };
 
+    // How deep layers stacked on layers are followed; sysfs can hold a loop.
+    static constexpr int maxLayerDepth = 16;
+
     struct Device {
         std::string name;
         Kind kind = Kind::disk;

@@ -24,7 +24,6 @@ namespace {
 constexpr std::size_t maxMountInfoBytes = 8u * 1024u * 1024u;
 constexpr std::size_t maxUdevRecordBytes = 64u * 1024u;
 constexpr std::size_t maxVpdPageBytes = 4096;
-constexpr int maxLayerDepth = 16;
 
 // Entry ids: a 64-bit FNV-1a hash of what identifies the object, so the same
 // object gets the same id in every snapshot.
@@ -562,7 +561,7 @@ private:
     // A device-mapper or md device, after the devices it is built from.
     void addLayer(const HostBlockLayout::Device& layer, int depth)
     {
-        if (depth > maxLayerDepth || layersDone_.contains(layer.name)) return;
+        if (depth > HostBlockLayout::maxLayerDepth || layersDone_.contains(layer.name)) return;
         layersDone_.insert(layer.name);
         std::vector<std::string> slaves;
         for (const auto& slave : layer.slaves) {

@@ -71,7 +71,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "\rscanning: %3lld %%", static_cast<long long>(progress.percentDone()));
         },
         clock);
-    const double wallSeconds = std::chrono::duration<double>(clock.uptime() - start).count();
+    const double wallSeconds = clock.secondsSince(start);
     std::fputc('\n', stderr);
 
     rusage usage{};

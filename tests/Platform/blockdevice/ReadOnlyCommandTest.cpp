@@ -5,25 +5,25 @@
 #include <vector>
 
 using Platform::ReadOnlyCommand;
-using Kind = ReadOnlyCommand::Kind;
+using CommandKind = ReadOnlyCommand::Kind;
 using Bytes = std::vector<std::uint8_t>;
 
 TEST(ReadOnlyCommand, DecodesTheReadOnlySet)
 {
     struct Case {
         Bytes block;
-        Kind kind;
+        CommandKind kind;
         std::uint64_t lba;
         std::uint32_t blocks;
         std::uint32_t allocation;
     };
     const Case cases[] = {
-        {{0x12, 0, 0, 0, 0x24, 0}, Kind::inquiry, 0, 0, 36},
-        {{0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Kind::readCapacity10, 0, 0, 8},
-        {{0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0}, Kind::readCapacity16, 0, 0, 32},
-        {{0x28, 0, 0x12, 0x34, 0x56, 0x78, 0, 0x04, 0x00, 0}, Kind::read10, 0x12345678, 1024, 0},
+        {{0x12, 0, 0, 0, 0x24, 0}, CommandKind::inquiry, 0, 0, 36},
+        {{0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, CommandKind::readCapacity10, 0, 0, 8},
+        {{0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0}, CommandKind::readCapacity16, 0, 0, 32},
+        {{0x28, 0, 0x12, 0x34, 0x56, 0x78, 0, 0x04, 0x00, 0}, CommandKind::read10, 0x12345678, 1024, 0},
         {{0x88, 0, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x00, 0x01, 0x00, 0x00, 0, 0},
-         Kind::read16, 0x0102030405060708, 65536, 0},
+         CommandKind::read16, 0x0102030405060708, 65536, 0},
     };
     for (const auto& c : cases) {
         const auto command = ReadOnlyCommand::parse(c.block);
