@@ -283,6 +283,14 @@ TEST(LifeForecast, JsonRoundTripAndStrictReading)
         const nlohmann::json odd{{"lowYears", years}, {"highYears", 12}, {"confidence", "low"}, {"usesPrior", false}};
         EXPECT_FALSE(LifeForecast::fromJson(odd).ok()) << years;
     }
+    // ...so a forecast holding such years is written as finite ones that read
+    // back and are worded the same.
+    for (const double years : {infinity, -infinity, notANumber}) {
+        const LifeForecast odd{years, infinity, LifeForecast::Confidence::low, false};
+        const auto back = LifeForecast::fromJson(nlohmann::json::parse(odd.toJson().dump()));
+        ASSERT_TRUE(back.ok()) << years << ": " << back.error();
+        EXPECT_EQ(back.value().text(), odd.text()) << years;
+    }
 }
 
 TEST(LifeForecast, EqualityAndConfidenceNames)
