@@ -232,6 +232,25 @@ TEST(ATAReadings, WrittenBytes)
         const ATAReadings readings(c.attributes, c.model, std::nullopt, true, static_cast<std::int64_t>(capacity));
         EXPECT_EQ(readings.writtenBytes, c.written) << c.name;
     }
+    // The window's ends belong to it: a ratio of exactly 25 (32 MiB) or 0.9 (GiB)
+    // still picks that unit; one just outside falls back to sectors.
+    struct Edge {
+        const char* name;
+        std::int64_t capacity;
+        std::uint64_t count;
+        std::uint64_t written;
+    };
+    const Edge edges[] = {
+        {"exactly 25 with 32 MiB", 838'860'800, 1, mib32},
+        {"just over 25", 838'860'801, 1, 512},
+        {"exactly 0.9 with GiB", 9'663'676'416, 10, 10 * gib},
+        {"just under 0.9", 9'663'676'415, 10, 10 * 512},
+    };
+    for (const auto& e : edges) {
+        const ATAReadings readings({attribute(167, 100, 1), attribute(241, 100, e.count)}, genericModel, std::nullopt,
+                                   true, e.capacity);
+        EXPECT_EQ(readings.writtenBytes, e.written) << e.name;
+    }
     // Without a capacity the unit cannot be guessed.
     const ATAReadings noCapacity({attribute(167, 100, average), attribute(241, 100, countFor(mib32))}, genericModel,
                                  std::nullopt, true, 0);
