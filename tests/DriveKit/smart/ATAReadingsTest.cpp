@@ -33,6 +33,8 @@ TEST(ATAReadings, FromTheFixturePages)
     EXPECT_EQ(ssd.reallocated, 0u);
     EXPECT_EQ(ssd.pending, 1u);
     EXPECT_EQ(ssd.pendingVerdict(), Verdict::healthy); // one pending sector is noise on an MX500
+    const ATAReadings twoPending({attribute(197, 100, 2)}, "CT1000MX500SSD1", "M3CR043", true, terabyte);
+    EXPECT_EQ(twoPending.pendingVerdict(), Verdict::warning); // two are not
     EXPECT_EQ(ssd.temperatureC, 33);
     EXPECT_EQ(ssd.temperatureAttribute, 194);
     EXPECT_EQ(ssd.powerOnHours, 12345u);
