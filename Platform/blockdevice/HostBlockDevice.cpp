@@ -249,28 +249,35 @@ HostBlockDevice::sendThroughSG(std::span<const std::uint8_t> block, std::span<st
     const auto timeout = Support::Numbers::checkedIntegral<unsigned int>(milliseconds).value_or(60'000);
     const auto sent = sendSGIO(fd_, block, dataIn, sense, timeout);
     if (!sent.ok()) return Support::failure(failureFromErrno(sent.error(), command->name()));
-    const SGIOAnswer& answer = sent.value();
+    const auto outcome = outcomeOf(sent.value(), std::span<const std::uint8_t>(sense.data(), sent.value().senseLength),
+                                   command->name());
+    if (!outcome.ok() && outcome.error().kind == Kind::gone) gone_ = true;
+    return outcome;
+}
 
+Support::Result<std::size_t, HostBlockDevice::CommandFailure>
+HostBlockDevice::outcomeOf(const SGIOAnswer& answer, std::span<const std::uint8_t> sense, const std::string& commandName)
+{
+    using Kind = CommandFailure::Kind;
     if (!answer.ok) {
-        const auto senseBytes = std::span<const std::uint8_t>(sense.data(), answer.senseLength);
+        const auto senseBytes = sense.first(std::min(sense.size(), answer.senseLength));
         const auto parsed = SenseData::parse(senseBytes);
         // RECOVERED ERROR: the disk read the data after retries; the data are good.
         const bool recovered = answer.hostStatus == 0 && answer.status == SGIOAnswer::checkCondition && parsed &&
                                parsed->senseKey == 0x01;
         if (!recovered) {
             if (answer.hostStatus == SGIOAnswer::timedOut) {
-                return Support::failure(CommandFailure{Kind::timedOut, command->name() + ": no answer in time"});
+                return Support::failure(CommandFailure{Kind::timedOut, commandName + ": no answer in time"});
             }
             if (answer.hostStatus == SGIOAnswer::noConnect) {
-                gone_ = true;
-                return Support::failure(CommandFailure{Kind::gone, command->name() + ": the disk is gone"});
+                return Support::failure(CommandFailure{Kind::gone, commandName + ": the disk is gone"});
             }
             if (answer.status == SGIOAnswer::checkCondition) {
                 return Support::failure(CommandFailure{
-                    Kind::deviceError, command->name() + ": check condition, sense " + senseText(senseBytes)});
+                    Kind::deviceError, commandName + ": check condition, sense " + senseText(senseBytes)});
             }
             return Support::failure(CommandFailure{
-                Kind::ioError, fmt::format("{}: status 0x{:02X}, host 0x{:04X}, driver 0x{:04X}", command->name(),
+                Kind::ioError, fmt::format("{}: status 0x{:02X}, host 0x{:04X}, driver 0x{:04X}", commandName,
                                            answer.status, answer.hostStatus, answer.driverStatus)});
         }
     }

@@ -2,6 +2,7 @@
 
 #include "Platform/blockdevice/BlockDevice.h"
 #include "Platform/blockdevice/BlockDevices.h"
+#include "Platform/scsi/SGIO.h"
 #include "Support/Result.h"
 
 #include <cstddef>
@@ -49,6 +50,13 @@ public:
                                                          double timeoutSeconds) override;
     bool stoppedAnswering() const override { return gone_; }
     const std::string& description() const override { return description_; }
+
+    // What the kernel's answer to one SG_IO command means: the bytes read, or
+    // why not. A RECOVERED ERROR is a good read; DID_NO_CONNECT means the disk
+    // is gone (Kind::gone).
+    static Support::Result<std::size_t, CommandFailure> outcomeOf(const SGIOAnswer& answer,
+                                                                  std::span<const std::uint8_t> sense,
+                                                                  const std::string& commandName);
 
     Route route() const { return route_; }
     std::uint64_t totalBlocks() const { return totalBlocks_; }

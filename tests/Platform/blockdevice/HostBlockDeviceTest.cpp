@@ -149,3 +149,57 @@ TEST(HostBlockDevices, ReadLimitComesFromTheQueueOfTheDisk)
     EXPECT_EQ(devices.maxReadBytes("sdz"), std::nullopt);
     EXPECT_EQ(devices.maxReadBytes("../block/sda"), std::nullopt);
 }
+
+TEST(HostBlockDevice, WhatAnSGIOAnswerMeans)
+{
+    const Bytes recovered{0x70, 0, 0x01, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x17, 0x01, 0, 0, 0, 0};
+    const Bytes mediumError{0x70, 0, 0x03, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x11, 0x00, 0, 0, 0, 0};
+    const Bytes recoveredDescriptor{0x72, 0x01, 0x17, 0x01, 0, 0, 0, 0};
+    struct Case {
+        const char* name;
+        SGIOAnswer answer;
+        Bytes sense;
+        std::optional<std::size_t> bytes; // read, or else
+        Kind kind;
+        const char* says;
+    };
+    const auto answer = [](bool ok, std::uint8_t status, std::uint16_t host, std::size_t senseLength, std::size_t moved) {
+        SGIOAnswer a;
+        a.ok = ok;
+        a.status = status;
+        a.hostStatus = host;
+        a.senseLength = senseLength;
+        a.transferred = moved;
+        return a;
+    };
+    const Case cases[] = {
+        {"a good read", answer(true, 0, 0, 0, 65536), {}, 65536, Kind::ioError, ""},
+        {"a short read gives what came", answer(true, 0, 0, 0, 2048), {}, 2048, Kind::ioError, ""},
+        {"recovered after retries", answer(false, 0x02, 0, 18, 4096), recovered, 4096, Kind::ioError, ""},
+        {"recovered, descriptor sense", answer(false, 0x02, 0, 8, 4096), recoveredDescriptor, 4096, Kind::ioError, ""},
+        {"recovered sense but a host error", answer(false, 0x02, 0x07, 18, 4096), recovered, std::nullopt,
+         Kind::deviceError, "READ (10): check condition, sense 70 00 01"},
+        {"host error alone", answer(false, 0, 0x07, 0, 0), {}, std::nullopt, Kind::ioError,
+         "READ (10): status 0x00, host 0x0007"},
+        {"medium error", answer(false, 0x02, 0, 18, 0), mediumError, std::nullopt, Kind::deviceError,
+         "READ (10): check condition, sense"},
+        {"timed out", answer(false, 0, 0x03, 0, 0), {}, std::nullopt, Kind::timedOut, "no answer in time"},
+        {"unplugged", answer(false, 0, 0x01, 0, 0), {}, std::nullopt, Kind::gone, "the disk is gone"},
+        {"busy", answer(false, 0x08, 0, 0, 0), {}, std::nullopt, Kind::ioError, "status 0x08"},
+        // The kernel's sense length is not trusted past the caller's buffer.
+        {"sense longer than the buffer", answer(false, 0x02, 0, 255, 0), mediumError, std::nullopt, Kind::deviceError,
+         "check condition"},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = HostBlockDevice::outcomeOf(c.answer, c.sense, "READ (10)");
+        if (c.bytes) {
+            ASSERT_TRUE(outcome.ok()) << c.name << ": " << outcome.error().description;
+            EXPECT_EQ(outcome.value(), *c.bytes) << c.name;
+        } else {
+            ASSERT_FALSE(outcome.ok()) << c.name;
+            EXPECT_EQ(outcome.error().kind, c.kind) << c.name;
+            EXPECT_NE(outcome.error().description.find(c.says), std::string::npos)
+                << c.name << ": " << outcome.error().description;
+        }
+    }
+}
