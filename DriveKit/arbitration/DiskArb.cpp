@@ -101,6 +101,10 @@ Support::Result<void, DiskArb::Failure> DiskArb::unmountWhole(Platform::DiskArb&
         }
         // The caller gave up and went on as if the drive were still mounted.
         // Whatever of it this request unmounted is mounted again.
+        if (answer == Platform::DiskArb::noSuchDisk()) {
+            log(fmt::format("{} was not found after the wait for its unmount ended", name));
+            return;
+        }
         if (answer) {
             log(fmt::format("unmount of {} was refused after the wait for it ended ({}); mounting its volumes again",
                             name, dissenterText(*answer)));
@@ -121,6 +125,7 @@ Support::Result<void, DiskArb::Failure> DiskArb::unmountWhole(Platform::DiskArb&
         return Support::failure(Failure::timeout());
     }
     std::lock_guard lock(box->mutex);
+    if (box->dissenter == Platform::DiskArb::noSuchDisk()) return Support::failure(Failure::noDisk());
     if (box->dissenter) return Support::failure(Failure::unmountRefused(dissenterText(*box->dissenter)));
     return {};
 }
@@ -142,6 +147,7 @@ Support::Result<void, DiskArb::Failure> DiskArb::mountWhole(Platform::DiskArb& a
         return Support::failure(Failure::timeout());
     }
     std::lock_guard lock(box->mutex);
+    if (box->dissenter == Platform::DiskArb::noSuchDisk()) return Support::failure(Failure::noDisk());
     if (box->dissenter) return Support::failure(Failure::mountRefused(dissenterText(*box->dissenter)));
     return {};
 }

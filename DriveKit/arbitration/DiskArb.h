@@ -25,7 +25,7 @@ public:
     public:
         enum class Kind {
             unmountRefused, // the arbiter or a volume refused the unmount; `text` says why
-            noDisk,         // the disk is not known (or the arbiter cannot be reached)
+            noDisk,         // the disk is not known (or the arbiter cannot be reached): at the start or as the answer
             timeout,        // no answer within the limit
             mountRefused,   // the arbiter or a watcher refused the mount; `text` says why
         };

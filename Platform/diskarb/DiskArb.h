@@ -37,14 +37,19 @@ public:
 
     // The answer to a request: nothing when it was carried out, else who
     // refused it and why. Called at most once; never for a request the system
-    // does not answer.
+    // does not answer. A request for a disk the arbiter turns out not to
+    // know, or made when the arbiter cannot be reached at all, answers
+    // `noSuchDisk()`.
     using Completion = std::function<void(std::optional<Dissenter>)>;
+
+    // The answer to a request whose disk is not there: status `notFound`, no text.
+    static Dissenter noSuchDisk() { return Dissenter{DAReturn::notFound, std::nullopt}; }
 
     // Why a request could not even be started.
     struct StartFailure {
         enum class Kind {
             noSession, // the arbiter cannot be reached
-            noDisk,    // it knows no whole disk of that name (a malformed name included)
+            noDisk,    // the name is not a plain disk name, or the arbiter knows no whole disk of that name
         };
         Kind kind = Kind::noDisk;
         std::string detail; // plain English, for diagnostics

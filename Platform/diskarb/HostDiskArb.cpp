@@ -3,6 +3,7 @@
 #include "Platform/diskarb/CallbackGate.h"
 #include "Platform/diskarb/MountChanges.h"
 #include "Platform/diskarb/UDisks.h"
+#include "Platform/diskarb/UdevDiskEvents.h"
 #include "Platform/smart/HostDiskNode.h"
 
 #include <libudev.h>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -31,46 +33,153 @@ struct HostDiskArb::State {
     std::mutex mutex;
     std::map<RequestID, std::shared_ptr<std::atomic<bool>>> cancelled;
     RequestID nextRequest = 1;
+    // Per whole disk, the file systems (object paths) our own unmounts took
+    // down and no mount of ours has brought back yet. A disk has an entry
+    // from the moment an unmount of ours starts on it, so a mount that
+    // follows it brings back exactly what it took down (possibly nothing).
+    std::map<std::string, std::set<std::string>> unmountedByUs;
 };
 
 namespace {
 
-// Runs one request on its own thread: each file system in turn, stopping at
-// the first refusal, or before the next one once the requester has gone.
-void runRequest(std::shared_ptr<HostDiskArb::State> state, DiskArb::RequestID id, bool unmount,
-                UDisks::Connection connection, std::vector<UDisks::FileSystem> fileSystems,
-                std::shared_ptr<std::atomic<bool>> cancelled, DiskArb::Completion done)
-{
-    auto finish = [&](std::optional<Dissenter> answer) {
-        {
-            std::lock_guard lock(state->mutex);
-            state->cancelled.erase(id);
-        }
-        CallbackGate::Pass pass(state->gate);
-        if (pass && done) done(std::move(answer));
-    };
-    auto forget = [&] {
-        std::lock_guard lock(state->mutex);
-        state->cancelled.erase(id);
-    };
+struct HostRequest {
+    DiskArb::RequestID id = 0;
+    bool unmount = true;
+    std::string disk;     // the whole disk's name
+    std::string diskPath; // its block device's object path
+    std::function<Support::Result<UDisks::Connection, UDisks::Reply>()> connect;
+    std::shared_ptr<std::atomic<bool>> cancelled;
+    DiskArb::Completion done;
+};
 
-    const auto step = unmount ? UDisks::Step::unmount : UDisks::Step::mount;
+const Dissenter cancelledBeforeDone{DAReturn::error,
+                                    std::string("stopped before every volume was done: the request was cancelled")};
+
+// Unmounts, one after another, the file systems that are mounted, stopping
+// at the first refusal, and remembers each one it took down.
+std::optional<std::optional<Dissenter>> unmountEach(HostDiskArb::State& state, const HostRequest& request,
+                                                    UDisks::Connection& connection,
+                                                    const std::vector<UDisks::FileSystem>& fileSystems)
+{
     for (const auto& fileSystem : fileSystems) {
-        if (cancelled->load()) {
-            return finish(Dissenter{DAReturn::error, std::string("stopped before every volume was done: the request was cancelled")});
+        if (fileSystem.mountPoints.empty()) continue;
+        if (request.cancelled->load()) return std::optional(cancelledBeforeDone);
+        const auto reply = connection.unmount(fileSystem.objectPath);
+        if (reply.ok()) {
+            std::lock_guard lock(state.mutex);
+            state.unmountedByUs[request.disk].insert(fileSystem.objectPath);
         }
-        const auto reply = unmount ? connection.unmount(fileSystem.objectPath) : connection.mount(fileSystem.objectPath);
-        const auto outcome = UDisks::outcomeOf(step, reply);
+        const auto outcome = UDisks::outcomeOf(UDisks::Step::unmount, reply);
         switch (outcome.kind) {
         case UDisks::Outcome::Kind::done: continue;
-        case UDisks::Outcome::Kind::refused: return finish(outcome.dissenter);
-        case UDisks::Outcome::Kind::noDisk: return finish(Dissenter{DAReturn::notFound, std::nullopt});
+        case UDisks::Outcome::Kind::refused: return std::optional(outcome.dissenter);
+        case UDisks::Outcome::Kind::noDisk: return std::optional(std::optional(DiskArb::noSuchDisk()));
         case UDisks::Outcome::Kind::noSession:
-            return finish(Dissenter{DAReturn::error, reply.message.empty() ? std::nullopt : std::optional(reply.message)});
-        case UDisks::Outcome::Kind::noAnswer: return forget(); // nobody knows what happened: no answer, as with no reply
+            return std::optional(std::optional(
+                Dissenter{DAReturn::error, reply.message.empty() ? std::nullopt : std::optional(reply.message)}));
+        case UDisks::Outcome::Kind::noAnswer: return std::nullopt; // nobody knows what happened
         }
     }
-    finish(std::nullopt);
+    return std::optional<std::optional<Dissenter>>(std::optional<Dissenter>());
+}
+
+// Mounts what our unmounts took down, or, when nothing is remembered for the
+// disk (the backend started after they ran), what udisks2 would mount by
+// itself. Every one is tried even after a refusal; the first refusal answers.
+std::optional<std::optional<Dissenter>> mountEach(HostDiskArb::State& state, const HostRequest& request,
+                                                  UDisks::Connection& connection,
+                                                  const std::vector<UDisks::FileSystem>& fileSystems)
+{
+    std::optional<std::set<std::string>> remembered;
+    {
+        std::lock_guard lock(state.mutex);
+        if (const auto found = state.unmountedByUs.find(request.disk); found != state.unmountedByUs.end()) {
+            remembered = found->second;
+        }
+    }
+    auto forget = [&](const std::string& path) {
+        std::lock_guard lock(state.mutex);
+        const auto found = state.unmountedByUs.find(request.disk);
+        if (found == state.unmountedByUs.end()) return;
+        found->second.erase(path);
+        if (found->second.empty()) state.unmountedByUs.erase(found);
+    };
+    // What is remembered but no longer listed will not come back.
+    if (remembered) {
+        for (const auto& path : *remembered) {
+            const bool listed = std::any_of(fileSystems.begin(), fileSystems.end(),
+                                            [&](const UDisks::FileSystem& f) { return f.objectPath == path; });
+            if (!listed) forget(path);
+        }
+        std::lock_guard lock(state.mutex);
+        if (const auto found = state.unmountedByUs.find(request.disk);
+            found != state.unmountedByUs.end() && found->second.empty()) {
+            state.unmountedByUs.erase(found); // nothing to bring back: the memory is spent
+        }
+    }
+
+    std::optional<Dissenter> firstRefusal;
+    for (const auto& fileSystem : fileSystems) {
+        const bool wanted = remembered ? remembered->count(fileSystem.objectPath) > 0 : fileSystem.isAutoMountable;
+        if (!wanted) continue;
+        if (!fileSystem.mountPoints.empty()) { // someone mounted it already
+            forget(fileSystem.objectPath);
+            continue;
+        }
+        if (request.cancelled->load()) return std::optional(firstRefusal ? firstRefusal : cancelledBeforeDone);
+        const auto reply = connection.mount(fileSystem.objectPath);
+        const auto outcome = UDisks::outcomeOf(UDisks::Step::mount, reply);
+        switch (outcome.kind) {
+        case UDisks::Outcome::Kind::done: forget(fileSystem.objectPath); continue;
+        case UDisks::Outcome::Kind::refused:
+            if (!firstRefusal) firstRefusal = outcome.dissenter;
+            continue;
+        case UDisks::Outcome::Kind::noDisk: // it went away: nothing to bring back
+            forget(fileSystem.objectPath);
+            if (!firstRefusal) firstRefusal = DiskArb::noSuchDisk();
+            continue;
+        case UDisks::Outcome::Kind::noSession:
+            return std::optional(std::optional(
+                firstRefusal ? *firstRefusal
+                             : Dissenter{DAReturn::error, reply.message.empty() ? std::nullopt : std::optional(reply.message)}));
+        case UDisks::Outcome::Kind::noAnswer: return std::nullopt;
+        }
+    }
+    return std::optional(firstRefusal);
+}
+
+// Runs one request on its own thread, from connecting to the bus to the last
+// file system, so that the requester only ever waits for the answer, as long
+// as it chooses to. A bus or a udisks2 that does not answer gives no answer.
+void runRequest(std::shared_ptr<HostDiskArb::State> state, HostRequest request)
+{
+    auto forgetRequest = [&] {
+        std::lock_guard lock(state->mutex);
+        state->cancelled.erase(request.id);
+    };
+    auto finish = [&](std::optional<Dissenter> answer) {
+        forgetRequest();
+        CallbackGate::Pass pass(state->gate);
+        if (pass && request.done) request.done(std::move(answer));
+    };
+
+    auto connection = request.connect ? request.connect() : UDisks::Connection::openSystem();
+    if (!connection.ok()) return finish(DiskArb::noSuchDisk()); // no bus at all: the arbiter cannot be reached
+    auto listed = connection->fileSystemsOf(request.diskPath);
+    if (!listed.ok()) {
+        const auto outcome = UDisks::outcomeOf(UDisks::Step::lookUp, listed.error());
+        switch (outcome.kind) {
+        case UDisks::Outcome::Kind::refused: return finish(outcome.dissenter);
+        case UDisks::Outcome::Kind::noAnswer: return forgetRequest();
+        case UDisks::Outcome::Kind::done: // not a failure; cannot come from a failed listing
+        case UDisks::Outcome::Kind::noDisk:
+        case UDisks::Outcome::Kind::noSession: return finish(DiskArb::noSuchDisk());
+        }
+    }
+    const auto answer = request.unmount ? unmountEach(*state, request, connection.value(), listed.value())
+                                        : mountEach(*state, request, connection.value(), listed.value());
+    if (answer) finish(*answer);
+    else forgetRequest();
 }
 
 } // namespace
@@ -87,30 +196,22 @@ Support::Result<DiskArb::RequestID, DiskArb::StartFailure> HostDiskArb::start(bo
     // The object path is built from a plain name only.
     const auto diskPath = UDisks::blockObjectPath(bsdName);
     if (!diskPath) return Support::failure(StartFailure{StartFailure::Kind::noDisk, "the disk name is not a plain disk name"});
-    auto connection = sources_.connect ? sources_.connect() : UDisks::Connection::openSystem();
-    if (!connection.ok()) return Support::failure(StartFailure{StartFailure::Kind::noSession, connection.error().message});
-    auto listed = connection->fileSystemsOf(*diskPath);
-    if (!listed.ok()) {
-        const auto outcome = UDisks::outcomeOf(UDisks::Step::lookUp, listed.error());
-        const auto kind = outcome.kind == UDisks::Outcome::Kind::noDisk ? StartFailure::Kind::noDisk
-                                                                          : StartFailure::Kind::noSession;
-        return Support::failure(StartFailure{kind, listed.error().message});
-    }
-    std::vector<UDisks::FileSystem> chosen;
-    for (auto& fileSystem : listed.value()) {
-        if (fileSystem.mountPoints.empty() != unmount) chosen.push_back(std::move(fileSystem));
-    }
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    RequestID id = 0;
+    HostRequest request;
+    request.unmount = unmount;
+    request.disk = std::string(bsdName);
+    request.diskPath = *diskPath;
+    request.connect = sources_.connect;
+    request.cancelled = std::make_shared<std::atomic<bool>>(false);
+    request.done = std::move(done);
     {
         std::lock_guard lock(state_->mutex);
-        id = state_->nextRequest++;
-        state_->cancelled.emplace(id, cancelled);
+        request.id = state_->nextRequest++;
+        state_->cancelled.emplace(request.id, request.cancelled);
+        if (unmount) state_->unmountedByUs.try_emplace(request.disk);
     }
+    const auto id = request.id;
     // Detached: a request that outlives the backend finishes its calls and answers nobody.
-    std::thread(runRequest, state_, id, unmount, std::move(connection).value(), std::move(chosen), cancelled,
-                std::move(done))
-        .detach();
+    std::thread(runRequest, state_, std::move(request)).detach();
     return id;
 }
 
@@ -181,40 +282,52 @@ std::vector<DiskArb::DiskEvent> attachedDisks(const std::string& sys)
     return found;
 }
 
-class HostWatch final : public DiskArb::Registration {
+// Whole disks that have media now: a size above 0 sectors in sysfs.
+std::set<std::string> disksWithMedia(const std::string& sys, const std::vector<DiskArb::DiskEvent>& disks)
+{
+    std::set<std::string> found;
+    for (const auto& disk : disks) {
+        if (!disk.isWhole) continue;
+        const auto size = readAll(sys + "/block/" + disk.bsdName + "/size");
+        if (!size.empty() && size.find_first_not_of("0\n") != std::string::npos) found.insert(disk.bsdName);
+    }
+    return found;
+}
+
+// What the watch's thread works with. The thread holds its own share, so a
+// watch destroyed from inside one of its callbacks leaves it alive until the
+// thread has come out of that callback and stopped.
+class WatchCore {
 public:
-    HostWatch(DiskArb::Callbacks callbacks, std::unique_ptr<UdevHandles> udev, int stopFd, int mountFd,
+    WatchCore(DiskArb::Callbacks callbacks, std::unique_ptr<UdevHandles> udev, int stopFd, int mountFd,
               HostDiskArb::Sources sources)
         : callbacks_(std::move(callbacks)), udev_(std::move(udev)), stopFd_(stopFd), mountFd_(mountFd),
           sources_(std::move(sources))
     {
-        thread_ = std::thread([this] { run(); });
     }
 
-    ~HostWatch() override
+    ~WatchCore()
     {
-        gate_.close();
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write(stopFd_, &one, sizeof one);
-        if (thread_.get_id() == std::this_thread::get_id()) thread_.detach(); // destroyed from its own callback
-        else thread_.join();
         ::close(stopFd_);
         if (mountFd_ >= 0) ::close(mountFd_);
     }
 
-private:
-    template <class Event>
-    void tell(const std::function<void(const Event&)>& callback, const Event& event)
-    {
-        CallbackGate::Pass pass(gate_);
-        if (pass && callback) callback(event);
-    }
+    WatchCore(const WatchCore&) = delete;
+    WatchCore& operator=(const WatchCore&) = delete;
 
-    MountTable readMounts() const { return MountTable::parse(readAll(sources_.mountInfo)); }
+    // Stops the callbacks (waiting for one running on another thread) and the thread.
+    void stop()
+    {
+        gate_.close();
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(stopFd_, &one, sizeof one);
+    }
 
     void run()
     {
-        for (const auto& disk : attachedDisks(sources_.sys)) tell(callbacks_.diskAppeared, disk);
+        const auto attached = attachedDisks(sources_.sys);
+        withMedia_ = disksWithMedia(sources_.sys, attached);
+        for (const auto& disk : attached) tell(callbacks_.diskAppeared, disk);
         auto mounts = readMounts();
         const VolumeNamer namer = [sys = sources_.sys](const MountTable::Mount& mount) { return kernelVolumeName(mount, sys); };
 
@@ -238,19 +351,33 @@ private:
         }
     }
 
+private:
+    template <class Event>
+    void tell(const std::function<void(const Event&)>& callback, const Event& event)
+    {
+        CallbackGate::Pass pass(gate_);
+        if (pass && callback) callback(event);
+    }
+
+    MountTable readMounts() const { return MountTable::parse(readAll(sources_.mountInfo)); }
+
     void receiveDevice()
     {
         udev_device* device = udev_monitor_receive_device(udev_->monitor);
         if (!device) return;
-        const char* action = udev_device_get_action(device);
-        const char* type = udev_device_get_devtype(device);
-        const char* name = udev_device_get_sysname(device);
-        if (action && type && name && HostDiskNode::isSafeDiskName(name)) {
-            const DiskArb::DiskEvent event{name, std::strcmp(type, "disk") == 0};
-            if (std::strcmp(action, "add") == 0) tell(callbacks_.diskAppeared, event);
-            else if (std::strcmp(action, "remove") == 0) tell(callbacks_.diskDisappeared, event);
+        auto text = [](const char* value) { return std::string(value ? value : ""); };
+        UdevBlockEvent event;
+        event.action = text(udev_device_get_action(device));
+        event.devtype = text(udev_device_get_devtype(device));
+        event.sysname = text(udev_device_get_sysname(device));
+        const auto size = text(udev_device_get_sysattr_value(device, "size"));
+        if (!size.empty() && size.find_first_not_of("0123456789\n") == std::string::npos && size.size() <= 19) {
+            event.sizeSectors = std::stoull(size);
         }
         udev_device_unref(device);
+        for (const auto& change : diskChangesOf(event, withMedia_)) {
+            tell(change.appeared ? callbacks_.diskAppeared : callbacks_.diskDisappeared, change.disk);
+        }
     }
 
     DiskArb::Callbacks callbacks_;
@@ -259,6 +386,25 @@ private:
     int mountFd_;
     HostDiskArb::Sources sources_;
     CallbackGate gate_;
+    std::set<std::string> withMedia_; // the thread's own
+};
+
+class HostWatch final : public DiskArb::Registration {
+public:
+    explicit HostWatch(std::shared_ptr<WatchCore> core) : core_(std::move(core))
+    {
+        thread_ = std::thread([core = core_] { core->run(); });
+    }
+
+    ~HostWatch() override
+    {
+        core_->stop();
+        if (thread_.get_id() == std::this_thread::get_id()) thread_.detach(); // destroyed from its own callback
+        else thread_.join();
+    }
+
+private:
+    std::shared_ptr<WatchCore> core_;
     std::thread thread_;
 };
 
@@ -283,8 +429,8 @@ Support::Result<std::unique_ptr<DiskArb::Registration>, std::string> HostDiskArb
     if (stopFd < 0) return Support::failure(std::string("cannot make an event descriptor: ") + std::strerror(errno));
     // Without a readable mount table, disks are still watched; mounts are not.
     const int mountFd = ::open(sources_.mountInfo.c_str(), O_RDONLY | O_CLOEXEC);
-    return std::unique_ptr<Registration>(
-        std::make_unique<HostWatch>(std::move(callbacks), std::move(udev), stopFd, mountFd, sources_));
+    return std::unique_ptr<Registration>(std::make_unique<HostWatch>(
+        std::make_shared<WatchCore>(std::move(callbacks), std::move(udev), stopFd, mountFd, sources_)));
 }
 
 } // namespace Platform

@@ -14,11 +14,20 @@ namespace Platform {
 // Requests go to udisks2 over the system D-Bus: an unmount unmounts every
 // mounted file system of the whole disk (the disk's own, its partitions', and
 // those of unlocked encrypted partitions), one after another, and stops at the
-// first refusal; a mount mounts each of them that is not mounted. udisks2's
-// D-Bus error name and message stand in for the dissenter's status and text
-// (the mapping is `UDisks::outcomeOf`). The disk's object path is built only
-// from a plain disk name. Each request runs on a thread of its own with its
-// own bus connection, as each arbiter request has its own session and queue.
+// first refusal. The backend remembers, per whole disk, which file systems its
+// own unmounts took down, and a mount brings back exactly those; when nothing
+// is remembered (the backend started after the unmount), it mounts only what
+// udisks2 would mount by itself. A mount tries every file system even after a
+// refusal and answers with the first refusal. udisks2's D-Bus error name and
+// message stand in for the dissenter's status and text (the mapping is
+// `UDisks::outcomeOf`). The disk's object path is built only from a plain
+// disk name. Each request runs on a thread of its own with its own bus
+// connection, as each arbiter request has its own session and queue: the
+// connection, the listing of the disk's file systems and every unmount or
+// mount happen there, so starting a request never waits for the bus. A disk
+// udisks2 does not list, or a bus or udisks2 that cannot be reached, answers
+// `noSuchDisk()`; a listing that gets no reply (or whose bus goes away while
+// it is asked) gives no answer, so the requester's own limit decides.
 // While tests run (`underTests()`) the system's udisks2 is still asked which
 // file systems a disk has, but nothing is unmounted or mounted: the request
 // is refused instead (see `UDisks::Connection::openSystem`).

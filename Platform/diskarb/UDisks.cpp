@@ -75,6 +75,9 @@ struct ObjectFacts {
     std::vector<std::string> mountPoints;
     std::string partitionTable;   // Partition.Table: the disk a partition lies on
     std::string cryptoBacking;    // Block.CryptoBackingDevice: the encrypted block an unlocked one comes from
+    bool hintIgnore = false;      // Block.HintIgnore
+    bool hintSystem = false;      // Block.HintSystem
+    bool hintAuto = false;        // Block.HintAuto
 };
 
 // Reads a variant when it holds the expected type, else skips it. Negative on a damaged message.
@@ -89,6 +92,21 @@ int readVariantText(sd_bus_message* m, const char* type, std::string& out)
     r = sd_bus_message_read(m, "v", type, &text);
     if (r < 0) return r;
     out = text ? text : "";
+    return 1;
+}
+
+// A boolean variant when it holds one, else skips it.
+int readVariantFlag(sd_bus_message* m, bool& out)
+{
+    char kind = 0;
+    const char* contents = nullptr;
+    int r = sd_bus_message_peek_type(m, &kind, &contents);
+    if (r < 0) return r;
+    if (kind != 'v' || !contents || std::strcmp(contents, "b") != 0) return sd_bus_message_skip(m, "v");
+    int value = 0;
+    r = sd_bus_message_read(m, "v", "b", &value);
+    if (r < 0) return r;
+    out = value != 0;
     return 1;
 }
 
@@ -127,6 +145,9 @@ int readProperties(sd_bus_message* m, const std::string& interface, ObjectFacts&
         if (interface == filesystemInterface && property == "MountPoints") r = readMountPoints(m, facts.mountPoints);
         else if (interface == partitionInterface && property == "Table") r = readVariantText(m, "o", facts.partitionTable);
         else if (interface == blockInterface && property == "CryptoBackingDevice") r = readVariantText(m, "o", facts.cryptoBacking);
+        else if (interface == blockInterface && property == "HintIgnore") r = readVariantFlag(m, facts.hintIgnore);
+        else if (interface == blockInterface && property == "HintSystem") r = readVariantFlag(m, facts.hintSystem);
+        else if (interface == blockInterface && property == "HintAuto") r = readVariantFlag(m, facts.hintAuto);
         else r = sd_bus_message_skip(m, "v");
         if (r < 0) return r;
         if ((r = sd_bus_message_exit_container(m)) < 0) return r;
@@ -212,6 +233,7 @@ Outcome outcomeOf(Step step, const Reply& reply)
     if (name.substr(0, busErrors.size()) == busErrors) {
         const auto suffix = name.substr(busErrors.size());
         if (named(suffix, {"UnknownObject", "UnknownInterface", "UnknownMethod"})) return Outcome{Outcome::Kind::noDisk, {}};
+        if (suffix == "Disconnected" && step == Step::lookUp) return Outcome{Outcome::Kind::noAnswer, {}};
         if (named(suffix, {"ServiceUnknown", "NameHasNoOwner", "NoServer", "Disconnected"}) ||
             suffix.substr(0, 6) == "Spawn.") {
             return Outcome{Outcome::Kind::noSession, {}};
@@ -317,7 +339,7 @@ Support::Result<std::vector<FileSystem>, Reply> Connection::fileSystemsOf(const 
     for (const auto& [path, facts] : objects) {
         if (!facts.hasFilesystem) continue;
         if (onDisk(path) || (!facts.cryptoBacking.empty() && onDisk(facts.cryptoBacking))) {
-            found.push_back(FileSystem{path, facts.mountPoints});
+            found.push_back(FileSystem{path, facts.mountPoints, !facts.hintIgnore && !facts.hintSystem && facts.hintAuto});
         }
     }
     return found;

@@ -71,8 +71,10 @@ struct Outcome {
 //   U.NotSupported                                     → refused, unsupported
 //   U.Timedout, U.WouldWakeup                          → refused, not ready
 //   D.UnknownObject, D.UnknownInterface, D.UnknownMethod → no disk
-//   D.ServiceUnknown, D.NameHasNoOwner, D.NoServer, D.Disconnected,
+//   D.ServiceUnknown, D.NameHasNoOwner, D.NoServer,
 //   D.Spawn.*                                          → no session
+//   D.Disconnected                                     → no session, but no answer to the listing
+//                                                        (the bus went away while udisks2 was asked)
 //   D.NoReply, D.Timeout, D.TimedOut                   → no answer
 //   anything else (U.Failed, U.Cancelled, …)           → refused, error
 // A refusal's text is the reply's message; an empty message gives none.
@@ -83,6 +85,10 @@ Outcome outcomeOf(Step step, const Reply& reply);
 struct FileSystem {
     std::string objectPath;
     std::vector<std::string> mountPoints; // empty when not mounted
+    // udisks2 would mount it by itself: its block device is not hinted to be
+    // ignored (HintIgnore) or to be the system's (HintSystem), and is hinted
+    // to be mounted automatically (HintAuto). False when udisks2 does not say.
+    bool isAutoMountable = false;
 
     bool operator==(const FileSystem&) const = default;
 };

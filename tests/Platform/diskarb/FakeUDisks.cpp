@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -27,6 +28,52 @@ FakeUDisks::~FakeUDisks()
 {
     stopping_ = true;
     for (auto& server : servers_) server.join();
+    for (auto* message : held_) sd_bus_message_unref(static_cast<sd_bus_message*>(message));
+}
+
+void FakeUDisks::answerListings(Listing how, std::chrono::milliseconds holdFor)
+{
+    std::lock_guard lock(mutex_);
+    listing_ = how;
+    released_ = false;
+    holdUntil_ = std::chrono::steady_clock::now() + holdFor;
+}
+
+void FakeUDisks::releaseListings()
+{
+    std::lock_guard lock(mutex_);
+    released_ = true;
+}
+
+int FakeUDisks::listingsAnswered() const
+{
+    std::lock_guard lock(mutex_);
+    return listingsAnswered_;
+}
+
+bool FakeUDisks::serve(void* bus)
+{
+    std::vector<sd_bus_message*> due;
+    {
+        std::lock_guard lock(mutex_);
+        if (std::find(hangUps_.begin(), hangUps_.end(), bus) != hangUps_.end()) return true;
+        if (released_ || std::chrono::steady_clock::now() >= holdUntil_) {
+            for (auto it = held_.begin(); it != held_.end();) {
+                auto* message = static_cast<sd_bus_message*>(*it);
+                if (sd_bus_message_get_bus(message) == bus) {
+                    due.push_back(message);
+                    it = held_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+    }
+    for (auto* message : due) {
+        replyListing(message);
+        sd_bus_message_unref(message);
+    }
+    return false;
 }
 
 Support::Result<Platform::UDisks::Connection, Platform::UDisks::Reply> FakeUDisks::connect()
@@ -53,6 +100,7 @@ Support::Result<Platform::UDisks::Connection, Platform::UDisks::Reply> FakeUDisk
                                  },
                                  this) >= 0;
         while (started && !stopping_) {
+            if (serve(bus)) break;
             const int r = sd_bus_process(bus, nullptr);
             if (r < 0) break; // the client went away
             if (r > 0) continue;
@@ -84,21 +132,15 @@ std::vector<std::string> FakeUDisks::mountPointsOf(const std::string& path) cons
     return {};
 }
 
-int FakeUDisks::handle(void* raw)
+int FakeUDisks::replyListing(void* raw)
 {
     auto* m = static_cast<sd_bus_message*>(raw);
-    const std::string interface = sd_bus_message_get_interface(m) ? sd_bus_message_get_interface(m) : "";
-    const std::string member = sd_bus_message_get_member(m) ? sd_bus_message_get_member(m) : "";
-    const std::string path = sd_bus_message_get_path(m) ? sd_bus_message_get_path(m) : "";
-
-    if (interface == "org.freedesktop.DBus.ObjectManager" && member == "GetManagedObjects" &&
-        path == "/org/freedesktop/UDisks2") {
-        std::vector<Object> objects;
-        {
-            std::lock_guard lock(mutex_);
-            calls_.push_back("GetManagedObjects");
-            objects = objects_;
-        }
+    std::vector<Object> objects;
+    {
+        std::lock_guard lock(mutex_);
+        ++listingsAnswered_;
+        objects = objects_;
+    }
         sd_bus_message* reply = nullptr;
         TRY(sd_bus_message_new_method_return(m, &reply));
         const int sent = [&]() -> int {
@@ -113,6 +155,9 @@ int FakeUDisks::handle(void* raw)
                 TRY(sd_bus_message_open_container(reply, 'a', "{sv}"));
                 TRY(sd_bus_message_append(reply, "{sv}", "Size", "t", std::uint64_t{1000204886016}));
                 TRY(sd_bus_message_append(reply, "{sv}", "IdLabel", "s", "label"));
+                TRY(sd_bus_message_append(reply, "{sv}", "HintAuto", "b", object.hintAuto));
+                TRY(sd_bus_message_append(reply, "{sv}", "HintIgnore", "b", object.hintIgnore));
+                TRY(sd_bus_message_append(reply, "{sv}", "HintSystem", "b", object.hintSystem));
                 TRY(sd_bus_message_append(reply, "{sv}", "CryptoBackingDevice", "o",
                                             object.cryptoBacking.value_or("/").c_str()));
                 TRY(sd_bus_message_close_container(reply));
@@ -153,6 +198,30 @@ int FakeUDisks::handle(void* raw)
         }();
         sd_bus_message_unref(reply);
         return sent < 0 ? sent : 1;
+}
+
+int FakeUDisks::handle(void* raw)
+{
+    auto* m = static_cast<sd_bus_message*>(raw);
+    const std::string interface = sd_bus_message_get_interface(m) ? sd_bus_message_get_interface(m) : "";
+    const std::string member = sd_bus_message_get_member(m) ? sd_bus_message_get_member(m) : "";
+    const std::string path = sd_bus_message_get_path(m) ? sd_bus_message_get_path(m) : "";
+
+    if (interface == "org.freedesktop.DBus.ObjectManager" && member == "GetManagedObjects" &&
+        path == "/org/freedesktop/UDisks2") {
+        {
+            std::lock_guard lock(mutex_);
+            calls_.push_back("GetManagedObjects");
+            if (listing_ == Listing::hangUp) {
+                hangUps_.push_back(sd_bus_message_get_bus(m));
+                return 1;
+            }
+            if (listing_ == Listing::held) {
+                held_.push_back(sd_bus_message_ref(m));
+                return 1;
+            }
+        }
+        return replyListing(m);
     }
 
     if (interface == filesystemInterface && (member == "Unmount" || member == "Mount")) {

@@ -3,6 +3,7 @@
 #include "Platform/diskarb/UDisks.h"
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,16 @@ public:
         std::optional<std::string> partitionTable;            // Partition.Table
         std::optional<std::string> cryptoBacking;             // Block.CryptoBackingDevice ("/" when absent)
         std::optional<std::vector<std::string>> mountPoints;  // has Filesystem, with these mount points
+        bool hintAuto = true;                                 // Block.HintAuto
+        bool hintIgnore = false;                              // Block.HintIgnore
+        bool hintSystem = false;                              // Block.HintSystem
+    };
+
+    // How the listing (GetManagedObjects) is answered.
+    enum class Listing {
+        answered, // at once
+        held,     // not until `releaseListings`, or the hold's time is up
+        hangUp,   // the connection is closed instead of answering
     };
 
     explicit FakeUDisks(std::vector<Object> objects);
@@ -34,6 +45,12 @@ public:
     // The next call of `member` ("Unmount", "Mount") on the object fails with this error.
     void failNext(const std::string& path, const std::string& member, std::string errorName, std::string message);
 
+    // From now on, listings are answered as `how`; a held one waits at most `holdFor`.
+    void answerListings(Listing how, std::chrono::milliseconds holdFor = std::chrono::seconds(20));
+    void releaseListings();
+    // How many listings were answered so far.
+    int listingsAnswered() const;
+
     // "Unmount <path>", "Mount <path>", "GetManagedObjects", in the order they came.
     std::vector<std::string> calls() const;
     std::vector<std::string> mountPointsOf(const std::string& path) const;
@@ -43,11 +60,20 @@ public:
 private:
     friend struct Served;
     int handle(void* message);
+    int replyListing(void* message);
+    // Answers the held listings of `bus` once they are released; true when `bus` is to hang up.
+    bool serve(void* bus);
 
     mutable std::mutex mutex_;
     std::vector<Object> objects_;
     std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>> failures_;
     std::vector<std::string> calls_;
+    Listing listing_ = Listing::answered;
+    std::chrono::steady_clock::time_point holdUntil_;
+    bool released_ = false;
+    int listingsAnswered_ = 0;
+    std::vector<void*> held_;    // held listing calls (referenced messages)
+    std::vector<void*> hangUps_; // buses to close
     std::atomic<bool> stopping_{false};
     std::vector<std::thread> servers_;
 };

@@ -1,6 +1,7 @@
 #include "Platform/diskarb/HostDiskArb.h"
 #include "Platform/diskarb/MountChanges.h"
 #include "Platform/diskarb/UDisks.h"
+#include "Platform/diskarb/UdevDiskEvents.h"
 
 #include "FakeUDisks.h"
 #include "TestSupport/TestSupport.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <utility>
 
 using namespace Platform;
 
@@ -22,19 +24,28 @@ const std::string blocks = "/org/freedesktop/UDisks2/block_devices/";
 
 // A USB disk sdb with a mounted partition, an unmounted one and an unlocked
 // encrypted one; a disk sdc formatted without partitions; a partition of
-// another disk; and an object that is not a block device.
+// another disk; a disk sde whose unmounted partitions udisks2 would mount by
+// itself (sde1) or not (an EFI system partition, one hinted to be ignored,
+// one not to be mounted automatically); and an object that is not a block device.
 std::vector<FakeUDisks::Object> machineObjects()
 {
     using Points = std::vector<std::string>;
+    const auto none = std::nullopt;
     return {
-        {blocks + "sdb", true, std::nullopt, std::nullopt, std::nullopt},
-        {blocks + "sdb1", true, blocks + "sdb", std::nullopt, Points{"/media/ada/Work"}},
-        {blocks + "sdb2", true, blocks + "sdb", std::nullopt, Points{}},
-        {blocks + "sdb3", true, blocks + "sdb", std::nullopt, std::nullopt},
-        {blocks + "dm_2d1", true, std::nullopt, blocks + "sdb3", Points{"/media/ada/Secret"}},
-        {blocks + "sdc", true, std::nullopt, std::nullopt, Points{"/media/ada/Whole"}},
-        {blocks + "sdd1", true, blocks + "sdd", std::nullopt, Points{"/media/ada/Other"}},
-        {"/org/freedesktop/UDisks2/drives/Samsung_SSD", false, std::nullopt, std::nullopt, std::nullopt},
+        {blocks + "sdb", true, none, none, none, true, false, false},
+        {blocks + "sdb1", true, blocks + "sdb", none, Points{"/media/ada/Work"}, true, false, false},
+        {blocks + "sdb2", true, blocks + "sdb", none, Points{}, true, false, false},
+        {blocks + "sdb3", true, blocks + "sdb", none, none, true, false, false},
+        {blocks + "dm_2d1", true, none, blocks + "sdb3", Points{"/media/ada/Secret"}, true, false, false},
+        {blocks + "sdc", true, none, none, Points{"/media/ada/Whole"}, true, false, false},
+        {blocks + "sdd1", true, blocks + "sdd", none, Points{"/media/ada/Other"}, true, false, false},
+        {blocks + "sde", true, none, none, none, true, false, false},
+        {blocks + "sde1", true, blocks + "sde", none, Points{}, true, false, false},
+        {blocks + "sde2", true, blocks + "sde", none, Points{}, true, false, true},
+        {blocks + "sde3", true, blocks + "sde", none, Points{}, true, true, false},
+        {blocks + "sde4", true, blocks + "sde", none, Points{}, false, false, false},
+        {blocks + "sde5", true, blocks + "sde", none, Points{"/media/ada/Photos"}, true, false, false},
+        {"/org/freedesktop/UDisks2/drives/Samsung_SSD", false, none, none, none, true, false, false},
     };
 }
 
@@ -51,11 +62,16 @@ public:
     }
     std::optional<Dissenter> wait()
     {
+        auto answer = waitFor(std::chrono::seconds(20));
+        EXPECT_TRUE(answer.has_value()) << "no answer";
+        return answer.value_or(Dissenter{});
+    }
+    // The answer, if one comes within `limit`.
+    std::optional<std::optional<Dissenter>> waitFor(std::chrono::milliseconds limit)
+    {
         std::unique_lock lock(mutex_);
-        EXPECT_TRUE(answered_.wait_for(lock, std::chrono::seconds(20), [&] { return answer_.has_value(); }));
-        auto answer = answer_.value_or(Dissenter{});
-        answer_.reset();
-        return answer;
+        answered_.wait_for(lock, limit, [&] { return answer_.has_value(); });
+        return std::exchange(answer_, std::nullopt);
     }
 
 private:
@@ -123,6 +139,7 @@ TEST(UDisks, RepliesReadAsTheArbitersAnswers)
         {Step::lookUp, "org.freedesktop.DBus.Error.NameHasNoOwner", "no owner", Kind::noSession, 0},
         {Step::lookUp, "org.freedesktop.DBus.Error.NoServer", "no bus", Kind::noSession, 0},
         {Step::unmount, "org.freedesktop.DBus.Error.Disconnected", "gone", Kind::noSession, 0},
+        {Step::lookUp, "org.freedesktop.DBus.Error.Disconnected", "gone while listing", Kind::noAnswer, 0},
         {Step::lookUp, "org.freedesktop.DBus.Error.Spawn.ExecFailed", "cannot start", Kind::noSession, 0},
         {Step::unmount, "org.freedesktop.DBus.Error.NoReply", "no reply", Kind::noAnswer, 0},
         {Step::unmount, "org.freedesktop.DBus.Error.Timeout", "timeout", Kind::noAnswer, 0},
@@ -211,13 +228,19 @@ TEST(HostDiskArb, ListsTheFileSystemsOfAWholeDisk)
     ASSERT_TRUE(connection.ok()) << connection.error().message;
     const auto sdb = connection->fileSystemsOf(blocks + "sdb");
     ASSERT_TRUE(sdb.ok()) << sdb.error().message;
-    EXPECT_EQ(sdb.value(), (std::vector<UDisks::FileSystem>{{blocks + "dm_2d1", {"/media/ada/Secret"}},
-                                                           {blocks + "sdb1", {"/media/ada/Work"}},
-                                                           {blocks + "sdb2", {}}}))
+    EXPECT_EQ(sdb.value(), (std::vector<UDisks::FileSystem>{{blocks + "dm_2d1", {"/media/ada/Secret"}, true},
+                                                           {blocks + "sdb1", {"/media/ada/Work"}, true},
+                                                           {blocks + "sdb2", {}, true}}))
         << "its partitions and what is unlocked from them; not another disk's partition";
     const auto sdc = connection->fileSystemsOf(blocks + "sdc");
     ASSERT_TRUE(sdc.ok());
-    EXPECT_EQ(sdc.value(), (std::vector<UDisks::FileSystem>{{blocks + "sdc", {"/media/ada/Whole"}}}));
+    EXPECT_EQ(sdc.value(), (std::vector<UDisks::FileSystem>{{blocks + "sdc", {"/media/ada/Whole"}, true}}));
+    const auto sde = connection->fileSystemsOf(blocks + "sde");
+    ASSERT_TRUE(sde.ok());
+    std::vector<bool> autoMountable;
+    for (const auto& fileSystem : sde.value()) autoMountable.push_back(fileSystem.isAutoMountable);
+    EXPECT_EQ(autoMountable, (std::vector<bool>{true, false, false, false, true}))
+        << "hinted system, ignored or not automatic: not what udisks2 mounts by itself";
     for (const auto& missing : {blocks + "sdz", std::string("/org/freedesktop/UDisks2/drives/Samsung_SSD")}) {
         const auto listed = connection->fileSystemsOf(missing);
         ASSERT_FALSE(listed.ok()) << missing;
@@ -240,11 +263,14 @@ TEST(HostDiskArb, UnmountsAndMountsEachFileSystemThroughUDisks2)
         << "only what is mounted is unmounted";
     EXPECT_TRUE(fake.mountPointsOf(blocks + "sdb1").empty());
 
+    // What the unmount took down comes back; sdb2, never mounted, stays as it was.
     ASSERT_TRUE(arbiter.mountWhole("sdb", answer.completion()).ok());
     EXPECT_EQ(answer.wait(), std::nullopt);
-    EXPECT_EQ(fake.calls().size(), 7u);
-    EXPECT_EQ(fake.calls().back(), "Mount " + blocks + "sdb2");
-    EXPECT_FALSE(fake.mountPointsOf(blocks + "sdb2").empty());
+    auto calls = fake.calls();
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + 3, calls.end()),
+              (std::vector<std::string>{"GetManagedObjects", "Mount " + blocks + "dm_2d1", "Mount " + blocks + "sdb1"}));
+    EXPECT_TRUE(fake.mountPointsOf(blocks + "sdb2").empty());
+    EXPECT_FALSE(fake.mountPointsOf(blocks + "sdb1").empty());
 
     // A volume already unmounted by someone else is no refusal; a busy one
     // is, with udisks2's own words, and nothing after it is tried.
@@ -253,26 +279,113 @@ TEST(HostDiskArb, UnmountsAndMountsEachFileSystemThroughUDisks2)
                   "Error unmounting /dev/sdb1: target is busy");
     ASSERT_TRUE(arbiter.unmountWhole("sdb", answer.completion()).ok());
     EXPECT_EQ(answer.wait(), (Dissenter{DAReturn::busy, std::string("Error unmounting /dev/sdb1: target is busy")}));
-    const auto calls = fake.calls();
+    calls = fake.calls();
     EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
               (std::vector<std::string>{"Unmount " + blocks + "dm_2d1", "Unmount " + blocks + "sdb1"}));
-    EXPECT_FALSE(fake.mountPointsOf(blocks + "sdb2").empty()) << "sdb2 was not tried";
 
-    const auto unknown = arbiter.unmountWhole("sdz", answer.completion());
-    ASSERT_FALSE(unknown.ok());
-    EXPECT_EQ(unknown.error().kind, DiskArb::StartFailure::Kind::noDisk);
+    // A disk udisks2 does not list is answered as not there.
+    ASSERT_TRUE(arbiter.unmountWhole("sdz", answer.completion()).ok());
+    EXPECT_EQ(answer.wait(), DiskArb::noSuchDisk());
 }
 
-TEST(HostDiskArb, NoBusMeansNoSession)
+TEST(HostDiskArb, MountsBackWhatItsUnmountTookDownAndTriesEachOne)
+{
+    FakeUDisks fake(machineObjects());
+    HostDiskArb::Sources sources;
+    sources.connect = [&] { return fake.connect(); };
+    AnswerWaiter answer;
+    auto mountsSince = [&](std::size_t from) {
+        std::vector<std::string> mounts;
+        const auto calls = fake.calls();
+        for (auto call = calls.begin() + static_cast<std::ptrdiff_t>(from); call < calls.end(); ++call) {
+            if (call->rfind("Mount ", 0) == 0) mounts.push_back(call->substr(6 + blocks.size()));
+        }
+        return mounts;
+    };
+    {
+        // Nothing remembered (as after a restart): only what udisks2 would
+        // mount by itself, and not what is mounted already.
+        HostDiskArb arbiter(sources);
+        ASSERT_TRUE(arbiter.mountWhole("sde", answer.completion()).ok());
+        EXPECT_EQ(answer.wait(), std::nullopt);
+        EXPECT_EQ(mountsSince(0), (std::vector<std::string>{"sde1"}));
+    }
+    HostDiskArb arbiter(sources);
+    ASSERT_TRUE(arbiter.unmountWhole("sdb", answer.completion()).ok());
+    EXPECT_EQ(answer.wait(), std::nullopt);
+    // A refusal does not stop the others; the first refusal answers.
+    auto from = fake.calls().size();
+    fake.failNext(blocks + "dm_2d1", "Mount", "org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain", "Not authorized");
+    ASSERT_TRUE(arbiter.mountWhole("sdb", answer.completion()).ok());
+    EXPECT_EQ(answer.wait(), (Dissenter{DAReturn::notPrivileged, std::string("Not authorized")}));
+    EXPECT_EQ(mountsSince(from), (std::vector<std::string>{"dm_2d1", "sdb1"}));
+    // What was refused is still remembered; what came back is not.
+    from = fake.calls().size();
+    ASSERT_TRUE(arbiter.mountWhole("sdb", answer.completion()).ok());
+    EXPECT_EQ(answer.wait(), std::nullopt);
+    EXPECT_EQ(mountsSince(from), (std::vector<std::string>{"dm_2d1"}));
+    // Brought back, the memory is spent: the disk falls back to what udisks2
+    // would mount, sdb2 here.
+    from = fake.calls().size();
+    ASSERT_TRUE(arbiter.mountWhole("sdb", answer.completion()).ok());
+    EXPECT_EQ(answer.wait(), std::nullopt);
+    EXPECT_EQ(mountsSince(from), (std::vector<std::string>{"sdb2"}));
+}
+
+TEST(HostDiskArb, StartingARequestNeverWaitsForTheBus)
+{
+    FakeUDisks fake(machineObjects());
+    HostDiskArb::Sources sources;
+    sources.connect = [&] { return fake.connect(); };
+    HostDiskArb arbiter(sources);
+    AnswerWaiter answer;
+
+    // udisks2 is slow to list: the request starts at once and answers later.
+    fake.answerListings(FakeUDisks::Listing::held, std::chrono::seconds(3));
+    ASSERT_TRUE(arbiter.unmountWhole("sdb", answer.completion()).ok());
+    EXPECT_EQ(fake.listingsAnswered(), 0) << "the start waited for udisks2";
+    fake.releaseListings();
+    EXPECT_EQ(answer.wait(), std::nullopt);
+    EXPECT_TRUE(fake.mountPointsOf(blocks + "sdb1").empty());
+
+    // A request cancelled while the listing is held unmounts nothing.
+    fake.answerListings(FakeUDisks::Listing::held);
+    const auto held = arbiter.unmountWhole("sdc", answer.completion());
+    ASSERT_TRUE(held.ok());
+    arbiter.cancel(held.value());
+    fake.releaseListings();
+    const auto cancelled = answer.wait();
+    ASSERT_TRUE(cancelled.has_value());
+    EXPECT_EQ(cancelled->status, DAReturn::error);
+    EXPECT_FALSE(fake.mountPointsOf(blocks + "sdc").empty());
+
+    // A bus that goes away during the listing leaves the request unanswered:
+    // the requester's own limit decides, as when nothing answers.
+    fake.answerListings(FakeUDisks::Listing::hangUp);
+    ASSERT_TRUE(arbiter.mountWhole("sdb", answer.completion()).ok());
+    EXPECT_EQ(answer.waitFor(std::chrono::milliseconds(500)), std::nullopt) << "answered as if the disk were not there";
+    auto connection = fake.connect();
+    ASSERT_TRUE(connection.ok());
+    const auto listed = connection->fileSystemsOf(blocks + "sdb");
+    ASSERT_FALSE(listed.ok());
+    EXPECT_EQ(UDisks::outcomeOf(UDisks::Step::lookUp, listed.error()).kind, UDisks::Outcome::Kind::noAnswer)
+        << listed.error().errorName;
+}
+
+TEST(HostDiskArb, NoBusMeansNoDisk)
 {
     HostDiskArb::Sources sources;
     sources.connect = []() -> Support::Result<UDisks::Connection, UDisks::Reply> {
         return Support::failure(UDisks::Reply{"org.freedesktop.DBus.Error.NoServer", "no bus here"});
     };
     HostDiskArb arbiter(sources);
-    const auto started = arbiter.mountWhole("sdb", {});
-    ASSERT_FALSE(started.ok());
-    EXPECT_EQ(started.error(), (DiskArb::StartFailure{DiskArb::StartFailure::Kind::noSession, "no bus here"}));
+    AnswerWaiter answer;
+    for (const bool unmount : {true, false}) {
+        const auto started = unmount ? arbiter.unmountWhole("sdb", answer.completion())
+                                     : arbiter.mountWhole("sdb", answer.completion());
+        ASSERT_TRUE(started.ok());
+        EXPECT_EQ(answer.wait(), DiskArb::noSuchDisk());
+    }
 }
 
 TEST(HostDiskArb, ReportsTheDisksAttachedWhenWatchingBegins)
@@ -304,6 +417,82 @@ TEST(HostDiskArb, ReportsTheDisksAttachedWhenWatchingBegins)
     watch.value().reset(); // unregisters and joins its thread
 }
 
+TEST(HostDiskArb, UdevEventsBecomeArrivalsAndDepartures)
+{
+    // Each row runs on the media state left by the rows before it: sdb is a
+    // card reader, empty at first; sdc a disk with media all along.
+    struct Case {
+        const char* action;
+        const char* devtype;
+        const char* name;
+        std::optional<std::uint64_t> size;
+        std::vector<DiskChange> changes;
+        const char* what;
+    };
+    const DiskArb::DiskEvent sdb{"sdb", true};
+    const DiskArb::DiskEvent sdc{"sdc", true};
+    const Case cases[] = {
+        {"add", "disk", "sdb", 0, {{true, sdb}}, "a reader without a card arrives"},
+        {"add", "disk", "sdc", 1953525168, {{true, sdc}}, "a disk arrives"},
+        {"add", "partition", "sdc1", 2048, {{true, {"sdc1", false}}}, "its partition arrives"},
+        {"change", "disk", "sdb", 0, {}, "still empty"},
+        {"change", "disk", "sdb", 62333952, {{false, sdb}, {true, sdb}}, "a card is put in: a new drive"},
+        {"change", "disk", "sdb", 62333952, {}, "the same card, changed again"},
+        {"change", "disk", "sdb", std::nullopt, {}, "no size to go by"},
+        {"change", "partition", "sdb1", 0, {}, "a partition changing is no arrival"},
+        {"change", "disk", "sdb", 0, {{false, sdb}}, "the card is taken out"},
+        {"change", "disk", "sdb", 0, {}, "empty stays empty"},
+        {"change", "disk", "sdc", 1953525168, {}, "a disk with media all along"},
+        {"remove", "partition", "sdc1", std::nullopt, {{false, {"sdc1", false}}}, "a partition leaves"},
+        {"remove", "disk", "sdc", std::nullopt, {{false, sdc}}, "the disk leaves"},
+        {"change", "disk", "sdc", 1953525168, {{false, sdc}, {true, sdc}}, "back with media after leaving"},
+        {"move", "disk", "sdb", 62333952, {}, "other actions mean nothing here"},
+        {"add", "disk", "dm-0", 100, {}, "not a plain disk name"},
+    };
+    std::set<std::string> withMedia;
+    for (const auto& c : cases) {
+        EXPECT_EQ(diskChangesOf(UdevBlockEvent{c.action, c.devtype, c.name, c.size}, withMedia), c.changes) << c.what;
+    }
+}
+
+TEST(HostDiskArb, AWatchMayBeDestroyedFromItsOwnCallback)
+{
+    TestSupport::TemporaryFolder sys;
+    for (const char* disk : {"sdx", "sdy", "sdz"}) std::filesystem::create_directories(sys / "block" / disk);
+    HostDiskArb::Sources sources;
+    sources.sys = sys.path().string();
+    sources.mountInfo = (sys / "absent-mountinfo").string();
+    HostDiskArb arbiter(sources);
+
+    std::mutex mutex;
+    std::condition_variable heard;
+    std::unique_ptr<DiskArb::Registration> watch;
+    int appeared = 0;
+    bool destroyed = false;
+    DiskArb::Callbacks callbacks;
+    callbacks.diskAppeared = [&](const DiskArb::DiskEvent&) {
+        std::unique_lock lock(mutex);
+        ++appeared;
+        heard.wait(lock, [&] { return watch != nullptr; });
+        watch.reset(); // from inside its own callback
+        destroyed = true;
+        heard.notify_all();
+    };
+    {
+        std::lock_guard lock(mutex);
+        auto made = arbiter.watch(callbacks);
+        if (!made.ok()) GTEST_SKIP() << "this machine offers no udev monitor: " << made.error();
+        watch = std::move(made).value();
+        heard.notify_all();
+    }
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(heard.wait_for(lock, std::chrono::seconds(20), [&] { return destroyed; }));
+    // The thread goes on after the callback returns; it must neither call
+    // again nor touch what the watch freed (the sanitizers see that).
+    heard.wait_for(lock, std::chrono::milliseconds(200), [&] { return appeared > 1; });
+    EXPECT_EQ(appeared, 1);
+}
+
 // Runs only where a system bus with udisks2 is there. It asks udisks2 about
 // this machine's disks and about one that does not exist; it never asks for
 // a real disk to be unmounted or mounted.
@@ -320,9 +509,9 @@ TEST(HostDiskArb, AsksUDisks2AboutThisMachinesDisks)
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(UDisks::outcomeOf(UDisks::Step::lookUp, missing.error()).kind, UDisks::Outcome::Kind::noDisk);
     HostDiskArb arbiter;
-    const auto unknown = arbiter.unmountWhole("pelloranabsent0", {});
-    ASSERT_FALSE(unknown.ok());
-    EXPECT_EQ(unknown.error().kind, DiskArb::StartFailure::Kind::noDisk);
+    AnswerWaiter answer;
+    ASSERT_TRUE(arbiter.unmountWhole("pelloranabsent0", answer.completion()).ok());
+    EXPECT_EQ(answer.wait(), DiskArb::noSuchDisk());
 
     // Every disk udisks2 lists has a block device, and its file systems' mount
     // points are absolute paths.
