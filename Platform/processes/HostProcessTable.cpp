@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <charconv>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -115,41 +117,128 @@ std::vector<std::int32_t> HostProcessTable::processIdentifiers() const
         }
     }
     ::closedir(folder);
+
+    // Read every listed process's counter now, so that children that ended
+    // since the last listing are taken off their parents' counters in one go.
+    // A child reaped in the few milliseconds between its parent's read and its
+    // own is credited to that parent once more: what a child's end did not
+    // cancel in the listing that finds it gone is never carried to the next.
+    std::unordered_map<std::int32_t, Listed> listed;
+    std::vector<OwnWriteCounters::Reading> readings;
+    readings.reserve(pids.size());
+    std::lock_guard lock(mutex_);
+    for (const std::int32_t pid : pids) {
+        if (pid <= 0) continue;
+        Listed& answers = listed[pid];
+        const auto total = kernelTotal(pid);
+        if (!total) continue;
+        const auto status = stat(pid);
+        if (!status) {
+            answers.written = total; // a process it cannot follow keeps the kernel's figure
+            continue;
+        }
+        answers.startMicroseconds = microsecondsOf(status->startTicks);
+        readings.push_back({{pid, status->startTicks}, status->parentPid, *total});
+    }
+    std::vector<OwnWriteCounters::Identity> ended;
+    for (const auto& process : counters_.missing(readings)) {
+        // One that is still there was only unreadable this time (it changed
+        // user, or ended after it was listed and is not yet reaped): keep it.
+        if (!isAlive(process)) ended.push_back(process);
+    }
+    const auto own = counters_.take(readings, ended);
+    for (std::size_t i = 0; i < readings.size(); ++i) listed[readings[i].process.pid].written = own[i];
+    listed_ = std::move(listed);
     return pids;
 }
 
 std::optional<std::uint64_t> HostProcessTable::bytesWritten(std::int32_t pid) const
 {
     if (pid <= 0) return std::nullopt;
-    const auto io = readSmallFile(procFd_, entryPath(pid, "io"), 1024);
-    if (!io) return std::nullopt;
-    return field(*io, "write_bytes:");
+    std::lock_guard lock(mutex_);
+    if (const auto entry = listed_.find(pid); entry != listed_.end() && !entry->second.writtenTaken) {
+        entry->second.writtenTaken = true;
+        const auto written = entry->second.written;
+        if (entry->second.startTaken || !written) listed_.erase(entry);
+        return written;
+    }
+    const auto total = kernelTotal(pid);
+    if (!total) return std::nullopt;
+    const auto status = stat(pid);
+    if (!status) return total;
+    const OwnWriteCounters::Identity process{pid, status->startTicks};
+    std::vector<OwnWriteCounters::Identity> ended;
+    for (const auto& child : counters_.childrenOf(process)) {
+        if (!isAlive(child)) ended.push_back(child);
+    }
+    return counters_.take({{process, status->parentPid, *total}}, ended).front();
 }
 
 std::optional<std::uint64_t> HostProcessTable::startMicroseconds(std::int32_t pid) const
 {
     if (pid <= 0) return std::nullopt;
-    const auto stat = readSmallFile(procFd_, entryPath(pid, "stat"), 4096);
-    if (!stat) return std::nullopt;
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto entry = listed_.find(pid); entry != listed_.end() && !entry->second.startTaken) {
+            entry->second.startTaken = true;
+            const auto started = entry->second.startMicroseconds;
+            if (entry->second.writtenTaken) listed_.erase(entry);
+            if (started) return started;
+        }
+    }
+    const auto status = stat(pid);
+    if (!status) return std::nullopt;
+    return microsecondsOf(status->startTicks);
+}
+
+std::optional<std::uint64_t> HostProcessTable::kernelTotal(std::int32_t pid) const
+{
+    const auto io = readSmallFile(procFd_, entryPath(pid, "io"), 1024);
+    if (!io) return std::nullopt;
+    return field(*io, "write_bytes:");
+}
+
+std::optional<HostProcessTable::Stat> HostProcessTable::stat(std::int32_t pid) const
+{
+    const auto text = readSmallFile(procFd_, entryPath(pid, "stat"), 4096);
+    if (!text) return std::nullopt;
     // The command name in parentheses may hold spaces and parentheses itself:
     // the fields that follow start after the last ")".
-    const std::size_t close = stat->rfind(')');
+    const std::size_t close = text->rfind(')');
     if (close == std::string::npos) return std::nullopt;
-    std::string_view rest = std::string_view(*stat).substr(close + 1);
-    // After the name: state is the first field, the start time (in clock ticks since boot) the twentieth.
+    std::string_view rest = std::string_view(*text).substr(close + 1);
+    // After the name: state is the first field, the parent the second, the
+    // start time (in clock ticks since boot) the twentieth.
+    constexpr int parentField = 2;
     constexpr int startField = 20;
+    std::optional<std::uint64_t> parent;
     std::optional<std::uint64_t> ticks;
     for (int index = 1; index <= startField; ++index) {
         while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
         const std::size_t end = std::min(rest.find(' '), rest.size());
+        if (index == parentField) parent = parseUnsigned(rest.substr(0, end));
         if (index == startField) ticks = parseUnsigned(rest.substr(0, end));
         rest.remove_prefix(end);
     }
     if (!ticks) return std::nullopt;
+    Stat result;
+    result.startTicks = *ticks;
+    if (parent && *parent <= static_cast<std::uint64_t>(INT32_MAX)) result.parentPid = static_cast<std::int32_t>(*parent);
+    return result;
+}
+
+std::uint64_t HostProcessTable::microsecondsOf(std::uint64_t startTicks) const
+{
     using Support::Numbers::UInt128;
     const UInt128 micros = static_cast<UInt128>(bootSeconds_) * 1'000'000u +
-                           static_cast<UInt128>(*ticks) * 1'000'000u / ticksPerSecond_;
+                           static_cast<UInt128>(startTicks) * 1'000'000u / ticksPerSecond_;
     return static_cast<std::uint64_t>(micros); // wraps, as a 64-bit microsecond count would
+}
+
+bool HostProcessTable::isAlive(const OwnWriteCounters::Identity& process) const
+{
+    const auto status = stat(process.pid);
+    return status && status->startTicks == process.startTicks;
 }
 
 std::optional<std::string> HostProcessTable::executablePath(std::int32_t pid) const

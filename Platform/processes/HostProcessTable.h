@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Platform/processes/OwnWriteCounters.h"
 #include "Platform/processes/ProcessTable.h"
+
+#include <mutex>
+#include <unordered_map>
 
 namespace Platform {
 
@@ -10,6 +14,13 @@ namespace Platform {
 // <pid>/exe link. A process the user may not inspect (another user's, without
 // the right to trace it) has no readable usage record; a kernel thread has no
 // executable.
+//
+// The kernel's write_bytes also holds what every child the process reaped had
+// written; the table answers each process's own bytes instead (see
+// OwnWriteCounters), so it remembers the processes it read from one listing to
+// the next. Listing the processes reads every counter at once; the counters and
+// start times of that listing are then handed out once each to the questions
+// that follow it, and a question outside a listing reads its process afresh.
 class HostProcessTable final : public ProcessTable {
 public:
     // Opens the folder and reads the boot time once, so that every start time
@@ -30,9 +41,29 @@ public:
     std::optional<std::string> executablePath(std::int32_t pid) const override;
 
 private:
+    struct Stat {
+        std::int32_t parentPid = 0;
+        std::uint64_t startTicks = 0;
+    };
+    // A listing's answers for one process, each given out once.
+    struct Listed {
+        std::optional<std::uint64_t> written;
+        std::optional<std::uint64_t> startMicroseconds;
+        bool writtenTaken = false;
+        bool startTaken = false;
+    };
+
+    std::optional<std::uint64_t> kernelTotal(std::int32_t pid) const;
+    std::optional<Stat> stat(std::int32_t pid) const;
+    std::uint64_t microsecondsOf(std::uint64_t startTicks) const;
+    bool isAlive(const OwnWriteCounters::Identity& process) const;
+
     int procFd_;
     std::uint64_t bootSeconds_;
     std::uint64_t ticksPerSecond_;
+    mutable std::mutex mutex_; // guards the two below
+    mutable OwnWriteCounters counters_;
+    mutable std::unordered_map<std::int32_t, Listed> listed_;
 };
 
 } // namespace Platform

@@ -16,15 +16,15 @@ namespace Platform {
 // processes exist, and for each its bytes written to storage, its start time
 // and its executable. Every question may go unanswered for a process the user
 // may not inspect or that ended meanwhile; the caller decides what that means.
-// Calls hold no lock and may run on any thread at the same time.
+// Calls may run on any thread at the same time.
 class ProcessTable {
 public:
     virtual ~ProcessTable() = default;
 
     // The identifiers of the processes that exist now, in the order the kernel lists them.
     virtual std::vector<std::int32_t> processIdentifiers() const = 0;
-    // Bytes the process has written to storage since it started; nothing when
-    // its usage record cannot be read.
+    // Bytes the process itself has written to storage since it started (not
+    // those of the children it reaped); nothing when its usage record cannot be read.
     virtual std::optional<std::uint64_t> bytesWritten(std::int32_t pid) const = 0;
     // When the process started, in microseconds since 1970-01-01 00:00 UTC.
     virtual std::optional<std::uint64_t> startMicroseconds(std::int32_t pid) const = 0;

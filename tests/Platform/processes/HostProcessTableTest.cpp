@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,12 +40,13 @@ struct FakeProc {
     }
 };
 
-std::string statLine(int pid, const std::string& name, std::uint64_t startTicks)
+std::string statLine(int pid, const std::string& name, std::uint64_t startTicks, int parentPid = 1)
 {
     // pid (comm) state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime stime
     // cutime cstime priority nice threads itrealvalue starttime vsize …
-    return std::to_string(pid) + " (" + name + ") S 1 1 1 0 -1 4194560 100 0 0 0 5 3 0 0 20 0 1 0 " +
-           std::to_string(startTicks) + " 1000 200 18446744073709551615\n";
+    return std::to_string(pid) + " (" + name + ") S " + std::to_string(parentPid) +
+           " 1 1 0 -1 4194560 100 0 0 0 5 3 0 0 20 0 1 0 " + std::to_string(startTicks) +
+           " 1000 200 18446744073709551615\n";
 }
 
 } // namespace
@@ -147,4 +149,131 @@ TEST(HostProcessTable, RefusesAFolderWithoutBootTime)
     TestSupport::writeFile(folder / "stat", "cpu 1 2 3\n");
     EXPECT_FALSE(HostProcessTable::open(folder.path()).ok());
     EXPECT_FALSE(HostProcessTable::open((folder / "missing").string()).ok());
+}
+
+namespace {
+
+// One process as a listing finds it: the kernel's write_bytes holds what the
+// children it reaped wrote. No total: its usage record is unreadable.
+struct Present {
+    int pid;
+    int parentPid;
+    std::uint64_t startTicks;
+    std::optional<std::uint64_t> kernelTotal;
+};
+
+// The machine at one listing, and the own bytes the table must answer.
+struct Step {
+    const char* what;
+    std::vector<Present> processes;
+    std::map<int, std::uint64_t> own;
+};
+
+// Plays the steps on one table, each as a listing followed by every process's
+// question, as the writes reader asks them; counters never go backwards.
+void play(const std::vector<Step>& steps)
+{
+    FakeProc proc;
+    const auto table = openTable(proc.folder.path());
+    std::map<std::pair<int, std::uint64_t>, std::uint64_t> last;
+    for (const auto& step : steps) {
+        for (const auto& entry : fs::directory_iterator(proc.folder.path())) {
+            if (entry.is_directory()) fs::remove_all(entry.path());
+        }
+        for (const auto& process : step.processes) {
+            const auto io = process.kernelTotal ? std::optional<std::string>("write_bytes: " + std::to_string(*process.kernelTotal) + "\n")
+                                                : std::nullopt;
+            proc.add(process.pid, statLine(process.pid, "p", process.startTicks, process.parentPid), io, "/usr/bin/p");
+        }
+        std::map<int, std::uint64_t> own;
+        for (const std::int32_t pid : table->processIdentifiers()) {
+            const auto written = table->bytesWritten(pid);
+            if (written) own[pid] = *written;
+        }
+        EXPECT_EQ(own, step.own) << step.what;
+        for (const auto& process : step.processes) {
+            if (!own.contains(process.pid)) continue;
+            auto& before = last[{process.pid, process.startTicks}];
+            EXPECT_GE(own[process.pid], before) << step.what << ": pid " << process.pid << " went backwards";
+            before = own[process.pid];
+        }
+    }
+}
+
+} // namespace
+
+TEST(HostProcessTable, ChildReapedByItsParentCountsOnce)
+{
+    // A shell (10) runs a compiler (20); the shell's kernel total takes in the
+    // compiler's whole total when it reaps it.
+    play({
+        {"both seen", {{10, 1, 5, 1000}, {20, 10, 9, 500}}, {{10, 1000}, {20, 500}}},
+        {"the compiler wrote more", {{10, 1, 5, 1000}, {20, 10, 9, 800}}, {{10, 1000}, {20, 800}}},
+        {"reaped: the shell wrote 50 itself", {{10, 1, 5, 1850}}, {{10, 1050}}},
+        {"a child that lived between two listings stays with the shell", {{10, 1, 5, 2150}}, {{10, 1350}}},
+        {"the shell writes on", {{10, 1, 5, 2160}}, {{10, 1360}}},
+    });
+}
+
+TEST(HostProcessTable, ChildrenFollowedAcrossGenerationsAndParents)
+{
+    play({
+        {"make (10) runs a shell (20) that runs cc (30)",
+         {{10, 1, 5, 0}, {20, 10, 6, 0}, {30, 20, 7, 400}},
+         {{10, 0}, {20, 0}, {30, 400}}},
+        {"the shell reaped cc", {{10, 1, 5, 0}, {20, 10, 6, 400}}, {{10, 0}, {20, 0}}},
+        {"make reaped the shell, whose total held cc's", {{10, 1, 5, 400}}, {{10, 0}}},
+        {"a daemon (40) of make's", {{10, 1, 5, 400}, {40, 10, 8, 100}}, {{10, 0}, {40, 100}}},
+        {"make ended without reaping it: the user's manager (2) adopts it",
+         {{2, 1, 3, 7000}, {40, 2, 8, 300}},
+         {{2, 7000}, {40, 300}}},
+        {"the manager reaped it, and wrote 5 itself", {{2, 1, 3, 7305}}, {{2, 7005}}},
+    });
+}
+
+TEST(HostProcessTable, ChildReapedElsewhereDoesNotSwallowTheParentsLaterWrites)
+{
+    play({
+        {"a parent and its child", {{10, 1, 5, 100}, {20, 10, 9, 5000}}, {{10, 100}, {20, 5000}}},
+        {"the child was reaped elsewhere; the parent wrote 30",
+         {{10, 1, 5, 130}},
+         {{10, 100}}},
+        {"the parent's own writes count again", {{10, 1, 5, 200}}, {{10, 170}}},
+        {"and on", {{10, 1, 5, 9000}}, {{10, 8970}}},
+    });
+}
+
+TEST(HostProcessTable, UnreadableOrReusedProcessesAreNotTakenForEnded)
+{
+    play({
+        {"a parent and its child", {{10, 1, 5, 100}, {20, 10, 9, 50}}, {{10, 100}, {20, 50}}},
+        {"the child became unreadable (it runs as another user)",
+         {{10, 1, 5, 100}, {20, 10, 9, std::nullopt}},
+         {{10, 100}}},
+        {"still unreadable; the parent wrote 10", {{10, 1, 5, 110}, {20, 10, 9, std::nullopt}}, {{10, 110}}},
+        {"reaped: what it wrote while unreadable (70) stays with the parent", {{10, 1, 5, 230}}, {{10, 180}}},
+        {"a new child", {{10, 1, 5, 230}, {30, 10, 12, 60}}, {{10, 180}, {30, 60}}},
+        {"its pid now names another process; the old one was reaped",
+         {{10, 1, 5, 290}, {30, 10, 40, 1}},
+         {{10, 180}, {30, 1}}},
+        {"parent and child both ended; the parent's pid names a new process, which owes the child nothing",
+         {{10, 1, 50, 7}},
+         {{10, 7}}},
+        {"the new process writes on", {{10, 1, 50, 11}}, {{10, 11}}},
+    });
+}
+
+TEST(HostProcessTable, QuestionOutsideAListingTakesEndedChildrenOff)
+{
+    FakeProc proc;
+    proc.add(10, statLine(10, "sh", 5), "write_bytes: 100\n", "/usr/bin/sh");
+    proc.add(20, statLine(20, "cc", 9, 10), "write_bytes: 40\n", "/usr/bin/cc");
+    const auto table = openTable(proc.folder.path());
+    table->processIdentifiers();
+    EXPECT_EQ(table->bytesWritten(10), 100u);
+    EXPECT_EQ(table->bytesWritten(20), 40u);
+    fs::remove_all(proc.folder / "20");
+    TestSupport::writeFile(proc.folder / "10" / "io", "write_bytes: 145\n");
+    EXPECT_EQ(table->bytesWritten(10), 105u) << "read afresh, without a listing";
+    EXPECT_EQ(table->startMicroseconds(10), 1'700'000'000'000'000u + 5'000'000u / static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK)));
 }
