@@ -233,7 +233,19 @@ std::string DesktopApplications::applicationPathOfProgram(std::string_view progr
             first = 1;
         }
         if (parts.size() - first <= 1) return std::string(program); // the program lies in the shared folder itself
-        return folder.append(parts[first]);
+        // Some folders below lib or share hold many programs of different
+        // makers (Qt's tools, every installed Java, helper programs), and a
+        // folder whose programs sit in its own bin/ is a prefix of its own,
+        // like /usr: neither is one application, so the program stands for itself.
+        static constexpr std::array<std::string_view, 4> sharedBelow{"libexec", "jvm", "qt5", "qt6"};
+        static constexpr std::array<std::string_view, 3> programFolders{"bin", "sbin", "libexec"};
+        const std::string_view candidate = parts[first];
+        const bool isShared = std::find(sharedBelow.begin(), sharedBelow.end(), candidate) != sharedBelow.end() ||
+                              candidate.find("-linux-") != std::string_view::npos;
+        const bool isPrefix = parts.size() - first == 3 &&
+                              std::find(programFolders.begin(), programFolders.end(), parts[first + 1]) != programFolders.end();
+        if (isShared || isPrefix) return std::string(program);
+        return folder.append(candidate);
     }
     return std::string(program);
 }

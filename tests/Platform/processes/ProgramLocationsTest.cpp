@@ -49,6 +49,19 @@ TEST(DesktopApplications, ApplicationPathOfAProgram)
         {"/opt/runme", "/opt/runme"},
         {"/usr/bin/gnome-calculator", "/usr/bin/gnome-calculator"},
         {"/home/me/.local/bin/notes", "/home/me/.local/bin/notes"},
+        // Folders that hold many programs are no application of their own.
+        {"/usr/lib/x86_64-linux-gnu/qt5/bin/designer", "/usr/lib/x86_64-linux-gnu/qt5/bin/designer"},
+        {"/usr/lib/qt6/bin/moc", "/usr/lib/qt6/bin/moc"},
+        {"/usr/lib/qt6/libexec/qmlcachegen", "/usr/lib/qt6/libexec/qmlcachegen"},
+        {"/usr/lib/jvm/java-17-openjdk-amd64/bin/java", "/usr/lib/jvm/java-17-openjdk-amd64/bin/java"},
+        {"/usr/lib/x86_64-linux-gnu/libexec/kf5/kioslave5", "/usr/lib/x86_64-linux-gnu/libexec/kf5/kioslave5"},
+        {"/usr/lib/libexec/helper/run", "/usr/lib/libexec/helper/run"},
+        {"/usr/share/tool/sbin/tool", "/usr/share/tool/sbin/tool"},
+        {"/usr/local/lib/kit/libexec/worker", "/usr/local/lib/kit/libexec/worker"},
+        // An application's own folder with a bin/ deeper down, or beside other folders, stays one application.
+        {"/usr/lib/libreoffice/program/soffice.bin", "/usr/lib/libreoffice"},
+        {"/usr/lib/thunderbird/bin/extra/helper", "/usr/lib/thunderbird"},
+        {"/usr/share/games/bin2/run", "/usr/share/games"},
     };
     for (const auto& c : cases) EXPECT_EQ(DesktopApplications::applicationPathOfProgram(c.program), c.application) << c.program;
 }
