@@ -39,7 +39,7 @@ void appendString(std::string& out, std::string_view text)
 
 } // namespace
 
-Support::Result<std::string, Failure> encode(const std::vector<ProcessWrites>& processes)
+Support::Result<std::string, Failure> encode(const std::vector<ProcessWrites>& processes, std::size_t limitBytes)
 {
     std::string out;
     out.reserve(processes.size() * 96 + 2);
@@ -56,8 +56,9 @@ Support::Result<std::string, Failure> encode(const std::vector<ProcessWrites>& p
         appendString(out, process.path);
         out.append(",\"written\":").append(std::to_string(process.written));
         out.push_back('}');
-        if (out.size() > maxBytes) {
-            return Support::failure(Failure{"the reply would be larger than " + std::to_string(maxBytes) + " bytes"});
+        // The closing ']' still follows: a list that fills the limit exactly has no room for it.
+        if (out.size() + 1 > limitBytes) {
+            return Support::failure(Failure{"the reply would be larger than " + std::to_string(limitBytes) + " bytes"});
         }
     }
     out.push_back(']');

@@ -25,8 +25,10 @@ struct Failure {
     std::string description;
 };
 
-// The reply data. Fails for a path that is not UTF-8 or a reply larger than `maxBytes`.
-Support::Result<std::string, Failure> encode(const std::vector<ProcessWrites>& processes);
+// The reply data. Fails for a path that is not UTF-8 or a reply larger than
+// `limitBytes` (the channel's `maxBytes` unless a caller needs less).
+Support::Result<std::string, Failure> encode(const std::vector<ProcessWrites>& processes,
+                                             std::size_t limitBytes = maxBytes);
 // The list, or a failure for anything but a whole, valid reply (zero bytes included).
 Support::Result<std::vector<ProcessWrites>, Failure> decode(std::string_view data);
 

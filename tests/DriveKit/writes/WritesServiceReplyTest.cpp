@@ -36,6 +36,29 @@ TEST(WritesServiceReply, FailsToEncodeAPathThatIsNotUtf8)
     EXPECT_NE(data.error().description.find("process 2"), std::string::npos);
 }
 
+TEST(WritesServiceReply, ReplySizeLimitCountsTheClosingBracket)
+{
+    // One process whose path sets the reply's length: the rest of the text is fixed.
+    const std::string frame = R"([{"pid":1,"started":0,"path":"","written":0}])";
+    const std::size_t limit = frame.size() + 100;
+    struct Case {
+        std::size_t replyBytes;
+        bool encodes;
+    };
+    const Case cases[] = {{limit - 1, true}, {limit, true}, {limit + 1, false}};
+    for (const auto& c : cases) {
+        const ProcessWrites process{1, 0, std::string(c.replyBytes - frame.size(), 'a'), 0};
+        // Two such objects share the brackets and add a comma.
+        const auto data = WritesServiceReply::encode({process, process}, limit * 2 - 1);
+        ASSERT_EQ(data.ok(), c.encodes) << c.replyBytes;
+        const auto one = WritesServiceReply::encode({process}, limit);
+        ASSERT_EQ(one.ok(), c.encodes) << c.replyBytes;
+        if (!c.encodes) continue;
+        EXPECT_EQ(one.value().size(), c.replyBytes);
+        EXPECT_EQ(WritesServiceReply::decode(one.value()).value(), (std::vector<ProcessWrites>{process}));
+    }
+}
+
 TEST(WritesServiceReply, DecodesMembersInAnyOrderAndRefusesPartialReplies)
 {
     const std::vector<ProcessWrites> one{{5, 6, "/usr/bin/x", 7}};
