@@ -23,10 +23,18 @@ namespace WritesService {
 // stay for ever.
 class Listener {
 public:
+    // How often the application asks for a snapshot over its kept connection.
+    static constexpr std::chrono::seconds clientSamplingPeriod{30};
+
     struct Options {
         std::filesystem::path socketPath;
         std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};
-        std::chrono::milliseconds connectionTimeout{std::chrono::seconds(30)};
+        // Three sampling periods: the application's next call comes one period
+        // after the last, a little late when it is busy, so a limit equal to
+        // the period would close the kept connection just before nearly every
+        // call and make the client connect afresh each time. A connection
+        // that misses two calls in a row is gone for good and is closed.
+        std::chrono::milliseconds connectionTimeout{3 * clientSamplingPeriod};
         std::size_t maxConnections = 16;
     };
 

@@ -1,3 +1,4 @@
+#include "WritesService/Listener.h"
 #include "WritesService/Service.h"
 
 #include "DriveKit/writes/WritesServiceReply.h"
@@ -44,4 +45,12 @@ TEST(Service, ListThatCannotBeEncodedGivesAnEmptyReplyAndOneLogLine)
     EXPECT_EQ(records[0].level, Support::LogLevel::error);
     EXPECT_EQ(records[0].category, "writes-helper");
     EXPECT_EQ(records[0].message.rfind("couldn't encode 3 counters: ", 0), 0u) << records[0].message;
+}
+
+TEST(Listener, KeepsASilentConnectionAcrossTheClientsSamplingPeriod)
+{
+    // The client calls once per period over one connection; that connection
+    // must outlive a late call, and a missed one, rather than close just as the next call is due.
+    const WritesService::Listener::Options defaults;
+    EXPECT_GE(defaults.connectionTimeout, 2 * WritesService::Listener::clientSamplingPeriod);
 }
