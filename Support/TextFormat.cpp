@@ -8,7 +8,7 @@ namespace Support {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 struct Placeholder {
     std::size_t length = 0;             // characters from '%' through the conversion
@@ -30,7 +30,7 @@ std::optional<Placeholder> readPlaceholder(std::string_view text)
     // Positional index "N$"
     std::size_t j = i;
     std::size_t number = 0;
-    while (j < text.size() && isDigit(text[j]) && number < 1000) number = number * 10 + static_cast<std::size_t>(text[j++] - '0');
+    while (j < text.size() && isAsciiDigit(text[j]) && number < 1000) number = number * 10 + static_cast<std::size_t>(text[j++] - '0');
     if (j > i && j < text.size() && text[j] == '$' && number > 0) {
         placeholder.position = number;
         i = j + 1;
@@ -39,7 +39,7 @@ std::optional<Placeholder> readPlaceholder(std::string_view text)
         ++i;
         int precision = 0;
         const std::size_t start = i;
-        while (i < text.size() && isDigit(text[i]) && precision < 100) precision = precision * 10 + (text[i++] - '0');
+        while (i < text.size() && isAsciiDigit(text[i]) && precision < 100) precision = precision * 10 + (text[i++] - '0');
         if (i == start) return std::nullopt;
         placeholder.precision = precision;
     }

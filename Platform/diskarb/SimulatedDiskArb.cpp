@@ -49,7 +49,7 @@ std::optional<std::uint32_t> status(const json& value)
     return parsed;
 }
 
-class SectionReader {
+class ArbitrationSectionReader {
 public:
     std::string error;
 
@@ -388,7 +388,7 @@ Support::Result<std::shared_ptr<SimulatedDiskArb>, std::string>
 SimulatedDiskArb::fromSection(const nlohmann::json& section, Support::Clock& clock, Support::Scheduler& scheduler)
 {
     if (!section.is_object()) return Support::failure(std::string("diskArbitration must be an object"));
-    SectionReader reader;
+    ArbitrationSectionReader reader;
     std::map<std::string, Disk, std::less<>> disks;
     std::map<std::string, std::string> volumeOwners;
     if (const auto found = section.find("disks"); found != section.end() && !found->is_null()) {

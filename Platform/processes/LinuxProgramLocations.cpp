@@ -6,7 +6,7 @@ namespace Platform {
 
 namespace {
 
-constexpr std::array<std::string_view, 15> systemPrefixes{
+constexpr std::array<std::string_view, 15> linuxSystemPrefixes{
     "/usr/bin/", "/usr/sbin/", "/usr/libexec/", "/usr/lib/", "/usr/lib32/", "/usr/lib64/", "/usr/libx32/", "/usr/share/",
     "/usr/games/", "/bin/", "/sbin/", "/lib/", "/lib32/", "/lib64/", "/libx32/",
 };
@@ -41,7 +41,7 @@ LinuxProgramLocations::LinuxProgramLocations(DesktopApplications applications) :
 
 bool LinuxProgramLocations::isSystemPath(std::string_view path) const
 {
-    for (const std::string_view prefix : systemPrefixes) {
+    for (const std::string_view prefix : linuxSystemPrefixes) {
         if (path.starts_with(prefix)) return true;
     }
     const auto snap = snapName(path);

@@ -6,7 +6,7 @@ namespace Platform {
 
 namespace {
 
-constexpr std::array<std::string_view, 10> systemPrefixes{
+constexpr std::array<std::string_view, 10> macSystemPrefixes{
     "/System/",
     "/usr/bin/",
     "/usr/sbin/",
@@ -37,7 +37,7 @@ char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' +
 
 } // namespace
 
-bool MacProgramLocations::isSystemPath(std::string_view path) const { return startsWithAny(path, systemPrefixes); }
+bool MacProgramLocations::isSystemPath(std::string_view path) const { return startsWithAny(path, macSystemPrefixes); }
 
 std::optional<std::string> MacProgramLocations::applicationOf(std::string_view path) const
 {
