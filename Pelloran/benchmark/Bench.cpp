@@ -96,6 +96,11 @@ private:
     double last_ = -std::numeric_limits<double>::infinity();
 };
 
+} // namespace
+
+// The session's parts: named, so the session's state can hold them.
+namespace sessionParts {
+
 // Transfers of the test file. With direct I/O a request starts on an aligned
 // offset and moves whole aligned blocks; the tail of a file whose size is no
 // multiple of the alignment goes directly when the file system takes it, else
@@ -195,7 +200,7 @@ public:
     {
     }
 
-    std::optional<Failure> measure(int run, int test, BenchRuns& runs)
+    Support::Result<double, Failure> measure(int run, int test)
     {
         double mbps = 0;
         std::optional<Failure> failed;
@@ -205,10 +210,9 @@ public:
         case BenchTest::randomRead: failed = randomRead(run, mbps); break;
         default: failed = randomWrite(run, mbps); break;
         }
-        if (failed) return failed;
-        runs.samples[static_cast<std::size_t>(test)].push_back(mbps);
+        if (failed) return Support::failure(std::move(*failed));
         reporter_.record(run, test, mbps);
-        return std::nullopt;
+        return mbps;
     }
 
 private:
@@ -389,7 +393,7 @@ public:
     TestFileHold(const TestFileHold&) = delete;
     TestFileHold& operator=(const TestFileHold&) = delete;
 
-    BenchFile& file() { return *file_; }
+    BenchFile& file() const { return *file_; }
 
 private:
     std::unique_ptr<BenchFile> file_;
@@ -397,7 +401,7 @@ private:
     TestFileJournal* journal_;
 };
 
-} // namespace
+} // namespace sessionParts
 
 std::int64_t randomBlocks(std::int64_t fileBytes)
 {
@@ -416,11 +420,33 @@ Step step(int afterTest, int run)
     return {runCount - 1, Bench::order.back()};
 }
 
-Support::Result<BenchRuns, Failure> run(const Request& request, Reporter& reporter, const Environment& environment)
+struct Session::State {
+    State(const Request& givenRequest, Reporter& reporter, const Environment& environment,
+          std::unique_ptr<AlignedBuffer> largeBuffer, std::unique_ptr<AlignedBuffer> smallBuffer,
+          std::mt19937_64 generator, std::unique_ptr<BenchFile> file, std::filesystem::path path)
+        : request(givenRequest), random(generator), large(std::move(largeBuffer)), small(std::move(smallBuffer)),
+          hold(std::move(file), std::move(path), environment.journal),
+          benchmark(request, reporter, environment, hold.file(), *large, *small, random)
+    {
+    }
+
+    Request request;
+    std::mt19937_64 random;
+    std::unique_ptr<AlignedBuffer> large;
+    std::unique_ptr<AlignedBuffer> small;
+    sessionParts::TestFileHold hold;
+    sessionParts::Benchmark benchmark;
+};
+
+Session::Session(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Session::~Session() = default;
+
+Support::Result<std::unique_ptr<Session>, Failure> Session::open(const Request& request, Reporter& reporter,
+                                                                 const Environment& environment)
 {
     std::mt19937_64 random(environment.seed);
-    const auto large = AlignedBuffer::make(std::max(environment.chunkBytes, AlignedBuffer::alignment()));
-    const auto small = AlignedBuffer::make(blockBytes);
+    auto large = AlignedBuffer::make(std::max(environment.chunkBytes, AlignedBuffer::alignment()));
+    auto small = AlignedBuffer::make(blockBytes);
     if (!large || !small) return Support::failure(createFailure(ENOMEM));
     fillRandom(*large, random);
     fillRandom(*small, random);
@@ -448,19 +474,31 @@ Support::Result<BenchRuns, Failure> run(const Request& request, Reporter& report
             return Support::failure(createFailure(made.error()));
         }
     }
-    TestFileHold hold(std::move(created), path, environment.journal);
-    if (hold.file().isDirect()) {
+    if (created->isDirect()) {
         benchLog().info("benchmark in {}: direct i/o", request.folder.string());
     } else {
         benchLog().notice("benchmark in {}: the file system refuses direct i/o; buffered i/o with the page cache dropped",
                           request.folder.string());
     }
+    return std::unique_ptr<Session>(new Session(std::make_unique<State>(
+        request, reporter, environment, std::move(large), std::move(small), random, std::move(created), std::move(path))));
+}
 
-    Benchmark benchmark(request, reporter, environment, hold.file(), *large, *small, random);
+Support::Result<double, Failure> Session::measure(int run, int test) { return state_->benchmark.measure(run, test); }
+
+bool Session::isDirect() const { return state_->hold.file().isDirect(); }
+
+Support::Result<BenchRuns, Failure> run(const Request& request, Reporter& reporter, const Environment& environment)
+{
+    auto opened = Session::open(request, reporter, environment);
+    if (!opened.ok()) return Support::failure(opened.error());
+    auto& session = *opened.value();
     BenchRuns runs;
     for (int run = 0; run < runCount; ++run) {
         for (const int test : order) {
-            if (auto failed = benchmark.measure(run, test, runs)) return Support::failure(std::move(*failed));
+            auto measured = session.measure(run, test);
+            if (!measured.ok()) return Support::failure(measured.error());
+            runs.samples[static_cast<std::size_t>(test)].push_back(measured.value());
         }
     }
     return runs;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,8 +65,31 @@ struct Environment {
     std::size_t chunkBytes = Bench::sequentialChunkBytes;
 };
 
-// Runs the benchmark in `request.folder`. Every way out removes the test file.
+// Runs the benchmark in `request.folder`: three runs of the four tests in the
+// running order, in one session. Every way out removes the test file.
 Support::Result<BenchRuns, Failure> run(const Request& request, Reporter& reporter, const Environment& environment);
+
+// One benchmark's test file and buffers, from `open` until the session ends,
+// measured test by test. Ending the session removes the file.
+class Session {
+public:
+    // Sweeps what earlier benchmarks left, then makes the test file.
+    static Support::Result<std::unique_ptr<Session>, Failure> open(const Request& request, Reporter& reporter,
+                                                                   const Environment& environment);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Measures one test of a run, tells the reporter, and gives the speed in MB/s.
+    Support::Result<double, Failure> measure(int run, int test);
+    // Whether the file is read and written with direct I/O.
+    bool isDirect() const;
+
+private:
+    struct State;
+    explicit Session(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
 
 // How many distinct 4 KiB blocks the random tests touch: size / 4096, at least 1, at most 65,536.
 std::int64_t randomBlocks(std::int64_t fileBytes);
