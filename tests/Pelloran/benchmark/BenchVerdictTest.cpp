@@ -1,5 +1,8 @@
 #include "Pelloran/benchmark/BenchVerdict.h"
 
+#include "DriveKit/model/LinkInfo.h"
+#include "Pelloran/benchmark/BenchmarkDrive.h"
+
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +103,39 @@ TEST(BenchVerdict, JudgesTheBestSequentialSpeedAgainstTheLinkCeiling)
         if (verdict.ribbon) {
             EXPECT_EQ(*verdict.ribbon, "Link maxed out");
         }
+    }
+}
+
+TEST(BenchVerdict, CeilingsComeFromTheDrivesLinkFacts)
+{
+    using DriveKit::LinkInfo;
+    using Level = BenchVerdict::Level;
+    struct Case {
+        std::optional<LinkInfo> link;
+        double best;
+        std::optional<std::int64_t> ceiling;
+        Level level;
+        const char* percent;
+    };
+    const Case cases[] = {
+        {LinkInfo::usb(480'000'000), 40, 43, Level::jackpot, "93%"},
+        {LinkInfo::usb(5'000'000'000), 430, 450, Level::jackpot, "96%"},
+        {LinkInfo::usb(10'000'000'000), 430, 1000, Level::gentle, "43%"},
+        {LinkInfo::pcie(LinkInfo::PCIeLink{3, 4}, std::nullopt, std::nullopt), 3500, 3743, Level::jackpot, "94%"},
+        {LinkInfo::pcie(LinkInfo::PCIeLink{4, 4}, std::nullopt, LinkInfo::Tunnel::thunderbolt3), 2750, 2800,
+         Level::jackpot, "all of the ~2,800 MB/s"},
+        {LinkInfo{"USB 5 Gb/s", std::nullopt, std::nullopt, 0}, 430, std::nullopt, Level::gentle, "over 3 runs"},
+        {std::nullopt, 430, std::nullopt, Level::gentle, "over 3 runs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link ? c.link->current : "no link");
+        BenchmarkDrive drive;
+        drive.setLink(c.link);
+        EXPECT_EQ(drive.ceilingMBps, c.ceiling);
+        EXPECT_EQ(drive.link, c.link ? std::optional<std::string>(c.link->current) : std::nullopt);
+        const BenchVerdict verdict(runsOf(c.best, c.best / 2), drive.ceilingMBps, drive.link, std::nullopt);
+        EXPECT_EQ(verdict.level, c.level);
+        EXPECT_NE(verdict.detail.find(c.percent), std::string::npos) << verdict.detail;
     }
 }
 
