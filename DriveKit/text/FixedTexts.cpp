@@ -6,7 +6,7 @@ namespace DriveKit {
 
 std::span<const std::string_view> fixedTexts()
 {
-    static constexpr std::array<std::string_view, 9> texts{
+    static constexpr std::array<std::string_view, 9> listed{
         // The health document: the startup disk's name (DriveNaming.cpp).
         "Macintosh HD",
         // The health document: how the health data was read, and why there is no score (DocumentWording.cpp).
@@ -23,7 +23,7 @@ std::span<const std::string_view> fixedTexts()
         "macOS couldn't unmount the drive: %@. Close any open files on it and try again.",
         "macOS couldn't mount the drive again: %@.",
     };
-    return texts;
+    return listed;
 }
 
 } // namespace DriveKit
