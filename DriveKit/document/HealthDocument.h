@@ -229,8 +229,11 @@ struct HealthDocument {
     Reading reading;
 
     // The builder: fills every section from one reading. Never fails.
-    // `conventions` tells which of the drive's mounts are a person's volumes
-    // when the drive is named after one.
+    // `conventions` tells which machine the drive is on (a Mac's internal SSD
+    // is "Macintosh HD"; on Linux the drive holding "/" goes by its root file
+    // system's label, and an internal `other` drive's connection is
+    // "Internal") and which of its mounts are a person's volumes when the
+    // drive is named after one.
     static HealthDocument make(const Source& source, Generator generator, Support::Date generatedAt, bool fullSerial,
                                const Platform::MountConventions& conventions);
 
