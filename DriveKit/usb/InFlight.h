@@ -9,7 +9,7 @@ namespace DriveKit {
 
 // How many USB requests a transport queued whose completion has not run yet,
 // so it can tell when an aborted or finished command has really let go of its
-// buffers. The one piece of transport state completions touch: every read and
+// buffers. The only transport state completions touch: every read and
 // change holds the lock.
 class InFlight {
 public:
