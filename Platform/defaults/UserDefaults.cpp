@@ -25,7 +25,7 @@ const Support::Logger& settingsLog()
 // A settings file is small; anything near this is not one.
 constexpr std::uintmax_t maxSettingsBytes = 8u * 1024u * 1024u;
 
-std::string_view trimmed(std::string_view text)
+std::string_view settingsTextTrimmed(std::string_view text)
 {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
@@ -34,7 +34,7 @@ std::string_view trimmed(std::string_view text)
 
 std::optional<std::int64_t> integerText(std::string_view text)
 {
-    text = trimmed(text);
+    text = settingsTextTrimmed(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -48,7 +48,7 @@ bool booleanOf(const nlohmann::json& value)
     if (value.is_number_integer() || value.is_number_unsigned()) return value != 0;
     if (value.is_number_float()) return value.get<double>() != 0.0;
     if (value.is_string()) {
-        std::string text(trimmed(value.get_ref<const std::string&>()));
+        std::string text(settingsTextTrimmed(value.get_ref<const std::string&>()));
         std::transform(text.begin(), text.end(), text.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (text == "true" || text == "yes") return true;

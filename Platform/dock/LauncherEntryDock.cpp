@@ -14,8 +14,8 @@ namespace Platform {
 
 namespace {
 
-constexpr const char* entryPath = "/com/tamsel/pelloran/LauncherEntry";
-constexpr const char* entryInterface = "com.canonical.Unity.LauncherEntry";
+constexpr const char* launcherEntryPath = "/com/tamsel/pelloran/LauncherEntry";
+constexpr const char* launcherEntryInterface = "com.canonical.Unity.LauncherEntry";
 
 const Support::Logger& dockLog()
 {
@@ -89,7 +89,7 @@ void LauncherEntryDock::sendLocked()
     sd_bus* bus = connection_->bus();
     sd_bus_message* signal = nullptr;
     const std::string uri = std::string("application://") + desktopEntry;
-    int r = sd_bus_message_new_signal(bus, &signal, entryPath, entryInterface, "Update");
+    int r = sd_bus_message_new_signal(bus, &signal, launcherEntryPath, launcherEntryInterface, "Update");
     if (r >= 0) r = sd_bus_message_append(signal, "s", uri.c_str());
     if (r >= 0) r = sd_bus_message_open_container(signal, 'a', "{sv}");
     if (r >= 0) r = sd_bus_message_append(signal, "{sv}", "count", "x", static_cast<std::int64_t>(count_.value_or(0)));
