@@ -201,7 +201,7 @@ void CapturedUSBDrive::release()
     if (released_) return;
     released_ = true;
     if (uas_ && !uas_->close()) {
-        log_->note("UAS: left open for macOS to reset");
+        log_->note(fixedText("UAS: left open for macOS to reset"));
         std::lock_guard guard(keptOpenLock());
         keptOpenList<KeptOpen>().push_back(KeptOpen{uas_, interface_, device_, log_});
         return;

@@ -2,6 +2,7 @@
 
 #include "DriveKit/text/DriveKitText.h"
 #include "DriveKit/usb/UASInformationUnits.h"
+#include "Support/TextFormat.h"
 
 #include <fmt/format.h>
 
@@ -232,7 +233,8 @@ void UASTransport::abort(Platform::USBStream& stream, const std::string& name)
 void UASTransport::wedge(const std::string& reason)
 {
     wedged_ = true;
-    log_->note(fmt::format("UAS: {}; no more commands, and the streams stay up until macOS resets the drive", reason));
+    log_->note(Support::formatText(
+        fixedText("UAS: %@; no more commands, and the streams stay up until macOS resets the drive"), {reason}));
 }
 
 Support::Result<std::span<const std::uint8_t>, UASTransport::Failure>
