@@ -46,6 +46,12 @@ public:
     ScopedLocale& operator=(const ScopedLocale&) = delete;
 };
 
+// Adds a whole disk to a /sys/block look-alike: <root>/block/<disk> links to
+// <root>/devices/<devicePath>/<disk>, which holds the "dev" attribute
+// ("8:16"; none when empty). Returns the disk's device folder.
+std::filesystem::path addSysBlockDisk(const std::filesystem::path& root, const std::string& devicePath,
+                                      const std::string& disk, const std::string& deviceNumber);
+
 std::filesystem::path fixturePath(const std::string& relative);
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& contents);
