@@ -99,4 +99,15 @@ void writeFile(const fs::path& path, const std::string& contents)
     stream << contents;
 }
 
+fs::path addSysBlockDisk(const fs::path& root, const std::string& devicePath, const std::string& disk,
+                         const std::string& deviceNumber)
+{
+    const auto folder = root / "devices" / devicePath / disk;
+    fs::create_directories(folder);
+    fs::create_directories(root / "block");
+    if (!deviceNumber.empty()) writeFile(folder / "dev", deviceNumber + "\n");
+    fs::create_directory_symlink(fs::relative(folder, root / "block"), root / "block" / disk);
+    return folder;
+}
+
 } // namespace TestSupport

@@ -62,6 +62,12 @@ private:
     Support::Wording previous_;
 };
 
+// Adds a whole disk to a /sys/block look-alike: <root>/block/<disk> links to
+// <root>/devices/<devicePath>/<disk>, which holds the "dev" attribute
+// ("8:16"; none when empty). Returns the disk's device folder.
+std::filesystem::path addSysBlockDisk(const std::filesystem::path& root, const std::string& devicePath,
+                                      const std::string& disk, const std::string& deviceNumber);
+
 std::filesystem::path fixturePath(const std::string& relative);
 // A path in the project's source tree ("DriveKit", "Pelloran/catalog").
 std::filesystem::path sourcePath(const std::string& relative);
