@@ -1,7 +1,9 @@
 #include "Support/TextBundle.h"
 
 #include "Support/Locale.h"
+#include "Support/Wording.h"
 
+#include <array>
 #include <set>
 
 namespace Support {
@@ -17,10 +19,25 @@ void TextBundle::load() const
         for (const auto& data : data_) {
             auto parsed = MoCatalog::parse(std::span<const std::uint8_t>(data.bytes, data.size));
             if (!parsed.ok()) {
-                damaged_.push_back(std::string(data.language) + "/" + data.area + ": " + parsed.error());
+                damaged_.push_back(std::string(data.language) + (data.hostRenderings ? "/host/" : "/") + data.area +
+                                   ": " + parsed.error());
                 continue;
             }
-            languages_[data.language].catalogs.push_back(std::move(parsed).value());
+            auto& languages = data.hostRenderings ? hostLanguages_ : languages_;
+            languages[data.language].catalogs.push_back(std::move(parsed).value());
+        }
+        // The index points into the catalogs, which no longer move.
+        const std::string markPrefix = std::string(neverOnHostContext) + '\x04';
+        for (const auto& [identifier, language] : hostLanguages_) {
+            for (const auto& catalog : language.catalogs) {
+                for (auto& key : catalog.keys()) {
+                    if (key.starts_with(markPrefix)) {
+                        neverOnHost_[key.substr(markPrefix.size())] = catalog.find(key).value_or("");
+                    } else {
+                        hostIndex_[std::move(key)].push_back(Rendering{identifier, &catalog});
+                    }
+                }
+            }
         }
     });
 }
@@ -43,10 +60,31 @@ std::vector<const TextBundle::Language*> TextBundle::chain(std::string_view lang
     return result;
 }
 
+template <typename Find>
+std::optional<std::string> TextBundle::hostLookup(std::string_view key, std::string_view language, const Find& find) const
+{
+    load();
+    const auto found = hostIndex_.find(key);
+    if (found == hostIndex_.end()) return std::nullopt;
+    const std::array<std::string_view, 3> order{language, language.substr(0, language.find('_')), "en"};
+    for (const auto candidate : order) {
+        for (const auto& rendering : found->second) {
+            if (rendering.language != candidate) continue;
+            if (auto text = find(*rendering.catalog)) return text;
+        }
+    }
+    return std::nullopt;
+}
+
 std::string TextBundle::text(std::string_view key) const { return text(key, Localization::language()); }
 
 std::string TextBundle::text(std::string_view key, std::string_view language) const
 {
+    if (Localization::wording() == Wording::host) {
+        if (auto rendering = hostLookup(key, language, [&](const MoCatalog& catalog) { return catalog.find(key); })) {
+            return *rendering;
+        }
+    }
     for (const auto* entry : chain(language)) {
         for (const auto& catalog : entry->catalogs) {
             if (auto found = catalog.find(key)) return *found;
@@ -62,12 +100,28 @@ std::string TextBundle::plural(std::string_view key, std::uint64_t n) const
 
 std::string TextBundle::plural(std::string_view key, std::uint64_t n, std::string_view language) const
 {
+    if (Localization::wording() == Wording::host) {
+        if (auto rendering =
+                hostLookup(key, language, [&](const MoCatalog& catalog) { return catalog.findPlural(key, n); })) {
+            return *rendering;
+        }
+    }
     for (const auto* entry : chain(language)) {
         for (const auto& catalog : entry->catalogs) {
             if (auto found = catalog.findPlural(key, n)) return *found;
         }
     }
     return std::string(key);
+}
+
+std::string TextBundle::fixed(std::string_view english) const
+{
+    if (Localization::wording() == Wording::host) {
+        if (auto rendering = hostLookup(english, "en", [&](const MoCatalog& catalog) { return catalog.find(english); })) {
+            return *rendering;
+        }
+    }
+    return std::string(english);
 }
 
 bool TextBundle::hasKey(std::string_view key, std::string_view language) const
@@ -106,14 +160,18 @@ std::vector<std::string> TextBundle::duplicateKeys() const
 {
     load();
     std::vector<std::string> duplicates;
-    for (const auto& [identifier, language] : languages_) {
-        std::set<std::string> seen;
-        for (const auto& catalog : language.catalogs) {
-            for (const auto& key : catalog.keys()) {
-                if (!seen.insert(key).second) duplicates.push_back(identifier + ": " + key);
+    const auto check = [&](const std::map<std::string, Language, std::less<>>& languages, std::string_view suffix) {
+        for (const auto& [identifier, language] : languages) {
+            std::set<std::string> seen;
+            for (const auto& catalog : language.catalogs) {
+                for (const auto& key : catalog.keys()) {
+                    if (!seen.insert(key).second) duplicates.push_back(identifier + std::string(suffix) + ": " + key);
+                }
             }
         }
-    }
+    };
+    check(languages_, "");
+    check(hostLanguages_, "/host");
     return duplicates;
 }
 
@@ -121,6 +179,44 @@ std::vector<std::string> TextBundle::damagedCatalogs() const
 {
     load();
     return damaged_;
+}
+
+std::vector<std::string> TextBundle::hostLanguages() const
+{
+    load();
+    std::vector<std::string> result;
+    for (const auto& [identifier, language] : hostLanguages_) result.push_back(identifier);
+    return result;
+}
+
+std::vector<std::string> TextBundle::hostKeys(std::string_view language) const
+{
+    load();
+    std::set<std::string> result;
+    for (const auto& [key, renderings] : hostIndex_) {
+        for (const auto& rendering : renderings) {
+            if (rendering.language == language) result.insert(key);
+        }
+    }
+    return {result.begin(), result.end()};
+}
+
+std::optional<std::string> TextBundle::hostRendering(std::string_view key, std::string_view language) const
+{
+    load();
+    const auto found = hostIndex_.find(key);
+    if (found == hostIndex_.end()) return std::nullopt;
+    for (const auto& rendering : found->second) {
+        if (rendering.language != language) continue;
+        if (auto text = rendering.catalog->find(key)) return text;
+    }
+    return std::nullopt;
+}
+
+const std::map<std::string, std::string, std::less<>>& TextBundle::neverOnHost() const
+{
+    load();
+    return neverOnHost_;
 }
 
 } // namespace Support

@@ -20,7 +20,8 @@ namespace DriveKit {
 class DiskArb {
 public:
     // Why an unmount or a mount did not happen. Descriptions are fixed English
-    // (for diagnostics and the health check's message), not localized.
+    // (for diagnostics and the health check's message), not localized; on this
+    // Linux computer they speak of the system rather than macOS (fixedText).
     class Failure {
     public:
         enum class Kind {

@@ -225,6 +225,7 @@ std::optional<Drive> Discovery::makeDrive(const DeviceSnapshot& tree, const Devi
     drive.raid = std::move(media_.raid);
     drive.blockSize = blockSize;
     drive.onAppleFabric = facts.interconnect == "Apple Fabric";
+    drive.isInternal = facts.location == "Internal";
     drive.hostsCurrentDirectory = hostsCurrentDirectory;
 
     // The Linux host also says what the running system keeps on the disk

@@ -22,4 +22,6 @@ std::string formattedPlural(std::string_view key, std::uint64_t n, const std::ve
     return Support::formatText(texts().plural(key, n), arguments);
 }
 
+std::string fixedText(std::string_view english) { return texts().fixed(english); }
+
 } // namespace DriveKit

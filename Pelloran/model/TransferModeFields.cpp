@@ -1,7 +1,7 @@
-#include "Pelloran/kit/TransferModeFields.h"
+#include "Pelloran/model/TransferModeFields.h"
 
 #include "Pelloran/catalog/PelloranText.h"
-#include "Pelloran/kit/LinkText.h"
+#include "Pelloran/model/LinkText.h"
 #include "Pelloran/model/InsightRow.h"
 
 namespace Pelloran {

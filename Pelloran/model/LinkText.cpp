@@ -1,4 +1,4 @@
-#include "Pelloran/kit/LinkText.h"
+#include "Pelloran/model/LinkText.h"
 
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/catalog/PelloranText.h"

@@ -1,4 +1,4 @@
-#include "Pelloran/kit/TransferModeFields.h"
+#include "Pelloran/model/TransferModeFields.h"
 
 #include <gtest/gtest.h>
 
