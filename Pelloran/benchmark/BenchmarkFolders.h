@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pelloran/benchmark/BenchmarkDrive.h"
+#include "Pelloran/model/FreeSpace.h"
 
 #include <filesystem>
 #include <optional>
@@ -18,10 +18,10 @@ public:
     virtual std::optional<FreeSpace> freeSpace(const std::filesystem::path& folder) const = 0;
 
     enum class Place { onDrive, elsewhere, unknown };
-    // Whether the folder lies on the drive, directly, in a partition or through
-    // layers stacked on it (dm-crypt, LVM, software RAID); unknown when the
-    // folder cannot be looked at.
-    virtual Place place(const std::filesystem::path& folder, const BenchmarkDrive& drive) const = 0;
+    // Whether the folder lies on the drive (its whole disk's name, "sda"),
+    // directly, in a partition or through layers stacked on it (dm-crypt, LVM,
+    // software RAID); unknown when the folder cannot be looked at.
+    virtual Place place(const std::filesystem::path& folder, const std::string& driveBsdName) const = 0;
 };
 
 // This computer's folders: statvfs for the space; the folder's device number,
@@ -37,7 +37,7 @@ public:
     explicit HostBenchmarkFolders(Roots roots) : roots_(std::move(roots)) {}
 
     std::optional<FreeSpace> freeSpace(const std::filesystem::path& folder) const override;
-    Place place(const std::filesystem::path& folder, const BenchmarkDrive& drive) const override;
+    Place place(const std::filesystem::path& folder, const std::string& driveBsdName) const override;
 
     // The whole disks below a block device by its kernel name ("sda1", "dm-0"):
     // a disk itself, a partition's disk, every disk under a layer.

@@ -65,9 +65,9 @@ void BenchmarkLog::setSaved(SavedBenchmarks saved)
     for (const auto& [id, changed] : observers) changed();
 }
 
-std::optional<SavedBenchmark> BenchmarkLog::savedFor(const BenchmarkDrive& drive) const
+std::optional<SavedBenchmark> BenchmarkLog::savedFor(const DriveSummary& drive) const
 {
-    const auto found = saved_.byDrive.find(drive.key());
+    const auto found = saved_.byDrive.find(drive.listKey());
     if (found == saved_.byDrive.end()) return std::nullopt;
     return found->second;
 }

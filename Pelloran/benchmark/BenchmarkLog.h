@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pelloran/benchmark/BenchmarkDrive.h"
+#include "Pelloran/model/DriveSummary.h"
 #include "Pelloran/benchmark/SavedBenchmark.h"
 #include "Support/IsoDate.h"
 
@@ -55,7 +55,7 @@ public:
     // Observers hear of a different value; an equal one is stored silently.
     void setSaved(SavedBenchmarks saved);
     // The benchmark filed under the drive's USB key, else its id.
-    std::optional<SavedBenchmark> savedFor(const BenchmarkDrive& drive) const;
+    std::optional<SavedBenchmark> savedFor(const DriveSummary& drive) const;
     // Files a finished benchmark and writes the store.
     void record(const SavedBenchmark& benchmark);
 

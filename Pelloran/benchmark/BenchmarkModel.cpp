@@ -58,6 +58,9 @@ private:
     std::shared_ptr<BenchmarkModel> model_;
 };
 
+// Benchmarks are off for a drive whose health is failing or failed.
+bool refusesBenchmark(const DriveSummary& drive) { return drive.tier == Tier::failing || drive.tier == Tier::failed; }
+
 } // namespace
 
 bool BenchmarkModel::Phase::operator==(const Phase& other) const
@@ -156,16 +159,16 @@ void BenchmarkModel::setRanAt(std::optional<Support::Date> ranAt)
     notify(Property::ranAt);
 }
 
-void BenchmarkModel::offer(const BenchmarkDrive& drive)
+void BenchmarkModel::offer(const DriveSummary& drive)
 {
     if (phase_.kind == Phase::Case::running) return;
-    setPhase(drive.refusesBenchmark ? Phase::refused() : Phase::confirm());
+    setPhase(refusesBenchmark(drive) ? Phase::refused() : Phase::confirm());
 }
 
-void BenchmarkModel::pickVolume(const BenchmarkDrive& drive)
+void BenchmarkModel::pickVolume(const DriveSummary& drive)
 {
     if (phase_.kind == Phase::Case::running) return;
-    if (drive.refusesBenchmark) {
+    if (refusesBenchmark(drive)) {
         setPhase(Phase::refused());
         return;
     }
@@ -181,15 +184,15 @@ void BenchmarkModel::pickVolume(const BenchmarkDrive& drive)
     });
 }
 
-void BenchmarkModel::start(const std::filesystem::path& folder, const BenchmarkDrive& drive, std::int64_t fileBytes,
+void BenchmarkModel::start(const std::filesystem::path& folder, const DriveSummary& drive, std::int64_t fileBytes,
                            double randomSeconds)
 {
     if (phase_.kind == Phase::Case::running) return;
-    if (services_.running->isRunning(drive.key())) {
+    if (services_.running->isRunning(drive.listKey())) {
         setPhase(Phase::failed(alreadyRunningProblem()));
         return;
     }
-    if (services_.folders->place(folder, drive) == BenchmarkFolders::Place::elsewhere) {
+    if (services_.folders->place(folder, drive.bsdName) == BenchmarkFolders::Place::elsewhere) {
         setPhase(Phase::failed(placeProblem(drive)));
         return;
     }
@@ -198,11 +201,11 @@ void BenchmarkModel::start(const std::filesystem::path& folder, const BenchmarkD
         setPhase(Phase::failed(std::move(*problem)));
         return;
     }
-    if (!services_.running->claim(drive.key())) {
+    if (!services_.running->claim(drive.listKey())) {
         setPhase(Phase::failed(alreadyRunningProblem()));
         return;
     }
-    claimedDrive_ = drive.key();
+    claimedDrive_ = drive.listKey();
     runsBefore_ = runs_;
     peakBefore_ = peak_;
     setRuns(BenchRuns{});
@@ -212,11 +215,11 @@ void BenchmarkModel::start(const std::filesystem::path& folder, const BenchmarkD
     launch(folder, drive, fileBytes, randomSeconds);
 }
 
-void BenchmarkModel::launch(const std::filesystem::path& folder, const BenchmarkDrive& drive, std::int64_t fileBytes,
+void BenchmarkModel::launch(const std::filesystem::path& folder, const DriveSummary& drive, std::int64_t fileBytes,
                             double randomSeconds)
 {
     // The folder is checked to lie on the drive, so the drive's kind tells whether the volume is internal.
-    Bench::Request request{folder, fileBytes, randomSeconds, drive.isInternalSSD, countWrites_};
+    Bench::Request request{folder, fileBytes, randomSeconds, drive.kind == DriveSummary::Kind::internalSSD, countWrites_};
     const std::uint64_t seed = services_.seed ? services_.seed() : 0;
     services_.launch([self = shared_from_this(), request = std::move(request), drive, services = services_,
                       seed]() mutable {
@@ -262,7 +265,7 @@ void BenchmarkModel::record(int run, int test, double mbps)
     if (liveChanged) notify(Property::live);
 }
 
-void BenchmarkModel::finish(const Support::Result<BenchRuns, Bench::Failure>& result, const BenchmarkDrive& drive)
+void BenchmarkModel::finish(const Support::Result<BenchRuns, Bench::Failure>& result, const DriveSummary& drive)
 {
     if (claimedDrive_) {
         services_.running->release(*claimedDrive_);
@@ -281,15 +284,15 @@ void BenchmarkModel::finish(const Support::Result<BenchRuns, Bench::Failure>& re
     save(drive);
 }
 
-void BenchmarkModel::save(const BenchmarkDrive& drive)
+void BenchmarkModel::save(const DriveSummary& drive)
 {
     const BenchVerdict verdict(runs_, drive.ceilingMBps, drive.link, ranAt_);
     if (verdict.level == BenchVerdict::Level::none || !log_) return;
     SavedBenchmark saved;
-    saved.driveKey = drive.key();
+    saved.driveKey = drive.listKey();
     saved.driveName = drive.name;
     saved.model = drive.model;
-    saved.connection = drive.connection;
+    saved.connection = drive.connectionWord();
     saved.link = drive.link;
     saved.ceilingMBps = drive.ceilingMBps;
     saved.date = ranAt_.value_or(std::chrono::floor<std::chrono::seconds>(services_.clock->now()));
@@ -297,7 +300,7 @@ void BenchmarkModel::save(const BenchmarkDrive& drive)
     log_->record(saved);
 }
 
-std::string BenchmarkModel::pickerMessage(const BenchmarkDrive& drive)
+std::string BenchmarkModel::pickerMessage(const DriveSummary& drive)
 {
     const std::string size = byteCount(Bench::testFileBytes);
     if (drive.volumeName) {
@@ -314,7 +317,7 @@ std::optional<std::string> BenchmarkModel::spaceProblem(std::optional<std::int64
                      {byteCount(*freeBytes), byteCount(neededFreeBytes)});
 }
 
-std::string BenchmarkModel::placeProblem(const BenchmarkDrive& drive)
+std::string BenchmarkModel::placeProblem(const DriveSummary& drive)
 {
     return formatted("That folder is on another drive. Pick a folder on %@ so the benchmark measures this drive.",
                      {drive.name});

@@ -2,8 +2,8 @@
 
 #include "Pelloran/benchmark/Bench.h"
 #include "Pelloran/benchmark/BenchRuns.h"
-#include "Pelloran/benchmark/BenchmarkDrive.h"
 #include "Pelloran/benchmark/LocalTime.h"
+#include "Pelloran/model/DriveSummary.h"
 #include "Support/Clock.h"
 #include "Support/IsoDate.h"
 #include "Support/Result.h"
@@ -127,22 +127,22 @@ public:
     void unobserve(ObserverId id);
 
     // Shows the invitation, or the refusal on a failing or failed drive; nothing while running.
-    void offer(const BenchmarkDrive& drive);
+    void offer(const DriveSummary& drive);
     // Asks for the folder, then starts; nothing while running.
-    void pickVolume(const BenchmarkDrive& drive);
+    void pickVolume(const DriveSummary& drive);
     // Checks the folder and its free space and launches the test.
-    void start(const std::filesystem::path& folder, const BenchmarkDrive& drive,
+    void start(const std::filesystem::path& folder, const DriveSummary& drive,
                std::int64_t fileBytes = Bench::testFileBytes, double randomSeconds = Bench::randomTestSeconds);
     // Leaves the invitation or a notice: done when a benchmark finished before, else idle.
     void dismiss();
     void showLive(int run, int test, double mbps, double fraction);
     void record(int run, int test, double mbps);
-    void finish(const Support::Result<BenchRuns, Bench::Failure>& result, const BenchmarkDrive& drive);
+    void finish(const Support::Result<BenchRuns, Bench::Failure>& result, const DriveSummary& drive);
 
     // Texts; no state, any thread.
-    static std::string pickerMessage(const BenchmarkDrive& drive);
+    static std::string pickerMessage(const DriveSummary& drive);
     static std::optional<std::string> spaceProblem(std::optional<std::int64_t> freeBytes);
-    static std::string placeProblem(const BenchmarkDrive& drive);
+    static std::string placeProblem(const DriveSummary& drive);
     static std::string alreadyRunningProblem();
     static std::string timeEstimate(std::optional<std::int64_t> ceilingMBps);
     static std::string wearRange();
@@ -156,11 +156,10 @@ public:
     static std::size_t sampleDriveIndex(Sample sample);
     // The drive a state shows, from the app's sample drives (at least three);
     // every state but inviteNoVolume gets the sample volume.
-    template <class Drive>
-    static Drive sampleDrive(Sample sample, const std::vector<Drive>& sampleDrives);
+    static DriveSummary sampleDrive(Sample sample, const std::vector<DriveSummary>& sampleDrives);
     static inline const std::string sampleMountPoint = "/Volumes/External Data";
     static inline const std::string sampleVolumeName = "External Data";
-    static constexpr FreeSpace sampleSpace{1'620'000'000'000, 2'000'000'000'000};
+    static inline const FreeSpace sampleSpace{1'620'000'000'000, 2'000'000'000'000};
     // 14:14:00 on the day that holds 1,790,000,000 s after 1970, in the style's zone.
     static Support::Date sampleDate(const TimeStyle& style = TimeStyle::current());
     static std::shared_ptr<BenchmarkModel> sample(Sample sample, Services services,
@@ -175,9 +174,9 @@ private:
     void setPeak(double peak);
     void setRanAt(std::optional<Support::Date> ranAt);
     void notify(Property property);
-    void launch(const std::filesystem::path& folder, const BenchmarkDrive& drive, std::int64_t fileBytes,
+    void launch(const std::filesystem::path& folder, const DriveSummary& drive, std::int64_t fileBytes,
                 double randomSeconds);
-    void save(const BenchmarkDrive& drive);
+    void save(const DriveSummary& drive);
 
     Services services_;
     Phase phase_;
@@ -196,16 +195,5 @@ private:
     std::map<ObserverId, std::function<void(Property)>> observers_;
     ObserverId nextObserver_ = 1;
 };
-
-template <class Drive>
-Drive BenchmarkModel::sampleDrive(Sample sample, const std::vector<Drive>& sampleDrives)
-{
-    Drive drive = sampleDrives.at(sampleDriveIndex(sample));
-    if (sample == Sample::inviteNoVolume) return drive;
-    drive.mountPoint = sampleMountPoint;
-    drive.volumeName = sampleVolumeName;
-    drive.space = sampleSpace;
-    return drive;
-}
 
 } // namespace Pelloran

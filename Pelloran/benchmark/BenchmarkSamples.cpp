@@ -9,6 +9,16 @@ std::size_t BenchmarkModel::sampleDriveIndex(Sample sample)
     return sample == Sample::inviteNoVolume || sample == Sample::gentle ? 2 : 1;
 }
 
+DriveSummary BenchmarkModel::sampleDrive(Sample sample, const std::vector<DriveSummary>& sampleDrives)
+{
+    DriveSummary drive = sampleDrives.at(sampleDriveIndex(sample));
+    if (sample == Sample::inviteNoVolume) return drive;
+    drive.mountPoint = sampleMountPoint;
+    drive.volumeName = sampleVolumeName;
+    drive.space = sampleSpace;
+    return drive;
+}
+
 Support::Date BenchmarkModel::sampleDate(const TimeStyle& style)
 {
     // When the calendar cannot answer: the distant past, the earliest whole second a date holds (1677).

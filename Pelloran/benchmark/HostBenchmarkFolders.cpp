@@ -82,7 +82,7 @@ std::vector<std::string> HostBenchmarkFolders::drivesBelow(const std::string& de
     return {found.begin(), found.end()};
 }
 
-BenchmarkFolders::Place HostBenchmarkFolders::place(const fs::path& folder, const BenchmarkDrive& drive) const
+BenchmarkFolders::Place HostBenchmarkFolders::place(const fs::path& folder, const std::string& driveBsdName) const
 {
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return Place::unknown;
@@ -114,7 +114,7 @@ BenchmarkFolders::Place HostBenchmarkFolders::place(const fs::path& folder, cons
     }
     const auto drives = drivesBelow(*device);
     if (drives.empty()) return Place::unknown;
-    return std::find(drives.begin(), drives.end(), drive.bsdName) != drives.end() ? Place::onDrive : Place::elsewhere;
+    return std::find(drives.begin(), drives.end(), driveBsdName) != drives.end() ? Place::onDrive : Place::elsewhere;
 }
 
 } // namespace Pelloran

@@ -1,7 +1,6 @@
 #include "Pelloran/benchmark/BenchVerdict.h"
 
 #include "DriveKit/model/LinkInfo.h"
-#include "Pelloran/benchmark/BenchmarkDrive.h"
 
 #include "TestSupport/TestSupport.h"
 
@@ -106,7 +105,7 @@ TEST(BenchVerdict, JudgesTheBestSequentialSpeedAgainstTheLinkCeiling)
     }
 }
 
-TEST(BenchVerdict, CeilingsComeFromTheDrivesLinkFacts)
+TEST(BenchVerdict, AgainstTheCeilingsOfDiscoveredLinks)
 {
     using DriveKit::LinkInfo;
     using Level = BenchVerdict::Level;
@@ -129,11 +128,12 @@ TEST(BenchVerdict, CeilingsComeFromTheDrivesLinkFacts)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link ? c.link->current : "no link");
-        BenchmarkDrive drive;
-        drive.setLink(c.link);
-        EXPECT_EQ(drive.ceilingMBps, c.ceiling);
-        EXPECT_EQ(drive.link, c.link ? std::optional<std::string>(c.link->current) : std::nullopt);
-        const BenchVerdict verdict(runsOf(c.best, c.best / 2), drive.ceilingMBps, drive.link, std::nullopt);
+        // A link's ceiling of 0 is none; no link gives neither text nor ceiling.
+        const std::optional<std::int64_t> ceiling =
+            c.link ? std::optional<std::int64_t>(c.link->ceilingMBps) : std::nullopt;
+        EXPECT_EQ(ceiling.value_or(0), c.ceiling.value_or(0));
+        const BenchVerdict verdict(runsOf(c.best, c.best / 2), ceiling,
+                                   c.link ? std::optional<std::string>(c.link->current) : std::nullopt, std::nullopt);
         EXPECT_EQ(verdict.level, c.level);
         EXPECT_NE(verdict.detail.find(c.percent), std::string::npos) << verdict.detail;
     }

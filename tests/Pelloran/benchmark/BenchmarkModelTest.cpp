@@ -46,13 +46,21 @@ TEST(BenchmarkModel, OffersOrRefusesByTheDrivesHealth)
     auto model = world.model();
     auto healthy = thunderboltDrive();
     auto failing = thunderboltDrive();
-    failing.refusesBenchmark = true;
+    failing.tier = Tier::failing;
+    auto failed = thunderboltDrive();
+    failed.tier = Tier::failed;
 
     model->offer(healthy);
     EXPECT_EQ(model->phase(), Phase::confirm());
     model->offer(failing);
     EXPECT_EQ(model->phase(), Phase::refused());
-    model->pickVolume(failing);
+    for (const auto tier : {Tier::watch, Tier::warning, Tier::limited}) {
+        auto offered = thunderboltDrive();
+        offered.tier = tier;
+        model->offer(offered);
+        EXPECT_EQ(model->phase(), Phase::confirm());
+    }
+    model->pickVolume(failed);
     EXPECT_EQ(model->phase(), Phase::refused());
     EXPECT_TRUE(world.pickerRequests.empty()) << "no picker for a failing drive";
 
@@ -322,7 +330,7 @@ TEST(BenchmarkModel, SampleStates)
     nvme.mountPoint.reset();
     nvme.volumeName.reset();
     auto usb = usbDrive();
-    const std::vector<BenchmarkDrive> sampleDrives{BenchmarkDrive{}, nvme, usb};
+    const std::vector<DriveSummary> sampleDrives{DriveSummary{}, nvme, usb};
     struct Case {
         Sample sample;
         Phase phase;

@@ -2,11 +2,11 @@
 
 #include "Pelloran/benchmark/Bench.h"
 #include "Pelloran/benchmark/BenchStorage.h"
-#include "Pelloran/benchmark/BenchmarkDrive.h"
 #include "Pelloran/benchmark/BenchmarkFolders.h"
 #include "Pelloran/benchmark/BenchmarkLog.h"
 #include "Pelloran/benchmark/BenchmarkModel.h"
 #include "Pelloran/benchmark/RunningBenchmarks.h"
+#include "Pelloran/model/DriveSummary.h"
 #include "Support/Clock.h"
 
 #include <cerrno>
@@ -244,21 +244,22 @@ public:
     mutable std::vector<std::filesystem::path> asked;
 
     std::optional<FreeSpace> freeSpace(const std::filesystem::path&) const override { return space; }
-    Place place(const std::filesystem::path& folder, const BenchmarkDrive&) const override
+    Place place(const std::filesystem::path& folder, const std::string&) const override
     {
         asked.push_back(folder);
         return answer;
     }
 };
 
-inline BenchmarkDrive thunderboltDrive()
+inline DriveSummary thunderboltDrive()
 {
-    BenchmarkDrive drive;
+    DriveSummary drive;
     drive.id = "nvme-SN-1";
     drive.name = "Studio SSD";
     drive.model = "Samsung SSD 980 PRO 2TB";
     drive.bsdName = "disk4";
-    drive.connection = "Thunderbolt";
+    drive.kind = DriveSummary::Kind::thunderbolt;
+    drive.tier = Tier::healthy;
     drive.link = "PCIe 3.0 \u00D72";
     drive.ceilingMBps = 1674;
     drive.mountPoint = "/Volumes/Studio";
@@ -266,14 +267,15 @@ inline BenchmarkDrive thunderboltDrive()
     return drive;
 }
 
-inline BenchmarkDrive usbDrive()
+inline DriveSummary usbDrive()
 {
-    BenchmarkDrive drive;
+    DriveSummary drive;
     drive.id = "usb-1";
     drive.name = "Travel Disk";
     drive.model = "Portable SSD";
     drive.bsdName = "disk6";
-    drive.connection = "USB";
+    drive.kind = DriveSummary::Kind::usb;
+    drive.tier = Tier::limited;
     drive.link = "USB 5 Gb/s";
     drive.ceilingMBps = 450;
     drive.usbKey = "usb:0x1234:0x5678:SER";

@@ -54,13 +54,7 @@ struct FakeSys {
     }
 };
 
-BenchmarkDrive driveNamed(const std::string& bsdName)
-{
-    BenchmarkDrive drive;
-    drive.bsdName = bsdName;
-    drive.name = bsdName;
-    return drive;
-}
+std::string driveNamed(const std::string& bsdName) { return bsdName; }
 
 } // namespace
 
