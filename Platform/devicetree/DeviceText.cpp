@@ -80,6 +80,14 @@ std::string plainDeviceText(std::string_view raw)
     return text.substr(begin, end - begin);
 }
 
+std::optional<std::string> nonEmptyDeviceText(const std::optional<std::string>& raw)
+{
+    if (!raw) return std::nullopt;
+    auto text = plainDeviceText(*raw);
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
 std::string decodeUdevEscapes(std::string_view encoded)
 {
     std::string decoded;

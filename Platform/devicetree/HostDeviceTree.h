@@ -55,6 +55,11 @@ namespace Platform {
 //  - on each whole disk's media: which of /, /boot, /usr, /home (mounted at
 //    or below them) it holds directly or through layers, whether active swap
 //    lives on it, and the names of layers stacked on it.
+//
+// This file builds the drives, their media and the layers' places in the
+// tree; the entries for what lies around them are built by HostPCIEntries,
+// HostUSBEntries, HostThunderbolt, HostRAIDEntries (md) and
+// HostMapperEntries (device-mapper), all adding to one HostTreeEntries.
 class HostDeviceTree final : public DeviceTree {
 public:
     // Where the backend reads; tests point it at a copied tree.

@@ -136,4 +136,19 @@ std::vector<std::string> folderNames(const std::filesystem::path& folder)
     return names;
 }
 
+std::optional<std::filesystem::path> resolved(const std::filesystem::path& path)
+{
+    std::error_code error;
+    auto real = std::filesystem::canonical(path, error);
+    if (error) return std::nullopt;
+    return real;
+}
+
+bool isNumbered(std::string_view name, std::string_view prefix)
+{
+    return name.size() > prefix.size() && name.starts_with(prefix) &&
+           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
 } // namespace Platform::SysfsValues

@@ -33,6 +33,12 @@ std::optional<std::int64_t> usbBitsPerSecond(std::string_view text);
 // The names in a folder (no "." or ".."), sorted; empty when it cannot be read.
 std::vector<std::string> folderNames(const std::filesystem::path& folder);
 
+// The path with every link resolved; nothing when it does not lead anywhere.
+std::optional<std::filesystem::path> resolved(const std::filesystem::path& path);
+
+// "ata3" is numbered after "ata": the prefix, then one or more decimal digits only.
+bool isNumbered(std::string_view name, std::string_view prefix);
+
 } // namespace SysfsValues
 
 } // namespace Platform
