@@ -340,7 +340,7 @@ DeviceSnapshot HostDeviceTree::snapshot() const
     const auto mounts = MountTable::parse(mountText.value_or(""));
     const auto swapText = SysfsValues::readFile(roots_.swaps, maxMountInfoBytes);
     const auto swaps = SwapTable::parse(swapText.value_or(""));
-    const auto devices = HostBlockLayout::scan(roots_.sys, mounts, swaps);
+    const auto devices = HostBlockLayout::scan(roots_.sys, mounts, swaps, roots_.deviceOf);
 
     DeviceSnapshot::FileSystemFacts facts;
     if (roots_.currentDirectory) {
@@ -351,9 +351,10 @@ DeviceSnapshot HostDeviceTree::snapshot() const
         if (!error) facts.currentDirectory = here.string();
     }
     if (facts.currentDirectory) {
-        if (const auto* mount = mounts.holding(*facts.currentDirectory)) {
-            const auto* device = devices.mounted(*mount);
-            facts.currentDirectoryFrom = device ? "/dev/" + device->name : mount->source;
+        if (const auto* device = devices.holding(*facts.currentDirectory, mounts, roots_.deviceOf)) {
+            facts.currentDirectoryFrom = "/dev/" + device->name;
+        } else if (const auto* mount = mounts.holding(*facts.currentDirectory)) {
+            facts.currentDirectoryFrom = mount->source; // "overlay", "tmpfs", a network share
         }
     }
 

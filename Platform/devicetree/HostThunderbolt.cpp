@@ -1,5 +1,6 @@
 #include "Platform/devicetree/HostThunderbolt.h"
 
+#include "Platform/devicetree/HostPCIEntries.h"
 #include "Platform/devicetree/RegistryNames.h"
 #include "Platform/devicetree/SysfsValues.h"
 
@@ -26,12 +27,15 @@ std::optional<int> routerVersion(const fs::path& router)
     return std::nullopt;
 }
 
-std::size_t sharedComponents(const fs::path& a, const fs::path& b)
+// How many PCI functions (bridges) two sysfs paths run through in common.
+std::size_t sharedBridges(const fs::path& a, const fs::path& b)
 {
     std::size_t count = 0;
     auto i = a.begin();
     auto j = b.begin();
-    for (; i != a.end() && j != b.end() && *i == *j; ++i, ++j) ++count;
+    for (; i != a.end() && j != b.end() && *i == *j; ++i, ++j) {
+        if (HostPCIEntries::isAddress(i->string())) ++count;
+    }
     return count;
 }
 
@@ -87,16 +91,38 @@ HostThunderbolt HostThunderbolt::add(HostTreeEntries& entries, const fs::path& s
 
 std::optional<std::uint32_t> HostThunderbolt::domainFor(const fs::path& pciFunction) const
 {
-    const Domain* best = nullptr;
-    std::size_t bestShared = 0;
-    for (const auto& domain : domains_) {
-        const auto shared = sharedComponents(domain.controller, pciFunction);
-        if (!best || shared > bestShared) {
-            best = &domain;
-            bestShared = shared;
+    // The kernel links each root port a host interface tunnels PCIe through
+    // to that interface (a device link, "supplier:pci:<interface>" in the
+    // port's folder), from the firmware's description of the machine.
+    for (auto at = pciFunction; HostPCIEntries::isAddress(at.filename().string()); at = at.parent_path()) {
+        for (const auto& name : SysfsValues::folderNames(at)) {
+            if (!name.starts_with("supplier:")) continue;
+            const auto supplier = SysfsValues::resolved(at / name / "supplier");
+            if (!supplier) continue;
+            for (const auto& domain : domains_) {
+                if (domain.controller == *supplier) return domain.phandle;
+            }
         }
     }
-    if (!best) return std::nullopt;
+    if (domains_.size() == 1) return domains_.front().phandle;
+    // A discrete controller's tunnels leave from bridges below the same
+    // upstream port as its host interface: the one domain that shares the
+    // most PCI bridges with the function. Sharing only the root complex, or
+    // as much with two domains, tells nothing.
+    const Domain* best = nullptr;
+    std::size_t bestShared = 0;
+    bool tied = false;
+    for (const auto& domain : domains_) {
+        const auto shared = sharedBridges(domain.controller, pciFunction);
+        if (shared > bestShared) {
+            best = &domain;
+            bestShared = shared;
+            tied = false;
+        } else if (shared == bestShared) {
+            tied = true;
+        }
+    }
+    if (!best || tied) return std::nullopt;
     return best->phandle;
 }
 

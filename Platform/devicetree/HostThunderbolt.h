@@ -23,7 +23,9 @@ public:
     static HostThunderbolt add(HostTreeEntries& entries, const std::filesystem::path& sys);
 
     // The phandle of the domain whose tunnel reaches a PCI function behind a
-    // removable port; nothing when no domain can be told.
+    // removable port: the one the kernel links a port on the function's path
+    // to, else the only domain, else the one sharing the most PCI bridges
+    // with it; nothing when no domain can be told.
     std::optional<std::uint32_t> domainFor(const std::filesystem::path& pciFunction) const;
 
     // A phandle as the registry stores it: four bytes, little-endian.
