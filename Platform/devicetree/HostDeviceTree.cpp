@@ -1,5 +1,6 @@
 #include "Platform/devicetree/HostDeviceTree.h"
 
+#include "Platform/blockdevice/BlockDevice.h"
 #include "Platform/devicetree/DeviceText.h"
 #include "Platform/devicetree/HostBlockLayout.h"
 #include "Platform/devicetree/HostMapperEntries.h"
@@ -291,7 +292,7 @@ private:
         auto& media = entries_.at(mediaID);
         if (const auto blockSize = SysfsValues::decimal(
                 SysfsValues::readText(disk.folder / "queue" / "logical_block_size").value_or(""));
-            blockSize && *blockSize >= 512 && *blockSize <= (1u << 20) && (*blockSize & (*blockSize - 1)) == 0) {
+            blockSize && BlockDevice::isUsableBlockSize(*blockSize)) {
             media.properties[std::string(RegistryKey::preferredBlockSize)] = *blockSize;
         }
         const auto use = devices_.systemUse(disk.name);

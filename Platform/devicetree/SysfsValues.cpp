@@ -62,6 +62,13 @@ std::optional<std::uint64_t> decimal(std::string_view text)
     return value;
 }
 
+std::optional<std::uint64_t> readDecimal(const std::filesystem::path& file)
+{
+    const auto text = readFile(file, 64);
+    if (!text) return std::nullopt;
+    return decimal(*text);
+}
+
 std::optional<std::uint64_t> hexadecimal(std::string_view text)
 {
     text = trimmed(text);

@@ -21,6 +21,8 @@ std::optional<std::string> readText(const std::filesystem::path& file);
 
 // "512\n" → 512. Only decimal digits (after trimming), no sign, no overflow.
 std::optional<std::uint64_t> decimal(std::string_view text);
+// A small attribute file holding one decimal number; nothing when it cannot be read or is not one.
+std::optional<std::uint64_t> readDecimal(const std::filesystem::path& file);
 // "174c" or "0x1af4" → the number. Only hexadecimal digits, at most 16.
 std::optional<std::uint64_t> hexadecimal(std::string_view text);
 // A PCIe link speed as sysfs writes it ("8.0 GT/s PCIe", "2.5 GT/s", "16 GT/s")

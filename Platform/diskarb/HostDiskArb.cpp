@@ -1,12 +1,12 @@
 #include "Platform/diskarb/HostDiskArb.h"
 
+#include "Platform/DiskName.h"
 #include "Platform/devicetree/HostBlockLayout.h"
 #include "Platform/devicetree/SysfsValues.h"
 #include "Platform/diskarb/CallbackGate.h"
 #include "Platform/diskarb/MountChanges.h"
 #include "Platform/diskarb/UDisks.h"
 #include "Platform/diskarb/UdevDiskEvents.h"
-#include "Platform/smart/HostDiskNode.h"
 
 #include <libudev.h>
 #include <poll.h>
@@ -387,7 +387,7 @@ std::vector<DiskArb::DiskEvent> attachedDisks(const std::string& sys)
     std::vector<std::string> disks;
     for (const auto& entry : fs::directory_iterator(fs::path(sys) / "block", error)) {
         const auto name = entry.path().filename().string();
-        if (HostDiskNode::isSafeDiskName(name)) disks.push_back(name);
+        if (DiskName::isPlain(name)) disks.push_back(name);
     }
     std::sort(disks.begin(), disks.end());
     for (const auto& disk : disks) {
@@ -396,7 +396,7 @@ std::vector<DiskArb::DiskEvent> attachedDisks(const std::string& sys)
         std::error_code inner;
         for (const auto& entry : fs::directory_iterator(fs::path(sys) / "block" / disk, inner)) {
             const auto name = entry.path().filename().string();
-            if (HostDiskNode::isSafeDiskName(name) && fs::exists(entry.path() / "partition", inner)) partitions.push_back(name);
+            if (DiskName::isPlain(name) && fs::exists(entry.path() / "partition", inner)) partitions.push_back(name);
         }
         std::sort(partitions.begin(), partitions.end());
         for (auto& partition : partitions) found.push_back(DiskArb::DiskEvent{std::move(partition), false});

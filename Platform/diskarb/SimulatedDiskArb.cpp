@@ -1,8 +1,8 @@
 #include "Platform/diskarb/SimulatedDiskArb.h"
 
+#include "Platform/DiskName.h"
 #include "Platform/SimulatedMachine.h"
 #include "Platform/diskarb/CallbackGate.h"
-#include "Platform/smart/HostDiskNode.h"
 #include "Support/JsonReader.h"
 
 #include <nlohmann/json.hpp>
@@ -133,7 +133,7 @@ public:
                 volume.mountPoint = reader.string("mountPoint");
                 volume.mounted = reader.optionalBoolean("mounted").value_or(disk.attached);
                 if (!reader.ok()) return fail(reader.error());
-                if (!HostDiskNode::isSafeDiskName(volume.bsdName)) return fail(place + ".bsdName must be a plain disk name (a-z, 0-9)");
+                if (!DiskName::isPlain(volume.bsdName)) return fail(place + ".bsdName must be a plain disk name (a-z, 0-9)");
                 if (volume.mountPoint.empty() || volume.mountPoint.front() != '/') {
                     return fail(place + ".mountPoint must be an absolute path");
                 }
@@ -393,7 +393,7 @@ SimulatedDiskArb::fromSection(const nlohmann::json& section, Support::Clock& clo
     if (const auto found = section.find("disks"); found != section.end() && !found->is_null()) {
         if (!found->is_object()) return Support::failure(std::string("diskArbitration.disks must be an object"));
         for (const auto& [name, value] : found->items()) {
-            if (!HostDiskNode::isSafeDiskName(name)) {
+            if (!DiskName::isPlain(name)) {
                 return Support::failure(std::string("diskArbitration.disks: a disk's name must be plain (a-z, 0-9)"));
             }
             auto disk = reader.disk(value, "diskArbitration.disks." + name, volumeOwners, name);
@@ -448,7 +448,7 @@ Support::Result<DiskArb::RequestID, DiskArb::StartFailure> SimulatedDiskArb::sta
                                                                                   std::string_view bsdName,
                                                                                   Completion done)
 {
-    if (!HostDiskNode::isSafeDiskName(bsdName)) {
+    if (!DiskName::isPlain(bsdName)) {
         return Support::failure(StartFailure{StartFailure::Kind::noDisk, "the disk name is not a plain disk name"});
     }
     Answer scripted;

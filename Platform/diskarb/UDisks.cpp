@@ -1,7 +1,7 @@
 #include "Platform/diskarb/UDisks.h"
 
+#include "Platform/DiskName.h"
 #include "Platform/Machine.h"
-#include "Platform/smart/HostDiskNode.h"
 
 #include <systemd/sd-bus.h>
 #include <sys/sysmacros.h>
@@ -227,7 +227,7 @@ std::string escapePathComponent(std::string_view name)
 
 std::optional<std::string> blockObjectPath(std::string_view bsdName)
 {
-    if (!HostDiskNode::isSafeDiskName(bsdName)) return std::nullopt;
+    if (!DiskName::isPlain(bsdName)) return std::nullopt;
     return std::string(blockDevicesPath) + "/" + escapePathComponent(bsdName);
 }
 

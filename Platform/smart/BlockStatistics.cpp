@@ -1,7 +1,7 @@
 #include "Platform/smart/BlockStatistics.h"
 
+#include "Platform/DiskName.h"
 #include "Platform/devicetree/SysfsValues.h"
-#include "Platform/smart/HostDiskNode.h"
 #include "Support/JsonReader.h"
 #include "Support/Logger.h"
 #include "Support/Numbers.h"
@@ -47,7 +47,7 @@ std::optional<std::uint64_t> HostBlockStatistics::parseErrorCount(std::string_vi
 
 std::optional<BlockCounters> HostBlockStatistics::counters(std::string_view bsdName) const
 {
-    if (!HostDiskNode::isSafeDiskName(bsdName)) return std::nullopt;
+    if (!DiskName::isPlain(bsdName)) return std::nullopt;
     const std::string disk = folder_ + "/" + std::string(bsdName);
     const auto text = SysfsValues::readFile(disk + "/stat", 4096);
     if (!text) return std::nullopt;

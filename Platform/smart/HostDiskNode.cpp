@@ -1,5 +1,7 @@
 #include "Platform/smart/HostDiskNode.h"
 
+#include "Platform/DiskName.h"
+
 namespace Platform {
 
 namespace {
@@ -17,18 +19,9 @@ bool startsWith(std::string_view text, std::string_view prefix) { return text.su
 
 } // namespace
 
-bool HostDiskNode::isSafeDiskName(std::string_view name)
-{
-    if (name.empty() || name.size() > 32) return false;
-    for (const char c : name) {
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
-    }
-    return true;
-}
-
 std::optional<HostDiskNode> HostDiskNode::forDisk(std::string_view name, SMARTProtocol protocol)
 {
-    if (!isSafeDiskName(name)) return std::nullopt;
+    if (!DiskName::isPlain(name)) return std::nullopt;
     HostDiskNode node;
     node.protocol = protocol;
     node.disk = std::string(name);
