@@ -11,34 +11,44 @@ TextBundle::TextBundle(std::string name, std::span<const CatalogData> catalogs)
 {
 }
 
-void TextBundle::load() const
+const TextBundle::Language* TextBundle::language(std::string_view identifier) const
 {
-    std::call_once(loaded_, [this] {
-        for (const auto& data : data_) {
-            auto parsed = MoCatalog::parse(std::span<const std::uint8_t>(data.bytes, data.size));
-            if (!parsed.ok()) {
-                damaged_.push_back(std::string(data.language) + "/" + data.area + ": " + parsed.error());
-                continue;
-            }
-            languages_[data.language].catalogs.push_back(std::move(parsed).value());
+    std::lock_guard lock(mutex_);
+    if (const auto found = languages_.find(identifier); found != languages_.end()) return &found->second;
+    Language read;
+    bool known = false;
+    for (const auto& data : data_) {
+        if (identifier != data.language) continue;
+        known = true;
+        auto parsed = MoCatalog::parse(std::span<const std::uint8_t>(data.bytes, data.size));
+        if (!parsed.ok()) {
+            damaged_.push_back(std::string(data.language) + "/" + data.area + ": " + parsed.error());
+            continue;
         }
-    });
+        read.catalogs.push_back(std::move(parsed).value());
+    }
+    if (!known) return nullptr;
+    return &languages_.emplace(std::string(identifier), std::move(read)).first->second;
 }
 
-std::vector<const TextBundle::Language*> TextBundle::chain(std::string_view language) const
+void TextBundle::loadAll() const
 {
-    load();
+    for (const auto& data : data_) language(data.language);
+}
+
+std::vector<const TextBundle::Language*> TextBundle::chain(std::string_view identifier) const
+{
     std::vector<const Language*> result;
-    auto add = [&](std::string_view identifier) {
-        const auto found = languages_.find(identifier);
-        if (found == languages_.end()) return;
+    auto add = [&](std::string_view candidate) {
+        const auto* found = language(candidate);
+        if (!found) return;
         for (const auto* existing : result) {
-            if (existing == &found->second) return;
+            if (existing == found) return;
         }
-        result.push_back(&found->second);
+        result.push_back(found);
     };
-    add(language);
-    add(language.substr(0, language.find('_')));
+    add(identifier);
+    add(identifier.substr(0, identifier.find('_')));
     add("en");
     return result;
 }
@@ -70,12 +80,11 @@ std::string TextBundle::plural(std::string_view key, std::uint64_t n, std::strin
     return std::string(key);
 }
 
-bool TextBundle::hasKey(std::string_view key, std::string_view language) const
+bool TextBundle::hasKey(std::string_view key, std::string_view identifier) const
 {
-    load();
-    const auto found = languages_.find(language);
-    if (found == languages_.end()) return false;
-    for (const auto& catalog : found->second.catalogs) {
+    const auto* found = language(identifier);
+    if (!found) return false;
+    for (const auto& catalog : found->catalogs) {
         if (catalog.find(key)) return true;
     }
     return false;
@@ -83,19 +92,16 @@ bool TextBundle::hasKey(std::string_view key, std::string_view language) const
 
 std::vector<std::string> TextBundle::languages() const
 {
-    load();
-    std::vector<std::string> result;
-    for (const auto& [identifier, language] : languages_) result.push_back(identifier);
-    return result;
+    std::set<std::string> result;
+    for (const auto& data : data_) result.insert(data.language);
+    return {result.begin(), result.end()};
 }
 
-std::vector<std::string> TextBundle::keys(std::string_view language) const
+std::vector<std::string> TextBundle::keys(std::string_view identifier) const
 {
-    load();
     std::set<std::string> result;
-    const auto found = languages_.find(language);
-    if (found != languages_.end()) {
-        for (const auto& catalog : found->second.catalogs) {
+    if (const auto* found = language(identifier)) {
+        for (const auto& catalog : found->catalogs) {
             for (auto& key : catalog.keys()) result.insert(std::move(key));
         }
     }
@@ -104,7 +110,8 @@ std::vector<std::string> TextBundle::keys(std::string_view language) const
 
 std::vector<std::string> TextBundle::duplicateKeys() const
 {
-    load();
+    loadAll();
+    std::lock_guard lock(mutex_);
     std::vector<std::string> duplicates;
     for (const auto& [identifier, language] : languages_) {
         std::set<std::string> seen;
@@ -119,7 +126,8 @@ std::vector<std::string> TextBundle::duplicateKeys() const
 
 std::vector<std::string> TextBundle::damagedCatalogs() const
 {
-    load();
+    loadAll();
+    std::lock_guard lock(mutex_);
     return damaged_;
 }
 

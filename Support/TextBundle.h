@@ -46,12 +46,17 @@ private:
         std::vector<MoCatalog> catalogs;
     };
 
-    void load() const;
+    // A language's catalogs are read the first time a text of it is asked
+    // for: a program that speaks one language reads only its catalogs (and
+    // English).
+    const Language* language(std::string_view identifier) const;
+    void loadAll() const;
     std::vector<const Language*> chain(std::string_view language) const;
 
     std::string name_;
     std::span<const CatalogData> data_;
-    mutable std::once_flag loaded_;
+    mutable std::mutex mutex_;
+    // Read languages; an entry, once made, is never changed or moved.
     mutable std::map<std::string, Language, std::less<>> languages_;
     mutable std::vector<std::string> damaged_;
 };
