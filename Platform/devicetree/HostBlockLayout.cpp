@@ -2,6 +2,7 @@
 
 #include "Platform/devicetree/SysfsValues.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -78,6 +79,13 @@ constexpr SystemFolder systemFolders[] = {
     {"/home", "/home", "/"},
 };
 
+bool isNetworkFileSystem(std::string_view type)
+{
+    static constexpr std::array<std::string_view, 12> network{"nfs",  "nfs4",  "cifs",      "smb3",   "smbfs",  "9p",
+                                                               "ceph", "afs",   "glusterfs", "lustre", "ncpfs",  "sshfs"};
+    return type.starts_with("fuse.") || std::find(network.begin(), network.end(), type) != network.end();
+}
+
 // The hardware partitions of an eMMC (boot areas, the replay-protected
 // area), which the kernel lists as disks of their own: mmcblk0boot0, mmcblk0rpmb.
 bool isEMMCArea(std::string_view name)
@@ -119,8 +127,9 @@ bool isDrive(const fs::path& sysReal, const fs::path& folder, const std::set<fs:
 
 std::optional<HostBlockLayout::DeviceNumber> HostBlockLayout::statDevice(const std::string& path)
 {
+    // An automount point not yet mounted is not mounted by looking at it.
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    if (::fstatat(AT_FDCWD, path.c_str(), &info, AT_NO_AUTOMOUNT) != 0) return std::nullopt;
     return DeviceNumber{gnu_dev_major(info.st_dev), gnu_dev_minor(info.st_dev)};
 }
 
@@ -231,12 +240,15 @@ const HostBlockLayout::Device* HostBlockLayout::byDevicePath(std::string_view pa
 const HostBlockLayout::Device* HostBlockLayout::holding(const std::string& path, const MountTable& mounts,
                                                         const PathDevice& deviceOf) const
 {
+    const auto* mount = mounts.holding(path);
+    // A folder on a network file system lies on no disk of this machine, and
+    // looking at it can wait as long as an unreachable server makes it.
+    if (mount && isNetworkFileSystem(mount->fileSystem)) return nullptr;
     if (deviceOf) {
         if (const auto number = deviceOf(path)) {
             if (const auto found = byNumber_.find(*number); found != byNumber_.end()) return device(found->second);
         }
     }
-    const auto* mount = mounts.holding(path);
     return mount ? mounted(*mount) : nullptr;
 }
 

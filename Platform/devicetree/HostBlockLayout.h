@@ -72,7 +72,8 @@ public:
     // The device the file system holding a path lies on: by the path's own
     // device number when that is one of the block devices, else by the mount
     // table's mount holding the path; nothing for a file system without a
-    // block device (tmpfs, overlay, a network file system).
+    // block device (tmpfs, overlay, a network file system, whose folders are
+    // not looked at: an unreachable server would hold the look up).
     const Device* holding(const std::string& path, const MountTable& mounts, const PathDevice& deviceOf) const;
     // The device itself, its partitions and every layer built on them, at any depth.
     std::vector<const Device*> devicesOn(std::string_view drive) const;

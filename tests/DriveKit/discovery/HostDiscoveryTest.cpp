@@ -245,6 +245,34 @@ TEST(HostDiscovery, TheRootFolderIsFoundWithoutAMountEntryForIt)
         << "btrfs: the mount's /dev source names the disk";
 }
 
+TEST(HostDiscovery, FoldersOnANetworkFileSystemAreNotLookedAt)
+{
+    // /home from a file server that may not answer: looking at a folder there
+    // could wait for as long as the server is away, and it lies on no disk here.
+    TestSupport::TemporaryFolder folder;
+    auto roots = workstation("/home/alex/src");
+    auto text = Platform::SysfsValues::readFile(roots.mountInfo, 1u << 20).value_or("");
+    text += "40 22 0:50 / /home rw,relatime shared:20 - nfs4 files:/export/home rw\n";
+    roots.mountInfo = folder / "mountinfo";
+    TestSupport::writeFile(roots.mountInfo, text);
+    std::set<std::string> asked;
+    roots.deviceOf = [&](const std::string& path) -> std::optional<Platform::HostBlockLayout::DeviceNumber> {
+        asked.insert(path);
+        return std::nullopt;
+    };
+    const Platform::HostDeviceTree tree(roots);
+    const auto snapshot = tree.snapshot();
+    EXPECT_FALSE(asked.contains("/home"));
+    EXPECT_FALSE(asked.contains("/home/alex/src"));
+    EXPECT_TRUE(asked.contains("/")) << "folders on disks are still looked at";
+    EXPECT_EQ(snapshot.fileSystem().currentDirectoryFrom, "files:/export/home");
+    for (const auto& drive : Discovery::allDrives(snapshot)) {
+        EXPECT_EQ(std::find(drive.heldSystemFolders.begin(), drive.heldSystemFolders.end(), "/home"),
+                  drive.heldSystemFolders.end())
+            << drive.bsdName;
+    }
+}
+
 TEST(HostDiscovery, TheWorkingFolderIsFoundThroughABindMount)
 {
     // /srv/dcim-bind is a folder of the Photos volume (sdc1) mounted a second time.
