@@ -36,11 +36,9 @@ struct HostDiskArb::State {
     std::map<RequestID, std::shared_ptr<std::atomic<bool>>> cancelled;
     RequestID nextRequest = 1;
     // Per whole disk, the file systems (object paths) our own unmounts took
-    // down and no mount of ours has brought back yet. A disk has an entry
-    // only once an unmount of ours went through its whole listing (possibly
-    // with nothing to take down), or took down part of it before it stopped:
-    // a mount that follows brings back exactly that. An unmount that found no
-    // disk, or stopped before it took anything down, leaves no entry.
+    // down and no mount of ours has brought back yet: only what was taken
+    // down. An unmount that found no disk, had nothing to take down, or
+    // stopped before it took anything down leaves no entry.
     std::map<std::string, std::set<std::string>> unmountedByUs;
 };
 
@@ -192,12 +190,6 @@ std::optional<std::optional<Dissenter>> unmountEach(HostDiskArb::State& state, c
         }
     }
     for (const auto& mount : stack.mounts()) return answer(stillMounted(mount, "is still mounted"));
-    if (request.cancelled->load() && takenDown.empty()) return answer(std::nullopt);
-    // Gone through completely: the disk has an entry even when nothing was mounted.
-    {
-        std::lock_guard lock(state.mutex);
-        state.unmountedByUs[request.disk].insert(takenDown.begin(), takenDown.end());
-    }
     return answer(std::nullopt);
 }
 

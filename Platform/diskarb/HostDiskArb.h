@@ -21,11 +21,12 @@ namespace Platform {
 // at the end refuses it too (the kernel's mount table is read before and
 // after): "unmounted" is never answered while anything on the disk is
 // mounted. The backend remembers, per whole disk, which file systems its own
-// unmounts took down (only those: an unmount that found no disk, or stopped
-// before it took anything down, leaves nothing), and a mount brings back
-// exactly those; when nothing is remembered (the backend started after the
-// unmount, say), it mounts only what udisks2 would mount by itself. A request
-// cancelled before it took anything down answers `cancelledUntouched()`. A mount tries every file system even after a
+// unmounts took down (only those: an unmount that found no disk, had nothing
+// to take down or stopped before it took anything down leaves nothing), and
+// a mount brings back exactly those; when nothing is remembered (the backend
+// started after the unmount, say), it mounts only what udisks2 would mount by
+// itself. A request cancelled before it took anything down answers
+// `cancelledUntouched()`. A mount tries every file system even after a
 // refusal and answers with the first refusal. udisks2's D-Bus error name and
 // message stand in for the dissenter's status and text (the mapping is
 // `UDisks::outcomeOf`). The disk's object path is built only from a plain

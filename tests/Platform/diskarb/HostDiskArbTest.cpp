@@ -476,6 +476,17 @@ TEST(HostDiskArb, OnlyWhatAnUnmountTookDownIsRemembered)
     EXPECT_EQ(answer.wait(), std::nullopt);
     EXPECT_EQ(mountsSince(from), (std::vector<std::string>{"sdg1"}));
 
+    // Nor does one that had nothing to take down.
+    fake.add({blocks + "sdi", true, std::nullopt, std::nullopt, std::nullopt, true, false, false, std::nullopt});
+    fake.add({blocks + "sdi1", true, blocks + "sdi", std::nullopt, std::vector<std::string>{}, true, false, false,
+              std::nullopt});
+    ASSERT_TRUE(arbiter.unmountWhole("sdi", answer.completion()).ok());
+    EXPECT_EQ(answer.wait(), std::nullopt);
+    from = fake.calls().size();
+    ASSERT_TRUE(arbiter.mountWhole("sdi", answer.completion()).ok());
+    EXPECT_EQ(answer.wait(), std::nullopt);
+    EXPECT_EQ(mountsSince(from), (std::vector<std::string>{"sdi1"}));
+
     // Nor does one refused before it took anything down.
     fake.failNext(blocks + "sde5", "Unmount", "org.freedesktop.UDisks2.Error.DeviceBusy", "target is busy");
     ASSERT_TRUE(arbiter.unmountWhole("sde", answer.completion()).ok());
