@@ -98,8 +98,8 @@ private:
 
 } // namespace
 
-// The session's parts: named, so the session's state can hold them.
-namespace sessionParts {
+// The test bed's parts: named, so the test bed's state can hold them.
+namespace testBedParts {
 
 // Transfers of the test file. With direct I/O a request starts on an aligned
 // offset and moves whole aligned blocks; the tail of a file whose size is no
@@ -401,7 +401,7 @@ private:
     TestFileJournal* journal_;
 };
 
-} // namespace sessionParts
+} // namespace testBedParts
 
 std::int64_t randomBlocks(std::int64_t fileBytes)
 {
@@ -420,7 +420,7 @@ Step step(int afterTest, int run)
     return {runCount - 1, Bench::order.back()};
 }
 
-struct Session::State {
+struct TestBed::State {
     State(const Request& givenRequest, Reporter& reporter, const Environment& environment,
           std::unique_ptr<AlignedBuffer> largeBuffer, std::unique_ptr<AlignedBuffer> smallBuffer,
           std::mt19937_64 generator, std::unique_ptr<BenchFile> file, std::filesystem::path path)
@@ -434,14 +434,14 @@ struct Session::State {
     std::mt19937_64 random;
     std::unique_ptr<AlignedBuffer> large;
     std::unique_ptr<AlignedBuffer> small;
-    sessionParts::TestFileHold hold;
-    sessionParts::Benchmark benchmark;
+    testBedParts::TestFileHold hold;
+    testBedParts::Benchmark benchmark;
 };
 
-Session::Session(std::unique_ptr<State> state) : state_(std::move(state)) {}
-Session::~Session() = default;
+TestBed::TestBed(std::unique_ptr<State> state) : state_(std::move(state)) {}
+TestBed::~TestBed() = default;
 
-Support::Result<std::unique_ptr<Session>, Failure> Session::open(const Request& request, Reporter& reporter,
+Support::Result<std::unique_ptr<TestBed>, Failure> TestBed::open(const Request& request, Reporter& reporter,
                                                                  const Environment& environment)
 {
     std::mt19937_64 random(environment.seed);
@@ -480,23 +480,23 @@ Support::Result<std::unique_ptr<Session>, Failure> Session::open(const Request& 
         benchLog().notice("benchmark in {}: the file system refuses direct i/o; buffered i/o with the page cache dropped",
                           request.folder.string());
     }
-    return std::unique_ptr<Session>(new Session(std::make_unique<State>(
+    return std::unique_ptr<TestBed>(new TestBed(std::make_unique<State>(
         request, reporter, environment, std::move(large), std::move(small), random, std::move(created), std::move(path))));
 }
 
-Support::Result<double, Failure> Session::measure(int run, int test) { return state_->benchmark.measure(run, test); }
+Support::Result<double, Failure> TestBed::measure(int run, int test) { return state_->benchmark.measure(run, test); }
 
-bool Session::isDirect() const { return state_->hold.file().isDirect(); }
+bool TestBed::isDirect() const { return state_->hold.file().isDirect(); }
 
 Support::Result<BenchRuns, Failure> run(const Request& request, Reporter& reporter, const Environment& environment)
 {
-    auto opened = Session::open(request, reporter, environment);
+    auto opened = TestBed::open(request, reporter, environment);
     if (!opened.ok()) return Support::failure(opened.error());
-    auto& session = *opened.value();
+    auto& bed = *opened.value();
     BenchRuns runs;
     for (int run = 0; run < runCount; ++run) {
         for (const int test : order) {
-            auto measured = session.measure(run, test);
+            auto measured = bed.measure(run, test);
             if (!measured.ok()) return Support::failure(measured.error());
             runs.samples[static_cast<std::size_t>(test)].push_back(measured.value());
         }

@@ -66,19 +66,19 @@ struct Environment {
 };
 
 // Runs the benchmark in `request.folder`: three runs of the four tests in the
-// running order, in one session. Every way out removes the test file.
+// running order, on one test bed. Every way out removes the test file.
 Support::Result<BenchRuns, Failure> run(const Request& request, Reporter& reporter, const Environment& environment);
 
-// One benchmark's test file and buffers, from `open` until the session ends,
-// measured test by test. Ending the session removes the file.
-class Session {
+// One benchmark's test file and buffers, from `open` until the test bed ends,
+// measured test by test. Ending the test bed removes the file.
+class TestBed {
 public:
     // Sweeps what earlier benchmarks left, then makes the test file.
-    static Support::Result<std::unique_ptr<Session>, Failure> open(const Request& request, Reporter& reporter,
+    static Support::Result<std::unique_ptr<TestBed>, Failure> open(const Request& request, Reporter& reporter,
                                                                    const Environment& environment);
-    ~Session();
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
+    ~TestBed();
+    TestBed(const TestBed&) = delete;
+    TestBed& operator=(const TestBed&) = delete;
 
     // Measures one test of a run, tells the reporter, and gives the speed in MB/s.
     Support::Result<double, Failure> measure(int run, int test);
@@ -87,7 +87,7 @@ public:
 
 private:
     struct State;
-    explicit Session(std::unique_ptr<State> state);
+    explicit TestBed(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };
 

@@ -73,16 +73,16 @@ int main(int argc, char** argv)
     const Pelloran::Bench::Environment environment{Pelloran::HostBenchStorage::shared(), Support::SystemClock::shared(),
                                                    nullptr, (static_cast<std::uint64_t>(device()) << 32) ^ device()};
     if (serve) {
-        auto session = Pelloran::Bench::Session::open(request, reporter, environment);
-        if (!session.ok()) {
-            std::fprintf(stderr, "pelloran-benchmark-bench: %s\n", session.error().errorDescription.value_or("").c_str());
+        auto bed = Pelloran::Bench::TestBed::open(request, reporter, environment);
+        if (!bed.ok()) {
+            std::fprintf(stderr, "pelloran-benchmark-bench: %s\n", bed.error().errorDescription.value_or("").c_str());
             return 1;
         }
-        std::fprintf(stderr, "direct: %s\n", session.value()->isDirect() ? "yes" : "no");
+        std::fprintf(stderr, "direct: %s\n", bed.value()->isDirect() ? "yes" : "no");
         int run = 0;
         int test = 0;
         while (std::scanf("%d %d", &run, &test) == 2) {
-            const auto measured = session.value()->measure(run, test);
+            const auto measured = bed.value()->measure(run, test);
             if (!measured.ok()) {
                 std::fprintf(stderr, "pelloran-benchmark-bench: %s\n", measured.error().errorDescription.value_or("").c_str());
                 return 1;
