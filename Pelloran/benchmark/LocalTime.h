@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Support/IsoDate.h"
+#include "Support/Locale.h"
+
+#include <optional>
+#include <string>
+
+namespace Pelloran {
+
+// How times of day are written: a locale and a time zone (the computer's own
+// when none is named). Tests name both.
+struct TimeStyle {
+    Support::Locale locale = Support::Locale::current();
+    std::optional<std::string> zone; // an ICU zone identifier: "Asia/Tokyo"
+
+    static TimeStyle current() { return TimeStyle{}; }
+};
+
+// The time of day in the locale's short time style, without the date: "2:14 PM".
+std::string shortTimeText(Support::Date date, const TimeStyle& style = TimeStyle::current());
+
+// The given wall-clock time on the calendar day (in the style's zone) that
+// holds `day`. A time the clocks skip that day becomes the next one that
+// exists; a time they pass twice, the first. Nothing for an unknown zone.
+std::optional<Support::Date> wallTimeOnDay(Support::Date day, int hour, int minute, int second,
+                                           const TimeStyle& style = TimeStyle::current());
+
+} // namespace Pelloran
