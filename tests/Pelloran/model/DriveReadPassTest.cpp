@@ -105,7 +105,16 @@ struct Shown {
 
 void expectShown(const std::vector<DriveSummary>& summaries, const std::vector<Shown>& expected)
 {
-    ASSERT_EQ(bsdNames(summaries).size(), expected.size());
+    std::vector<std::string> wanted;
+    for (const auto& want : expected) wanted.push_back(want.bsdName);
+    ASSERT_EQ(bsdNames(summaries), wanted) << [&] {
+        std::string listed;
+        for (const auto& got : summaries) {
+            listed += got.bsdName + " \"" + got.name + "\" " + std::string(rawValue(got.tier)) + " \"" + got.title +
+                      "\" \"" + got.line + "\" " + smartRow(got) + "\n";
+        }
+        return listed;
+    }();
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const auto& got = summaries[i];
         const auto& want = expected[i];
@@ -325,10 +334,14 @@ TEST(DriveReadPass, TheLinuxWorkstation)
                     {"sdc", "ASM236x series", Kind::usb, Tier::limited, limitedTitle, nvmeBridge + tracksLittle, "Not supported"},
                     {"mmcblk0", "CAMERA", Kind::sdCard, Tier::limited, "SD cards don't report health data.",
                      "Pelloran tracks its speed and its free space.", "Not supported"},
+                    {"mmcblk1", "EMMC64", Kind::other, Tier::limited, limitedTitle, noHealthData + tracksLittle, "Not supported"},
                     {"nvme0n1", "Example NVMe SSD", Kind::other, Tier::limited, limitedTitle, permission + tracksLittle,
                      "Not supported"},
                     {"nvme1n1", "Example Portable NVMe", Kind::other, Tier::limited, limitedTitle, noHealthData + tracksLittle,
                      "Not supported"},
+                    {"nvme2n1", "External drive", Kind::other, Tier::limited, limitedTitle, noHealthData + tracksLittle,
+                     "Not supported"},
+                    {"sdf", "Flash Disk", Kind::usb, Tier::limited, limitedTitle, checkHealth + tracksLittle, "Not supported"},
                     {"sda", "Samsung SSD 870 EVO", Kind::other, Tier::warning, "This drive needs care.",
                      "1 sectors are waiting to be remapped (pending)." + online, "Verified"},
                     {"sdb", "WDC WD40EFRX-68N32N0", Kind::other, Tier::limited, limitedTitle, noHealthData + tracksLittle + online,
@@ -341,6 +354,7 @@ TEST(DriveReadPass, TheLinuxWorkstation)
     };
     EXPECT_EQ(interface("nvme0n1"), "Internal");
     EXPECT_EQ(interface("sdb"), "Internal");
+    EXPECT_EQ(interface("mmcblk1"), "Internal") << "the eMMC soldered inside the computer";
     EXPECT_EQ(interface("nvme1n1"), "External");
     EXPECT_EQ(interface("sda"), "SATA");
     for (const auto& summary : summaries) {
