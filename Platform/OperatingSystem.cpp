@@ -3,6 +3,8 @@
 #include "Platform/Machine.h"
 
 #include <charconv>
+#include <string>
+#include <string_view>
 
 namespace Platform {
 
@@ -13,11 +15,13 @@ Support::Result<OperatingSystem, std::string> OperatingSystem::of(const Machine&
     if (!simulated) return system;
     const auto* section = simulated->section("operatingSystem");
     if (!section) return system;
-    const auto refused = [] {
-        return Support::failure(std::string("operatingSystem.macOSVersion must be a version like \"26.4\""));
+    // The machine file's key of the simulated Mac's system version.
+    constexpr std::string_view versionKey = "macOSVersion";
+    const auto refused = [&] {
+        return Support::failure("operatingSystem." + std::string(versionKey) + " must be a version like \"26.4\"");
     };
     if (!section->is_object()) return refused();
-    const auto found = section->find("macOSVersion");
+    const auto found = section->find(std::string(versionKey));
     if (found == section->end()) return system;
     if (!found->is_string()) return refused();
     const auto& version = found->get_ref<const std::string&>();
