@@ -174,11 +174,11 @@ DriveReadPass::Result DriveReadPass::run(const USBReports& usbReports, bool read
     }
     std::stable_sort(result.summaries.begin(), result.summaries.end(), DriveSummary::sortsBefore);
 
-    for (const auto& [key, report] : usbReports) {
+    for (const auto& stored : usbReports) {
         const bool attached = std::any_of(drives.begin(), drives.end(), [&](const Drive& drive) {
-            return usbKey(drive) == key && handOverReportBelongsTo(report, drive);
+            return usbKey(drive) == stored.first && handOverReportBelongsTo(stored.second, drive);
         });
-        if (!attached) result.staleReportKeys.push_back(key);
+        if (!attached) result.staleReportKeys.push_back(stored.first);
     }
 
     // Volumes may have been mounted or unmounted while the drives were read.
