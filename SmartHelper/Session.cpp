@@ -1,5 +1,7 @@
 #include "SmartHelper/Session.h"
 
+#include "Platform/DiskName.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -80,7 +82,7 @@ Reply Session::open(const Request& request)
     if (openAsked_) return answer(Operation::open, Code::badArgument);
     openAsked_ = true;
     const auto protocol = protocolOf(request.argument);
-    if (!protocol || !Platform::HostDiskNode::isSafeDiskName(request.disk)) return answer(Operation::open, Code::badArgument);
+    if (!protocol || !Platform::DiskName::isPlain(request.disk)) return answer(Operation::open, Code::badArgument);
     auto located = access_.locate(request.disk, *protocol);
     if (!located.ok()) return answer(Operation::open, located.error());
     if (*protocol == Platform::SMARTProtocol::ata) {

@@ -13,18 +13,46 @@ TextBundle::TextBundle(std::string name, std::span<const CatalogData> catalogs)
 {
 }
 
-void TextBundle::load() const
+const TextBundle::Language* TextBundle::language(std::string_view identifier) const
 {
-    std::call_once(loaded_, [this] {
+    std::lock_guard lock(mutex_);
+    if (const auto found = languages_.find(identifier); found != languages_.end()) return &found->second;
+    Language read;
+    bool known = false;
+    for (const auto& data : data_) {
+        if (data.hostRenderings || identifier != data.language) continue;
+        known = true;
+        auto parsed = MoCatalog::parse(std::span<const std::uint8_t>(data.bytes, data.size));
+        if (!parsed.ok()) {
+            damaged_.push_back(std::string(data.language) + "/" + data.area + ": " + parsed.error());
+            continue;
+        }
+        read.catalogs.push_back(std::move(parsed).value());
+    }
+    if (!known) return nullptr;
+    return &languages_.emplace(std::string(identifier), std::move(read)).first->second;
+}
+
+void TextBundle::loadAll() const
+{
+    for (const auto& data : data_) {
+        if (!data.hostRenderings) language(data.language);
+    }
+    loadHost();
+}
+
+void TextBundle::loadHost() const
+{
+    std::call_once(hostLoaded_, [this] {
         for (const auto& data : data_) {
+            if (!data.hostRenderings) continue;
             auto parsed = MoCatalog::parse(std::span<const std::uint8_t>(data.bytes, data.size));
             if (!parsed.ok()) {
-                damaged_.push_back(std::string(data.language) + (data.hostRenderings ? "/host/" : "/") + data.area +
-                                   ": " + parsed.error());
+                std::lock_guard lock(mutex_);
+                damaged_.push_back(std::string(data.language) + "/host/" + data.area + ": " + parsed.error());
                 continue;
             }
-            auto& languages = data.hostRenderings ? hostLanguages_ : languages_;
-            languages[data.language].catalogs.push_back(std::move(parsed).value());
+            hostLanguages_[data.language].catalogs.push_back(std::move(parsed).value());
         }
         // The index points into the catalogs, which no longer move.
         const std::string markPrefix = std::string(neverOnHostContext) + '\x04';
@@ -42,20 +70,19 @@ void TextBundle::load() const
     });
 }
 
-std::vector<const TextBundle::Language*> TextBundle::chain(std::string_view language) const
+std::vector<const TextBundle::Language*> TextBundle::chain(std::string_view identifier) const
 {
-    load();
     std::vector<const Language*> result;
-    auto add = [&](std::string_view identifier) {
-        const auto found = languages_.find(identifier);
-        if (found == languages_.end()) return;
+    auto add = [&](std::string_view candidate) {
+        const auto* found = language(candidate);
+        if (!found) return;
         for (const auto* existing : result) {
-            if (existing == &found->second) return;
+            if (existing == found) return;
         }
-        result.push_back(&found->second);
+        result.push_back(found);
     };
-    add(language);
-    add(language.substr(0, language.find('_')));
+    add(identifier);
+    add(identifier.substr(0, identifier.find('_')));
     add("en");
     return result;
 }
@@ -63,7 +90,7 @@ std::vector<const TextBundle::Language*> TextBundle::chain(std::string_view lang
 template <typename Find>
 std::optional<std::string> TextBundle::hostLookup(std::string_view key, std::string_view language, const Find& find) const
 {
-    load();
+    loadHost();
     const auto found = hostIndex_.find(key);
     if (found == hostIndex_.end()) return std::nullopt;
     const std::array<std::string_view, 3> order{language, language.substr(0, language.find('_')), "en"};
@@ -124,12 +151,11 @@ std::string TextBundle::fixed(std::string_view english) const
     return std::string(english);
 }
 
-bool TextBundle::hasKey(std::string_view key, std::string_view language) const
+bool TextBundle::hasKey(std::string_view key, std::string_view identifier) const
 {
-    load();
-    const auto found = languages_.find(language);
-    if (found == languages_.end()) return false;
-    for (const auto& catalog : found->second.catalogs) {
+    const auto* found = language(identifier);
+    if (!found) return false;
+    for (const auto& catalog : found->catalogs) {
         if (catalog.find(key)) return true;
     }
     return false;
@@ -137,19 +163,18 @@ bool TextBundle::hasKey(std::string_view key, std::string_view language) const
 
 std::vector<std::string> TextBundle::languages() const
 {
-    load();
-    std::vector<std::string> result;
-    for (const auto& [identifier, language] : languages_) result.push_back(identifier);
-    return result;
+    std::set<std::string> result;
+    for (const auto& data : data_) {
+        if (!data.hostRenderings) result.insert(data.language);
+    }
+    return {result.begin(), result.end()};
 }
 
-std::vector<std::string> TextBundle::keys(std::string_view language) const
+std::vector<std::string> TextBundle::keys(std::string_view identifier) const
 {
-    load();
     std::set<std::string> result;
-    const auto found = languages_.find(language);
-    if (found != languages_.end()) {
-        for (const auto& catalog : found->second.catalogs) {
+    if (const auto* found = language(identifier)) {
+        for (const auto& catalog : found->catalogs) {
             for (auto& key : catalog.keys()) result.insert(std::move(key));
         }
     }
@@ -158,7 +183,8 @@ std::vector<std::string> TextBundle::keys(std::string_view language) const
 
 std::vector<std::string> TextBundle::duplicateKeys() const
 {
-    load();
+    loadAll();
+    std::lock_guard lock(mutex_);
     std::vector<std::string> duplicates;
     const auto check = [&](const std::map<std::string, Language, std::less<>>& languages, std::string_view suffix) {
         for (const auto& [identifier, language] : languages) {
@@ -177,13 +203,14 @@ std::vector<std::string> TextBundle::duplicateKeys() const
 
 std::vector<std::string> TextBundle::damagedCatalogs() const
 {
-    load();
+    loadAll();
+    std::lock_guard lock(mutex_);
     return damaged_;
 }
 
 std::vector<std::string> TextBundle::hostLanguages() const
 {
-    load();
+    loadHost();
     std::vector<std::string> result;
     for (const auto& [identifier, language] : hostLanguages_) result.push_back(identifier);
     return result;
@@ -191,7 +218,7 @@ std::vector<std::string> TextBundle::hostLanguages() const
 
 std::vector<std::string> TextBundle::hostKeys(std::string_view language) const
 {
-    load();
+    loadHost();
     std::set<std::string> result;
     for (const auto& [key, renderings] : hostIndex_) {
         for (const auto& rendering : renderings) {
@@ -203,7 +230,7 @@ std::vector<std::string> TextBundle::hostKeys(std::string_view language) const
 
 std::optional<std::string> TextBundle::hostRendering(std::string_view key, std::string_view language) const
 {
-    load();
+    loadHost();
     const auto found = hostIndex_.find(key);
     if (found == hostIndex_.end()) return std::nullopt;
     for (const auto& rendering : found->second) {
@@ -215,7 +242,7 @@ std::optional<std::string> TextBundle::hostRendering(std::string_view key, std::
 
 const std::map<std::string, std::string, std::less<>>& TextBundle::neverOnHost() const
 {
-    load();
+    loadHost();
     return neverOnHost_;
 }
 

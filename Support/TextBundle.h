@@ -87,7 +87,12 @@ private:
         std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
     };
 
-    void load() const;
+    // A language's catalogs are read the first time a text of it is asked
+    // for: a program that speaks one language reads only its catalogs (and
+    // English). The host catalogs are read together, on the first host lookup.
+    const Language* language(std::string_view identifier) const;
+    void loadAll() const;
+    void loadHost() const;
     std::vector<const Language*> chain(std::string_view language) const;
     // The first host catalog, in the order language, base language, English,
     // for which `find` gives a text.
@@ -96,7 +101,9 @@ private:
 
     std::string name_;
     std::span<const CatalogData> data_;
-    mutable std::once_flag loaded_;
+    mutable std::mutex mutex_;
+    mutable std::once_flag hostLoaded_;
+    // Read languages; an entry, once made, is never changed or moved.
     mutable std::map<std::string, Language, std::less<>> languages_;
     mutable std::map<std::string, Language, std::less<>> hostLanguages_;
     mutable std::unordered_map<std::string, std::vector<Rendering>, KeyHash, std::equal_to<>> hostIndex_;

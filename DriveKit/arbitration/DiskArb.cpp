@@ -107,6 +107,11 @@ Support::Result<void, DiskArb::Failure> DiskArb::unmountWhole(Platform::DiskArb&
             log(fmt::format("{} was not found after the wait for its unmount ended", name));
             return;
         }
+        if (answer == Platform::DiskArb::cancelledUntouched()) {
+            log(fmt::format("the unmount of {} was cancelled after the wait for it ended; nothing had been unmounted",
+                            name));
+            return;
+        }
         if (answer) {
             log(fmt::format("unmount of {} was refused after the wait for it ended ({}); mounting its volumes again",
                             name, dissenterText(*answer)));

@@ -1,5 +1,7 @@
 #include "Platform/smart/HostDiskNode.h"
 
+#include "Platform/DiskName.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -48,18 +50,9 @@ std::optional<std::string> readAttribute(const std::filesystem::path& file)
 
 } // namespace
 
-bool HostDiskNode::isSafeDiskName(std::string_view name)
-{
-    if (name.empty() || name.size() > 32) return false;
-    for (const char c : name) {
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
-    }
-    return true;
-}
-
 std::optional<HostDiskNode> HostDiskNode::forDisk(std::string_view name, SMARTProtocol protocol)
 {
-    if (!isSafeDiskName(name)) return std::nullopt;
+    if (!DiskName::isPlain(name)) return std::nullopt;
     HostDiskNode node;
     node.protocol = protocol;
     node.disk = std::string(name);

@@ -32,11 +32,8 @@ struct HostDiskNode {
     std::string sysfsPath;     // /sys/block/sda
     std::optional<DeviceNumber> deviceNumber; // from sysfs, once located: the node must be this device
 
-    // Only lower-case letters and digits: the check every outside name passes
-    // before any /dev or /sys path is built from it.
-    static bool isSafeDiskName(std::string_view name);
-    // sdX (ATA) or nvmeXnY (NVMe); nothing for any other or unsafe name, or
-    // a name of the other protocol.
+    // sdX (ATA) or nvmeXnY (NVMe); nothing for any other name, one that is
+    // not plain (`DiskName::isPlain`), or a name of the other protocol.
     static std::optional<HostDiskNode> forDisk(std::string_view name, SMARTProtocol protocol);
     // True when the disk's resolved sysfs path runs through a libata port
     // (a component "ata<N>"), the disks whose ATA commands the kernel passes on.

@@ -1,5 +1,6 @@
 #include "Platform/smart/SMARTHelperProtocol.h"
 
+#include "Platform/DiskName.h"
 #include "Platform/smart/HostDiskNode.h"
 
 #include <algorithm>
@@ -134,7 +135,7 @@ Support::Result<Request, std::string> parseRequest(std::span<const std::uint8_t>
     }
     Request request{*operation, argument, std::string(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(length))};
     if (*operation == Operation::open) {
-        if (!HostDiskNode::isSafeDiskName(request.disk)) return Support::failure(std::string("the disk name is not a plain disk name"));
+        if (!DiskName::isPlain(request.disk)) return Support::failure(std::string("the disk name is not a plain disk name"));
     } else if (length != 0) {
         return Support::failure(std::string("only open names a disk"));
     }

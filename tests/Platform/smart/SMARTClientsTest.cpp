@@ -195,7 +195,10 @@ TEST(BlockStatistics, HostStatFiles)
     ASSERT_TRUE(counters);
     EXPECT_EQ(counters->bytesRead, 14036598ull * 512);
     EXPECT_EQ(counters->bytesWritten, 11087504ull * 512);
-    EXPECT_EQ(counters->readErrors, 0u);
+    for (const auto& unkept : {counters->readErrors, counters->writeErrors, counters->readRetries,
+                               counters->writeRetries, counters->errors}) {
+        EXPECT_EQ(unkept, std::nullopt) << "a count Linux does not keep is absent, not 0";
+    }
     EXPECT_FALSE(HostBlockStatistics::parseStat("1 2 3"));
     EXPECT_FALSE(HostBlockStatistics::parseStat("1 2 x 4 5 6 7"));
     EXPECT_FALSE(HostBlockStatistics::parseStat(""));
@@ -204,11 +207,33 @@ TEST(BlockStatistics, HostStatFiles)
               std::numeric_limits<std::uint64_t>::max());
     EXPECT_FALSE(HostBlockStatistics::parseStat("0 0 18446744073709551616 0 0 0 1")); // too large to be a count
 
+    // A SCSI disk's error count (reads and writes together) comes from its
+    // device's ioerr_cnt; a disk without one, or with a damaged one, has none.
+    struct Case {
+        const char* disk;
+        std::optional<const char*> errorCount; // ioerr_cnt's text, when the file is there
+        std::optional<std::uint64_t> errors;
+    };
+    const Case cases[] = {
+        {"nvme0n1", std::nullopt, std::nullopt},
+        {"sda", "0x1f\n", 31},
+        {"sdb", "0x0\n", 0},
+        {"sdc", "many\n", std::nullopt},
+    };
     TestSupport::TemporaryFolder folder;
-    std::filesystem::create_directories(folder / "sda");
-    TestSupport::writeFile(folder / "sda" / "stat", "1 0 8 0 2 0 16 0 0 0 0");
+    for (const auto& c : cases) {
+        std::filesystem::create_directories(folder / c.disk / "device");
+        TestSupport::writeFile(folder / c.disk / "stat", "1 0 8 0 2 0 16 0 0 0 0");
+        if (c.errorCount) TestSupport::writeFile(folder / c.disk / "device" / "ioerr_cnt", *c.errorCount);
+    }
     const HostBlockStatistics statistics(folder.path().string());
-    EXPECT_EQ(statistics.counters("sda"), (BlockCounters{4096, 8192, 0, 0, 0, 0}));
-    EXPECT_EQ(statistics.counters("sdb"), std::nullopt);
+    for (const auto& c : cases) {
+        BlockCounters expected;
+        expected.bytesRead = 4096;
+        expected.bytesWritten = 8192;
+        expected.errors = c.errors;
+        EXPECT_EQ(statistics.counters(c.disk), expected) << c.disk;
+    }
+    EXPECT_EQ(statistics.counters("sdz"), std::nullopt);
     EXPECT_EQ(statistics.counters("../sda"), std::nullopt);
 }
