@@ -2,60 +2,82 @@
 
 #include <QtCore/QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Pelloran {
 
+namespace {
+
+const Support::Clock* currentAnimationClock = nullptr;
+
+} // namespace
+
+const Support::Clock& animationClock()
+{
+    return currentAnimationClock ? *currentAnimationClock : Support::SystemClock::shared();
+}
+
+ScopedAnimationClock::ScopedAnimationClock(const Support::Clock& clock) : previous_(currentAnimationClock)
+{
+    currentAnimationClock = &clock;
+}
+
+ScopedAnimationClock::~ScopedAnimationClock() { currentAnimationClock = previous_; }
+
 AnimatedValue::AnimatedValue(double initial, std::function<void()> changed)
-    : value_(initial), from_(initial), target_(initial), changed_(std::move(changed))
+    : from_(initial), target_(initial), changed_(std::move(changed))
 {
 }
 
 AnimatedValue::~AnimatedValue() = default;
 
-bool AnimatedValue::isAnimating() const
+double AnimatedValue::elapsedSeconds() const { return animationClock().secondsSince(start_); }
+
+bool AnimatedValue::isAnimating() const { return running_ && elapsedSeconds() < totalSeconds(); }
+
+double AnimatedValue::value() const
 {
-    return animation_ && animation_->state() == QAbstractAnimation::Running;
+    if (!running_) return target_;
+    const double elapsed = elapsedSeconds();
+    if (elapsed >= totalSeconds()) return target_;
+    return from_ + (target_ - from_) * spring_.progress(elapsed - delaySeconds_);
 }
 
 void AnimatedValue::set(double value)
 {
-    if (animation_) animation_->stop();
-    const bool moved = value != value_;
-    value_ = from_ = target_ = value;
+    if (ticker_) ticker_->stop();
+    const bool moved = value != this->value();
+    running_ = false;
+    from_ = target_ = value;
     if (moved && changed_) changed_();
 }
 
 void AnimatedValue::animateTo(double target, Motion::Spring spring, double delaySeconds)
 {
-    if (target == target_ && (isAnimating() || value_ == target)) return;
-    if (!animation_) {
-        // The animation runs linearly through time; step() turns the elapsed
-        // time into spring progress, so the delay and the spring share one clock.
-        animation_ = std::make_unique<QVariantAnimation>();
-        animation_->setStartValue(0.0);
-        animation_->setEndValue(1.0);
-        QObject::connect(animation_.get(), &QVariantAnimation::valueChanged, [this] { step(); });
-        QObject::connect(animation_.get(), &QAbstractAnimation::finished, [this] {
-            value_ = from_ = target_;
-            if (changed_) changed_();
-        });
-    }
-    animation_->stop();
-    from_ = value_;
+    if (target == target_ && (isAnimating() || value() == target)) return;
+    from_ = value();
     target_ = target;
     spring_ = spring;
     delaySeconds_ = std::max(delaySeconds, 0.0);
-    const double seconds = delaySeconds_ + spring.settleSeconds();
-    animation_->setDuration(std::max(1, static_cast<int>(std::lround(seconds * 1000))));
-    animation_->start();
-}
-
-void AnimatedValue::step()
-{
-    const double elapsed = animation_->currentTime() / 1000.0 - delaySeconds_;
-    value_ = from_ + (target_ - from_) * spring_.progress(elapsed);
-    if (changed_) changed_();
+    start_ = animationClock().uptime();
+    running_ = true;
+    if (!ticker_) {
+        // Only a frame ticker: the value itself comes from the clock.
+        ticker_ = std::make_unique<QVariantAnimation>();
+        ticker_->setStartValue(0.0);
+        ticker_->setEndValue(1.0);
+        QObject::connect(ticker_.get(), &QVariantAnimation::valueChanged, [this] {
+            if (changed_) changed_();
+        });
+        QObject::connect(ticker_.get(), &QAbstractAnimation::finished, [this] {
+            if (changed_) changed_();
+        });
+    }
+    ticker_->stop();
+    // A millisecond past the settling time, so the last frame shows the target.
+    ticker_->setDuration(std::max(1, static_cast<int>(std::lround(totalSeconds() * 1000)) + 1));
+    ticker_->start();
 }
 
 } // namespace Pelloran

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Pelloran/kit/Motion.h"
+#include "Support/Clock.h"
 
 #include <functional>
 #include <memory>
@@ -9,9 +10,29 @@ class QVariantAnimation;
 
 namespace Pelloran {
 
+// The clock every animation of the kit reads its time from: the machine's
+// monotonic clock, or, while a ScopedAnimationClock lives, the clock it was
+// given. Like Qt's own animation timer it is one for the process: views do
+// not each take a clock, and tests (or a render run that draws one moment of
+// an animation) set it once around what they check. Main thread only.
+const Support::Clock& animationClock();
+
+class ScopedAnimationClock {
+public:
+    explicit ScopedAnimationClock(const Support::Clock& clock);
+    ~ScopedAnimationClock();
+    ScopedAnimationClock(const ScopedAnimationClock&) = delete;
+    ScopedAnimationClock& operator=(const ScopedAnimationClock&) = delete;
+
+private:
+    const Support::Clock* previous_;
+};
+
 // A number that a view draws from and that moves to a new target along one
-// of the shared springs. Every step calls `changed`, so the owner repaints.
-// Needs a running Qt event loop only while it animates.
+// of the shared springs. Its value is worked out from the animation clock
+// whenever it is read, so it is exact at any moment; while it moves, a frame
+// ticker calls `changed` so the owner repaints. The ticker needs a running Qt
+// event loop; reading the value does not.
 class AnimatedValue {
 public:
     explicit AnimatedValue(double initial, std::function<void()> changed);
@@ -19,8 +40,9 @@ public:
     AnimatedValue(const AnimatedValue&) = delete;
     AnimatedValue& operator=(const AnimatedValue&) = delete;
 
-    double value() const { return value_; }
+    double value() const;
     double target() const { return target_; }
+    // Still on its way (its delay included).
     bool isAnimating() const;
 
     // Jumps to the value at once, stopping any animation.
@@ -30,15 +52,17 @@ public:
     void animateTo(double target, Motion::Spring spring, double delaySeconds = 0);
 
 private:
-    void step();
+    double elapsedSeconds() const;
+    double totalSeconds() const { return delaySeconds_ + spring_.settleSeconds(); }
 
-    double value_;
     double from_;
     double target_;
     Motion::Spring spring_;
     double delaySeconds_ = 0;
+    Support::Duration start_{};
+    bool running_ = false;
     std::function<void()> changed_;
-    std::unique_ptr<QVariantAnimation> animation_;
+    std::unique_ptr<QVariantAnimation> ticker_;
 };
 
 } // namespace Pelloran

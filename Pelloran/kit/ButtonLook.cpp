@@ -2,9 +2,69 @@
 
 #include "Pelloran/kit/Palette.h"
 
+#include "Pelloran/kit/Symbols.h"
+
 #include <algorithm>
 
 namespace Pelloran {
+
+ButtonContent ButtonContent::symbolOnly(std::string symbol, const QString& spokenName)
+{
+    ButtonContent content{QString()};
+    content.symbol = std::move(symbol);
+    content.spokenName = spokenName;
+    return content;
+}
+
+ButtonContent ButtonContent::symbolAndTitle(std::string symbol, const QString& text)
+{
+    ButtonContent content{text};
+    content.symbol = std::move(symbol);
+    return content;
+}
+
+ButtonContentLayout buttonContentLayout(const ButtonLook& look, std::optional<double> titleWidth, bool hasSymbol)
+{
+    ButtonContentLayout layout;
+    if (hasSymbol) {
+        layout.symbolSide = Symbols::side(look.fontPoints);
+        layout.contentWidth = layout.symbolSide;
+    }
+    if (titleWidth) {
+        if (hasSymbol) layout.contentWidth += buttonSymbolSpacing;
+        layout.titleOffset = layout.contentWidth;
+        layout.contentWidth += std::max(*titleWidth, 0.0);
+    }
+    layout.width = layout.contentWidth + 2 * look.horizontalInset;
+    return layout;
+}
+
+FocusRing focusRing(const QRectF& shape, double cornerRadius, ColorScheme scheme)
+{
+    const double centre = focusRingGap + focusRingWidth / 2;
+    FocusRing ring;
+    ring.rect = shape.adjusted(-centre, -centre, centre, centre);
+    ring.radius = cornerRadius + centre;
+    ring.width = focusRingWidth;
+    ring.color = withOpacity(Palette(scheme).violet, focusRingOpacity);
+    return ring;
+}
+
+QMarginsF buttonGlowMargins(const ButtonLook& look)
+{
+    if (look.shadowOpacity <= 0) return {};
+    // The glow is the shape widened by half its radius on every side, moved down by its offset.
+    const double reach = look.shadowRadius * 0.5;
+    return {reach, std::max(reach - look.shadowOffsetY, 0.0), reach, reach + look.shadowOffsetY};
+}
+
+QMarginsF buttonOverhang(const ButtonLook& look)
+{
+    const double ring = focusRingGap + focusRingWidth;
+    const QMarginsF glow = buttonGlowMargins(look);
+    return {std::max(glow.left(), ring), std::max(glow.top(), ring), std::max(glow.right(), ring),
+            std::max(glow.bottom(), ring)};
+}
 
 QColor hoverTint(ColorScheme scheme)
 {

@@ -2,7 +2,13 @@
 
 #include "Pelloran/kit/ColorScheme.h"
 
+#include <QtCore/QMarginsF>
+#include <QtCore/QRectF>
+#include <QtCore/QString>
 #include <QtGui/QColor>
+
+#include <optional>
+#include <string>
 
 namespace Pelloran {
 
@@ -43,6 +49,63 @@ struct ButtonLook {
     double opacity = 1;
     double scale = 1;
 };
+
+// What a button shows, as its caller gave it: a title, a symbol, or a symbol
+// before a title. The style sets the font, the colours and the size around it
+// and never changes the content. Most buttons have a title alone, so a title
+// converts to content.
+struct ButtonContent {
+    QString title;      // empty: the symbol alone
+    std::string symbol; // a Symbols name; empty: the title alone
+    QString spokenName; // what screen readers say; the title when empty
+
+    ButtonContent(const QString& text) : title(text) {}
+    static ButtonContent symbolOnly(std::string symbol, const QString& spokenName);
+    static ButtonContent symbolAndTitle(std::string symbol, const QString& text);
+
+    QString accessibleName() const { return spokenName.isEmpty() ? title : spokenName; }
+    bool hasTitle() const { return !title.isEmpty(); }
+    bool hasSymbol() const { return !symbol.empty(); }
+};
+
+// The gap between a button's symbol and its title.
+inline constexpr double buttonSymbolSpacing = 6;
+
+// Where a button's content lies along its width. The content is centred; its
+// parts are measured from the content's left edge.
+struct ButtonContentLayout {
+    double width = 0;        // the button: the content plus the style's inset on each side
+    double contentWidth = 0; // the symbol, the gap and the title, as present
+    double symbolSide = 0;   // the symbol's square, sized to the style's font; 0 without one
+    double titleOffset = 0;  // the title's left edge
+};
+
+// The layout of content with a title of the given width (none: no title) and
+// with or without a symbol, in a style's look.
+ButtonContentLayout buttonContentLayout(const ButtonLook& look, std::optional<double> titleWidth, bool hasSymbol);
+
+// The keyboard focus ring: a line in the accent colour that follows the
+// button's corners a little outside its shape, clear of the fill.
+struct FocusRing {
+    QRectF rect;   // the line's centre
+    double radius = 0;
+    double width = 0;
+    QColor color;
+};
+
+inline constexpr double focusRingGap = 2;   // clear space between the shape and the line
+inline constexpr double focusRingWidth = 2;
+inline constexpr double focusRingOpacity = 0.85; // of the violet accent
+
+// The ring around a shape with the given corner radius.
+FocusRing focusRing(const QRectF& shape, double cornerRadius, ColorScheme scheme);
+
+// How far the brand style's glow reaches past the button; none for the others.
+QMarginsF buttonGlowMargins(const ButtonLook& look);
+
+// How far a button's painting reaches past its own rectangle: the brand
+// glow and the focus ring. Layouts give the button only its own rectangle.
+QMarginsF buttonOverhang(const ButtonLook& look);
 
 // The tint under a hovered secondary or ghost button.
 QColor hoverTint(ColorScheme scheme);

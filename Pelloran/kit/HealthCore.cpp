@@ -76,11 +76,15 @@ void paintNumber(QPainter& painter, const QRectF& square, const HealthCoreFace& 
 
 } // namespace
 
+double dialProgress(const HealthCoreFace& face) { return Geometry::progress(face.shownScore); }
+
+bool showsNeedle(const HealthCoreFace& face) { return face.score.has_value(); }
+
 void paintHealthCore(QPainter& painter, const QRectF& square, const HealthCoreFace& face)
 {
     const double size = square.width();
     const Geometry::Point centre{square.center().x(), square.center().y()};
-    const double progress = Geometry::progress(face.score ? std::optional<double>(face.shownScore) : std::nullopt);
+    const double progress = dialProgress(face);
     const QColor signal = face.signal.color();
     const Palette& palette = face.palette;
 
@@ -129,7 +133,7 @@ void paintHealthCore(QPainter& painter, const QRectF& square, const HealthCoreFa
     }
 
     // 7. The needle where the arc ends, only with a score.
-    if (face.score) {
+    if (showsNeedle(face)) {
         painter.setPen(QPen(Geometry::needleColor(palette, face.signal), Geometry::needleStrokeWidth(size),
                             Qt::SolidLine, Qt::FlatCap));
         strokeLines(painter, {Geometry::needle(progress, size, centre)});
@@ -142,10 +146,7 @@ void paintHealthCore(QPainter& painter, const QRectF& square, const HealthCoreFa
 
 HealthCore::HealthCore(std::optional<double> score, const OKLab& signal, const Palette& palette, double size,
                        bool showsCaption, bool showsNumber, QWidget* parent)
-    : QWidget(parent), shown_(score.value_or(0), [this] {
-          face_.shownScore = shown_.value();
-          update();
-      })
+    : QWidget(parent), shown_(score.value_or(0), [this] { update(); })
 {
     face_.score = score;
     face_.shownScore = score.value_or(0);
@@ -186,10 +187,17 @@ void HealthCore::setShowsNumber(bool showsNumber, bool showsCaption)
     update();
 }
 
+HealthCoreFace HealthCore::face() const
+{
+    HealthCoreFace face = face_;
+    face.shownScore = shown_.value();
+    return face;
+}
+
 void HealthCore::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintHealthCore(painter, QRectF(rect()), face_);
+    paintHealthCore(painter, QRectF(rect()), face());
 }
 
 void HealthCore::updateAccessibleName()

@@ -23,6 +23,14 @@ struct HealthCoreFace {
     bool showsNumber = true;
 };
 
+// How far the segments and the arcs stand: the shown score over 100. They
+// follow the shown score even after the score has gone, so a score that goes
+// away during an animation takes its segments and arcs down along the same
+// spring, while the number turns to the dash and the needle goes at once.
+double dialProgress(const HealthCoreFace& face);
+// The needle stands only while there is a score.
+bool showsNeedle(const HealthCoreFace& face);
+
 // Paints the dial into a size × size square.
 void paintHealthCore(QPainter& painter, const QRectF& square, const HealthCoreFace& face);
 
@@ -38,11 +46,14 @@ public:
     std::optional<double> score() const { return face_.score; }
     // With a spring, the number counts, the segments light one after another,
     // the arcs grow and the needle sweeps; without one the dial jumps. A score
-    // that goes away shows the dash and loses its needle at once.
+    // that goes away shows the dash and loses its needle at once, and with a
+    // spring its segments and arcs go out along it.
     void setScore(std::optional<double> score, std::optional<Motion::Spring> animation = std::nullopt);
     void setSignal(const OKLab& signal);
     void setTheme(const Palette& palette);
     void setShowsNumber(bool showsNumber, bool showsCaption);
+    // What the dial shows at this moment.
+    HealthCoreFace face() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

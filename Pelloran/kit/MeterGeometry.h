@@ -41,6 +41,8 @@ struct Rail {
 inline constexpr double railHeight = 12;
 inline constexpr double railTrackHeight = 4;
 inline constexpr double railTickWidth = 2;
+// How far the tick reaches past the rail's trailing edge at a full fraction.
+inline constexpr double railOverhang = railTickWidth / 2;
 
 Rail rail(double fraction, double width);
 

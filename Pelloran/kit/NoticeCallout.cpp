@@ -45,6 +45,13 @@ protected:
         Symbols::paint(painter, name_.toStdString(), square, color_);
     }
 
+public:
+    void setColor(const QColor& color)
+    {
+        color_ = color;
+        update();
+    }
+
 private:
     QString name_;
     QColor color_;
@@ -60,13 +67,15 @@ NoticeCallout::NoticeCallout(const QString& title, const QString& advice, const 
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
 
-    auto* symbolView = new Symbol(symbol, look().accent, this);
-    row->addWidget(symbolView, 0, Qt::AlignVCenter);
+    symbol_ = new Symbol(symbol, look().accent, this);
+    row->addWidget(symbol_, 0, Qt::AlignVCenter);
 
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
-    column->addWidget(new TextBlock(title, Fonts::system(13, FontWeight::semibold), palette.ink, 0, this));
-    column->addWidget(new TextBlock(advice, Fonts::system(12, FontWeight::regular), palette.ink2, 1.5, this));
+    title_ = new TextBlock(title, Fonts::system(13, FontWeight::semibold), palette.ink, 0, this);
+    advice_ = new TextBlock(advice, Fonts::system(12, FontWeight::regular), palette.ink2, 1.5, this);
+    column->addWidget(title_);
+    column->addWidget(advice_);
     row->addLayout(column, 1);
 
     // The flexible space of at least 8 pt between the texts and the button;
@@ -81,6 +90,17 @@ NoticeCallout::NoticeCallout(const QString& title, const QString& advice, const 
     }
     setAccessibleName(title);
     setAccessibleDescription(advice);
+}
+
+void NoticeCallout::setColorScheme(ColorScheme scheme)
+{
+    scheme_ = scheme;
+    const Palette palette(scheme);
+    symbol_->setColor(look().accent);
+    title_->setColor(palette.ink);
+    advice_->setColor(palette.ink2);
+    if (button_) button_->setColorScheme(scheme);
+    update();
 }
 
 void NoticeCallout::paintEvent(QPaintEvent*)

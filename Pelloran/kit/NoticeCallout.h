@@ -30,6 +30,9 @@ public:
                   QWidget* parent = nullptr);
 
     Tone tone() const { return tone_; }
+    ColorScheme colorScheme() const { return scheme_; }
+    // Redraws the callout, its texts and its button in the other theme.
+    void setColorScheme(ColorScheme scheme);
     CalloutLook look() const { return noticeCalloutLook(tone_, scheme_); }
     // The button, when the callout has one.
     StyledButton* button() const { return button_; }
@@ -42,6 +45,9 @@ private:
 
     Tone tone_;
     ColorScheme scheme_;
+    Symbol* symbol_ = nullptr;
+    TextBlock* title_ = nullptr;
+    TextBlock* advice_ = nullptr;
     StyledButton* button_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "Pelloran/kit/PageTabBar.h"
 
 #include "Pelloran/catalog/PelloranText.h"
+#include "Pelloran/kit/ButtonLook.h"
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/kit/Hovering.h"
 #include "Pelloran/kit/Shapes.h"
@@ -19,9 +20,9 @@ namespace Geometry = TabBarGeometry;
 
 namespace {
 
-QFont titleFont(bool selected)
+QFont titleFont(bool medium)
 {
-    return Fonts::system(Geometry::titlePoints, selected ? FontWeight::medium : FontWeight::regular);
+    return Fonts::system(Geometry::titlePoints, medium ? FontWeight::medium : FontWeight::regular);
 }
 
 double iconSide() { return Symbols::side(Geometry::iconPoints); }
@@ -29,7 +30,8 @@ double iconSide() { return Symbols::side(Geometry::iconPoints); }
 } // namespace
 
 // One tab: a plain button that paints its icon and title; its whole padded
-// rectangle takes clicks.
+// rectangle takes clicks. It takes focus from the keyboard only, and shows a
+// ring inside its rectangle while it has it; Space picks it.
 class PageTabBarBase::Button : public QAbstractButton {
 public:
     Button(PageTabBarBase* bar, std::size_t index)
@@ -38,35 +40,76 @@ public:
         // Checked stands for selected, so screen readers say which tab is chosen.
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
         connect(this, &QAbstractButton::clicked, this, [this] { bar_->tabPicked(index_); });
     }
 
     Hovering& hovering() { return *hovering_; }
+    double hoverAmount() const { return hovering_->amount(); }
+
+    void showFocus(bool shown)
+    {
+        if (shown == focusShown_) return;
+        focusShown_ = shown;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         const Tab& tab = bar_->tabs_[index_];
-        const bool selected = bar_->selected_ == index_;
-        const QColor color = Geometry::tabForeground(bar_->palette_, selected, hovering_->amount());
+        const double selected = bar_->selectedAmount(index_);
+        const QColor color = bar_->tabForeground(index_);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const double side = iconSide();
         const double middle = height() / 2.0;
         Symbols::paint(painter, tab.icon, QRectF(Geometry::tabPadding, middle - side / 2, side, side), color);
-        const QFont font = titleFont(selected);
-        const QFontMetricsF metrics(font, painter.device());
-        painter.setFont(font);
-        painter.setPen(color);
-        painter.drawText(QPointF(Geometry::tabPadding + side + Geometry::iconSpacing,
-                                 middle - metrics.height() / 2 + metrics.ascent()),
-                         tab.title);
+        // The title's weight moves from regular to medium as the tab is
+        // selected: the two weights cross-fade, each centred on the title's
+        // place (whose width moves between theirs), so they part least.
+        const double left = Geometry::tabPadding + side + Geometry::iconSpacing;
+        const QFontMetricsF regular(titleFont(false), painter.device());
+        const QFontMetricsF medium(titleFont(true), painter.device());
+        const double titleWidth = Geometry::blendedWidth(regular.horizontalAdvance(tab.title),
+                                                         medium.horizontalAdvance(tab.title), selected);
+        for (const bool isMedium : {false, true}) {
+            const double share = isMedium ? selected : 1 - selected;
+            if (share <= 0) continue;
+            const QFontMetricsF& metrics = isMedium ? medium : regular;
+            painter.setOpacity(share);
+            painter.setFont(titleFont(isMedium));
+            painter.setPen(color);
+            painter.drawText(QPointF(left + (titleWidth - metrics.horizontalAdvance(tab.title)) / 2,
+                                     middle - metrics.height() / 2 + metrics.ascent()),
+                             tab.title);
+        }
+        painter.setOpacity(1);
+        if (focusShown_) {
+            const auto ring = Geometry::focusRing(width());
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(withOpacity(bar_->palette_.violet, focusRingOpacity), Geometry::focusRingLine));
+            painter.drawPath(continuousRoundedRect(QRectF(ring.x, ring.y, ring.width, ring.height), ring.radius));
+        }
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QAbstractButton::focusInEvent(event);
+        showFocus(true);
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QAbstractButton::focusOutEvent(event);
+        showFocus(false);
     }
 
 private:
     PageTabBarBase* bar_;
     std::size_t index_;
     Hovering* hovering_;
+    bool focusShown_ = false;
 };
 
 // Over the tabs: the selected tab's underline and the full-width hairline.
@@ -97,7 +140,8 @@ private:
 
 PageTabBarBase::PageTabBarBase(const Palette& palette, const QString& label, QWidget* parent)
     : QWidget(parent), palette_(palette), overlay_(nullptr), slide_(1, [this] {
-          if (overlay_) overlay_->update();
+          // The tabs' widths follow their titles' weights, so the row moves too.
+          if (overlay_) relayout();
       })
 {
     overlay_ = new Overlay(this);
@@ -127,7 +171,9 @@ void PageTabBarBase::setTabs(std::vector<Tab> tabs, std::optional<std::size_t> s
     }
     overlay_->raise();
     selected_ = selected && *selected < tabs_.size() ? selected : std::nullopt;
+    previous_.reset();
     slideFrom_.reset();
+    moving_ = false;
     slide_.set(1);
     relayout();
 }
@@ -136,25 +182,46 @@ void PageTabBarBase::selectIndex(std::optional<std::size_t> index, bool animated
 {
     if (index && *index >= tabs_.size()) index.reset();
     const auto from = underlineSpan();
+    // Taken over mid-move, the tab that was gaining the selection is the one that loses it now.
+    const auto previous = selected_;
     selected_ = index;
-    relayout();
-    if (animated && from && index) {
-        slideFrom_ = from;
+    if (animated && previous != index) {
+        previous_ = previous;
+        slideFrom_ = index ? from : std::nullopt;
+        moving_ = true;
         slide_.set(0);
         slide_.animateTo(1, Motion::snappy);
-    } else {
+    } else if (!animated) {
+        previous_.reset();
         slideFrom_.reset();
+        moving_ = false;
         slide_.set(1);
     }
+    relayout();
     overlay_->update();
+}
+
+double PageTabBarBase::transition() const { return moving_ ? slide_.value() : 1; }
+
+double PageTabBarBase::selectedAmount(std::size_t index) const
+{
+    return Geometry::selectedAmount(index, previous_, selected_, transition());
+}
+
+QColor PageTabBarBase::tabForeground(std::size_t index) const
+{
+    const double hover = index < buttons_.size() ? buttons_[index]->hoverAmount() : 0;
+    return Geometry::tabForeground(palette_, selectedAmount(index), hover);
 }
 
 std::vector<double> PageTabBarBase::contentWidths() const
 {
     std::vector<double> widths;
     for (std::size_t index = 0; index < tabs_.size(); ++index) {
-        const QFontMetricsF metrics(titleFont(selected_ == index));
-        widths.push_back(iconSide() + Geometry::iconSpacing + metrics.horizontalAdvance(tabs_[index].title));
+        const double regular = QFontMetricsF(titleFont(false)).horizontalAdvance(tabs_[index].title);
+        const double medium = QFontMetricsF(titleFont(true)).horizontalAdvance(tabs_[index].title);
+        widths.push_back(iconSide() + Geometry::iconSpacing +
+                         Geometry::blendedWidth(regular, medium, selectedAmount(index)));
     }
     return widths;
 }
@@ -166,7 +233,7 @@ std::optional<Geometry::Span> PageTabBarBase::underlineSpan() const
     const auto target = Geometry::underline(spans(), selected_);
     if (!target) return std::nullopt;
     if (!slideFrom_) return target;
-    return Geometry::between(*slideFrom_, *target, slide_.value());
+    return Geometry::between(*slideFrom_, *target, transition());
 }
 
 QWidget* PageTabBarBase::tabButton(std::size_t index) const
@@ -177,6 +244,11 @@ QWidget* PageTabBarBase::tabButton(std::size_t index) const
 void PageTabBarBase::showHovered(std::size_t index, bool hovered)
 {
     if (index < buttons_.size()) buttons_[index]->hovering().setHovering(hovered, false);
+}
+
+void PageTabBarBase::showFocused(std::size_t index, bool focused)
+{
+    if (index < buttons_.size()) buttons_[index]->showFocus(focused);
 }
 
 QSize PageTabBarBase::sizeHint() const

@@ -34,10 +34,17 @@ public:
     std::vector<TabBarGeometry::Span> spans() const;
     // Where the underline lies at this moment (it slides while animating); none without a selected tab.
     std::optional<TabBarGeometry::Span> underlineSpan() const;
+    // How selected a tab is at this moment: 1 for the selected tab, 0 for the
+    // others, in between while a picked tab takes over from the last one.
+    double selectedAmount(std::size_t index) const;
+    // The colour of a tab's icon and title at this moment.
+    QColor tabForeground(std::size_t index) const;
     // The tab buttons, for tests and render runs (hover, click).
     QWidget* tabButton(std::size_t index) const;
     // For render runs and tests: show a tab as the pointer would leave it hovered.
     void showHovered(std::size_t index, bool hovered);
+    // For render runs and tests: show a tab's keyboard focus ring.
+    void showFocused(std::size_t index, bool focused);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -52,7 +59,8 @@ protected:
     ~PageTabBarBase() override;
 
     void setTabs(std::vector<Tab> tabs, std::optional<std::size_t> selected);
-    // Moves the selection: sliding the underline with the snappy spring, or at once.
+    // Moves the selection: sliding the underline with the snappy spring while
+    // the two tabs trade colour and title weight along it, or all at once.
     void selectIndex(std::optional<std::size_t> index, bool animated);
     // A click on a tab; the typed bar writes the caller's selection.
     virtual void tabPicked(std::size_t index) = 0;
@@ -65,14 +73,17 @@ private:
 
     void relayout();
     std::vector<double> contentWidths() const;
+    double transition() const;
 
     Palette palette_;
     std::vector<Tab> tabs_;
     std::vector<Button*> buttons_;
     Overlay* overlay_;
     std::optional<std::size_t> selected_;
-    std::optional<TabBarGeometry::Span> slideFrom_;
-    AnimatedValue slide_; // 0 at slideFrom_, 1 under the selected tab
+    std::optional<std::size_t> previous_;          // the tab the selection is moving from
+    std::optional<TabBarGeometry::Span> slideFrom_; // where the underline set off
+    bool moving_ = false;                           // a picked tab is taking over
+    AnimatedValue slide_; // 0 as it was, 1 when the selected tab has taken over
 };
 
 // A row of tabs for a page with several panes: icon and title per tab, the

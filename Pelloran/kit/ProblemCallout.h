@@ -9,6 +9,8 @@
 
 namespace Pelloran {
 
+class TextBlock;
+
 // Why a USB health check stopped, in the warning colour: the problem's title
 // and advice (both already localised) and, as a tooltip, the system's error
 // code when it gave one.
@@ -17,6 +19,9 @@ public:
     ProblemCallout(const QString& title, const QString& advice, const std::optional<std::string>& code,
                    ColorScheme scheme, QWidget* parent = nullptr);
 
+    ColorScheme colorScheme() const { return scheme_; }
+    // Redraws the callout and its texts in the other theme.
+    void setColorScheme(ColorScheme scheme);
     CalloutLook look() const { return problemCalloutLook(scheme_); }
 
 protected:
@@ -24,6 +29,8 @@ protected:
 
 private:
     ColorScheme scheme_;
+    TextBlock* title_;
+    TextBlock* advice_;
 };
 
 } // namespace Pelloran

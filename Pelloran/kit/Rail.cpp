@@ -1,6 +1,7 @@
 #include "Pelloran/kit/Rail.h"
 
 #include "Pelloran/kit/MeterGeometry.h"
+#include "Pelloran/kit/Overhang.h"
 
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
@@ -11,7 +12,6 @@ void paintRail(QPainter& painter, const QRectF& rect, double fraction, const Pal
 {
     const double width = rect.width();
     const auto rail = MeterGeometry::rail(fraction, width);
-    const double bandTop = rect.center().y() - MeterGeometry::railHeight / 2;
     const double trackTop = rect.center().y() - MeterGeometry::railTrackHeight / 2;
 
     painter.save();
@@ -28,9 +28,15 @@ void paintRail(QPainter& painter, const QRectF& rect, double fraction, const Pal
             painter.fillRect(fill, gradient);
         }
     }
-    painter.fillRect(QRectF(rect.x() + rail.tickX, bandTop, MeterGeometry::railTickWidth, MeterGeometry::railHeight),
-                     palette.ink);
+    painter.fillRect(tickRect(rect, fraction), palette.ink);
     painter.restore();
+}
+
+QRectF tickRect(const QRectF& rect, double fraction)
+{
+    const auto rail = MeterGeometry::rail(fraction, rect.width());
+    return QRectF(rect.x() + rail.tickX, rect.center().y() - MeterGeometry::railHeight / 2,
+                  MeterGeometry::railTickWidth, MeterGeometry::railHeight);
 }
 
 Rail::Rail(double fraction, const Palette& palette, bool hatched, QWidget* parent)
@@ -38,6 +44,15 @@ Rail::Rail(double fraction, const Palette& palette, bool hatched, QWidget* paren
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(static_cast<int>(MeterGeometry::railHeight));
+    // The part of the tick past the trailing edge; the widget paints the rest.
+    auto* overhang = new Overhang(this, nullptr, [this](QPainter& painter, const QRectF& widgetRect) {
+        const QRectF tick = tickRect(widgetRect, fraction_);
+        if (tick.right() <= widgetRect.right()) return;
+        painter.setClipRect(QRectF(widgetRect.right(), tick.top(), tick.right() - widgetRect.right(), tick.height()),
+                            Qt::IntersectClip);
+        painter.fillRect(tick, palette_.ink);
+    });
+    overhang->setMargins(QMarginsF(0, 0, MeterGeometry::railOverhang, 0));
 }
 
 void Rail::setFraction(double fraction)

@@ -27,9 +27,10 @@ SignalMeter::SignalMeter(Tier tier, const QColor& signal, const Palette& palette
     : QWidget(parent), tier_(tier), signal_(signal), palette_(palette), showsLabel_(showsLabel), scale_(scale),
       heights_(std::move(heights))
 {
-    const int lit = MeterGeometry::litBars(tier);
     for (int index = 0; index < 5; ++index) {
-        lit_[static_cast<std::size_t>(index)] = std::make_unique<AnimatedValue>(index < lit ? 1 : 0, [this] { update(); });
+        Bar& bar = bars_[static_cast<std::size_t>(index)];
+        bar.from = bar.to = targetColor(index);
+        bar.progress = std::make_unique<AnimatedValue>(1, [this] { update(); });
     }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     updateAccessibleName();
@@ -39,14 +40,22 @@ SignalMeter::~SignalMeter() = default;
 
 void SignalMeter::setTier(Tier tier, const QColor& signal, bool animated)
 {
+    // Each bar sets off from the colour it shows now, even in the middle of a change.
+    std::array<QColor, 5> shown;
+    for (int index = 0; index < 5; ++index) shown[static_cast<std::size_t>(index)] = barColor(index);
     tier_ = tier;
     signal_ = signal;
-    const int lit = MeterGeometry::litBars(tier);
     for (int index = 0; index < 5; ++index) {
-        AnimatedValue& bar = *lit_[static_cast<std::size_t>(index)];
-        const double target = index < lit ? 1 : 0;
-        if (animated) bar.animateTo(target, Motion::snappy, MeterGeometry::barDelaySeconds(index));
-        else bar.set(target);
+        Bar& bar = bars_[static_cast<std::size_t>(index)];
+        bar.to = targetColor(index);
+        if (animated) {
+            bar.from = shown[static_cast<std::size_t>(index)];
+            bar.progress->set(0);
+            bar.progress->animateTo(1, Motion::snappy, MeterGeometry::barDelaySeconds(index));
+        } else {
+            bar.from = bar.to;
+            bar.progress->set(1);
+        }
     }
     updateAccessibleName();
     updateGeometry();
@@ -56,7 +65,24 @@ void SignalMeter::setTier(Tier tier, const QColor& signal, bool animated)
 void SignalMeter::setTheme(const Palette& palette)
 {
     palette_ = palette;
+    for (int index = 0; index < 5; ++index) {
+        Bar& bar = bars_[static_cast<std::size_t>(index)];
+        bar.from = bar.to = targetColor(index);
+        bar.progress->set(1);
+    }
     update();
+}
+
+QColor SignalMeter::targetColor(int index) const
+{
+    return index < MeterGeometry::litBars(tier_) ? signal_ : palette_.inkFaint;
+}
+
+QColor SignalMeter::barColor(int index) const
+{
+    if (index < 0 || index >= 5) return {};
+    const Bar& bar = bars_[static_cast<std::size_t>(index)];
+    return mixed(bar.from, bar.to, bar.progress->value());
 }
 
 QFont SignalMeter::labelFont() const
@@ -92,7 +118,7 @@ void SignalMeter::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     for (std::size_t index = 0; index < bars.size(); ++index) {
         const auto& bar = bars[index];
-        painter.setBrush(mixed(palette_.inkFaint, signal_, lit_[index]->value()));
+        painter.setBrush(barColor(static_cast<int>(index)));
         painter.drawRect(QRectF(bar.x, barsTop + bar.y, bar.width, bar.height));
     }
     if (!showsLabel_) return;

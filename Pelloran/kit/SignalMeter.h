@@ -24,7 +24,10 @@ public:
 
     Tier tier() const { return tier_; }
     void setTier(Tier tier, const QColor& signal, bool animated = true);
+    // Shows the palette at once; the signal colour comes with setTier.
     void setTheme(const Palette& palette);
+    // The colour bar `index` (0 to 4, left to right) shows at this moment.
+    QColor barColor(int index) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -43,7 +46,14 @@ private:
     bool showsLabel_;
     double scale_;
     std::vector<double> heights_;
-    std::array<std::unique_ptr<AnimatedValue>, 5> lit_; // 0 unlit … 1 lit, per bar
+    QColor targetColor(int index) const;
+
+    struct Bar {
+        QColor from;
+        QColor to;
+        std::unique_ptr<AnimatedValue> progress; // 0 at `from`, 1 at `to`
+    };
+    std::array<Bar, 5> bars_;
 };
 
 } // namespace Pelloran

@@ -2,8 +2,10 @@
 
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/kit/Hovering.h"
+#include "Pelloran/kit/Overhang.h"
 #include "Pelloran/kit/Palette.h"
 #include "Pelloran/kit/Shapes.h"
+#include "Pelloran/kit/Symbols.h"
 
 #include <QtCore/QEvent>
 #include <QtGui/QFontMetricsF>
@@ -21,11 +23,37 @@ QColor bright(const QColor& color, double amount) { return amount == 0 ? color :
 
 QFont labelFont(const ButtonLook& look) { return Fonts::system(look.fontPoints, FontWeight::medium); }
 
+ButtonContentLayout layoutOf(const ButtonLook& look, const ButtonContent& content, const QPaintDevice* device)
+{
+    std::optional<double> titleWidth;
+    if (content.hasTitle()) titleWidth = QFontMetricsF(labelFont(look), device).horizontalAdvance(content.title);
+    return buttonContentLayout(look, titleWidth, content.hasSymbol());
+}
+
+// A pressed button shrinks about its centre, and everything drawn with it.
+void scaleAboutCentre(QPainter& painter, const QRectF& rect, double scale)
+{
+    painter.translate(rect.center());
+    painter.scale(scale, scale);
+    painter.translate(-rect.center());
+}
+
+} // namespace
+
+QRectF buttonRect(const QRectF& space, const ButtonLook& look)
+{
+    return QRectF(space.x(), space.center().y() - look.height / 2, space.width(), look.height);
+}
+
 // A soft shadow as stacked translucent copies of the shape, widening outwards:
 // close to a Gaussian blur of the given radius without an offscreen pass.
-void paintGlow(QPainter& painter, const QRectF& rect, const ButtonLook& look)
+void paintButtonGlow(QPainter& painter, const QRectF& rect, const ButtonLook& look)
 {
     if (look.shadowOpacity <= 0) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(painter.opacity() * look.opacity);
+    scaleAboutCentre(painter, rect, look.scale);
     const QColor glow = srgb(149, 105, 254);
     constexpr int layers = 10;
     const QRectF shadow = rect.translated(0, look.shadowOffsetY);
@@ -37,30 +65,17 @@ void paintGlow(QPainter& painter, const QRectF& rect, const ButtonLook& look)
         painter.drawPath(continuousRoundedRect(shadow.adjusted(-spread * 0.5, -spread * 0.5, spread * 0.5, spread * 0.5),
                                                look.cornerRadius + spread * 0.5));
     }
+    painter.restore();
 }
 
-} // namespace
-
-QMarginsF buttonGlowMargins(const ButtonLook& look)
-{
-    if (look.shadowOpacity <= 0) return {};
-    const double reach = look.shadowRadius * 0.5;
-    return {reach, std::max(reach - look.shadowOffsetY, 0.0), reach, reach + look.shadowOffsetY};
-}
-
-void paintButton(QPainter& painter, const QRectF& rect, const ButtonLook& look, const QString& label)
+void paintButtonBody(QPainter& painter, const QRectF& rect, const ButtonLook& look, const ButtonContent& content)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(painter.opacity() * look.opacity);
-    // Scale about the centre.
-    painter.translate(rect.center());
-    painter.scale(look.scale, look.scale);
-    painter.translate(-rect.center());
+    scaleAboutCentre(painter, rect, look.scale);
 
     const QPainterPath shape = continuousRoundedRect(rect, look.cornerRadius);
-    paintGlow(painter, rect, look);
-
     painter.setPen(Qt::NoPen);
     for (const QColor& tint : {look.pressTint, look.hoverTint}) {
         if (tint.alpha() > 0) {
@@ -80,9 +95,21 @@ void paintButton(QPainter& painter, const QRectF& rect, const ButtonLook& look, 
     }
     painter.drawPath(shape);
 
-    painter.setFont(labelFont(look));
-    painter.setPen(bright(look.text, look.brightness));
-    painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, label);
+    // The content, centred: the symbol in the text colour, then the title.
+    const QColor ink = bright(look.text, look.brightness);
+    const ButtonContentLayout layout = layoutOf(look, content, painter.device());
+    const double left = rect.center().x() - layout.contentWidth / 2;
+    if (content.hasSymbol()) {
+        const QRectF square(left, rect.center().y() - layout.symbolSide / 2, layout.symbolSide, layout.symbolSide);
+        Symbols::paint(painter, content.symbol, square, ink);
+    }
+    if (content.hasTitle()) {
+        painter.setFont(labelFont(look));
+        painter.setPen(ink);
+        const QFontMetricsF metrics(painter.font(), painter.device());
+        const double baseline = rect.center().y() - metrics.height() / 2 + metrics.ascent();
+        painter.drawText(QPointF(left + layout.titleOffset, baseline), content.title);
+    }
 
     const double half = look.borderWidth / 2;
     switch (look.border) {
@@ -106,14 +133,47 @@ void paintButton(QPainter& painter, const QRectF& rect, const ButtonLook& look, 
     painter.restore();
 }
 
-StyledButton::StyledButton(const QString& label, ButtonStyle style, bool large, ColorScheme scheme, QWidget* parent)
-    : QAbstractButton(parent), style_(style), large_(large), scheme_(scheme),
-      hovering_(new Hovering(this, [this] { update(); })), press_(0, [this] { update(); })
+void paintButton(QPainter& painter, const QRectF& rect, const ButtonLook& look, const ButtonContent& content)
 {
-    setText(label);
-    setAccessibleName(label);
+    paintButtonGlow(painter, rect, look);
+    paintButtonBody(painter, rect, look, content);
+}
+
+void paintButtonFocusRing(QPainter& painter, const QRectF& rect, const ButtonLook& look, ColorScheme scheme)
+{
+    const FocusRing ring = focusRing(rect, look.cornerRadius, scheme);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    scaleAboutCentre(painter, rect, look.scale);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(ring.color, ring.width));
+    painter.drawPath(continuousRoundedRect(ring.rect, ring.radius));
+    painter.restore();
+}
+
+StyledButton::StyledButton(const ButtonContent& content, ButtonStyle style, bool large, ColorScheme scheme,
+                           QWidget* parent)
+    : QAbstractButton(parent), content_(content), style_(style), large_(large), scheme_(scheme),
+      hovering_(new Hovering(this, [this] { update(); })), press_(0, [this] { update(); }), overhang_(nullptr)
+{
+    setText(content.title);
+    setAccessibleName(content.accessibleName());
+    if (!content.hasTitle()) setToolTip(content.accessibleName());
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    overhang_ = new Overhang(
+        this,
+        [this](QPainter& painter, const QRectF& widgetRect) {
+            const ButtonLook look = currentLook();
+            paintButtonGlow(painter, buttonRect(widgetRect, look), look);
+        },
+        [this](QPainter& painter, const QRectF& widgetRect) {
+            if (!focusShown_) return;
+            const ButtonLook look = currentLook();
+            paintButtonFocusRing(painter, buttonRect(widgetRect, look), look, scheme_);
+        });
+    overhang_->setMargins(overhang());
     connect(this, &QAbstractButton::pressed, this, [this] { press_.animateTo(1, Motion::quick); });
     connect(this, &QAbstractButton::released, this, [this] { press_.animateTo(0, Motion::quick); });
 }
@@ -129,36 +189,51 @@ ButtonLook StyledButton::currentLook() const
     return buttonLook(style_, large_, scheme_, isEnabled(), hovering_->amount(), press_.value());
 }
 
+QMarginsF StyledButton::overhang() const { return buttonOverhang(buttonLook(style_, large_, scheme_, true, 0, 0)); }
+
 void StyledButton::showHovered(bool hovered) { hovering_->setHovering(hovered, false); }
 
 void StyledButton::showPressed(bool pressed) { press_.set(pressed ? 1 : 0); }
 
+void StyledButton::showFocused(bool focused) { setFocusShown(focused); }
+
+void StyledButton::setFocusShown(bool shown)
+{
+    if (shown == focusShown_) return;
+    focusShown_ = shown;
+    update();
+}
+
 QSize StyledButton::sizeHint() const
 {
     const ButtonLook look = buttonLook(style_, large_, scheme_, true, 0, 0);
-    const QFontMetricsF metrics(labelFont(look));
-    const QMarginsF glow = buttonGlowMargins(look);
-    const double width = std::ceil(metrics.horizontalAdvance(text()) + 2 * look.horizontalInset);
-    return QSize(static_cast<int>(width + std::ceil(glow.left()) + std::ceil(glow.right())),
-                 static_cast<int>(look.height + std::ceil(glow.top()) + std::ceil(glow.bottom())));
+    const ButtonContentLayout layout = layoutOf(look, content_, nullptr);
+    return QSize(static_cast<int>(std::ceil(layout.width)), static_cast<int>(std::ceil(look.height)));
 }
 
 void StyledButton::paintEvent(QPaintEvent*)
 {
     const ButtonLook look = currentLook();
-    const QMarginsF glow = buttonGlowMargins(look);
-    const QRectF area = QRectF(rect()).marginsRemoved(
-        QMarginsF(std::ceil(glow.left()), std::ceil(glow.top()), std::ceil(glow.right()), std::ceil(glow.bottom())));
-    // The button keeps its height and centres vertically in whatever room it is given.
-    const QRectF button(area.x(), area.center().y() - look.height / 2, area.width(), look.height);
     QPainter painter(this);
-    paintButton(painter, button, look, text());
+    paintButtonBody(painter, buttonRect(QRectF(rect()), look), look, content_);
 }
 
 void StyledButton::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::EnabledChange) update();
     QAbstractButton::changeEvent(event);
+}
+
+void StyledButton::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    setFocusShown(true);
+}
+
+void StyledButton::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    setFocusShown(false);
 }
 
 } // namespace Pelloran

@@ -41,8 +41,29 @@ std::optional<Span> underline(const std::vector<Span>& spans, std::optional<std:
 Span between(const Span& from, const Span& to, double t);
 
 // Icon and title colour: ink when selected, else from ink3 towards ink2 as the
-// pointer's hover (0…1) grows.
-QColor tabForeground(const Palette& palette, bool selected, double hover);
+// pointer's hover (0…1) grows. While the selection moves, `selected` runs
+// between 0 and 1 and the colour between the two.
+QColor tabForeground(const Palette& palette, double selected, double hover);
+
+// How selected each tab is during a move of the selection from `previous` to
+// `current`, `t` from 0 (all at `previous`) to 1: the tab that gains it rises
+// with t, the one that loses it falls, the rest stay at 0.
+double selectedAmount(std::size_t index, std::optional<std::size_t> previous, std::optional<std::size_t> current,
+                      double t);
+// A tab's content width while its title's weight moves from regular (0) to medium (1).
+double blendedWidth(double regularWidth, double mediumWidth, double selected);
+
+// The keyboard focus ring inside a tab of the given width: 2 pt from its
+// sides and top, clear of the underline at its foot.
+struct FocusRing {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    double radius = 0;
+};
+inline constexpr double focusRingLine = 2;
+FocusRing focusRing(double tabWidth);
 
 } // namespace TabBarGeometry
 

@@ -18,6 +18,7 @@ public:
 
     const QString& text() const { return text_; }
     void setText(const QString& text);
+    const QColor& color() const { return color_; }
     void setColor(const QColor& color);
 
     // The height the text takes when wrapped to the width.

@@ -3,6 +3,7 @@
 #include "Pelloran/kit/Palette.h"
 #include "Pelloran/kit/ProblemCallout.h"
 #include "Pelloran/kit/StyledButton.h"
+#include "Pelloran/kit/TextBlock.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -79,4 +80,31 @@ TEST(ProblemCallout, TooltipAndSpokenText)
     EXPECT_EQ(withCode.look().accent, Palette(ColorScheme::light).orange);
     ProblemCallout withoutCode(QStringLiteral("Title"), QStringLiteral("Advice."), std::nullopt, ColorScheme::dark);
     EXPECT_TRUE(withoutCode.toolTip().isEmpty());
+}
+
+TEST(Callouts, FollowATakeOfTheOtherTheme)
+{
+    for (ColorScheme from : {ColorScheme::dark, ColorScheme::light}) {
+        const ColorScheme to = from == ColorScheme::dark ? ColorScheme::light : ColorScheme::dark;
+        const Palette palette(to);
+        NoticeCallout notice(QStringLiteral("Title"), QStringLiteral("Advice."), QStringLiteral("info.circle"),
+                             NoticeTone::info, QStringLiteral("Open"), [] {}, from);
+        ProblemCallout problem(QStringLiteral("Title"), QStringLiteral("Advice."), std::nullopt, from);
+        notice.setColorScheme(to);
+        problem.setColorScheme(to);
+
+        EXPECT_EQ(notice.colorScheme(), to);
+        EXPECT_EQ(notice.look().fill, noticeCalloutLook(NoticeTone::info, to).fill);
+        EXPECT_EQ(notice.button()->colorScheme(), to);
+        EXPECT_EQ(problem.look().fill, problemCalloutLook(to).fill);
+        for (QWidget* callout : {static_cast<QWidget*>(&notice), static_cast<QWidget*>(&problem)}) {
+            std::vector<TextBlock*> texts;
+            for (QWidget* child : callout->findChildren<QWidget*>()) {
+                if (auto* text = dynamic_cast<TextBlock*>(child)) texts.push_back(text);
+            }
+            ASSERT_EQ(texts.size(), 2u);
+            EXPECT_EQ(texts[0]->color(), palette.ink);  // the title
+            EXPECT_EQ(texts[1]->color(), palette.ink2); // the advice
+        }
+    }
 }

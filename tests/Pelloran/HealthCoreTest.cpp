@@ -1,8 +1,10 @@
+#include "Pelloran/kit/AnimatedValue.h"
 #include "Pelloran/kit/HealthCore.h"
 #include "Pelloran/kit/HealthCoreGeometry.h"
 #include "Pelloran/kit/Palette.h"
 #include "Pelloran/kit/Tier.h"
 
+#include "Support/Clock.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -159,4 +161,46 @@ TEST(HealthCore, SpeaksItsScoreAndKeepsItsSize)
     dial.setScore(64.2, Motion::slow);
     EXPECT_EQ(dial.accessibleName(), QStringLiteral("Health 64 of 100"));
     EXPECT_EQ(dial.score(), 64.2);
+}
+
+TEST(HealthCore, AScoreThatGoesAwayTakesItsSegmentsDownAlongTheSpring)
+{
+    Support::ManualClock clock;
+    const ScopedAnimationClock animations(clock);
+    HealthCore dial(80, signal(Tier::healthy, ColorScheme::dark), Palette(ColorScheme::dark), 120, true, true);
+    EXPECT_EQ(Geometry::litSegments(dialProgress(dial.face())), 58);
+    EXPECT_TRUE(showsNeedle(dial.face()));
+
+    dial.setScore(std::nullopt, Motion::smooth);
+    // At once: the dash, no needle, "No health data"; the segments still stand.
+    HealthCoreFace face = dial.face();
+    EXPECT_FALSE(face.score);
+    EXPECT_FALSE(showsNeedle(face));
+    EXPECT_EQ(Geometry::numberText(face.score), "\u2014");
+    EXPECT_EQ(dial.accessibleName(), QStringLiteral("No health data"));
+    EXPECT_EQ(Geometry::litSegments(dialProgress(face)), 58);
+
+    // On the way they go out one after another, and the arcs with them.
+    clock.advance(std::chrono::milliseconds(150));
+    const int partWay = Geometry::litSegments(dialProgress(dial.face()));
+    EXPECT_GT(partWay, 0);
+    EXPECT_LT(partWay, 58);
+    EXPECT_GT(Geometry::arcSweepDegrees(dialProgress(dial.face())), 0);
+    EXPECT_FALSE(showsNeedle(dial.face()));
+
+    // Settled: nothing lit.
+    clock.advance(std::chrono::seconds(2));
+    EXPECT_EQ(Geometry::litSegments(dialProgress(dial.face())), 0);
+
+    // Back from nothing, the score counts up from 0 with its needle at once.
+    dial.setScore(50, Motion::smooth);
+    EXPECT_TRUE(showsNeedle(dial.face()));
+    EXPECT_EQ(dial.face().shownScore, 0);
+    clock.advance(std::chrono::milliseconds(150));
+    EXPECT_GT(dial.face().shownScore, 0);
+    EXPECT_LT(dial.face().shownScore, 50);
+
+    // Without a spring the dial jumps.
+    dial.setScore(std::nullopt);
+    EXPECT_EQ(Geometry::litSegments(dialProgress(dial.face())), 0);
 }

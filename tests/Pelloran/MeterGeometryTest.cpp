@@ -1,10 +1,17 @@
+#include "Pelloran/kit/AnimatedValue.h"
+#include "Pelloran/kit/ButtonLook.h"
 #include "Pelloran/kit/Glyphs.h"
 #include "Pelloran/kit/MeterGeometry.h"
 #include "Pelloran/kit/Palette.h"
+#include "Pelloran/kit/Rail.h"
 #include "Pelloran/kit/SignalMeter.h"
+
+#include "Support/Clock.h"
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QPolygonF>
 
@@ -55,6 +62,91 @@ TEST(SignalMeter, SpeaksItsTierAndLitBars)
     EXPECT_EQ(doubled.sizeHint(), QSize(46, 28));
 }
 
+namespace {
+
+bool sameColour(const QColor& a, const QColor& b, double tolerance = 0.002)
+{
+    return std::abs(a.redF() - b.redF()) <= tolerance && std::abs(a.greenF() - b.greenF()) <= tolerance &&
+           std::abs(a.blueF() - b.blueF()) <= tolerance && std::abs(a.alphaF() - b.alphaF()) <= tolerance;
+}
+
+// Whether a colour lies on the straight way from one colour to another, strictly between them.
+bool between(const QColor& colour, const QColor& from, const QColor& to)
+{
+    double t = -1;
+    for (const auto& [c, f, e] : {std::tuple{colour.redF(), from.redF(), to.redF()},
+                                  std::tuple{colour.greenF(), from.greenF(), to.greenF()},
+                                  std::tuple{colour.blueF(), from.blueF(), to.blueF()},
+                                  std::tuple{colour.alphaF(), from.alphaF(), to.alphaF()}}) {
+        if (std::abs(e - f) < 0.02) {
+            if (std::abs(c - f) > 0.01) return false;
+            continue;
+        }
+        const double here = (c - f) / (e - f);
+        if (t < 0) t = here;
+        else if (std::abs(here - t) > 0.02) return false;
+    }
+    return t > 0.01 && t < 0.99;
+}
+
+std::chrono::milliseconds ms(int value) { return std::chrono::milliseconds(value); }
+
+} // namespace
+
+TEST(SignalMeter, ATierChangeRipplesFromTheLeftFromTheColoursShown)
+{
+    Support::ManualClock clock;
+    const ScopedAnimationClock animations(clock);
+    const Palette palette(ColorScheme::dark);
+    const QColor violet = signal(Tier::healthy, ColorScheme::dark).color();
+    const QColor red = signal(Tier::failing, ColorScheme::dark).color();
+    SignalMeter meter(Tier::healthy, violet, palette, false);
+    meter.setTier(Tier::failing, red);
+
+    // At the change nothing has moved yet: no bar snaps to the new colour.
+    for (int bar = 0; bar < 5; ++bar) EXPECT_TRUE(sameColour(meter.barColor(bar), violet)) << bar;
+
+    // 30 ms in only the first bar is on its way; the others wait their turn.
+    clock.advance(ms(30));
+    EXPECT_TRUE(between(meter.barColor(0), violet, red));
+    for (int bar = 1; bar < 5; ++bar) EXPECT_TRUE(sameColour(meter.barColor(bar), violet)) << bar;
+
+    // 100 ms in, bars 0 to 2 move; a bar going out fades from violet to the
+    // faint wash and never shows the new red on the way.
+    clock.advance(ms(70));
+    EXPECT_TRUE(between(meter.barColor(1), violet, red));
+    EXPECT_TRUE(between(meter.barColor(2), violet, palette.inkFaint));
+    EXPECT_TRUE(sameColour(meter.barColor(3), violet));
+    EXPECT_TRUE(sameColour(meter.barColor(4), violet));
+    // Each bar is further along than the one to its right.
+    const auto progress = [&](int bar, const QColor& to) {
+        return (meter.barColor(bar).greenF() - violet.greenF()) / (to.greenF() - violet.greenF());
+    };
+    EXPECT_GT(progress(0, red), progress(1, red));
+
+    // Retargeted mid-way (back to healthy), each bar sets off from where it stands.
+    const QColor third = meter.barColor(2);
+    meter.setTier(Tier::healthy, violet);
+    EXPECT_TRUE(sameColour(meter.barColor(2), third));
+    clock.advance(ms(2000));
+    for (int bar = 0; bar < 5; ++bar) EXPECT_TRUE(sameColour(meter.barColor(bar), violet)) << bar;
+
+    // Settled on failing: two bars red, three faint.
+    meter.setTier(Tier::failing, red);
+    clock.advance(ms(2000));
+    EXPECT_TRUE(sameColour(meter.barColor(0), red));
+    EXPECT_TRUE(sameColour(meter.barColor(1), red));
+    for (int bar = 2; bar < 5; ++bar) EXPECT_TRUE(sameColour(meter.barColor(bar), palette.inkFaint)) << bar;
+
+    // Without animation, and on a change of theme, the bars jump.
+    meter.setTier(Tier::watch, Qt::yellow, false);
+    EXPECT_TRUE(sameColour(meter.barColor(3), Qt::yellow));
+    EXPECT_TRUE(sameColour(meter.barColor(4), palette.inkFaint));
+    const Palette light(ColorScheme::light);
+    meter.setTheme(light);
+    EXPECT_TRUE(sameColour(meter.barColor(4), light.inkFaint));
+}
+
 TEST(Rail, ClampsTheFillAndKeepsTheTickOnItsEnd)
 {
     struct Case {
@@ -69,6 +161,36 @@ TEST(Rail, ClampsTheFillAndKeepsTheTickOnItsEnd)
         EXPECT_DOUBLE_EQ(rail.fillWidth, item.fill) << item.fraction;
         EXPECT_DOUBLE_EQ(rail.tickX, item.tick) << item.fraction;
     }
+}
+
+TEST(Rail, AFullRailShowsItsWholeTickPastItsEdgeWithoutTakingRoom)
+{
+    const Palette palette(ColorScheme::light);
+    for (double fraction : {1.0, 1.3, 0.5}) {
+        SCOPED_TRACE(fraction);
+        QWidget parent;
+        parent.resize(260, 40);
+        auto* rail = new Rail(fraction, palette, false, &parent);
+        rail->setGeometry(20, 14, 200, 12);
+        QImage image(parent.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(palette.window);
+        parent.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The tick's trailing half, the last point before x = 221, lies outside the rail.
+        const QColor outside = image.pixelColor((20 + 200) * 2 + 1, 20 * 2);
+        const QColor inside = image.pixelColor((20 + 200) * 2 - 1, 20 * 2);
+        if (fraction >= 1) {
+            EXPECT_TRUE(sameColour(inside, palette.ink, 0.01));
+            EXPECT_TRUE(sameColour(outside, palette.ink, 0.01));
+        } else {
+            EXPECT_TRUE(sameColour(outside, palette.window, 0.01));
+        }
+        // Nothing lands further out than the half tick.
+        EXPECT_TRUE(sameColour(image.pixelColor((20 + 201) * 2 + 1, 20 * 2), palette.window, 0.01));
+        EXPECT_EQ(rail->width(), 200);
+    }
+    EXPECT_DOUBLE_EQ(MeterGeometry::railOverhang, 1);
+    EXPECT_EQ(tickRect(QRectF(0, 0, 200, 12), 1.3), QRectF(199, 0, 2, 12));
 }
 
 TEST(Pointer, TrianglePointsRight)

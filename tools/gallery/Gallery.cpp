@@ -6,6 +6,7 @@
 //
 // It needs no display: it always uses Qt's offscreen platform.
 
+#include "Pelloran/kit/AnimatedValue.h"
 #include "Pelloran/kit/CardSurface.h"
 #include "Pelloran/kit/ConnectionIcon.h"
 #include "Pelloran/kit/EjectIcon.h"
@@ -27,10 +28,13 @@
 #include <QtCore/QDir>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QGridLayout>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -56,6 +60,23 @@ public:
     }
 
     const Palette& theme() const { return palette_; }
+
+    // Starts an animation so that the picture catches it `seconds` after its start.
+    void startBefore(double seconds, std::function<void()> start) { starts_.push_back({seconds, std::move(start)}); }
+
+    // Runs the animations started for the picture on the clock, oldest first,
+    // and moves the clock on to the moment the picture is taken.
+    void playAnimations(Support::ManualClock& clock)
+    {
+        std::sort(starts_.begin(), starts_.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (std::size_t index = 0; index < starts_.size(); ++index) {
+            starts_[index].second();
+            const double next = index + 1 < starts_.size() ? starts_[index + 1].first : 0;
+            clock.advance(std::chrono::duration_cast<Support::Duration>(
+                std::chrono::duration<double>(starts_[index].first - next)));
+        }
+        starts_.clear();
+    }
 
     // Adds a view with its caption in the next cell of a row of `columns`.
     void add(QWidget* view, const QString& caption, int columns = 4, Qt::Alignment alignment = Qt::AlignLeft)
@@ -90,6 +111,7 @@ private:
     Palette palette_;
     QGridLayout* grid_;
     int count_ = 0;
+    std::vector<std::pair<double, std::function<void()>>> starts_;
 };
 
 QColor signalColor(Tier tier, ColorScheme scheme) { return signal(tier, scheme).color(); }
@@ -119,6 +141,13 @@ void healthCores(Sheet& sheet, ColorScheme scheme)
                                  item.number),
                   QString::fromUtf8(item.label), 3);
     }
+    // A score of 80 that goes away on the 0.5-s spring, caught on its way:
+    // the dash and the missing needle at once, the segments and arcs going out.
+    for (const double seconds : {0.1, 0.2, 0.35}) {
+        auto* dial = new HealthCore(80, signal(Tier::healthy, scheme), sheet.theme(), 140, true, true);
+        sheet.startBefore(seconds, [dial] { dial->setScore(std::nullopt, Motion::smooth); });
+        sheet.add(dial, QString::fromUtf8("80 → none · %1 s in").arg(seconds), 3);
+    }
 }
 
 void buttons(Sheet& sheet, ColorScheme scheme)
@@ -140,19 +169,60 @@ void buttons(Sheet& sheet, ColorScheme scheme)
     for (const Style& style : styles) {
         const struct {
             const char* state;
-            bool hovered, pressed, enabled;
-        } states[] = {{"", false, false, true},
-                      {" · hovered", true, false, true},
-                      {" · pressed", true, true, true},
-                      {" · disabled", false, false, false}};
+            bool hovered, pressed, enabled, focused;
+        } states[] = {{"", false, false, true, false},
+                      {" · hovered", true, false, true, false},
+                      {" · pressed", true, true, true, false},
+                      {" · disabled", false, false, false, false},
+                      {" · focused", false, false, true, true}};
         for (const auto& state : states) {
             auto* button = new StyledButton(QString::fromLatin1(style.label), style.style, style.large, scheme);
             button->showHovered(state.hovered);
             button->showPressed(state.pressed);
             button->setEnabled(state.enabled);
-            sheet.add(button, QString::fromUtf8(style.name) + QString::fromUtf8(state.state));
+            button->showFocused(state.focused);
+            sheet.add(button, QString::fromUtf8(style.name) + QString::fromUtf8(state.state), 5);
         }
     }
+}
+
+// The content a button keeps whatever its style: a title, a symbol and a
+// title, a symbol alone; and a row of buttons whose left edges line up with
+// the caption above them (the brand glow takes no room).
+void buttonContents(Sheet& sheet, ColorScheme scheme)
+{
+    struct Style {
+        ButtonStyle style;
+        bool large;
+        const char* name;
+    };
+    const Style styles[] = {
+        {ButtonStyle::primary, true, "primary · large"}, {ButtonStyle::primary, false, "primary"},
+        {ButtonStyle::secondary, true, "secondary · large"}, {ButtonStyle::secondary, false, "secondary"},
+        {ButtonStyle::ghost, false, "ghost"}, {ButtonStyle::brand, true, "brand"},
+    };
+    for (const Style& style : styles) {
+        const QString name = QString::fromUtf8(style.name);
+        sheet.add(new StyledButton(QString::fromLatin1("Settings"), style.style, style.large, scheme),
+                  name + QString::fromUtf8(" · title"), 3);
+        sheet.add(new StyledButton(ButtonContent::symbolAndTitle("gearshape", QString::fromLatin1("Settings")),
+                                   style.style, style.large, scheme),
+                  name + QString::fromUtf8(" · symbol and title"), 3);
+        sheet.add(new StyledButton(ButtonContent::symbolOnly("gearshape", QString::fromLatin1("Settings")),
+                                   style.style, style.large, scheme),
+                  name + QString::fromUtf8(" · symbol"), 3);
+    }
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    // A widget paints only inside its parent: the row keeps room below for the glow.
+    layout->setContentsMargins(0, 0, 0, 16);
+    layout->setSpacing(8);
+    layout->addWidget(new StyledButton(QString::fromLatin1("Start scan"), ButtonStyle::brand, true, scheme));
+    layout->addWidget(new StyledButton(ButtonContent::symbolAndTitle("info.circle", QString::fromLatin1("Details")),
+                                       ButtonStyle::secondary, true, scheme));
+    layout->addWidget(new StyledButton(QString::fromLatin1("Not now"), ButtonStyle::ghost, false, scheme));
+    layout->addStretch(1);
+    sheet.addWide(row, "in a row, 8 pt apart: brand, secondary, ghost", 3);
 }
 
 void signalMeters(Sheet& sheet, ColorScheme scheme)
@@ -168,6 +238,13 @@ void signalMeters(Sheet& sheet, ColorScheme scheme)
     for (Tier tier : {Tier::watch, Tier::failed}) {
         sheet.add(new SignalMeter(tier, signalColor(tier, scheme), sheet.theme(), false),
                   QString::fromUtf8("bars only · ") + QString::fromStdString(std::string(rawValue(tier))), 3);
+    }
+    // A change from healthy to failing, caught on its way: the bars turn one
+    // after another from the left, each from the colour it showed.
+    for (const double seconds : {0.0, 0.06, 0.12, 0.2, 0.6}) {
+        auto* meter = new SignalMeter(Tier::healthy, signalColor(Tier::healthy, scheme), sheet.theme(), false, 2);
+        sheet.startBefore(seconds, [meter, scheme] { meter->setTier(Tier::failing, signalColor(Tier::failing, scheme)); });
+        sheet.add(meter, QString::fromUtf8("healthy → failing · %1 s in").arg(seconds), 3);
     }
 }
 
@@ -271,6 +348,23 @@ void callouts(Sheet& sheet, ColorScheme scheme)
                                        std::string("F8DA0009"), scheme);
     problem->setFixedWidth(560);
     sheet.addWide(problem, "problem callout", 1);
+
+    // Built in the other theme, then switched to this one, as a change of
+    // appearance does to callouts already on a page.
+    const ColorScheme other = scheme == ColorScheme::dark ? ColorScheme::light : ColorScheme::dark;
+    auto* switched = new NoticeCallout(QString::fromLatin1("Pelloran can't notify you yet"),
+                                       QString::fromLatin1("Allow notifications to hear when a drive gets worse."),
+                                       QString::fromLatin1("exclamationmark.triangle"), NoticeTone::warning,
+                                       QString::fromLatin1("Allow notifications"), [] {}, other);
+    switched->setColorScheme(scheme);
+    switched->setFixedWidth(560);
+    sheet.addWide(switched, "notice · built in the other theme, then switched", 1);
+    auto* switchedProblem = new ProblemCallout(QString::fromLatin1("macOS wouldn't unmount Samsung T7"),
+                                               QString::fromLatin1("Another app is using the drive. Quit it and try again."),
+                                               std::nullopt, other);
+    switchedProblem->setColorScheme(scheme);
+    switchedProblem->setFixedWidth(560);
+    sheet.addWide(switchedProblem, "problem callout · built in the other theme, then switched", 1);
 }
 
 enum class SettingsPane { general, checking, notifications, drives, data };
@@ -297,6 +391,18 @@ void tabBars(Sheet& sheet)
     auto* empty = new PageTabBar<SettingsPane>({}, std::nullopt, sheet.theme(), QString::fromLatin1("Settings"));
     empty->setFixedWidth(640);
     sheet.addWide(empty, "tab bar · no tabs", 1);
+    auto* focused = new PageTabBar<SettingsPane>(tabs, SettingsPane::checking, sheet.theme(), QString::fromLatin1("Settings"));
+    focused->setFixedWidth(640);
+    focused->showFocused(3, true);
+    sheet.addWide(focused, "tab bar · Checking selected · Drives has the keyboard focus", 1);
+    // A click on Data while Checking is selected, caught on its way: the
+    // underline slides while the two tabs trade colour and title weight.
+    for (const double seconds : {0.05, 0.12}) {
+        auto* moving = new PageTabBar<SettingsPane>(tabs, SettingsPane::checking, sheet.theme(), QString::fromLatin1("Settings"));
+        moving->setFixedWidth(640);
+        sheet.startBefore(seconds, [moving] { static_cast<QAbstractButton*>(moving->tabButton(4))->click(); });
+        sheet.addWide(moving, QString::fromUtf8("tab bar · Checking → Data · %1 s in").arg(seconds), 1);
+    }
 }
 
 void raidLabels(Sheet& sheet)
@@ -327,10 +433,11 @@ bool drewSomething(const QImage& image, const QColor& background)
     return false;
 }
 
-bool render(const View& view, ColorScheme scheme, const QString& folder)
+bool render(const View& view, ColorScheme scheme, const QString& folder, Support::ManualClock& clock)
 {
     Sheet sheet(scheme);
     view.build(sheet, scheme);
+    sheet.playAnimations(clock);
     // Laid out at its preferred size: a top-level window's adjustSize() would
     // cap it at a share of the (virtual) screen.
     sheet.ensurePolished();
@@ -361,11 +468,15 @@ int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
+    // Animations run on a clock of our own, so a picture can catch one on its way.
+    Support::ManualClock clock;
+    const ScopedAnimationClock animations(clock);
     const QString root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString::fromLatin1("gallery");
 
     const std::vector<View> views{
         {"health-core", healthCores},
         {"buttons", buttons},
+        {"button-content", buttonContents},
         {"signal-meter", signalMeters},
         {"rail", [](Sheet& sheet, ColorScheme) { rails(sheet); }},
         {"glyphs", [](Sheet& sheet, ColorScheme) { glyphs(sheet); }},
@@ -382,7 +493,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "pelloran-gallery: could not make %s\n", folder.toLocal8Bit().constData());
             return 1;
         }
-        for (const View& view : views) ok = render(view, scheme, folder) && ok;
+        for (const View& view : views) ok = render(view, scheme, folder, clock) && ok;
     }
     return ok ? 0 : 1;
 }
