@@ -1,5 +1,6 @@
 #include "Platform/processes/HostProcessTable.h"
 
+#include "Support/JsonFile.h"
 #include "Support/Numbers.h"
 
 #include <cerrno>
@@ -17,6 +18,8 @@ namespace Platform {
 namespace {
 
 constexpr std::size_t pathBufferBytes = 4096;
+// A state of a few thousand processes takes a few hundred KB.
+constexpr std::uintmax_t stateMaxBytes = 16u * 1024u * 1024u;
 
 // "<pid>/<file>" relative to the /proc folder.
 std::string entryPath(std::int32_t pid, std::string_view file)
@@ -76,7 +79,8 @@ std::optional<std::uint64_t> field(std::string_view text, std::string_view name)
 
 } // namespace
 
-Support::Result<std::shared_ptr<const HostProcessTable>, std::string> HostProcessTable::open(const std::string& procFolder)
+Support::Result<std::shared_ptr<const HostProcessTable>, std::string>
+HostProcessTable::open(const std::string& procFolder, std::optional<std::filesystem::path> stateFile)
 {
     const int fd = ::open(procFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return Support::failure("cannot open " + procFolder + ": " + std::strerror(errno));
@@ -87,12 +91,42 @@ Support::Result<std::shared_ptr<const HostProcessTable>, std::string> HostProces
         ::close(fd);
         return Support::failure("cannot read the boot time from " + procFolder + "/stat");
     }
-    return std::make_shared<const HostProcessTable>(fd, *bootSeconds, static_cast<std::uint64_t>(ticks));
+    // The kernel's identifier of this boot; without it the boot time, which is
+    // the same within a boot (but for clock steps, which then cost only the state).
+    std::string boot = "btime " + std::to_string(*bootSeconds);
+    if (const auto id = readSmallFile(fd, "sys/kernel/random/boot_id", 64)) {
+        std::string_view text = *id;
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+        if (!text.empty()) boot = std::string(text);
+    }
+    return std::make_shared<const HostProcessTable>(fd, *bootSeconds, static_cast<std::uint64_t>(ticks), std::move(boot),
+                                                    std::move(stateFile));
 }
 
-HostProcessTable::HostProcessTable(int procFd, std::uint64_t bootSeconds, std::uint64_t ticksPerSecond)
-    : procFd_(procFd), bootSeconds_(bootSeconds), ticksPerSecond_(ticksPerSecond)
+HostProcessTable::HostProcessTable(int procFd, std::uint64_t bootSeconds, std::uint64_t ticksPerSecond, std::string boot,
+                                   std::optional<std::filesystem::path> stateFile)
+    : procFd_(procFd), bootSeconds_(bootSeconds), ticksPerSecond_(ticksPerSecond), boot_(std::move(boot)),
+      stateFile_(std::move(stateFile))
 {
+}
+
+void HostProcessTable::restoreLocked() const
+{
+    if (restored_) return;
+    restored_ = true;
+    if (!stateFile_) return;
+    // A state that cannot be used (none yet, another boot's, damaged) is
+    // replaced at the next reading: it holds nothing a person made.
+    const auto bytes = Support::JsonFile::readBytes(*stateFile_, stateMaxBytes);
+    if (!bytes.ok() || !bytes.value()) return;
+    if (auto counters = OwnWriteCounters::restore(*bytes.value(), boot_)) counters_ = std::move(*counters);
+}
+
+void HostProcessTable::saveLocked() const
+{
+    if (!stateFile_) return;
+    // A failed write leaves the last state; the next reading tries again.
+    (void)Support::JsonFile::writeAtomically(*stateFile_, counters_.save(boot_));
 }
 
 HostProcessTable::~HostProcessTable() { ::close(procFd_); }
@@ -140,6 +174,7 @@ std::vector<std::int32_t> HostProcessTable::processIdentifiers() const
         answers.startMicroseconds = microsecondsOf(status->startTicks);
         readings.push_back({{pid, status->startTicks}, status->parentPid, *total});
     }
+    restoreLocked();
     std::vector<OwnWriteCounters::Identity> ended;
     for (const auto& process : counters_.missing(readings)) {
         // One that is still there was only unreadable this time (it changed
@@ -147,6 +182,7 @@ std::vector<std::int32_t> HostProcessTable::processIdentifiers() const
         if (!isAlive(process)) ended.push_back(process);
     }
     const auto own = counters_.take(readings, ended);
+    saveLocked();
     for (std::size_t i = 0; i < readings.size(); ++i) listed[readings[i].process.pid].written = own[i];
     listed_ = std::move(listed);
     return pids;
@@ -167,11 +203,14 @@ std::optional<std::uint64_t> HostProcessTable::bytesWritten(std::int32_t pid) co
     const auto status = stat(pid);
     if (!status) return total;
     const OwnWriteCounters::Identity process{pid, status->startTicks};
+    restoreLocked();
     std::vector<OwnWriteCounters::Identity> ended;
     for (const auto& child : counters_.childrenOf(process)) {
         if (!isAlive(child)) ended.push_back(child);
     }
-    return counters_.take({{process, status->parentPid, *total}}, ended).front();
+    const auto own = counters_.take({{process, status->parentPid, *total}}, ended).front();
+    saveLocked();
+    return own;
 }
 
 std::optional<std::uint64_t> HostProcessTable::startMicroseconds(std::int32_t pid) const

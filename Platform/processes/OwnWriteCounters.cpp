@@ -1,6 +1,9 @@
 #include "Platform/processes/OwnWriteCounters.h"
 
+#include "Support/JsonReader.h"
 #include "Support/Numbers.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 
@@ -83,6 +86,61 @@ std::vector<std::uint64_t> OwnWriteCounters::take(const std::vector<Reading>& re
         known.parent = parent == known_.end() ? Identity{} : Identity{reading.parentPid, parent->second.startTicks};
     }
     return own;
+}
+
+namespace {
+
+constexpr std::int64_t stateVersion = 1;
+
+} // namespace
+
+std::string OwnWriteCounters::save(std::string_view boot) const
+{
+    // In pid order, so the same knowledge always gives the same text.
+    std::vector<std::int32_t> pids;
+    pids.reserve(known_.size());
+    for (const auto& entry : known_) pids.push_back(entry.first);
+    std::sort(pids.begin(), pids.end());
+    nlohmann::json processes = nlohmann::json::array();
+    for (const std::int32_t pid : pids) {
+        const Known& known = known_.at(pid);
+        processes.push_back({{"pid", pid},
+                             {"startTicks", known.startTicks},
+                             {"parentPid", known.parent.pid},
+                             {"parentStartTicks", known.parent.startTicks},
+                             {"lastTotal", known.lastTotal},
+                             {"own", known.own}});
+    }
+    const nlohmann::json state{{"version", stateVersion}, {"boot", std::string(boot)}, {"processes", std::move(processes)}};
+    return state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<OwnWriteCounters> OwnWriteCounters::restore(std::string_view text, std::string_view boot)
+{
+    const auto state = nlohmann::json::parse(text, nullptr, false);
+    if (!state.is_object()) return std::nullopt;
+    Support::JsonReader reader(state, "write counters");
+    const auto version = reader.int64("version");
+    const auto madeIn = reader.string("boot");
+    const auto& processes = reader.value("processes");
+    if (!reader.ok() || version != stateVersion || madeIn != boot || !processes.is_array()) return std::nullopt;
+
+    OwnWriteCounters counters;
+    counters.known_.reserve(processes.size());
+    for (const auto& process : processes) {
+        if (!process.is_object()) return std::nullopt;
+        Support::JsonReader fields(process, "process");
+        const auto pid = fields.integer("pid");
+        Known known;
+        known.startTicks = fields.uint64("startTicks");
+        known.parent.pid = fields.integer("parentPid");
+        known.parent.startTicks = fields.uint64("parentStartTicks");
+        known.lastTotal = fields.uint64("lastTotal");
+        known.own = fields.uint64("own");
+        if (!fields.ok() || pid <= 0 || known.parent.pid < 0) return std::nullopt;
+        if (!counters.known_.emplace(pid, known).second) return std::nullopt;
+    }
+    return counters;
 }
 
 } // namespace Platform
