@@ -1,5 +1,6 @@
 #include "Platform/processes/HostProcessTable.h"
 
+#include "Platform/Paths.h"
 #include "Support/JsonFile.h"
 #include "Support/Numbers.h"
 
@@ -30,26 +31,61 @@ std::string entryPath(std::int32_t pid, std::string_view file)
     return path;
 }
 
-// Reads at most `limit` bytes of a small kernel file; nothing when it cannot be opened or read.
-std::optional<std::string> readSmallFile(int folderFd, const std::string& relative, std::size_t limit)
+// Reads a small kernel file whole, at most `limit` bytes; nothing when it
+// cannot be opened or read. The kernel makes each of these files whole at the
+// first read and hands it out in full reads until the last, so a read that
+// gives less than it was asked for is the last one: one read where a loop
+// until end-of-file would take two (this runs for every process, every call).
+std::optional<std::string> readSmallFile(int folderFd, const char* relative, std::size_t limit)
 {
-    const int fd = ::openat(folderFd, relative.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::openat(folderFd, relative, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return std::nullopt;
-    std::string bytes(limit, '\0');
-    std::size_t done = 0;
-    while (done < limit) {
-        const ssize_t count = ::read(fd, bytes.data() + done, limit - done);
+    std::string bytes;
+    char buffer[4096];
+    while (bytes.size() < limit) {
+        const std::size_t wanted = std::min(sizeof buffer, limit - bytes.size());
+        const ssize_t count = ::read(fd, buffer, wanted);
         if (count < 0) {
             if (errno == EINTR) continue;
             ::close(fd);
             return std::nullopt;
         }
-        if (count == 0) break;
-        done += static_cast<std::size_t>(count);
+        bytes.append(buffer, static_cast<std::size_t>(count));
+        if (static_cast<std::size_t>(count) < wanted) break;
     }
     ::close(fd);
-    bytes.resize(done);
     return bytes;
+}
+
+bool writeWhole(int fd, std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t count = ::write(fd, text.data(), text.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+// Replaces the file (0600) through a temporary file beside it and a rename,
+// so a reader finds the old text or the new one, never a part. Not flushed to
+// the disk: the state it holds means nothing after a restart of the
+// computer, and the runtime folder it lives in is kept in memory anyway.
+bool replaceFile(const std::filesystem::path& path, std::string_view text)
+{
+    const std::filesystem::path temporary = path.string() + ".new";
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == ENOENT && Paths::ensurePrivateFolder(path.parent_path()).ok()) {
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    }
+    if (fd < 0) return false;
+    const bool written = writeWhole(fd, text);
+    if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 std::optional<std::uint64_t> parseUnsigned(std::string_view text)
@@ -126,7 +162,7 @@ void HostProcessTable::saveLocked() const
 {
     if (!stateFile_) return;
     // A failed write leaves the last state; the next reading tries again.
-    (void)Support::JsonFile::writeAtomically(*stateFile_, counters_.save(boot_));
+    (void)replaceFile(*stateFile_, counters_.save(boot_));
 }
 
 HostProcessTable::~HostProcessTable() { ::close(procFd_); }
@@ -172,6 +208,7 @@ std::vector<std::int32_t> HostProcessTable::processIdentifiers() const
             continue;
         }
         answers.startMicroseconds = microsecondsOf(status->startTicks);
+        answers.isKernelThread = status->isKernelThread;
         readings.push_back({{pid, status->startTicks}, status->parentPid, *total});
     }
     restoreLocked();
@@ -194,9 +231,7 @@ std::optional<std::uint64_t> HostProcessTable::bytesWritten(std::int32_t pid) co
     std::lock_guard lock(mutex_);
     if (const auto entry = listed_.find(pid); entry != listed_.end() && !entry->second.writtenTaken) {
         entry->second.writtenTaken = true;
-        const auto written = entry->second.written;
-        if (entry->second.startTaken || !written) listed_.erase(entry);
-        return written;
+        return entry->second.written;
     }
     const auto total = kernelTotal(pid);
     if (!total) return std::nullopt;
@@ -220,9 +255,7 @@ std::optional<std::uint64_t> HostProcessTable::startMicroseconds(std::int32_t pi
         std::lock_guard lock(mutex_);
         if (const auto entry = listed_.find(pid); entry != listed_.end() && !entry->second.startTaken) {
             entry->second.startTaken = true;
-            const auto started = entry->second.startMicroseconds;
-            if (entry->second.writtenTaken) listed_.erase(entry);
-            if (started) return started;
+            if (const auto started = entry->second.startMicroseconds) return started;
         }
     }
     const auto status = stat(pid);
@@ -232,14 +265,14 @@ std::optional<std::uint64_t> HostProcessTable::startMicroseconds(std::int32_t pi
 
 std::optional<std::uint64_t> HostProcessTable::kernelTotal(std::int32_t pid) const
 {
-    const auto io = readSmallFile(procFd_, entryPath(pid, "io"), 1024);
+    const auto io = readSmallFile(procFd_, entryPath(pid, "io").c_str(), 1024);
     if (!io) return std::nullopt;
     return field(*io, "write_bytes:");
 }
 
 std::optional<HostProcessTable::Stat> HostProcessTable::stat(std::int32_t pid) const
 {
-    const auto text = readSmallFile(procFd_, entryPath(pid, "stat"), 4096);
+    const auto text = readSmallFile(procFd_, entryPath(pid, "stat").c_str(), 4096);
     if (!text) return std::nullopt;
     // The command name in parentheses may hold spaces and parentheses itself:
     // the fields that follow start after the last ")".
@@ -247,21 +280,27 @@ std::optional<HostProcessTable::Stat> HostProcessTable::stat(std::int32_t pid) c
     if (close == std::string::npos) return std::nullopt;
     std::string_view rest = std::string_view(*text).substr(close + 1);
     // After the name: state is the first field, the parent the second, the
-    // start time (in clock ticks since boot) the twentieth.
+    // kernel's flags for the task the seventh, the start time (in clock ticks
+    // since boot) the twentieth.
     constexpr int parentField = 2;
+    constexpr int flagsField = 7;
     constexpr int startField = 20;
+    constexpr std::uint64_t kernelThreadFlag = 0x00200000; // PF_KTHREAD
     std::optional<std::uint64_t> parent;
+    std::optional<std::uint64_t> flags;
     std::optional<std::uint64_t> ticks;
     for (int index = 1; index <= startField; ++index) {
         while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
         const std::size_t end = std::min(rest.find(' '), rest.size());
         if (index == parentField) parent = parseUnsigned(rest.substr(0, end));
+        if (index == flagsField) flags = parseUnsigned(rest.substr(0, end));
         if (index == startField) ticks = parseUnsigned(rest.substr(0, end));
         rest.remove_prefix(end);
     }
     if (!ticks) return std::nullopt;
     Stat result;
     result.startTicks = *ticks;
+    result.isKernelThread = flags && (*flags & kernelThreadFlag) != 0;
     if (parent && *parent <= static_cast<std::uint64_t>(INT32_MAX)) result.parentPid = static_cast<std::int32_t>(*parent);
     return result;
 }
@@ -283,10 +322,18 @@ bool HostProcessTable::isAlive(const OwnWriteCounters::Identity& process) const
 std::optional<std::string> HostProcessTable::executablePath(std::int32_t pid) const
 {
     if (pid <= 0) return std::nullopt;
-    std::string path(pathBufferBytes, '\0');
-    const ssize_t count = ::readlinkat(procFd_, entryPath(pid, "exe").c_str(), path.data(), path.size());
+    {
+        // A kernel thread runs no program: the listing that found it saves asking.
+        std::lock_guard lock(mutex_);
+        if (const auto entry = listed_.find(pid); entry != listed_.end() && !entry->second.pathTaken) {
+            entry->second.pathTaken = true;
+            if (entry->second.isKernelThread) return std::nullopt;
+        }
+    }
+    char buffer[pathBufferBytes];
+    const ssize_t count = ::readlinkat(procFd_, entryPath(pid, "exe").c_str(), buffer, sizeof buffer);
     if (count < 0) return std::nullopt;
-    path.resize(static_cast<std::size_t>(count));
+    std::string path(buffer, static_cast<std::size_t>(count));
     constexpr std::string_view deleted = " (deleted)";
     if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0) {
         path.resize(path.size() - deleted.size());

@@ -56,13 +56,16 @@ private:
     struct Stat {
         std::int32_t parentPid = 0;
         std::uint64_t startTicks = 0;
+        bool isKernelThread = false;
     };
-    // A listing's answers for one process, each given out once.
+    // A listing's answers for one process, each given out once; kept until the next listing.
     struct Listed {
         std::optional<std::uint64_t> written;
         std::optional<std::uint64_t> startMicroseconds;
+        bool isKernelThread = false; // it has no executable
         bool writtenTaken = false;
         bool startTaken = false;
+        bool pathTaken = false;
     };
 
     std::optional<std::uint64_t> kernelTotal(std::int32_t pid) const;

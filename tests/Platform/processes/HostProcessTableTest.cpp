@@ -40,12 +40,13 @@ struct FakeProc {
     }
 };
 
-std::string statLine(int pid, const std::string& name, std::uint64_t startTicks, int parentPid = 1)
+std::string statLine(int pid, const std::string& name, std::uint64_t startTicks, int parentPid = 1,
+                     std::uint64_t flags = 4194560)
 {
     // pid (comm) state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime stime
     // cutime cstime priority nice threads itrealvalue starttime vsize …
-    return std::to_string(pid) + " (" + name + ") S " + std::to_string(parentPid) +
-           " 1 1 0 -1 4194560 100 0 0 0 5 3 0 0 20 0 1 0 " + std::to_string(startTicks) +
+    return std::to_string(pid) + " (" + name + ") S " + std::to_string(parentPid) + " 1 1 0 -1 " +
+           std::to_string(flags) + " 100 0 0 0 5 3 0 0 20 0 1 0 " + std::to_string(startTicks) +
            " 1000 200 18446744073709551615\n";
 }
 
@@ -141,6 +142,21 @@ TEST(HostProcessTable, ReadsTheKernelFiles)
     EXPECT_EQ(table->bytesWritten(44), std::nullopt) << "no usage record";
     EXPECT_EQ(table->startMicroseconds(45), std::nullopt) << "a cut stat line";
     EXPECT_EQ(table->bytesWritten(46), std::nullopt);
+}
+
+TEST(HostProcessTable, AListedKernelThreadHasNoExecutable)
+{
+    // The kernel's flags say kworker (2) is a kernel thread (PF_KTHREAD): the
+    // listing answers for it without asking for a program it cannot have. The
+    // fake link shows that nothing asked; outside a listing the link is read.
+    FakeProc proc;
+    proc.add(2, statLine(2, "kworker/0:1", 3, 0, 0x00208040), "write_bytes: 0\n", "/fake/kworker");
+    proc.add(10, statLine(10, "sh", 5), "write_bytes: 100\n", "/usr/bin/sh");
+    const auto table = openTable(proc.folder.path());
+    table->processIdentifiers();
+    EXPECT_EQ(table->executablePath(2), std::nullopt);
+    EXPECT_EQ(table->executablePath(10), "/usr/bin/sh");
+    EXPECT_EQ(table->executablePath(2), "/fake/kworker");
 }
 
 TEST(HostProcessTable, RefusesAFolderWithoutBootTime)
@@ -337,6 +353,18 @@ TEST(OwnWriteCounters, StateReadsBackOnlyWhenWhole)
             "parentPid": 1, "parentStartTicks": 0, "lastTotal": 9, "own": 9}]})", false},
         {"no list", R"({"version": 1, "boot": "b", "processes": {}})", false},
         {"not JSON", "version 1", false},
+        {"keys it does not know, whatever they hold", R"({"version": 1, "note": {"a": [1, {"pid": -1}]}, "boot": "b",
+            "processes": [{"pid": 10, "startTicks": 5, "parentPid": 1, "parentStartTicks": 0, "lastTotal": 9,
+            "own": 9, "name": ["sh", null]}], "more": [[]]})", true},
+        {"a field missing", R"({"version": 1, "boot": "b", "processes": [{"pid": 10, "startTicks": 5, "parentPid": 1,
+            "parentStartTicks": 0, "lastTotal": 9}]})", false},
+        {"a fraction", R"({"version": 1, "boot": "b", "processes": [{"pid": 10, "startTicks": 5.5, "parentPid": 1,
+            "parentStartTicks": 0, "lastTotal": 9, "own": 9}]})", false},
+        {"a number as text", R"({"version": "1", "boot": "b", "processes": []})", false},
+        {"a process that is not an object", R"({"version": 1, "boot": "b", "processes": [10]})", false},
+        {"pid 0", R"({"version": 1, "boot": "b", "processes": [{"pid": 0, "startTicks": 5, "parentPid": 1,
+            "parentStartTicks": 0, "lastTotal": 9, "own": 9}]})", false},
+        {"cut short", R"({"version": 1, "boot": "b", "processes": [)" + good, false},
     };
     for (const auto& c : cases) EXPECT_EQ(OwnWriteCounters::restore(c.text, "b").has_value(), c.reads) << c.what;
 }
