@@ -21,7 +21,7 @@ endif()
 # the same headers (the JSON library, fmt, the standard library), which a unit
 # of several files parses once. Names private to a file (in an unnamed
 # namespace) must therefore differ between the files of one library.
-# A file that calls ICU, systemd, udev or libusb is compiled on its own: in a
+# A file that calls ICU, systemd, udev, libusb or liburing is compiled on its own: in a
 # batch it would make every program that uses any file of that batch load
 # those libraries at start-up (the small tools and the writes service start
 # in milliseconds without them).
@@ -43,7 +43,7 @@ function(pelloran_library name)
   target_link_libraries(${name} PUBLIC pelloran_options)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${PELLORAN_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 8)
   foreach(source ${sources})
-    file(STRINGS "${source}" system_includes REGEX "#include <(unicode/|systemd/|libudev\\.h|libusb)")
+    file(STRINGS "${source}" system_includes REGEX "#include <(unicode/|systemd/|libudev\\.h|libusb|liburing\\.h)")
     if(system_includes)
       set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()

@@ -136,12 +136,7 @@ HostBlockDevice::HostBlockDevice(int fd, Route route, std::uint64_t totalBlocks,
       throughCache_(throughCache), description_(std::move(description))
 {
     if (route_ == Route::directRead) {
-        reader_ = std::make_unique<DeadlineReader>(
-            [descriptor = descriptor_](std::uint8_t* into, std::size_t bytes, std::uint64_t offset) -> std::int64_t {
-                const auto got = pread(*descriptor, into, bytes, static_cast<off_t>(offset));
-                return got < 0 ? -std::int64_t{errno} : std::int64_t{got};
-            },
-            std::max<std::size_t>(memoryAlignment_, 4096));
+        reader_ = std::make_unique<DeadlineReader>(descriptor_, std::max<std::size_t>(memoryAlignment_, 4096));
     }
 }
 

@@ -1,6 +1,11 @@
 #include "Platform/blockdevice/DeadlineReader.h"
 
+#include "TestSupport/TestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -194,4 +199,85 @@ TEST(DeadlineReader, GoesAwayAtOnceWhileAReadIsStillOut)
     for (int i = 0; i < 500 && !held.expired(); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(held.expired());
     EXPECT_EQ(into, Bytes(4096, 0xAA));
+}
+
+namespace {
+
+std::shared_ptr<const int> owned(int fd)
+{
+    return std::shared_ptr<const int>(new int(fd), [](const int* held) {
+        ::close(*held);
+        delete held;
+    });
+}
+
+} // namespace
+
+TEST(DeadlineReader, BothEnginesReadAFile)
+{
+    TestSupport::TemporaryFolder folder;
+    std::string contents(1 << 20, '\0');
+    for (std::size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i % 251);
+    TestSupport::writeFile(folder / "disk.img", contents);
+    for (const auto engine : {DeadlineReader::Engine::ring, DeadlineReader::Engine::thread}) {
+        DeadlineReader reader(owned(::open((folder / "disk.img").c_str(), O_RDONLY | O_CLOEXEC)), 4096, engine);
+        SCOPED_TRACE(reader.engine() == DeadlineReader::Engine::ring ? "ring" : "thread");
+        // Read after read, each into the memory the one before gave back.
+        for (const std::uint64_t offset : {8192u, 73728u, 139264u, 4096u}) {
+            Bytes into(65536);
+            const auto read = reader.read(into, offset, 5s);
+            ASSERT_TRUE(read.ok()) << read.error().error;
+            EXPECT_EQ(*read, into.size());
+            EXPECT_TRUE(holdsDiskBytes(into, offset)) << offset;
+        }
+        Bytes beyond(4096, 0xAA);
+        const auto late = reader.read(beyond, (1 << 20) - 1024, 5s);
+        ASSERT_FALSE(late.ok());
+        EXPECT_EQ(late.error().kind, Kind::endedEarly);
+        EXPECT_EQ(beyond, Bytes(4096, 0xAA));
+    }
+}
+
+TEST(DeadlineReader, AReadTheKernelHoldsTimesOutAndItsLateDataNeverReachTheCaller)
+{
+    // A pipe with nothing in it: the read waits in the kernel until data come,
+    // as a read of a disk that stopped answering does.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+    const auto writeEnd = owned(pipeEnds[1]);
+    DeadlineReader reader(owned(pipeEnds[0]), 4096);
+    if (reader.engine() != DeadlineReader::Engine::ring) {
+        GTEST_SKIP() << "io_uring is switched off here; the thread engine's stalled reads are tried above";
+    }
+    Bytes into(4096, 0xAA);
+    const auto started = std::chrono::steady_clock::now();
+    const auto stalled = reader.read(into, 0, 100ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, stuck);
+    ASSERT_FALSE(stalled.ok());
+    EXPECT_EQ(stalled.error().kind, Kind::timedOut);
+    EXPECT_TRUE(reader.hasReadOutstanding());
+
+    // The data come: they land in the reader's memory, not the caller's.
+    const std::string late(4096, '\x55');
+    ASSERT_EQ(::write(*writeEnd, late.data(), late.size()), static_cast<ssize_t>(late.size()));
+    for (int i = 0; i < 500 && reader.hasReadOutstanding(); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(reader.hasReadOutstanding());
+    EXPECT_EQ(into, Bytes(4096, 0xAA));
+
+    // The next read gets the next data.
+    const std::string next(4096, '\x33');
+    ASSERT_EQ(::write(*writeEnd, next.data(), next.size()), static_cast<ssize_t>(next.size()));
+    const auto read = reader.read(into, 0, 5s);
+    ASSERT_TRUE(read.ok()) << read.error().error;
+    EXPECT_EQ(into, Bytes(4096, 0x33));
+
+    // Going away with a read still out returns at once; the read's memory stays with it.
+    Bytes last(4096, 0xAA);
+    {
+        DeadlineReader leaving(owned(::dup(pipeEnds[0])), 4096);
+        EXPECT_EQ(leaving.read(last, 0, 50ms).error().kind, Kind::timedOut);
+    }
+    ASSERT_EQ(::write(*writeEnd, late.data(), late.size()), static_cast<ssize_t>(late.size()));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(last, Bytes(4096, 0xAA));
 }
