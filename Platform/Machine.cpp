@@ -13,6 +13,13 @@ Support::Result<Machine, std::string> Machine::fromEnvironment()
     return simulated(loaded.value());
 }
 
+Support::Result<Machine, std::string> Machine::startUp()
+{
+    auto machine = fromEnvironment();
+    if (machine.ok()) Support::Localization::setWording(machine.value().wording());
+    return machine;
+}
+
 bool underTests()
 {
     const char* value = std::getenv("PELLORAN_UNDER_TESTS");

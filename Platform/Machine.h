@@ -2,6 +2,7 @@
 
 #include "Platform/SimulatedMachine.h"
 #include "Support/Result.h"
+#include "Support/Wording.h"
 
 #include <memory>
 #include <string>
@@ -17,6 +18,15 @@ public:
     static Machine simulated(std::shared_ptr<const SimulatedMachine> machine) { return Machine(std::move(machine)); }
     // PELLORAN_MACHINE=<file> chooses a simulated machine; without it, the host.
     static Support::Result<Machine, std::string> fromEnvironment();
+    // A program's start-up, called once before any text is looked up: the
+    // machine `fromEnvironment` chooses, with the process's wording set to
+    // that machine's (Support::Localization::setWording). Tests choose their
+    // wording themselves and use `fromEnvironment`.
+    static Support::Result<Machine, std::string> startUp();
+
+    // How texts speak on this machine: a simulated machine describes a Mac and
+    // keeps the texts as written; the host is this Linux computer.
+    Support::Wording wording() const { return isSimulated() ? Support::Wording::mac : Support::Wording::host; }
 
     bool isSimulated() const { return simulated_ != nullptr; }
     const SimulatedMachine* simulatedMachine() const { return simulated_.get(); }

@@ -43,6 +43,12 @@ fs::path dataFolder()
     return environmentPath("XDG_DATA_HOME").value_or(userHome() / ".local" / "share") / "pelloran";
 }
 
+fs::path autostartFolder()
+{
+    if (auto home = pelloranHome()) return *home / "autostart";
+    return environmentPath("XDG_CONFIG_HOME").value_or(userHome() / ".config") / "autostart";
+}
+
 fs::path groupContainer() { return dataFolder() / "group"; }
 
 fs::path runtimeFolder()

@@ -13,6 +13,7 @@ std::filesystem::path configFolder();   // settings: $XDG_CONFIG_HOME/pelloran
 std::filesystem::path dataFolder();     // application support: $XDG_DATA_HOME/pelloran
 std::filesystem::path groupContainer(); // files shared with the widget: <data>/group
 std::filesystem::path runtimeFolder();  // lock and sockets: $XDG_RUNTIME_DIR/pelloran
+std::filesystem::path autostartFolder(); // entries started at login: $XDG_CONFIG_HOME/autostart
 
 // Makes the folder (and its parents) when missing and checks that it is a real
 // folder, not a link, owned by this user and closed to others (mode 0700,

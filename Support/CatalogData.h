@@ -11,6 +11,9 @@ struct CatalogData {
     const char* area;     // the .po file it came from
     const unsigned char* bytes;
     std::size_t size;
+    // The file lies in the language's host/ folder: renderings for this Linux
+    // computer of texts that name the Mac, and marks of texts it never shows.
+    bool hostRenderings = false;
 };
 
 } // namespace Support

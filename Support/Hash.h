@@ -4,11 +4,20 @@
 #include <functional>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 namespace Support {
 
 // Folds the hash of each value into one, for records hashed by their fields.
-// An absent optional hashes differently from every present value's usual hash.
+// An absent optional hashes differently from every present value's usual hash;
+// a list hashes by its length and its elements in order.
+template <class T>
+void hashCombine(std::size_t& seed, const T& value);
+template <class T>
+void hashCombine(std::size_t& seed, const std::optional<T>& value);
+template <class T>
+void hashCombine(std::size_t& seed, const std::vector<T>& values);
+
 template <class T>
 void hashCombine(std::size_t& seed, const T& value)
 {
@@ -26,6 +35,13 @@ void hashCombine(std::size_t& seed, const std::optional<T>& value)
 {
     hashCombine(seed, value.has_value());
     if (value) hashCombine(seed, *value);
+}
+
+template <class T>
+void hashCombine(std::size_t& seed, const std::vector<T>& values)
+{
+    hashCombine(seed, values.size());
+    for (const auto& value : values) hashCombine(seed, value);
 }
 
 template <class... Values>

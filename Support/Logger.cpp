@@ -1,6 +1,6 @@
 #include "Support/Logger.h"
 
-#include <systemd/sd-journal.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <syslog.h>
 
@@ -52,6 +52,23 @@ bool stderrIsJournal()
     return info.st_dev == device && info.st_ino == inode;
 }
 
+// sd_journal_send from the system's libsystemd, loaded the first time a line
+// goes to the journal: only a program whose stderr is the journal (a
+// service) uses it, and loading it (with the compression and crypto libraries
+// it brings) at every start would cost each short-lived program more than its
+// own work. Nothing when the library is not there.
+using JournalSend = int (*)(const char* format, ...);
+
+JournalSend journalSend()
+{
+    static const JournalSend send = []() -> JournalSend {
+        void* library = dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return nullptr;
+        return reinterpret_cast<JournalSend>(dlsym(library, "sd_journal_send"));
+    }();
+    return send;
+}
+
 } // namespace
 
 std::string_view logLevelName(LogLevel level)
@@ -71,10 +88,12 @@ ConsoleLogSink::ConsoleLogSink() : toJournal_(stderrIsJournal()) {}
 void ConsoleLogSink::write(const LogRecord& record)
 {
     if (toJournal_) {
-        sd_journal_send("MESSAGE=%s: %s", record.category.c_str(), record.message.c_str(), "PRIORITY=%i",
-                        syslogPriority(record.level), "SYSLOG_IDENTIFIER=pelloran", "PELLORAN_SUBSYSTEM=%s", subsystem,
-                        "PELLORAN_CATEGORY=%s", record.category.c_str(), nullptr);
-        return;
+        if (const auto send = journalSend()) {
+            send("MESSAGE=%s: %s", record.category.c_str(), record.message.c_str(), "PRIORITY=%i",
+                 syslogPriority(record.level), "SYSLOG_IDENTIFIER=pelloran", "PELLORAN_SUBSYSTEM=%s", subsystem,
+                 "PELLORAN_CATEGORY=%s", record.category.c_str(), nullptr);
+            return;
+        }
     }
     const std::string line = fmt::format("{} pelloran[{}] {}: {}\n", formatIsoDate(record.time),
                                          logLevelName(record.level), record.category, record.message);

@@ -16,7 +16,7 @@ using icu::number::LocalizedNumberFormatter;
 using icu::number::NumberFormatter;
 using icu::number::Precision;
 
-enum class Style { integer, percent, decimal };
+enum class Style { integer, ungroupedInteger, percent, decimal };
 
 // Formatters are costly to make and safe to share: one per locale, style and digit count.
 const LocalizedNumberFormatter& formatter(const Locale& locale, Style style, int digits)
@@ -30,6 +30,10 @@ const LocalizedNumberFormatter& formatter(const Locale& locale, Style style, int
         auto base = NumberFormatter::withLocale(icu::Locale(locale.identifier.c_str()));
         switch (style) {
         case Style::integer: slot = std::make_unique<LocalizedNumberFormatter>(base.precision(Precision::integer())); break;
+        case Style::ungroupedInteger:
+            slot = std::make_unique<LocalizedNumberFormatter>(
+                base.precision(Precision::integer()).grouping(UNUM_GROUPING_OFF));
+            break;
         case Style::percent:
             slot = std::make_unique<LocalizedNumberFormatter>(
                 base.unit(icu::NoUnit::percent()).precision(Precision::integer()));
@@ -66,6 +70,14 @@ std::string integer(std::uint64_t value, const Locale& locale)
     const std::string digits = std::to_string(value);
     auto formatted = formatter(locale, Style::integer, 0).formatDecimal(digits.c_str(), status);
     if (U_FAILURE(status)) return digits;
+    return toUtf8(formatted.toString(status));
+}
+
+std::string ungroupedInteger(std::int64_t value, const Locale& locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    auto formatted = formatter(locale, Style::ungroupedInteger, 0).formatInt(value, status);
+    if (U_FAILURE(status)) return std::to_string(value);
     return toUtf8(formatted.toString(status));
 }
 

@@ -11,6 +11,8 @@ namespace Support::NumberText {
 
 std::string integer(std::int64_t value, const Locale& locale);
 std::string integer(std::uint64_t value, const Locale& locale);
+// The locale's digits and sign without grouping separators: 4096, not 4,096.
+std::string ungroupedInteger(std::int64_t value, const Locale& locale);
 // 42 is shown as the locale writes 42 percent; the value is never multiplied by 100.
 std::string percent(std::int64_t value, const Locale& locale);
 // Exactly `digits` fraction digits (negative counts as 0), rounded to the nearest, ties to even.

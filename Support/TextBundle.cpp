@@ -1,7 +1,9 @@
 #include "Support/TextBundle.h"
 
 #include "Support/Locale.h"
+#include "Support/Wording.h"
 
+#include <array>
 #include <set>
 
 namespace Support {
@@ -11,42 +13,105 @@ TextBundle::TextBundle(std::string name, std::span<const CatalogData> catalogs)
 {
 }
 
-void TextBundle::load() const
+const TextBundle::Language* TextBundle::language(std::string_view identifier) const
 {
-    std::call_once(loaded_, [this] {
+    std::lock_guard lock(mutex_);
+    if (const auto found = languages_.find(identifier); found != languages_.end()) return &found->second;
+    Language read;
+    bool known = false;
+    for (const auto& data : data_) {
+        if (data.hostRenderings || identifier != data.language) continue;
+        known = true;
+        auto parsed = MoCatalog::parse(std::span<const std::uint8_t>(data.bytes, data.size));
+        if (!parsed.ok()) {
+            damaged_.push_back(std::string(data.language) + "/" + data.area + ": " + parsed.error());
+            continue;
+        }
+        read.catalogs.push_back(std::move(parsed).value());
+    }
+    if (!known) return nullptr;
+    return &languages_.emplace(std::string(identifier), std::move(read)).first->second;
+}
+
+void TextBundle::loadAll() const
+{
+    for (const auto& data : data_) {
+        if (!data.hostRenderings) language(data.language);
+    }
+    loadHost();
+}
+
+void TextBundle::loadHost() const
+{
+    std::call_once(hostLoaded_, [this] {
         for (const auto& data : data_) {
+            if (!data.hostRenderings) continue;
             auto parsed = MoCatalog::parse(std::span<const std::uint8_t>(data.bytes, data.size));
             if (!parsed.ok()) {
-                damaged_.push_back(std::string(data.language) + "/" + data.area + ": " + parsed.error());
+                std::lock_guard lock(mutex_);
+                damaged_.push_back(std::string(data.language) + "/host/" + data.area + ": " + parsed.error());
                 continue;
             }
-            languages_[data.language].catalogs.push_back(std::move(parsed).value());
+            hostLanguages_[data.language].catalogs.push_back(std::move(parsed).value());
+        }
+        // The index points into the catalogs, which no longer move.
+        const std::string markPrefix = std::string(neverOnHostContext) + '\x04';
+        for (const auto& [identifier, language] : hostLanguages_) {
+            for (const auto& catalog : language.catalogs) {
+                for (auto& key : catalog.keys()) {
+                    if (key.starts_with(markPrefix)) {
+                        neverOnHost_[key.substr(markPrefix.size())] = catalog.find(key).value_or("");
+                    } else {
+                        hostIndex_[std::move(key)].push_back(Rendering{identifier, &catalog});
+                    }
+                }
+            }
         }
     });
 }
 
-std::vector<const TextBundle::Language*> TextBundle::chain(std::string_view language) const
+std::vector<const TextBundle::Language*> TextBundle::chain(std::string_view identifier) const
 {
-    load();
     std::vector<const Language*> result;
-    auto add = [&](std::string_view identifier) {
-        const auto found = languages_.find(identifier);
-        if (found == languages_.end()) return;
+    auto add = [&](std::string_view candidate) {
+        const auto* found = language(candidate);
+        if (!found) return;
         for (const auto* existing : result) {
-            if (existing == &found->second) return;
+            if (existing == found) return;
         }
-        result.push_back(&found->second);
+        result.push_back(found);
     };
-    add(language);
-    add(language.substr(0, language.find('_')));
+    add(identifier);
+    add(identifier.substr(0, identifier.find('_')));
     add("en");
     return result;
+}
+
+template <typename Find>
+std::optional<std::string> TextBundle::hostLookup(std::string_view key, std::string_view language, const Find& find) const
+{
+    loadHost();
+    const auto found = hostIndex_.find(key);
+    if (found == hostIndex_.end()) return std::nullopt;
+    const std::array<std::string_view, 3> order{language, language.substr(0, language.find('_')), "en"};
+    for (const auto candidate : order) {
+        for (const auto& rendering : found->second) {
+            if (rendering.language != candidate) continue;
+            if (auto text = find(*rendering.catalog)) return text;
+        }
+    }
+    return std::nullopt;
 }
 
 std::string TextBundle::text(std::string_view key) const { return text(key, Localization::language()); }
 
 std::string TextBundle::text(std::string_view key, std::string_view language) const
 {
+    if (Localization::wording() == Wording::host) {
+        if (auto rendering = hostLookup(key, language, [&](const MoCatalog& catalog) { return catalog.find(key); })) {
+            return *rendering;
+        }
+    }
     for (const auto* entry : chain(language)) {
         for (const auto& catalog : entry->catalogs) {
             if (auto found = catalog.find(key)) return *found;
@@ -62,6 +127,12 @@ std::string TextBundle::plural(std::string_view key, std::uint64_t n) const
 
 std::string TextBundle::plural(std::string_view key, std::uint64_t n, std::string_view language) const
 {
+    if (Localization::wording() == Wording::host) {
+        if (auto rendering =
+                hostLookup(key, language, [&](const MoCatalog& catalog) { return catalog.findPlural(key, n); })) {
+            return *rendering;
+        }
+    }
     for (const auto* entry : chain(language)) {
         for (const auto& catalog : entry->catalogs) {
             if (auto found = catalog.findPlural(key, n)) return *found;
@@ -70,12 +141,21 @@ std::string TextBundle::plural(std::string_view key, std::uint64_t n, std::strin
     return std::string(key);
 }
 
-bool TextBundle::hasKey(std::string_view key, std::string_view language) const
+std::string TextBundle::fixed(std::string_view english) const
 {
-    load();
-    const auto found = languages_.find(language);
-    if (found == languages_.end()) return false;
-    for (const auto& catalog : found->second.catalogs) {
+    if (Localization::wording() == Wording::host) {
+        if (auto rendering = hostLookup(english, "en", [&](const MoCatalog& catalog) { return catalog.find(english); })) {
+            return *rendering;
+        }
+    }
+    return std::string(english);
+}
+
+bool TextBundle::hasKey(std::string_view key, std::string_view identifier) const
+{
+    const auto* found = language(identifier);
+    if (!found) return false;
+    for (const auto& catalog : found->catalogs) {
         if (catalog.find(key)) return true;
     }
     return false;
@@ -83,19 +163,18 @@ bool TextBundle::hasKey(std::string_view key, std::string_view language) const
 
 std::vector<std::string> TextBundle::languages() const
 {
-    load();
-    std::vector<std::string> result;
-    for (const auto& [identifier, language] : languages_) result.push_back(identifier);
-    return result;
+    std::set<std::string> result;
+    for (const auto& data : data_) {
+        if (!data.hostRenderings) result.insert(data.language);
+    }
+    return {result.begin(), result.end()};
 }
 
-std::vector<std::string> TextBundle::keys(std::string_view language) const
+std::vector<std::string> TextBundle::keys(std::string_view identifier) const
 {
-    load();
     std::set<std::string> result;
-    const auto found = languages_.find(language);
-    if (found != languages_.end()) {
-        for (const auto& catalog : found->second.catalogs) {
+    if (const auto* found = language(identifier)) {
+        for (const auto& catalog : found->catalogs) {
             for (auto& key : catalog.keys()) result.insert(std::move(key));
         }
     }
@@ -104,23 +183,67 @@ std::vector<std::string> TextBundle::keys(std::string_view language) const
 
 std::vector<std::string> TextBundle::duplicateKeys() const
 {
-    load();
+    loadAll();
+    std::lock_guard lock(mutex_);
     std::vector<std::string> duplicates;
-    for (const auto& [identifier, language] : languages_) {
-        std::set<std::string> seen;
-        for (const auto& catalog : language.catalogs) {
-            for (const auto& key : catalog.keys()) {
-                if (!seen.insert(key).second) duplicates.push_back(identifier + ": " + key);
+    const auto check = [&](const std::map<std::string, Language, std::less<>>& languages, std::string_view suffix) {
+        for (const auto& [identifier, language] : languages) {
+            std::set<std::string> seen;
+            for (const auto& catalog : language.catalogs) {
+                for (const auto& key : catalog.keys()) {
+                    if (!seen.insert(key).second) duplicates.push_back(identifier + std::string(suffix) + ": " + key);
+                }
             }
         }
-    }
+    };
+    check(languages_, "");
+    check(hostLanguages_, "/host");
     return duplicates;
 }
 
 std::vector<std::string> TextBundle::damagedCatalogs() const
 {
-    load();
+    loadAll();
+    std::lock_guard lock(mutex_);
     return damaged_;
+}
+
+std::vector<std::string> TextBundle::hostLanguages() const
+{
+    loadHost();
+    std::vector<std::string> result;
+    for (const auto& [identifier, language] : hostLanguages_) result.push_back(identifier);
+    return result;
+}
+
+std::vector<std::string> TextBundle::hostKeys(std::string_view language) const
+{
+    loadHost();
+    std::set<std::string> result;
+    for (const auto& [key, renderings] : hostIndex_) {
+        for (const auto& rendering : renderings) {
+            if (rendering.language == language) result.insert(key);
+        }
+    }
+    return {result.begin(), result.end()};
+}
+
+std::optional<std::string> TextBundle::hostRendering(std::string_view key, std::string_view language) const
+{
+    loadHost();
+    const auto found = hostIndex_.find(key);
+    if (found == hostIndex_.end()) return std::nullopt;
+    for (const auto& rendering : found->second) {
+        if (rendering.language != language) continue;
+        if (auto text = rendering.catalog->find(key)) return text;
+    }
+    return std::nullopt;
+}
+
+const std::map<std::string, std::string, std::less<>>& TextBundle::neverOnHost() const
+{
+    loadHost();
+    return neverOnHost_;
 }
 
 } // namespace Support

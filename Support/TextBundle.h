@@ -4,12 +4,14 @@
 #include "Support/MoCatalog.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Support {
@@ -20,8 +22,27 @@ namespace Support {
 // comes back as itself. Keys are either the English text or a dotted key whose
 // English value the English catalog holds, so English comes out in any
 // process locale, "C" included.
+//
+// Host renderings. The texts were written for a Mac. A bundle's host catalogs
+// (<language>/host/<area>.po) hold, under the same keys, what is true on this
+// Linux computer for each text that names the Mac, its operating system, its
+// apps or its places. When the process's wording is `host`
+// (Support::Localization::wording()), `text` and `plural` give a key's host
+// rendering first: the language's, its base language's, then the English
+// one (so a language that lacks one shows the true English words rather than
+// its translation of the Mac's), and otherwise the key's usual text. `fixed`
+// does the same for a fixed English text, which is its own key. With the
+// wording `mac` nothing changes. A key without host renderings costs one hash
+// probe more; one with them, a second probe in its catalog.
+//
+// A host catalog entry with the context "never reached on the host" is a mark
+// instead of a rendering: its text says why the host never shows that key (the
+// key belongs to a path only a Mac takes). Marks are for the audit of
+// host renderings (docs/conventions.md); lookups ignore them.
 class TextBundle {
 public:
+    static constexpr std::string_view neverOnHostContext = "never reached on the host";
+
     TextBundle(std::string name, std::span<const CatalogData> catalogs);
 
     const std::string& name() const { return name_; }
@@ -32,27 +53,61 @@ public:
     // The plural form for n; catalogs without plural forms for the key give its single text.
     std::string plural(std::string_view key, std::uint64_t n) const;
     std::string plural(std::string_view key, std::uint64_t n, std::string_view language) const;
+    // A fixed English text (a document's words, a failure's description): its
+    // English host rendering when the wording is `host`, else the text itself.
+    std::string fixed(std::string_view english) const;
 
     bool hasKey(std::string_view key, std::string_view language) const;
     std::vector<std::string> languages() const;
     std::vector<std::string> keys(std::string_view language) const;
-    // Keys that stand in more than one catalog file of the same language.
+    // Keys that stand in more than one catalog file of the same language (host
+    // catalogs are counted apart from the language's own, as "<language>/host").
     std::vector<std::string> duplicateKeys() const;
     // Catalog images that could not be read, with the reason.
     std::vector<std::string> damagedCatalogs() const;
+
+    // The host renderings, for audits and tests.
+    std::vector<std::string> hostLanguages() const;
+    std::vector<std::string> hostKeys(std::string_view language) const;
+    // The rendering that language's own host catalogs hold for the key (no fallback).
+    std::optional<std::string> hostRendering(std::string_view key, std::string_view language) const;
+    // Every marked key with the reason its mark gives.
+    const std::map<std::string, std::string, std::less<>>& neverOnHost() const;
 
 private:
     struct Language {
         std::vector<MoCatalog> catalogs;
     };
+    struct Rendering {
+        std::string language;
+        const MoCatalog* catalog = nullptr;
+    };
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
 
-    void load() const;
+    // A language's catalogs are read the first time a text of it is asked
+    // for: a program that speaks one language reads only its catalogs (and
+    // English). The host catalogs are read together, on the first host lookup.
+    const Language* language(std::string_view identifier) const;
+    void loadAll() const;
+    void loadHost() const;
     std::vector<const Language*> chain(std::string_view language) const;
+    // The first host catalog, in the order language, base language, English,
+    // for which `find` gives a text.
+    template <typename Find>
+    std::optional<std::string> hostLookup(std::string_view key, std::string_view language, const Find& find) const;
 
     std::string name_;
     std::span<const CatalogData> data_;
-    mutable std::once_flag loaded_;
+    mutable std::mutex mutex_;
+    mutable std::once_flag hostLoaded_;
+    // Read languages; an entry, once made, is never changed or moved.
     mutable std::map<std::string, Language, std::less<>> languages_;
+    mutable std::map<std::string, Language, std::less<>> hostLanguages_;
+    mutable std::unordered_map<std::string, std::vector<Rendering>, KeyHash, std::equal_to<>> hostIndex_;
+    mutable std::map<std::string, std::string, std::less<>> neverOnHost_;
     mutable std::vector<std::string> damaged_;
 };
 

@@ -45,7 +45,7 @@ int main(int argc, char** argv)
         }
     }
 
-    auto machine = Platform::Machine::fromEnvironment();
+    auto machine = Platform::Machine::startUp();
     if (!machine.ok()) {
         log.error("cannot read the machine: {}", machine.error());
         return 1;

@@ -1,5 +1,6 @@
 # Writes a C++ source that holds compiled .mo images as byte arrays.
-# Inputs: OUTPUT (file), SYMBOL (C identifier), ENTRIES (list of language|area|mo-path).
+# Inputs: OUTPUT (file), SYMBOL (C identifier), ENTRIES (list of language|area|mo-path|host),
+# where host is "true" for a language's host renderings and "false" otherwise.
 
 set(body "// Generated from the .po catalogs; do not edit.\n#include \"Support/CatalogData.h\"\n\nnamespace {\n")
 set(table "")
@@ -9,13 +10,14 @@ foreach(entry ${ENTRIES})
   list(GET parts 0 language)
   list(GET parts 1 area)
   list(GET parts 2 path)
+  list(GET parts 3 host)
   file(READ "${path}" hex HEX)
   string(LENGTH "${hex}" hex_length)
   math(EXPR size "${hex_length} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
   string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){24})" "\\1\n" bytes "${bytes}")
   string(APPEND body "const unsigned char image${index}[] = {\n${bytes}\n};\n")
-  string(APPEND table "  {\"${language}\", \"${area}\", image${index}, ${size}},\n")
+  string(APPEND table "  {\"${language}\", \"${area}\", image${index}, ${size}, ${host}},\n")
   math(EXPR index "${index} + 1")
 endforeach()
 string(APPEND body "const Support::CatalogData table[] = {\n${table}};\n}\n\n")

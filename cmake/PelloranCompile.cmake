@@ -21,8 +21,12 @@ endif()
 # the same headers (the JSON library, fmt, the standard library), which a unit
 # of several files parses once. Names private to a file (in an unnamed
 # namespace) must therefore differ between the files of one library.
+# A unit holds files of one folder only (at most eight): a program links in
+# the units of the folders it uses, not files that merely share a batch with
+# them (discovery does not bring the scan engine, the writes accounting or the
+# disk arbiter along, nor the libraries they call).
 # A file that calls ICU, systemd, udev, libusb or liburing is compiled on its own: in a
-# batch it would make every program that uses any file of that batch load
+# unit it would make every program that uses any file of that folder load
 # those libraries at start-up (the small tools and the writes service start
 # in milliseconds without them).
 option(PELLORAN_UNITY_BUILD "Compile each library's files in batches" ON)
@@ -41,11 +45,22 @@ function(pelloran_library name)
   endforeach()
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC pelloran_options)
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ${PELLORAN_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${PELLORAN_UNITY_BUILD} UNITY_BUILD_MODE GROUP)
+  list(SORT sources)
   foreach(source ${sources})
     file(STRINGS "${source}" system_includes REGEX "#include <(unicode/|systemd/|libudev\\.h|libusb|liburing\\.h)")
     if(system_includes)
       set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    else()
+      # Up to eight files of one folder per unit, in name order.
+      get_filename_component(folder "${source}" DIRECTORY)
+      string(MAKE_C_IDENTIFIER "${folder}" folder_id)
+      if(NOT DEFINED count_${folder_id})
+        set(count_${folder_id} 0)
+      endif()
+      math(EXPR unit "${count_${folder_id}} / 8")
+      math(EXPR count_${folder_id} "${count_${folder_id}} + 1")
+      set_source_files_properties(${source} PROPERTIES UNITY_GROUP "${folder_id}_${unit}")
     endif()
   endforeach()
 endfunction()

@@ -5,14 +5,17 @@
 #include "Platform/devicetree/SysfsValues.h"
 #include "Platform/devicetree/UdevProperties.h"
 #include "Platform/devicetree/UsbLocation.h"
+#include "Support/Utf8.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 // What the host backend reads from the kernel and udev: mountinfo, swaps,
-// udev records, SCSI VPD pages, attribute texts and device names.
+// udev records, SCSI VPD pages, attribute texts and device names, and the
+// UTF-8 decoder their texts pass through.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -39,6 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto location = UsbLocation::fromDeviceName(text)) {
         if (location->locationID() < 0) std::abort();
     }
+
+    // The one UTF-8 decoder every device text passes through.
+    const auto repaired = Support::Utf8::repaired(text);
+    if (!Support::Utf8::isValid(repaired)) std::abort();
+    if (Support::Utf8::isValid(text) && repaired != text) std::abort();
+    std::string again;
+    for (const auto point : Support::Utf8::codePoints(repaired)) Support::Utf8::append(again, point);
+    if (again != repaired) std::abort();
 
     const auto plain = plainDeviceText(text);
     if (plainDeviceText(plain) != plain) std::abort(); // plain text stays as it is

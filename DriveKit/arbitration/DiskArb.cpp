@@ -1,6 +1,7 @@
 #include "DriveKit/arbitration/DiskArb.h"
 
 #include "DriveKit/discovery/DriveNameCheck.h"
+#include "DriveKit/text/DriveKitText.h"
 
 #include <fmt/format.h>
 
@@ -68,10 +69,11 @@ std::string DiskArb::Failure::description() const
 {
     switch (kind_) {
     case Kind::unmountRefused:
-        return "macOS couldn't unmount the drive: " + text_ + ". Close any open files on it and try again.";
+        return Support::formatText(
+            fixedText("macOS couldn't unmount the drive: %@. Close any open files on it and try again."), {text_});
     case Kind::noDisk: return "The disk wasn't found.";
     case Kind::timeout: return "Timed out waiting for the drive.";
-    case Kind::mountRefused: return "macOS couldn't mount the drive again: " + text_ + ".";
+    case Kind::mountRefused: return Support::formatText(fixedText("macOS couldn't mount the drive again: %@."), {text_});
     }
     return "The disk wasn't found.";
 }
@@ -103,6 +105,11 @@ Support::Result<void, DiskArb::Failure> DiskArb::unmountWhole(Platform::DiskArb&
         // Whatever of it this request unmounted is mounted again.
         if (answer == Platform::DiskArb::noSuchDisk()) {
             log(fmt::format("{} was not found after the wait for its unmount ended", name));
+            return;
+        }
+        if (answer == Platform::DiskArb::cancelledUntouched()) {
+            log(fmt::format("the unmount of {} was cancelled after the wait for it ended; nothing had been unmounted",
+                            name));
             return;
         }
         if (answer) {

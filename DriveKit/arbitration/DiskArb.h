@@ -20,7 +20,8 @@ namespace DriveKit {
 class DiskArb {
 public:
     // Why an unmount or a mount did not happen. Descriptions are fixed English
-    // (for diagnostics and the health check's message), not localized.
+    // (for diagnostics and the health check's message), not localized; on this
+    // Linux computer they speak of the system rather than macOS (fixedText).
     class Failure {
     public:
         enum class Kind {
@@ -63,9 +64,10 @@ public:
     // as `noDisk` before the arbiter sees it.
     //
     // A caller that times out has not unmounted the drive, so the request is
-    // cancelled; should the unmount still land afterwards, the disk is mounted
-    // again, so the drive is not left unmounted behind the caller's back. What
-    // happens then goes to `log`, which is kept for it: it may be called after
+    // cancelled; should the unmount still land afterwards (wholly or in part),
+    // the disk is mounted again, so the drive is not left unmounted behind the
+    // caller's back; a request cancelled before it unmounted anything is only
+    // noted. What happens then goes to `log`, which is kept for it: it may be called after
     // this call has returned, on the arbiter's thread, for as long as the
     // arbiter lives.
     static Support::Result<void, Failure> unmountWhole(Platform::DiskArb& arbiter, Support::Clock& clock,

@@ -198,16 +198,21 @@ std::optional<Drive> Discovery::makeDrive(const DeviceSnapshot& tree, const Devi
     if (model.empty() && usb && usb->productName && !usb->productName->empty()) model = *usb->productName;
     if (model.empty()) model = text("Unknown drive");
 
+    // The current directory lies on a volume when its path lies below the
+    // volume's mount point, or when the file system holding it is the
+    // volume's (reached through a bind mount or a second mount elsewhere).
     bool hostsCurrentDirectory = media_.raidHostsCWD;
     bool hostsBootVolume = false;
+    const auto currentDevice = currentDirectoryDevice(tree);
     for (const auto& volume : media_.volumes) {
         if (!volume.mountPoint) continue;
         if (conventions.isBootVolume(*volume.mountPoint)) {
             hostsBootVolume = true;
             continue;
         }
-        if (fileSystem.currentDirectory &&
-            Platform::MountConventions::lies(*fileSystem.currentDirectory, *volume.mountPoint)) {
+        if ((fileSystem.currentDirectory &&
+             Platform::MountConventions::lies(*fileSystem.currentDirectory, *volume.mountPoint)) ||
+            currentDevice == volume.bsdName) {
             hostsCurrentDirectory = true;
         }
     }
@@ -225,6 +230,7 @@ std::optional<Drive> Discovery::makeDrive(const DeviceSnapshot& tree, const Devi
     drive.raid = std::move(media_.raid);
     drive.blockSize = blockSize;
     drive.onAppleFabric = facts.interconnect == "Apple Fabric";
+    drive.isInternal = facts.location == "Internal";
     drive.hostsCurrentDirectory = hostsCurrentDirectory;
 
     // The Linux host also says what the running system keeps on the disk

@@ -80,6 +80,9 @@ public:
     // The current directory lies on a software RAID set (true when where it
     // lies cannot be found out).
     static bool currentDirectoryIsOnAppleRAID(const Platform::DeviceSnapshot& tree);
+    // The device the current directory's file system is mounted from, by its
+    // name ("disk5s1", "sdc1"); nothing when it cannot be told.
+    static std::optional<std::string> currentDirectoryDevice(const Platform::DeviceSnapshot& tree);
     // The tunnel an external NVMe drive's PCIe link runs through; `unknown`
     // when no Thunderbolt controller or router can be found for it.
     static LinkInfo::Tunnel thunderboltTunnel(const Platform::DeviceSnapshot& tree, const Platform::DeviceEntry& media);

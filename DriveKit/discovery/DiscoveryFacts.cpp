@@ -58,13 +58,20 @@ RAIDInfo Discovery::raidInfo(const DeviceEntry& set, const std::optional<std::st
     return info;
 }
 
-bool Discovery::currentDirectoryIsOnAppleRAID(const DeviceSnapshot& tree)
+std::optional<std::string> Discovery::currentDirectoryDevice(const DeviceSnapshot& tree)
 {
     const auto& from = tree.fileSystem().currentDirectoryFrom;
-    if (!from) return true; // where the current directory lies cannot be told: count it as on the set
+    if (!from) return std::nullopt;
     std::string name = *from;
     for (auto at = name.find("/dev/"); at != std::string::npos; at = name.find("/dev/")) name.erase(at, 5);
-    const auto* service = tree.matchingBSDName(name);
+    return name;
+}
+
+bool Discovery::currentDirectoryIsOnAppleRAID(const DeviceSnapshot& tree)
+{
+    const auto name = currentDirectoryDevice(tree);
+    if (!name) return true; // where the current directory lies cannot be told: count it as on the set
+    const auto* service = tree.matchingBSDName(*name);
     if (!service) return false;
     const auto* device = registryAncestor(tree, *service, RegistryClass::blockStorageDevice);
     if (!device) return false;

@@ -1,16 +1,13 @@
 #include "DriveKit/discovery/DriveNameCheck.h"
 
 #include "DriveKit/discovery/Discovery.h"
+#include "Platform/DiskName.h"
 
 #include <algorithm>
 
 namespace DriveKit {
 
-bool DriveNameCheck::isWellFormed(std::string_view name)
-{
-    if (name.empty() || name.size() > 32) return false;
-    return std::all_of(name.begin(), name.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
-}
+bool DriveNameCheck::isWellFormed(std::string_view name) { return Platform::DiskName::isPlain(name); }
 
 std::string DriveNameCheck::describe(Problem problem, std::string_view name)
 {

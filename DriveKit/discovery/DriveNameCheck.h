@@ -24,7 +24,9 @@ struct DriveNameCheck {
     // A plain English description of the problem, naming the refused name safely.
     static std::string describe(Problem problem, std::string_view name);
 
-    // The name is made only of a–z and 0–9, 1 to 32 characters.
+    // The name is made only of a–z and 0–9, 1 to 32 characters (the rule
+    // itself is Platform::DiskName::isPlain, which the platform layer, below
+    // this library, checks with too).
     static bool isWellFormed(std::string_view name);
 
     // The name when it is well formed and one of the drives has it.

@@ -90,6 +90,24 @@ DisplayName displayName(const Drive& drive, const Platform::MountConventions& co
     return {text("External drive"), false};
 }
 
+std::optional<DisplayName> startupDriveName(const Drive& drive, const Platform::MountConventions& conventions)
+{
+    switch (conventions.kind()) {
+    case Platform::MountConventions::Kind::mac:
+        if (drive.transport == Transport::internalNVMe) return DisplayName{"Macintosh HD", false};
+        return std::nullopt;
+    case Platform::MountConventions::Kind::linux:
+        break;
+    }
+    if (!drive.hostsBootVolume) return std::nullopt;
+    for (const auto& volume : drive.volumes) {
+        if (volume.mountPoint && conventions.isBootVolume(*volume.mountPoint) && volume.name && !volume.name->empty()) {
+            return DisplayName{*volume.name, false};
+        }
+    }
+    return DisplayName{drive.model, true};
+}
+
 std::optional<std::string> enclosureName(const Drive& drive)
 {
     if (!drive.usb) return std::nullopt;

@@ -30,6 +30,16 @@ struct DisplayName {
 // "External drive". `conventions` says which mounts are user volumes.
 DisplayName displayName(const Drive& drive, const Platform::MountConventions& conventions);
 
+// The name the machine gives the disk it starts from, when the drive is that
+// disk; nothing for any other drive, which goes by `displayName`.
+//  - A Mac (MountConventions kind `mac`): the internal SSD (`internalNVMe`) is
+//    "Macintosh HD", whatever its volumes are called.
+//  - This Linux computer (kind `linux`): the drive that holds "/"
+//    (`hostsBootVolume`) goes by the label of the file system mounted at "/"
+//    when it has one, else by its model (`fromModel` true); an internal NVMe
+//    SSD that does not hold "/" is named like any other drive.
+std::optional<DisplayName> startupDriveName(const Drive& drive, const Platform::MountConventions& conventions);
+
 // The enclosure's name from the USB vendor or product name, when neither is
 // only the bridge chip's maker: "Ugreen enclosure", "My Passport".
 std::optional<std::string> enclosureName(const Drive& drive);

@@ -2,6 +2,7 @@
 
 #include "DriveKit/discovery/DriveNaming.h"
 #include "DriveKit/document/UnicodeText.h"
+#include "DriveKit/text/DriveKitText.h"
 #include "DriveKit/usb/Bridge.h"
 
 #include <unicode/regex.h>
@@ -129,8 +130,8 @@ std::string limitedReason(HealthDocument::DriveKind kind, bool nvmeBridge)
     case HealthDocument::DriveKind::sdCard:
         return "SD cards don\u2019t report health data, so there\u2019s no health score.";
     case HealthDocument::DriveKind::usb:
-        return nvmeBridge ? "Its USB enclosure has an NVMe bridge, which doesn\u2019t pass the drive\u2019s health data "
-                            "to the Mac, so there\u2019s no health score."
+        return nvmeBridge ? fixedText("Its USB enclosure has an NVMe bridge, which doesn\u2019t pass the drive\u2019s "
+                                      "health data to the Mac, so there\u2019s no health score.")
                           : "Pelloran hasn\u2019t read this drive\u2019s health data over USB, so there\u2019s no "
                             "health score.";
     case HealthDocument::DriveKind::internalSSD:
@@ -154,9 +155,18 @@ std::string raidSentence(const RAIDInfo& raid)
 
 std::string name(const Drive& drive, const Platform::MountConventions& conventions)
 {
-    if (drive.transport == Transport::internalNVMe) return "Macintosh HD";
-    const DisplayName shown = displayName(drive, conventions);
+    auto startup = startupDriveName(drive, conventions);
+    const DisplayName shown = startup ? std::move(*startup) : displayName(drive, conventions);
     return shown.fromModel ? prettyName(shown.name) : shown.name;
+}
+
+std::string connection(const Drive& drive, HealthDocument::DriveKind kind, const Platform::MountConventions& conventions)
+{
+    if (conventions.kind() == Platform::MountConventions::Kind::linux && kind == HealthDocument::DriveKind::other &&
+        drive.isInternal) {
+        return std::string(HealthDocument::connection(HealthDocument::DriveKind::internalSSD));
+    }
+    return std::string(HealthDocument::connection(kind));
 }
 
 std::string prettyName(std::string_view model)
@@ -200,16 +210,16 @@ std::string readSource(HealthDocument::Reading::Method method, const Drive& driv
                    ? "NVMe SMART, read live from the internal SSD."
                    : "NVMe SMART over Thunderbolt, read live without unmounting anything.";
     case Method::ataSMARTLive:
-        return "ATA SMART through macOS's own USB storage driver, read live without unmounting anything.";
+        return fixedText("ATA SMART through macOS's own USB storage driver, read live without unmounting anything.");
     case Method::ataSMARTHandOver:
-        return "ATA SMART over USB, read through the enclosure's bridge. Pelloran unmounts the drive for a few seconds "
-               "while it reads, then macOS mounts it again.";
+        return fixedText("ATA SMART over USB, read through the enclosure's bridge. Pelloran unmounts the drive for a "
+                         "few seconds while it reads, then macOS mounts it again.");
     case Method::none: break;
     }
     if (drive.transport == Transport::sdCard) {
-        return "The card in the Mac's built-in SD reader. SD cards don't share health data with the Mac.";
+        return fixedText("The card in the Mac's built-in SD reader. SD cards don't share health data with the Mac.");
     }
-    if (drive.transport != Transport::usb) return "macOS doesn't report this drive's health.";
+    if (drive.transport != Transport::usb) return fixedText("macOS doesn't report this drive's health.");
 
     std::string text = "Connected over USB";
     const auto bridge = bridgeOf(drive);
@@ -218,8 +228,8 @@ std::string readSource(HealthDocument::Reading::Method method, const Drive& driv
     if (bridge && bridge->kind == Bridge::Kind::nvme) {
         text += "Its enclosure has an NVMe bridge, and Pelloran reads health over USB from SATA drives only.";
     } else {
-        text += "macOS doesn't read this drive's health itself. The Pelloran app's Check health can: it borrows the "
-                "drive for a few seconds.";
+        text += fixedText("macOS doesn't read this drive's health itself. The Pelloran app's Check health can: it "
+                          "borrows the drive for a few seconds.");
     }
     return text;
 }

@@ -20,7 +20,10 @@ class MountConventions;
 // The sentences and names of the health document. Its own texts are fixed
 // English, like the rest of the document's keys and words; only the pieces
 // taken from elsewhere (a forecast's phrase, a bridge's name, a RAID level,
-// a drive's fallback name) come out in the user's language. Pure functions.
+// a drive's fallback name) come out in the user's language. Sentences that
+// name the Mac go through `fixedText`, so on this Linux computer they say
+// what is true there. Pure functions of their arguments and the process's
+// language and wording.
 namespace DriveKit::DocumentWording {
 
 // The document's drive kind of a transport, case for case.
@@ -45,9 +48,18 @@ std::string limitedReason(HealthDocument::DriveKind kind, bool nvmeBridge);
 // with a space so it can follow another sentence directly.
 std::string raidSentence(const RAIDInfo& raid);
 
-// "Macintosh HD" for the internal SSD; otherwise the drive's display name,
-// tidied when it is the model. `conventions` says which mounts are a person's volumes.
+// The name the machine gives its startup disk when the drive is that disk
+// (`startupDriveName`: "Macintosh HD" for a Mac's internal SSD; on Linux the
+// root file system's label, else the model); otherwise the drive's display
+// name. Either is tidied when it is the model. `conventions` says which
+// machine it is and which mounts are a person's volumes.
 std::string name(const Drive& drive, const Platform::MountConventions& conventions);
+
+// The document's connection word: the kind's (`HealthDocument::connection`),
+// except that on Linux a drive of kind `other` that the device tree places
+// inside the computer (`Drive::isInternal`: an internal SATA or SAS disk) is
+// "Internal" rather than "External". A Mac keeps the kind's word.
+std::string connection(const Drive& drive, HealthDocument::DriveKind kind, const Platform::MountConventions& conventions);
 
 // A model without a trailing capacity ("Data Disk 500 GB" → "Data Disk"), with
 // a leading "SSD " read as "Samsung "; the model itself when nothing would be left.

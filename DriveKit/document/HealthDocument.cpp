@@ -44,30 +44,9 @@ std::string_view outcomeName(SelfTest::Outcome outcome)
 
 } // namespace
 
-std::string_view HealthDocument::text(Tier tier)
-{
-    switch (tier) {
-    case Tier::healthy: return "healthy";
-    case Tier::watch: return "watch";
-    case Tier::warning: return "warning";
-    case Tier::failing: return "failing";
-    case Tier::failed: return "failed";
-    case Tier::limited: return "limited";
-    }
-    return "limited";
-}
+std::string_view HealthDocument::text(Tier tier) { return tierRawValue(tier); }
 
-std::string_view HealthDocument::text(DriveKind kind)
-{
-    switch (kind) {
-    case DriveKind::internalSSD: return "internalSSD";
-    case DriveKind::thunderbolt: return "thunderbolt";
-    case DriveKind::usb: return "usb";
-    case DriveKind::sdCard: return "sdCard";
-    case DriveKind::other: return "other";
-    }
-    return "other";
-}
+std::string_view HealthDocument::text(DriveKind kind) { return driveKindRawValue(kind); }
 
 std::string_view HealthDocument::text(Indicator::Status status)
 {
@@ -109,18 +88,7 @@ std::optional<HealthDocument::Reading::Method> HealthDocument::methodFromText(st
     return caseOf(text, Reading::allMethods);
 }
 
-HealthDocument::Tier HealthDocument::tier(Verdict verdict)
-{
-    switch (verdict) {
-    case Verdict::healthy: return Tier::healthy;
-    case Verdict::watch: return Tier::watch;
-    case Verdict::warning: return Tier::warning;
-    case Verdict::failing: return Tier::failing;
-    case Verdict::failed: return Tier::failed;
-    case Verdict::unknown: return Tier::limited;
-    }
-    return Tier::limited;
-}
+HealthDocument::Tier HealthDocument::tier(Verdict verdict) { return tierOf(verdict); }
 
 std::string_view HealthDocument::connection(DriveKind kind)
 {

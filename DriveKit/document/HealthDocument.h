@@ -1,7 +1,10 @@
 #pragma once
 
+#include "DriveKit/health/IndicatorStatus.h"
 #include "DriveKit/health/LifeForecast.h"
+#include "DriveKit/health/Tier.h"
 #include "DriveKit/health/Verdict.h"
+#include "DriveKit/model/DriveKind.h"
 #include "DriveKit/model/TransferMode.h"
 #include "DriveKit/scan/Mode.h"
 #include "DriveKit/scan/Result.h"
@@ -39,14 +42,12 @@ struct HealthDocument {
     static constexpr std::int64_t currentSchemaVersion = 1;
 
     // The health tier; `limited` when the drive's health could not be judged.
-    enum class Tier { healthy, watch, warning, failing, failed, limited };
+    using Tier = DriveKit::Tier;
     // How the drive is attached.
-    enum class DriveKind { internalSSD, thunderbolt, usb, sdCard, other };
+    using DriveKind = DriveKit::DriveKind;
 
-    static constexpr std::array allTiers{Tier::healthy, Tier::watch,  Tier::warning,
-                                         Tier::failing, Tier::failed, Tier::limited};
-    static constexpr std::array allDriveKinds{DriveKind::internalSSD, DriveKind::thunderbolt, DriveKind::usb,
-                                              DriveKind::sdCard, DriveKind::other};
+    static constexpr auto allTiers = DriveKit::allTiers;
+    static constexpr auto allDriveKinds = DriveKit::allDriveKinds;
 
     // The program that wrote the document.
     struct Generator {
@@ -114,9 +115,8 @@ struct HealthDocument {
 
     // One rated row of the drive's health data.
     struct Indicator {
-        enum class Status { info, ok, watch, warning, failing };
-        static constexpr std::array allStatuses{Status::info, Status::ok, Status::watch, Status::warning,
-                                                Status::failing};
+        using Status = IndicatorStatus;
+        static constexpr auto allStatuses = allIndicatorStatuses;
 
         std::string label;
         std::string value;
@@ -229,8 +229,11 @@ struct HealthDocument {
     Reading reading;
 
     // The builder: fills every section from one reading. Never fails.
-    // `conventions` tells which of the drive's mounts are a person's volumes
-    // when the drive is named after one.
+    // `conventions` tells which machine the drive is on (a Mac's internal SSD
+    // is "Macintosh HD"; on Linux the drive holding "/" goes by its root file
+    // system's label, and an internal `other` drive's connection is
+    // "Internal") and which of its mounts are a person's volumes when the
+    // drive is named after one.
     static HealthDocument make(const Source& source, Generator generator, Support::Date generatedAt, bool fullSerial,
                                const Platform::MountConventions& conventions);
 

@@ -4,6 +4,7 @@
 #include "DriveKit/document/SerialMask.h"
 #include "DriveKit/discovery/DriveNaming.h"
 #include "DriveKit/health/HealthRules.h"
+#include "DriveKit/text/DriveKitText.h"
 #include "DriveKit/usb/Bridge.h"
 #include "Support/Numbers.h"
 
@@ -75,7 +76,7 @@ Source Source::ataLive(const std::vector<ATAAttribute>& attributes, const std::v
 {
     HealthReport report = HealthRules::evaluate(
         std::nullopt, attributes, drive,
-        "ATA SMART through macOS's own USB storage driver, read live without unmounting anything.", selfTests);
+        fixedText("ATA SMART through macOS's own USB storage driver, read live without unmounting anything."), selfTests);
     report.sataLink = sataLink;
     return Source{drive, std::move(report), std::nullopt, Reading::Method::ataSMARTLive, smartStatus};
 }
@@ -130,6 +131,8 @@ HealthDocument HealthDocument::make(const Source& source, Generator generator, S
         drive.link ? std::optional<std::int64_t>(drive.link->ceilingMBps) : std::nullopt,
         TransferMode::make(drive, report ? report->sataLink : std::nullopt), serial,
         serial ? std::optional<bool>(!fullSerial) : std::nullopt, DocumentWording::volumeNames(drive));
+
+    document.drive.connection = DocumentWording::connection(drive, kind, conventions);
 
     document.health.tier = tier;
     if (report) document.health.score = widened(report->score);

@@ -13,6 +13,8 @@ namespace DriveKit::HealthRules {
 
 namespace {
 
+using Signal = Finding::Signal;
+
 // Critical-warning bits of the NVMe SMART / Health Information log, byte 0.
 constexpr std::uint8_t spareBelowThreshold = 0x01;
 constexpr std::uint8_t temperatureOutsideLimits = 0x02;
@@ -68,7 +70,6 @@ int score(const NVMeHealth& nvme)
 
 HealthReport evaluate(const NVMeHealth& nvme, const Drive& drive)
 {
-    using Signal = Finding::Signal;
     const std::uint8_t cw = nvme.criticalWarning;
     std::vector<Finding> findings;
 

@@ -29,6 +29,7 @@ struct Drive {
     std::optional<RAIDInfo> raid;    // the set, when it could be found
     std::optional<int> blockSize;    // the media's preferred block size in bytes
     bool onAppleFabric = false;      // attached through the Apple silicon fabric
+    bool isInternal = false;         // the device tree places it inside the machine (interconnect location "Internal")
     bool hostsCurrentDirectory = false; // the process's current directory lies on the drive
     bool hostsBootVolume = false;    // one of the volumes is mounted at "/"
 

@@ -1,5 +1,6 @@
 #include "DriveKit/model/TransferMode.h"
 
+#include "Support/Hash.h"
 #include "Support/JsonReader.h"
 
 #include <nlohmann/json.hpp>
@@ -50,3 +51,8 @@ Support::Result<TransferMode, std::string> TransferMode::fromJson(const nlohmann
 }
 
 } // namespace DriveKit
+
+std::size_t std::hash<DriveKit::TransferMode>::operator()(const DriveKit::TransferMode& mode) const noexcept
+{
+    return Support::hashValues(mode.current, mode.supported, mode.sataCurrent, mode.sataSupported, mode.appleSilicon);
+}

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -32,3 +33,8 @@ struct TransferMode {
 };
 
 } // namespace DriveKit
+
+template <>
+struct std::hash<DriveKit::TransferMode> {
+    std::size_t operator()(const DriveKit::TransferMode& mode) const noexcept;
+};

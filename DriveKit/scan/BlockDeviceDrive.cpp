@@ -1,7 +1,7 @@
 #include "DriveKit/scan/BlockDeviceDrive.h"
 
+#include "DriveKit/discovery/DriveNameCheck.h"
 #include "Platform/blockdevice/ReadOnlyCommand.h"
-#include "Platform/smart/HostDiskNode.h"
 
 #include <fmt/format.h>
 
@@ -24,7 +24,7 @@ BlockDeviceDrive::BlockDeviceDrive(std::unique_ptr<Platform::BlockDevice> device
 Support::Result<std::unique_ptr<BlockDeviceDrive>, std::string> BlockDeviceDrive::open(const Platform::BlockDevices& devices,
                                                                                       std::string_view name)
 {
-    if (!Platform::HostDiskNode::isSafeDiskName(name)) return Support::failure(fmt::format("\"{}\" is not a disk name", name));
+    if (!DriveNameCheck::isWellFormed(name)) return Support::failure(fmt::format("\"{}\" is not a disk name", name));
     auto device = devices.open(name);
     if (!device.ok()) return Support::failure(device.error().description);
     return std::make_unique<BlockDeviceDrive>(std::move(device).value());

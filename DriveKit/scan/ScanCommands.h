@@ -32,10 +32,9 @@ struct Capacity {
     bool operator==(const Capacity&) const = default;
 };
 
-// The block size sizes every read buffer: only powers of two from 512 bytes
-// to 64 KiB are taken, and the drive's byte size must fit in 64 bits.
-inline constexpr std::int64_t smallestBlockSize = 512;
-inline constexpr std::int64_t largestBlockSize = 65536;
+// The block size sizes every read buffer: only the sizes a block device is
+// read in are taken (Platform::BlockDevice::isUsableBlockSize), and the
+// drive's byte size must fit in 64 bits.
 
 // READ CAPACITY (16): at least 12 bytes; last address bytes 0–7, block length
 // 8–11. Nothing for a last address of 0 or 2^64 − 1 or an unusable block length.

@@ -1,5 +1,7 @@
 #include "DriveKit/smart/IOStats.h"
 
+#include "Support/Numbers.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -19,6 +21,7 @@ std::optional<IOStats> IOStats::read(const Platform::BlockStatistics& statistics
     stats.writeErrors = counters->writeErrors;
     stats.readRetries = counters->readRetries;
     stats.writeRetries = counters->writeRetries;
+    stats.errors = counters->errors;
     return stats;
 }
 
@@ -34,6 +37,12 @@ IOStats::Rates IOStats::rates(const IOStats& older) const
 bool IOStats::isRestart(const IOStats& older) const
 {
     return bytesRead < older.bytesRead || bytesWritten < older.bytesWritten;
+}
+
+std::optional<std::uint64_t> IOStats::errorCount() const
+{
+    if (!readErrors && !writeErrors) return errors;
+    return Support::Numbers::saturatingAdd(readErrors.value_or(0), writeErrors.value_or(0));
 }
 
 } // namespace DriveKit

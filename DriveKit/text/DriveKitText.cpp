@@ -6,8 +6,10 @@ namespace DriveKit {
 
 const Support::TextBundle& texts()
 {
-    static const Support::TextBundle bundle("PelloranKit_DriveKit", PelloranKit_DriveKit_catalogs());
-    return bundle;
+    // Never destroyed: the texts are wanted until the program ends, and
+    // taking the read catalogs apart at exit is work for nothing.
+    static const auto* bundle = new Support::TextBundle("PelloranKit_DriveKit", PelloranKit_DriveKit_catalogs());
+    return *bundle;
 }
 
 std::string text(std::string_view key) { return texts().text(key); }
@@ -21,5 +23,7 @@ std::string formattedPlural(std::string_view key, std::uint64_t n, const std::ve
 {
     return Support::formatText(texts().plural(key, n), arguments);
 }
+
+std::string fixedText(std::string_view english) { return texts().fixed(english); }
 
 } // namespace DriveKit

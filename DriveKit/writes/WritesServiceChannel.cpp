@@ -2,6 +2,7 @@
 
 #include "DriveKit/writes/WritesServiceReply.h"
 #include "Platform/Paths.h"
+#include "Support/BigEndian.h"
 
 #include <cerrno>
 #include <cstring>
@@ -90,7 +91,8 @@ std::string encode(Kind kind, std::string_view payload)
     std::string bytes;
     bytes.reserve(headerBytes + payload.size());
     bytes.push_back(static_cast<char>(kind));
-    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>((length >> shift) & 0xFF));
+    bytes.resize(headerBytes);
+    Support::BigEndian::write(bytes, 1, headerBytes - 1, length);
     bytes.append(payload);
     return bytes;
 }
@@ -99,8 +101,7 @@ Support::Result<Header, Failure> readHeader(std::string_view bytes, Receiver rec
 {
     if (bytes.size() < headerBytes) return Support::failure(failed(Reason::malformed, "the frame header is incomplete"));
     if (!receives(receiver, bytes[0])) return Support::failure(failed(Reason::malformed, "unknown frame kind"));
-    std::uint32_t length = 0;
-    for (std::size_t i = 1; i < headerBytes; ++i) length = (length << 8) | static_cast<unsigned char>(bytes[i]);
+    const auto length = static_cast<std::uint32_t>(Support::BigEndian::read(bytes.substr(1, headerBytes - 1)));
     const Kind kind = static_cast<Kind>(bytes[0]);
     if (length > limitFor(kind)) return Support::failure(failed(Reason::malformed, "the frame is too long"));
     return Header{kind, length};

@@ -12,7 +12,9 @@ namespace Pelloran {
 // The application's own texts, bundle "Pelloran".
 const Support::TextBundle& texts();
 
-// A text of the bundle in the current language.
+// A text of the bundle in the current language. On this Linux computer
+// (Support::Localization::wording() is `host`) a text that names the Mac
+// comes out in its host rendering (docs/conventions.md, "Texts on the host").
 std::string text(std::string_view key);
 
 // A text of the bundle with its placeholders filled in the current locale.

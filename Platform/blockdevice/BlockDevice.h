@@ -46,6 +46,16 @@ public:
     // Transfers of at most this many bytes are taken; larger ones are refused.
     static constexpr std::size_t maxTransferBytes = 16u * 1024u * 1024u;
 
+    // The logical block sizes disks are read in, wherever a block size is
+    // taken from a disk, the system or a file: powers of two from 512 bytes
+    // to 64 KiB (a block sizes every read buffer).
+    static constexpr std::uint64_t smallestBlockSize = 512;
+    static constexpr std::uint64_t largestBlockSize = 64u * 1024u;
+    static constexpr bool isUsableBlockSize(std::uint64_t bytes)
+    {
+        return bytes >= smallestBlockSize && bytes <= largestBlockSize && (bytes & (bytes - 1)) == 0;
+    }
+
 protected:
     BlockDevice() = default;
     BlockDevice(const BlockDevice&) = default;

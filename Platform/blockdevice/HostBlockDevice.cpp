@@ -1,9 +1,10 @@
 #include "Platform/blockdevice/HostBlockDevice.h"
 
+#include "Platform/DiskName.h"
 #include "Platform/Machine.h"
 #include "Platform/blockdevice/ReadOnlyCommand.h"
+#include "Platform/devicetree/SysfsValues.h"
 #include "Platform/scsi/SGIO.h"
-#include "Platform/smart/HostDiskNode.h"
 #include "Platform/smart/SenseData.h"
 #include "Support/Numbers.h"
 
@@ -20,43 +21,19 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
 
 namespace Platform {
 
 namespace {
 
-constexpr std::uint32_t smallestBlock = 512;
-constexpr std::uint32_t largestBlock = 64 * 1024;
-
-bool isUsableBlockSize(std::uint64_t size)
-{
-    return size >= smallestBlock && size <= largestBlock && (size & (size - 1)) == 0;
-}
+constexpr auto smallestBlock = static_cast<std::uint32_t>(BlockDevice::smallestBlockSize);
 
 std::string errnoText(int error)
 {
     return fmt::format("0x{:08X} {}", static_cast<std::uint32_t>(error), std::strerror(error));
-}
-
-// A small sysfs attribute as a number; nothing when it is missing or not a number.
-std::optional<std::uint64_t> readSysNumber(const std::filesystem::path& file)
-{
-    std::ifstream in(file);
-    if (!in) return std::nullopt;
-    std::array<char, 64> buffer{};
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size() - 1));
-    const auto length = static_cast<std::size_t>(in.gcount());
-    std::string_view text(buffer.data(), length);
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
 }
 
 struct FileFacts {
@@ -73,8 +50,8 @@ FileFacts regularFileFacts(int fd, std::uint64_t sizeBytes)
 #ifdef STATX_DIOALIGN
     struct statx info {};
     if (statx(fd, "", AT_EMPTY_PATH, STATX_DIOALIGN, &info) == 0 && (info.stx_mask & STATX_DIOALIGN) != 0) {
-        if (isUsableBlockSize(info.stx_dio_offset_align)) facts.blockSize = info.stx_dio_offset_align;
-        if (info.stx_dio_mem_align > 0 && info.stx_dio_mem_align <= largestBlock) {
+        if (BlockDevice::isUsableBlockSize(info.stx_dio_offset_align)) facts.blockSize = info.stx_dio_offset_align;
+        if (info.stx_dio_mem_align > 0 && info.stx_dio_mem_align <= BlockDevice::largestBlockSize) {
             facts.memoryAlignment = info.stx_dio_mem_align;
         }
     }
@@ -147,16 +124,16 @@ Support::Result<std::unique_ptr<HostBlockDevice>, HostBlockDevice::OpenFailure>
 HostBlockDevice::openDisk(std::string_view name, const std::filesystem::path& sysRoot,
                           const std::filesystem::path& devRoot)
 {
-    if (!HostDiskNode::isSafeDiskName(name)) {
+    if (!DiskName::isPlain(name)) {
         return Support::failure(OpenFailure{fmt::format("\"{}\" is not a disk name", name)});
     }
     if (underTests()) return Support::failure(OpenFailure{"real disks are not opened under tests"});
     const std::string disk(name);
     const auto sysDisk = sysRoot / "block" / disk;
-    const auto sectors = readSysNumber(sysDisk / "size");
-    const auto logical = readSysNumber(sysDisk / "queue" / "logical_block_size");
+    const auto sectors = SysfsValues::readDecimal(sysDisk / "size");
+    const auto logical = SysfsValues::readDecimal(sysDisk / "queue" / "logical_block_size");
     if (!sectors) return Support::failure(OpenFailure{disk + " is not a whole disk of this computer"});
-    if (!logical || !isUsableBlockSize(*logical)) {
+    if (!logical || !BlockDevice::isUsableBlockSize(*logical)) {
         return Support::failure(OpenFailure{disk + " has a block size Pelloran does not read"});
     }
 
@@ -213,7 +190,7 @@ HostBlockDevice::openPath(const std::filesystem::path& path)
     std::uint64_t bytes = 0;
     int logical = 0;
     if (ioctl(fd, BLKGETSIZE64, &bytes) != 0 || ioctl(fd, BLKSSZGET, &logical) != 0 || logical <= 0 ||
-        !isUsableBlockSize(static_cast<std::uint64_t>(logical))) {
+        !BlockDevice::isUsableBlockSize(static_cast<std::uint64_t>(logical))) {
         close(fd);
         return Support::failure(OpenFailure{path.string() + ": the system gives no usable size or block size"});
     }

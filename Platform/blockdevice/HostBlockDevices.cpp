@@ -1,7 +1,7 @@
 #include "Platform/blockdevice/HostBlockDevices.h"
 
+#include "Platform/DiskName.h"
 #include "Platform/blockdevice/HostBlockDevice.h"
-#include "Platform/smart/HostDiskNode.h"
 #include "Support/Numbers.h"
 
 #include <array>
@@ -24,7 +24,7 @@ Support::Result<std::unique_ptr<BlockDevice>, BlockDevices::OpenFailure> HostBlo
 
 std::optional<std::int64_t> HostBlockDevices::maxReadBytes(std::string_view name) const
 {
-    if (!HostDiskNode::isSafeDiskName(name)) return std::nullopt;
+    if (!DiskName::isPlain(name)) return std::nullopt;
     std::ifstream in(sysRoot_ / "block" / std::string(name) / "queue" / "max_sectors_kb");
     if (!in) return std::nullopt;
     std::array<char, 32> buffer{};

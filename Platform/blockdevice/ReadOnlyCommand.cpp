@@ -1,25 +1,9 @@
 #include "Platform/blockdevice/ReadOnlyCommand.h"
 
+#include "Support/BigEndian.h"
+
 namespace Platform {
 
-namespace {
-
-std::uint64_t bigEndian(std::span<const std::uint8_t> bytes)
-{
-    std::uint64_t value = 0;
-    for (const auto byte : bytes) value = (value << 8) | byte;
-    return value;
-}
-
-template <std::size_t N>
-void putBigEndian(std::array<std::uint8_t, N>& out, std::size_t at, std::size_t width, std::uint64_t value)
-{
-    for (std::size_t i = 0; i < width; ++i) {
-        out[at + width - 1 - i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
-
-} // namespace
 
 std::optional<ReadOnlyCommand> ReadOnlyCommand::parse(std::span<const std::uint8_t> block)
 {
@@ -29,7 +13,7 @@ std::optional<ReadOnlyCommand> ReadOnlyCommand::parse(std::span<const std::uint8
     case 0x12:
         if (block.size() != 6) return std::nullopt;
         command.kind = Kind::inquiry;
-        command.allocationBytes = static_cast<std::uint32_t>(bigEndian(block.subspan(3, 2)));
+        command.allocationBytes = static_cast<std::uint32_t>(Support::BigEndian::read(block.subspan(3, 2)));
         return command;
     case 0x25:
         if (block.size() != 10) return std::nullopt;
@@ -39,19 +23,19 @@ std::optional<ReadOnlyCommand> ReadOnlyCommand::parse(std::span<const std::uint8
     case 0x9E:
         if (block.size() != 16 || (block[1] & 0x1F) != 0x10) return std::nullopt;
         command.kind = Kind::readCapacity16;
-        command.allocationBytes = static_cast<std::uint32_t>(bigEndian(block.subspan(10, 4)));
+        command.allocationBytes = static_cast<std::uint32_t>(Support::BigEndian::read(block.subspan(10, 4)));
         return command;
     case 0x28:
         if (block.size() != 10) return std::nullopt;
         command.kind = Kind::read10;
-        command.lba = bigEndian(block.subspan(2, 4));
-        command.blocks = static_cast<std::uint32_t>(bigEndian(block.subspan(7, 2)));
+        command.lba = Support::BigEndian::read(block.subspan(2, 4));
+        command.blocks = static_cast<std::uint32_t>(Support::BigEndian::read(block.subspan(7, 2)));
         return command;
     case 0x88:
         if (block.size() != 16) return std::nullopt;
         command.kind = Kind::read16;
-        command.lba = bigEndian(block.subspan(2, 8));
-        command.blocks = static_cast<std::uint32_t>(bigEndian(block.subspan(10, 4)));
+        command.lba = Support::BigEndian::read(block.subspan(2, 8));
+        command.blocks = static_cast<std::uint32_t>(Support::BigEndian::read(block.subspan(10, 4)));
         return command;
     default:
         return std::nullopt;
@@ -74,16 +58,16 @@ std::array<std::uint8_t, 8> ReadOnlyCommand::capacity10Answer(std::uint64_t tota
 {
     std::array<std::uint8_t, 8> answer{};
     const std::uint64_t last = totalBlocks == 0 ? 0 : totalBlocks - 1;
-    putBigEndian(answer, 0, 4, last > 0xFFFFFFFFu ? 0xFFFFFFFFu : last);
-    putBigEndian(answer, 4, 4, blockSize);
+    Support::BigEndian::write(answer, 0, 4, last > 0xFFFFFFFFu ? 0xFFFFFFFFu : last);
+    Support::BigEndian::write(answer, 4, 4, blockSize);
     return answer;
 }
 
 std::array<std::uint8_t, 32> ReadOnlyCommand::capacity16Answer(std::uint64_t totalBlocks, std::uint32_t blockSize)
 {
     std::array<std::uint8_t, 32> answer{};
-    putBigEndian(answer, 0, 8, totalBlocks == 0 ? 0 : totalBlocks - 1);
-    putBigEndian(answer, 8, 4, blockSize);
+    Support::BigEndian::write(answer, 0, 8, totalBlocks == 0 ? 0 : totalBlocks - 1);
+    Support::BigEndian::write(answer, 8, 4, blockSize);
     return answer;
 }
 

@@ -1,7 +1,7 @@
 #include "Platform/blockdevice/SimulatedBlockDevices.h"
 
+#include "Platform/DiskName.h"
 #include "Platform/blockdevice/SimulatedBlockDevice.h"
-#include "Platform/smart/HostDiskNode.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -15,7 +15,7 @@ SimulatedBlockDevices::SimulatedBlockDevices(std::shared_ptr<const SimulatedMach
 
 const nlohmann::json* SimulatedBlockDevices::entry(std::string_view name) const
 {
-    if (!machine_ || !HostDiskNode::isSafeDiskName(name)) return nullptr;
+    if (!machine_ || !DiskName::isPlain(name)) return nullptr;
     const auto* section = machine_->section("blockDevices");
     if (!section || !section->is_object()) return nullptr;
     const auto found = section->find(std::string(name));
@@ -25,7 +25,7 @@ const nlohmann::json* SimulatedBlockDevices::entry(std::string_view name) const
 Support::Result<std::unique_ptr<BlockDevice>, BlockDevices::OpenFailure>
 SimulatedBlockDevices::open(std::string_view name) const
 {
-    if (!HostDiskNode::isSafeDiskName(name)) {
+    if (!DiskName::isPlain(name)) {
         return Support::failure(OpenFailure{fmt::format("\"{}\" is not a disk name", name)});
     }
     const auto* json = entry(name);

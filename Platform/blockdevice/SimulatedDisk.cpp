@@ -1,5 +1,7 @@
 #include "Platform/blockdevice/SimulatedDisk.h"
 
+#include "Platform/blockdevice/BlockDevice.h"
+
 #include "Platform/smart/HexPage.h"
 #include "Support/JsonReader.h"
 
@@ -77,7 +79,7 @@ Support::Result<SimulatedDisk, std::string> SimulatedDisk::fromJson(const nlohma
         }
     }
     if (!reader.ok()) return Support::failure(reader.error());
-    if (blockSize < 512 || blockSize > 65536 || (blockSize & (blockSize - 1)) != 0) {
+    if (blockSize < 0 || !BlockDevice::isUsableBlockSize(static_cast<std::uint64_t>(blockSize))) {
         return Support::failure(std::string("simulated disk: the block size is not a power of two from 512 to 65536"));
     }
     disk.blockSize = static_cast<std::uint32_t>(blockSize);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,9 @@ namespace Platform {
 // removed. The result is still plain text to
 // be shown as such, never markup or a format.
 std::string plainDeviceText(std::string_view raw);
+// The same for a value that may be missing: nothing when it is, or when
+// nothing is left of it.
+std::optional<std::string> nonEmptyDeviceText(const std::optional<std::string>& raw);
 
 // Undoes the "\xNN" escapes udev writes into its *_ENC values ("My\x20Disk").
 std::string decodeUdevEscapes(std::string_view encoded);

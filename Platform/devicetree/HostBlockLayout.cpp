@@ -1,7 +1,10 @@
 #include "Platform/devicetree/HostBlockLayout.h"
 
-#include "Platform/MountConventions.h"
 #include "Platform/devicetree/SysfsValues.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <array>
@@ -59,18 +62,44 @@ std::vector<std::string> kernelNames(const fs::path& folder)
     return names;
 }
 
-// Whether a mount point is one of the system's own folders, and which.
-std::optional<std::string> systemFolder(std::string_view mountPoint)
+// The system's own folders, the name each counts as, and the folder it is
+// part of unless it is a file system of its own. The EFI system partition
+// and a Raspberry Pi's firmware partition are parts of /boot.
+struct SystemFolder {
+    const char* path;
+    const char* countsAs;
+    const char* within; // nothing for "/"
+};
+constexpr SystemFolder systemFolders[] = {
+    {"/", "/", nullptr},
+    {"/boot", "/boot", "/"},
+    {"/boot/efi", "/boot", "/boot"},
+    {"/boot/firmware", "/boot", "/boot"},
+    {"/usr", "/usr", "/"},
+    {"/home", "/home", "/"},
+};
+
+bool isNetworkFileSystem(std::string_view type)
 {
-    if (mountPoint == "/") return std::string("/");
-    for (const std::string_view folder : {"/boot", "/usr", "/home"}) {
-        if (MountConventions::lies(mountPoint, folder)) return std::string(folder);
-    }
-    return std::nullopt;
+    static constexpr std::array<std::string_view, 12> network{"nfs",  "nfs4",  "cifs",      "smb3",   "smbfs",  "9p",
+                                                               "ceph", "afs",   "glusterfs", "lustre", "ncpfs",  "sshfs"};
+    return type.starts_with("fuse.") || std::find(network.begin(), network.end(), type) != network.end();
+}
+
+// The hardware partitions of an eMMC (boot areas, the replay-protected
+// area), which the kernel lists as disks of their own: mmcblk0boot0, mmcblk0rpmb.
+bool isEMMCArea(std::string_view name)
+{
+    if (!startsWithDigitAfter(name, "mmcblk")) return false;
+    const auto digits = name.find_first_not_of("0123456789", 6);
+    if (digits == std::string_view::npos) return false;
+    const auto area = name.substr(digits);
+    return area == "rpmb" || startsWithDigitAfter(area, "boot");
 }
 
 // Whether a whole disk of /sys/block is a drive (see HostDeviceTree.h).
-bool isDrive(const fs::path& sysReal, const fs::path& folder)
+// `disks` holds the resolved folders of every disk of /sys/block.
+bool isDrive(const fs::path& sysReal, const fs::path& folder, const std::set<fs::path>& disks)
 {
     std::error_code error;
     const fs::path real = fs::canonical(folder, error);
@@ -79,7 +108,10 @@ bool isDrive(const fs::path& sysReal, const fs::path& folder)
         if (relative.starts_with("devices/virtual/") && !relative.starts_with("devices/virtual/nvme-subsystem/")) {
             return false;
         }
+        // A disk inside another disk's folder is part of that disk (an eMMC's boot areas).
+        if (disks.contains(real.parent_path())) return false;
     }
+    if (isEMMCArea(folder.filename().string())) return false;
     if (SysfsValues::readText(folder / "hidden") == "1") return false;
     if (const auto type = SysfsValues::readText(folder / "device" / "type")) {
         const auto number = SysfsValues::decimal(*type);
@@ -93,7 +125,16 @@ bool isDrive(const fs::path& sysReal, const fs::path& folder)
 
 } // namespace
 
-HostBlockLayout HostBlockLayout::scan(const fs::path& sys, const MountTable& mounts, const SwapTable& swaps)
+std::optional<HostBlockLayout::DeviceNumber> HostBlockLayout::statDevice(const std::string& path)
+{
+    // An automount point not yet mounted is not mounted by looking at it.
+    struct stat info {};
+    if (::fstatat(AT_FDCWD, path.c_str(), &info, AT_NO_AUTOMOUNT) != 0) return std::nullopt;
+    return DeviceNumber{gnu_dev_major(info.st_dev), gnu_dev_minor(info.st_dev)};
+}
+
+HostBlockLayout HostBlockLayout::scan(const fs::path& sys, const MountTable& mounts, const SwapTable& swaps,
+                                      const PathDevice& deviceOf)
 {
     HostBlockLayout scan;
     const fs::path block = sys / "block";
@@ -134,25 +175,26 @@ HostBlockLayout HostBlockLayout::scan(const fs::path& sys, const MountTable& mou
         }
         scan.devices_.emplace(name, std::move(device));
     }
+    std::set<fs::path> diskFolders;
     for (const auto& [name, device] : scan.devices_) {
         if (device.number) scan.byNumber_.emplace(*device.number, name);
-        if (device.kind == Kind::disk && isDrive(sysReal, device.folder)) scan.drives_.push_back(name);
+        if (device.kind != Kind::disk) continue;
+        std::error_code unresolved;
+        if (auto real = fs::canonical(device.folder, unresolved); !unresolved) diskFolders.insert(std::move(real));
+    }
+    for (const auto& [name, device] : scan.devices_) {
+        if (device.kind == Kind::disk && isDrive(sysReal, device.folder, diskFolders)) scan.drives_.push_back(name);
     }
 
-    for (const auto& mount : mounts.mounts()) {
-        const auto folder = systemFolder(mount.mountPoint);
-        if (!folder) continue;
-        const auto* device = scan.mounted(mount);
+    for (const auto& folder : systemFolders) {
+        const auto* device = scan.holding(folder.path, mounts, deviceOf);
         if (!device) continue;
-        for (const auto& drive : scan.drivesBelow(device->name)) scan.use_[drive].folders.insert(*folder);
+        // A folder on the same file system as the one it is part of adds nothing.
+        if (folder.within && scan.holding(folder.within, mounts, deviceOf) == device) continue;
+        for (const auto& drive : scan.drivesBelow(device->name)) scan.use_[drive].folders.insert(folder.countsAs);
     }
     for (const auto& area : swaps.areas()) {
-        const Device* device = nullptr;
-        if (area.isPartition) {
-            device = scan.byDevicePath(area.path);
-        } else if (const auto* mount = mounts.holding(area.path)) {
-            device = scan.mounted(*mount);
-        }
+        const Device* device = area.isPartition ? scan.byDevicePath(area.path) : scan.holding(area.path, mounts, deviceOf);
         if (!device) continue;
         for (const auto& drive : scan.drivesBelow(device->name)) scan.use_[drive].activeSwap = true;
     }
@@ -193,6 +235,30 @@ const HostBlockLayout::Device* HostBlockLayout::byDevicePath(std::string_view pa
     }
     if (!isKernelName(path)) return nullptr;
     return device(path);
+}
+
+const HostBlockLayout::Device* HostBlockLayout::holding(const std::string& path, const MountTable& mounts,
+                                                        const PathDevice& deviceOf) const
+{
+    const auto* mount = mounts.holding(path);
+    // A folder on a network file system lies on no disk of this machine, and
+    // looking at it can wait as long as an unreachable server makes it.
+    if (mount && isNetworkFileSystem(mount->fileSystem)) return nullptr;
+    if (deviceOf) {
+        if (const auto number = deviceOf(path)) {
+            if (const auto found = byNumber_.find(*number); found != byNumber_.end()) return device(found->second);
+        }
+    }
+    return mount ? mounted(*mount) : nullptr;
+}
+
+std::vector<const HostBlockLayout::Device*> HostBlockLayout::devicesOn(std::string_view drive) const
+{
+    std::vector<const Device*> found;
+    for (const auto& [name, device] : devices_) {
+        if (drivesBelow(name).contains(std::string(drive))) found.push_back(&device);
+    }
+    return found;
 }
 
 std::set<std::string> HostBlockLayout::drivesBelow(std::string_view name) const

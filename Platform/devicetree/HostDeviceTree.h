@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/devicetree/DeviceTree.h"
+#include "Platform/devicetree/HostBlockLayout.h"
 
 #include <filesystem>
 #include <optional>
@@ -52,9 +53,17 @@ namespace Platform {
 //    name, level raid1 → Mirror, raid0 → Stripe, linear → Concat, raidN →
 //    "RAID N", status, member slots) above the array's media; device-mapper
 //    devices: a LinuxStorageLayer below the media they are built from.
-//  - on each whole disk's media: which of /, /boot, /usr, /home (mounted at
-//    or below them) it holds directly or through layers, whether active swap
-//    lives on it, and the names of layers stacked on it.
+//  - on each whole disk's media: which of /, /boot (with /boot/efi), /usr and
+//    /home it holds directly or through layers (each folder's own device:
+//    stat, else the mount holding it; a mount below a folder is not the
+//    folder), whether active swap lives on it, and the names of layers
+//    stacked on it.
+//  - the current directory's device: stat, else the mount holding it.
+//
+// This file builds the drives, their media and the layers' places in the
+// tree; the entries for what lies around them are built by HostPCIEntries,
+// HostUSBEntries, HostThunderbolt, HostRAIDEntries (md) and
+// HostMapperEntries (device-mapper), all adding to one HostTreeEntries.
 class HostDeviceTree final : public DeviceTree {
 public:
     // Where the backend reads; tests point it at a copied tree.
@@ -65,6 +74,10 @@ public:
         std::filesystem::path udevData = "/run/udev/data";
         // The process's own current directory when absent.
         std::optional<std::string> currentDirectory;
+        // Which device a folder's file system lies on (stat); tests of a
+        // copied tree answer from a table, or leave it empty to go by the
+        // mount table alone.
+        HostBlockLayout::PathDevice deviceOf = HostBlockLayout::statDevice;
     };
 
     HostDeviceTree() = default;

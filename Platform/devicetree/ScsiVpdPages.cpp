@@ -1,5 +1,7 @@
 #include "Platform/devicetree/ScsiVpdPages.h"
 
+#include "Support/BigEndian.h"
+
 #include <cstdint>
 
 namespace Platform::ScsiVpdPages {
@@ -13,9 +15,9 @@ std::uint8_t byteAt(std::string_view page, std::size_t at) { return static_cast<
 MediumRotation mediumRotation(std::string_view page)
 {
     if (page.size() < 6 || byteAt(page, 1) != 0xB1) return MediumRotation::notReported;
-    const unsigned pageLength = byteAt(page, 2) * 256u + byteAt(page, 3);
+    const auto pageLength = Support::BigEndian::read(page.substr(2, 2));
     if (pageLength < 2) return MediumRotation::notReported;
-    const unsigned rate = byteAt(page, 4) * 256u + byteAt(page, 5);
+    const auto rate = Support::BigEndian::read(page.substr(4, 2));
     if (rate == 1) return MediumRotation::solidState;
     if (rate >= 0x0401 && rate <= 0xFFFE) return MediumRotation::rotating;
     return MediumRotation::notReported;

@@ -11,13 +11,12 @@ namespace Platform {
 
 namespace {
 
-using nlohmann::json;
 
 constexpr int maxDepth = 64;
 constexpr DeviceEntry::ID firstImplicitID = 0x100000000ull;
 
 // An entry id: a positive whole number, however the JSON holds it.
-std::optional<DeviceEntry::ID> entryID(const json& value)
+std::optional<DeviceEntry::ID> entryID(const nlohmann::json& value)
 {
     if (value.is_number_unsigned()) return value.get<std::uint64_t>();
     if (value.is_number_integer()) {
@@ -53,7 +52,7 @@ public:
     std::vector<DeviceEntry> entries;
 
     // Registry property values: {"$data": "hex"} stands for binary data, at any depth.
-    std::optional<json> propertyValue(const json& value, const std::string& where, int depth)
+    std::optional<nlohmann::json> propertyValue(const nlohmann::json& value, const std::string& where, int depth)
     {
         if (depth > maxDepth) return fail(where + " is nested too deeply");
         if (value.is_object()) {
@@ -62,9 +61,9 @@ public:
                 if (!hex.is_string()) return fail(where + ": \"$data\" must be hexadecimal text");
                 auto bytes = hexBytes(hex.get<std::string>());
                 if (!bytes) return fail(where + ": \"$data\" must be an even number of hexadecimal digits");
-                return json::binary(std::move(*bytes));
+                return nlohmann::json::binary(std::move(*bytes));
             }
-            json object = json::object();
+            nlohmann::json object = nlohmann::json::object();
             for (const auto& [key, item] : value.items()) {
                 auto converted = propertyValue(item, where + "." + key, depth + 1);
                 if (!converted) return std::nullopt;
@@ -73,7 +72,7 @@ public:
             return object;
         }
         if (value.is_array()) {
-            json array = json::array();
+            nlohmann::json array = nlohmann::json::array();
             for (std::size_t i = 0; i < value.size(); ++i) {
                 auto converted = propertyValue(value[i], where + "[" + std::to_string(i) + "]", depth + 1);
                 if (!converted) return std::nullopt;
@@ -85,7 +84,7 @@ public:
         return value;
     }
 
-    std::optional<std::string> optionalText(const json& object, const char* key, const std::string& where, bool& ok)
+    std::optional<std::string> optionalText(const nlohmann::json& object, const char* key, const std::string& where, bool& ok)
     {
         const auto found = object.find(key);
         if (found == object.end() || found->is_null()) return std::nullopt;
@@ -97,7 +96,7 @@ public:
         return found->get<std::string>();
     }
 
-    bool readEntry(const json& value, std::optional<DeviceEntry::ID> parent, const std::string& where, int depth)
+    bool readEntry(const nlohmann::json& value, std::optional<DeviceEntry::ID> parent, const std::string& where, int depth)
     {
         if (depth > maxDepth) return failed(where + " is nested too deeply");
         if (!value.is_object()) return failed(where + " must be an object");

@@ -62,6 +62,13 @@ std::optional<std::uint64_t> decimal(std::string_view text)
     return value;
 }
 
+std::optional<std::uint64_t> readDecimal(const std::filesystem::path& file)
+{
+    const auto text = readFile(file, 64);
+    if (!text) return std::nullopt;
+    return decimal(*text);
+}
+
 std::optional<std::uint64_t> hexadecimal(std::string_view text)
 {
     text = trimmed(text);
@@ -134,6 +141,21 @@ std::vector<std::string> folderNames(const std::filesystem::path& folder)
     ::closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::optional<std::filesystem::path> resolved(const std::filesystem::path& path)
+{
+    std::error_code error;
+    auto real = std::filesystem::canonical(path, error);
+    if (error) return std::nullopt;
+    return real;
+}
+
+bool isNumbered(std::string_view name, std::string_view prefix)
+{
+    return name.size() > prefix.size() && name.starts_with(prefix) &&
+           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
 }
 
 } // namespace Platform::SysfsValues

@@ -21,6 +21,8 @@ std::optional<std::string> readText(const std::filesystem::path& file);
 
 // "512\n" → 512. Only decimal digits (after trimming), no sign, no overflow.
 std::optional<std::uint64_t> decimal(std::string_view text);
+// A small attribute file holding one decimal number; nothing when it cannot be read or is not one.
+std::optional<std::uint64_t> readDecimal(const std::filesystem::path& file);
 // "174c" or "0x1af4" → the number. Only hexadecimal digits, at most 16.
 std::optional<std::uint64_t> hexadecimal(std::string_view text);
 // A PCIe link speed as sysfs writes it ("8.0 GT/s PCIe", "2.5 GT/s", "16 GT/s")
@@ -32,6 +34,12 @@ std::optional<std::int64_t> usbBitsPerSecond(std::string_view text);
 
 // The names in a folder (no "." or ".."), sorted; empty when it cannot be read.
 std::vector<std::string> folderNames(const std::filesystem::path& folder);
+
+// The path with every link resolved; nothing when it does not lead anywhere.
+std::optional<std::filesystem::path> resolved(const std::filesystem::path& path);
+
+// "ata3" is numbered after "ata": the prefix, then one or more decimal digits only.
+bool isNumbered(std::string_view name, std::string_view prefix);
 
 } // namespace SysfsValues
 

@@ -44,6 +44,12 @@ public:
 
     // The answer to a request whose disk is not there: status `notFound`, no text.
     static Dissenter noSuchDisk() { return Dissenter{DAReturn::notFound, std::nullopt}; }
+    // The answer to a request cancelled before it changed anything: nothing
+    // was unmounted or mounted, so there is nothing to undo.
+    static Dissenter cancelledUntouched()
+    {
+        return Dissenter{DAReturn::error, std::string("cancelled before anything was changed")};
+    }
 
     // Why a request could not even be started.
     struct StartFailure {
@@ -99,7 +105,7 @@ public:
     virtual Support::Result<RequestID, StartFailure> mountWhole(std::string_view bsdName, Completion done) = 0;
     // The requester stopped waiting: the arbiter leaves alone what it has not
     // begun. Work already under way still finishes, and its completion still
-    // comes with what happened.
+    // comes with what happened: `cancelledUntouched()` when nothing was.
     virtual void cancel(RequestID request) = 0;
 
     // Registers a watcher. The whole disks and partitions attached now are

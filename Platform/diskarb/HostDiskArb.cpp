@@ -1,10 +1,12 @@
 #include "Platform/diskarb/HostDiskArb.h"
 
+#include "Platform/DiskName.h"
+#include "Platform/devicetree/HostBlockLayout.h"
+#include "Platform/devicetree/SysfsValues.h"
 #include "Platform/diskarb/CallbackGate.h"
 #include "Platform/diskarb/MountChanges.h"
 #include "Platform/diskarb/UDisks.h"
 #include "Platform/diskarb/UdevDiskEvents.h"
-#include "Platform/smart/HostDiskNode.h"
 
 #include <libudev.h>
 #include <poll.h>
@@ -34,19 +36,27 @@ struct HostDiskArb::State {
     std::map<RequestID, std::shared_ptr<std::atomic<bool>>> cancelled;
     RequestID nextRequest = 1;
     // Per whole disk, the file systems (object paths) our own unmounts took
-    // down and no mount of ours has brought back yet. A disk has an entry
-    // from the moment an unmount of ours starts on it, so a mount that
-    // follows it brings back exactly what it took down (possibly nothing).
+    // down and no mount of ours has brought back yet: only what was taken
+    // down. An unmount that found no disk, had nothing to take down, or
+    // stopped before it took anything down leaves no entry.
     std::map<std::string, std::set<std::string>> unmountedByUs;
 };
 
 namespace {
+
+constexpr std::size_t maxMountTableBytes = 8u * 1024u * 1024u;
+// How often an unmount goes through the disk's file systems again while some
+// are still mounted (a file system mounted at two places comes down one at a
+// time) before it gives up.
+constexpr int maxUnmountPasses = 4;
 
 struct HostRequest {
     DiskArb::RequestID id = 0;
     bool unmount = true;
     std::string disk;     // the whole disk's name
     std::string diskPath; // its block device's object path
+    std::string sys;
+    std::string mountInfo;
     std::function<Support::Result<UDisks::Connection, UDisks::Reply>()> connect;
     std::shared_ptr<std::atomic<bool>> cancelled;
     DiskArb::Completion done;
@@ -55,32 +65,132 @@ struct HostRequest {
 const Dissenter cancelledBeforeDone{DAReturn::error,
                                     std::string("stopped before every volume was done: the request was cancelled")};
 
-// Unmounts, one after another, the file systems that are mounted, stopping
-// at the first refusal, and remembers each one it took down.
-std::optional<std::optional<Dissenter>> unmountEach(HostDiskArb::State& state, const HostRequest& request,
-                                                    UDisks::Connection& connection,
-                                                    const std::vector<UDisks::FileSystem>& fileSystems)
-{
-    for (const auto& fileSystem : fileSystems) {
-        if (fileSystem.mountPoints.empty()) continue;
-        if (request.cancelled->load()) return std::optional(cancelledBeforeDone);
-        const auto reply = connection.unmount(fileSystem.objectPath);
-        if (reply.ok()) {
-            std::lock_guard lock(state.mutex);
-            state.unmountedByUs[request.disk].insert(fileSystem.objectPath);
-        }
-        const auto outcome = UDisks::outcomeOf(UDisks::Step::unmount, reply);
-        switch (outcome.kind) {
-        case UDisks::Outcome::Kind::done: continue;
-        case UDisks::Outcome::Kind::refused: return std::optional(outcome.dissenter);
-        case UDisks::Outcome::Kind::noDisk: return std::optional(std::optional(DiskArb::noSuchDisk()));
-        case UDisks::Outcome::Kind::noSession:
-            return std::optional(std::optional(
-                Dissenter{DAReturn::error, reply.message.empty() ? std::nullopt : std::optional(reply.message)}));
-        case UDisks::Outcome::Kind::noAnswer: return std::nullopt; // nobody knows what happened
+// What lies on one whole disk, as the kernel says: the devices stacked on it
+// (partitions, and device-mapper and md layers at any depth) and the mounts
+// of file systems on any of them.
+class DiskStack {
+public:
+    DiskStack(const HostRequest& request)
+        : request_(request), layout_(HostBlockLayout::scan(request.sys, MountTable{}, SwapTable{}))
+    {
+        for (const auto* device : layout_.devicesOn(request.disk)) {
+            if (device->number) numbers_.insert(UDisks::DeviceNumber{device->number->first, device->number->second});
         }
     }
-    return std::optional<std::optional<Dissenter>>(std::optional<Dissenter>());
+
+    const std::set<UDisks::DeviceNumber>& numbers() const { return numbers_; }
+
+    // The mounts of file systems on the disk now.
+    std::vector<MountTable::Mount> mounts() const
+    {
+        const auto text = SysfsValues::readFile(request_.mountInfo, maxMountTableBytes);
+        const auto table = MountTable::parse(text.value_or(""));
+        std::vector<MountTable::Mount> found;
+        for (const auto& mount : table.mounts()) {
+            const auto* device = layout_.mounted(mount);
+            if (device && layout_.drivesBelow(device->name).contains(request_.disk)) found.push_back(mount);
+        }
+        return found;
+    }
+
+private:
+    const HostRequest& request_;
+    HostBlockLayout layout_;
+    std::set<UDisks::DeviceNumber> numbers_;
+};
+
+bool lists(const std::vector<UDisks::FileSystem>& fileSystems, const MountTable::Mount& mount)
+{
+    return std::any_of(fileSystems.begin(), fileSystems.end(), [&](const UDisks::FileSystem& fileSystem) {
+        if (fileSystem.deviceNumber == UDisks::DeviceNumber{mount.major, mount.minor}) return true;
+        return std::find(fileSystem.mountPoints.begin(), fileSystem.mountPoints.end(), mount.mountPoint) !=
+               fileSystem.mountPoints.end();
+    });
+}
+
+Dissenter stillMounted(const MountTable::Mount& mount, std::string_view why)
+{
+    return Dissenter{DAReturn::busy, mount.mountPoint + " (" + mount.source + ") " + std::string(why)};
+}
+
+// The mounted file systems in the order they are taken down: a mount point
+// inside another one first.
+std::vector<const UDisks::FileSystem*> mountedDeepestFirst(const std::vector<UDisks::FileSystem>& fileSystems)
+{
+    std::vector<const UDisks::FileSystem*> mounted;
+    for (const auto& fileSystem : fileSystems) {
+        if (!fileSystem.mountPoints.empty()) mounted.push_back(&fileSystem);
+    }
+    const auto deepest = [](const UDisks::FileSystem* fileSystem) {
+        std::size_t length = 0;
+        for (const auto& point : fileSystem->mountPoints) length = std::max(length, point.size());
+        return length;
+    };
+    std::stable_sort(mounted.begin(), mounted.end(),
+                     [&](const auto* a, const auto* b) { return deepest(a) > deepest(b); });
+    return mounted;
+}
+
+// Unmounts every mounted file system on the disk, deepest mount point first,
+// stopping at the first refusal, and remembers each one it took down. A mount
+// on the disk that udisks2 does not list refuses the request before anything
+// is touched; one still there at the end refuses it too, so "unmounted" is
+// never answered while something on the disk is mounted. A request cancelled
+// before it took anything down answers `DiskArb::cancelledUntouched()`.
+std::optional<std::optional<Dissenter>> unmountEach(HostDiskArb::State& state, const HostRequest& request,
+                                                    UDisks::Connection& connection, const DiskStack& stack,
+                                                    std::vector<UDisks::FileSystem> fileSystems)
+{
+    std::vector<std::string> takenDown;
+    const auto remember = [&] {
+        if (takenDown.empty()) return;
+        std::lock_guard lock(state.mutex);
+        state.unmountedByUs[request.disk].insert(takenDown.begin(), takenDown.end());
+    };
+    const auto answer = [&](std::optional<Dissenter> dissenter) -> std::optional<std::optional<Dissenter>> {
+        remember();
+        if (request.cancelled->load() && takenDown.empty()) return std::optional(std::optional(DiskArb::cancelledUntouched()));
+        return std::optional(std::move(dissenter));
+    };
+
+    for (const auto& mount : stack.mounts()) {
+        if (!lists(fileSystems, mount)) return answer(stillMounted(mount, "is on the disk, but udisks2 does not list it"));
+    }
+    for (int pass = 0; pass < maxUnmountPasses; ++pass) {
+        const auto mounted = mountedDeepestFirst(fileSystems);
+        if (mounted.empty()) break;
+        for (const auto* fileSystem : mounted) {
+            if (request.cancelled->load()) return answer(takenDown.empty() ? DiskArb::cancelledUntouched() : cancelledBeforeDone);
+            const auto reply = connection.unmount(fileSystem->objectPath);
+            if (reply.ok()) takenDown.push_back(fileSystem->objectPath);
+            const auto outcome = UDisks::outcomeOf(UDisks::Step::unmount, reply);
+            switch (outcome.kind) {
+            case UDisks::Outcome::Kind::done: continue;
+            case UDisks::Outcome::Kind::refused: return answer(outcome.dissenter);
+            case UDisks::Outcome::Kind::noDisk: return answer(DiskArb::noSuchDisk());
+            case UDisks::Outcome::Kind::noSession:
+                return answer(Dissenter{DAReturn::error, reply.message.empty() ? std::nullopt : std::optional(reply.message)});
+            case UDisks::Outcome::Kind::noAnswer: remember(); return std::nullopt; // nobody knows what happened
+            }
+        }
+        auto again = connection.fileSystemsOf(request.diskPath, stack.numbers());
+        if (!again.ok()) {
+            const auto outcome = UDisks::outcomeOf(UDisks::Step::lookUp, again.error());
+            if (outcome.kind == UDisks::Outcome::Kind::noAnswer) {
+                remember();
+                return std::nullopt;
+            }
+            return answer(outcome.kind == UDisks::Outcome::Kind::refused ? outcome.dissenter : DiskArb::noSuchDisk());
+        }
+        fileSystems = std::move(again).value();
+    }
+    for (const auto& fileSystem : fileSystems) {
+        if (!fileSystem.mountPoints.empty()) {
+            return answer(Dissenter{DAReturn::busy, fileSystem.mountPoints.front() + " is still mounted"});
+        }
+    }
+    for (const auto& mount : stack.mounts()) return answer(stillMounted(mount, "is still mounted"));
+    return answer(std::nullopt);
 }
 
 // Mounts what our unmounts took down, or, when nothing is remembered for the
@@ -165,18 +275,21 @@ void runRequest(std::shared_ptr<HostDiskArb::State> state, HostRequest request)
 
     auto connection = request.connect ? request.connect() : UDisks::Connection::openSystem();
     if (!connection.ok()) return finish(DiskArb::noSuchDisk()); // no bus at all: the arbiter cannot be reached
-    auto listed = connection->fileSystemsOf(request.diskPath);
+    const DiskStack stack(request);
+    auto listed = connection->fileSystemsOf(request.diskPath, stack.numbers());
     if (!listed.ok()) {
         const auto outcome = UDisks::outcomeOf(UDisks::Step::lookUp, listed.error());
         switch (outcome.kind) {
-        case UDisks::Outcome::Kind::refused: return finish(outcome.dissenter);
+        case UDisks::Outcome::Kind::refused:
+            if (request.unmount && request.cancelled->load()) return finish(DiskArb::cancelledUntouched());
+            return finish(outcome.dissenter);
         case UDisks::Outcome::Kind::noAnswer: return forgetRequest();
         case UDisks::Outcome::Kind::done: // not a failure; cannot come from a failed listing
         case UDisks::Outcome::Kind::noDisk:
         case UDisks::Outcome::Kind::noSession: return finish(DiskArb::noSuchDisk());
         }
     }
-    const auto answer = request.unmount ? unmountEach(*state, request, connection.value(), listed.value())
+    const auto answer = request.unmount ? unmountEach(*state, request, connection.value(), stack, listed.value())
                                         : mountEach(*state, request, connection.value(), listed.value());
     if (answer) finish(*answer);
     else forgetRequest();
@@ -200,6 +313,8 @@ Support::Result<DiskArb::RequestID, DiskArb::StartFailure> HostDiskArb::start(bo
     request.unmount = unmount;
     request.disk = std::string(bsdName);
     request.diskPath = *diskPath;
+    request.sys = sources_.sys;
+    request.mountInfo = sources_.mountInfo;
     request.connect = sources_.connect;
     request.cancelled = std::make_shared<std::atomic<bool>>(false);
     request.done = std::move(done);
@@ -207,7 +322,6 @@ Support::Result<DiskArb::RequestID, DiskArb::StartFailure> HostDiskArb::start(bo
         std::lock_guard lock(state_->mutex);
         request.id = state_->nextRequest++;
         state_->cancelled.emplace(request.id, request.cancelled);
-        if (unmount) state_->unmountedByUs.try_emplace(request.disk);
     }
     const auto id = request.id;
     // Detached: a request that outlives the backend finishes its calls and answers nobody.
@@ -265,7 +379,7 @@ std::vector<DiskArb::DiskEvent> attachedDisks(const std::string& sys)
     std::vector<std::string> disks;
     for (const auto& entry : fs::directory_iterator(fs::path(sys) / "block", error)) {
         const auto name = entry.path().filename().string();
-        if (HostDiskNode::isSafeDiskName(name)) disks.push_back(name);
+        if (DiskName::isPlain(name)) disks.push_back(name);
     }
     std::sort(disks.begin(), disks.end());
     for (const auto& disk : disks) {
@@ -274,7 +388,7 @@ std::vector<DiskArb::DiskEvent> attachedDisks(const std::string& sys)
         std::error_code inner;
         for (const auto& entry : fs::directory_iterator(fs::path(sys) / "block" / disk, inner)) {
             const auto name = entry.path().filename().string();
-            if (HostDiskNode::isSafeDiskName(name) && fs::exists(entry.path() / "partition", inner)) partitions.push_back(name);
+            if (DiskName::isPlain(name) && fs::exists(entry.path() / "partition", inner)) partitions.push_back(name);
         }
         std::sort(partitions.begin(), partitions.end());
         for (auto& partition : partitions) found.push_back(DiskArb::DiskEvent{std::move(partition), false});

@@ -12,12 +12,21 @@ namespace Platform {
 // This Linux computer's disk arbiter.
 //
 // Requests go to udisks2 over the system D-Bus: an unmount unmounts every
-// mounted file system of the whole disk (the disk's own, its partitions', and
-// those of unlocked encrypted partitions), one after another, and stops at the
-// first refusal. The backend remembers, per whole disk, which file systems its
-// own unmounts took down, and a mount brings back exactly those; when nothing
-// is remembered (the backend started after the unmount), it mounts only what
-// udisks2 would mount by itself. A mount tries every file system even after a
+// mounted file system that lives on the whole disk (the disk's own, its
+// partitions', and those of every device stacked on them: unlocked
+// encrypted devices, LVM logical volumes, md arrays, at any depth, as sysfs
+// tells), the deepest mount point first, one after another, and stops at the
+// first refusal. A mount of a file system on the disk that udisks2 does not
+// list refuses the request before anything is touched, and one still there
+// at the end refuses it too (the kernel's mount table is read before and
+// after): "unmounted" is never answered while anything on the disk is
+// mounted. The backend remembers, per whole disk, which file systems its own
+// unmounts took down (only those: an unmount that found no disk, had nothing
+// to take down or stopped before it took anything down leaves nothing), and
+// a mount brings back exactly those; when nothing is remembered (the backend
+// started after the unmount, say), it mounts only what udisks2 would mount by
+// itself. A request cancelled before it took anything down answers
+// `cancelledUntouched()`. A mount tries every file system even after a
 // refusal and answers with the first refusal. udisks2's D-Bus error name and
 // message stand in for the dissenter's status and text (the mapping is
 // `UDisks::outcomeOf`). The disk's object path is built only from a plain

@@ -1,6 +1,6 @@
 #include "Platform/diskarb/MountChanges.h"
 
-#include "Platform/smart/HostDiskNode.h"
+#include "Platform/DiskName.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -46,13 +46,13 @@ std::optional<std::string> kernelVolumeName(const MountTable::Mount& mount, cons
         const auto target = std::filesystem::read_symlink(link, error);
         if (!error) {
             const auto name = target.filename().string();
-            return HostDiskNode::isSafeDiskName(name) ? std::optional<std::string>(name) : std::nullopt;
+            return DiskName::isPlain(name) ? std::optional<std::string>(name) : std::nullopt;
         }
     }
     constexpr std::string_view dev = "/dev/";
     if (mount.source.rfind(dev, 0) == 0) {
         const auto name = mount.source.substr(dev.size());
-        if (HostDiskNode::isSafeDiskName(name)) return name;
+        if (DiskName::isPlain(name)) return name;
     }
     return std::nullopt;
 }

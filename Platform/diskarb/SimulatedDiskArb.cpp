@@ -1,8 +1,8 @@
 #include "Platform/diskarb/SimulatedDiskArb.h"
 
+#include "Platform/DiskName.h"
 #include "Platform/SimulatedMachine.h"
 #include "Platform/diskarb/CallbackGate.h"
-#include "Platform/smart/HostDiskNode.h"
 #include "Support/JsonReader.h"
 
 #include <nlohmann/json.hpp>
@@ -15,7 +15,6 @@ namespace Platform {
 
 namespace {
 
-using nlohmann::json;
 
 // Times in the section: up to a week, so every one fits the clock's nanoseconds.
 constexpr double maxSeconds = 7.0 * 24 * 3600;
@@ -25,7 +24,7 @@ Support::Duration secondsToDuration(double seconds)
     return std::chrono::duration_cast<Support::Duration>(std::chrono::duration<double>(seconds));
 }
 
-std::optional<Support::Duration> seconds(const json& value)
+std::optional<Support::Duration> seconds(const nlohmann::json& value)
 {
     if (!value.is_number()) return std::nullopt;
     const double number = value.get<double>();
@@ -34,7 +33,7 @@ std::optional<Support::Duration> seconds(const json& value)
 }
 
 // A status: a JSON integer or "0x…" hexadecimal text, 32 bits.
-std::optional<std::uint32_t> status(const json& value)
+std::optional<std::uint32_t> status(const nlohmann::json& value)
 {
     if (const auto number = Support::jsonUInt64(value)) {
         if (*number <= 0xFFFFFFFFu) return static_cast<std::uint32_t>(*number);
@@ -59,7 +58,7 @@ public:
         return std::nullopt;
     }
 
-    std::optional<SimulatedDiskArb::Answer> answer(const json& value, const std::string& where)
+    std::optional<SimulatedDiskArb::Answer> answer(const nlohmann::json& value, const std::string& where)
     {
         if (!value.is_object()) return fail(where + " must be an object");
         SimulatedDiskArb::Answer answer;
@@ -94,7 +93,7 @@ public:
     }
 
     // One answer or a list of them.
-    std::optional<std::vector<SimulatedDiskArb::Answer>> answers(const json* value, const std::string& where)
+    std::optional<std::vector<SimulatedDiskArb::Answer>> answers(const nlohmann::json* value, const std::string& where)
     {
         std::vector<SimulatedDiskArb::Answer> list;
         if (!value || value->is_null()) return list;
@@ -113,7 +112,7 @@ public:
         return list;
     }
 
-    std::optional<SimulatedDiskArb::Disk> disk(const json& value, const std::string& where,
+    std::optional<SimulatedDiskArb::Disk> disk(const nlohmann::json& value, const std::string& where,
                                                std::map<std::string, std::string>& volumeOwners, const std::string& name)
     {
         if (!value.is_object()) return fail(where + " must be an object");
@@ -134,7 +133,7 @@ public:
                 volume.mountPoint = reader.string("mountPoint");
                 volume.mounted = reader.optionalBoolean("mounted").value_or(disk.attached);
                 if (!reader.ok()) return fail(reader.error());
-                if (!HostDiskNode::isSafeDiskName(volume.bsdName)) return fail(place + ".bsdName must be a plain disk name (a-z, 0-9)");
+                if (!DiskName::isPlain(volume.bsdName)) return fail(place + ".bsdName must be a plain disk name (a-z, 0-9)");
                 if (volume.mountPoint.empty() || volume.mountPoint.front() != '/') {
                     return fail(place + ".mountPoint must be an absolute path");
                 }
@@ -154,7 +153,7 @@ public:
         return disk;
     }
 
-    std::optional<SimulatedDiskArb::TimelineEvent> event(const json& value, const std::string& where,
+    std::optional<SimulatedDiskArb::TimelineEvent> event(const nlohmann::json& value, const std::string& where,
                                                          const std::map<std::string, SimulatedDiskArb::Disk, std::less<>>& disks,
                                                          const std::map<std::string, std::string>& volumeOwners)
     {
@@ -394,7 +393,7 @@ SimulatedDiskArb::fromSection(const nlohmann::json& section, Support::Clock& clo
     if (const auto found = section.find("disks"); found != section.end() && !found->is_null()) {
         if (!found->is_object()) return Support::failure(std::string("diskArbitration.disks must be an object"));
         for (const auto& [name, value] : found->items()) {
-            if (!HostDiskNode::isSafeDiskName(name)) {
+            if (!DiskName::isPlain(name)) {
                 return Support::failure(std::string("diskArbitration.disks: a disk's name must be plain (a-z, 0-9)"));
             }
             auto disk = reader.disk(value, "diskArbitration.disks." + name, volumeOwners, name);
@@ -449,7 +448,7 @@ Support::Result<DiskArb::RequestID, DiskArb::StartFailure> SimulatedDiskArb::sta
                                                                                   std::string_view bsdName,
                                                                                   Completion done)
 {
-    if (!HostDiskNode::isSafeDiskName(bsdName)) {
+    if (!DiskName::isPlain(bsdName)) {
         return Support::failure(StartFailure{StartFailure::Kind::noDisk, "the disk name is not a plain disk name"});
     }
     Answer scripted;

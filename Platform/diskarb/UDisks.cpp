@@ -1,9 +1,10 @@
 #include "Platform/diskarb/UDisks.h"
 
+#include "Platform/DiskName.h"
 #include "Platform/Machine.h"
-#include "Platform/smart/HostDiskNode.h"
 
 #include <systemd/sd-bus.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,6 +79,7 @@ struct ObjectFacts {
     bool hintIgnore = false;      // Block.HintIgnore
     bool hintSystem = false;      // Block.HintSystem
     bool hintAuto = false;        // Block.HintAuto
+    std::optional<std::uint64_t> deviceNumber; // Block.DeviceNumber, a dev_t
 };
 
 // Reads a variant when it holds the expected type, else skips it. Negative on a damaged message.
@@ -107,6 +109,21 @@ int readVariantFlag(sd_bus_message* m, bool& out)
     r = sd_bus_message_read(m, "v", "b", &value);
     if (r < 0) return r;
     out = value != 0;
+    return 1;
+}
+
+// An unsigned 64-bit variant when it holds one, else skips it.
+int readVariantNumber(sd_bus_message* m, std::optional<std::uint64_t>& out)
+{
+    char kind = 0;
+    const char* contents = nullptr;
+    int r = sd_bus_message_peek_type(m, &kind, &contents);
+    if (r < 0) return r;
+    if (kind != 'v' || !contents || std::strcmp(contents, "t") != 0) return sd_bus_message_skip(m, "v");
+    std::uint64_t value = 0;
+    r = sd_bus_message_read(m, "v", "t", &value);
+    if (r < 0) return r;
+    out = value;
     return 1;
 }
 
@@ -148,6 +165,7 @@ int readProperties(sd_bus_message* m, const std::string& interface, ObjectFacts&
         else if (interface == blockInterface && property == "HintIgnore") r = readVariantFlag(m, facts.hintIgnore);
         else if (interface == blockInterface && property == "HintSystem") r = readVariantFlag(m, facts.hintSystem);
         else if (interface == blockInterface && property == "HintAuto") r = readVariantFlag(m, facts.hintAuto);
+        else if (interface == blockInterface && property == "DeviceNumber") r = readVariantNumber(m, facts.deviceNumber);
         else r = sd_bus_message_skip(m, "v");
         if (r < 0) return r;
         if ((r = sd_bus_message_exit_container(m)) < 0) return r;
@@ -209,7 +227,7 @@ std::string escapePathComponent(std::string_view name)
 
 std::optional<std::string> blockObjectPath(std::string_view bsdName)
 {
-    if (!HostDiskNode::isSafeDiskName(bsdName)) return std::nullopt;
+    if (!DiskName::isPlain(bsdName)) return std::nullopt;
     return std::string(blockDevicesPath) + "/" + escapePathComponent(bsdName);
 }
 
@@ -314,7 +332,8 @@ Support::Result<bool, Reply> Connection::serviceIsRunning()
     return owned != 0;
 }
 
-Support::Result<std::vector<FileSystem>, Reply> Connection::fileSystemsOf(const std::string& diskPath)
+Support::Result<std::vector<FileSystem>, Reply> Connection::fileSystemsOf(const std::string& diskPath,
+                                                                       const std::set<DeviceNumber>& stackedOnDisk)
 {
     ErrorHolder error;
     MessageHolder reply;
@@ -338,8 +357,12 @@ Support::Result<std::vector<FileSystem>, Reply> Connection::fileSystemsOf(const 
     std::vector<FileSystem> found;
     for (const auto& [path, facts] : objects) {
         if (!facts.hasFilesystem) continue;
-        if (onDisk(path) || (!facts.cryptoBacking.empty() && onDisk(facts.cryptoBacking))) {
-            found.push_back(FileSystem{path, facts.mountPoints, !facts.hintIgnore && !facts.hintSystem && facts.hintAuto});
+        std::optional<DeviceNumber> number;
+        if (facts.deviceNumber) number = DeviceNumber{gnu_dev_major(*facts.deviceNumber), gnu_dev_minor(*facts.deviceNumber)};
+        const bool stacked = number && stackedOnDisk.contains(*number);
+        if (stacked || onDisk(path) || (!facts.cryptoBacking.empty() && onDisk(facts.cryptoBacking))) {
+            found.push_back(
+                FileSystem{path, facts.mountPoints, !facts.hintIgnore && !facts.hintSystem && facts.hintAuto, number});
         }
     }
     return found;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,14 @@ std::string escapePathComponent(std::string_view name);
 // disk name (a–z and 0–9, as the drive name check allows); nothing for any
 // other name, so outside text never reaches an object path.
 std::optional<std::string> blockObjectPath(std::string_view bsdName);
+
+// A block device's major and minor number.
+struct DeviceNumber {
+    unsigned major = 0;
+    unsigned minor = 0;
+    bool operator==(const DeviceNumber&) const = default;
+    auto operator<=>(const DeviceNumber&) const = default;
+};
 
 // A reply to a method call: its D-Bus error name and message, both empty for success.
 struct Reply {
@@ -81,7 +90,9 @@ struct Outcome {
 Outcome outcomeOf(Step step, const Reply& reply);
 
 // A file system udisks2 lists for a whole disk: on the disk itself, on one of
-// its partitions, or inside an unlocked encrypted partition of it.
+// its partitions, inside an unlocked encrypted partition of it, or on a
+// device stacked on the disk (an LVM logical volume, an md array, any
+// device-mapper layer, at any depth).
 struct FileSystem {
     std::string objectPath;
     std::vector<std::string> mountPoints; // empty when not mounted
@@ -89,6 +100,8 @@ struct FileSystem {
     // ignored (HintIgnore) or to be the system's (HintSystem), and is hinted
     // to be mounted automatically (HintAuto). False when udisks2 does not say.
     bool isAutoMountable = false;
+    // Its block device's number (Block.DeviceNumber), when udisks2 gives one.
+    std::optional<DeviceNumber> deviceNumber;
 
     bool operator==(const FileSystem&) const = default;
 };
@@ -114,9 +127,13 @@ public:
     // True when udisks2 is running: asks the bus who owns its name, which
     // (unlike calling it) never starts the daemon.
     Support::Result<bool, Reply> serviceIsRunning();
-    // The file systems of the whole disk whose block device is `diskPath`;
+    // The file systems of the whole disk whose block device is `diskPath`:
+    // those udisks2 places on it (partitions, unlocked encrypted devices) and
+    // those whose block device is one of `stackedOnDisk` (found by the
+    // caller: udisks2 names LVM and md layers only through optional modules);
     // a failure reply of `UnknownObject` when udisks2 lists no such disk.
-    Support::Result<std::vector<FileSystem>, Reply> fileSystemsOf(const std::string& diskPath);
+    Support::Result<std::vector<FileSystem>, Reply> fileSystemsOf(const std::string& diskPath,
+                                                                  const std::set<DeviceNumber>& stackedOnDisk = {});
     Reply unmount(const std::string& fileSystemPath);
     Reply mount(const std::string& fileSystemPath);
 

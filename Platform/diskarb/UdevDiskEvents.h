@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Platform/DiskName.h"
 #include "Platform/diskarb/DiskArb.h"
-#include "Platform/smart/HostDiskNode.h"
 
 #include <cstdint>
 #include <optional>
@@ -35,7 +35,7 @@ struct DiskChange {
 // that are not plain disk names are left out.
 inline std::vector<DiskChange> diskChangesOf(const UdevBlockEvent& event, std::set<std::string>& withMedia)
 {
-    if (!HostDiskNode::isSafeDiskName(event.sysname)) return {};
+    if (!DiskName::isPlain(event.sysname)) return {};
     const bool isWhole = event.devtype == "disk";
     const DiskArb::DiskEvent disk{event.sysname, isWhole};
     if (event.action == "add") {

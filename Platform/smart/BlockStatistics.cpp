@@ -1,7 +1,7 @@
 #include "Platform/smart/BlockStatistics.h"
 
-#include "Platform/smart/HostDiskNode.h"
-#include "Support/JsonFile.h"
+#include "Platform/DiskName.h"
+#include "Platform/devicetree/SysfsValues.h"
 #include "Support/JsonReader.h"
 #include "Support/Logger.h"
 #include "Support/Numbers.h"
@@ -40,12 +40,23 @@ std::optional<BlockCounters> HostBlockStatistics::parseStat(std::string_view tex
     return counters;
 }
 
+std::optional<std::uint64_t> HostBlockStatistics::parseErrorCount(std::string_view text)
+{
+    return SysfsValues::hexadecimal(text);
+}
+
 std::optional<BlockCounters> HostBlockStatistics::counters(std::string_view bsdName) const
 {
-    if (!HostDiskNode::isSafeDiskName(bsdName)) return std::nullopt;
-    const auto text = Support::JsonFile::readBytes(folder_ + "/" + std::string(bsdName) + "/stat", 4096);
-    if (!text.ok() || !text.value()) return std::nullopt;
-    return parseStat(**text);
+    if (!DiskName::isPlain(bsdName)) return std::nullopt;
+    const std::string disk = folder_ + "/" + std::string(bsdName);
+    const auto text = SysfsValues::readFile(disk + "/stat", 4096);
+    if (!text) return std::nullopt;
+    auto counters = parseStat(*text);
+    if (!counters) return std::nullopt;
+    if (const auto errors = SysfsValues::readFile(disk + "/device/ioerr_cnt", 64)) {
+        counters->errors = parseErrorCount(*errors);
+    }
+    return counters;
 }
 
 SimulatedBlockStatistics::SimulatedBlockStatistics(const SimulatedMachine& machine)

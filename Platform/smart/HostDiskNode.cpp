@@ -1,5 +1,15 @@
 #include "Platform/smart/HostDiskNode.h"
 
+#include "Platform/DiskName.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
 namespace Platform {
 
 namespace {
@@ -15,20 +25,34 @@ bool allDigits(std::string_view text)
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-} // namespace
-
-bool HostDiskNode::isSafeDiskName(std::string_view name)
+std::optional<unsigned> smallNumber(std::string_view digits)
 {
-    if (name.empty() || name.size() > 32) return false;
-    for (const char c : name) {
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
-    }
-    return true;
+    if (!allDigits(digits)) return std::nullopt;
+    unsigned value = 0;
+    for (const char c : digits) value = value * 10 + static_cast<unsigned>(c - '0');
+    return value;
 }
+
+// A small sysfs attribute's text; nothing when it cannot be read whole.
+std::optional<std::string> readAttribute(const std::filesystem::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return std::nullopt;
+    std::array<char, 64> buffer{};
+    ssize_t length = 0;
+    do {
+        length = ::read(fd, buffer.data(), buffer.size());
+    } while (length < 0 && errno == EINTR);
+    ::close(fd);
+    if (length < 0 || static_cast<std::size_t>(length) == buffer.size()) return std::nullopt;
+    return std::string(buffer.data(), static_cast<std::size_t>(length));
+}
+
+} // namespace
 
 std::optional<HostDiskNode> HostDiskNode::forDisk(std::string_view name, SMARTProtocol protocol)
 {
-    if (!isSafeDiskName(name)) return std::nullopt;
+    if (!DiskName::isPlain(name)) return std::nullopt;
     HostDiskNode node;
     node.protocol = protocol;
     node.disk = std::string(name);
@@ -71,6 +95,37 @@ bool HostDiskNode::isOnATAPort(std::string_view resolvedSysfsPath)
         start = end + 1;
     }
     return false;
+}
+
+std::optional<HostDiskNode::DeviceNumber> HostDiskNode::parseDeviceNumber(std::string_view text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const auto major = smallNumber(text.substr(0, colon));
+    const auto minor = smallNumber(text.substr(colon + 1));
+    if (!major || !minor) return std::nullopt;
+    return DeviceNumber{*major, *minor};
+}
+
+Support::Result<HostDiskNode, IOReturn> HostDiskNode::locate(std::string_view name, SMARTProtocol protocol,
+                                                             const std::filesystem::path& sysBlockFolder,
+                                                             const std::filesystem::path& devFolder)
+{
+    auto node = forDisk(name, protocol);
+    if (!node) return Support::failure(IOReturnCode::noDevice);
+    node->sysfsPath = (sysBlockFolder / node->disk).string();
+    node->devicePath = (devFolder / node->disk).string();
+    // /sys/block lists whole disks only, each a link into the device tree.
+    char resolved[PATH_MAX];
+    if (!::realpath(node->sysfsPath.c_str(), resolved)) return Support::failure(IOReturnCode::noDevice);
+    const std::filesystem::path device(resolved);
+    if (::access((device / "partition").c_str(), F_OK) == 0) return Support::failure(IOReturnCode::noDevice);
+    const auto number = readAttribute(device / "dev");
+    node->deviceNumber = number ? parseDeviceNumber(*number) : std::nullopt;
+    if (!node->deviceNumber) return Support::failure(IOReturnCode::noDevice);
+    if (protocol == SMARTProtocol::ata && !isOnATAPort(resolved)) return Support::failure(IOReturnCode::unsupported);
+    return std::move(*node);
 }
 
 } // namespace Platform

@@ -1,186 +1,37 @@
 #include "Platform/smart/HostSMARTClients.h"
 
-#include "Platform/smart/ATAPassThrough.h"
-#include "Platform/scsi/SGIO.h"
+#include "Platform/Machine.h"
 #include "Platform/smart/HostDiskNode.h"
+#include "Platform/smart/HostSMARTDevice.h"
+#include "Platform/smart/ProcessCapabilities.h"
+#include "Platform/smart/SMARTHelperClient.h"
+#include "Support/Logger.h"
 
-#include <fcntl.h>
-#include <linux/nvme_ioctl.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <array>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
+#include <mutex>
+#include <set>
 
 namespace Platform {
 
 namespace {
 
-constexpr unsigned commandTimeoutMilliseconds = 10'000;
+const Support::Logger clientsLog{"smart"};
 
-// An open device node, closed with the object.
-class DeviceFile {
-public:
-    explicit DeviceFile(int fd) : fd_(fd) {}
-    ~DeviceFile()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    DeviceFile(const DeviceFile&) = delete;
-    DeviceFile& operator=(const DeviceFile&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-Support::Result<std::unique_ptr<DeviceFile>, IOReturn> openDevice(const std::string& path)
+// Each reason a helper could not be started is logged once per process, not
+// once per command of every read pass.
+void noteHelperMissing(const std::string& reason)
 {
-    // Non-blocking so an empty card reader does not hang the open; never
-    // following a link, the path is built from a checked name.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return Support::failure(ioReturnFromErrno(errno));
-    return std::make_unique<DeviceFile>(fd);
+    static std::mutex mutex;
+    static std::set<std::string> noted;
+    const std::lock_guard lock(mutex);
+    if (noted.insert(reason).second) clientsLog.notice("{}; drive commands are sent without it", reason);
 }
-
-class HostATAInterface final : public ATASMARTInterface {
-public:
-    explicit HostATAInterface(std::unique_ptr<DeviceFile> file) : file_(std::move(file)) {}
-
-    IOReturn smartReturnStatus(bool& thresholdExceeded) override
-    {
-        std::optional<ATARegisters> registers;
-        const IOReturn status = send(ATAPassThrough::smartReturnStatus(), {}, registers, nullptr);
-        if (status != IOReturnCode::success) return status;
-        // A translation that ignores CK_COND returns no registers: the answer is unknown.
-        if (!registers) return IOReturnCode::unsupported;
-        const auto exceeded = ATAPassThrough::thresholdExceeded(*registers);
-        if (!exceeded) return IOReturnCode::error;
-        thresholdExceeded = *exceeded;
-        return IOReturnCode::success;
-    }
-
-    IOReturn smartReadData(std::span<std::uint8_t, 512> page) override
-    {
-        return readInto(ATAPassThrough::smartReadData(), page);
-    }
-
-    IOReturn smartReadDataThresholds(std::span<std::uint8_t, 512> page) override
-    {
-        return readInto(ATAPassThrough::smartReadThresholds(), page);
-    }
-
-    IOReturn smartExecuteOffLineImmediate(bool extendedTest) override
-    {
-        std::optional<ATARegisters> registers;
-        return send(ATAPassThrough::smartExecuteOffLineImmediate(extendedTest), {}, registers, nullptr);
-    }
-
-    IOReturn smartReadLogAtAddress(std::uint32_t address, std::span<std::uint8_t> buffer) override
-    {
-        // Whole 512-byte blocks, 1 to 255 of them, of a log address that fits a byte.
-        if (address > 0xFF || buffer.empty() || buffer.size() % 512 != 0 || buffer.size() / 512 > 255) {
-            return IOReturnCode::badArgument;
-        }
-        const auto blocks = static_cast<std::uint8_t>(buffer.size() / 512);
-        return readInto(ATAPassThrough::smartReadLog(static_cast<std::uint8_t>(address), blocks), buffer);
-    }
-
-    IOReturn getATAIdentifyData(std::span<std::uint8_t> buffer, std::uint32_t& reportedSize) override
-    {
-        if (buffer.size() < 512) return IOReturnCode::badArgument;
-        std::array<std::uint8_t, 512> page{};
-        std::optional<ATARegisters> registers;
-        std::size_t transferred = 0;
-        const IOReturn status = send(ATAPassThrough::identifyDevice(), page, registers, &transferred);
-        if (status != IOReturnCode::success) return status;
-        std::copy(page.begin(), page.end(), buffer.begin());
-        reportedSize = static_cast<std::uint32_t>(transferred);
-        return status;
-    }
-
-private:
-    IOReturn readInto(const ATAPassThrough::Command& command, std::span<std::uint8_t> destination)
-    {
-        std::vector<std::uint8_t> bytes(destination.size(), 0);
-        std::optional<ATARegisters> registers;
-        const IOReturn status = send(command, bytes, registers, nullptr);
-        if (status == IOReturnCode::success) std::copy(bytes.begin(), bytes.end(), destination.begin());
-        return status;
-    }
-
-    // One SG_IO round trip; `data` is empty for a non-data command.
-    IOReturn send(const ATAPassThrough::Command& command, std::span<std::uint8_t> data,
-                  std::optional<ATARegisters>& registers, std::size_t* transferred)
-    {
-        auto block = ATAPassThrough::block(command, data.empty() ? ATAPassThrough::Transfer::none
-                                                                 : ATAPassThrough::Transfer::fromDevice);
-        std::array<std::uint8_t, 32> sense{};
-        const auto sent = sendSGIO(file_->fd(), block, data, sense, commandTimeoutMilliseconds);
-        if (!sent.ok()) return ioReturnFromErrno(sent.error());
-        const SGIOAnswer& answer = sent.value();
-
-        const auto outcome = ATAPassThrough::interpret(ATAPassThrough::Answer{
-            answer.status, answer.hostStatus, answer.driverStatus,
-            std::span<const std::uint8_t>(sense.data(), answer.senseLength)});
-        registers = outcome.registers;
-        if (transferred) *transferred = answer.transferred;
-        return outcome.status;
-    }
-
-    std::unique_ptr<DeviceFile> file_;
-};
-
-class HostNVMeInterface final : public NVMeSMARTInterface {
-public:
-    explicit HostNVMeInterface(std::unique_ptr<DeviceFile> file) : file_(std::move(file)) {}
-
-    IOReturn smartReadData(std::span<std::uint8_t, 512> log) override
-    {
-        std::array<std::uint8_t, 512> page{};
-        constexpr std::uint32_t numberOfDwordsLower = 512 / 4 - 1;
-        const IOReturn status = admin(0x02, 0xFFFF'FFFFu, (numberOfDwordsLower << 16) | 0x02, page);
-        if (status == IOReturnCode::success) std::copy(page.begin(), page.end(), log.begin());
-        return status;
-    }
-
-    IOReturn getIdentifyData(std::span<std::uint8_t, 4096> identify, std::uint32_t namespaceID) override
-    {
-        // Namespace 0: CNS 01h, the controller; any other: CNS 00h, that namespace.
-        return admin(0x06, namespaceID, namespaceID == 0 ? 0x01 : 0x00, identify);
-    }
-
-private:
-    IOReturn admin(std::uint8_t opcode, std::uint32_t nsid, std::uint32_t cdw10, std::span<std::uint8_t> data)
-    {
-        nvme_admin_cmd command{};
-        command.opcode = opcode;
-        command.nsid = nsid;
-        command.addr = reinterpret_cast<std::uintptr_t>(data.data());
-        command.data_len = static_cast<std::uint32_t>(data.size());
-        command.cdw10 = cdw10;
-        command.timeout_ms = commandTimeoutMilliseconds;
-        const int result = ::ioctl(file_->fd(), NVME_IOCTL_ADMIN_CMD, &command);
-        if (result < 0) return ioReturnFromErrno(errno);
-        if (result == 0) return IOReturnCode::success;
-        // An NVMe completion status: generic "invalid opcode" or "invalid field" means unsupported.
-        const int type = (result >> 8) & 0x7;
-        const int code = result & 0xFF;
-        if (type == 0 && (code == 0x01 || code == 0x02)) return IOReturnCode::unsupported;
-        return IOReturnCode::deviceError;
-    }
-
-    std::unique_ptr<DeviceFile> file_;
-};
 
 class HostSMARTNode final : public SMARTNode {
 public:
-    explicit HostSMARTNode(HostDiskNode node) : node_(std::move(node)) {}
+    HostSMARTNode(HostDiskNode node, const HostSMARTClients::Options& options, std::shared_ptr<SMARTHelperPool> helpers)
+        : node_(std::move(node)), options_(options), helpers_(std::move(helpers))
+    {
+    }
 
     SMARTProtocol protocol() const override { return node_.protocol; }
     std::string description() const override { return node_.devicePath; }
@@ -188,43 +39,85 @@ public:
     Support::Result<std::unique_ptr<ATASMARTInterface>, IOReturn> openATA() const override
     {
         if (node_.protocol != SMARTProtocol::ata) return Support::failure(IOReturnCode::unsupported);
-        auto file = openDevice(node_.devicePath);
-        if (!file.ok()) return Support::failure(file.error());
-        return std::unique_ptr<ATASMARTInterface>(std::make_unique<HostATAInterface>(std::move(file).value()));
+        return open<ATASMARTInterface>(HostSMARTDevice::ataInterface,
+                                       [this] { return helpers_->openATA(node_.disk); });
     }
 
     Support::Result<std::unique_ptr<NVMeSMARTInterface>, IOReturn> openNVMe() const override
     {
         if (node_.protocol != SMARTProtocol::nvme) return Support::failure(IOReturnCode::unsupported);
-        auto file = openDevice(node_.devicePath);
-        if (!file.ok()) return Support::failure(file.error());
-        return std::unique_ptr<NVMeSMARTInterface>(std::make_unique<HostNVMeInterface>(std::move(file).value()));
+        return open<NVMeSMARTInterface>(HostSMARTDevice::nvmeInterface,
+                                        [this] { return helpers_->openNVMe(node_.disk); });
     }
 
 private:
-    HostDiskNode node_;
-};
+    template <class Interface, class Direct, class ThroughHelper>
+    Support::Result<std::unique_ptr<Interface>, IOReturn> open(Direct direct, ThroughHelper throughHelper) const
+    {
+        const bool mayCommand = options_.holdsCapability && options_.holdsCapability(node_.protocol);
+        if (mayCommand) {
+            auto opened = openHere();
+            if (opened.ok()) return direct(std::move(opened).value());
+            // The capability without access to the node (no disk group, no
+            // read-search right): the helper can still open it.
+            if (!ioReturnNeedsPermission(opened.error()) || !helpers_) return Support::failure(opened.error());
+        }
+        if (helpers_) {
+            auto client = throughHelper();
+            if (client.ok()) return std::move(client).value();
+            if (client.error().helperStarted) return Support::failure(client.error().status);
+            noteHelperMissing(client.error().reason);
+        }
+        if (mayCommand) return Support::failure(IOReturnCode::notPrivileged);
+        // No helper: the kernel's own answer (notPrivileged, or noDevice for a disk that left).
+        auto opened = openHere();
+        if (!opened.ok()) return Support::failure(opened.error());
+        return direct(std::move(opened).value());
+    }
 
-std::optional<std::string> resolved(const std::string& path)
-{
-    char buffer[PATH_MAX];
-    if (!::realpath(path.c_str(), buffer)) return std::nullopt;
-    return std::string(buffer);
-}
+    Support::Result<std::unique_ptr<HostSMARTDevice::OpenNode>, IOReturn> openHere() const
+    {
+        if (underTests()) return Support::failure(IOReturnCode::noDevice); // no test opens a real node
+        return HostSMARTDevice::openNode(node_);
+    }
+
+    HostDiskNode node_;
+    HostSMARTClients::Options options_;
+    std::shared_ptr<SMARTHelperPool> helpers_;
+};
 
 } // namespace
 
+HostSMARTClients::HostSMARTClients()
+    : options_{"/sys/block", "/dev",
+               [](SMARTProtocol protocol) {
+                   return ProcessCapabilities::holdsEffective(ProcessCapabilities::commandCapability(protocol));
+               },
+               std::make_shared<InstalledSMARTHelper>()}
+{
+    helpers_ = std::make_shared<SMARTHelperPool>(options_.helper, options_.keepHelperFor);
+    thisComputer_ = true;
+}
+
+HostSMARTClients::HostSMARTClients(Options options) : options_(std::move(options))
+{
+    if (options_.helper) helpers_ = std::make_shared<SMARTHelperPool>(options_.helper, options_.keepHelperFor);
+}
+
+std::size_t HostSMARTClients::keptHelpers() const
+{
+    return helpers_ ? helpers_->keptHelpers() : 0;
+}
+
 std::unique_ptr<SMARTNode> HostSMARTClients::findNode(std::string_view bsdName, SMARTProtocol protocol) const
 {
-    if (underTests()) return nullptr;
-    auto node = HostDiskNode::forDisk(bsdName, protocol);
-    if (!node) return nullptr;
-    const auto device = resolved(node->sysfsPath);
-    if (!device) return nullptr; // no such disk
-    // Disks behind USB, SAS or virtual controllers offer no ATA SMART through
-    // the system; a USB enclosure is read through its own hand-over instead.
-    if (protocol == SMARTProtocol::ata && !HostDiskNode::isOnATAPort(*device)) return nullptr;
-    return std::make_unique<HostSMARTNode>(std::move(*node));
+    if (thisComputer_ && underTests()) return nullptr;
+    // A disk that is not attached, or (ATA) not on a libata port: disks behind
+    // USB, SAS or virtual controllers offer no ATA SMART through the system;
+    // a USB enclosure is read through its own hand-over instead.
+    auto node = HostDiskNode::locate(bsdName, protocol, options_.sysBlockFolder, options_.devFolder);
+    if (!node.ok()) return nullptr;
+    return std::make_unique<HostSMARTNode>(std::move(node).value(), options_, helpers_);
 }
 
 } // namespace Platform

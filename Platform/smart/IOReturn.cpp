@@ -1,8 +1,7 @@
 #include "Platform/smart/IOReturn.h"
 
-#include <fmt/format.h>
-
 #include <cerrno>
+#include <cstdio>
 
 namespace Platform {
 
@@ -35,7 +34,9 @@ bool ioReturnNeedsPermission(IOReturn code)
 
 std::string ioReturnText(IOReturn code)
 {
-    return fmt::format("0x{:08X}", static_cast<std::uint32_t>(code));
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(static_cast<std::uint32_t>(code)));
+    return text;
 }
 
 } // namespace Platform

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times one host discovery (pelloran-discover) against `lsblk -J -O`, both as
-# whole processes, and prints the ratio of their mean times. Goal: ≤ 1.0.
+# whole processes, and prints the ratio of their mean times. Goal: ≤ 0.5.
 #
 #   bench/discovery/run.sh [build folder]      (default: build/default)
 #
@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build/default}"
 program="$build/bench/discovery/pelloran-discover"
-goal="1.0"
+goal="0.5"
 
 for tool in hyperfine lsblk; do
   command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing (tools/setup installs it)" >&2; exit 2; }
@@ -31,5 +31,8 @@ awk -F, -v goal="$goal" '
     ratio = ours / theirs
     goal += 0
     printf "discovery %.2f ms, lsblk -J -O %.2f ms, ratio %.2f (goal <= %s)\n", ours * 1000, theirs * 1000, ratio, goal
+    getline load < "/proc/loadavg"
+    split(load, average, " ")
+    printf "load average %s: on a busy machine start-up costs swamp both programs, and the ratio says little\n", average[1]
     exit (ratio <= goal ? 0 : 1)
   }' "$results"

@@ -3,6 +3,7 @@
 #include "Pelloran/kit/Palette.h"
 #include "Pelloran/kit/ProblemCallout.h"
 #include "Pelloran/kit/StyledButton.h"
+#include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,9 @@ TEST(CalloutLook, ProblemTooltipOnlyWithACode)
     EXPECT_EQ(problemTooltip(std::string("F8DA0009")), "macOS code F8DA0009");
     // The code is inserted as text, never read as a format.
     EXPECT_EQ(problemTooltip(std::string("%@%lld")), "macOS code %@%lld");
+    // On Linux the code is the system's own (an errno name, a libusb or udisks2 error).
+    const TestSupport::ScopedWording host(Support::Wording::host);
+    EXPECT_EQ(problemTooltip(std::string("EBUSY (16)")), "Linux error EBUSY (16)");
 }
 
 TEST(NoticeCallout, ButtonOnlyWithALabelAndItRunsTheAction)

@@ -1,4 +1,5 @@
 #include "Support/Locale.h"
+#include "Support/Wording.h"
 
 #include <QtWidgets/QApplication>
 
@@ -14,6 +15,8 @@ int main(int argc, char** argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     Support::Localization::setLocale(Support::Locale::english());
     Support::Localization::setLanguage(std::string("en"));
+    // Texts as written, for a Mac, unless a test chooses this computer's wording.
+    Support::Localization::setWording(Support::Wording::mac);
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

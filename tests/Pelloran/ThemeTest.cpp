@@ -1,5 +1,4 @@
 #include "Pelloran/kit/Fonts.h"
-#include "Pelloran/kit/LinkText.h"
 #include "Pelloran/kit/Motion.h"
 #include "Pelloran/kit/OKLab.h"
 #include "Pelloran/kit/Palette.h"
@@ -198,21 +197,6 @@ TEST(Motion, CriticallyDampedSprings)
     // Every spring has the same shape, scaled in time by its response.
     EXPECT_NEAR(Motion::slow.settleSeconds() / Motion::quick.settleSeconds(), 1.0 / 0.16, 1e-9);
     EXPECT_NEAR(Motion::slow.progress(0.5), Motion::quick.progress(0.08), 1e-12);
-}
-
-TEST(LinkText, TransferModeWording)
-{
-    const std::string nbsp = "\u00A0";
-    EXPECT_EQ(linkText(std::nullopt, std::nullopt), std::nullopt);
-    // Only the supported link: "Supports" with the generation and lanes, kept
-    // left to right and bound to its "×".
-    EXPECT_EQ(linkText(std::nullopt, std::string("PCIe 4.0 ×4")),
-              "Supports \u2066" "4.0" + nbsp + "×4\u2069");
-    EXPECT_EQ(linkText(std::nullopt, std::string("SATA 6 Gb/s")), "Supports \u2066SATA 6 Gb/s\u2069");
-    // The link in use alone, or both: no-break spaces, each keeping "PCIe ".
-    EXPECT_EQ(linkText(std::string("PCIe 3.0 ×2"), std::nullopt), "PCIe" + nbsp + "3.0" + nbsp + "×2");
-    EXPECT_EQ(linkText(std::string("PCIe 3.0 ×2"), std::string("PCIe 4.0 ×4")),
-              "PCIe" + nbsp + "3.0" + nbsp + "×2 | PCIe" + nbsp + "4.0" + nbsp + "×4");
 }
 
 TEST(Fonts, TrackingIsLeftOutForScriptsThatBreakWhenSpaced)

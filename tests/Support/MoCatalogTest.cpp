@@ -1,5 +1,7 @@
 #include "Support/MoCatalog.h"
 
+#include "TestSupport/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,31 +15,6 @@ namespace {
 void put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value)
 {
     for (std::size_t i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-// A little-endian .mo image as msgfmt lays it out: header, the two tables, then the strings.
-std::vector<std::uint8_t> buildMo(const std::vector<std::pair<std::string, std::string>>& entries)
-{
-    const auto count = static_cast<std::uint32_t>(entries.size());
-    const std::uint32_t originals = 28;
-    const std::uint32_t translations = originals + count * 8;
-    std::uint32_t cursor = translations + count * 8;
-    std::vector<std::uint8_t> bytes(cursor);
-    put32(bytes, 0, 0x950412de);
-    put32(bytes, 4, 0);
-    put32(bytes, 8, count);
-    put32(bytes, 12, originals);
-    put32(bytes, 16, translations);
-    auto addString = [&](std::size_t descriptor, const std::string& text) {
-        put32(bytes, descriptor, static_cast<std::uint32_t>(text.size()));
-        put32(bytes, descriptor + 4, cursor);
-        bytes.insert(bytes.end(), text.begin(), text.end());
-        bytes.push_back(0);
-        cursor += static_cast<std::uint32_t>(text.size()) + 1;
-    };
-    for (std::uint32_t i = 0; i < count; ++i) addString(originals + i * 8, entries[i].first);
-    for (std::uint32_t i = 0; i < count; ++i) addString(translations + i * 8, entries[i].second);
-    return bytes;
 }
 
 using namespace std::string_literals;
@@ -54,7 +31,7 @@ const std::vector<std::pair<std::string, std::string>> arabicEntries{
 
 TEST(MoCatalog, FindsTextsAndPluralForms)
 {
-    const auto image = buildMo(arabicEntries);
+    const auto image = TestSupport::moImage(arabicEntries);
     const auto catalog = MoCatalog::parse(image);
     ASSERT_TRUE(catalog.ok()) << catalog.error();
     EXPECT_EQ(catalog->find("tier.watch"), "مراقبة");
@@ -69,7 +46,7 @@ TEST(MoCatalog, FindsTextsAndPluralForms)
 
 TEST(MoCatalog, RefusesDamagedImages)
 {
-    const auto good = buildMo(arabicEntries);
+    const auto good = TestSupport::moImage(arabicEntries);
     std::vector<std::vector<std::uint8_t>> damaged;
     damaged.emplace_back();                                       // empty
     damaged.emplace_back(good.begin(), good.begin() + 10);        // header cut short
@@ -91,7 +68,7 @@ TEST(MoCatalog, RefusesDamagedImages)
 
 TEST(MoCatalog, ReadsBigEndianImages)
 {
-    auto image = buildMo({{"a", "b"}});
+    auto image = TestSupport::moImage({{"a", "b"}});
     // Swap every header and table word to big-endian.
     for (std::size_t at = 0; at < 28 + 16; at += 4) std::swap(image[at], image[at + 3]), std::swap(image[at + 1], image[at + 2]);
     const auto catalog = MoCatalog::parse(image);

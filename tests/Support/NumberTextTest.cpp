@@ -12,6 +12,9 @@ TEST(NumberText, FollowsEachLocalesDigitsAndSeparators)
     EXPECT_EQ(NumberText::integer(std::int64_t{1234567}, de), "1.234.567");
     EXPECT_EQ(NumberText::integer(std::int64_t{-42}, us), "-42");
     EXPECT_EQ(NumberText::integer(std::uint64_t{18446744073709551615ULL}, us), "18,446,744,073,709,551,615");
+    EXPECT_EQ(NumberText::ungroupedInteger(4096, us), "4096");
+    EXPECT_EQ(NumberText::ungroupedInteger(1234567, de), "1234567");
+    EXPECT_EQ(NumberText::ungroupedInteger(4096, Locale{"ar_EG"}), "٤٠٩٦");
     EXPECT_EQ(NumberText::percent(42, us), "42%");
     EXPECT_EQ(NumberText::percent(42, de), "42\u00A0%");
     EXPECT_EQ(NumberText::decimal(2.5, 1, de), "2,5");

@@ -1,4 +1,5 @@
 #include "Support/Locale.h"
+#include "Support/Wording.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@ int main(int argc, char** argv)
     ::setenv("PELLORAN_UNDER_TESTS", "1", 1);
     Support::Localization::setLocale(Support::Locale::english());
     Support::Localization::setLanguage(std::string("en"));
+    // Texts as written, for a Mac, unless a test chooses this computer's wording.
+    Support::Localization::setWording(Support::Wording::mac);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

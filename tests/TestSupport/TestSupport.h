@@ -1,10 +1,14 @@
 #pragma once
 
 #include "Support/Locale.h"
+#include "Support/Wording.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace TestSupport {
 
@@ -46,7 +50,33 @@ public:
     ScopedLocale& operator=(const ScopedLocale&) = delete;
 };
 
+// Chooses the process's wording (a Mac's texts, or this computer's) for the life of the object.
+class ScopedWording {
+public:
+    explicit ScopedWording(Support::Wording wording);
+    ~ScopedWording();
+    ScopedWording(const ScopedWording&) = delete;
+    ScopedWording& operator=(const ScopedWording&) = delete;
+
+private:
+    Support::Wording previous_;
+};
+
+// Adds a whole disk to a /sys/block look-alike: <root>/block/<disk> links to
+// <root>/devices/<devicePath>/<disk>, which holds the "dev" attribute
+// ("8:16"; none when empty). Returns the disk's device folder.
+std::filesystem::path addSysBlockDisk(const std::filesystem::path& root, const std::string& devicePath,
+                                      const std::string& disk, const std::string& deviceNumber);
+
 std::filesystem::path fixturePath(const std::string& relative);
+// A path in the project's source tree ("DriveKit", "Pelloran/catalog").
+std::filesystem::path sourcePath(const std::string& relative);
+// A little-endian .mo image laid out as msgfmt lays it out (header, the two
+// tables, then the strings), from (key, text) pairs in the order given. A
+// plural entry's key is "singular\0plural", its text the forms joined by "\0";
+// a context is written "context\x04key".
+std::vector<std::uint8_t> moImage(const std::vector<std::pair<std::string, std::string>>& entries);
+
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& contents);
 

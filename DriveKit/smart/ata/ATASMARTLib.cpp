@@ -29,6 +29,15 @@ std::string ATASMARTLib::IdentifyFailure::description() const
     return {};
 }
 
+std::string ATASMARTLib::ReadFailure::description() const
+{
+    switch (kind_) {
+    case Kind::failed: return fmt::format("SMART READ DATA returned 0x{:x}", static_cast<std::uint32_t>(code_));
+    case Kind::notCapable: return "no SMART Capable node";
+    }
+    return {};
+}
+
 bool ATASMARTLib::isCapable(const Platform::SMARTClients& clients, std::string_view bsdName)
 {
     return smartNode(clients, bsdName) != nullptr;
@@ -37,18 +46,35 @@ bool ATASMARTLib::isCapable(const Platform::SMARTClients& clients, std::string_v
 std::optional<std::array<std::uint8_t, 512>> ATASMARTLib::data(const Platform::SMARTClients& clients,
                                                                std::string_view bsdName)
 {
-    const auto node = smartNode(clients, bsdName);
-    if (!node) return std::nullopt;
-    std::array<std::uint8_t, 512> page{};
-    if (pelr_ata_smart_read(*node, page) != success) return std::nullopt;
-    return page;
+    auto page = readData(clients, bsdName);
+    if (!page.ok()) return std::nullopt;
+    return page.value();
 }
 
 std::optional<std::vector<ATAAttribute>> ATASMARTLib::attributes(const Platform::SMARTClients& clients,
                                                                  std::string_view bsdName)
 {
-    const auto page = data(clients, bsdName);
-    if (!page) return std::nullopt;
+    auto read = readAttributes(clients, bsdName);
+    if (!read.ok()) return std::nullopt;
+    return std::move(read).value();
+}
+
+Support::Result<std::array<std::uint8_t, 512>, ATASMARTLib::ReadFailure>
+ATASMARTLib::readData(const Platform::SMARTClients& clients, std::string_view bsdName)
+{
+    const auto node = smartNode(clients, bsdName);
+    if (!node) return Support::failure(ReadFailure::notCapable());
+    std::array<std::uint8_t, 512> page{};
+    const IOReturn code = pelr_ata_smart_read(*node, page);
+    if (code != success) return Support::failure(ReadFailure::failed(code));
+    return page;
+}
+
+Support::Result<std::vector<ATAAttribute>, ATASMARTLib::ReadFailure>
+ATASMARTLib::readAttributes(const Platform::SMARTClients& clients, std::string_view bsdName)
+{
+    const auto page = readData(clients, bsdName);
+    if (!page.ok()) return Support::failure(page.error());
     const auto node = smartNode(clients, bsdName); // looked up again, as every operation does
     std::array<std::uint8_t, 512> thresholds{};
     if (node && pelr_ata_smart_thresholds(*node, thresholds) == success) {

@@ -52,12 +52,45 @@ public:
         std::int64_t bytes_;
     };
 
+    // Why the SMART data page, and with it the attributes, could not be read.
+    class ReadFailure {
+    public:
+        enum class Kind {
+            failed,     // SMART READ DATA returned `code`
+            notCapable, // no SMART node
+        };
+
+        static ReadFailure failed(Platform::IOReturn code) { return ReadFailure(Kind::failed, code); }
+        static ReadFailure notCapable() { return ReadFailure(Kind::notCapable, 0); }
+
+        Kind kind() const { return kind_; }
+        Platform::IOReturn code() const { return code_; }
+        // True when only a missing permission stopped the read: the drive is
+        // limited until the user grants access, as an NVMe drive is.
+        bool needsPermission() const { return kind_ == Kind::failed && Platform::ioReturnNeedsPermission(code_); }
+        // "SMART READ DATA returned 0xe00002c1", "no SMART Capable node" (fixed English, for diagnostics lines).
+        std::string description() const;
+
+        bool operator==(const ReadFailure&) const = default;
+
+    private:
+        ReadFailure(Kind kind, Platform::IOReturn code) : kind_(kind), code_(code) {}
+        Kind kind_;
+        Platform::IOReturn code_;
+    };
+
     static bool isCapable(const Platform::SMARTClients& clients, std::string_view bsdName);
     // The SMART READ DATA page; absent when there is no node or the read failed.
     static std::optional<std::array<std::uint8_t, 512>> data(const Platform::SMARTClients& clients, std::string_view bsdName);
     // The attributes with thresholds (threshold 0 when those could not be read);
     // absent only when the data page could not be read.
     static std::optional<std::vector<ATAAttribute>> attributes(const Platform::SMARTClients& clients, std::string_view bsdName);
+    // The same two reads, keeping why the data page could not be read, so a
+    // caller can tell a drive that needs permission from one without SMART.
+    static Support::Result<std::array<std::uint8_t, 512>, ReadFailure> readData(const Platform::SMARTClients& clients,
+                                                                                std::string_view bsdName);
+    static Support::Result<std::vector<ATAAttribute>, ReadFailure> readAttributes(const Platform::SMARTClients& clients,
+                                                                                  std::string_view bsdName);
     static Support::Result<ATAIdentity, IdentifyFailure> identify(const Platform::SMARTClients& clients, std::string_view bsdName);
     static std::optional<SelfTest::Progress> selfTestProgress(const Platform::SMARTClients& clients, std::string_view bsdName);
     // True when the drive took the command to start the test.

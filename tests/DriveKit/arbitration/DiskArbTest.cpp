@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 using namespace DriveKit;
 using namespace std::chrono_literals;
@@ -42,7 +43,49 @@ std::string describe(const Support::Result<void, DiskArb::Failure>& result)
     return result.ok() ? "ok" : result.error().description();
 }
 
+// An arbiter whose unmounts never answer by themselves and that answers a
+// cancelled one as having changed nothing, as the host's does when the
+// request is cancelled before it took any volume down.
+class UntouchedWhenCancelled final : public Platform::DiskArb {
+public:
+    Support::Result<RequestID, StartFailure> unmountWhole(std::string_view, Completion done) override
+    {
+        pending_ = std::move(done);
+        return RequestID{1};
+    }
+    Support::Result<RequestID, StartFailure> mountWhole(std::string_view bsdName, Completion) override
+    {
+        mounts.emplace_back(bsdName);
+        return RequestID{2};
+    }
+    void cancel(RequestID) override
+    {
+        if (pending_) std::exchange(pending_, {})(cancelledUntouched());
+    }
+    Support::Result<std::unique_ptr<Registration>, std::string> watch(Callbacks) override
+    {
+        return Support::failure(std::string("not watched here"));
+    }
+
+    std::vector<std::string> mounts; // disks asked to be mounted
+
+private:
+    Completion pending_;
+};
+
 } // namespace
+
+TEST(DiskArb, AnUnmountCancelledBeforeItTookAnythingDownIsOnlyNoted)
+{
+    UntouchedWhenCancelled arbiter;
+    Support::ManualClock clock;
+    std::vector<std::string> lines;
+    const auto result = DiskArb::unmountWhole(arbiter, clock, "sdb", 5, [&](const std::string& line) { lines.push_back(line); });
+    EXPECT_EQ(describe(result), "Timed out waiting for the drive.");
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "the unmount of sdb was cancelled after the wait for it ended; nothing had been unmounted"}));
+    EXPECT_TRUE(arbiter.mounts.empty()) << "nothing to mount again";
+}
 
 TEST_F(DiskArbTest, UnmountAnswersBecomeResults)
 {

@@ -137,6 +137,43 @@ TEST(DriveNaming, OtherDrives)
     EXPECT_EQ(displayName(onHost, host).name, "Photos");
 }
 
+TEST(DriveNaming, StartupDrive)
+{
+    Drive internal;
+    internal.bsdName = "nvme0n1";
+    internal.model = "Example NVMe SSD 1TB";
+    internal.transport = Transport::internalNVMe;
+    Drive rootOnIt = internal;
+    rootOnIt.hostsBootVolume = true;
+    rootOnIt.volumes = {volume("nvme0n1p1", "EFI", "/boot/efi"), volume("dm-1", "root", "/")};
+    Drive rootWithoutLabel = rootOnIt;
+    rootWithoutLabel.volumes = {volume("dm-1", std::nullopt, "/")};
+    Drive rootThroughLayers = internal; // "/" held through LUKS and LVM, its file system not listed
+    rootThroughLayers.hostsBootVolume = true;
+    Drive sata = usbDrive("Samsung SSD 870 EVO 1TB", {volume("sda2", "debian", "/")});
+    sata.transport = Transport::other;
+    sata.usb.reset();
+    sata.hostsBootVolume = true;
+
+    struct Case {
+        const char* name;
+        Drive drive;
+        const MountConventions& conventions;
+        std::optional<DisplayName> expected;
+    };
+    const Case cases[] = {
+        {"a Mac's internal SSD", internal, mac, DisplayName{"Macintosh HD", false}},
+        {"a Mac's other drive holding /", sata, mac, std::nullopt},
+        {"the host's drive holding / by its label", rootOnIt, host, DisplayName{"root", false}},
+        {"no label: the model", rootWithoutLabel, host, DisplayName{"Example NVMe SSD 1TB", true}},
+        {"the root file system not among the volumes", rootThroughLayers, host,
+         DisplayName{"Example NVMe SSD 1TB", true}},
+        {"a SATA disk holding /", sata, host, DisplayName{"debian", false}},
+        {"an internal SSD that does not hold /", internal, host, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(startupDriveName(c.drive, c.conventions), c.expected) << c.name;
+}
+
 TEST(DriveNaming, EnclosureNames)
 {
     struct Case {

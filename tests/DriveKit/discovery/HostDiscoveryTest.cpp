@@ -1,6 +1,7 @@
 #include "DriveKit/discovery/Discovery.h"
 #include "DriveKit/discovery/DriveNameCheck.h"
 #include "DriveKit/discovery/DriveNaming.h"
+#include "Platform/devicetree/HostBlockLayout.h"
 #include "Platform/devicetree/HostDeviceTree.h"
 #include "Platform/devicetree/MountTable.h"
 #include "Platform/devicetree/SysfsValues.h"
@@ -26,7 +27,27 @@ Platform::HostDeviceTree::Roots workstation(std::optional<std::string> currentDi
     roots.swaps = root / "proc/swaps";
     roots.udevData = root / "run/udev/data";
     roots.currentDirectory = std::move(currentDirectory);
+    roots.deviceOf = nullptr; // the mount table alone: this machine's own devices are not the fixture's
     return roots;
+}
+
+// The workstation's mount table without its lines for "/", as a chroot sees
+// it, in a folder of its own.
+std::filesystem::path mountsWithoutRoot(const TestSupport::TemporaryFolder& folder)
+{
+    const auto text = Platform::SysfsValues::readFile(
+        TestSupport::fixturePath("sysfs/workstation/proc/self/mountinfo"), 1u << 20);
+    std::string kept;
+    std::size_t at = 0;
+    while (text && at < text->size()) {
+        const auto end = text->find('\n', at);
+        const auto line = text->substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+        at = end == std::string::npos ? text->size() : end + 1;
+        if (line.find(" / / ") == std::string::npos) kept += line;
+    }
+    const auto path = folder / "mountinfo";
+    TestSupport::writeFile(path, kept);
+    return path;
 }
 
 std::map<std::string, Drive> byName(const std::vector<Drive>& drives)
@@ -52,8 +73,10 @@ TEST(HostDiscovery, ListsThePhysicalDisksInOrder)
     std::vector<std::string> names;
     for (const auto& drive : drives) names.push_back(drive.bsdName);
     // Not: loop0, zram0 (virtual), sr0 (optical), sdd (reader without a card),
-    // nvme0c0n1 (hidden path), dm-0…2 and md0 (layers).
-    EXPECT_EQ(names, (std::vector<std::string>{"mmcblk0", "nvme0n1", "nvme1n1", "sda", "sdb", "sdc", "sde"}));
+    // nvme0c0n1 (hidden path), dm-0…2 and md0 (layers), mmcblk1boot0,
+    // mmcblk1boot1 and mmcblk1rpmb (areas of the eMMC mmcblk1).
+    EXPECT_EQ(names, (std::vector<std::string>{"mmcblk0", "mmcblk1", "nvme0n1", "nvme1n1", "nvme2n1", "sda", "sdb", "sdc",
+                                               "sde", "sdf"}));
 }
 
 TEST(HostDiscovery, DescribesEachKindOfDisk)
@@ -154,6 +177,111 @@ TEST(HostDiscovery, TheRunningSystemBlocksCapture)
     EXPECT_TRUE(captureBlockers(drives.at("sdc")).empty());
 }
 
+TEST(HostDiscovery, EachTunnelRunsThroughItsOwnThunderboltHost)
+{
+    // Two host interfaces on bus 0; the kernel links root port 00:07.0 to the
+    // first, behind a Thunderbolt 3 router, and 00:07.2 to the second, behind
+    // a USB4 router.
+    const auto drives = byName(Discovery(Platform::HostDeviceTree(workstation())).allDrives());
+    struct Case {
+        const char* drive;
+        std::int64_t ceilingMBps;
+    };
+    for (const auto& c : {Case{"nvme1n1", 2800}, Case{"nvme2n1", 3800}}) {
+        const auto& drive = drives.at(c.drive);
+        EXPECT_EQ(drive.transport, Transport::externalNVMe) << c.drive;
+        ASSERT_TRUE(drive.link.has_value()) << c.drive;
+        EXPECT_EQ(drive.link->ceilingMBps, c.ceilingMBps) << c.drive;
+    }
+}
+
+TEST(HostDiscovery, OnlyTheSystemFoldersThemselvesAreTheSystems)
+{
+    const auto drives = byName(Discovery(Platform::HostDeviceTree(workstation("/tmp"))).allDrives());
+    // A stick mounted inside a home folder holds no part of /home.
+    const auto& stick = drives.at("sdf");
+    EXPECT_TRUE(stick.heldSystemFolders.empty());
+    EXPECT_TRUE(captureBlockers(stick).empty());
+    EXPECT_EQ(stick.volumes.at(0).mountPoint, "/home/alex/usb");
+    // /boot and the EFI system partition mounted inside it count as /boot.
+    EXPECT_EQ(drives.at("nvme0n1").heldSystemFolders, (std::vector<std::string>{"/boot"}));
+}
+
+TEST(HostDiscovery, TheRootFolderIsFoundWithoutAMountEntryForIt)
+{
+    // A chroot (or a container) has no mount table line for "/": the device
+    // of the folder itself tells where it lies.
+    TestSupport::TemporaryFolder folder;
+    auto roots = workstation("/home/alex");
+    roots.mountInfo = mountsWithoutRoot(folder);
+    const std::map<std::string, Platform::HostBlockLayout::DeviceNumber> devices{
+        {"/", {253, 1}}, {"/home", {253, 1}}, {"/home/alex", {253, 1}}, {"/usr", {253, 1}},
+        {"/boot", {259, 2}}, {"/boot/efi", {259, 1}}};
+    roots.deviceOf = [&](const std::string& path) -> std::optional<Platform::HostBlockLayout::DeviceNumber> {
+        const auto found = devices.find(path);
+        if (found == devices.end()) return std::nullopt;
+        return found->second;
+    };
+    const Platform::HostDeviceTree tree(roots);
+    const auto drives = byName(Discovery(tree).allDrives());
+    const auto& internal = drives.at("nvme0n1");
+    EXPECT_TRUE(internal.hostsBootVolume) << "/ lies on LVM inside LUKS on the third partition";
+    EXPECT_EQ(internal.heldSystemFolders, (std::vector<std::string>{"/boot"}));
+    EXPECT_EQ(tree.snapshot().fileSystem().currentDirectoryFrom, "/dev/dm-1");
+    for (const auto& [name, drive] : drives) {
+        EXPECT_EQ(drive.hostsBootVolume, name == "nvme0n1") << name;
+    }
+
+    // Without the folders' devices either, nothing claims "/" (and nothing crashes).
+    roots.deviceOf = nullptr;
+    EXPECT_FALSE(byName(Discovery(Platform::HostDeviceTree(roots)).allDrives()).at("nvme0n1").hostsBootVolume);
+
+    // A device number that is no block device (an overlay, btrfs) falls back to the mount table.
+    auto overlay = workstation("/mnt/odd dir/x");
+    overlay.deviceOf = [](const std::string&) { return Platform::HostBlockLayout::DeviceNumber{0, 45}; };
+    const auto fallback = byName(Discovery(Platform::HostDeviceTree(overlay)).allDrives());
+    EXPECT_TRUE(fallback.at("nvme0n1").hostsBootVolume);
+    EXPECT_EQ(Platform::HostDeviceTree(overlay).snapshot().fileSystem().currentDirectoryFrom, "/dev/sde")
+        << "btrfs: the mount's /dev source names the disk";
+}
+
+TEST(HostDiscovery, FoldersOnANetworkFileSystemAreNotLookedAt)
+{
+    // /home from a file server that may not answer: looking at a folder there
+    // could wait for as long as the server is away, and it lies on no disk here.
+    TestSupport::TemporaryFolder folder;
+    auto roots = workstation("/home/alex/src");
+    auto text = Platform::SysfsValues::readFile(roots.mountInfo, 1u << 20).value_or("");
+    text += "40 22 0:50 / /home rw,relatime shared:20 - nfs4 files:/export/home rw\n";
+    roots.mountInfo = folder / "mountinfo";
+    TestSupport::writeFile(roots.mountInfo, text);
+    std::set<std::string> asked;
+    roots.deviceOf = [&](const std::string& path) -> std::optional<Platform::HostBlockLayout::DeviceNumber> {
+        asked.insert(path);
+        return std::nullopt;
+    };
+    const Platform::HostDeviceTree tree(roots);
+    const auto snapshot = tree.snapshot();
+    EXPECT_FALSE(asked.contains("/home"));
+    EXPECT_FALSE(asked.contains("/home/alex/src"));
+    EXPECT_TRUE(asked.contains("/")) << "folders on disks are still looked at";
+    EXPECT_EQ(snapshot.fileSystem().currentDirectoryFrom, "files:/export/home");
+    for (const auto& drive : Discovery::allDrives(snapshot)) {
+        EXPECT_EQ(std::find(drive.heldSystemFolders.begin(), drive.heldSystemFolders.end(), "/home"),
+                  drive.heldSystemFolders.end())
+            << drive.bsdName;
+    }
+}
+
+TEST(HostDiscovery, TheWorkingFolderIsFoundThroughABindMount)
+{
+    // /srv/dcim-bind is a folder of the Photos volume (sdc1) mounted a second time.
+    const auto drives = byName(Discovery(Platform::HostDeviceTree(workstation("/srv/dcim-bind/2024"))).allDrives());
+    EXPECT_TRUE(drives.at("sdc").hostsCurrentDirectory);
+    EXPECT_EQ(captureBlockers(drives.at("sdc")), (std::vector<std::string>{"it holds the folder you are working in"}));
+    for (const char* other : {"nvme1n1", "sdf", "mmcblk0"}) EXPECT_FALSE(drives.at(other).hostsCurrentDirectory) << other;
+}
+
 TEST(HostDiscovery, DamagedAttributesLeaveFactsOut)
 {
     const Platform::HostDeviceTree tree(workstation());
@@ -241,19 +369,36 @@ TEST(HostDiscovery, ThisMachine)
         EXPECT_GE(drive.sizeBytes, 0);
     }
 
-    // Which block device holds "/": the root mount's device number, looked up in sysfs.
+    // Which block device holds "/": the device number of "/" itself (stat),
+    // else that of the mount table's root entry, looked up in sysfs; a mount
+    // of a file system without a block device number (btrfs) by its source.
+    // A chroot or a container may have no mount table entry for "/" at all.
     const auto mounts =
         Platform::MountTable::parse(Platform::SysfsValues::readFile("/proc/self/mountinfo", 8u << 20).value_or(""));
     const Platform::MountTable::Mount* root = nullptr;
     for (const auto& mount : mounts.mounts()) {
         if (mount.mountPoint == "/") root = &mount;
     }
-    ASSERT_NE(root, nullptr) << "every Linux process has a root mount";
-    std::error_code error;
-    const auto device = std::filesystem::canonical(
-        "/sys/dev/block/" + std::to_string(root->major) + ":" + std::to_string(root->minor), error);
+    std::string how = "no device found";
     std::set<std::string> disks;
-    if (!error) disksBelow(device.filename().string(), disks);
+    std::error_code error;
+    const auto byNumber = [&](unsigned major, unsigned minor) {
+        const auto device = std::filesystem::canonical(
+            "/sys/dev/block/" + std::to_string(major) + ":" + std::to_string(minor), error);
+        if (!error) disksBelow(device.filename().string(), disks);
+    };
+    if (const auto own = Platform::HostBlockLayout::statDevice("/")) {
+        byNumber(own->first, own->second);
+        how = "stat gives " + std::to_string(own->first) + ":" + std::to_string(own->second);
+    }
+    if (disks.empty() && root) {
+        byNumber(root->major, root->minor);
+        if (disks.empty() && root->source.starts_with("/dev/")) {
+            const auto device = std::filesystem::canonical(root->source, error);
+            if (!error) disksBelow(device.filename().string(), disks);
+        }
+        how += "; the root mount is " + root->fileSystem + " from " + root->source;
+    }
 
     std::vector<const Drive*> holders;
     for (const auto& drive : drives) {
@@ -264,13 +409,12 @@ TEST(HostDiscovery, ThisMachine)
         // system in a container, or a loop device of a live system. Then no
         // drive may claim the startup volume, and there is nothing to block.
         for (const auto& drive : drives) {
-            EXPECT_FALSE(drive.hostsBootVolume) << drive.bsdName << " claims / (" << root->fileSystem << " from "
-                                                << root->source << ")";
+            EXPECT_FALSE(drive.hostsBootVolume) << drive.bsdName << " claims / (" << how << ")";
         }
         return;
     }
     for (const auto* drive : holders) {
-        EXPECT_TRUE(drive->hostsBootVolume) << drive->bsdName;
+        EXPECT_TRUE(drive->hostsBootVolume) << drive->bsdName << " (" << how << ")";
         const auto reasons = captureBlockers(*drive);
         EXPECT_NE(std::find(reasons.begin(), reasons.end(), "it holds the startup volume"), reasons.end())
             << drive->bsdName;

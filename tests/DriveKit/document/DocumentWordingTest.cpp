@@ -193,6 +193,62 @@ TEST(DocumentWording, Names)
     EXPECT_EQ(DocumentWording::name(card, mac), "Holiday 64 GB");
 }
 
+TEST(DocumentWording, NamesOnTheHost)
+{
+    const auto host = Platform::MountConventions::host();
+    struct Case {
+        const char* name;
+        Drive drive;
+        std::string expected;
+    };
+    Drive labelled = drive(Transport::internalNVMe, "Example NVMe SSD 1TB");
+    labelled.hostsBootVolume = true;
+    labelled.volumes = {volume("EFI", {}, "/boot/efi"), volume("root", {}, "/")};
+    Drive unlabelled = labelled;
+    unlabelled.volumes = {volume(std::nullopt, {}, "/")};
+    Drive sataRoot = drive(Transport::other);
+    sataRoot.hostsBootVolume = true;
+    sataRoot.volumes = {volume("debian", {}, "/")};
+    Drive second = drive(Transport::internalNVMe, "Example NVMe SSD 2TB");
+    const Case cases[] = {
+        {"the root file system's label", labelled, "root"},
+        {"no label: the model, tidied", unlabelled, "Example NVMe SSD"},
+        {"a SATA disk holding /", sataRoot, "debian"},
+        {"an internal SSD that does not hold /", second, "Example NVMe SSD"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DocumentWording::name(c.drive, host), c.expected) << c.name;
+}
+
+TEST(DocumentWording, Connections)
+{
+    const auto mac = Platform::MountConventions::mac();
+    const auto host = Platform::MountConventions::host();
+    Drive insideOther = drive(Transport::other);
+    insideOther.isInternal = true;
+    const Drive outsideOther = drive(Transport::other);
+    Drive card = drive(Transport::sdCard);
+    card.isInternal = true;
+    struct Case {
+        const char* name;
+        Drive drive;
+        std::string onMac;
+        std::string onHost;
+    };
+    const Case cases[] = {
+        {"an internal SATA disk", insideOther, "External", "Internal"},
+        {"an other drive outside the computer", outsideOther, "External", "External"},
+        {"the internal SSD", drive(Transport::internalNVMe), "Internal", "Internal"},
+        {"an SD card in a built-in reader", card, "SD card", "SD card"},
+        {"USB", drive(Transport::usb), "USB", "USB"},
+        {"Thunderbolt", drive(Transport::externalNVMe), "Thunderbolt", "Thunderbolt"},
+    };
+    for (const auto& c : cases) {
+        const auto kind = DocumentWording::kind(c.drive.transport);
+        EXPECT_EQ(DocumentWording::connection(c.drive, kind, mac), c.onMac) << c.name;
+        EXPECT_EQ(DocumentWording::connection(c.drive, kind, host), c.onHost) << c.name;
+    }
+}
+
 TEST(DocumentWording, VolumeNames)
 {
     Drive internal = drive(Transport::internalNVMe);
@@ -247,4 +303,40 @@ TEST(DocumentWording, ReadingDescriptions)
     EXPECT_EQ(DocumentWording::readSource(Method::none, usbDrive(0x1234, 0x5678)), "Connected over USB. " + borrow);
     // No USB facts at all.
     EXPECT_EQ(DocumentWording::readSource(Method::none, drive(Transport::usb)), "Connected over USB. " + borrow);
+}
+
+TEST(DocumentWording, SentencesOnTheHost)
+{
+    const TestSupport::ScopedWording onHost(Support::Wording::host);
+    // The words are English in any language, as the document is.
+    TestSupport::ScopedLocale german("de_DE");
+    struct Case {
+        Method method;
+        Drive drive;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {Method::ataSMARTLive, drive(Transport::other),
+         "ATA SMART through Linux's own storage driver, read live without unmounting anything."},
+        {Method::ataSMARTHandOver, drive(Transport::usb),
+         "ATA SMART over USB, read through the enclosure's bridge. Pelloran unmounts the drive for a few seconds while "
+         "it reads, then mounts it again."},
+        {Method::none, drive(Transport::sdCard),
+         "The card in this computer's built-in SD reader. SD cards don't share health data with the computer."},
+        {Method::none, drive(Transport::internalNVMe), "Linux doesn't report this drive's health."},
+        {Method::none, usbDrive(0x174C, 0x55AA),
+         "Connected over USB through its " + usbDrive(0x174C, 0x55AA).usb->bridge().displayName() +
+             ". Linux doesn't read this drive's health itself. The Pelloran app's Check health can: it borrows the "
+             "drive for a few seconds."},
+        // Sentences that never named the Mac are the same on both.
+        {Method::nvmeSMART, drive(Transport::internalNVMe), "NVMe SMART, read live from the internal SSD."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DocumentWording::readSource(c.method, c.drive), c.expected) << HealthDocument::text(c.method);
+    }
+    EXPECT_EQ(DocumentWording::limitedReason(DriveKind::usb, true),
+              "Its USB enclosure has an NVMe bridge, which doesn\u2019t pass the drive\u2019s health data to the computer, "
+              "so there\u2019s no health score.");
+    EXPECT_EQ(DocumentWording::limitedReason(DriveKind::sdCard, false),
+              "SD cards don\u2019t report health data, so there\u2019s no health score.");
 }

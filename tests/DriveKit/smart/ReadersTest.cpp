@@ -62,6 +62,7 @@ TEST(NVMeReader, ReadsThroughTheSimulatedClients)
         EXPECT_EQ(result.error().needsPermission(), c.needsPermission);
     }
     EXPECT_EQ(smartPermissionReason(), "Pelloran needs permission to read this drive's health data.");
+    EXPECT_NE(smartPermissionAdvice().find("tools/start"), std::string::npos);
 }
 
 TEST(ATASMARTLib, ReadsThroughTheSimulatedClients)
@@ -106,6 +107,44 @@ TEST(ATASMARTLib, ReadsThroughTheSimulatedClients)
     EXPECT_EQ(denied.error().description(), "GetATAIdentifyData returned 0xe00002c1");
     EXPECT_FALSE(ATASMARTLib::attributes(clients, "disk8"));
     EXPECT_EQ(smartStatusOfATADrive(clients, "disk8"), SMARTStatus::notSupported);
+
+    // Why the attributes could not be read: a SATA drive that needs permission
+    // says so, as an NVMe drive does, instead of reading as one without SMART.
+    const auto withFailure = [](Platform::IOReturn status) {
+        Platform::SimulatedSMARTClients::Drive drive;
+        drive.data = std::vector<std::uint8_t>(512, 0);
+        drive.failures["readData"] = status;
+        return drive;
+    };
+    const Platform::SimulatedSMARTClients failing(std::map<std::string, Platform::SimulatedSMARTClients::Drive>{
+        {"disk10", withFailure(unsupported)}, {"disk11", withFailure(timeout)}, {"disk12", withFailure(notPrivileged)}});
+    struct ReadCase {
+        const Platform::SMARTClients* clients;
+        const char* disk;
+        std::optional<ATASMARTLib::ReadFailure> failure;
+        bool needsPermission;
+        const char* description;
+    };
+    const ReadCase reads[] = {
+        {&clients, "disk2", std::nullopt, false, ""},
+        {&clients, "disk7", std::nullopt, false, ""}, // its thresholds time out: the attributes are still read
+        {&clients, "disk8", ATASMARTLib::ReadFailure::failed(notPrivileged), true, "SMART READ DATA returned 0xe00002c1"},
+        {&failing, "disk12", ATASMARTLib::ReadFailure::failed(notPrivileged), true, "SMART READ DATA returned 0xe00002c1"},
+        {&failing, "disk10", ATASMARTLib::ReadFailure::failed(unsupported), false, "SMART READ DATA returned 0xe00002c7"},
+        {&failing, "disk11", ATASMARTLib::ReadFailure::failed(timeout), false, "SMART READ DATA returned 0xe00002d6"},
+        {&clients, "disk0", ATASMARTLib::ReadFailure::notCapable(), false, "no SMART Capable node"},
+        {&clients, "disk99", ATASMARTLib::ReadFailure::notCapable(), false, "no SMART Capable node"},
+    };
+    for (const auto& c : reads) {
+        const auto read = ATASMARTLib::readAttributes(*c.clients, c.disk);
+        EXPECT_EQ(read.ok(), !c.failure) << c.disk;
+        EXPECT_EQ(ATASMARTLib::attributes(*c.clients, c.disk).has_value(), !c.failure) << c.disk;
+        if (read.ok() || !c.failure) continue;
+        EXPECT_EQ(read.error(), *c.failure) << c.disk;
+        EXPECT_EQ(read.error().needsPermission(), c.needsPermission) << c.disk;
+        EXPECT_EQ(read.error().description(), c.description) << c.disk;
+        EXPECT_EQ(ATASMARTLib::readData(*c.clients, c.disk).error(), *c.failure) << c.disk;
+    }
 
     // A name that is no disk, and an NVMe disk, have no ATA SMART node.
     for (const char* disk : {"disk99", "disk0"}) {

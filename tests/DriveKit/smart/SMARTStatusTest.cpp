@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <limits>
 
 using namespace DriveKit;
 using namespace std::chrono_literals;
@@ -37,6 +38,32 @@ TEST(SMARTStatus, RawValuesLabelsAndJson)
     EXPECT_FALSE(smartStatusFromJson(nlohmann::json("NotSupported")).ok());
     EXPECT_FALSE(smartStatusFromJson(nlohmann::json(1)).ok());
     EXPECT_FALSE(smartStatusFromJson(nlohmann::json()).ok());
+}
+
+TEST(IOStats, TheErrorCountIsWhatTheSystemKeeps)
+{
+    using Count = std::optional<std::uint64_t>;
+    struct Case {
+        Count readErrors, writeErrors, errors;
+        Count expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {3, 4, std::nullopt, 7, "both directions"},
+        {0, 0, std::nullopt, 0, "a clean drive that is counted"},
+        {5, std::nullopt, std::nullopt, 5, "one direction kept"},
+        {std::nullopt, std::nullopt, 9, 9, "a total without directions (Linux's ioerr_cnt)"},
+        {std::nullopt, std::nullopt, std::nullopt, std::nullopt, "nothing kept: no count, not 0"},
+        {std::numeric_limits<std::uint64_t>::max(), 1, std::nullopt, std::numeric_limits<std::uint64_t>::max(),
+         "the sum saturates"},
+    };
+    for (const auto& c : cases) {
+        IOStats stats;
+        stats.readErrors = c.readErrors;
+        stats.writeErrors = c.writeErrors;
+        stats.errors = c.errors;
+        EXPECT_EQ(stats.errorCount(), c.expected) << c.what;
+    }
 }
 
 TEST(IOStats, RatesUseTheMonotonicClock)

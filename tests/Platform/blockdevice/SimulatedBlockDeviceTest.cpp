@@ -1,7 +1,7 @@
 #include "Platform/blockdevice/BlockDevices.h"
+#include "Platform/DiskName.h"
 #include "Platform/blockdevice/SimulatedBlockDevice.h"
 #include "Platform/blockdevice/SimulatedDisk.h"
-#include "Platform/smart/HostDiskNode.h"
 
 #include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
@@ -163,7 +163,7 @@ TEST(SimulatedBlockDevices, OpensTheMachinesDisksByPlainName)
     EXPECT_FALSE(devices->open("disk5").ok()); // its description does not read
     EXPECT_FALSE(devices->open("disk9").ok());
     for (const auto* name : {"", "../disk4", "disk4/", "Disk4", "disk 4", "disk4\n"}) {
-        EXPECT_FALSE(HostDiskNode::isSafeDiskName(name)) << name;
+        EXPECT_FALSE(DiskName::isPlain(name)) << name;
         EXPECT_FALSE(devices->open(name).ok()) << name;
     }
 }

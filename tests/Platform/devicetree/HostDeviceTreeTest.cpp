@@ -18,6 +18,7 @@ HostDeviceTree workstation()
     roots.swaps = root / "proc/swaps";
     roots.udevData = root / "run/udev/data";
     roots.currentDirectory = "/home/alex";
+    roots.deviceOf = nullptr; // the mount table alone: this machine's own devices are not the fixture's
     return HostDeviceTree(roots);
 }
 
@@ -38,7 +39,12 @@ TEST(HostDeviceTree, WholeDisksBelowTheirDevicesAndDrivers)
         const auto* flag = media->property(RegistryKey::whole);
         if (flag && flag->get<bool>()) whole.push_back(media->property(RegistryKey::bsdName)->get<std::string>());
     }
-    EXPECT_EQ(whole, (std::vector<std::string>{"mmcblk0", "nvme0n1", "nvme1n1", "sda", "sdb", "sdc", "sde"}));
+    EXPECT_EQ(whole, (std::vector<std::string>{"mmcblk0", "mmcblk1", "nvme0n1", "nvme1n1", "nvme2n1", "sda", "sdb",
+                                               "sdc", "sde", "sdf"}))
+        << "not the eMMC's boot and replay-protected areas";
+    for (const char* area : {"mmcblk1boot0", "mmcblk1boot1", "mmcblk1rpmb"}) {
+        EXPECT_EQ(snapshot.matchingBSDName(area), nullptr) << area << " is part of its eMMC";
+    }
 
     const auto* sdc = snapshot.matchingBSDName("sdc");
     ASSERT_NE(sdc, nullptr);
@@ -54,36 +60,51 @@ TEST(HostDeviceTree, WholeDisksBelowTheirDevicesAndDrivers)
     EXPECT_EQ(usb->property(RegistryKey::locationID)->get<std::int64_t>(), 0x0002'0104'0000'0000);
     EXPECT_EQ(usb->property(RegistryKey::usbLinkSpeed)->get<std::int64_t>(), 10'000'000'000);
     EXPECT_EQ(usb->property(RegistryKey::usbProductName)->get<std::string>(), "ASM236x series");
-    EXPECT_EQ(snapshot.matching(RegistryClass::usbHostDevice).size(), 1u) << "the hub above and the empty reader are not in the tree";
+    EXPECT_EQ(snapshot.matching(RegistryClass::usbHostDevice).size(), 2u)
+        << "the enclosure and the stick; the hub above and the empty reader are not in the tree";
 }
 
 TEST(HostDeviceTree, NVMeControllersAndTheirLinks)
 {
     const auto snapshot = workstation().snapshot();
     const auto controllers = snapshot.matching(RegistryClass::nvmeController);
-    ASSERT_EQ(controllers.size(), 2u);
-    for (const auto* controller : controllers) {
-        EXPECT_EQ(controller->property(RegistryKey::nvmeSMARTCapable)->get<bool>(), true);
-        const auto* function = snapshot.parent(*controller);
+    ASSERT_EQ(controllers.size(), 3u);
+    struct Link {
+        int speed, width, maxSpeed;
+        std::optional<std::uint8_t> domain; // the phandle of the Thunderbolt domain its tunnel runs through
+    };
+    const Link links[] = {
+        {3, 4, 4, std::nullopt}, // internal
+        {3, 4, 3, 1},            // behind root port 00:07.0, which the kernel links to domain 0's host interface
+        {4, 4, 4, 2},            // behind root port 00:07.2, linked to domain 1's
+    };
+    for (std::size_t i = 0; i < controllers.size(); ++i) {
+        EXPECT_EQ(controllers[i]->property(RegistryKey::nvmeSMARTCapable)->get<bool>(), true);
+        const auto* function = snapshot.parent(*controllers[i]);
         ASSERT_NE(function, nullptr);
-        EXPECT_EQ(function->property(RegistryKey::pcieLinkSpeedCode)->get<int>(), 3);
-        EXPECT_EQ(function->property(RegistryKey::pcieLinkWidth)->get<int>(), 4);
+        EXPECT_EQ(function->property(RegistryKey::pcieLinkSpeedCode)->get<int>(), links[i].speed) << i;
+        EXPECT_EQ(function->property(RegistryKey::pcieLinkWidth)->get<int>(), links[i].width) << i;
+        EXPECT_EQ(function->property(RegistryKey::pcieMaxLinkSpeedCode)->get<int>(), links[i].maxSpeed) << i;
+        const auto* tunnel = function->property(RegistryKey::acioParent);
+        if (!links[i].domain) {
+            EXPECT_EQ(tunnel, nullptr) << i;
+            continue;
+        }
+        ASSERT_NE(tunnel, nullptr) << "behind a removable port: a Thunderbolt tunnel";
+        EXPECT_EQ(*tunnel, nlohmann::json::binary({*links[i].domain, 0, 0, 0})) << i;
     }
-    const auto* internal = snapshot.parent(*controllers[0]);
-    EXPECT_EQ(internal->property(RegistryKey::pcieMaxLinkSpeedCode)->get<int>(), 4);
-    EXPECT_EQ(internal->property(RegistryKey::acioParent), nullptr);
-    const auto* external = snapshot.parent(*controllers[1]);
-    ASSERT_NE(external->property(RegistryKey::acioParent), nullptr) << "behind a removable port: a Thunderbolt tunnel";
-    EXPECT_EQ(*external->property(RegistryKey::acioParent), nlohmann::json::binary({1, 0, 0, 0}));
 
-    const auto& domain = only(snapshot, RegistryClass::thunderboltController);
-    EXPECT_EQ(*domain.property(RegistryKey::phandle), nlohmann::json::binary({1, 0, 0, 0}));
+    const auto domains = snapshot.matching(RegistryClass::thunderboltController);
+    ASSERT_EQ(domains.size(), 2u);
+    EXPECT_EQ(*domains[0]->property(RegistryKey::phandle), nlohmann::json::binary({1, 0, 0, 0}));
+    EXPECT_EQ(*domains[1]->property(RegistryKey::phandle), nlohmann::json::binary({2, 0, 0, 0}));
     const auto routers = snapshot.matching(RegistryClass::thunderboltSwitch);
-    ASSERT_EQ(routers.size(), 2u) << "0-0 and 0-1; the retimer 0-0:1.1 is no router";
+    ASSERT_EQ(routers.size(), 4u) << "0-0, 0-1, 1-0, 1-1; the retimer 0-0:1.1 is no router";
     EXPECT_EQ(routers[0]->property(RegistryKey::depth)->get<int>(), 0);
     EXPECT_EQ(routers[0]->property(RegistryKey::thunderboltVersion)->get<int>(), 32);
     EXPECT_EQ(routers[1]->property(RegistryKey::depth)->get<int>(), 1);
     EXPECT_EQ(routers[1]->property(RegistryKey::thunderboltVersion)->get<int>(), 16);
+    EXPECT_EQ(snapshot.parent(*routers[3])->id, domains[1]->id);
 }
 
 TEST(HostDeviceTree, LayersAndSoftwareRAID)

@@ -4,9 +4,11 @@
 #include <systemd/sd-id128.h>
 
 #include <sys/socket.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cstring>
 
 namespace {
@@ -117,6 +119,44 @@ void FakeUDisks::failNext(const std::string& path, const std::string& member, st
     failures_[{path, member}] = {std::move(errorName), std::move(message)};
 }
 
+void FakeUDisks::keepMounted(const std::string& path)
+{
+    std::lock_guard lock(mutex_);
+    keptMounted_.insert(path);
+}
+
+void FakeUDisks::add(Object object)
+{
+    std::lock_guard lock(mutex_);
+    objects_.push_back(std::move(object));
+    writeMounts();
+}
+
+void FakeUDisks::mirrorMountsTo(std::string file, std::string otherLines)
+{
+    std::lock_guard lock(mutex_);
+    mountFile_ = std::move(file);
+    otherMounts_ = std::move(otherLines);
+    writeMounts();
+}
+
+void FakeUDisks::writeMounts()
+{
+    if (mountFile_.empty()) return;
+    std::string text = "22 1 254:1 / / rw,relatime shared:1 - ext4 /dev/vda1 rw\n";
+    int id = 40;
+    for (const auto& object : objects_) {
+        if (!object.mountPoints || !object.deviceNumber) continue;
+        const auto name = object.path.substr(object.path.rfind('/') + 1);
+        for (const auto& point : *object.mountPoints) {
+            text += std::to_string(id++) + " 22 " + std::to_string(object.deviceNumber->major) + ":" +
+                    std::to_string(object.deviceNumber->minor) + " / " + point + " rw - ext4 /dev/" + name + " rw\n";
+        }
+    }
+    text += otherMounts_;
+    std::ofstream(mountFile_, std::ios::trunc) << text;
+}
+
 std::vector<std::string> FakeUDisks::calls() const
 {
     std::lock_guard lock(mutex_);
@@ -160,6 +200,11 @@ int FakeUDisks::replyListing(void* raw)
                 TRY(sd_bus_message_append(reply, "{sv}", "HintSystem", "b", object.hintSystem));
                 TRY(sd_bus_message_append(reply, "{sv}", "CryptoBackingDevice", "o",
                                             object.cryptoBacking.value_or("/").c_str()));
+                if (object.deviceNumber) {
+                    TRY(sd_bus_message_append(reply, "{sv}", "DeviceNumber", "t",
+                                                static_cast<std::uint64_t>(makedev(object.deviceNumber->major,
+                                                                                   object.deviceNumber->minor))));
+                }
                 TRY(sd_bus_message_close_container(reply));
                 TRY(sd_bus_message_close_container(reply));
             }
@@ -238,9 +283,13 @@ int FakeUDisks::handle(void* raw)
                 if (object.path != path || !object.mountPoints) continue;
                 known = true;
                 if (failure) break;
-                if (member == "Unmount") object.mountPoints->clear();
-                else object.mountPoints->push_back("/media/fake" + path.substr(path.rfind('/')));
+                // Like umount(8), one unmount takes down the file system at one mount point.
+                if (member == "Unmount" && !object.mountPoints->empty() && !keptMounted_.contains(path)) {
+                    object.mountPoints->erase(object.mountPoints->begin());
+                }
+                if (member == "Mount") object.mountPoints->push_back("/media/fake" + path.substr(path.rfind('/')));
             }
+            writeMounts();
         }
         if (failure) return sd_bus_reply_method_errorf(m, failure->first.c_str(), "%s", failure->second.c_str());
         if (!known) return sd_bus_reply_method_errorf(m, "org.freedesktop.DBus.Error.UnknownObject", "no %s", path.c_str());

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@ public:
         bool hintAuto = true;                                 // Block.HintAuto
         bool hintIgnore = false;                              // Block.HintIgnore
         bool hintSystem = false;                              // Block.HintSystem
+        std::optional<Platform::UDisks::DeviceNumber> deviceNumber; // Block.DeviceNumber
     };
 
     // How the listing (GetManagedObjects) is answered.
@@ -44,6 +46,15 @@ public:
 
     // The next call of `member` ("Unmount", "Mount") on the object fails with this error.
     void failNext(const std::string& path, const std::string& member, std::string errorName, std::string message);
+    // From now on, unmounting the object answers success but leaves it mounted
+    // (someone mounts it again at once).
+    void keepMounted(const std::string& path);
+    void add(Object object);
+
+    // Keeps a mount table in the kernel's format at `file` in step with the
+    // objects' mount points (as udisks2's come from the kernel's), with
+    // `otherLines` for mounts udisks2 does not list.
+    void mirrorMountsTo(std::string file, std::string otherLines = {});
 
     // From now on, listings are answered as `how`; a held one waits at most `holdFor`.
     void answerListings(Listing how, std::chrono::milliseconds holdFor = std::chrono::seconds(20));
@@ -60,6 +71,7 @@ public:
 private:
     friend struct Served;
     int handle(void* message);
+    void writeMounts(); // with mutex_ held
     int replyListing(void* message);
     // Answers the held listings of `bus` once they are released; true when `bus` is to hang up.
     bool serve(void* bus);
@@ -68,6 +80,9 @@ private:
     std::vector<Object> objects_;
     std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>> failures_;
     std::vector<std::string> calls_;
+    std::set<std::string> keptMounted_;
+    std::string mountFile_;
+    std::string otherMounts_;
     Listing listing_ = Listing::answered;
     std::chrono::steady_clock::time_point holdUntil_;
     bool released_ = false;

@@ -22,32 +22,100 @@ namespace {
 
 const std::string blocks = "/org/freedesktop/UDisks2/block_devices/";
 
-// A USB disk sdb with a mounted partition, an unmounted one and an unlocked
-// encrypted one; a disk sdc formatted without partitions; a partition of
-// another disk; a disk sde whose unmounted partitions udisks2 would mount by
-// itself (sde1) or not (an EFI system partition, one hinted to be ignored,
-// one not to be mounted automatically); and an object that is not a block device.
+// A USB disk sdb with a mounted partition, an unmounted one, an unlocked
+// encrypted one, an LVM logical volume inside its encrypted fifth partition and a mirror
+// (md127) of its fourth partition and one of sdd's; a disk sdc formatted
+// without partitions; a partition of another disk; a disk sde whose unmounted
+// partitions udisks2 would mount by itself (sde1) or not (an EFI system
+// partition, one hinted to be ignored, one not to be mounted automatically);
+// and an object that is not a block device. udisks2 names neither the logical
+// volume nor the mirror as being on sdb: only the kernel's stacking does.
 std::vector<FakeUDisks::Object> machineObjects()
 {
     using Points = std::vector<std::string>;
+    using Number = UDisks::DeviceNumber;
     const auto none = std::nullopt;
     return {
-        {blocks + "sdb", true, none, none, none, true, false, false},
-        {blocks + "sdb1", true, blocks + "sdb", none, Points{"/media/ada/Work"}, true, false, false},
-        {blocks + "sdb2", true, blocks + "sdb", none, Points{}, true, false, false},
-        {blocks + "sdb3", true, blocks + "sdb", none, none, true, false, false},
-        {blocks + "dm_2d1", true, none, blocks + "sdb3", Points{"/media/ada/Secret"}, true, false, false},
-        {blocks + "sdc", true, none, none, Points{"/media/ada/Whole"}, true, false, false},
-        {blocks + "sdd1", true, blocks + "sdd", none, Points{"/media/ada/Other"}, true, false, false},
-        {blocks + "sde", true, none, none, none, true, false, false},
-        {blocks + "sde1", true, blocks + "sde", none, Points{}, true, false, false},
-        {blocks + "sde2", true, blocks + "sde", none, Points{}, true, false, true},
-        {blocks + "sde3", true, blocks + "sde", none, Points{}, true, true, false},
-        {blocks + "sde4", true, blocks + "sde", none, Points{}, false, false, false},
-        {blocks + "sde5", true, blocks + "sde", none, Points{"/media/ada/Photos"}, true, false, false},
-        {"/org/freedesktop/UDisks2/drives/Samsung_SSD", false, none, none, none, true, false, false},
+        {blocks + "sdb", true, none, none, none, true, false, false, Number{8, 16}},
+        {blocks + "sdb1", true, blocks + "sdb", none, Points{"/media/ada/Work"}, true, false, false, Number{8, 17}},
+        {blocks + "sdb2", true, blocks + "sdb", none, Points{}, true, false, false, Number{8, 18}},
+        {blocks + "sdb3", true, blocks + "sdb", none, none, true, false, false, Number{8, 19}},
+        {blocks + "sdb4", true, blocks + "sdb", none, none, true, false, false, Number{8, 20}},
+        {blocks + "sdb5", true, blocks + "sdb", none, none, true, false, false, Number{8, 21}},
+        {blocks + "dm_2d1", true, none, blocks + "sdb3", Points{"/media/ada/Secret"}, true, false, false, Number{253, 1}},
+        {blocks + "dm_2d3", true, none, none, Points{"/media/ada/Data"}, true, false, false, Number{253, 3}},
+        {blocks + "md127", true, none, none, Points{"/srv/mirror"}, true, false, false, Number{9, 127}},
+        {blocks + "sdc", true, none, none, Points{"/media/ada/Whole"}, true, false, false, Number{8, 32}},
+        {blocks + "sdd1", true, blocks + "sdd", none, Points{"/media/ada/Other"}, true, false, false, Number{8, 49}},
+        {blocks + "sde", true, none, none, none, true, false, false, Number{8, 64}},
+        {blocks + "sde1", true, blocks + "sde", none, Points{}, true, false, false, Number{8, 65}},
+        {blocks + "sde2", true, blocks + "sde", none, Points{}, true, false, true, Number{8, 66}},
+        {blocks + "sde3", true, blocks + "sde", none, Points{}, true, true, false, Number{8, 67}},
+        {blocks + "sde4", true, blocks + "sde", none, Points{}, false, false, false, Number{8, 68}},
+        {blocks + "sde5", true, blocks + "sde", none, Points{"/media/ada/Photos"}, true, false, false, Number{8, 69}},
+        {blocks + "sdf", true, none, none, none, true, false, false, Number{8, 80}},
+        {"/org/freedesktop/UDisks2/drives/Samsung_SSD", false, none, none, none, true, false, false, none},
     };
 }
+
+// The kernel's view of the same disks: /sys/block with partitions and the
+// layers stacked on them (holders and slaves).
+void writeSysfs(const std::filesystem::path& sys)
+{
+    namespace fs = std::filesystem;
+    const auto device = [&](const fs::path& folder, const std::string& number) {
+        fs::create_directories(folder);
+        TestSupport::writeFile(folder / "dev", number + "\n");
+    };
+    const auto disk = [&](const std::string& name, const std::string& number,
+                          std::vector<std::pair<std::string, std::string>> partitions) {
+        device(sys / "block" / name, number);
+        for (const auto& [partition, partitionNumber] : partitions) {
+            device(sys / "block" / name / partition, partitionNumber);
+            TestSupport::writeFile(sys / "block" / name / partition / "partition", "1\n");
+        }
+    };
+    const auto stack = [&](const fs::path& below, const std::string& layer) {
+        fs::create_directories(below / "holders" / layer);
+        fs::create_directories(sys / "block" / layer / "slaves" / below.filename());
+    };
+    disk("sdb", "8:16", {{"sdb1", "8:17"}, {"sdb2", "8:18"}, {"sdb3", "8:19"}, {"sdb4", "8:20"}, {"sdb5", "8:21"}});
+    disk("sdc", "8:32", {});
+    disk("sdd", "8:48", {{"sdd1", "8:49"}, {"sdd2", "8:50"}});
+    disk("sde", "8:64", {{"sde1", "8:65"}, {"sde2", "8:66"}, {"sde3", "8:67"}, {"sde4", "8:68"}, {"sde5", "8:69"}});
+    disk("sdf", "8:80", {{"sdf1", "8:81"}});
+    disk("sdh", "8:112", {{"sdh1", "8:113"}});
+    device(sys / "block/dm-1", "253:1");
+    device(sys / "block/dm-2", "253:2");
+    device(sys / "block/dm-3", "253:3");
+    device(sys / "block/md127", "9:127");
+    stack(sys / "block/sdb/sdb3", "dm-1");
+    stack(sys / "block/sdb/sdb5", "dm-2"); // LUKS …
+    stack(sys / "block/dm-2", "dm-3");     // … holding an LVM physical volume with the logical volume dm-3
+    stack(sys / "block/sdb/sdb4", "md127");
+    stack(sys / "block/sdd/sdd2", "md127");
+}
+
+// A host arbiter asking `fake`, reading a copied sysfs and the fake's mount table.
+struct FakeMachine {
+    TestSupport::TemporaryFolder folder;
+    FakeUDisks fake{machineObjects()};
+
+    explicit FakeMachine(std::string otherMounts = {})
+    {
+        writeSysfs(folder / "sys");
+        fake.mirrorMountsTo((folder / "mountinfo").string(), std::move(otherMounts));
+    }
+
+    HostDiskArb::Sources sources()
+    {
+        HostDiskArb::Sources made;
+        made.sys = (folder / "sys").string();
+        made.mountInfo = (folder / "mountinfo").string();
+        made.connect = [this] { return fake.connect(); };
+        return made;
+    }
+};
 
 // Waits (on the real clock, with a generous bound) for a request's answer.
 class AnswerWaiter {
@@ -226,15 +294,22 @@ TEST(HostDiskArb, ListsTheFileSystemsOfAWholeDisk)
     FakeUDisks fake(machineObjects());
     auto connection = fake.connect();
     ASSERT_TRUE(connection.ok()) << connection.error().message;
+    using Number = UDisks::DeviceNumber;
     const auto sdb = connection->fileSystemsOf(blocks + "sdb");
     ASSERT_TRUE(sdb.ok()) << sdb.error().message;
-    EXPECT_EQ(sdb.value(), (std::vector<UDisks::FileSystem>{{blocks + "dm_2d1", {"/media/ada/Secret"}, true},
-                                                           {blocks + "sdb1", {"/media/ada/Work"}, true},
-                                                           {blocks + "sdb2", {}, true}}))
+    EXPECT_EQ(sdb.value(), (std::vector<UDisks::FileSystem>{{blocks + "dm_2d1", {"/media/ada/Secret"}, true, Number{253, 1}},
+                                                           {blocks + "sdb1", {"/media/ada/Work"}, true, Number{8, 17}},
+                                                           {blocks + "sdb2", {}, true, Number{8, 18}}}))
         << "its partitions and what is unlocked from them; not another disk's partition";
+    // Devices the kernel stacks on the disk, however deep.
+    const auto stacked = connection->fileSystemsOf(blocks + "sdb", {{253, 2}, {253, 3}, {9, 127}});
+    ASSERT_TRUE(stacked.ok());
+    std::vector<std::string> paths;
+    for (const auto& fileSystem : stacked.value()) paths.push_back(fileSystem.objectPath.substr(blocks.size()));
+    EXPECT_EQ(paths, (std::vector<std::string>{"dm_2d1", "dm_2d3", "md127", "sdb1", "sdb2"}));
     const auto sdc = connection->fileSystemsOf(blocks + "sdc");
     ASSERT_TRUE(sdc.ok());
-    EXPECT_EQ(sdc.value(), (std::vector<UDisks::FileSystem>{{blocks + "sdc", {"/media/ada/Whole"}, true}}));
+    EXPECT_EQ(sdc.value(), (std::vector<UDisks::FileSystem>{{blocks + "sdc", {"/media/ada/Whole"}, true, Number{8, 32}}}));
     const auto sde = connection->fileSystemsOf(blocks + "sde");
     ASSERT_TRUE(sde.ok());
     std::vector<bool> autoMountable;
@@ -250,25 +325,33 @@ TEST(HostDiskArb, ListsTheFileSystemsOfAWholeDisk)
 
 TEST(HostDiskArb, UnmountsAndMountsEachFileSystemThroughUDisks2)
 {
-    FakeUDisks fake(machineObjects());
-    HostDiskArb::Sources sources;
-    sources.connect = [&] { return fake.connect(); };
-    HostDiskArb arbiter(sources);
+    FakeMachine machine;
+    auto& fake = machine.fake;
+    HostDiskArb arbiter(machine.sources());
     AnswerWaiter answer;
 
+    // Everything on sdb comes down, the deepest mount point first: what
+    // lies on its partitions directly, unlocked from them, and the logical
+    // volume and the mirror built on them. The listing is asked again to see
+    // that nothing is left.
     ASSERT_TRUE(arbiter.unmountWhole("sdb", answer.completion()).ok());
     EXPECT_EQ(answer.wait(), std::nullopt);
     EXPECT_EQ(fake.calls(), (std::vector<std::string>{"GetManagedObjects", "Unmount " + blocks + "dm_2d1",
-                                                      "Unmount " + blocks + "sdb1"}))
+                                                      "Unmount " + blocks + "dm_2d3", "Unmount " + blocks + "sdb1",
+                                                      "Unmount " + blocks + "md127", "GetManagedObjects"}))
         << "only what is mounted is unmounted";
-    EXPECT_TRUE(fake.mountPointsOf(blocks + "sdb1").empty());
+    for (const char* name : {"sdb1", "dm_2d1", "dm_2d3", "md127"}) {
+        EXPECT_TRUE(fake.mountPointsOf(blocks + name).empty()) << name << " is still mounted";
+    }
+    EXPECT_FALSE(fake.mountPointsOf(blocks + "sdd1").empty()) << "another disk's volume is left alone";
 
     // What the unmount took down comes back; sdb2, never mounted, stays as it was.
     ASSERT_TRUE(arbiter.mountWhole("sdb", answer.completion()).ok());
     EXPECT_EQ(answer.wait(), std::nullopt);
     auto calls = fake.calls();
-    EXPECT_EQ(std::vector<std::string>(calls.begin() + 3, calls.end()),
-              (std::vector<std::string>{"GetManagedObjects", "Mount " + blocks + "dm_2d1", "Mount " + blocks + "sdb1"}));
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + 6, calls.end()),
+              (std::vector<std::string>{"GetManagedObjects", "Mount " + blocks + "dm_2d1", "Mount " + blocks + "dm_2d3",
+                                        "Mount " + blocks + "md127", "Mount " + blocks + "sdb1"}));
     EXPECT_TRUE(fake.mountPointsOf(blocks + "sdb2").empty());
     EXPECT_FALSE(fake.mountPointsOf(blocks + "sdb1").empty());
 
@@ -280,19 +363,53 @@ TEST(HostDiskArb, UnmountsAndMountsEachFileSystemThroughUDisks2)
     ASSERT_TRUE(arbiter.unmountWhole("sdb", answer.completion()).ok());
     EXPECT_EQ(answer.wait(), (Dissenter{DAReturn::busy, std::string("Error unmounting /dev/sdb1: target is busy")}));
     calls = fake.calls();
-    EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
-              (std::vector<std::string>{"Unmount " + blocks + "dm_2d1", "Unmount " + blocks + "sdb1"}));
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 4, calls.end()),
+              (std::vector<std::string>{"Unmount " + blocks + "dm_2d1", "Unmount " + blocks + "dm_2d3",
+                                        "Unmount " + blocks + "md127", "Unmount " + blocks + "sdb1"}));
 
     // A disk udisks2 does not list is answered as not there.
     ASSERT_TRUE(arbiter.unmountWhole("sdz", answer.completion()).ok());
     EXPECT_EQ(answer.wait(), DiskArb::noSuchDisk());
 }
 
+TEST(HostDiskArb, NeverAnswersUnmountedWhileSomethingOnTheDiskIsMounted)
+{
+    // sdf1 is mounted, but udisks2 lists no file system for it (a mount made
+    // by hand of a file system it does not know): nothing is touched.
+    FakeMachine machine("60 22 8:81 / /mnt/raw rw - ufs /dev/sdf1 rw\n");
+    auto& fake = machine.fake;
+    fake.add({blocks + "sdf1", true, blocks + "sdf", std::nullopt, std::nullopt, true, false, false,
+              UDisks::DeviceNumber{8, 81}});
+    HostDiskArb arbiter(machine.sources());
+    AnswerWaiter answer;
+    ASSERT_TRUE(arbiter.unmountWhole("sdf", answer.completion()).ok());
+    EXPECT_EQ(answer.wait(),
+              (Dissenter{DAReturn::busy, std::string("/mnt/raw (/dev/sdf1) is on the disk, but udisks2 does not list it")}));
+    EXPECT_EQ(fake.calls(), (std::vector<std::string>{"GetManagedObjects"}));
+
+    // A file system mounted at two places comes down at both.
+    FakeMachine twice;
+    twice.fake.add({blocks + "sdh", true, std::nullopt, std::nullopt, std::nullopt, true, false, false,
+                    UDisks::DeviceNumber{8, 112}});
+    twice.fake.add({blocks + "sdh1", true, blocks + "sdh", std::nullopt,
+                    std::vector<std::string>{"/media/ada/Twice", "/srv/twice"}, true, false, false,
+                    UDisks::DeviceNumber{8, 113}});
+    HostDiskArb second(twice.sources());
+    ASSERT_TRUE(second.unmountWhole("sdh", answer.completion()).ok());
+    EXPECT_EQ(answer.wait(), std::nullopt);
+    EXPECT_TRUE(twice.fake.mountPointsOf(blocks + "sdh1").empty());
+
+    // One that will not stay unmounted refuses the request.
+    twice.fake.keepMounted(blocks + "sdc");
+    ASSERT_TRUE(second.unmountWhole("sdc", answer.completion()).ok());
+    EXPECT_EQ(answer.wait(), (Dissenter{DAReturn::busy, std::string("/media/ada/Whole is still mounted")}));
+}
+
 TEST(HostDiskArb, MountsBackWhatItsUnmountTookDownAndTriesEachOne)
 {
-    FakeUDisks fake(machineObjects());
-    HostDiskArb::Sources sources;
-    sources.connect = [&] { return fake.connect(); };
+    FakeMachine machine;
+    auto& fake = machine.fake;
+    const auto sources = machine.sources();
     AnswerWaiter answer;
     auto mountsSince = [&](std::size_t from) {
         std::vector<std::string> mounts;
@@ -318,7 +435,7 @@ TEST(HostDiskArb, MountsBackWhatItsUnmountTookDownAndTriesEachOne)
     fake.failNext(blocks + "dm_2d1", "Mount", "org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain", "Not authorized");
     ASSERT_TRUE(arbiter.mountWhole("sdb", answer.completion()).ok());
     EXPECT_EQ(answer.wait(), (Dissenter{DAReturn::notPrivileged, std::string("Not authorized")}));
-    EXPECT_EQ(mountsSince(from), (std::vector<std::string>{"dm_2d1", "sdb1"}));
+    EXPECT_EQ(mountsSince(from), (std::vector<std::string>{"dm_2d1", "dm_2d3", "md127", "sdb1"}));
     // What was refused is still remembered; what came back is not.
     from = fake.calls().size();
     ASSERT_TRUE(arbiter.mountWhole("sdb", answer.completion()).ok());
@@ -332,12 +449,73 @@ TEST(HostDiskArb, MountsBackWhatItsUnmountTookDownAndTriesEachOne)
     EXPECT_EQ(mountsSince(from), (std::vector<std::string>{"sdb2"}));
 }
 
+TEST(HostDiskArb, OnlyWhatAnUnmountTookDownIsRemembered)
+{
+    FakeMachine machine;
+    auto& fake = machine.fake;
+    HostDiskArb arbiter(machine.sources());
+    AnswerWaiter answer;
+    auto mountsSince = [&](std::size_t from) {
+        std::vector<std::string> mounts;
+        const auto calls = fake.calls();
+        for (auto call = calls.begin() + static_cast<std::ptrdiff_t>(from); call < calls.end(); ++call) {
+            if (call->rfind("Mount ", 0) == 0) mounts.push_back(call->substr(6 + blocks.size()));
+        }
+        return mounts;
+    };
+
+    // An unmount that finds no disk leaves nothing behind: once the disk is
+    // there, a mount mounts what udisks2 would.
+    ASSERT_TRUE(arbiter.unmountWhole("sdg", answer.completion()).ok());
+    EXPECT_EQ(answer.wait(), DiskArb::noSuchDisk());
+    fake.add({blocks + "sdg", true, std::nullopt, std::nullopt, std::nullopt, true, false, false, std::nullopt});
+    fake.add({blocks + "sdg1", true, blocks + "sdg", std::nullopt, std::vector<std::string>{}, true, false, false,
+              std::nullopt});
+    auto from = fake.calls().size();
+    ASSERT_TRUE(arbiter.mountWhole("sdg", answer.completion()).ok());
+    EXPECT_EQ(answer.wait(), std::nullopt);
+    EXPECT_EQ(mountsSince(from), (std::vector<std::string>{"sdg1"}));
+
+    // Nor does one that had nothing to take down.
+    fake.add({blocks + "sdi", true, std::nullopt, std::nullopt, std::nullopt, true, false, false, std::nullopt});
+    fake.add({blocks + "sdi1", true, blocks + "sdi", std::nullopt, std::vector<std::string>{}, true, false, false,
+              std::nullopt});
+    ASSERT_TRUE(arbiter.unmountWhole("sdi", answer.completion()).ok());
+    EXPECT_EQ(answer.wait(), std::nullopt);
+    from = fake.calls().size();
+    ASSERT_TRUE(arbiter.mountWhole("sdi", answer.completion()).ok());
+    EXPECT_EQ(answer.wait(), std::nullopt);
+    EXPECT_EQ(mountsSince(from), (std::vector<std::string>{"sdi1"}));
+
+    // Nor does one refused before it took anything down.
+    fake.failNext(blocks + "sde5", "Unmount", "org.freedesktop.UDisks2.Error.DeviceBusy", "target is busy");
+    ASSERT_TRUE(arbiter.unmountWhole("sde", answer.completion()).ok());
+    EXPECT_EQ(answer.wait()->status, DAReturn::busy);
+    from = fake.calls().size();
+    ASSERT_TRUE(arbiter.mountWhole("sde", answer.completion()).ok());
+    EXPECT_EQ(answer.wait(), std::nullopt);
+    EXPECT_EQ(mountsSince(from), (std::vector<std::string>{"sde1"}));
+
+    // Nor one cancelled before it began, which says so.
+    fake.answerListings(FakeUDisks::Listing::held);
+    const auto held = arbiter.unmountWhole("sdc", answer.completion());
+    ASSERT_TRUE(held.ok());
+    arbiter.cancel(held.value());
+    fake.releaseListings();
+    EXPECT_EQ(answer.wait(), DiskArb::cancelledUntouched());
+    EXPECT_FALSE(fake.mountPointsOf(blocks + "sdc").empty());
+    fake.answerListings(FakeUDisks::Listing::answered);
+    from = fake.calls().size();
+    ASSERT_TRUE(arbiter.mountWhole("sdc", answer.completion()).ok());
+    EXPECT_EQ(answer.wait(), std::nullopt);
+    EXPECT_TRUE(mountsSince(from).empty()) << "mounted already";
+}
+
 TEST(HostDiskArb, StartingARequestNeverWaitsForTheBus)
 {
-    FakeUDisks fake(machineObjects());
-    HostDiskArb::Sources sources;
-    sources.connect = [&] { return fake.connect(); };
-    HostDiskArb arbiter(sources);
+    FakeMachine machine;
+    auto& fake = machine.fake;
+    HostDiskArb arbiter(machine.sources());
     AnswerWaiter answer;
 
     // udisks2 is slow to list: the request starts at once and answers later.
@@ -348,15 +526,13 @@ TEST(HostDiskArb, StartingARequestNeverWaitsForTheBus)
     EXPECT_EQ(answer.wait(), std::nullopt);
     EXPECT_TRUE(fake.mountPointsOf(blocks + "sdb1").empty());
 
-    // A request cancelled while the listing is held unmounts nothing.
+    // A request cancelled while the listing is held unmounts nothing, and says so.
     fake.answerListings(FakeUDisks::Listing::held);
     const auto held = arbiter.unmountWhole("sdc", answer.completion());
     ASSERT_TRUE(held.ok());
     arbiter.cancel(held.value());
     fake.releaseListings();
-    const auto cancelled = answer.wait();
-    ASSERT_TRUE(cancelled.has_value());
-    EXPECT_EQ(cancelled->status, DAReturn::error);
+    EXPECT_EQ(answer.wait(), DiskArb::cancelledUntouched());
     EXPECT_FALSE(fake.mountPointsOf(blocks + "sdc").empty());
 
     // A bus that goes away during the listing leaves the request unanswered:

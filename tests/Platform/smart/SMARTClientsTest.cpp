@@ -68,6 +68,52 @@ TEST(HostDiskNode, NamesAndPaths)
     EXPECT_FALSE(HostDiskNode::isOnATAPort(""));
 }
 
+TEST(HostDiskNode, LocatesAttachedWholeDisks)
+{
+    TestSupport::TemporaryFolder sys;
+    const std::string sata = "pci0000:00/0000:00:17.0/ata3/host2/target2:0:0/2:0:0:0/block";
+    TestSupport::addSysBlockDisk(sys.path(), sata, "sdb", "8:16");
+    TestSupport::writeFile(TestSupport::addSysBlockDisk(sys.path(), sata, "sde", "8:64") / "partition", "1\n");
+    TestSupport::addSysBlockDisk(sys.path(), sata, "sdd", "");
+    TestSupport::addSysBlockDisk(sys.path(), "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host4/target4:0:0/4:0:0:0/block",
+                                 "sdc", "8:32");
+    TestSupport::addSysBlockDisk(sys.path(), "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0", "nvme0n1", "259:0");
+    const auto dev = sys.path() / "dev";
+
+    struct Case {
+        const char* name;
+        SMARTProtocol protocol;
+        IOReturn status;
+        std::optional<HostDiskNode::DeviceNumber> number;
+    };
+    const Case cases[] = {
+        {"sdb", SMARTProtocol::ata, success, HostDiskNode::DeviceNumber{8, 16}},
+        {"nvme0n1", SMARTProtocol::nvme, success, HostDiskNode::DeviceNumber{259, 0}},
+        {"sdc", SMARTProtocol::ata, unsupported, std::nullopt},  // behind USB: no ATA SMART through the system
+        {"sdz", SMARTProtocol::ata, noDevice, std::nullopt},     // not attached
+        {"sdb1", SMARTProtocol::ata, noDevice, std::nullopt},    // a partition's name
+        {"sde", SMARTProtocol::ata, noDevice, std::nullopt},     // a partition listed where disks are
+        {"sdd", SMARTProtocol::ata, noDevice, std::nullopt},     // no device number to check the node against
+        {"nvme0n1", SMARTProtocol::ata, noDevice, std::nullopt}, // the other protocol's disk
+        {"sdb", SMARTProtocol::nvme, noDevice, std::nullopt},
+        {"../sdb", SMARTProtocol::ata, noDevice, std::nullopt},
+        {"sdb/..", SMARTProtocol::ata, noDevice, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto node = HostDiskNode::locate(c.name, c.protocol, sys.path() / "block", dev);
+        EXPECT_EQ(node.ok() ? success : node.error(), c.status) << c.name;
+        if (!node.ok()) continue;
+        EXPECT_EQ(node->deviceNumber, c.number) << c.name;
+        EXPECT_EQ(node->devicePath, (dev / c.name).string());
+    }
+
+    const std::pair<const char*, std::optional<HostDiskNode::DeviceNumber>> numbers[] = {
+        {"8:0\n", HostDiskNode::DeviceNumber{8, 0}}, {"259:12", HostDiskNode::DeviceNumber{259, 12}},
+        {"8:", std::nullopt}, {":0", std::nullopt}, {"8:0:1", std::nullopt}, {"a:b", std::nullopt}, {"", std::nullopt},
+    };
+    for (const auto& [text, number] : numbers) EXPECT_EQ(HostDiskNode::parseDeviceNumber(text), number) << text;
+}
+
 TEST(HostSMARTClients, FindNothingUnderTests)
 {
     ASSERT_TRUE(underTests());
@@ -149,7 +195,10 @@ TEST(BlockStatistics, HostStatFiles)
     ASSERT_TRUE(counters);
     EXPECT_EQ(counters->bytesRead, 14036598ull * 512);
     EXPECT_EQ(counters->bytesWritten, 11087504ull * 512);
-    EXPECT_EQ(counters->readErrors, 0u);
+    for (const auto& unkept : {counters->readErrors, counters->writeErrors, counters->readRetries,
+                               counters->writeRetries, counters->errors}) {
+        EXPECT_EQ(unkept, std::nullopt) << "a count Linux does not keep is absent, not 0";
+    }
     EXPECT_FALSE(HostBlockStatistics::parseStat("1 2 3"));
     EXPECT_FALSE(HostBlockStatistics::parseStat("1 2 x 4 5 6 7"));
     EXPECT_FALSE(HostBlockStatistics::parseStat(""));
@@ -158,11 +207,33 @@ TEST(BlockStatistics, HostStatFiles)
               std::numeric_limits<std::uint64_t>::max());
     EXPECT_FALSE(HostBlockStatistics::parseStat("0 0 18446744073709551616 0 0 0 1")); // too large to be a count
 
+    // A SCSI disk's error count (reads and writes together) comes from its
+    // device's ioerr_cnt; a disk without one, or with a damaged one, has none.
+    struct Case {
+        const char* disk;
+        std::optional<const char*> errorCount; // ioerr_cnt's text, when the file is there
+        std::optional<std::uint64_t> errors;
+    };
+    const Case cases[] = {
+        {"nvme0n1", std::nullopt, std::nullopt},
+        {"sda", "0x1f\n", 31},
+        {"sdb", "0x0\n", 0},
+        {"sdc", "many\n", std::nullopt},
+    };
     TestSupport::TemporaryFolder folder;
-    std::filesystem::create_directories(folder / "sda");
-    TestSupport::writeFile(folder / "sda" / "stat", "1 0 8 0 2 0 16 0 0 0 0");
+    for (const auto& c : cases) {
+        std::filesystem::create_directories(folder / c.disk / "device");
+        TestSupport::writeFile(folder / c.disk / "stat", "1 0 8 0 2 0 16 0 0 0 0");
+        if (c.errorCount) TestSupport::writeFile(folder / c.disk / "device" / "ioerr_cnt", *c.errorCount);
+    }
     const HostBlockStatistics statistics(folder.path().string());
-    EXPECT_EQ(statistics.counters("sda"), (BlockCounters{4096, 8192, 0, 0, 0, 0}));
-    EXPECT_EQ(statistics.counters("sdb"), std::nullopt);
+    for (const auto& c : cases) {
+        BlockCounters expected;
+        expected.bytesRead = 4096;
+        expected.bytesWritten = 8192;
+        expected.errors = c.errors;
+        EXPECT_EQ(statistics.counters(c.disk), expected) << c.disk;
+    }
+    EXPECT_EQ(statistics.counters("sdz"), std::nullopt);
     EXPECT_EQ(statistics.counters("../sda"), std::nullopt);
 }

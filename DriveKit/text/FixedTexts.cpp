@@ -1,0 +1,34 @@
+#include "DriveKit/text/FixedTexts.h"
+
+#include <array>
+
+namespace DriveKit {
+
+std::span<const std::string_view> fixedTexts()
+{
+    static constexpr std::array<std::string_view, 12> listed{
+        // The health document: the startup disk's name (DriveNaming.cpp).
+        "Macintosh HD",
+        // The health document: how the health data was read, and why there is no score (DocumentWording.cpp).
+        "ATA SMART through macOS's own USB storage driver, read live without unmounting anything.",
+        "ATA SMART over USB, read through the enclosure's bridge. Pelloran unmounts the drive for a few seconds while "
+        "it reads, then macOS mounts it again.",
+        "The card in the Mac's built-in SD reader. SD cards don't share health data with the Mac.",
+        "macOS doesn't report this drive's health.",
+        "macOS doesn't read this drive's health itself. The Pelloran app's Check health can: it borrows the drive for "
+        "a few seconds.",
+        "Its USB enclosure has an NVMe bridge, which doesn\u2019t pass the drive\u2019s health data to the Mac, so "
+        "there\u2019s no health score.",
+        // Whole-disk unmount and mount failures (DiskArb.cpp).
+        "macOS couldn't unmount the drive: %@. Close any open files on it and try again.",
+        "macOS couldn't mount the drive again: %@.",
+        // Diagnostic lines of a USB capture whose UAS streams could not be closed (CapturedUSBDrive.cpp,
+        // InterfaceSetUp.cpp, UASTransport.cpp).
+        "UAS: left open for macOS to reset",
+        "captures kept open in this run (streams left for macOS to reset): %lld",
+        "UAS: %@; no more commands, and the streams stay up until macOS resets the drive",
+    };
+    return listed;
+}
+
+} // namespace DriveKit

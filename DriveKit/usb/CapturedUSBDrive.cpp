@@ -1,0 +1,250 @@
+#include "DriveKit/usb/CapturedUSBDrive.h"
+
+#include "DriveKit/text/DriveKitText.h"
+
+#include <fmt/format.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+
+namespace DriveKit {
+
+// A capture whose USB Attached SCSI transport did not close: its transport,
+// interface and device stay open until the process ends.
+struct CapturedUSBDrive::KeptOpen {
+    std::shared_ptr<UASTransport> uas;
+    std::shared_ptr<Platform::USBInterface> interface;
+    std::shared_ptr<Platform::USBDevice> device;
+    std::shared_ptr<DiagnosticsLog> log;
+};
+
+namespace {
+
+std::mutex& lastLogLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::shared_ptr<DiagnosticsLog>& lastLogSlot()
+{
+    static std::shared_ptr<DiagnosticsLog> slot;
+    return slot;
+}
+
+std::mutex& keptOpenLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Never freed: what it holds stays open for the rest of the process.
+template <class T>
+std::vector<T>& keptOpenList()
+{
+    static auto* list = new std::vector<T>();
+    return *list;
+}
+
+std::shared_ptr<DiagnosticsLog> makeCaptureLog()
+{
+    auto log = std::make_shared<DiagnosticsLog>(CapturedUSBDrive::logCapacity);
+    log->setNotesSuccesses(true);
+    std::lock_guard guard(lastLogLock());
+    lastLogSlot() = log;
+    return log;
+}
+
+} // namespace
+
+std::string CapturedUSBDrive::Failure::sentence(bool localized) const
+{
+    const auto fill = [&](std::string_view key, const std::vector<Support::FormatArgument>& arguments) {
+        return localized ? formatted(key, arguments) : Support::formatText(key, arguments, Support::Locale::english());
+    };
+    switch (kind_) {
+    case Kind::captureFailed: return fill("macOS wouldn't hand over the device: %@", {text_});
+    case Kind::transport: return fill("USB transfer failed: %@", {text_});
+    case Kind::commandFailed: return fill("The enclosure rejected the command (status %lld).", {std::int64_t{status_}});
+    case Kind::deviceNotFound: return fill("The USB device disappeared.", {});
+    case Kind::notRoot: return fill("Reading SMART over USB needs administrator rights. Run with sudo.", {});
+    case Kind::noMassStorageInterface: return fill("No USB mass-storage interface found.", {});
+    case Kind::noBulkOnlySetting: return fill("This enclosure only speaks UAS; no Bulk-Only fallback found.", {});
+    case Kind::pipes: return fill("Couldn't open the enclosure's data pipes.", {});
+    case Kind::notAllowed: return fill("macOS didn't allow Pelloran to read the drive.", {});
+    }
+    return fill("USB transfer failed: %@", {text_});
+}
+
+std::string CapturedUSBDrive::Failure::description() const
+{
+    return sentence(true);
+}
+
+std::string CapturedUSBDrive::Failure::englishDescription() const
+{
+    return sentence(false);
+}
+
+CapturedUSBDrive::CapturedUSBDrive(std::shared_ptr<Platform::USBDevice> device, bool ownsDevice, Options options)
+    : device_(std::move(device)), tag_(options.tagBeforeFirstCommand), log_(makeCaptureLog()), ownsDevice_(ownsDevice),
+      options_(std::move(options))
+{
+    if (!options_.clock) options_.clock = &Support::SystemClock::shared();
+}
+
+CapturedUSBDrive::~CapturedUSBDrive()
+{
+    release();
+}
+
+Support::Result<std::shared_ptr<CapturedUSBDrive>, CapturedUSBDrive::Failure>
+CapturedUSBDrive::capture(Platform::USBHost& host, std::int64_t locationID, Options options)
+{
+    const bool isRoot = options.isRoot ? options.isRoot() : ::geteuid() == 0;
+    std::shared_ptr<CapturedUSBDrive> drive(new CapturedUSBDrive(nullptr, true, options));
+    if (!isRoot) return Support::failure(Failure::of(Failure::Kind::notRoot));
+
+    Platform::USBHost::OpenOptions open;
+    open.capture = true;
+    open.detachCheck = options.detachCheck;
+    auto device = host.open(locationID, open);
+    if (!device.ok()) {
+        drive->log_->note("device open: " + device.error().error.text());
+        if (device.error().kind == Platform::USBHost::OpenFailure::Kind::notFound) {
+            return Support::failure(Failure::of(Failure::Kind::deviceNotFound));
+        }
+        return Support::failure(Failure::captureFailed(device.error().error.description));
+    }
+    drive->device_ = std::move(device).value();
+    if (auto setUp = drive->setUp(); !setUp.ok()) {
+        drive->release();
+        return Support::failure(setUp.error());
+    }
+    return drive;
+}
+
+Support::Result<std::shared_ptr<CapturedUSBDrive>, CapturedUSBDrive::Failure>
+CapturedUSBDrive::wrap(std::shared_ptr<Platform::USBDevice> openedDevice, Options options)
+{
+    std::shared_ptr<CapturedUSBDrive> drive(new CapturedUSBDrive(std::move(openedDevice), false, std::move(options)));
+    if (!drive->device_) {
+        drive->released_ = true;
+        return Support::failure(Failure::of(Failure::Kind::deviceNotFound));
+    }
+    if (auto setUp = drive->setUp(); !setUp.ok()) {
+        drive->uas_.reset();
+        drive->bulkIn_.reset();
+        drive->bulkOut_.reset();
+        if (drive->interface_) drive->interface_->destroy();
+        drive->interface_.reset();
+        drive->released_ = true;
+        return Support::failure(setUp.error());
+    }
+    return drive;
+}
+
+bool CapturedUSBDrive::stoppedAnswering() const
+{
+    return uas_ && uas_->wedged();
+}
+
+std::string CapturedUSBDrive::describe(const CommandError& error)
+{
+    return std::visit([](const auto& failure) { return failure.description(); }, error);
+}
+
+Support::Result<std::span<const std::uint8_t>, CapturedUSBDrive::CommandError>
+CapturedUSBDrive::perform(std::span<const std::uint8_t> commandBlock, std::int64_t dataIn, double timeoutSeconds)
+{
+    if (released_) return Support::failure(CommandError(Failure::of(Failure::Kind::pipes)));
+    if (uas_) {
+        auto answer = uas_->command(commandBlock, dataIn, timeoutSeconds);
+        if (!answer.ok()) return Support::failure(CommandError(answer.error()));
+        return *answer;
+    }
+    auto answer = bulkOnlyCommand(commandBlock, dataIn, timeoutSeconds);
+    if (!answer.ok()) return Support::failure(CommandError(answer.error()));
+    return *answer;
+}
+
+Support::Result<std::vector<std::uint8_t>, CapturedUSBDrive::CommandError>
+CapturedUSBDrive::send(std::span<const std::uint8_t> commandBlock, std::int64_t dataIn, double timeoutSeconds)
+{
+    auto answer = perform(commandBlock, dataIn, timeoutSeconds);
+    if (!answer.ok()) return Support::failure(answer.error());
+    return std::vector<std::uint8_t>(answer->begin(), answer->end());
+}
+
+Support::Result<std::vector<std::uint8_t>, SCSIDrive::CommandFailure>
+CapturedUSBDrive::command(std::span<const std::uint8_t> block, std::int64_t dataIn, double timeoutSeconds)
+{
+    auto answer = send(block, dataIn, timeoutSeconds);
+    if (!answer.ok()) return Support::failure(CommandFailure{describe(answer.error())});
+    return std::move(answer).value();
+}
+
+Support::Result<std::int64_t, SCSIDrive::CommandFailure>
+CapturedUSBDrive::commandInto(std::span<const std::uint8_t> block, std::span<std::uint8_t> dataIn, double timeoutSeconds)
+{
+    auto answer = perform(block, static_cast<std::int64_t>(dataIn.size()), timeoutSeconds);
+    if (!answer.ok()) return Support::failure(CommandFailure{describe(answer.error())});
+    std::copy_n(answer->begin(), std::min(answer->size(), dataIn.size()), dataIn.begin());
+    return static_cast<std::int64_t>(answer->size());
+}
+
+void CapturedUSBDrive::release()
+{
+    if (released_) return;
+    released_ = true;
+    if (uas_ && !uas_->close()) {
+        log_->note(fixedText("UAS: left open for macOS to reset"));
+        std::lock_guard guard(keptOpenLock());
+        keptOpenList<KeptOpen>().push_back(KeptOpen{uas_, interface_, device_, log_});
+        return;
+    }
+    tearDown();
+}
+
+void CapturedUSBDrive::tearDown()
+{
+    uas_.reset();
+    bulkIn_.reset();
+    bulkOut_.reset();
+    if (ioBuffers_) ioBuffers_->empty();
+    if (interface_) interface_->destroy();
+    interface_.reset();
+    if (ownsDevice_ && device_) device_->destroy();
+    device_.reset();
+}
+
+std::vector<std::string> CapturedUSBDrive::lastDiagnostics()
+{
+    std::shared_ptr<DiagnosticsLog> log;
+    {
+        std::lock_guard guard(lastLogLock());
+        log = lastLogSlot();
+    }
+    return log ? log->lines() : std::vector<std::string>{};
+}
+
+std::size_t CapturedUSBDrive::keptOpenCount()
+{
+    std::lock_guard guard(keptOpenLock());
+    return keptOpenList<KeptOpen>().size();
+}
+
+bool CapturedUSBDrive::isNotPermitted(Platform::IOReturn code)
+{
+    return code == Platform::IOReturnCode::notPermitted || code == Platform::IOReturnCode::notPrivileged;
+}
+
+void CapturedUSBDrive::sleepSeconds(double seconds)
+{
+    options_.clock->sleepFor(std::chrono::duration_cast<Support::Duration>(std::chrono::duration<double>(seconds)));
+}
+
+} // namespace DriveKit

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Pelloran/shell/LaunchFacts.h"
+#include "Pelloran/shell/WidgetLinkInbox.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Pelloran {
+
+// The application's answers to the desktop: links it is asked to open go to
+// the link inbox; when launching has finished it notes whether it was started
+// at login and starts the updater; it keeps running when its last window
+// closes (the tray item stays); and a request to quit is answered by the quit
+// question (a running surface scan is asked about first). Main thread only.
+class AppDelegate {
+public:
+    enum class TerminateReply { now, cancel, later };
+
+    struct Hooks {
+        std::function<void()> startUpdater;
+        // The question asked before quitting; without one the application quits at once.
+        std::function<TerminateReply()> quitQuestion;
+    };
+
+    AppDelegate(WidgetLinkInbox& inbox, Hooks hooks);
+
+    // The links of a launch: the arguments after the program's path that are
+    // links of the application's scheme, in their order (the desktop passes a
+    // clicked link as an argument).
+    static std::vector<std::string> launchLinks(const std::vector<std::string>& arguments);
+
+    void openLinks(const std::vector<std::string>& links);
+    void didFinishLaunching(const LaunchFacts& facts);
+    bool launchedAsLoginItem() const { return launchedAsLoginItem_; }
+
+    static bool shouldTerminateAfterLastWindowClosed() { return false; }
+    TerminateReply shouldTerminate();
+
+private:
+    WidgetLinkInbox& inbox_;
+    Hooks hooks_;
+    bool launchedAsLoginItem_ = false;
+    bool finishedLaunching_ = false;
+};
+
+} // namespace Pelloran

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Platform/defaults/UserDefaults.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Pelloran {
+
+// The language the application shows itself in, when the user chose one
+// other than the desktop's. The choice is stored as "AppleLanguages" (an
+// array holding the one code) in the application's settings and read at the
+// next launch; it is mirrored as "appLanguage" in the settings shared with
+// the widget. Codes are written as in the table ("zh-Hans"); the process's
+// language identifiers use "_" ("zh_Hans"), and the two are compared alike.
+namespace AppLanguage {
+
+// The ten offered languages in menu order: code and name in the language itself.
+const std::vector<std::pair<std::string, std::string>>& supported();
+// The name of a supported code, or nothing.
+std::optional<std::string> name(std::string_view code);
+
+// The supported code for a settings domain's first "AppleLanguages" entry: the
+// first code equal to the entry or a prefix of it followed by "-" or "_"
+// ("fr-CA" gives fr, "zh-Hans-CN" gives zh-Hans); nothing for an absent,
+// malformed or empty list, or an unsupported entry.
+std::optional<std::string> match(const nlohmann::json& domain);
+
+// The choice stored in the application's own settings (stored values only).
+std::optional<std::string> chosen(const Platform::UserDefaults& application);
+
+// Stores a supported code, or removes the override for nothing or an unsupported code.
+void apply(const std::optional<std::string>& code, Platform::UserDefaults& application, Platform::UserDefaults* group);
+
+// The desktop's preferred languages, most wanted first, from the environment
+// (LANGUAGE, then LC_ALL, LC_MESSAGES, LANG), as codes with "-" ("de-AT");
+// empty in the C locale.
+std::vector<std::string> systemList();
+
+// The localisation of `available` that the preferences pick: for each
+// preference in order, an exact match, then its shorter forms ("zh-Hans-CN",
+// "zh-Hans", "zh"); "Base" never counts; "en" when nothing matches.
+std::string resolve(const std::vector<std::string>& preferences, std::vector<std::string> available);
+
+// Makes the stored choice the process's language; the launch calls it first.
+void applyAtLaunch(const Platform::UserDefaults& application);
+
+} // namespace AppLanguage
+
+// What the language row shows: the choice, the language the application runs
+// in now, what it would run in with "Same as Mac", and what it has.
+struct LanguageSetting {
+    std::optional<std::string> chosen;
+    std::string running;
+    std::string macOSPick;
+    std::vector<std::string> available;
+
+    struct Option {
+        std::optional<std::string> language; // none: follow the desktop
+        std::string name;
+        // The code, or "mac" for the option without one.
+        std::string identity() const { return language.value_or("mac"); }
+        bool operator==(const Option&) const = default;
+    };
+
+    // Read now: the stored choice, the process's language, the desktop's
+    // languages and the application's own catalogs.
+    static LanguageSetting current(const Platform::UserDefaults& application);
+    // "Same as Mac" first, then the ten languages in table order.
+    static std::vector<Option> options();
+
+    // True when the language the choice leads to differs from the running one.
+    bool needsRestart() const;
+    // The row's detail line.
+    std::string detail() const;
+    // The row's title and its restart button.
+    static std::string title();
+    static std::string restartTitle();
+
+    bool operator==(const LanguageSetting&) const = default;
+};
+
+enum class LayoutDirection { leftToRight, rightToLeft };
+
+// The direction of a localisation's script ("ar" is right to left).
+LayoutDirection layoutDirection(std::string_view localization);
+// Whether views space their letters out in this localisation (not for ar, fa, ur, hi, th).
+bool allowsTracking(std::string_view localization);
+
+} // namespace Pelloran

@@ -1,0 +1,64 @@
+#include "Pelloran/shell/DockPolicy.h"
+
+#include "Support/Logger.h"
+
+#include <algorithm>
+
+namespace Pelloran {
+
+namespace {
+
+const Support::Logger& dockPolicyLog()
+{
+    static const Support::Logger logger{"dock"};
+    return logger;
+}
+
+} // namespace
+
+DockPolicy::DockPolicy(Platform::Dock& dock, std::function<std::vector<Window>()> windows)
+    : dock_(dock), windows_(std::move(windows))
+{
+}
+
+std::optional<std::string> DockPolicy::reasons(bool windowOpen, bool scanRunning, bool updateShown)
+{
+    std::string text;
+    auto add = [&text](bool fact, const char* phrase) {
+        if (!fact) return;
+        if (!text.empty()) text += ", ";
+        text += phrase;
+    };
+    add(windowOpen, "window open");
+    add(scanRunning, "scan running");
+    add(updateShown, "update shown");
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+void DockPolicy::update(const void* closing)
+{
+    const auto windows = windows_ ? windows_() : std::vector<Window>{};
+    const bool windowOpen = std::any_of(windows.begin(), windows.end(), [closing](const Window& window) {
+        return (closing == nullptr || window.handle != closing) && window.identifier.rfind("main", 0) == 0 &&
+               (window.isVisible || window.isMiniaturized);
+    });
+    const bool wanted = windowOpen || scanRunning_ || updateShown_;
+    const auto policy = wanted ? Platform::ActivationPolicy::regular : Platform::ActivationPolicy::accessory;
+    if (dock_.activationPolicy() == policy) return;
+    dockPolicyLog().notice("dock icon {}: {}", wanted ? "shown" : "gone",
+                           reasons(windowOpen, scanRunning_, updateShown_).value_or("no window, scan or update"));
+    dock_.setActivationPolicy(policy);
+    if (windowOpen) dock_.activate();
+}
+
+void DockPolicy::windowWillOpen()
+{
+    if (dock_.activationPolicy() != Platform::ActivationPolicy::regular) {
+        dockPolicyLog().notice("dock icon shown: a window is opening");
+        dock_.setActivationPolicy(Platform::ActivationPolicy::regular);
+    }
+    dock_.activate();
+}
+
+} // namespace Pelloran

@@ -1,0 +1,257 @@
+#include "Platform/defaults/UserDefaults.h"
+
+#include "Platform/Paths.h"
+#include "Support/JsonFile.h"
+#include "Support/JsonReader.h"
+#include "Support/Logger.h"
+#include "Support/Numbers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace Platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Support::Logger& settingsLog()
+{
+    static const Support::Logger logger{"settings"};
+    return logger;
+}
+
+// A settings file is small; anything near this is not one.
+constexpr std::uintmax_t maxSettingsBytes = 8u * 1024u * 1024u;
+
+std::string_view settingsTextTrimmed(std::string_view text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+std::optional<std::int64_t> integerText(std::string_view text)
+{
+    text = settingsTextTrimmed(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+bool booleanOf(const nlohmann::json& value)
+{
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number_integer() || value.is_number_unsigned()) return value != 0;
+    if (value.is_number_float()) return value.get<double>() != 0.0;
+    if (value.is_string()) {
+        std::string text(settingsTextTrimmed(value.get_ref<const std::string&>()));
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (text == "true" || text == "yes") return true;
+        const auto number = integerText(text);
+        return number && *number != 0;
+    }
+    return false;
+}
+
+std::int64_t integerOf(const nlohmann::json& value)
+{
+    if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
+    if (value.is_number_unsigned()) return Support::Numbers::clampToInt64(value.get<std::uint64_t>());
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (value.is_number_float()) return Support::Numbers::checkedInt64(value.get<double>()).value_or(0);
+    if (value.is_string()) return integerText(value.get_ref<const std::string&>()).value_or(0);
+    return 0;
+}
+
+} // namespace
+
+fs::path UserDefaults::standardPath() { return Paths::configFolder() / "settings.json"; }
+
+fs::path UserDefaults::groupPath() { return Paths::groupContainer() / "group-settings.json"; }
+
+std::optional<UserDefaults::Decoded> UserDefaults::decode(const nlohmann::json& document, std::string* problem)
+{
+    auto fail = [problem](std::string text) -> std::optional<Decoded> {
+        if (problem) *problem = std::move(text);
+        return std::nullopt;
+    };
+    if (!document.is_object()) return fail("settings are not a JSON object");
+    const auto version = document.find("version");
+    const auto values = document.find("values");
+    if (version != document.end() && values != document.end() && values->is_object()) {
+        const auto number = Support::jsonInt64(*version);
+        if (!number || *number < 1) return fail("settings have an unusable version");
+        if (*number > currentVersion) return fail("settings of a newer version (" + std::to_string(*number) + ")");
+        Decoded decoded;
+        decoded.document = document;
+        decoded.document["version"] = currentVersion;
+        return decoded;
+    }
+    // A flat object of values: every member is a setting, known or not.
+    Decoded decoded;
+    decoded.document = nlohmann::json{{"version", currentVersion}, {"values", document}};
+    decoded.migrated = true;
+    return decoded;
+}
+
+UserDefaults::UserDefaults(std::optional<fs::path> path, const Support::Clock& clock)
+    : path_(std::move(path)), clock_(clock), document_{{"version", currentVersion}, {"values", nlohmann::json::object()}},
+      registered_(nlohmann::json::object())
+{
+    if (!path_) return;
+    bool migrated = false;
+    const auto loaded = Support::JsonFile::load<nlohmann::json>(
+        *path_,
+        [&migrated](const nlohmann::json& document) -> Support::JsonFile::Decoded<nlohmann::json> {
+            std::string problem;
+            auto decoded = decode(document, &problem);
+            if (!decoded) return Support::failure(problem);
+            migrated = decoded->migrated;
+            return std::move(decoded->document);
+        },
+        clock_.now(), maxSettingsBytes);
+    if (loaded.value) {
+        document_ = *loaded.value;
+        if (migrated) settingsLog().notice("read {} as a flat list of settings; it is rewritten in the current form at the next change", path_->string());
+    }
+    writesAllowed_ = loaded.safeToWrite();
+    if (!writesAllowed_) {
+        settingsLog().error("{} could not be moved aside; settings changes stay in memory", path_->string());
+    }
+}
+
+void UserDefaults::registerDefaults(const nlohmann::json& defaults)
+{
+    if (!defaults.is_object()) return;
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, value] : defaults.items()) registered_[key] = value;
+}
+
+const nlohmann::json* UserDefaults::find(std::string_view key) const
+{
+    const auto& values = document_.at("values");
+    if (const auto stored = values.find(key); stored != values.end()) return &*stored;
+    if (const auto fallback = registered_.find(key); fallback != registered_.end()) return &*fallback;
+    return nullptr;
+}
+
+std::optional<nlohmann::json> UserDefaults::object(std::string_view key) const
+{
+    std::lock_guard lock(mutex_);
+    if (const auto* value = find(key)) return *value;
+    return std::nullopt;
+}
+
+bool UserDefaults::hasStoredValue(std::string_view key) const
+{
+    std::lock_guard lock(mutex_);
+    return document_.at("values").contains(key);
+}
+
+bool UserDefaults::boolean(std::string_view key) const
+{
+    std::lock_guard lock(mutex_);
+    const auto* value = find(key);
+    return value && booleanOf(*value);
+}
+
+std::int64_t UserDefaults::integer(std::string_view key) const
+{
+    std::lock_guard lock(mutex_);
+    const auto* value = find(key);
+    return value ? integerOf(*value) : 0;
+}
+
+std::optional<std::string> UserDefaults::string(std::string_view key) const
+{
+    std::lock_guard lock(mutex_);
+    const auto* value = find(key);
+    if (!value) return std::nullopt;
+    if (value->is_string()) return value->get<std::string>();
+    // A whole number reads as its text.
+    if (value->is_number_integer() || value->is_number_unsigned()) return value->dump();
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> UserDefaults::stringArray(std::string_view key) const
+{
+    std::lock_guard lock(mutex_);
+    const auto* value = find(key);
+    if (!value || !value->is_array()) return std::nullopt;
+    std::vector<std::string> texts;
+    texts.reserve(value->size());
+    for (const auto& element : *value) {
+        if (!element.is_string()) return std::nullopt;
+        texts.push_back(element.get<std::string>());
+    }
+    return texts;
+}
+
+std::optional<Support::Date> UserDefaults::date(std::string_view key) const
+{
+    std::lock_guard lock(mutex_);
+    const auto* value = find(key);
+    if (!value || !value->is_string()) return std::nullopt;
+    return Support::parseIsoDate(value->get_ref<const std::string&>());
+}
+
+void UserDefaults::set(std::string_view key, nlohmann::json value)
+{
+    std::lock_guard lock(mutex_);
+    document_["values"][std::string(key)] = std::move(value);
+    writeLocked();
+}
+
+void UserDefaults::setDate(std::string_view key, Support::Date date) { set(key, Support::formatIsoDate(date)); }
+
+void UserDefaults::remove(std::string_view key)
+{
+    std::lock_guard lock(mutex_);
+    auto& values = document_["values"];
+    const auto found = values.find(key);
+    if (found == values.end()) return;
+    values.erase(found);
+    writeLocked();
+}
+
+nlohmann::json UserDefaults::storedValues() const
+{
+    std::lock_guard lock(mutex_);
+    return document_.at("values");
+}
+
+std::optional<std::string> UserDefaults::lastWriteFailure() const
+{
+    std::lock_guard lock(mutex_);
+    return lastWriteFailure_;
+}
+
+bool UserDefaults::writesAllowed() const
+{
+    std::lock_guard lock(mutex_);
+    return writesAllowed_;
+}
+
+void UserDefaults::writeLocked()
+{
+    if (!path_ || !writesAllowed_) return;
+    if (auto folder = Paths::ensurePrivateFolder(path_->parent_path()); !folder.ok()) {
+        lastWriteFailure_ = folder.error();
+        settingsLog().error("cannot save settings: {}", folder.error());
+        return;
+    }
+    const auto written = Support::JsonFile::write(*path_, document_);
+    if (written.ok()) {
+        lastWriteFailure_.reset();
+        return;
+    }
+    lastWriteFailure_ = written.error().description;
+    settingsLog().error("cannot save settings: {}", written.error().description);
+}
+
+} // namespace Platform

@@ -1,0 +1,34 @@
+#include "Support/ListText.h"
+
+#include <unicode/listformatter.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+namespace Support::ListText {
+
+std::string narrowAnd(const std::vector<std::string>& items, const Locale& locale)
+{
+    if (items.empty()) return {};
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::ListFormatter> formatter(icu::ListFormatter::createInstance(
+        icu::Locale(locale.identifier.c_str()), ULISTFMT_TYPE_AND, ULISTFMT_WIDTH_NARROW, status));
+    std::vector<icu::UnicodeString> words;
+    words.reserve(items.size());
+    for (const auto& item : items) words.push_back(icu::UnicodeString::fromUTF8(item));
+    icu::UnicodeString joined;
+    if (formatter && U_SUCCESS(status)) {
+        formatter->format(words.data(), static_cast<int32_t>(words.size()), joined, status);
+    }
+    if (!formatter || U_FAILURE(status)) {
+        // Without the locale's patterns the English narrow form is the plainest.
+        std::string fallback;
+        for (const auto& item : items) fallback += (fallback.empty() ? "" : ", ") + item;
+        return fallback;
+    }
+    std::string result;
+    joined.toUTF8String(result);
+    return result;
+}
+
+} // namespace Support::ListText

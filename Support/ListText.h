@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Support/Locale.h"
+
+#include <string>
+#include <vector>
+
+// Lists of words joined the way a locale joins them (ICU's list formatter).
+namespace Support::ListText {
+
+// The items as a narrow "and" list: in English "a, b, c" (no "and"). Empty
+// items are kept; no items give the empty text.
+std::string narrowAnd(const std::vector<std::string>& items, const Locale& locale);
+
+} // namespace Support::ListText

@@ -1,0 +1,19 @@
+#include "DriveKit/discovery/ShownMachine.h"
+
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace DriveKit;
+
+TEST(ShownMachine, TheWindowSaysWhichSimulatedMachineAndWhy)
+{
+    const auto standIn = TestSupport::fixturePath("machines/basic.json");
+    const auto named = Platform::chooseMachine(standIn.string(), [] { return true; }, standIn);
+    const auto empty = Platform::chooseMachine(std::nullopt, [] { return false; }, standIn);
+    const auto host = Platform::chooseMachine(std::nullopt, [] { return true; }, standIn);
+    ASSERT_TRUE(named.ok() && empty.ok() && host.ok());
+    EXPECT_EQ(shownMachineNote(named.value()), "Simulated machine “Basic Mac”, chosen with PELLORAN_MACHINE");
+    EXPECT_EQ(shownMachineNote(empty.value()), "Simulated machine “Basic Mac”: no drive was found on this computer");
+    EXPECT_EQ(shownMachineNote(host.value()), std::nullopt);
+}

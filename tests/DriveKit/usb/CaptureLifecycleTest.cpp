@@ -1,0 +1,210 @@
+#include "USBRig.h"
+
+#include "DriveKit/smart/scsi/SAT.h"
+
+#include <fmt/format.h>
+
+using namespace USBRig;
+using DriveKit::CapturedUSBDrive;
+using Kind = CapturedUSBDrive::Failure::Kind;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+const Bytes inquiry(DriveKit::SAT::inquiry.begin(), DriveKit::SAT::inquiry.end());
+
+std::shared_ptr<Platform::USBDevice> openDevice(Rig& rig, Platform::USBHost::DetachCheck check = {})
+{
+    Platform::USBHost::OpenOptions options;
+    options.capture = true;
+    options.detachCheck = std::move(check);
+    auto device = rig.host->open(location, options);
+    EXPECT_TRUE(device.ok());
+    return device.ok() ? device.value() : nullptr;
+}
+
+// "captures kept open in this run (streams left for macOS to reset): N" of the last capture's set-up.
+std::optional<std::size_t> keptOpenLine(const std::vector<std::string>& lines)
+{
+    const std::string prefix = "captures kept open in this run (streams left for macOS to reset): ";
+    for (const auto& line : lines) {
+        if (line.rfind(prefix, 0) == 0) return std::stoul(line.substr(prefix.size()));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST(CaptureLifecycle, TheLocationWayNeedsRootAndADevice)
+{
+    Rig rig(R"("settings": ["bulkOnly"])");
+    auto options = rig.options();
+    options.isRoot = [] { return false; };
+    const auto notRoot = CapturedUSBDrive::capture(*rig.host, location, options);
+    ASSERT_FALSE(notRoot.ok());
+    EXPECT_EQ(notRoot.error().kind(), Kind::notRoot);
+    EXPECT_EQ(notRoot.error().description(), "Reading SMART over USB needs administrator rights. Run with sudo.");
+    EXPECT_TRUE(rig.target->events().empty()); // nothing was looked up
+    EXPECT_TRUE(CapturedUSBDrive::lastDiagnostics().empty()); // a fresh log, replacing the last one
+
+    const auto nowhere = CapturedUSBDrive::capture(*rig.host, location + 0x0100'0000'0000, rig.options());
+    ASSERT_FALSE(nowhere.ok());
+    EXPECT_EQ(nowhere.error().kind(), Kind::deviceNotFound);
+    EXPECT_EQ(nowhere.error().description(), "The USB device disappeared.");
+
+    const auto none = CapturedUSBDrive::wrap(nullptr, rig.options());
+    ASSERT_FALSE(none.ok());
+    EXPECT_EQ(none.error().kind(), Kind::deviceNotFound);
+}
+
+TEST(CaptureLifecycle, ReleaseGivesTheInterfaceBackToTheKernelDriver)
+{
+    Rig rig(R"("settings": ["bulkOnly", "uas"])");
+    auto drive = rig.captured();
+    ASSERT_TRUE(drive);
+    EXPECT_TRUE(rig.saw("detach usb-storage"));
+    EXPECT_FALSE(rig.target->kernelDriverAttached());
+    drive->release();
+    EXPECT_TRUE(rig.target->kernelDriverAttached());
+    EXPECT_TRUE(rig.saw("streams off 82"));
+    EXPECT_TRUE(rig.saw("close"));
+    const auto eventsAfterRelease = rig.target->events().size();
+    drive->release(); // a second release does nothing
+    drive.reset();    // nor does freeing it
+    EXPECT_EQ(rig.target->events().size(), eventsAfterRelease);
+}
+
+TEST(CaptureLifecycle, ACommandAfterReleaseFindsNoPipes)
+{
+    for (const char* settings : {R"("settings": ["bulkOnly"])", R"("settings": ["uas"])"}) {
+        SCOPED_TRACE(settings);
+        Rig rig(settings);
+        const auto drive = rig.captured();
+        ASSERT_TRUE(drive);
+        drive->release();
+        const auto answer = drive->command(inquiry, 36, 4);
+        ASSERT_FALSE(answer.ok());
+        EXPECT_EQ(answer.error().description, "Couldn't open the enclosure's data pipes.");
+        EXPECT_FALSE(drive->stoppedAnswering());
+    }
+}
+
+TEST(CaptureLifecycle, AWrappedDeviceStaysTheCallers)
+{
+    Rig rig(R"("settings": ["bulkOnly"])");
+    const auto device = openDevice(rig);
+    ASSERT_TRUE(device);
+    {
+        const auto drive = CapturedUSBDrive::wrap(device, rig.options());
+        ASSERT_TRUE(drive.ok());
+        EXPECT_FALSE(rig.saw("configure 1")); // handed over configured: no configure, no polling
+        EXPECT_TRUE(holdsLine((*drive)->diagnostics(), "interface nub: found"));
+        EXPECT_TRUE((*drive)->inquiry());
+        (*drive)->release();
+    }
+    EXPECT_TRUE(rig.saw("release"));
+    EXPECT_FALSE(rig.saw("close"));
+    EXPECT_TRUE(rig.target->kernelDriverAttached());
+    // The caller can take the interface again through the same device.
+    const auto again = CapturedUSBDrive::wrap(device, rig.options());
+    ASSERT_TRUE(again.ok());
+    EXPECT_TRUE((*again)->inquiry());
+}
+
+TEST(CaptureLifecycle, AFailedWrapLeavesItsLinesAndOnlyTheCallersDeviceOpen)
+{
+    Rig rig(R"("settings": ["uas"], "speed": "high")");
+    const auto device = openDevice(rig);
+    ASSERT_TRUE(device);
+    const auto drive = CapturedUSBDrive::wrap(device, rig.options());
+    ASSERT_FALSE(drive.ok());
+    EXPECT_EQ(drive.error().kind(), Kind::noBulkOnlySetting);
+    const auto lines = CapturedUSBDrive::lastDiagnostics();
+    EXPECT_TRUE(holdsLine(lines, "interface nub: found"));
+    EXPECT_TRUE(holdsFragment(lines, "; trying Bulk-Only"));
+    EXPECT_TRUE(rig.saw("release"));
+    EXPECT_FALSE(rig.saw("close"));
+    EXPECT_TRUE(rig.target->kernelDriverAttached());
+}
+
+TEST(CaptureLifecycle, TheDetachCanBeRefusedAtTheLastMoment)
+{
+    // The caller's check sees the interface right before its driver would be
+    // detached, and can refuse (a file system of the drive got mounted).
+    Rig rig(R"("settings": ["bulkOnly"])");
+    std::vector<std::uint8_t> asked;
+    auto options = rig.options();
+    options.detachCheck = [&](std::uint8_t interface) -> std::optional<std::string> {
+        asked.push_back(interface);
+        return std::string("/media/alex/Work is mounted");
+    };
+    const auto drive = CapturedUSBDrive::capture(*rig.host, location, options);
+    ASSERT_FALSE(drive.ok());
+    EXPECT_EQ(drive.error().kind(), Kind::notAllowed);
+    EXPECT_EQ(asked, (std::vector<std::uint8_t>{0}));
+    EXPECT_TRUE(holdsLine(CapturedUSBDrive::lastDiagnostics(), "interface open: 0xE00002E2 /media/alex/Work is mounted"));
+    EXPECT_TRUE(rig.target->kernelDriverAttached());
+    EXPECT_FALSE(rig.saw("detach usb-storage"));
+}
+
+TEST(CaptureLifecycle, AWedgedTransportKeepsItsCaptureOpen)
+{
+    Rig rig(R"("settings": ["uas"], "faults": [{"fault": "statusTimeout", "command": 1}])");
+    auto drive = rig.captured();
+    ASSERT_TRUE(drive);
+    const auto keptBefore = CapturedUSBDrive::keptOpenCount();
+    EXPECT_EQ(keptOpenLine(drive->diagnostics()), keptBefore);
+    EXPECT_FALSE(drive->command(inquiry, 36, 0.05).ok());
+    EXPECT_TRUE(drive->stoppedAnswering());
+    drive->release();
+    EXPECT_TRUE(holdsLine(drive->diagnostics(), "UAS: left open for macOS to reset"));
+    EXPECT_EQ(CapturedUSBDrive::keptOpenCount(), keptBefore + 1);
+    drive.reset();
+    // Nothing was given back: the interface stays taken, the device open.
+    EXPECT_FALSE(rig.saw("release"));
+    EXPECT_FALSE(rig.saw("close"));
+    EXPECT_FALSE(rig.target->kernelDriverAttached());
+
+    Rig next(R"("settings": ["bulkOnly"])");
+    const auto another = next.captured();
+    ASSERT_TRUE(another);
+    EXPECT_EQ(keptOpenLine(another->diagnostics()), keptBefore + 1);
+}
+
+TEST(CaptureLifecycle, RefusalsAreToldFromOtherFailures)
+{
+    struct Case {
+        Platform::IOReturn code;
+        bool refusal;
+    };
+    const std::vector<Case> cases{
+        {static_cast<Platform::IOReturn>(0xE00002E2), true}, {static_cast<Platform::IOReturn>(0xE00002C1), true},
+        {static_cast<Platform::IOReturn>(0xE00002C5), false}, {static_cast<Platform::IOReturn>(0xE00002D6), false},
+        {0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CapturedUSBDrive::isNotPermitted(c.code), c.refusal) << fmt::format("{:08X}", static_cast<std::uint32_t>(c.code));
+    }
+}
+
+TEST(CaptureLifecycle, FailuresReadAsSentences)
+{
+    using Failure = CapturedUSBDrive::Failure;
+    struct Case {
+        Failure failure;
+        const char* description;
+    };
+    const std::vector<Case> cases{
+        {Failure::captureFailed("exclusive access"), "macOS wouldn't hand over the device: exclusive access"},
+        {Failure::transport("bad status block"), "USB transfer failed: bad status block"},
+        {Failure::commandFailed(1), "The enclosure rejected the command (status 1)."},
+        {Failure::of(Kind::noMassStorageInterface), "No USB mass-storage interface found."},
+        {Failure::of(Kind::pipes), "Couldn't open the enclosure's data pipes."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.failure.description(), c.description);
+        EXPECT_EQ(c.failure.englishDescription(), c.description);
+    }
+    EXPECT_EQ(DriveKit::UASTransport::Failure::status(255).description(),
+              "The enclosure rejected the command (SCSI status 255).");
+}
