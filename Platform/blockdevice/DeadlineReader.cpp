@@ -212,8 +212,9 @@ struct DeadlineReader::Ring {
                 return readFailure(Kind::failed, EBUSY);
             }
             const std::uint64_t id = nextRead++;
-            io_uring_prep_read(sqe, *descriptor, memory.bytes.get() + done, static_cast<unsigned>(into.size() - done),
-                               offset + done);
+            // A ring read takes at most 2^32 − 1 bytes; a longer range goes in pieces.
+            const auto piece = static_cast<unsigned>(std::min<std::size_t>(into.size() - done, std::size_t{1} << 30));
+            io_uring_prep_read(sqe, *descriptor, memory.bytes.get() + done, piece, offset + done);
             io_uring_sqe_set_data64(sqe, id);
             if (const int submitted = io_uring_submit(&ring); submitted < 0) {
                 ReadMemory::keep(std::move(memory), spare);

@@ -1,17 +1,26 @@
 #include "Platform/blockdevice/DeadlineReader.h"
+#include "Platform/blockdevice/HostBlockDevice.h"
 
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <mutex>
@@ -235,6 +244,15 @@ TEST(DeadlineReader, BothEnginesReadAFile)
         ASSERT_FALSE(late.ok());
         EXPECT_EQ(late.error().kind, Kind::endedEarly);
         EXPECT_EQ(beyond, Bytes(4096, 0xAA));
+
+        // The system's own refusal comes back as it is.
+        DeadlineReader writeOnly(owned(::open((folder / "disk.img").c_str(), O_WRONLY | O_CLOEXEC)), 4096, engine);
+        Bytes refused(4096, 0xAA);
+        const auto failed = writeOnly.read(refused, 0, 5s);
+        ASSERT_FALSE(failed.ok());
+        EXPECT_EQ(failed.error().kind, Kind::failed);
+        EXPECT_EQ(failed.error().error, EBADF);
+        EXPECT_EQ(refused, Bytes(4096, 0xAA));
     }
 }
 
@@ -257,12 +275,21 @@ TEST(DeadlineReader, AReadTheKernelHoldsTimesOutAndItsLateDataNeverReachTheCalle
     EXPECT_EQ(stalled.error().kind, Kind::timedOut);
     EXPECT_TRUE(reader.hasReadOutstanding());
 
-    // The data come: they land in the reader's memory, not the caller's.
+    // One read out at a time: the next waits, within its own limit, for the
+    // held one to come back, and is not sent meanwhile.
+    Bytes second(4096, 0xBB);
+    const auto waited = reader.read(second, 0, 100ms);
+    ASSERT_FALSE(waited.ok());
+    EXPECT_EQ(waited.error().kind, Kind::timedOut);
+
+    // The data come: they land in the reader's memory, not the caller's, and
+    // the held read was the only one out (a second would still wait for data).
     const std::string late(4096, '\x55');
     ASSERT_EQ(::write(*writeEnd, late.data(), late.size()), static_cast<ssize_t>(late.size()));
     for (int i = 0; i < 500 && reader.hasReadOutstanding(); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(reader.hasReadOutstanding());
     EXPECT_EQ(into, Bytes(4096, 0xAA));
+    EXPECT_EQ(second, Bytes(4096, 0xBB));
 
     // The next read gets the next data.
     const std::string next(4096, '\x33');
@@ -273,11 +300,98 @@ TEST(DeadlineReader, AReadTheKernelHoldsTimesOutAndItsLateDataNeverReachTheCalle
 
     // Going away with a read still out returns at once; the read's memory stays with it.
     Bytes last(4096, 0xAA);
-    {
-        DeadlineReader leaving(owned(::dup(pipeEnds[0])), 4096);
-        EXPECT_EQ(leaving.read(last, 0, 50ms).error().kind, Kind::timedOut);
-    }
+    auto leaving = std::make_unique<DeadlineReader>(owned(::dup(pipeEnds[0])), 4096);
+    EXPECT_EQ(leaving->read(last, 0, 50ms).error().kind, Kind::timedOut);
+    const auto leavingAt = std::chrono::steady_clock::now();
+    leaving.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - leavingAt, stuck);
     ASSERT_EQ(::write(*writeEnd, late.data(), late.size()), static_cast<ssize_t>(late.size()));
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(last, Bytes(4096, 0xAA));
+}
+
+namespace {
+
+// Runs `work` on a thread of its own on which io_uring cannot be set up, as
+// under the seccomp profiles of container runtimes (which answer ENOSYS or
+// EPERM). A seccomp filter holds for the thread that sets it and the threads
+// it starts, so the rest of the test program keeps io_uring. False when the
+// filter cannot be set here.
+bool withoutIoUring(const std::function<void()>& work)
+{
+#if defined(__x86_64__)
+    constexpr std::uint32_t architecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr std::uint32_t architecture = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+    bool filtered = false;
+    std::thread([&] {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, architecture, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_io_uring_setup, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return;
+        if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) return;
+        filtered = true;
+        work();
+    }).join();
+    return filtered;
+}
+
+} // namespace
+
+TEST(DeadlineReader, WithoutIoUringReadsGoThroughTheThreadAndStillEndAtTheirLimit)
+{
+    TestSupport::TemporaryFolder folder;
+    std::string contents(1 << 20, '\0');
+    for (std::size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i % 251);
+    TestSupport::writeFile(folder / "disk.img", contents);
+
+    const bool ran = withoutIoUring([&] {
+        // A reader of a descriptor asks for the ring first and falls back.
+        DeadlineReader reader(owned(::open((folder / "disk.img").c_str(), O_RDONLY | O_CLOEXEC)), 4096);
+        EXPECT_EQ(reader.engine(), DeadlineReader::Engine::thread);
+        Bytes into(65536);
+        const auto read = reader.read(into, 73728, 5s);
+        ASSERT_TRUE(read.ok()) << read.error().error;
+        EXPECT_TRUE(holdsDiskBytes(into, 73728));
+
+        // A stalled read on the fallback still ends at its limit, and the
+        // reader goes away at once while the read is held.
+        const auto disk = std::make_shared<Disk>();
+        disk->stallFrom = 0;
+        auto stalling = std::make_unique<DeadlineReader>(disk->readAt(), 4096);
+        Bytes held(4096, 0xAA);
+        const auto started = std::chrono::steady_clock::now();
+        const auto stalled = stalling->read(held, 0, 100ms);
+        ASSERT_FALSE(stalled.ok());
+        EXPECT_EQ(stalled.error().kind, Kind::timedOut);
+        stalling.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, stuck);
+        disk->release();
+
+        // A disk (here a file) opened without io_uring reads as before.
+        auto opened = Platform::HostBlockDevice::openPath(folder / "disk.img");
+        ASSERT_TRUE(opened.ok()) << opened.error().description;
+        auto& device = *opened.value();
+        const auto blockSize = device.blockSize();
+        const std::uint64_t lba = 65536 / blockSize;
+        Bytes block(16, 0);
+        block[0] = 0x88; // READ (16)
+        for (int i = 0; i < 8; ++i) block[static_cast<std::size_t>(9 - i)] = static_cast<std::uint8_t>(lba >> (8 * i));
+        block[13] = 2;
+        Bytes data(2 * blockSize);
+        const auto answer = device.execute(block, data, 10);
+        ASSERT_TRUE(answer.ok()) << answer.error().description;
+        EXPECT_TRUE(holdsDiskBytes(data, 65536));
+    });
+    if (!ran) GTEST_SKIP() << "no seccomp filter can be set here to switch io_uring off";
 }
