@@ -141,11 +141,13 @@ struct DeadlineReader::Ring {
     std::unordered_map<std::uint64_t, ReadMemory> abandoned; // reads that timed out, by their user data
     ReadMemory spare;
     std::uint64_t nextRead = 1;
+    bool isSetUp = false;
 
     static std::unique_ptr<Ring> open(std::shared_ptr<const int> descriptor, std::size_t alignment)
     {
         auto ring = std::make_unique<Ring>();
         if (io_uring_queue_init(4, &ring->ring, 0) < 0) return nullptr;
+        ring->isSetUp = true;
         ring->descriptor = std::move(descriptor);
         ring->alignment = alignment;
         return ring;
@@ -154,7 +156,12 @@ struct DeadlineReader::Ring {
     Ring() = default;
     Ring(const Ring&) = delete;
     Ring& operator=(const Ring&) = delete;
-    ~Ring() { io_uring_queue_exit(&ring); }
+    // Only a ring that was set up is taken down: the queue's exit closes the
+    // ring's descriptor, which in a ring that never was is 0, someone else's.
+    ~Ring()
+    {
+        if (isSetUp) io_uring_queue_exit(&ring);
+    }
 
     // A completion of an abandoned read: its memory is free again.
     void settle(io_uring_cqe* cqe)
