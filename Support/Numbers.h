@@ -78,6 +78,16 @@ constexpr std::uint64_t integerPercent(std::uint64_t done, std::uint64_t planned
 // Rounds to the nearest whole number, halves away from zero (2.5 → 3, −2.5 → −3).
 double roundHalfAwayFromZero(double value);
 
+// A number a stored file can hold (JSON has no NaN or infinity): NaN becomes
+// 0 and an infinity the largest finite number of its sign; finite numbers pass unchanged.
+double finite(double value);
+
+// The value rounded half away from zero to a step of 1 ÷ `scale` (scale 10:
+// one decimal), and finite as `finite` makes it: a number so large that
+// value × scale would pass the largest double (it has no fraction left to
+// round) is returned as it is instead of becoming an infinity on the way.
+double roundedTo(double value, double scale);
+
 // The double as an integer of type T, or nothing when it is NaN, infinite or
 // outside T's range. The fraction is truncated toward zero.
 template <class T>

@@ -158,7 +158,7 @@ void Listener::serve(int fd)
 {
     Service service(read_, log_);
     while (!stopping_) {
-        const auto deadline = uptime() + std::chrono::duration_cast<Support::Duration>(options_.connectionTimeout);
+        const auto deadline = uptime() + std::chrono::duration_cast<Support::Duration>(options_.connectionTimeout());
         auto frame = Channel::receive(fd, Channel::Receiver::service, deadline);
         if (!frame.ok()) {
             if (frame.error().reason == Channel::Failure::Reason::malformed) {
@@ -176,7 +176,7 @@ void Listener::serve(int fd)
         bool sent = false;
         service.snapshotWithReply([&](const std::string& data) {
             sent = Channel::send(fd, Channel::encode(Channel::Kind::reply, data),
-                                 uptime() + std::chrono::duration_cast<Support::Duration>(options_.connectionTimeout))
+                                 uptime() + std::chrono::duration_cast<Support::Duration>(options_.connectionTimeout()))
                        .ok();
         });
         if (!sent) return;

@@ -18,24 +18,27 @@ namespace WritesService {
 // own user are served: any other peer (told by the socket's peer
 // credentials) gets an error frame and is disconnected. Each connection gets
 // its own Service and thread, up to `maxConnections` at once; a connection
-// silent for `connectionTimeout` is closed. With no connection for
-// `idleTimeout` the listener stops, so a service started on demand does not
-// stay for ever.
+// silent for `silentPeriods` of the client's sampling periods is closed. With
+// no connection for `idleTimeout` the listener stops, so a service started on
+// demand does not stay for ever.
 class Listener {
 public:
-    // How often the application asks for a snapshot over its kept connection.
-    static constexpr std::chrono::seconds clientSamplingPeriod{30};
+    // A kept connection may stay silent for three sampling periods: the
+    // application's next call comes one period after the last, a little late
+    // when it is busy, so a limit of one period would close the connection
+    // just before nearly every call and make the client connect afresh each
+    // time. A connection that misses two calls in a row is gone for good.
+    static constexpr int silentPeriods = 3;
 
     struct Options {
         std::filesystem::path socketPath;
         std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};
-        // Three sampling periods: the application's next call comes one period
-        // after the last, a little late when it is busy, so a limit equal to
-        // the period would close the kept connection just before nearly every
-        // call and make the client connect afresh each time. A connection
-        // that misses two calls in a row is gone for good and is closed.
-        std::chrono::milliseconds connectionTimeout{3 * clientSamplingPeriod};
+        // How often the application asks for a snapshot over its kept connection.
+        std::chrono::milliseconds clientSamplingPeriod{std::chrono::seconds(30)};
         std::size_t maxConnections = 16;
+
+        // How long a connection may stay silent before it is closed.
+        std::chrono::milliseconds connectionTimeout() const { return silentPeriods * clientSamplingPeriod; }
     };
 
     enum class OpenProblem { alreadyRunning, failed };

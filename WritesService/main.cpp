@@ -50,7 +50,10 @@ int main(int argc, char** argv)
         log.error("cannot read the machine: {}", machine.error());
         return 1;
     }
-    auto table = Platform::processTableFor(machine.value(), Support::SystemClock::shared());
+    // Beside the socket, in the private runtime folder: what the counters
+    // remember outlives this process, so a service started again answers as this one would.
+    const auto stateFile = options.socketPath.parent_path() / std::string(DriveKit::WritesServiceChannel::stateName);
+    auto table = Platform::processTableFor(machine.value(), Support::SystemClock::shared(), stateFile);
     if (!table.ok()) {
         log.error("cannot read processes: {}", table.error());
         return 1;

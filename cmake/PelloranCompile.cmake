@@ -25,7 +25,7 @@ endif()
 # the units of the folders it uses, not files that merely share a batch with
 # them (discovery does not bring the scan engine, the writes accounting or the
 # disk arbiter along, nor the libraries they call).
-# A file that calls ICU, systemd, udev or libusb is compiled on its own: in a
+# A file that calls ICU, systemd, udev, libusb or liburing is compiled on its own: in a
 # unit it would make every program that uses any file of that folder load
 # those libraries at start-up (the small tools and the writes service start
 # in milliseconds without them).
@@ -48,7 +48,7 @@ function(pelloran_library name)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${PELLORAN_UNITY_BUILD} UNITY_BUILD_MODE GROUP)
   list(SORT sources)
   foreach(source ${sources})
-    file(STRINGS "${source}" system_includes REGEX "#include <(unicode/|systemd/|libudev\\.h|libusb)")
+    file(STRINGS "${source}" system_includes REGEX "#include <(unicode/|systemd/|libudev\\.h|libusb|liburing\\.h)")
     if(system_includes)
       set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     else()

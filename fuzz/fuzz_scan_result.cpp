@@ -1,12 +1,14 @@
 #include "DriveKit/scan/Result.h"
 #include "DriveKit/scan/ScanCommands.h"
 #include "DriveKit/scan/ScanMap.h"
+#include "DriveKit/scan/Tally.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <string_view>
@@ -30,13 +32,38 @@ void askEverything(DriveKit::ScanMap map, std::uint64_t totalBytes)
     (void)map.tally();
 }
 
+// The input's bytes as a stream of timed reads, any double at all as the
+// time: whatever the tally makes of them must store and read back unchanged.
+void tallyReads(std::span<const std::uint8_t> bytes)
+{
+    DriveKit::SurfaceScan::Tally tally(DriveKit::SurfaceScan::Mode::full, 1'000'000, 512, 64, 16);
+    constexpr std::size_t recordBytes = 1 + sizeof(double);
+    for (std::size_t at = 0; at + recordBytes <= bytes.size(); at += recordBytes) {
+        double seconds = 0;
+        std::memcpy(&seconds, bytes.data() + at + 1, sizeof seconds);
+        const std::int64_t read = bytes[at] & 0x3F;
+        const bool failed = (bytes[at] & 0x40) != 0;
+        if ((bytes[at] & 0x80) != 0) {
+            tally.elapsed(seconds);
+        } else {
+            (void)tally.record(read, static_cast<std::uint64_t>(read) * 1024,
+                               failed ? std::nullopt : std::optional<std::int64_t>(524288), seconds);
+        }
+    }
+    const auto& result = tally.result();
+    const auto back = DriveKit::SurfaceScan::Result::fromJson(nlohmann::json::parse(result.toJson().dump()));
+    if (!back.ok() || back.value() != result) std::abort();
+}
+
 } // namespace
 
 // The stored surface scan result and its map (saved scans, health documents),
-// and the capacity answers a drive gives before a scan.
+// the capacity answers a drive gives before a scan, and the tally's result of
+// reads timed with any number at all.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::span<const std::uint8_t> bytes(data, size);
+    tallyReads(bytes);
     (void)DriveKit::SurfaceScan::parseCapacity10(bytes);
     if (const auto capacity = DriveKit::SurfaceScan::parseCapacity16(bytes)) {
         if (capacity->blockSize < 512 || capacity->blockSize > 65536 || capacity->blocks == 0) std::abort();

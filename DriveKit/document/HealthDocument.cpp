@@ -19,11 +19,6 @@ std::optional<Enum> caseOf(std::string_view text, const std::array<Enum, count>&
     return std::nullopt;
 }
 
-double roundedTo(double value, double scale)
-{
-    return Support::Numbers::roundHalfAwayFromZero(value * scale) / scale;
-}
-
 // The self-test outcomes in their declared order, with the name each is written as.
 constexpr std::array<std::pair<SelfTest::Outcome, std::string_view>, 11> outcomeNames{{
     {SelfTest::Outcome::passed, "passed"},
@@ -133,8 +128,8 @@ HealthDocument::DriveInfo HealthDocument::DriveInfo::make(
 HealthDocument::Forecast HealthDocument::Forecast::from(const LifeForecast& forecast)
 {
     Forecast result;
-    result.lowYears = roundedTo(forecast.lowYears, 100);
-    result.highYears = roundedTo(forecast.highYears, 100);
+    result.lowYears = Support::Numbers::roundedTo(forecast.lowYears, 100);
+    result.highYears = Support::Numbers::roundedTo(forecast.highYears, 100);
     result.confidence = std::string(forecastConfidenceRawValue(forecast.confidence));
     result.text = forecast.text();
     return result;
@@ -176,10 +171,10 @@ HealthDocument::Benchmark HealthDocument::Benchmark::make(Support::Date date, st
     Benchmark benchmark;
     benchmark.date = date;
     benchmark.runs = runs;
-    benchmark.sequentialReadMBps = roundedTo(sequentialReadMBps, 10);
-    benchmark.sequentialWriteMBps = roundedTo(sequentialWriteMBps, 10);
-    benchmark.randomReadMBps = roundedTo(randomReadMBps, 10);
-    benchmark.randomWriteMBps = roundedTo(randomWriteMBps, 10);
+    benchmark.sequentialReadMBps = Support::Numbers::roundedTo(sequentialReadMBps, 10);
+    benchmark.sequentialWriteMBps = Support::Numbers::roundedTo(sequentialWriteMBps, 10);
+    benchmark.randomReadMBps = Support::Numbers::roundedTo(randomReadMBps, 10);
+    benchmark.randomWriteMBps = Support::Numbers::roundedTo(randomWriteMBps, 10);
     benchmark.link = std::move(link);
     benchmark.linkCeilingMBps = linkCeilingMBps;
     benchmark.spreadPercent = spreadPercent;
@@ -195,10 +190,9 @@ HealthDocument::Scan HealthDocument::Scan::from(Support::Date date, const Surfac
     scan.stopped = result.stopped;
     scan.bytesRead = result.bytesRead;
     scan.plannedBytes = result.plannedBytes();
-    scan.seconds = roundedTo(result.seconds, 10);
-    // Never a division by zero: without elapsed time the speed is 0.
-    scan.averageMBps = result.seconds > 0 ? roundedTo(static_cast<double>(result.bytesRead) / result.seconds / 1e6, 10)
-                                          : 0;
+    scan.seconds = Support::Numbers::roundedTo(result.seconds, 10);
+    // Without elapsed time the speed is 0; a tiny time gives the largest number, never an infinity.
+    scan.averageMBps = Support::Numbers::roundedTo(result.averageMBps(), 10);
     scan.slowReads = result.slowReads;
     scan.unreadableReads = result.unreadableCount();
     scan.unreadableBlocks = result.unreadable;

@@ -137,24 +137,13 @@ std::string LifeForecast::headline() const { return worded(span(), &Keys::headli
 std::string LifeForecast::leftPhrase() const { return worded(span(), &Keys::leftPhrase); }
 std::string LifeForecast::leftSentence() const { return worded(span(), &Keys::leftSentence); }
 
-namespace {
-
-// JSON has no NaN or infinity (they would be written as null and the file
-// could not be read back): NaN is stored as 0, as the wording treats it, and an
-// infinity as the largest finite number of its sign.
-double storableYears(double years)
-{
-    if (std::isnan(years)) return 0;
-    if (std::isinf(years)) return years > 0 ? std::numeric_limits<double>::max() : std::numeric_limits<double>::lowest();
-    return years;
-}
-
-} // namespace
-
 nlohmann::json LifeForecast::toJson() const
 {
-    return nlohmann::json{{"lowYears", storableYears(lowYears)},
-                          {"highYears", storableYears(highYears)},
+    // JSON has no NaN or infinity (they would be written as null and the file
+    // could not be read back): NaN is stored as 0, as the wording treats it,
+    // and an infinity as the largest finite number of its sign.
+    return nlohmann::json{{"lowYears", Support::Numbers::finite(lowYears)},
+                          {"highYears", Support::Numbers::finite(highYears)},
                           {"confidence", forecastConfidenceRawValue(confidence)},
                           {"usesPrior", usesPrior}};
 }

@@ -64,6 +64,8 @@ std::optional<double> Result::secondsLeft() const
 
 nlohmann::json Result::toJson() const
 {
+    // JSON holds no infinity or NaN: durations are written finite (see Numbers::finite) so they read back.
+    using Support::Numbers::finite;
     nlohmann::json json{{"mode", std::string(rawValue(mode))},
                         {"totalBlocks", totalBlocks},
                         {"blockSize", blockSize},
@@ -72,11 +74,11 @@ nlohmann::json Result::toJson() const
                         {"bytesRead", bytesRead},
                         {"unreadable", unreadable},
                         {"slowReads", slowReads},
-                        {"slowestMs", slowestMs},
-                        {"seconds", seconds},
+                        {"slowestMs", finite(slowestMs)},
+                        {"seconds", finite(seconds)},
                         {"failedReads", failedReads}};
     if (stopped) json["stopped"] = *stopped;
-    if (warmUpMs) json["warmUpMs"] = *warmUpMs;
+    if (warmUpMs) json["warmUpMs"] = finite(*warmUpMs);
     if (map) json["map"] = map->toJson();
     if (reads) json["reads"] = reads->toJson();
     if (stalledOn) json["stalledOn"] = stalledOn->toJson();

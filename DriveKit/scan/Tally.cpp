@@ -20,11 +20,15 @@ Tally::Tally(Mode mode, std::uint64_t totalBlocks, std::int64_t blockSize, std::
     regionSeconds_.assign(static_cast<std::size_t>(result_.map->count()), 0.0);
 }
 
-bool Tally::record(std::int64_t read, std::uint64_t lba, std::optional<std::int64_t> bytes, double seconds)
+void Tally::elapsed(double seconds) { result_.seconds = Support::Numbers::finite(seconds); }
+
+bool Tally::record(std::int64_t read, std::uint64_t lba, std::optional<std::int64_t> bytes, double readSeconds)
 {
     const auto region = result_.map ? result_.map->regionOfRead(read) : 0;
     result_.readsDone = std::max(result_.readsDone, saturatingAdd(read, std::int64_t{1}));
-    const double milliseconds = seconds * 1000.0;
+    // Every figure kept is finite, so that the result can always be stored and read back.
+    const double seconds = Support::Numbers::finite(readSeconds);
+    const double milliseconds = Support::Numbers::finite(seconds * 1000.0);
     if (isWarmUp(read)) result_.warmUpMs = milliseconds;
     else result_.slowestMs = std::max(result_.slowestMs, milliseconds);
 
@@ -39,7 +43,7 @@ bool Tally::record(std::int64_t read, std::uint64_t lba, std::optional<std::int6
         if (inArrays) {
             const auto index = static_cast<std::size_t>(region);
             regionBytes_[index] = saturatingAdd(regionBytes_[index], count);
-            regionSeconds_[index] += seconds;
+            regionSeconds_[index] = Support::Numbers::finite(regionSeconds_[index] + seconds);
             if (regionSeconds_[index] > 0) {
                 speed = static_cast<double>(regionBytes_[index]) / regionSeconds_[index] / 1e6;
             }

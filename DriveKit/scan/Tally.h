@@ -13,7 +13,9 @@ namespace DriveKit::SurfaceScan {
 
 // Turns a stream of timed reads, real or invented, into a `Result` with its
 // map: the counters, the unreadable addresses, slow reads, the warm-up time
-// and each region's worst state and average speed. One per scan.
+// and each region's worst state and average speed. One per scan. Every time
+// it keeps is finite (NaN counts as 0, an infinity or a product past the
+// largest double as that largest number), so its result always stores.
 class Tally {
 public:
     static constexpr std::int64_t failuresBeforeGivingUp = 8;
@@ -37,7 +39,7 @@ public:
     void stop(std::string why) { result_.stopped = std::move(why); }
     void markCancelled() { result_.cancelled = true; }
     void reads(const Reads& reads) { result_.reads = reads; }
-    void elapsed(double seconds) { result_.seconds = seconds; }
+    void elapsed(double seconds);
 
     static bool isWarmUp(std::int64_t read) { return read == 0; }
 

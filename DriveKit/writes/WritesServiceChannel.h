@@ -33,6 +33,8 @@ inline constexpr std::size_t maxErrorBytes = 1024;
 inline constexpr std::string_view snapshotCall = "snapshot";
 inline constexpr std::string_view socketName = "writes.socket";
 inline constexpr std::string_view lockName = "writes.lock";
+// What the service's counters remember between runs, beside the socket.
+inline constexpr std::string_view stateName = "writes.state";
 
 // The service's socket: "writes.socket" in the user's runtime folder.
 std::filesystem::path socketPath();

@@ -2,15 +2,21 @@
 
 #include "DriveKit/writes/WritesServiceReply.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace DriveKit {
 
@@ -95,15 +101,72 @@ Support::Result<void, WritesServiceClient::Failure> WritesServiceClient::connect
     return {};
 }
 
-Support::Result<void, WritesServiceClient::Failure> WritesServiceClient::startServiceLocked() const
+namespace {
+
+// What the two children of a start tell the client through a pipe that
+// closes when the service's program starts (it is close-on-exec).
+struct StartNote {
+    enum Kind : char { servicePid = 'P', forkFailed = 'F', execFailed = 'E' };
+    char kind = servicePid;
+    std::int32_t value = 0; // the service's pid, or the errno of the failed call
+};
+constexpr std::size_t startNoteBytes = 1 + sizeof(std::int32_t);
+
+// Async-signal-safe: one write of a whole note, which a pipe takes in one piece.
+void tellStarter(int fd, StartNote::Kind kind, std::int32_t value)
+{
+    char bytes[startNoteBytes];
+    bytes[0] = kind;
+    std::memcpy(bytes + 1, &value, sizeof value);
+    while (::write(fd, bytes, sizeof bytes) < 0 && errno == EINTR) {
+    }
+}
+
+// Every note until the pipe closes or the deadline passes; nothing when it did not close in time.
+std::optional<std::vector<StartNote>> readStartNotes(int fd, Support::Duration deadline)
+{
+    std::string bytes;
+    char buffer[64];
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now()).count();
+        pollfd entry{fd, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(std::clamp<std::int64_t>(left, 0, 60'000)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return std::nullopt;
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    std::vector<StartNote> notes;
+    for (std::size_t at = 0; at + startNoteBytes <= bytes.size(); at += startNoteBytes) {
+        StartNote note;
+        note.kind = bytes[at];
+        std::memcpy(&note.value, bytes.data() + at + 1, sizeof note.value);
+        notes.push_back(note);
+    }
+    return notes;
+}
+
+} // namespace
+
+Support::Result<WritesServiceClient::Started, WritesServiceClient::Failure>
+WritesServiceClient::startServiceLocked(Support::Duration deadline) const
 {
     // Everything the children need is made before fork: after it only
     // async-signal-safe calls run.
     const std::string executable = options_.serviceExecutable->string();
     const std::string socket = options_.socketPath.string();
     const char* arguments[] = {executable.c_str(), "--socket", socket.c_str(), nullptr};
+    int notes[2];
+    if (::pipe2(notes, O_CLOEXEC) != 0) return Support::failure(failed(Reason::unavailable, std::strerror(errno)));
     const pid_t child = ::fork();
-    if (child < 0) return Support::failure(failed(Reason::unavailable, std::strerror(errno)));
+    if (child < 0) {
+        const int error = errno;
+        ::close(notes[0]);
+        ::close(notes[1]);
+        return Support::failure(failed(Reason::unavailable, std::strerror(error)));
+    }
     if (child == 0) {
         // The service runs detached in a session of its own; the intermediate
         // child exits at once so that init, not this process, reaps it.
@@ -114,24 +177,85 @@ Support::Result<void, WritesServiceClient::Failure> WritesServiceClient::startSe
             sigset_t none;
             sigemptyset(&none);
             ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            // The note pipe moves out of the way of the standard descriptors; it
+            // is the one descriptor kept, and a successful exec closes it.
+            const int note = ::fcntl(notes[1], F_DUPFD_CLOEXEC, 10);
             const int null = ::open("/dev/null", O_RDWR);
             if (null >= 0) {
                 ::dup2(null, STDIN_FILENO);
                 ::dup2(null, STDOUT_FILENO);
             }
-            ::close_range(3, ~0U, 0);
+            if (note >= 10) {
+                ::close_range(3, static_cast<unsigned>(note) - 1, 0);
+                ::close_range(static_cast<unsigned>(note) + 1, ~0U, 0);
+            } else {
+                ::close_range(3, ~0U, 0);
+            }
             ::execv(arguments[0], const_cast<char* const*>(arguments));
+            tellStarter(note, StartNote::execFailed, errno);
             ::_exit(127);
         }
+        if (service < 0) tellStarter(notes[1], StartNote::forkFailed, errno);
+        else tellStarter(notes[1], StartNote::servicePid, service);
         ::_exit(service < 0 ? 1 : 0);
     }
+    ::close(notes[1]);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    const auto told = readStartNotes(notes[0], deadline);
+    ::close(notes[0]);
+
+    Started started;
+    if (told) {
+        for (const auto& note : *told) {
+            if (note.kind == StartNote::execFailed) {
+                return Support::failure(failed(Reason::unavailable, "cannot start the writes service " + executable +
+                                                                        ": " + std::strerror(note.value)));
+            }
+            if (note.kind == StartNote::forkFailed) {
+                return Support::failure(failed(Reason::unavailable, std::string("cannot start the writes service: ") +
+                                                                        std::strerror(note.value)));
+            }
+            if (note.kind == StartNote::servicePid && note.value > 0) started.pid = note.value;
+        }
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return Support::failure(failed(Reason::unavailable, "cannot start the writes service"));
     }
-    return {};
+    // Watched to learn at once when the service ends before it answers. The
+    // pid is the service's until init reaps it: a pidfd opened after that
+    // finds no process, which the wait treats as an ending too.
+    if (started.pid) {
+        // Through syscall(2): Debian 12's <sys/pidfd.h> declares pidfd_open without C linkage.
+        started.watch = static_cast<int>(::syscall(SYS_pidfd_open, *started.pid, 0));
+        if (started.watch < 0 && errno == ESRCH) started.ended = true;
+    }
+    return started;
+}
+
+Support::Result<void, WritesServiceClient::Failure> WritesServiceClient::awaitServiceLocked(Started started,
+                                                                                      Support::Duration deadline)
+{
+    Support::Result<void, Failure> connected = Support::failure(failed(Reason::unavailable, "not yet listening"));
+    do {
+        // The pause between tries ends early when the service ends.
+        if (started.watch >= 0) {
+            pollfd entry{started.watch, POLLIN, 0};
+            if (::poll(&entry, 1, 10) > 0) started.ended = true;
+        } else if (!started.ended) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        // One more try after it ended: it may have left because another service already listens.
+        connected = connectLocked(deadline);
+    } while (!connected.ok() && connected.error().reason == Reason::unavailable && !started.ended && now() < deadline);
+    if (started.watch >= 0) ::close(started.watch);
+    if (!connected.ok() && connected.error().reason == Reason::unavailable && started.ended) {
+        return Support::failure(failed(Reason::unavailable, "the writes service " +
+                                                                options_.serviceExecutable->string() +
+                                                                " ended before it answered"));
+    }
+    return connected;
 }
 
 Support::Result<std::string, WritesServiceClient::Failure> WritesServiceClient::snapshotData()
@@ -146,13 +270,9 @@ Support::Result<std::string, WritesServiceClient::Failure> WritesServiceClient::
         if (!reused) {
             auto connected = connectLocked(deadline);
             if (!connected.ok() && connected.error().reason == Reason::unavailable && options_.serviceExecutable) {
-                auto started = startServiceLocked();
+                auto started = startServiceLocked(deadline);
                 if (!started.ok()) return Support::failure(started.error());
-                // Wait for the new service to listen.
-                do {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                    connected = connectLocked(deadline);
-                } while (!connected.ok() && connected.error().reason == Reason::unavailable && now() < deadline);
+                connected = awaitServiceLocked(std::move(started).value(), deadline);
             }
             if (!connected.ok()) return Support::failure(connected.error());
         }

@@ -16,7 +16,9 @@ namespace DriveKit {
 
 // A client of the writes service: connects to its socket, starts the service
 // executable when nothing answers, makes the snapshot call and waits for the
-// reply at most `timeout` in all. It keeps one connection and makes a new one
+// reply at most `timeout` in all. A service that cannot be started (its
+// program cannot be run, or it ends before it listens) is reported at once,
+// not after the whole wait. It keeps one connection and makes a new one
 // when the service dropped it. It talks only to a service of its own user.
 // Calls are serialised by a lock.
 class WritesServiceClient {
@@ -56,8 +58,18 @@ public:
     std::optional<pid_t> servicePid() const;
 
 private:
+    // A service just started: its process, watched through a pidfd where the system offers one.
+    struct Started {
+        std::optional<pid_t> pid;
+        int watch = -1;     // pidfd of the service, or -1
+        bool ended = false; // the service is known to have ended
+    };
+
     Support::Result<void, Failure> connectLocked(Support::Duration deadline);
-    Support::Result<void, Failure> startServiceLocked() const;
+    // Starts the service detached; fails at once when its program cannot be run.
+    Support::Result<Started, Failure> startServiceLocked(Support::Duration deadline) const;
+    // Connects to a service just started, until the deadline or until it ends without listening.
+    Support::Result<void, Failure> awaitServiceLocked(Started started, Support::Duration deadline);
     void dropConnectionLocked();
 
     Options options_;

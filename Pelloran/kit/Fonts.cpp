@@ -113,10 +113,6 @@ bool usesTracking(std::string_view language)
     return std::find(untracked.begin(), untracked.end(), code) == untracked.end();
 }
 
-bool appUsesTracking()
-{
-    static const bool uses = usesTracking(Support::Localization::language());
-    return uses;
-}
+bool appUsesTracking() { return usesTracking(Support::Localization::language()); }
 
 } // namespace Pelloran

@@ -39,7 +39,7 @@ void drawTabular(QPainter& painter, const QPointF& baselineStart, const QString&
 // Whether letter tracking applies in this language: not in Arabic, Persian,
 // Urdu, Hindi or Thai, whose scripts break apart when spaced.
 bool usesTracking(std::string_view language);
-// The same for the application's language, decided once on first use.
+// The same for the language the application's texts are in now.
 bool appUsesTracking();
 
 } // namespace Pelloran

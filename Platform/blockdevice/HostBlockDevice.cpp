@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -84,6 +85,14 @@ int openReadOnly(int directoryFd, const char* path, int extraFlags, bool& throug
     return fd;
 }
 
+// A command's time-out in whole milliseconds, from 1 ms to an hour; a time-out
+// that is not a number gets a minute.
+unsigned int commandMilliseconds(double timeoutSeconds)
+{
+    const double milliseconds = std::clamp(timeoutSeconds * 1000.0, 1.0, 3600.0 * 1000.0);
+    return Support::Numbers::checkedIntegral<unsigned int>(milliseconds).value_or(60'000);
+}
+
 std::string senseText(std::span<const std::uint8_t> sense)
 {
     std::string text;
@@ -95,15 +104,21 @@ std::string senseText(std::span<const std::uint8_t> sense)
 
 HostBlockDevice::HostBlockDevice(int fd, Route route, std::uint64_t totalBlocks, std::uint32_t blockSize,
                                  std::size_t memoryAlignment, bool throughCache, std::string description)
-    : fd_(fd), route_(route), totalBlocks_(totalBlocks), blockSize_(blockSize), memoryAlignment_(memoryAlignment),
+    : fd_(fd), descriptor_(new int(fd),
+                           [](const int* owned) {
+                               close(*owned);
+                               delete owned;
+                           }),
+      route_(route), totalBlocks_(totalBlocks), blockSize_(blockSize), memoryAlignment_(memoryAlignment),
       throughCache_(throughCache), description_(std::move(description))
 {
+    if (route_ == Route::directRead) {
+        reader_ = std::make_unique<DeadlineReader>(descriptor_, std::max<std::size_t>(memoryAlignment_, 4096));
+    }
 }
 
-HostBlockDevice::~HostBlockDevice()
-{
-    if (fd_ >= 0) close(fd_);
-}
+// The reader goes first: a read still out keeps its own hold on the descriptor.
+HostBlockDevice::~HostBlockDevice() { reader_.reset(); }
 
 Support::Result<std::unique_ptr<HostBlockDevice>, HostBlockDevice::OpenFailure>
 HostBlockDevice::openDisk(std::string_view name, const std::filesystem::path& sysRoot,
@@ -195,7 +210,7 @@ HostBlockDevice::execute(std::span<const std::uint8_t> block, std::span<std::uin
                                                fmt::format("a transfer of {} bytes is too large", dataIn.size())});
     }
     if (route_ == Route::scsi) return sendThroughSG(block, dataIn, timeoutSeconds);
-    return translate(block, dataIn);
+    return translate(block, dataIn, timeoutSeconds);
 }
 
 HostBlockDevice::CommandFailure HostBlockDevice::failureFromErrno(int error, std::string_view what)
@@ -222,9 +237,7 @@ HostBlockDevice::sendThroughSG(std::span<const std::uint8_t> block, std::span<st
     if (!command) return Support::failure(CommandFailure{Kind::refused, "not a read-only command; not sent"});
 
     std::array<std::uint8_t, 32> sense{};
-    const double milliseconds = std::clamp(timeoutSeconds * 1000.0, 1.0, 3600.0 * 1000.0);
-    const auto timeout = Support::Numbers::checkedIntegral<unsigned int>(milliseconds).value_or(60'000);
-    const auto sent = sendSGIO(fd_, block, dataIn, sense, timeout);
+    const auto sent = sendSGIO(fd_, block, dataIn, sense, commandMilliseconds(timeoutSeconds));
     if (!sent.ok()) return Support::failure(failureFromErrno(sent.error(), command->name()));
     const auto outcome = outcomeOf(sent.value(), std::span<const std::uint8_t>(sense.data(), sent.value().senseLength),
                                    command->name());
@@ -262,7 +275,7 @@ HostBlockDevice::outcomeOf(const SGIOAnswer& answer, std::span<const std::uint8_
 }
 
 Support::Result<std::size_t, HostBlockDevice::CommandFailure>
-HostBlockDevice::translate(std::span<const std::uint8_t> block, std::span<std::uint8_t> dataIn)
+HostBlockDevice::translate(std::span<const std::uint8_t> block, std::span<std::uint8_t> dataIn, double timeoutSeconds)
 {
     using Kind = CommandFailure::Kind;
     const auto command = ReadOnlyCommand::parse(block);
@@ -286,13 +299,14 @@ HostBlockDevice::translate(std::span<const std::uint8_t> block, std::span<std::u
     }
     case ReadOnlyCommand::Kind::read10:
     case ReadOnlyCommand::Kind::read16:
-        return readBlocks(command->lba, command->blocks, dataIn);
+        return readBlocks(command->lba, command->blocks, dataIn, timeoutSeconds);
     }
     return Support::failure(CommandFailure{Kind::refused, "not a read-only command; not sent"});
 }
 
 Support::Result<std::size_t, HostBlockDevice::CommandFailure>
-HostBlockDevice::readBlocks(std::uint64_t lba, std::uint32_t blocks, std::span<std::uint8_t> dataIn)
+HostBlockDevice::readBlocks(std::uint64_t lba, std::uint32_t blocks, std::span<std::uint8_t> dataIn,
+                            double timeoutSeconds)
 {
     using Kind = CommandFailure::Kind;
     const auto name = fmt::format("READ at block {}, {} blocks", lba, blocks);
@@ -312,31 +326,22 @@ HostBlockDevice::readBlocks(std::uint64_t lba, std::uint32_t blocks, std::span<s
         return Support::failure(CommandFailure{Kind::deviceError, name + ": beyond the end of the disk"});
     }
 
-    std::uint8_t* target = dataIn.data();
-    const bool aligned = reinterpret_cast<std::uintptr_t>(target) % memoryAlignment_ == 0;
-    if (!aligned && !throughCache_) {
-        if (bounceBytes_ < length) {
-            void* memory = std::aligned_alloc(std::max<std::size_t>(memoryAlignment_, 4096),
-                                              (length + 4095) / 4096 * 4096);
-            if (!memory) return Support::failure(CommandFailure{Kind::ioError, name + ": out of memory"});
-            bounce_ = decltype(bounce_)(static_cast<std::uint8_t*>(memory), std::free);
-            bounceBytes_ = length;
-        }
-        target = bounce_.get();
+    const auto limit = std::chrono::milliseconds(commandMilliseconds(timeoutSeconds));
+    const auto read = reader_->read(dataIn.first(length), *offset, limit);
+    if (read.ok()) return *read;
+    using Reader = DeadlineReader::Failure::Kind;
+    switch (read.error().kind) {
+    case Reader::timedOut:
+        return Support::failure(CommandFailure{
+            Kind::timedOut, fmt::format("{}: no answer in {} ms", name, limit.count())});
+    case Reader::endedEarly:
+        return Support::failure(CommandFailure{Kind::deviceError, name + ": the disk ended early"});
+    case Reader::noMemory:
+        return Support::failure(CommandFailure{Kind::ioError, name + ": out of memory"});
+    case Reader::failed:
+        break;
     }
-
-    std::size_t done = 0;
-    while (done < length) {
-        const auto got = pread(fd_, target + done, length - done, static_cast<off_t>(*offset + done));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return Support::failure(failureFromErrno(errno, name));
-        }
-        if (got == 0) return Support::failure(CommandFailure{Kind::deviceError, name + ": the disk ended early"});
-        done += static_cast<std::size_t>(got);
-    }
-    if (target != dataIn.data()) std::copy_n(target, length, dataIn.data());
-    return length;
+    return Support::failure(failureFromErrno(read.error().error, name));
 }
 
 } // namespace Platform

@@ -2,6 +2,7 @@
 
 #include "Platform/blockdevice/BlockDevice.h"
 #include "Platform/blockdevice/BlockDevices.h"
+#include "Platform/blockdevice/DeadlineReader.h"
 #include "Platform/scsi/SGIO.h"
 #include "Support/Result.h"
 
@@ -19,7 +20,9 @@ namespace Platform {
 // without one (NVMe, virtio, MMC) and regular files get them translated:
 // READ (10) and READ (16) become aligned O_DIRECT reads at lba × block size,
 // and READ CAPACITY is answered from the size the system reports. Either way
-// only the read-only command set goes out, on a descriptor opened O_RDONLY.
+// only the read-only command set goes out, on a descriptor opened O_RDONLY,
+// and every command ends within its time-out: SG_IO through the kernel's own
+// command time-out, a translated read through a `DeadlineReader`.
 class HostBlockDevice final : public BlockDevice {
 public:
     using OpenFailure = BlockDevices::OpenFailure;
@@ -72,12 +75,14 @@ private:
     Support::Result<std::size_t, CommandFailure> sendThroughSG(std::span<const std::uint8_t> block,
                                                                std::span<std::uint8_t> dataIn, double timeoutSeconds);
     Support::Result<std::size_t, CommandFailure> translate(std::span<const std::uint8_t> block,
-                                                           std::span<std::uint8_t> dataIn);
+                                                           std::span<std::uint8_t> dataIn, double timeoutSeconds);
     Support::Result<std::size_t, CommandFailure> readBlocks(std::uint64_t lba, std::uint32_t blocks,
-                                                            std::span<std::uint8_t> dataIn);
+                                                            std::span<std::uint8_t> dataIn, double timeoutSeconds);
     CommandFailure failureFromErrno(int error, std::string_view what);
 
     int fd_ = -1;
+    // Closes fd_ once neither this device nor a read of it still out needs it.
+    std::shared_ptr<const int> descriptor_;
     Route route_ = Route::directRead;
     std::uint64_t totalBlocks_ = 0;
     std::uint32_t blockSize_ = 512;
@@ -85,9 +90,8 @@ private:
     bool throughCache_ = false;
     bool gone_ = false;
     std::string description_;
-    // An aligned buffer for callers whose memory O_DIRECT cannot use; grown on demand.
-    std::unique_ptr<std::uint8_t, void (*)(void*)> bounce_{nullptr, nullptr};
-    std::size_t bounceBytes_ = 0;
+    // Translated reads, each on the reader's thread and into its aligned memory.
+    std::unique_ptr<DeadlineReader> reader_;
 };
 
 } // namespace Platform

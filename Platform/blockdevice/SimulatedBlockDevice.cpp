@@ -22,6 +22,17 @@ void SimulatedBlockDevice::spend(double milliseconds)
     clock_.sleepFor(Support::Duration(static_cast<std::int64_t>(nanoseconds)));
 }
 
+bool SimulatedBlockDevice::answersInTime(double milliseconds, double timeoutSeconds)
+{
+    const double limit = timeoutSeconds * 1000.0;
+    if (milliseconds > limit) { // NaN limits count as none
+        spend(limit);
+        return false;
+    }
+    spend(milliseconds);
+    return true;
+}
+
 bool SimulatedBlockDevice::refusesByName(const std::string& name) const
 {
     return std::find(disk_.refuses.begin(), disk_.refuses.end(), name) != disk_.refuses.end();
@@ -50,8 +61,11 @@ SimulatedBlockDevice::execute(std::span<const std::uint8_t> block, std::span<std
         spend(timeoutSeconds * 1000.0);
         return Support::failure(CommandFailure{Kind::timedOut, command->name() + ": no answer in time"});
     }
+    const auto late = [&](const std::string& what) {
+        return Support::failure(CommandFailure{Kind::timedOut, what + ": no answer in time"});
+    };
     if (refusesByName(command->name())) {
-        spend(disk_.readMilliseconds);
+        if (!answersInTime(disk_.readMilliseconds, timeoutSeconds)) return late(command->name());
         return Support::failure(CommandFailure{Kind::deviceError, command->name() + ": illegal request"});
     }
 
@@ -64,13 +78,13 @@ SimulatedBlockDevice::execute(std::span<const std::uint8_t> block, std::span<std
     case ReadOnlyCommand::Kind::inquiry:
         return Support::failure(CommandFailure{Kind::deviceError, "INQUIRY: illegal request"});
     case ReadOnlyCommand::Kind::readCapacity10: {
-        spend(disk_.readMilliseconds);
+        if (!answersInTime(disk_.readMilliseconds, timeoutSeconds)) return late(command->name());
         if (disk_.capacity10Answer) return copyAnswer(*disk_.capacity10Answer, 8);
         const auto answer = ReadOnlyCommand::capacity10Answer(disk_.totalBlocks, disk_.blockSize);
         return copyAnswer(answer, answer.size());
     }
     case ReadOnlyCommand::Kind::readCapacity16: {
-        spend(disk_.readMilliseconds);
+        if (!answersInTime(disk_.readMilliseconds, timeoutSeconds)) return late(command->name());
         if (disk_.capacity16Answer) return copyAnswer(*disk_.capacity16Answer, command->allocationBytes);
         const auto answer = ReadOnlyCommand::capacity16Answer(disk_.totalBlocks, disk_.blockSize);
         return copyAnswer(answer, command->allocationBytes);
@@ -84,12 +98,12 @@ SimulatedBlockDevice::execute(std::span<const std::uint8_t> block, std::span<std
     const auto name = fmt::format("{} at block {}, {} blocks", command->name(), command->lba, command->blocks);
     const std::uint64_t bytes = std::uint64_t{command->blocks} * disk_.blockSize; // at most 2^32 × 2^16
     if (disk_.maxTransferBytes && bytes > *disk_.maxTransferBytes) {
-        spend(disk_.readMilliseconds);
+        if (!answersInTime(disk_.readMilliseconds, timeoutSeconds)) return late(name);
         return Support::failure(CommandFailure{Kind::deviceError, name + ": illegal request (transfer too long)"});
     }
     std::uint64_t end = 0;
     if (__builtin_add_overflow(command->lba, std::uint64_t{command->blocks}, &end) || end > disk_.totalBlocks) {
-        spend(disk_.readMilliseconds);
+        if (!answersInTime(disk_.readMilliseconds, timeoutSeconds)) return late(name);
         return Support::failure(CommandFailure{Kind::deviceError, name + ": logical block address out of range"});
     }
     if (bytes > dataIn.size() || bytes > maxTransferBytes) {
@@ -107,10 +121,11 @@ SimulatedBlockDevice::execute(std::span<const std::uint8_t> block, std::span<std
         else failsAfter = std::max(failsAfter.value_or(0.0), region.milliseconds);
     }
     if (failsAfter) {
-        spend(std::max(*failsAfter, disk_.readMilliseconds));
+        if (!answersInTime(std::max(*failsAfter, disk_.readMilliseconds), timeoutSeconds)) return late(name);
         return Support::failure(CommandFailure{Kind::deviceError, name + ": medium error, unrecovered read error"});
     }
-    spend(milliseconds + slowest);
+    // A read slower than its time-out is given up at the time-out, as the host's reads are.
+    if (!answersInTime(milliseconds + slowest, timeoutSeconds)) return late(name);
     for (std::uint64_t i = 0; i < command->blocks; ++i) {
         const auto value = static_cast<std::uint8_t>(command->lba + i);
         std::fill_n(dataIn.begin() + static_cast<std::ptrdiff_t>(i * disk_.blockSize), disk_.blockSize, value);

@@ -13,7 +13,9 @@ namespace Platform {
 
 // A disk that answers from its description. Every command takes its time on
 // the given clock (a test's ManualClock advances instead of sleeping), so
-// slow regions, failed reads and time-outs run instantly and repeatably.
+// slow regions, failed reads and time-outs run instantly and repeatably. A
+// command whose answer would come after its time-out fails as timed out when
+// the time-out has passed.
 // Reads return their blocks filled with the low byte of each block's address.
 class SimulatedBlockDevice final : public BlockDevice {
 public:
@@ -36,6 +38,9 @@ public:
 private:
     bool refusesByName(const std::string& name) const;
     void spend(double milliseconds);
+    // Spends the time of an answer, or the time-out when the answer would come
+    // later; true when the answer came in time.
+    bool answersInTime(double milliseconds, double timeoutSeconds);
 
     SimulatedDisk disk_;
     Support::Clock& clock_;

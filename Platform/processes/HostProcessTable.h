@@ -3,7 +3,10 @@
 #include "Platform/processes/OwnWriteCounters.h"
 #include "Platform/processes/ProcessTable.h"
 
+#include <filesystem>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <unordered_map>
 
 namespace Platform {
@@ -21,14 +24,23 @@ namespace Platform {
 // the next. Listing the processes reads every counter at once; the counters and
 // start times of that listing are then handed out once each to the questions
 // that follow it, and a question outside a listing reads its process afresh.
+//
+// With a state file, what it remembers outlives the table: it goes on from the
+// file at its first question and writes the file after every reading, so a
+// service that stops and starts again answers as if it had run all along,
+// instead of handing every process its whole kernel total again (which would
+// credit a parent once more with every child already taken off it).
 class HostProcessTable final : public ProcessTable {
 public:
     // Opens the folder and reads the boot time once, so that every start time
     // this table gives is measured from the same moment and a process keeps
-    // one start time from reading to reading.
-    static Support::Result<std::shared_ptr<const HostProcessTable>, std::string> open(const std::string& procFolder = "/proc");
+    // one start time from reading to reading. `stateFile`: where to keep what
+    // it remembers (one table at a time may use a file); none: memory only.
+    static Support::Result<std::shared_ptr<const HostProcessTable>, std::string>
+    open(const std::string& procFolder = "/proc", std::optional<std::filesystem::path> stateFile = std::nullopt);
 
-    HostProcessTable(int procFd, std::uint64_t bootSeconds, std::uint64_t ticksPerSecond);
+    HostProcessTable(int procFd, std::uint64_t bootSeconds, std::uint64_t ticksPerSecond, std::string boot = {},
+                     std::optional<std::filesystem::path> stateFile = std::nullopt);
     ~HostProcessTable() override;
     HostProcessTable(const HostProcessTable&) = delete;
     HostProcessTable& operator=(const HostProcessTable&) = delete;
@@ -44,26 +56,36 @@ private:
     struct Stat {
         std::int32_t parentPid = 0;
         std::uint64_t startTicks = 0;
+        bool isKernelThread = false;
     };
-    // A listing's answers for one process, each given out once.
+    // A listing's answers for one process, each given out once; kept until the next listing.
     struct Listed {
         std::optional<std::uint64_t> written;
         std::optional<std::uint64_t> startMicroseconds;
+        bool isKernelThread = false; // it has no executable
         bool writtenTaken = false;
         bool startTaken = false;
+        bool pathTaken = false;
     };
 
     std::optional<std::uint64_t> kernelTotal(std::int32_t pid) const;
     std::optional<Stat> stat(std::int32_t pid) const;
     std::uint64_t microsecondsOf(std::uint64_t startTicks) const;
     bool isAlive(const OwnWriteCounters::Identity& process) const;
+    // Goes on from the state file, once, before the first reading. Call under the lock.
+    void restoreLocked() const;
+    // Writes what is known to the state file. Call under the lock.
+    void saveLocked() const;
 
     int procFd_;
     std::uint64_t bootSeconds_;
     std::uint64_t ticksPerSecond_;
-    mutable std::mutex mutex_; // guards the two below
+    std::string boot_; // tells this boot from others in the state file
+    std::optional<std::filesystem::path> stateFile_;
+    mutable std::mutex mutex_; // guards the three below
     mutable OwnWriteCounters counters_;
     mutable std::unordered_map<std::int32_t, Listed> listed_;
+    mutable bool restored_ = false;
 };
 
 } // namespace Platform

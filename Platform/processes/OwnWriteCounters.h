@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -49,6 +52,18 @@ public:
     std::vector<std::uint64_t> take(const std::vector<Reading>& readings, const std::vector<Identity>& ended);
 
     std::size_t knownCount() const { return known_.size(); }
+
+    // What is known, as JSON text, so that a reader that starts again goes on
+    // where this one stopped instead of taking every process's kernel total
+    // afresh (which would count again every reaped child already taken off):
+    //   {"version": 1, "boot": <the boot it was made in>, "processes": [{"pid",
+    //    "startTicks", "parentPid", "parentStartTicks", "lastTotal", "own"}, …]}
+    // Start times count from the boot, so the state holds only within one boot.
+    std::string save(std::string_view boot) const;
+    // The counters `save` wrote in the same boot; nothing for text that is not
+    // such a state (any fault: a missing or mistyped key, a repeated pid, a
+    // newer version) or that another boot made.
+    static std::optional<OwnWriteCounters> restore(std::string_view text, std::string_view boot);
 
 private:
     struct Known {

@@ -5,6 +5,7 @@
 #include "Support/Result.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,8 +35,11 @@ public:
 
 // The process table the machine answers with: /proc on the host, the
 // machine file's "processes" section when simulated. The clock must outlive
-// the table (a simulated counter with a rate grows with it).
-Support::Result<std::shared_ptr<const ProcessTable>, std::string> processTableFor(const Machine& machine,
-                                                                                 const Support::Clock& clock);
+// the table (a simulated counter with a rate grows with it). `stateFile`:
+// where the host's table keeps what it remembers between runs (see
+// HostProcessTable); a simulated table needs none.
+Support::Result<std::shared_ptr<const ProcessTable>, std::string>
+processTableFor(const Machine& machine, const Support::Clock& clock,
+                std::optional<std::filesystem::path> stateFile = std::nullopt);
 
 } // namespace Platform

@@ -114,15 +114,15 @@ std::optional<std::string> SimulatedProcessTable::executablePath(std::int32_t pi
     return entry->path;
 }
 
-Support::Result<std::shared_ptr<const ProcessTable>, std::string> processTableFor(const Machine& machine,
-                                                                                 const Support::Clock& clock)
+Support::Result<std::shared_ptr<const ProcessTable>, std::string>
+processTableFor(const Machine& machine, const Support::Clock& clock, std::optional<std::filesystem::path> stateFile)
 {
     if (const SimulatedMachine* simulated = machine.simulatedMachine()) {
         auto table = SimulatedProcessTable::fromSection(simulated->section("processes"), clock);
         if (!table.ok()) return Support::failure(table.error());
         return std::shared_ptr<const ProcessTable>(table.value());
     }
-    auto table = HostProcessTable::open();
+    auto table = HostProcessTable::open("/proc", std::move(stateFile));
     if (!table.ok()) return Support::failure(table.error());
     return std::shared_ptr<const ProcessTable>(table.value());
 }

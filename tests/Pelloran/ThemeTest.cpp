@@ -4,6 +4,8 @@
 #include "Pelloran/kit/Palette.h"
 #include "Pelloran/kit/Tier.h"
 
+#include "TestSupport/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QtGui/QColor>
@@ -12,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 using namespace Pelloran;
 
@@ -204,7 +207,11 @@ TEST(Fonts, TrackingIsLeftOutForScriptsThatBreakWhenSpaced)
     for (const char* language : {"en", "de", "ja", "arn", "thx", "", "pt_BR"}) {
         EXPECT_TRUE(usesTracking(language)) << language;
     }
-    EXPECT_TRUE(appUsesTracking()); // the tests run in English
+    // The application's own language decides, whatever the machine's is.
+    for (const auto& [locale, tracks] : {std::pair{"en_US", true}, {"ar_EG", false}, {"de_DE", true}, {"th_TH", false}}) {
+        TestSupport::ScopedLocale chosen(locale);
+        EXPECT_EQ(appUsesTracking(), tracks) << locale;
+    }
 }
 
 TEST(Fonts, TheInstalledFamiliesAtTheirSizes)

@@ -314,3 +314,36 @@ TEST_F(PelloranWrites, ClientWithoutTheServiceReportsItUnavailable)
     EXPECT_EQ(data.error().reason, WritesServiceClient::Failure::Reason::unavailable);
     EXPECT_EQ(writes.snapshot(), std::nullopt);
 }
+
+TEST_F(PelloranWrites, AServiceThatCannotStartIsReportedAtOnce)
+{
+    const fs::path notExecutable = home / "PelloranWrites";
+    TestSupport::writeFile(notExecutable, "not a program");
+    ::chmod(notExecutable.c_str(), 0600);
+    const fs::path notAProgram = home / "garbage";
+    TestSupport::writeFile(notAProgram, "\x7f" "ELF but not really");
+    ::chmod(notAProgram.c_str(), 0700);
+    struct Case {
+        const char* what;
+        fs::path executable;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a wrong path", home / "missing" / "PelloranWrites", "No such file or directory"},
+        {"a file that may not be run", notExecutable, "Permission denied"},
+        {"a file the system cannot run", notAProgram, "Exec format error"},
+        {"a program that ends without listening", "/bin/false", "ended before it answered"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The whole wait is long; a failed start must not cost it.
+        WritesServiceClient writes({Channel::socketPath(), c.executable, 60'000ms});
+        const auto started = Support::SystemClock::shared().uptime();
+        const auto data = writes.snapshotData();
+        const auto waited = Support::SystemClock::shared().uptime() - started;
+        ASSERT_FALSE(data.ok());
+        EXPECT_EQ(data.error().reason, WritesServiceClient::Failure::Reason::unavailable);
+        EXPECT_NE(data.error().description.find(c.says), std::string::npos) << data.error().description;
+        EXPECT_LT(waited, 30s);
+    }
+}

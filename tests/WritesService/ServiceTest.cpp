@@ -1,11 +1,46 @@
 #include "WritesService/Listener.h"
 #include "WritesService/Service.h"
 
+#include "DriveKit/writes/WritesServiceChannel.h"
 #include "DriveKit/writes/WritesServiceReply.h"
+
+#include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
 using DriveKit::ProcessWrites;
+namespace Channel = DriveKit::WritesServiceChannel;
+using namespace std::chrono_literals;
+
+namespace {
+
+Support::Duration soon(std::chrono::milliseconds wait = 5000ms)
+{
+    return Support::SystemClock::shared().uptime() + std::chrono::duration_cast<Support::Duration>(wait);
+}
+
+int connectTo(const std::filesystem::path& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
 
 TEST(Service, RepliesOnceWithAFreshListEveryCall)
 {
@@ -47,10 +82,39 @@ TEST(Service, ListThatCannotBeEncodedGivesAnEmptyReplyAndOneLogLine)
     EXPECT_EQ(records[0].message.rfind("couldn't encode 3 counters: ", 0), 0u) << records[0].message;
 }
 
-TEST(Listener, KeepsASilentConnectionAcrossTheClientsSamplingPeriod)
+TEST(Listener, KeepsASilentConnectionForThreeSamplingPeriodsAndClosesItAfter)
 {
-    // The client calls once per period over one connection; that connection
-    // must outlive a late call, and a missed one, rather than close just as the next call is due.
-    const WritesService::Listener::Options defaults;
-    EXPECT_GE(defaults.connectionTimeout, 2 * WritesService::Listener::clientSamplingPeriod);
+    // A sampling period of 600 ms stands for the application's 30 s.
+    TestSupport::TemporaryFolder folder;
+    WritesService::Listener::Options options;
+    options.socketPath = folder / "writes.socket";
+    options.clientSamplingPeriod = 600ms;
+    options.idleTimeout = 60s;
+    Support::Logger log{"writes-helper"};
+    auto opened = WritesService::Listener::open(options, [] { return std::vector<ProcessWrites>{{7, 1, "/usr/bin/x", 9}}; },
+                                                log);
+    ASSERT_TRUE(opened.ok()) << opened.error().description;
+    auto& listener = *opened.value();
+    std::thread serving([&] { listener.run(); });
+
+    const int fd = connectTo(options.socketPath);
+    ASSERT_GE(fd, 0);
+    // The first call, then one late by half a period, then one after a missed call (more than two periods):
+    // each is answered on the same connection.
+    for (const auto silence : {0ms, 900ms, 1320ms}) {
+        std::this_thread::sleep_for(silence);
+        SCOPED_TRACE(silence.count());
+        ASSERT_TRUE(Channel::send(fd, Channel::encode(Channel::Kind::call, Channel::snapshotCall), soon()).ok());
+        const auto reply = Channel::receive(fd, Channel::Receiver::client, soon());
+        ASSERT_TRUE(reply.ok()) << reply.error().description;
+        EXPECT_EQ(reply->kind, Channel::Kind::reply);
+    }
+    // Silent for longer than three periods: the service closes the connection.
+    const auto next = Channel::receive(fd, Channel::Receiver::client, soon(5000ms));
+    ASSERT_FALSE(next.ok());
+    EXPECT_NE(next.error().reason, Channel::Failure::Reason::timedOut) << "the connection was kept";
+    ::close(fd);
+
+    listener.stop();
+    serving.join();
 }

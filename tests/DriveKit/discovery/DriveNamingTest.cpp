@@ -71,7 +71,11 @@ TEST(DriveNaming, PlaceholderInAnotherLanguageIsNoModel)
     TestSupport::ScopedLocale german("de_DE");
     Drive drive;
     drive.model = text("Unknown drive");
+    // A translation that none of the generic words catches.
+    ASSERT_EQ(drive.model, "Unbekanntes Laufwerk");
     EXPECT_FALSE(hasRealModel(drive));
+    drive.model = "Unbekanntes Laufwerk 2";
+    EXPECT_TRUE(hasRealModel(drive));
 }
 
 TEST(DriveNaming, SDCards)

@@ -311,7 +311,11 @@ TEST(HealthDocumentBuilder, NVMeFiguresComeFromTheLog)
     log.availableSpare = 97;
     log.mediaErrors = 2;
     log.unsafeShutdowns = 41;
-    const auto source = Source::nvmeReading(log, internalSSD());
+    auto source = Source::nvmeReading(log, internalSSD());
+    // The report's serial differs from the log's, so the test tells which one is used.
+    ASSERT_TRUE(source.report);
+    source.report->serial = "REPORT0000042";
+    ASSERT_NE(log.serial, *source.report->serial);
     const HealthDocument document = built(source);
     EXPECT_EQ(document.figures.lifeUsedPercent, 3);
     EXPECT_EQ(document.figures.lifeLeftPercent, source.report->lifeRemainingPercent);
@@ -323,7 +327,9 @@ TEST(HealthDocumentBuilder, NVMeFiguresComeFromTheLog)
     EXPECT_EQ(document.indicators.size(), 7u);
     EXPECT_EQ(document.smartStatus, smartStatusFromCriticalWarning(log.criticalWarning));
     // The report's serial, masked; the log's own is never used.
-    EXPECT_EQ(document.drive.serial, SerialMask::shown(source.report->serial, false));
+    EXPECT_EQ(document.drive.serial, "\u2022\u2022\u2022\u20220042");
+    EXPECT_NE(document.drive.serial, SerialMask::shown(log.serial, false));
+    EXPECT_EQ(built(source, true).drive.serial, "REPORT0000042");
     EXPECT_EQ(document.drive.serialMasked, true);
 }
 

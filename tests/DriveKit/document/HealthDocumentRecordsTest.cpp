@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -183,4 +185,53 @@ TEST(HealthDocumentRecords, ScanSectionFromAResult)
     EXPECT_EQ(scan.averageMBps, 6);
     EXPECT_EQ(scan.plannedBytes, 10u * 524'288u);
     EXPECT_EQ(HealthDocument::Scan::from(date, scanResult(SurfaceScan::Mode::quick, 10, 3, 0, 0.75)).seconds, 0.8);
+}
+
+TEST(HealthDocumentRecords, ExtremeButFiniteFiguresStayFiniteAndTheDocumentWritesAndReadsBack)
+{
+    constexpr double largest = std::numeric_limits<double>::max();
+    constexpr double tiny = std::numeric_limits<double>::denorm_min();
+    const Support::Date date = at("2026-02-28T07:00:00Z");
+    struct Case {
+        const char* name;
+        double years;
+        double speed;
+        std::uint64_t bytesRead;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"the largest numbers", largest, largest, 1'000'000'000, largest},
+        {"their negatives", -largest, -largest, 0, 1},
+        {"a tiny scan time", 1, 1, 1'000'000'000, tiny},
+        {"times past the largest number once scaled", largest / 50, largest / 5, ~std::uint64_t{0}, 1e-300},
+        {"infinite figures", std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 1,
+         std::numeric_limits<double>::infinity()},
+        {"figures that are not numbers", std::nan(""), std::nan(""), 1, std::nan("")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HealthDocument document = minimal();
+        document.health.forecast =
+            HealthDocument::Forecast::from(LifeForecast{c.years, c.years, LifeForecast::Confidence::low, false});
+        document.benchmark = HealthDocument::Benchmark::make(date, 1, c.speed, c.speed, c.speed, c.speed, std::nullopt,
+                                                             std::nullopt, std::nullopt);
+        document.surfaceScan = HealthDocument::Scan::from(date, scanResult(SurfaceScan::Mode::full, 10, 10, c.bytesRead,
+                                                                           c.seconds));
+        for (const double figure : {document.health.forecast->lowYears, document.health.forecast->highYears,
+                                    document.benchmark->sequentialReadMBps, document.benchmark->randomWriteMBps,
+                                    document.surfaceScan->seconds, document.surfaceScan->averageMBps}) {
+            EXPECT_TRUE(std::isfinite(figure)) << figure;
+        }
+        const auto text = document.json();
+        ASSERT_TRUE(text.ok()) << text.error().description;
+        const auto back = HealthDocument::read(text.value());
+        ASSERT_TRUE(back.ok()) << back.error().description;
+        EXPECT_EQ(back.value(), document);
+    }
+    // The edge is the largest number, kept as it is; ordinary figures are still rounded.
+    EXPECT_EQ(HealthDocument::Forecast::from(LifeForecast{largest, 3.14159, LifeForecast::Confidence::low, false}).lowYears,
+              largest);
+    EXPECT_EQ(HealthDocument::Scan::from(date, scanResult(SurfaceScan::Mode::full, 1, 1, 1, tiny)).averageMBps, largest);
+    EXPECT_EQ(HealthDocument::Forecast::from(LifeForecast{largest, 3.14159, LifeForecast::Confidence::low, false}).highYears,
+              3.14);
 }

@@ -3,6 +3,9 @@
 #include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace DriveKit::SurfaceScan;
 using DriveKit::ScanMap;
 
@@ -150,6 +153,17 @@ TEST(ScanResult, JsonRoundTrip)
     const auto bareAgain = Result::fromJson(bareJson);
     ASSERT_TRUE(bareAgain.ok());
     EXPECT_EQ(bareAgain.value(), bare);
+
+    // Durations that are not finite are written at the edge, so the result still reads back.
+    auto unbounded = everyField();
+    unbounded.slowestMs = std::numeric_limits<double>::infinity();
+    unbounded.seconds = std::nan("");
+    unbounded.warmUpMs = -std::numeric_limits<double>::infinity();
+    const auto edge = Result::fromJson(nlohmann::json::parse(unbounded.toJson().dump()));
+    ASSERT_TRUE(edge.ok()) << edge.error();
+    EXPECT_EQ(edge->slowestMs, std::numeric_limits<double>::max());
+    EXPECT_EQ(edge->seconds, 0);
+    EXPECT_EQ(edge->warmUpMs, std::numeric_limits<double>::lowest());
 }
 
 TEST(ScanResult, ReadsStoredResultsStrictly)

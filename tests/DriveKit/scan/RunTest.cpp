@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 using namespace DriveKit::SurfaceScan;
@@ -249,6 +250,24 @@ TEST(SurfaceScanRun, CancelledMidScan)
     EXPECT_EQ(settled.stopped, cancelled);
     EXPECT_EQ(settled.failedReads, 1);
     EXPECT_EQ(settled.unreadable, (std::vector<std::uint64_t>{5120}));
+}
+
+TEST(SurfaceScanRun, AReadThatDoesNotAnswerEndsAtItsTimeOutAndTheScanStaysCancellable)
+{
+    // Chunk 5 would answer after an hour. Its read and the piece that finds it
+    // each end at 10 s; the cancel asked for meanwhile takes effect before the next read.
+    Rig rig(R"({"blocks": 40960, "readMs": 1,
+                "regions": [{"firstBlock": 5120, "blocks": 1024, "answer": "slow", "ms": 3600000}]})");
+    const auto start = rig.clock.uptime();
+    const auto result = run(*rig.drive, Mode::full, std::nullopt, stopOnCall(6), nullptr, rig.clock);
+    EXPECT_EQ(result.stopped, cancelled);
+    EXPECT_EQ(result.cancelled, true);
+    EXPECT_EQ(result.failedReads, 1);
+    EXPECT_EQ(result.unreadable, (std::vector<std::uint64_t>{5120}));
+    EXPECT_DOUBLE_EQ(result.slowestMs, 20000.0); // the read and its first piece, 10 s each
+    const double elapsed = std::chrono::duration<double>(rig.clock.uptime() - start).count();
+    EXPECT_LT(elapsed, 25.0);
+    EXPECT_TRUE(contains(rig.lines(), "scan: read at block 5120 failed; again in pieces: block 5120 unreadable"));
 }
 
 TEST(SurfaceScanRun, CapacityAnswers)

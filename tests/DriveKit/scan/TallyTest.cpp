@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
+#include <limits>
 
 using namespace DriveKit::SurfaceScan;
 using State = DriveKit::ScanMap::State;
@@ -107,6 +110,43 @@ TEST(ScanTally, StopAndCancel)
     tally.elapsed(12.5);
     EXPECT_EQ(tally.result().reads, (Reads{true, 65536}));
     EXPECT_EQ(tally.result().seconds, 12.5);
+}
+
+TEST(ScanTally, ExtremeDurationsKeepTheResultStorable)
+{
+    constexpr double largest = std::numeric_limits<double>::max();
+    constexpr double tiny = std::numeric_limits<double>::denorm_min();
+    struct Case {
+        const char* name;
+        double seconds;
+        double keptMs;    // as slowestMs and warmUpMs keep it
+        double keptSeconds; // as the regions and the elapsed time keep it
+    };
+    const Case cases[] = {
+        {"a time whose milliseconds pass the largest number", largest / 10, largest, largest / 10},
+        {"the largest time", largest, largest, largest},
+        {"a tiny time", tiny, tiny * 1000, tiny},
+        {"an infinite time", std::numeric_limits<double>::infinity(), largest, largest},
+        {"a time that is not a number", std::nan(""), 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tally tally(Mode::full, 1'000'000, 512, 4, 2048);
+        (void)tally.record(0, 0, 524288, c.seconds);
+        (void)tally.record(1, 1024, 524288, c.seconds);
+        (void)tally.record(1, 1024, 524288, c.seconds); // the region's time adds up past the largest number
+        (void)tally.record(2, 2048, std::nullopt, c.seconds);
+        tally.elapsed(c.seconds);
+        const auto& result = tally.result();
+        EXPECT_EQ(result.warmUpMs, c.keptMs);
+        EXPECT_EQ(result.slowestMs, c.keptMs);
+        EXPECT_EQ(result.seconds, c.keptSeconds);
+        for (const double seconds : tally.regionSeconds()) EXPECT_TRUE(std::isfinite(seconds)) << seconds;
+
+        const auto back = Result::fromJson(nlohmann::json::parse(result.toJson().dump()));
+        ASSERT_TRUE(back.ok()) << back.error();
+        EXPECT_EQ(back.value(), result);
+    }
 }
 
 TEST(HeldFailures, CountedInOrderOrForgotten)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 using namespace Platform;
 using Kind = BlockDevice::CommandFailure::Kind;
@@ -33,41 +34,45 @@ double millisecondsOf(Support::Duration duration) { return std::chrono::duration
 
 } // namespace
 
-TEST(SimulatedBlockDevice, ReadsTakeTheirTimeOnTheClock)
+TEST(SimulatedBlockDevice, ReadsTakeTheirTimeOnTheClockButNeverLongerThanTheirTimeOut)
 {
     Support::ManualClock clock;
     SimulatedBlockDevice device(diskOf(R"({"blocks": 10000, "readMs": 2, "mbps": 100,
         "regions": [{"firstBlock": 100, "blocks": 10, "answer": "slow", "ms": 800},
-                    {"firstBlock": 500, "blocks": 1, "answer": "unreadable", "ms": 3000}]})"),
+                    {"firstBlock": 500, "blocks": 1, "answer": "unreadable", "ms": 3000},
+                    {"firstBlock": 2000, "blocks": 10, "answer": "slow", "ms": 3600000},
+                    {"firstBlock": 3000, "blocks": 10, "answer": "unreadable", "ms": 60000}]})"),
                                 clock);
     Bytes data(64 * 512);
     struct Case {
         std::uint32_t lba;
         std::uint16_t blocks;
-        bool reads;
+        std::optional<Kind> failure;
         double milliseconds;
     };
     // 32768 bytes at 100 MB/s take 0.32768 ms on top of the 2 ms of every read.
     const Case cases[] = {
-        {0, 64, true, 2.32768},
-        {64, 64, true, 802.32768},  // touches the slow region 100–109
-        {110, 64, true, 2.32768},   // just after it
-        {450, 64, false, 3000},     // block 500 is unreadable
-        {501, 64, true, 2.32768},
+        {0, 64, std::nullopt, 2.32768},
+        {64, 64, std::nullopt, 802.32768},  // touches the slow region 100–109
+        {110, 64, std::nullopt, 2.32768},   // just after it
+        {450, 64, Kind::deviceError, 3000}, // block 500 is unreadable
+        {501, 64, std::nullopt, 2.32768},
+        {1990, 64, Kind::timedOut, 10000},  // would answer after an hour: given up at the time-out
+        {2990, 64, Kind::timedOut, 10000},  // would fail after a minute: likewise
     };
     for (const auto& c : cases) {
         const auto before = clock.uptime();
         const auto answer = device.execute(read10Block(c.lba, c.blocks), data, 10);
-        EXPECT_EQ(answer.ok(), c.reads) << c.lba;
+        EXPECT_EQ(answer.ok(), !c.failure) << c.lba;
         if (answer.ok()) {
             EXPECT_EQ(*answer, data.size());
             EXPECT_EQ(data[512], static_cast<std::uint8_t>(c.lba + 1)); // block contents name the block
         } else {
-            EXPECT_EQ(answer.error().kind, Kind::deviceError);
+            EXPECT_EQ(answer.error().kind, c.failure) << c.lba;
         }
         EXPECT_NEAR(millisecondsOf(clock.uptime() - before), c.milliseconds, 1e-3) << c.lba;
     }
-    EXPECT_EQ(device.readsAnswered(), 5u);
+    EXPECT_EQ(device.readsAnswered(), 7u);
 }
 
 TEST(SimulatedBlockDevice, StopsAnsweringAfterItsReads)

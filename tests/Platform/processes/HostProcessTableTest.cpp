@@ -40,12 +40,13 @@ struct FakeProc {
     }
 };
 
-std::string statLine(int pid, const std::string& name, std::uint64_t startTicks, int parentPid = 1)
+std::string statLine(int pid, const std::string& name, std::uint64_t startTicks, int parentPid = 1,
+                     std::uint64_t flags = 4194560)
 {
     // pid (comm) state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime stime
     // cutime cstime priority nice threads itrealvalue starttime vsize …
-    return std::to_string(pid) + " (" + name + ") S " + std::to_string(parentPid) +
-           " 1 1 0 -1 4194560 100 0 0 0 5 3 0 0 20 0 1 0 " + std::to_string(startTicks) +
+    return std::to_string(pid) + " (" + name + ") S " + std::to_string(parentPid) + " 1 1 0 -1 " +
+           std::to_string(flags) + " 100 0 0 0 5 3 0 0 20 0 1 0 " + std::to_string(startTicks) +
            " 1000 200 18446744073709551615\n";
 }
 
@@ -143,6 +144,21 @@ TEST(HostProcessTable, ReadsTheKernelFiles)
     EXPECT_EQ(table->bytesWritten(46), std::nullopt);
 }
 
+TEST(HostProcessTable, AListedKernelThreadHasNoExecutable)
+{
+    // The kernel's flags say kworker (2) is a kernel thread (PF_KTHREAD): the
+    // listing answers for it without asking for a program it cannot have. The
+    // fake link shows that nothing asked; outside a listing the link is read.
+    FakeProc proc;
+    proc.add(2, statLine(2, "kworker/0:1", 3, 0, 0x00208040), "write_bytes: 0\n", "/fake/kworker");
+    proc.add(10, statLine(10, "sh", 5), "write_bytes: 100\n", "/usr/bin/sh");
+    const auto table = openTable(proc.folder.path());
+    table->processIdentifiers();
+    EXPECT_EQ(table->executablePath(2), std::nullopt);
+    EXPECT_EQ(table->executablePath(10), "/usr/bin/sh");
+    EXPECT_EQ(table->executablePath(2), "/fake/kworker");
+}
+
 TEST(HostProcessTable, RefusesAFolderWithoutBootTime)
 {
     TestSupport::TemporaryFolder folder;
@@ -163,10 +179,13 @@ struct Present {
 };
 
 // The machine at one listing, and the own bytes the table must answer.
+// `restarted`: the listing is the first of a new table (a service started
+// again) that goes on from the state file the earlier one kept.
 struct Step {
     const char* what;
     std::vector<Present> processes;
     std::map<int, std::uint64_t> own;
+    bool restarted = false;
 };
 
 // Plays the steps on one table, each as a listing followed by every process's
@@ -174,9 +193,12 @@ struct Step {
 void play(const std::vector<Step>& steps)
 {
     FakeProc proc;
-    const auto table = openTable(proc.folder.path());
+    TestSupport::TemporaryFolder runtime;
+    const fs::path state = runtime / "writes.state";
+    auto table = HostProcessTable::open(proc.folder.path().string(), state).value();
     std::map<std::pair<int, std::uint64_t>, std::uint64_t> last;
     for (const auto& step : steps) {
+        if (step.restarted) table = HostProcessTable::open(proc.folder.path().string(), state).value();
         for (const auto& entry : fs::directory_iterator(proc.folder.path())) {
             if (entry.is_directory()) fs::remove_all(entry.path());
         }
@@ -261,6 +283,90 @@ TEST(HostProcessTable, UnreadableOrReusedProcessesAreNotTakenForEnded)
          {{10, 7}}},
         {"the new process writes on", {{10, 1, 50, 11}}, {{10, 11}}},
     });
+}
+
+TEST(HostProcessTable, AServiceStartedAgainGoesOnWhereTheLastStopped)
+{
+    play({
+        {"a shell (10) and its compiler (20)", {{10, 1, 5, 1000}, {20, 10, 9, 500}}, {{10, 1000}, {20, 500}}},
+        {"reaped: the shell wrote 50 itself", {{10, 1, 5, 1550}}, {{10, 1050}}},
+        {"started again: the compiler is not credited to the shell once more", {{10, 1, 5, 1560}}, {{10, 1060}}, true},
+        {"a child (30) seen by the new service", {{10, 1, 5, 1560}, {30, 10, 11, 70}}, {{10, 1060}, {30, 70}}},
+        {"started again while the child ran; then it was reaped", {{10, 1, 5, 1630}}, {{10, 1060}}, true},
+    });
+}
+
+TEST(HostProcessTable, AStateFromAnotherBootOrDamagedIsNotUsed)
+{
+    FakeProc proc;
+    TestSupport::TemporaryFolder runtime;
+    const fs::path state = runtime / "writes.state";
+    fs::create_directories(proc.folder / "sys" / "kernel" / "random");
+    TestSupport::writeFile(proc.folder / "sys" / "kernel" / "random" / "boot_id", "8d2c5c1e-1111-4c51-9c3e-6a1f0e7d2b10\n");
+    proc.add(10, statLine(10, "sh", 5), "write_bytes: 1000\n", "/usr/bin/sh");
+    proc.add(20, statLine(20, "cc", 9, 10), "write_bytes: 500\n", "/usr/bin/cc");
+    auto listAndAsk = [&] {
+        const auto table = HostProcessTable::open(proc.folder.path().string(), state).value();
+        table->processIdentifiers();
+        return table->bytesWritten(10);
+    };
+    EXPECT_EQ(listAndAsk(), 1000u);
+    fs::remove_all(proc.folder / "20");
+    TestSupport::writeFile(proc.folder / "10" / "io", "write_bytes: 1500\n");
+    EXPECT_EQ(listAndAsk(), 1000u) << "the reaped compiler is taken off";
+    EXPECT_EQ(listAndAsk(), 1000u) << "and stays off in a service started again";
+
+    // After a reboot the start times mean other processes: the state is not used.
+    TestSupport::writeFile(proc.folder / "sys" / "kernel" / "random" / "boot_id", "f00dfeed-2222-4c51-9c3e-6a1f0e7d2b10\n");
+    EXPECT_EQ(listAndAsk(), 1500u);
+    // A damaged state is replaced by the next reading's.
+    TestSupport::writeFile(state, "{\"version\": 1, \"boot\": ");
+    EXPECT_EQ(listAndAsk(), 1500u);
+    EXPECT_TRUE(Platform::OwnWriteCounters::restore(TestSupport::readFile(state), "f00dfeed-2222-4c51-9c3e-6a1f0e7d2b10"));
+}
+
+TEST(OwnWriteCounters, StateReadsBackOnlyWhenWhole)
+{
+    OwnWriteCounters counters;
+    (void)counters.take({{{10, 5}, 1, 1000}, {{20, 9}, 10, 500}}, {});
+    (void)counters.take({{{10, 5}, 1, 1550}}, {{20, 9}});
+    const auto text = counters.save("boot-a");
+    auto restored = OwnWriteCounters::restore(text, "boot-a");
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->save("boot-a"), text);
+    EXPECT_EQ(restored->take({{{10, 5}, 1, 1560}}, {}), (std::vector<std::uint64_t>{1060}));
+
+    const std::string good = R"({"pid": 10, "startTicks": 5, "parentPid": 1, "parentStartTicks": 0, "lastTotal": 9, "own": 9})";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"a whole state", R"({"version": 1, "boot": "b", "processes": [)" + good + "]}", true},
+        {"another boot's", R"({"version": 1, "boot": "c", "processes": [)" + good + "]}", false},
+        {"a newer version", R"({"version": 2, "boot": "b", "processes": [)" + good + "]}", false},
+        {"a pid twice", R"({"version": 1, "boot": "b", "processes": [)" + good + "," + good + "]}", false},
+        {"a negative count", R"({"version": 1, "boot": "b", "processes": [{"pid": 10, "startTicks": 5, "parentPid": 1,
+            "parentStartTicks": 0, "lastTotal": -9, "own": 9}]})", false},
+        {"a pid out of range", R"({"version": 1, "boot": "b", "processes": [{"pid": 4294967306, "startTicks": 5,
+            "parentPid": 1, "parentStartTicks": 0, "lastTotal": 9, "own": 9}]})", false},
+        {"no list", R"({"version": 1, "boot": "b", "processes": {}})", false},
+        {"not JSON", "version 1", false},
+        {"keys it does not know, whatever they hold", R"({"version": 1, "note": {"a": [1, {"pid": -1}]}, "boot": "b",
+            "processes": [{"pid": 10, "startTicks": 5, "parentPid": 1, "parentStartTicks": 0, "lastTotal": 9,
+            "own": 9, "name": ["sh", null]}], "more": [[]]})", true},
+        {"a field missing", R"({"version": 1, "boot": "b", "processes": [{"pid": 10, "startTicks": 5, "parentPid": 1,
+            "parentStartTicks": 0, "lastTotal": 9}]})", false},
+        {"a fraction", R"({"version": 1, "boot": "b", "processes": [{"pid": 10, "startTicks": 5.5, "parentPid": 1,
+            "parentStartTicks": 0, "lastTotal": 9, "own": 9}]})", false},
+        {"a number as text", R"({"version": "1", "boot": "b", "processes": []})", false},
+        {"a process that is not an object", R"({"version": 1, "boot": "b", "processes": [10]})", false},
+        {"pid 0", R"({"version": 1, "boot": "b", "processes": [{"pid": 0, "startTicks": 5, "parentPid": 1,
+            "parentStartTicks": 0, "lastTotal": 9, "own": 9}]})", false},
+        {"cut short", R"({"version": 1, "boot": "b", "processes": [)" + good, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OwnWriteCounters::restore(c.text, "b").has_value(), c.reads) << c.what;
 }
 
 TEST(HostProcessTable, QuestionOutsideAListingTakesEndedChildrenOff)
