@@ -36,7 +36,7 @@ namespace DriveKit {
 //
 // What a check gives is a value: the judged `HealthReport` (its `drive` the
 // drive as discovered before the check), or an `Error`, both copyable, so a
-// caller can keep a USB drive's last report (keyed by `usbKey(report.drive)`).
+// caller can keep a USB drive's last report (keyed by its USB location and size).
 class Checker {
 public:
     Checker() = delete;
@@ -180,9 +180,5 @@ public:
     static bool isBack(std::int64_t mounted, std::int64_t expected, std::optional<Support::Duration> firstMountAt,
                        Support::Duration now, double settleSeconds);
 };
-
-// The text that ties a USB drive to its last hand-over report across reads:
-// the decimal USB location (0 without USB facts), "-", the decimal size in bytes.
-std::string usbKey(const Drive& drive);
 
 } // namespace DriveKit

@@ -34,10 +34,4 @@ std::string Checker::describe(const Error& error)
     return std::visit([](const auto& failure) { return failure.description(); }, error);
 }
 
-std::string usbKey(const Drive& drive)
-{
-    const std::int64_t location = drive.usb ? drive.usb->locationID : 0;
-    return std::to_string(location) + "-" + std::to_string(drive.sizeBytes);
-}
-
 } // namespace DriveKit

@@ -64,12 +64,3 @@ TEST(CheckFailure, DescribesEveryKindOfError)
     EXPECT_EQ(Checker::describe(Checker::Error(NVMeReader::Failure::noSMARTService())),
               NVMeReader::Failure::noSMARTService().description());
 }
-
-TEST(CheckFailure, USBKeyIsLocationAndSize)
-{
-    Drive drive;
-    drive.sizeBytes = 1'000'204'886'016;
-    EXPECT_EQ(usbKey(drive), "0-1000204886016") << "no USB facts";
-    drive.usb = USBInfo{0x174C, 0x1153, 564049465049088, std::nullopt, std::nullopt, 0};
-    EXPECT_EQ(usbKey(drive), "564049465049088-1000204886016");
-}

@@ -99,7 +99,9 @@ TEST_F(WatcherHandOverTest, ABulkOnlyDriveIsUnmountedReadGivenBackAndComesBack)
     EXPECT_EQ(report.model, "WDC WD40EFRX-68N32N0");
     EXPECT_FALSE(report.attributes.empty());
     EXPECT_EQ(report.drive.bsdName, "disk7");
-    EXPECT_EQ(usbKey(report.drive), std::to_string(jmicron) + "-4000787030016") << "the key a store keeps it under";
+    ASSERT_TRUE(report.drive.usb.has_value());
+    EXPECT_EQ(report.drive.usb->locationID, jmicron) << "the drive as discovered: what a store keys the report by";
+    EXPECT_EQ(report.drive.sizeBytes, 4000787030016);
 
     EXPECT_EQ(linesOf("WDC WD40EFRX-68N32N0 connected over USB. Checking before it mounts\u2026", "disk7"),
               (std::vector<std::string>{
