@@ -39,6 +39,8 @@ void arbiterSection(std::string_view text)
         for (const auto& [name, disk] : disks->items()) {
             (void)arbiter->unmountWhole(name, [](std::optional<Platform::Dissenter>) {});
             (void)arbiter->mountWhole(name, [](std::optional<Platform::Dissenter>) {});
+            arbiter->usbDeviceTaken(name);
+            arbiter->usbDeviceGivenBack(name);
         }
     }
     clock.advance(std::chrono::hours(24 * 8)); // past the last time a section may name

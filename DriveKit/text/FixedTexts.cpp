@@ -6,7 +6,7 @@ namespace DriveKit {
 
 std::span<const std::string_view> fixedTexts()
 {
-    static constexpr std::array<std::string_view, 12> listed{
+    static constexpr std::array<std::string_view, 15> listed{
         // The health document: the startup disk's name (DriveNaming.cpp).
         "Macintosh HD",
         // The health document: how the health data was read, and why there is no score (DocumentWording.cpp).
@@ -27,6 +27,14 @@ std::span<const std::string_view> fixedTexts()
         "UAS: left open for macOS to reset",
         "captures kept open in this run (streams left for macOS to reset): %lld",
         "UAS: %@; no more commands, and the streams stay up until macOS resets the drive",
+        // The USB hand-over: the busy failure's description, a progress line and the wait's
+        // closing line (CheckerFailure.cpp, HandOver.cpp, WaitForReturn.cpp).
+        "macOS couldn't unmount the drive because something is using it:\n  %@\nClose those files or windows (or "
+        "`cd` out of the drive in Terminal) and try again. Or run `pelloran watch` and plug the drive in again: it's "
+        "checked before it mounts.",
+        "Giving the device back to macOS\u2026",
+        "The drive is back, but macOS hadn't mounted it after %lld s. If it doesn't appear, unplug it and plug it "
+        "back in.",
     };
     return listed;
 }

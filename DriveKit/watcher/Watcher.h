@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DriveKit/check/Checker.h"
 #include "DriveKit/health/HealthReport.h"
 #include "DriveKit/model/Drive.h"
 #include "Platform/devicetree/DeviceTree.h"
@@ -46,9 +47,8 @@ public:
     // Why a check gave no report.
     struct CheckFailure {
         enum class Kind {
-            unsupported, // the connection offers no health data to read (SD cards, other connections)
-            unavailable, // this build cannot check that kind of drive
-            readFailed,  // reading the drive's health failed
+            unsupported, // the connection or its enclosure offers no health data to read
+            readFailed,  // the drive could not be read: refused, busy, not root, or a failed read
         };
         Kind kind = Kind::readFailed;
         std::string description; // shown to the user as it is
@@ -92,13 +92,12 @@ public:
     static constexpr std::uint32_t checkingStatus = Platform::DAReturn::busy;
     static constexpr std::string_view checkingText = "Pelloran is checking this drive";
 
-    // The library's own side effects: describe a disk by discovery over `tree`,
-    // root is an effective user id of 0, and the check reads an NVMe drive's
-    // health through `clients` and judges it; an SD card or another connection
-    // fails as unsupported, and a USB drive as unavailable (this build has no
-    // USB hand-over to read it through).
-    static Mac standardMac(std::shared_ptr<const Platform::DeviceTree> tree,
-                           std::shared_ptr<const Platform::SMARTClients> clients);
+    // The library's own side effects on the services: describe a disk by
+    // discovery over their device tree, root as their own test (else an
+    // effective user id of 0), and the check `Checker::check`: an NVMe drive
+    // read in place, a USB drive through the hand-over, other connections
+    // refused as unsupported. A failure is described by `Checker::describe`.
+    static Mac standardMac(Checker::Services services);
 
     Watcher(Services services, Log log, Handler handler, Mac mac);
     ~Watcher();

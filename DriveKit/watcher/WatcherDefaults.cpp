@@ -2,49 +2,28 @@
 // effective user id of 0, and the library's own health check of each kind of drive.
 
 #include "DriveKit/discovery/Discovery.h"
-#include "DriveKit/health/HealthRules.h"
-#include "DriveKit/smart/nvme/NVMeReader.h"
-#include "DriveKit/text/DriveKitText.h"
 #include "DriveKit/watcher/Watcher.h"
 
 #include <unistd.h>
 
 namespace DriveKit {
 
-Watcher::Mac Watcher::standardMac(std::shared_ptr<const Platform::DeviceTree> tree,
-                                  std::shared_ptr<const Platform::SMARTClients> clients)
+Watcher::Mac Watcher::standardMac(Checker::Services services)
 {
     Mac mac;
-    mac.describe = [tree](const std::string& bsdName) -> std::optional<Drive> {
+    mac.describe = [tree = services.tree](const std::string& bsdName) -> std::optional<Drive> {
         if (!tree) return std::nullopt;
         return Discovery::drive(tree->snapshot(), bsdName);
     };
-    mac.isRoot = [] { return ::geteuid() == 0; };
-    mac.check = [clients](const Drive& drive, const Log& log, const Release&) -> CheckResult {
-        switch (drive.transport) {
-        case Transport::internalNVMe:
-        case Transport::externalNVMe: {
-            log("Reading NVMe SMART…");
-            if (!clients) {
-                return Support::failure(CheckFailure{CheckFailure::Kind::readFailed,
-                                                     NVMeReader::Failure::noSMARTService().description()});
-            }
-            auto health = NVMeReader::read(*clients, drive.bsdName);
-            if (!health.ok()) return Support::failure(CheckFailure{CheckFailure::Kind::readFailed, health.error().description()});
-            return HealthRules::evaluate(health.value(), drive);
-        }
-        case Transport::sdCard:
-        case Transport::other:
-            return Support::failure(CheckFailure{CheckFailure::Kind::unsupported,
-                                                 text("Pelloran can't read health data from this kind of connection yet.")});
-        case Transport::usb:
-            // Reading a USB drive's health needs its device handed over to this
-            // process, which this build cannot do yet; nothing is touched.
-            return Support::failure(CheckFailure{CheckFailure::Kind::unavailable,
-                                                 text("Pelloran can't take over USB drives for a health check yet.")});
-        }
-        return Support::failure(CheckFailure{CheckFailure::Kind::unsupported,
-                                             text("Pelloran can't read health data from this kind of connection yet.")});
+    if (!services.isRoot) services.isRoot = [] { return ::geteuid() == 0; };
+    mac.isRoot = services.isRoot;
+    mac.check = [services](const Drive& drive, const Log& log, const Release& release) -> CheckResult {
+        auto result = Checker::check(drive, log, release, services);
+        if (result.ok()) return std::move(result).value();
+        const auto* failure = std::get_if<Checker::Failure>(&result.error());
+        const bool unsupported = failure && failure->kind() == Checker::Failure::Kind::unsupported;
+        return Support::failure(CheckFailure{unsupported ? CheckFailure::Kind::unsupported : CheckFailure::Kind::readFailed,
+                                             Checker::describe(result.error())});
     };
     return mac;
 }

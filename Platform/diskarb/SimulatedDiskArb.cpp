@@ -144,6 +144,24 @@ public:
                 disk.volumes.push_back(std::move(volume));
             }
         }
+        if (const auto found = value.find("afterRelease"); found != value.end() && !found->is_null()) {
+            const auto place = where + ".afterRelease";
+            if (!found->is_object()) return fail(place + " must be an object");
+            if (const auto at = found->find("appearsAfterSeconds"); at != found->end() && !at->is_null()) {
+                const auto delay = seconds(*at);
+                if (!delay) return fail(place + ".appearsAfterSeconds must be a number of seconds from 0 to a week");
+                disk.afterRelease.appearsAfter = *delay;
+            }
+            if (const auto mounts = found->find("mounts"); mounts != found->end() && !mounts->is_null()) {
+                if (!mounts->is_boolean()) return fail(place + ".mounts must be true or false");
+                disk.afterRelease.mounts = mounts->get<bool>();
+            }
+            if (const auto at = found->find("mountsAfterSeconds"); at != found->end() && !at->is_null()) {
+                const auto delay = seconds(*at);
+                if (!delay) return fail(place + ".mountsAfterSeconds must be a number of seconds from 0 to a week");
+                disk.afterRelease.mountsAfter = *delay;
+            }
+        }
         auto unmount = answers(value.contains("unmount") ? &value["unmount"] : nullptr, where + ".unmount");
         if (!unmount) return std::nullopt;
         auto mount = answers(value.contains("mount") ? &value["mount"] : nullptr, where + ".mount");
@@ -179,6 +197,12 @@ public:
         event.name = name->get<std::string>();
         const bool known = std::string_view(key) == "disk" ? disks.count(event.name) > 0 : volumeOwners.count(event.name) > 0;
         if (!known) return fail(where + "." + key + " names no " + key + " listed in disks");
+        if (const auto mounted = value.find("mounted"); mounted != value.end() && !mounted->is_null()) {
+            if (event.kind != Kind::appeared || !mounted->is_boolean()) {
+                return fail(where + ".mounted must be true or false, and only on an appeared event");
+            }
+            event.mounted = mounted->get<bool>();
+        }
         return event;
     }
 };
@@ -314,34 +338,46 @@ struct SimulatedDiskArb::Shared {
         return names;
     }
 
+    void appear(const std::string& name, bool mounted)
+    {
+        std::vector<MountEvent> mountedNow;
+        {
+            std::lock_guard lock(mutex);
+            auto& disk = disks.at(name);
+            if (disk.attached) return;
+            disk.attached = true;
+            if (mounted) {
+                for (auto& volume : disk.volumes) {
+                    volume.mounted = true;
+                    mountedNow.push_back(MountEvent{volume.bsdName, volume.mountPoint});
+                }
+            }
+        }
+        tellDisk(true, DiskEvent{name, true});
+        for (const auto& volume : volumesOf(name, std::nullopt)) tellDisk(true, DiskEvent{volume, false});
+        for (const auto& event : mountedNow) tellMount(true, event);
+    }
+
+    void disappear(const std::string& name)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (!disks.at(name).attached) return;
+        }
+        for (const auto& volume : volumesOf(name, true)) unmountVolume(volume);
+        for (const auto& volume : volumesOf(name, std::nullopt)) tellDisk(false, DiskEvent{volume, false});
+        {
+            std::lock_guard lock(mutex);
+            disks.at(name).attached = false;
+        }
+        tellDisk(false, DiskEvent{name, true});
+    }
+
     void play(const TimelineEvent& event)
     {
         switch (event.kind) {
-        case TimelineEvent::Kind::appeared: {
-            {
-                std::lock_guard lock(mutex);
-                auto& disk = disks.at(event.name);
-                if (disk.attached) return;
-                disk.attached = true;
-            }
-            tellDisk(true, DiskEvent{event.name, true});
-            for (const auto& volume : volumesOf(event.name, std::nullopt)) tellDisk(true, DiskEvent{volume, false});
-            return;
-        }
-        case TimelineEvent::Kind::disappeared: {
-            {
-                std::lock_guard lock(mutex);
-                if (!disks.at(event.name).attached) return;
-            }
-            for (const auto& volume : volumesOf(event.name, true)) unmountVolume(volume);
-            for (const auto& volume : volumesOf(event.name, std::nullopt)) tellDisk(false, DiskEvent{volume, false});
-            {
-                std::lock_guard lock(mutex);
-                disks.at(event.name).attached = false;
-            }
-            tellDisk(false, DiskEvent{event.name, true});
-            return;
-        }
+        case TimelineEvent::Kind::appeared: return appear(event.name, event.mounted);
+        case TimelineEvent::Kind::disappeared: return disappear(event.name);
         case TimelineEvent::Kind::mount: mountVolume(event.name); return;
         case TimelineEvent::Kind::unmount: unmountVolume(event.name); return;
         }
@@ -553,6 +589,42 @@ Support::Result<std::unique_ptr<DiskArb::Registration>, std::string> SimulatedDi
 
 std::optional<Dissenter> SimulatedDiskArb::attemptMount(std::string_view volume) { return shared_->mountVolume(volume); }
 
+void SimulatedDiskArb::usbDeviceTaken(std::string_view disk)
+{
+    std::string name;
+    {
+        std::lock_guard lock(shared_->mutex);
+        const auto found = shared_->disks.find(disk);
+        if (found == shared_->disks.end()) return;
+        name = found->first;
+    }
+    shared_->disappear(name);
+}
+
+void SimulatedDiskArb::usbDeviceGivenBack(std::string_view disk)
+{
+    std::string name;
+    Return script;
+    {
+        std::lock_guard lock(shared_->mutex);
+        const auto found = shared_->disks.find(disk);
+        if (found == shared_->disks.end()) return;
+        name = found->first;
+        script = found->second.afterRelease;
+    }
+    shared_->scheduler.schedule(script.appearsAfter, [shared = shared_, name, script] {
+        CallbackGate::Pass pass(shared->gate);
+        if (!pass) return;
+        shared->appear(name, false);
+        if (!script.mounts) return;
+        shared->scheduler.schedule(script.mountsAfter, [shared, name] {
+            CallbackGate::Pass again(shared->gate);
+            if (!again) return;
+            for (const auto& volume : shared->volumesOf(name, false)) shared->mountVolume(volume);
+        });
+    });
+}
+
 // ---- Observation
 
 std::vector<SimulatedDiskArb::Request> SimulatedDiskArb::requests() const
@@ -572,6 +644,20 @@ bool SimulatedDiskArb::isAttached(std::string_view disk) const
     std::lock_guard lock(shared_->mutex);
     const auto found = shared_->disks.find(disk);
     return found != shared_->disks.end() && found->second.attached;
+}
+
+bool SimulatedDiskArb::knowsDisk(std::string_view disk) const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->disks.find(disk) != shared_->disks.end();
+}
+
+std::optional<SimulatedDiskArb::Volume> SimulatedDiskArb::volume(std::string_view name) const
+{
+    std::lock_guard lock(shared_->mutex);
+    auto [disk, found] = shared_->findVolume(name);
+    if (!found) return std::nullopt;
+    return *found;
 }
 
 std::optional<bool> SimulatedDiskArb::isMounted(std::string_view volume) const

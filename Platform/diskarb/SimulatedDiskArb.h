@@ -45,6 +45,15 @@ public:
         bool mounted = false;
     };
 
+    // What becomes of a disk once its USB device, taken from the system by a
+    // capture, is given back: the system finds the disk again and, as a Mac
+    // does, mounts its volumes (asking every watcher first).
+    struct Return {
+        Support::Duration appearsAfter = std::chrono::seconds(1); // after the device is given back
+        bool mounts = true;                                         // false: it stays unmounted until asked
+        Support::Duration mountsAfter = std::chrono::seconds(1);  // after it appeared
+    };
+
     struct Disk {
         bool attached = true;
         std::vector<Volume> volumes;
@@ -52,6 +61,7 @@ public:
         // No answers: every request is carried out at once.
         std::vector<Answer> unmountAnswers;
         std::vector<Answer> mountAnswers;
+        Return afterRelease;
     };
 
     struct TimelineEvent {
@@ -59,6 +69,10 @@ public:
         Support::Duration at{}; // after the backend was made
         Kind kind = Kind::appeared;
         std::string name;       // the whole disk (appeared, disappeared) or the volume (mount, unmount)
+        // Appeared only: the disk comes with its volumes mounted, without
+        // asking any watcher, as a Linux desktop's automounter can mount a
+        // drive before a watcher has looked at it.
+        bool mounted = false;
     };
 
     // What happened to one request, for tests and demonstrations.
@@ -105,9 +119,22 @@ public:
     // attached disk).
     std::optional<Dissenter> attemptMount(std::string_view volume);
 
+    // The USB device the whole disk sits on was taken from the system (its
+    // storage driver detached): the disk leaves now, its volumes unmounted
+    // first, as when it is unplugged. Nothing for a disk that is not attached
+    // or not known.
+    void usbDeviceTaken(std::string_view disk);
+    // The device was given back: the disk comes back and mounts as its
+    // `afterRelease` says, on the scheduler. Nothing for a disk not known.
+    void usbDeviceGivenBack(std::string_view disk);
+
     std::vector<Request> requests() const;
     std::vector<RefusedMount> refusedMounts() const;
     bool isAttached(std::string_view disk) const;
+    // The arbiter lists the whole disk (attached or not).
+    bool knowsDisk(std::string_view disk) const;
+    // The volume as the arbiter holds it now; nothing for a volume it does not know.
+    std::optional<Volume> volume(std::string_view name) const;
     // Nothing for a volume the arbiter does not know.
     std::optional<bool> isMounted(std::string_view volume) const;
 

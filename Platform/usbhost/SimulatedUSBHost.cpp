@@ -59,6 +59,17 @@ SimulatedUSBHost::SimulatedUSBHost(std::shared_ptr<const SimulatedMachine> machi
     for (const auto& problem : problems_) log.error("simulated machine {}: {}", machine->name(), problem);
 }
 
+void SimulatedUSBHost::setDriverListener(std::function<void(std::int64_t locationID, bool attached)> listener)
+{
+    for (const auto& [location, target] : targets_) {
+        if (!listener) {
+            target->setDriverListener({});
+            continue;
+        }
+        target->setDriverListener([listener, location = location](bool attached) { listener(location, attached); });
+    }
+}
+
 std::shared_ptr<SimulatedUSBTarget> SimulatedUSBHost::target(std::int64_t locationID) const
 {
     const auto found = targets_.find(locationID);

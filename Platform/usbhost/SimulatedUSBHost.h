@@ -5,6 +5,7 @@
 #include "Platform/usbhost/USBHost.h"
 #include "Support/Clock.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +25,11 @@ public:
                                                                   const OpenOptions& options) override;
     Support::Result<USBDeviceFacts, OpenFailure> describe(std::int64_t locationID) const override;
     std::vector<std::int64_t> massStorageDevices() const override;
+
+    // Told, with the device's location, when a capture detaches the kernel
+    // driver of an enclosure (false) and when it is given back (true); see
+    // SimulatedUSBTarget::setDriverListener for what it may do.
+    void setDriverListener(std::function<void(std::int64_t locationID, bool attached)> listener);
 
     // The enclosure at a location, for tests to read what it saw; null when none.
     std::shared_ptr<SimulatedUSBTarget> target(std::int64_t locationID) const;

@@ -615,10 +615,17 @@ void SimulatedUSBTarget::vanish()
     }
 }
 
+void SimulatedUSBTarget::setDriverListener(DriverListener listener)
+{
+    std::lock_guard lock(mutex_);
+    driverListener_ = std::move(listener);
+}
+
 void SimulatedUSBTarget::detachDriver()
 {
     driverAttached_ = false;
     record("detach " + kernelDriver_);
+    if (driverListener_) driverListener_(false);
 }
 
 void SimulatedUSBTarget::attachDriver()
@@ -626,6 +633,7 @@ void SimulatedUSBTarget::attachDriver()
     if (gone_ || kernelDriver_.empty()) return;
     driverAttached_ = true;
     record("attach " + kernelDriver_);
+    if (driverListener_) driverListener_(true);
 }
 
 // ---------------------------------------------------------------------------

@@ -117,6 +117,13 @@ public:
     std::size_t transferBuffersMade() const;
     bool gone() const;
 
+    // Told when the kernel driver is detached (false) and attached again
+    // (true), as the system sees its disk go and come back. Called while the
+    // target is busy with the caller's request: it must only pass the news on
+    // (schedule work), never call back into the target.
+    using DriverListener = std::function<void(bool attached)>;
+    void setDriverListener(DriverListener listener);
+
     // The stand-in's view (SimulatedUSBHost).
     Support::Result<std::shared_ptr<USBDevice>, USBError> open(const USBHost::OpenOptions& options);
     USBDeviceFacts facts() const;
@@ -180,6 +187,7 @@ private:
     int pollsUntilInterface_ = 0;
     std::string kernelDriver_;
     bool driverAttached_ = false;
+    DriverListener driverListener_;
     bool claimed_ = false;
     std::uint8_t alternate_ = 0;
     std::size_t openFailuresUsed_ = 0;

@@ -353,10 +353,13 @@ TEST_F(WatcherTest, DropsQueuedChecksAndWaitsForTheRunningOneWhenReleased)
 
 TEST_F(WatcherTest, TheLibrarysOwnCheckReadsNVMeAndExplainsTheRest)
 {
-    auto clients = Platform::SMARTClients::forMachine(Platform::Machine::simulated(machine));
-    auto standard = Watcher::standardMac(devices, clients);
-    mac.check = standard.check;
-    mac.describe = standard.describe;
+    Checker::Services checks;
+    checks.tree = devices;
+    checks.arbiter = arbiter;
+    checks.smart = Platform::SMARTClients::forMachine(Platform::Machine::simulated(machine));
+    checks.clock = &clock;
+    checks.isRoot = [] { return false; }; // USB drives are checked end to end in WatcherHandOverTest
+    auto standard = Watcher::standardMac(checks);
     std::vector<std::string> results;
     Watcher::Services services{arbiter, devices, clock, &clock};
     Watcher own(
@@ -368,14 +371,16 @@ TEST_F(WatcherTest, TheLibrarysOwnCheckReadsNVMeAndExplainsTheRest)
                 EXPECT_EQ(result.value().drive.bsdName, drive.bsdName);
             } else {
                 results.push_back(drive.bsdName + ": " + result.error().description);
+                EXPECT_EQ(result.error().kind, Watcher::CheckFailure::Kind::unsupported);
             }
         },
-        mac);
+        standard);
     ASSERT_TRUE(own.start().ok());
     at(26);
-    ASSERT_EQ(results.size(), 4u);
+    ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0].rfind("disk2: NVMe SMART report", 0), 0u) << results[0];
-    for (const std::size_t i : {1u, 2u}) EXPECT_EQ(results[i], "disk6: Pelloran can't take over USB drives for a health check yet.");
-    EXPECT_EQ(results[3], "disk4: Pelloran can't read health data from this kind of connection yet.");
+    EXPECT_EQ(results[1], "disk4: Pelloran can't read health data from this kind of connection yet.");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Reading NVMe SMART…"), lines.end());
+    EXPECT_EQ(linesSaying("Samsung SSD 980 1TB connected. Run the watcher with sudo to check USB drives."), 2)
+        << "disk6 at 10 s and 13 s, the services' own root test saying no";
 }

@@ -1,0 +1,91 @@
+#include "Platform/StandIns.h"
+
+#include "Platform/devicetree/ArbitratedDeviceTree.h"
+#include "Platform/devicetree/RegistryNames.h"
+#include "Platform/diskarb/SimulatedDiskArb.h"
+#include "Platform/usbhost/SimulatedUSBHost.h"
+
+#include <map>
+#include <vector>
+
+namespace Platform {
+
+namespace {
+
+// The whole disks below each USB device of the tree, by the device's location.
+std::map<std::int64_t, std::vector<std::string>> wholeDisksByLocation(const DeviceSnapshot& tree)
+{
+    std::map<std::int64_t, std::vector<std::string>> disks;
+    for (const auto* device : tree.matching(RegistryClass::usbHostDevice)) {
+        const auto* location = device->property(RegistryKey::locationID);
+        if (!location || !location->is_number_integer()) continue;
+        auto& names = disks[location->get<std::int64_t>()];
+        std::vector<const DeviceEntry*> pending{device};
+        while (!pending.empty()) {
+            const auto* entry = pending.back();
+            pending.pop_back();
+            const auto* whole = entry->property(RegistryKey::whole);
+            const auto* name = entry->property(RegistryKey::bsdName);
+            if (entry->conformsTo(RegistryClass::media) && whole && whole->is_boolean() && whole->get<bool>() && name &&
+                name->is_string()) {
+                names.push_back(name->get<std::string>());
+                continue; // what lies below a whole disk is its own
+            }
+            const auto children = tree.children(*entry);
+            pending.insert(pending.end(), children.rbegin(), children.rend());
+        }
+    }
+    return disks;
+}
+
+} // namespace
+
+Support::Result<StandIns, std::string> StandIns::forMachine(const Machine& machine, Support::Clock& clock,
+                                                            Support::Scheduler& scheduler)
+{
+    StandIns standIns;
+    auto backups = BackupStatus::forMachine(machine, clock);
+    if (!backups.ok()) return Support::failure(backups.error());
+    standIns.backups = backups.value();
+    auto openFiles = OpenFiles::forMachine(machine, clock);
+    if (!openFiles.ok()) return Support::failure(openFiles.error());
+    standIns.openFiles = openFiles.value();
+    standIns.smart = SMARTClients::forMachine(machine);
+
+    auto written = DeviceTree::forMachine(machine);
+    if (!written.ok()) return Support::failure(written.error());
+    if (!machine.isSimulated()) {
+        standIns.tree = std::shared_ptr<const DeviceTree>(std::move(written).value());
+        auto arbiter = DiskArb::forMachine(machine, clock, scheduler);
+        if (!arbiter.ok()) return Support::failure(arbiter.error());
+        standIns.arbiter = arbiter.value();
+        standIns.usbHost = USBHost::forMachine(machine, clock);
+        return standIns;
+    }
+
+    auto arbiter = SimulatedDiskArb::fromMachine(*machine.simulatedMachine(), clock, scheduler);
+    if (!arbiter.ok()) return Support::failure(arbiter.error());
+    const std::shared_ptr<const DeviceTree> tree(std::move(written).value());
+    const auto disks = wholeDisksByLocation(tree->snapshot());
+    auto usbHost = std::make_shared<SimulatedUSBHost>(machine.sharedSimulatedMachine(), clock);
+    usbHost->setDriverListener([weak = std::weak_ptr<SimulatedDiskArb>(arbiter.value()), disks,
+                                &scheduler](std::int64_t location, bool attached) {
+        const auto found = disks.find(location);
+        if (found == disks.end()) return;
+        // Passed on through the scheduler: the enclosure is in the middle of the capture's request.
+        scheduler.schedule(Support::Duration::zero(), [weak, names = found->second, attached] {
+            const auto live = weak.lock();
+            if (!live) return;
+            for (const auto& name : names) {
+                if (attached) live->usbDeviceGivenBack(name);
+                else live->usbDeviceTaken(name);
+            }
+        });
+    });
+    standIns.tree = std::make_shared<ArbitratedDeviceTree>(tree, arbiter.value());
+    standIns.arbiter = arbiter.value();
+    standIns.usbHost = std::move(usbHost);
+    return standIns;
+}
+
+} // namespace Platform
