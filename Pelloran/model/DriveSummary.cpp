@@ -114,6 +114,7 @@ nlohmann::json DriveSummary::toJson() const
     json["disksOnTop"] = disksOnTop;
     json["smartStatus"] = DriveKit::smartStatusToJson(smartStatus);
     json["liveUSBHealth"] = liveUSBHealth;
+    if (isInternal) json["isInternal"] = true;
     json["selfTests"] = JsonLists::encoded(selfTests);
     putOptional(json, "readOnly", readOnly);
     putOptional(json, "flaggedSignals", flaggedSignals);
@@ -168,6 +169,8 @@ Support::Result<DriveSummary, std::string> DriveSummary::fromJson(const nlohmann
     summary.disksOnTop = JsonLists::required<std::string>(reader, "disksOnTop", &JsonLists::text);
     summary.smartStatus = requiredRecord<DriveKit::SMARTStatus>(reader, "smartStatus", &DriveKit::smartStatusFromJson);
     summary.liveUSBHealth = reader.boolean("liveUSBHealth");
+    // Absent in files written before the key existed.
+    summary.isInternal = reader.optionalBoolean("isInternal").value_or(false);
     summary.selfTests =
         JsonLists::required<DriveKit::SelfTest::Entry>(reader, "selfTests", &DriveKit::SelfTest::Entry::fromJson);
     summary.readOnly = reader.optionalBoolean("readOnly");
@@ -211,7 +214,7 @@ std::size_t std::hash<Pelloran::DriveSummary>::operator()(const Pelloran::DriveS
                                s.powerOnHours, s.dataWrittenBytes, s.capacityBytes, s.link, s.linkNote, s.ceilingMBps,
                                s.readSource, s.healthLog, s.isRAIDMember, s.mountPoint, s.volumeName, s.raid,
                                s.modelHidden, s.hostsBootVolume, s.space, s.volumes, s.insight, s.usbKey,
-                               s.usbSignature, s.usbProductName, s.disksOnTop, s.smartStatus, s.liveUSBHealth,
+                               s.usbSignature, s.usbProductName, s.disksOnTop, s.smartStatus, s.liveUSBHealth, s.isInternal,
                                s.selfTests, s.readOnly, s.flaggedSignals, s.history, s.ownScore, s.transferMode,
                                s.hasVolumes, s.usbNVMeBridge);
 }

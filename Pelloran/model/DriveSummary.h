@@ -96,6 +96,10 @@ struct DriveSummary {
     std::vector<std::string> disksOnTop;   // other disks on this drive, ejected with it
     DriveKit::SMARTStatus smartStatus = DriveKit::SMARTStatus::notSupported;
     bool liveUSBHealth = false;            // USB health read live through the system's own driver
+    // The drive sits inside the computer. Only a disk of kind `other` uses it:
+    // on Linux that is an internal SATA, SAS, virtio or eMMC disk, which must
+    // not be called external; a Mac's texts keep their word for the kind.
+    bool isInternal = false;
     std::vector<DriveKit::SelfTest::Entry> selfTests;
     std::optional<bool> readOnly;          // the report found the drive read-only; absent without a report
     std::optional<std::vector<std::string>> flaggedSignals; // "life", "spare", "errors", "temp" flagged by the report

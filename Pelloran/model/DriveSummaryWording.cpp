@@ -4,6 +4,7 @@
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/catalog/PelloranText.h"
 #include "Support/Numbers.h"
+#include "Support/Wording.h"
 
 #include <algorithm>
 #include <cctype>
@@ -67,8 +68,21 @@ std::string DriveSummary::pageTitle(Tier tier, bool isInternalSSD, bool readOnly
     return text("Limited health info for this drive.");
 }
 
+namespace {
+
+// A Mac's only drives of kind `other` are outside it; a Linux computer's
+// internal SATA or virtio disk is one too, and is called what it is.
+bool speaksOfInsideDisk(const DriveSummary& drive)
+{
+    return drive.kind == DriveSummary::Kind::other && drive.isInternal &&
+           Support::Localization::wording() == Support::Wording::host;
+}
+
+} // namespace
+
 std::string DriveSummary::connectionWord() const
 {
+    if (speaksOfInsideDisk(*this)) return text("Internal");
     switch (kind) {
     case Kind::internalSSD: return text("Internal");
     case Kind::thunderbolt: return "Thunderbolt";
@@ -81,6 +95,7 @@ std::string DriveSummary::connectionWord() const
 
 std::string DriveSummary::connectionLine() const
 {
+    if (speaksOfInsideDisk(*this)) return link ? text("Internal") + std::string(separator) + *link : text("Internal");
     switch (kind) {
     case Kind::internalSSD: return kindTitle(kind);
     case Kind::thunderbolt: return link ? "Thunderbolt" + std::string(separator) + *link : "Thunderbolt";
@@ -93,6 +108,7 @@ std::string DriveSummary::connectionLine() const
 
 std::string DriveSummary::sidebarTag() const
 {
+    if (speaksOfInsideDisk(*this)) return text("INT");
     switch (kind) {
     case Kind::internalSSD: return text("INT");
     case Kind::thunderbolt: return "TB";

@@ -187,6 +187,7 @@ DriveSummary limitedSummary(const DriveKit::Drive& drive, const LimitedFacts& fa
     summary.name = shown.fromModel ? cleanModelName(shown.name) : shown.name;
     summary.model = DriveInsight::reportedModel(drive);
     summary.kind = limitedKind(drive.transport);
+    summary.isInternal = drive.isInternal;
     summary.tier = Tier::limited;
     if (drive.transport == Transport::sdCard) {
         summary.title = text("SD cards don't report health data.");

@@ -64,6 +64,7 @@ DriveSummary reportSummary(const DriveKit::Drive& drive, const DriveKit::HealthR
     }
     summary.model = report.model;
     summary.kind = reportKind(drive.transport);
+    summary.isInternal = drive.isInternal;
     const auto verdict = report.verdict();
     summary.tier = DriveKit::tierOf(verdict);
     summary.score = optionalInt(report.score);

@@ -147,6 +147,7 @@ TEST(DriveSummary, EveryFieldTakesPartInEquality)
         {"flagged signals present but empty", [](DriveSummary& s) { s.flaggedSignals->clear(); }},
         {"history", [](DriveSummary& s) { s.history->at(0).held = true; }},
         {"transfer mode", [](DriveSummary& s) { s.transferMode->supported = "USB 10 Gb/s"; }},
+        {"isInternal", [](DriveSummary& s) { s.isInternal = !s.isInternal; }},
         {"usbNVMeBridge, the last field", [](DriveSummary& s) { s.usbNVMeBridge = true; }},
     };
     for (const auto& c : cases) {

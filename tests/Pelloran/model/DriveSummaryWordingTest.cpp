@@ -1,5 +1,6 @@
 #include "Pelloran/model/DriveSummary.h"
 #include "SampleRecords.h"
+#include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -236,4 +237,32 @@ TEST(DriveSummaryWording, WrittenAsMultiplesOfTheCapacity)
 
     EXPECT_EQ(DriveSummary::writtenNote(207 * 4 * terabyte, 4 * terabyte), "Lifetime host writes, 207\u00D7 its capacity");
     EXPECT_EQ(DriveSummary::writtenNote(terabyte, 0), "Lifetime host writes");
+}
+
+// A Linux computer's internal SATA or virtio disk is of kind `other`: on the
+// host it is called internal, never external; the Mac's texts keep "External"
+// for the kind, and an outside disk of that kind stays external everywhere.
+TEST(DriveSummaryWording, AnInsideDiskOfKindOtherIsInternalOnTheHostOnly)
+{
+    struct Case {
+        Support::Wording wording;
+        bool inside;
+        const char* word;
+        const char* line;
+        const char* tag;
+    };
+    const Case cases[] = {
+        {Support::Wording::host, true, "Internal", "Internal \u00B7 SATA 6 Gb/s", "INT"},
+        {Support::Wording::host, false, "External", "External \u00B7 SATA 6 Gb/s", "EXT"},
+        {Support::Wording::mac, true, "External", "External \u00B7 SATA 6 Gb/s", "EXT"},
+    };
+    for (const auto& c : cases) {
+        const TestSupport::ScopedWording wording(c.wording);
+        DriveSummary summary = ofKind(Kind::other, std::string("SATA 6 Gb/s"));
+        summary.isInternal = c.inside;
+        const auto why = std::string(c.wording == Support::Wording::host ? "host" : "mac") + (c.inside ? " inside" : " outside");
+        EXPECT_EQ(summary.connectionWord(), c.word) << why;
+        EXPECT_EQ(summary.connectionLine(), c.line) << why;
+        EXPECT_EQ(summary.sidebarTag(), c.tag) << why;
+    }
 }

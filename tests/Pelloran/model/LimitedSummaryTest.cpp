@@ -206,6 +206,8 @@ TEST(LimitedSummary, HostDiskWithoutCountersOrHealthData)
                                                            LimitedCause::noHealthData},
                                         MountConventions::host());
     EXPECT_EQ(summary.kind, DriveSummary::Kind::other);
+    EXPECT_TRUE(summary.isInternal);
+    EXPECT_EQ(summary.sidebarTag(), "INT");
     EXPECT_EQ(summary.line, "This drive offers no health data to the system. Pelloran still tracks its speed and free space.");
     EXPECT_EQ(summary.readSource,
               "This drive offers no health data to the system. Pelloran watches this drive's speed and free space.");
