@@ -34,4 +34,13 @@ bool MountConventions::isUserVolume(std::string_view mountPoint) const
 
 bool MountConventions::isBootVolume(std::string_view mountPoint) const { return mountPoint == "/"; }
 
+std::string_view MountConventions::startupDataVolume() const
+{
+    switch (kind_) {
+    case Kind::mac: return "/System/Volumes/Data";
+    case Kind::linux: return "/";
+    }
+    return "/";
+}
+
 } // namespace Platform

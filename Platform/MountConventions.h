@@ -11,9 +11,9 @@ class Machine;
 // (volumes under /Volumes/, the startup volume at "/"); this one predicate
 // answers them for the machine at hand, so callers never test a path by hand.
 //
-//   machine        user volumes                          startup volume
-//   simulated Mac  under /Volumes/                       "/"
-//   Linux host     /mnt and /media and anything below     "/"
+//   machine        user volumes                          startup volume  its data
+//   simulated Mac  under /Volumes/                       "/"             "/System/Volumes/Data"
+//   Linux host     /mnt and /media and anything below     "/"             "/"
 //                  them, and anything below /run/media/
 class MountConventions {
 public:
@@ -31,6 +31,10 @@ public:
     bool isUserVolume(std::string_view mountPoint) const;
     // The mount point is the startup volume's.
     bool isBootVolume(std::string_view mountPoint) const;
+    // Where the startup disk keeps the person's data, whose free space is the
+    // startup disk's: a Mac's data volume beside its sealed system volume;
+    // on Linux the root file system itself.
+    std::string_view startupDataVolume() const;
 
     // True when `path` is `mountPoint` itself or lies below it, compared by
     // whole path components: /Volumes/Work holds /Volumes/Work/src but not

@@ -296,6 +296,12 @@ bool Discovery::hasNVMeSMART(const DeviceSnapshot& tree, const DeviceEntry& entr
     return value && value->is_boolean() && value->get<bool>();
 }
 
+bool Discovery::hasATASMART(const DeviceSnapshot& tree, const DeviceEntry& entry)
+{
+    const auto* value = registrySearchProperty(tree, entry, RegistryKey::smartCapable);
+    return value && value->is_boolean() && value->get<bool>();
+}
+
 bool Discovery::bsdNameLess(std::string_view a, std::string_view b)
 {
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };

@@ -64,6 +64,9 @@ public:
                                         const Platform::DeviceEntry& entry);
     // The entry or one above it says "NVMe SMART Capable" true.
     static bool hasNVMeSMART(const Platform::DeviceSnapshot& tree, const Platform::DeviceEntry& entry);
+    // The entry or one above it says "SMART Capable" true: ATA SMART commands
+    // reach the drive through the system (a SATA disk on Linux's ATA driver).
+    static bool hasATASMART(const Platform::DeviceSnapshot& tree, const Platform::DeviceEntry& entry);
 
     // Software RAID and Thunderbolt facts.
 

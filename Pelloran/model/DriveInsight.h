@@ -3,6 +3,7 @@
 #include "DriveKit/health/IndicatorStatus.h"
 #include "DriveKit/model/Drive.h"
 #include "DriveKit/model/TransferMode.h"
+#include "Platform/MountConventions.h"
 #include "Pelloran/model/DriveSummaryField.h"
 #include "Pelloran/model/InsightRow.h"
 #include "Support/Result.h"
@@ -69,6 +70,10 @@ struct DriveInsight {
     static DriveInsight ata(const DriveKit::HealthReport& report, const DriveKit::Drive& drive);
     // A drive read without health data: general rows only.
     static DriveInsight limited(const DriveKit::Drive& drive);
+    // The same on the machine the conventions describe: on Linux a drive the
+    // device tree places inside the computer (an internal NVMe SSD whose read
+    // failed; a virtio, eMMC, SAS or SATA disk) is "Internal", not "External".
+    static DriveInsight limited(const DriveKit::Drive& drive, const Platform::MountConventions& conventions);
 
     // The general rows every drive begins with, in their order; a row whose
     // value is absent or empty is left out.

@@ -144,6 +144,19 @@ struct DriveSummary {
     // the whole number with grouping ("1,234").
     static std::string capacityMultiple(double multiple);
 
+    // ---- Order and samples.
+
+    // The order of drive lists: the machine's own SSD first, then by name in
+    // plain, case-sensitive string order ("Backup" before "archive").
+    static bool sortsBefore(const DriveSummary& a, const DriveSummary& b);
+
+    // Three fixed drives for previews, screenshots and demonstrations: the
+    // machine's internal SSD, an NVMe drive over Thunderbolt and a SATA drive
+    // in a USB enclosure. Built once, in the language of that moment, and kept.
+    static const std::vector<DriveSummary>& samples();
+    // The samples with life forecasts and free space, made anew on each call.
+    static std::vector<DriveSummary> previewSamples();
+
     // ---- JSON: keys equal to the field names; an absent optional is left out.
 
     nlohmann::json toJson() const;

@@ -126,6 +126,11 @@ bool DriveInsight::isUnreportedModel(std::string_view model)
 
 DriveInsight DriveInsight::limited(const DriveKit::Drive& drive)
 {
+    return limited(drive, Platform::MountConventions::mac());
+}
+
+DriveInsight DriveInsight::limited(const DriveKit::Drive& drive, const Platform::MountConventions& conventions)
+{
     std::string interface;
     switch (drive.transport) {
     case DriveKit::Transport::sdCard: interface = text("SD card reader"); break;
@@ -134,6 +139,12 @@ DriveInsight DriveInsight::limited(const DriveKit::Drive& drive)
     case DriveKit::Transport::externalNVMe:
     case DriveKit::Transport::other: interface = text("External"); break;
     }
+    // A Mac's word for every other connection is "External"; a
+    // Linux computer also lists the disks inside it here (its own NVMe SSD
+    // whose read failed, a virtio, eMMC, SAS or SATA disk), which are not.
+    const bool linux = conventions.kind() == Platform::MountConventions::Kind::linux;
+    const bool inside = drive.transport == DriveKit::Transport::other || drive.transport == DriveKit::Transport::internalNVMe;
+    if (linux && inside && drive.isInternal) interface = text("Internal");
     DriveInsight insight;
     insight.general = generalRows(drive, reportedModel(drive), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                   interface, DriveKit::TransferMode::make(drive, std::nullopt));

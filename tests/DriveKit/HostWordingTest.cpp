@@ -24,6 +24,7 @@ const std::map<std::string, std::string, std::less<>> notTexts{
     {"Apple Fabric", "the interconnect a Mac's registry publishes for its internal SSD: a value read, never shown"},
     {"/Library/Apple/", "a folder of a Mac's system programs, matched against executables' paths"},
     {"/System/Library/CoreServices/Finder.app/", "the folder of a Mac's file manager, matched against executables' paths"},
+    {"macOSVersion", "a simulated machine file's key for the Mac's system version: a name read, never shown"},
 };
 
 } // namespace

@@ -1,0 +1,240 @@
+#include "Pelloran/model/ReportSummaries.h"
+
+#include "DriveKit/discovery/DriveNaming.h"
+#include "DriveKit/health/HealthRules.h"
+#include "DriveKit/smart/SMARTStatus.h"
+#include "DriveKit/smart/ata/ATASMARTLib.h"
+#include "DriveKit/text/LocalFormat.h"
+#include "Pelloran/catalog/PelloranText.h"
+#include "Pelloran/model/DriveLine.h"
+#include "Support/Logger.h"
+#include "Support/Numbers.h"
+
+#include <array>
+#include <map>
+#include <regex>
+
+namespace Pelloran {
+
+namespace {
+
+using DriveKit::Transport;
+
+std::string withoutEveryPCIe(std::string link)
+{
+    constexpr std::string_view word = "PCIe ";
+    for (auto at = link.find(word); at != std::string::npos; at = link.find(word, at)) link.erase(at, word.size());
+    return link;
+}
+
+// How the app groups the drive. A drive of transport `other` is read here only
+// when it offers ATA SMART in place (a SATA disk on the system's ATA driver),
+// and it stays in the group of other drives.
+DriveSummary::Kind reportKind(Transport transport)
+{
+    switch (transport) {
+    case Transport::internalNVMe: return DriveSummary::Kind::internalSSD;
+    case Transport::usb: return DriveSummary::Kind::usb;
+    case Transport::other: return DriveSummary::Kind::other;
+    case Transport::externalNVMe:
+    case Transport::sdCard: break;
+    }
+    return DriveSummary::Kind::thunderbolt;
+}
+
+std::optional<std::int64_t> optionalInt(std::optional<int> value)
+{
+    if (!value) return std::nullopt;
+    return *value;
+}
+
+} // namespace
+
+DriveSummary reportSummary(const DriveKit::Drive& drive, const DriveKit::HealthReport& report, std::string readSource,
+                           std::vector<DriveSummary::Field> healthLog, const Platform::MountConventions& conventions)
+{
+    DriveSummary summary;
+    summary.id = report.serial && !report.serial->empty() ? *report.serial : drive.bsdName;
+    summary.bsdName = drive.bsdName;
+    if (const auto startup = DriveKit::startupDriveName(drive, conventions)) {
+        summary.name = startup->fromModel ? cleanModelName(startup->name) : startup->name;
+    } else {
+        const auto shown = DriveKit::displayName(drive, conventions);
+        summary.name = shown.fromModel ? cleanModelName(shown.name) : shown.name;
+    }
+    summary.model = report.model;
+    summary.kind = reportKind(drive.transport);
+    const auto verdict = report.verdict();
+    summary.tier = DriveKit::tierOf(verdict);
+    summary.score = optionalInt(report.score);
+    summary.title = DriveSummary::pageTitle(summary.tier, drive.transport == Transport::internalNVMe, report.isReadOnly);
+    for (const auto& finding : report.findings) summary.findings.push_back(finding.message);
+    summary.lifeLeft = optionalInt(report.lifeRemainingPercent);
+    summary.temperatureC = optionalInt(report.temperatureC);
+    summary.powerOnHours = report.powerOnHours;
+    summary.dataWrittenBytes = report.dataWrittenBytes;
+    summary.capacityBytes = drive.sizeBytes;
+    if (drive.link) {
+        summary.link = drive.link->current;
+        summary.ceilingMBps = drive.link->ceilingMBps;
+        if (drive.link->capable) {
+            summary.linkNote = formatted("Supports %@", {DriveKit::LocalFormat::code(withoutEveryPCIe(*drive.link->capable))});
+        }
+    }
+    summary.readSource = std::move(readSource);
+    summary.healthLog = std::move(healthLog);
+    summary.isRAIDMember = drive.isRAIDMember;
+    summary.readOnly = report.isReadOnly;
+    summary.flaggedSignals = flaggedSignals(report.findings);
+    summary.transferMode = DriveKit::TransferMode::make(drive, report.sataLink);
+    summary.smartStatus = DriveKit::SMARTStatus::notSupported;
+    return summary;
+}
+
+DriveSummary nvmeSummary(const DriveKit::Drive& drive, const DriveKit::NVMeHealth& health,
+                         const Platform::MountConventions& conventions)
+{
+    const auto report = DriveKit::HealthRules::evaluate(health, drive);
+    auto summary = reportSummary(drive, report, nvmeReadSource(drive.transport == Transport::internalNVMe),
+                                 healthLogRows(report.details, true), conventions);
+    summary.lifeUsed = health.percentageUsed;
+    summary.spare = health.availableSpare;
+    summary.dataErrors = health.mediaErrors;
+    summary.forecast = report.forecast;
+    summary.line = driveLine(summary.tier, summary.lifeUsed, report.forecast, report.findings);
+    summary.insight = DriveInsight::nvme(health, drive);
+    summary.smartStatus = DriveKit::smartStatusFromCriticalWarning(health.criticalWarning);
+    return summary;
+}
+
+DriveSummary ataSummary(const DriveKit::Drive& drive, const DriveKit::HealthReport& report,
+                        const std::optional<std::string>& readSource, const Platform::MountConventions& conventions)
+{
+    std::string source = readSource
+                             ? *readSource
+                             : text("ATA SMART over USB, read through the enclosure's bridge. Pelloran unmounts the drive "
+                                    "for a few seconds while it reads, then macOS mounts it again.");
+    auto summary = reportSummary(drive, report, std::move(source), healthLogRows(report.details, false), conventions);
+    if (report.lifeRemainingPercent) summary.lifeUsed = 100 - static_cast<std::int64_t>(*report.lifeRemainingPercent);
+    if (report.ata) {
+        summary.spare = optionalInt(report.ata->spare);
+        const auto& reported = report.ata->reportedUncorrectable;
+        const auto& offline = report.ata->offlineUncorrectable;
+        if (reported || offline) {
+            summary.dataErrors = Support::Numbers::saturatingAdd(reported.value_or(0), offline.value_or(0));
+        }
+    }
+    summary.forecast = report.forecast;
+    summary.line = driveLine(summary.tier, summary.lifeUsed, report.forecast, report.findings);
+    summary.insight = DriveInsight::ata(report, drive);
+    return summary;
+}
+
+Support::Result<DriveSummary, LimitedCause> liveATASummary(const DriveKit::Drive& drive, const Platform::SMARTClients& clients,
+                                                          const Platform::MountConventions& conventions)
+{
+    using DriveKit::ATASMARTLib;
+    const auto attributes = ATASMARTLib::readAttributes(clients, drive.bsdName);
+    if (!attributes.ok()) {
+        const auto& failure = attributes.error();
+        if (failure.kind() == ATASMARTLib::ReadFailure::Kind::notCapable) return Support::failure(LimitedCause::noHealthData);
+        return Support::failure(limitedCauseOf(failure.code()));
+    }
+    if (attributes.value().empty()) return Support::failure(LimitedCause::noHealthData);
+
+    // A USB drive the system reads itself, or a disk on the system's own ATA driver.
+    const std::string source =
+        drive.transport == Transport::usb
+            ? text("ATA SMART through macOS's own USB storage driver, read live without unmounting anything.")
+            : text("ATA SMART through the system's own disk driver, read live without unmounting anything.");
+    const auto selfTests = ATASMARTLib::selfTestLog(clients, drive.bsdName);
+    auto report = DriveKit::HealthRules::evaluate(std::nullopt, attributes.value(), drive, source, selfTests);
+
+    const auto identity = ATASMARTLib::identify(clients, drive.bsdName);
+    if (identity.ok()) {
+        report.sataLink = identity.value().sataLink;
+    } else {
+        report.sataLink.reset();
+        Support::Logger("refresh").info("{}: no SATA link from IDENTIFY ({})", drive.bsdName, identity.error().description());
+    }
+
+    auto summary = ataSummary(drive, report, report.source, conventions);
+    summary.liveUSBHealth = drive.transport == Transport::usb;
+    summary.selfTests = report.selfTests;
+    return summary;
+}
+
+std::vector<std::string> flaggedSignals(const std::vector<DriveKit::Finding>& findings)
+{
+    using Signal = DriveKit::Finding::Signal;
+    std::array<bool, 4> seen{};
+    for (const auto& finding : findings) {
+        if (finding.verdict == DriveKit::Verdict::healthy || finding.verdict == DriveKit::Verdict::unknown) continue;
+        if (!finding.signal) continue;
+        switch (*finding.signal) {
+        case Signal::life: seen[0] = true; break;
+        case Signal::spare: seen[1] = true; break;
+        case Signal::errors: seen[2] = true; break;
+        case Signal::temp: seen[3] = true; break;
+        case Signal::sectors:
+        case Signal::selfTest:
+        case Signal::drive:
+        case Signal::connection: break;
+        }
+    }
+    constexpr std::array<std::string_view, 4> names{"life", "spare", "errors", "temp"};
+    std::vector<std::string> flagged;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (seen[i]) flagged.emplace_back(names[i]);
+    }
+    return flagged;
+}
+
+std::string cleanModelName(std::string_view name)
+{
+    static const std::regex capacity(R"(\s*\d+(\.\d+)?\s?(TB|GB)$)");
+    // Samsung's SATA and NVMe series as their models read without the maker's
+    // name (some bridges and firmware drop it): "SSD 870 QVO", "SSD 980 PRO".
+    // Only these get "Samsung" back: another maker's "SSD …" stays as it is.
+    static const std::regex samsungSeries(R"(^SSD (8[3-7]0|9[5-9]0)( .*)?$)");
+    std::string cleaned = std::regex_replace(std::string(name), capacity, "");
+    if (std::regex_match(cleaned, samsungSeries)) cleaned.replace(0, 4, "Samsung ");
+    return cleaned.empty() ? std::string(name) : cleaned;
+}
+
+std::vector<DriveSummary::Field> healthLogRows(const std::vector<DriveKit::Detail>& details, bool nvmeNotes)
+{
+    std::vector<DriveSummary::Field> rows;
+    rows.reserve(details.size());
+    for (const auto& detail : details) {
+        rows.push_back(DriveSummary::Field{detail.label, detail.value, nvmeNotes ? nvmeLogNote(detail.key) : std::string(),
+                                           detail.key});
+    }
+    return rows;
+}
+
+std::string nvmeReadSource(bool internal)
+{
+    return internal ? text("NVMe SMART, read live from the internal SSD.")
+                    : text("NVMe SMART over Thunderbolt, read live without unmounting anything.");
+}
+
+const std::string& nvmeLogNote(std::string_view key)
+{
+    // Built once, thread-safely, in the language of that moment.
+    static const std::map<std::string, std::string, std::less<>> notes{
+        {"Critical warning", text("Any bit set means trouble")},
+        {"Available spare", text("Reserve for worn-out blocks")},
+        {"Available spare threshold",
+         formatted("Below this is critical (unless it's %@ or more)", {DriveKit::LocalFormat::percent(90)})},
+        {"Percentage used", text("Of rated write endurance")},
+        {"Unsafe shutdowns", text("Lost power without a clean stop")},
+        {"Media and data integrity errors", text("Should be 0")},
+        {"Error log entries", text("Often harmless")},
+    };
+    static const std::string none;
+    const auto found = notes.find(key);
+    return found == notes.end() ? none : found->second;
+}
+
+} // namespace Pelloran
