@@ -1,5 +1,7 @@
 #include "Pelloran/store/DriveStore.h"
 
+#include "Pelloran/model/DriveLine.h"
+#include "Pelloran/model/FinishSummary.h"
 #include "Pelloran/model/HiddenDrives.h"
 #include "Pelloran/model/SharedFiles.h"
 #include "Pelloran/shell/AppLink.h"
@@ -56,6 +58,9 @@ std::vector<std::string> hiddenList(const Prefs* prefs)
 
 DriveStore::DriveStore(Environment environment, bool live) : env_(std::move(environment))
 {
+    if (!env_.lineWording.driveLine) env_.lineWording.driveLine = Pelloran::driveLine;
+    if (!env_.lineWording.raidSentence) env_.lineWording.raidSentence = Pelloran::raidSentence;
+    if (!env_.forecastSentence) env_.forecastSentence = Pelloran::forecastSentence;
     launchedAt_ = env_.clock->now();
     if (env_.defaults) {
         if (const auto saved = env_.defaults->stringArray(approvedUSBKey)) {
@@ -116,6 +121,14 @@ void DriveStore::landFirstRead(DriveReading reading)
     auto waiters = std::move(refreshWaiters_);
     refreshWaiters_.clear();
     for (auto& waiter : waiters) waiter();
+}
+
+std::function<DriveReading(const USBReports&, bool)> DriveStore::readerFor(std::shared_ptr<const DriveReadPass> pass)
+{
+    return [pass](const USBReports& reports, bool readLiveATA) {
+        auto result = pass->run(reports, readLiveATA);
+        return DriveReading{std::move(result.summaries), std::move(result.staleReportKeys)};
+    };
 }
 
 std::unique_ptr<DriveStore> DriveStore::sample(Environment environment, const std::vector<DriveSummary>& drives)

@@ -95,9 +95,10 @@ public:
         // Reads every drive (blocking; called on background work, never on
         // the store's thread). The read pass serialises commands per device.
         std::function<DriveReading(const USBReports& usbReports, bool readLiveATA)> readDrives;
-        // The wording a drive's line is rebuilt with when its history raises its tier.
+        // The wording a drive's line is rebuilt with when its history raises
+        // its tier (left empty: the read pass's own).
         SummaryLineWording lineWording;
-        // "About 4 years left at your current usage." for a forecast.
+        // "About 4 years left at your current usage." (left empty: the read pass's own).
         std::function<std::string(const DriveKit::LifeForecast&)> forecastSentence;
         Prefs* prefs = nullptr;
         Platform::UserDefaults* defaults = nullptr; // the standard settings ("approvedUSB", "lastTiers")
@@ -140,6 +141,9 @@ public:
     ~DriveStore();
     DriveStore(const DriveStore&) = delete;
     DriveStore& operator=(const DriveStore&) = delete;
+
+    // Reads drives with the read pass (the application's reader).
+    static std::function<DriveReading(const USBReports&, bool)> readerFor(std::shared_ptr<const DriveReadPass> pass);
 
     // A store showing the given drives with believable live speeds; it reads
     // nothing, starts nothing and never writes the approvals.

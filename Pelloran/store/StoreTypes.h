@@ -2,6 +2,7 @@
 
 #include "DriveKit/health/HealthReport.h"
 #include "DriveKit/scan/Result.h"
+#include "Pelloran/model/DriveReadPass.h"
 #include "Pelloran/model/DriveSummary.h"
 #include "Support/Clock.h"
 #include "Support/IsoDate.h"
@@ -15,10 +16,6 @@
 #include <vector>
 
 namespace Pelloran {
-
-// The reports of earlier USB hand-overs, by the USB key of the drive each
-// was read from.
-using USBReports = std::map<std::string, DriveKit::HealthReport>;
 
 // The arrival card on screen: the drive that was just plugged in.
 struct StoreArrival {
