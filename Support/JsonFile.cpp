@@ -62,7 +62,7 @@ std::string compactDate(Date now)
 
 } // namespace
 
-Result<void, WriteFailure> writeAtomically(const fs::path& path, std::string_view contents)
+Result<AtomicWriter, WriteFailure> AtomicWriter::open(const fs::path& path)
 {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     std::error_code error;
@@ -74,24 +74,74 @@ Result<void, WriteFailure> writeAtomically(const fs::path& path, std::string_vie
     std::string temporary = (folder / (path.filename().string() + ".tmp-XXXXXX")).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return failure(WriteFailure{errnoText("cannot create a temporary file for", path)});
-    if (!writeAll(fd, contents) || ::fsync(fd) != 0) {
-        const std::string text = errnoText("cannot write", path);
-        ::close(fd);
-        ::unlink(temporary.c_str());
+    return AtomicWriter(path, std::move(temporary), fd);
+}
+
+AtomicWriter::AtomicWriter(fs::path path, std::string temporary, int fd)
+    : path_(std::move(path)), temporary_(std::move(temporary)), fd_(fd)
+{
+}
+
+AtomicWriter::AtomicWriter(AtomicWriter&& other) noexcept
+    : path_(std::move(other.path_)), temporary_(std::move(other.temporary_)), fd_(other.fd_),
+      failure_(std::move(other.failure_))
+{
+    other.fd_ = -1;
+    other.temporary_.clear();
+}
+
+AtomicWriter::~AtomicWriter() { discard(); }
+
+void AtomicWriter::discard()
+{
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+bool AtomicWriter::append(std::string_view part)
+{
+    if (!failure_.empty() || fd_ < 0) return false;
+    if (!writeAll(fd_, part)) {
+        failure_ = errnoText("cannot write", path_);
+        return false;
+    }
+    return true;
+}
+
+Result<void, WriteFailure> AtomicWriter::commit()
+{
+    if (fd_ < 0) return failure(WriteFailure{"nothing to commit for " + path_.string()});
+    if (failure_.empty() && ::fsync(fd_) != 0) failure_ = errnoText("cannot write", path_);
+    if (!failure_.empty()) {
+        const std::string text = failure_;
+        discard();
         return failure(WriteFailure{text});
     }
+    const int fd = fd_;
+    fd_ = -1;
     if (::close(fd) != 0) {
-        const std::string text = errnoText("cannot close", path);
-        ::unlink(temporary.c_str());
+        const std::string text = errnoText("cannot close", path_);
+        discard();
         return failure(WriteFailure{text});
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string text = errnoText("cannot replace", path);
-        ::unlink(temporary.c_str());
+    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+        const std::string text = errnoText("cannot replace", path_);
+        discard();
         return failure(WriteFailure{text});
     }
-    syncFolder(folder);
+    temporary_.clear();
+    syncFolder(path_.has_parent_path() ? path_.parent_path() : fs::path("."));
     return {};
+}
+
+Result<void, WriteFailure> writeAtomically(const fs::path& path, std::string_view contents)
+{
+    auto writer = AtomicWriter::open(path);
+    if (!writer.ok()) return failure(writer.error());
+    writer->append(contents);
+    return writer->commit();
 }
 
 Result<void, WriteFailure> write(const fs::path& path, const nlohmann::json& value, int indent)

@@ -28,6 +28,33 @@ struct WriteFailure {
 // never a part. Missing parent folders are made (mode 0700). The file is 0600.
 Result<void, WriteFailure> writeAtomically(const std::filesystem::path& path, std::string_view contents);
 
+// The same, for contents written a part at a time (a large file need not be
+// held whole in memory): `open`, `append` the parts, then `commit`. A writer
+// destroyed before `commit` removes its temporary file and leaves the target
+// as it was.
+class AtomicWriter {
+public:
+    static Result<AtomicWriter, WriteFailure> open(const std::filesystem::path& path);
+    AtomicWriter(AtomicWriter&& other) noexcept;
+    AtomicWriter& operator=(AtomicWriter&&) = delete;
+    AtomicWriter(const AtomicWriter&) = delete;
+    AtomicWriter& operator=(const AtomicWriter&) = delete;
+    ~AtomicWriter();
+
+    // False once a part could not be written; `commit` then reports why.
+    bool append(std::string_view part);
+    Result<void, WriteFailure> commit();
+
+private:
+    AtomicWriter(std::filesystem::path path, std::string temporary, int fd);
+    void discard();
+
+    std::filesystem::path path_;
+    std::string temporary_;
+    int fd_ = -1;
+    std::string failure_;
+};
+
 // Writes the value as JSON; `indent` < 0 writes it on one line.
 Result<void, WriteFailure> write(const std::filesystem::path& path, const nlohmann::json& value, int indent = 2);
 

@@ -118,4 +118,28 @@ std::optional<Support::Date> ZonedCalendar::addingDays(Support::Date date, int d
     return fromUDate(moved);
 }
 
+std::optional<Calendar::YearDay> ZonedCalendar::yearAndDay(Support::Date date) const
+{
+    std::lock_guard lock(zone_->mutex);
+    auto& calendar = *zone_->calendar;
+    UErrorCode status = U_ZERO_ERROR;
+    calendar.setTime(toUDate(date), status);
+    const int32_t year = calendar.get(UCAL_EXTENDED_YEAR, status);
+    const int32_t day = calendar.get(UCAL_DAY_OF_YEAR, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return YearDay{year, day};
+}
+
+std::optional<int> ZonedCalendar::wholeDaysBetween(Support::Date from, Support::Date to) const
+{
+    std::lock_guard lock(zone_->mutex);
+    auto& calendar = *zone_->calendar;
+    UErrorCode status = U_ZERO_ERROR;
+    calendar.setTime(toUDate(from), status);
+    // fieldDifference moves the calendar towards the target and counts whole days.
+    const int32_t days = calendar.fieldDifference(toUDate(to), UCAL_DATE, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return days;
+}
+
 } // namespace DriveKit

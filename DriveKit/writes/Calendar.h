@@ -23,6 +23,19 @@ public:
     // time that the clocks skip that day becomes the next valid one. Nothing
     // when it cannot be computed.
     virtual std::optional<Support::Date> addingDays(Support::Date date, int days) const = 0;
+
+    // The year of the date and the ordinal of its day in that year (1 for the
+    // first day). Nothing when the calendar cannot tell.
+    struct YearDay {
+        int year = 0;
+        int dayOfYear = 1;
+        bool operator==(const YearDay&) const = default;
+    };
+    virtual std::optional<YearDay> yearAndDay(Support::Date) const { return std::nullopt; }
+    // How many whole calendar days lie from one date to another (negative
+    // when `to` is earlier): the day part of their difference. Nothing when
+    // the calendar cannot tell.
+    virtual std::optional<int> wholeDaysBetween(Support::Date, Support::Date) const { return std::nullopt; }
 };
 
 // The Gregorian calendar in a time zone of the ICU database. An hour begins
@@ -42,6 +55,8 @@ public:
     std::optional<Support::Date> startOfHour(Support::Date date) const override;
     Support::Date startOfDay(Support::Date date) const override;
     std::optional<Support::Date> addingDays(Support::Date date, int days) const override;
+    std::optional<YearDay> yearAndDay(Support::Date date) const override;
+    std::optional<int> wholeDaysBetween(Support::Date from, Support::Date to) const override;
 
 private:
     struct Zone;

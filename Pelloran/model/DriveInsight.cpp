@@ -11,6 +11,19 @@
 
 namespace Pelloran {
 
+const DriveInsight::Indicator* DriveInsight::Indicator::first(const std::string& key,
+                                                             const std::vector<Indicator>& indicators)
+{
+    for (const auto& indicator : indicators) {
+        if (indicator.key == key) return &indicator;
+    }
+    for (const auto& indicator : indicators) {
+        if (!indicator.key && indicator.label == key) return &indicator;
+    }
+    return nullptr;
+}
+
+
 std::string indicatorStatusLabel(DriveInsight::Indicator::Status status)
 {
     using Status = DriveInsight::Indicator::Status;

@@ -41,6 +41,10 @@ struct DriveInsight {
         // What lists identify the row by: its key when present, else its label.
         const std::string& id() const { return key ? *key : label; }
 
+        // The first indicator whose key is the text; failing that, the first
+        // without a key whose label is the text; nothing when neither exists.
+        static const Indicator* first(const std::string& key, const std::vector<Indicator>& indicators);
+
         // {"label", "value", "health" (left out when absent), "status" (0-4), "note", "key" (left out when absent)}
         nlohmann::json toJson() const;
         static Support::Result<Indicator, std::string> fromJson(const nlohmann::json& json);

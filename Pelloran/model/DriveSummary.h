@@ -109,6 +109,10 @@ struct DriveSummary {
 
     // A row's identity in the lists: the USB key when present, else `id`.
     const std::string& listKey() const { return usbKey ? *usbKey : id; }
+    // Who the drive is across launches and processes: "usb:" and the USB
+    // signature for a USB drive that has one; else its id when that is more
+    // than its BSD name; else "name:", its name, ":" and its capacity.
+    std::string knownKey() const;
 
     // ---- Wording and predicates (texts in the current language).
 
