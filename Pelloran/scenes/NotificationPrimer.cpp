@@ -86,9 +86,11 @@ std::string NotificationPrimer::noticeBody(bool notAsked)
 {
     const std::string scope = CommonWording::notificationScope();
     return notAsked ? formatted("macOS hasn't been asked. Allow notifications to hear when %@.", {scope})
-                    : formatted("macOS is holding them back, so you won't hear when %@. Turn on Allow "
-                                "notifications for Pelloran in System Settings.",
-                                {scope});
+                    : formatted(
+                          // clang-format off
+                          "macOS is holding them back, so you won't hear when %@. Turn on Allow notifications for Pelloran in System Settings.",
+                          // clang-format on
+                          {scope});
 }
 
 std::string NotificationPrimer::noticeButton(bool notAsked)

@@ -44,8 +44,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.fillRect(QRectF(0, 0, Sidebar::width, height()), sidebarMaterial(scheme_));
-        painter.fillRect(QRectF(Sidebar::width, 0, 1, height()), Palette(scheme_).hairline);
+        painter.fillRect(QRectF(0, 0, Sidebar::sidebarWidth, height()), sidebarMaterial(scheme_));
+        painter.fillRect(QRectF(Sidebar::sidebarWidth, 0, 1, height()), Palette(scheme_).hairline);
     }
 
 private:
@@ -78,7 +78,7 @@ MainWindow::MainWindow(WindowModel& model, ColorScheme scheme, std::optional<Pag
     setWindowFlag(Qt::FramelessWindowHint, true);
     setAttribute(Qt::WA_TranslucentBackground, true);
     setWindowTitle(QStringLiteral("Pelloran"));
-    resize(width, defaultHeight);
+    resize(windowWidth, defaultHeight);
     setMouseTracking(true);
 
     const Palette palette(scheme_);
@@ -96,17 +96,21 @@ MainWindow::MainWindow(WindowModel& model, ColorScheme scheme, std::optional<Pag
     areaLayout->setContentsMargins(pageSide, pageTop, pageSide, pageBottom);
     areaLayout->setSpacing(0);
     areaLayout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    looking_ = new QLabel(pageArea_);
+    // The line stands 40 pt in from every side of the page area's own padding.
+    auto* lookingHolder = new QWidget(pageArea_);
+    auto* lookingLayout = new QVBoxLayout(lookingHolder);
+    lookingLayout->setContentsMargins(40, 40, 40, 40);
+    looking_ = new QLabel(lookingHolder);
+    lookingLayout->addWidget(looking_);
     looking_->setTextFormat(Qt::PlainText);
     QFont mono = Fonts::mono();
     if (appUsesTracking()) Fonts::setTracking(mono, 1.4);
     looking_->setFont(mono);
     looking_->setText(QString::fromStdString(text("Looking for drives…")).toUpper());
-    looking_->setContentsMargins(40, 40, 40, 40);
     QPalette labelPalette = looking_->palette();
     labelPalette.setColor(QPalette::WindowText, palette.ink3);
     looking_->setPalette(labelPalette);
-    areaLayout->addWidget(looking_, 0, Qt::AlignTop | Qt::AlignLeft);
+    areaLayout->addWidget(lookingHolder, 0, Qt::AlignTop | Qt::AlignLeft);
     pageHolder_ = scrollIfLive(pageArea_, this);
     if (auto* scroller = qobject_cast<QScrollArea*>(pageHolder_)) scroller->setWidgetResizable(false);
 
@@ -207,7 +211,7 @@ void MainWindow::rebuildPage()
         pageView_->deleteLater();
         pageView_ = nullptr;
     }
-    looking_->setVisible(!selected);
+    looking_->parentWidget()->setVisible(!selected);
     if (selected) {
         QWidget* view = factory_ ? factory_(page_, *selected, pageArea_) : nullptr;
         // A page whose view is not built yet leaves the area empty.
@@ -225,11 +229,12 @@ void MainWindow::measurePage()
 {
     if (pageView_) {
         const int inner = pageAreaWidth - 2 * pageSide;
-        const double height =
-            pageView_->hasHeightForWidth() ? pageView_->heightForWidth(inner) : pageView_->sizeHint().height();
+        const double height = pageView_->hasHeightForWidth()
+                                  ? pageView_->heightForWidth(inner)
+                                  : std::max(pageView_->sizeHint().height(), pageView_->minimumHeight());
         pageMeasured(pageView_->objectName().toStdString(), std::max(0.0, height));
     } else {
-        pageMeasured(shownKey_, looking_->sizeHint().height());
+        pageMeasured(shownKey_, looking_->parentWidget()->sizeHint().height());
     }
     pageArea_->adjustSize();
     pageArea_->resize(pageAreaWidth, std::max(pageArea_->sizeHint().height(), pageHolder_->height()));
@@ -253,9 +258,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 void MainWindow::layOut()
 {
     background_->setGeometry(rect());
-    sidebarBacking_->setGeometry(0, 0, Sidebar::width + 1, height());
-    sidebar_->setGeometry(0, 0, Sidebar::width, height());
-    pageHolder_->setGeometry(Sidebar::width + 1, 0, pageAreaWidth, height());
+    sidebarBacking_->setGeometry(0, 0, Sidebar::sidebarWidth + 1, height());
+    sidebar_->setGeometry(0, 0, Sidebar::sidebarWidth, height());
+    pageHolder_->setGeometry(Sidebar::sidebarWidth + 1, 0, pageAreaWidth, height());
     if (pageHolder_ != pageArea_) {
         pageArea_->resize(pageAreaWidth, std::max(pageArea_->sizeHint().height(), height()));
     } else {

@@ -31,7 +31,7 @@ class WindowOnScreenRoot;
 // and falls back to the overview when the selected drive cannot show the page.
 class MainWindow : public QWidget {
 public:
-    static constexpr int width = 1120;
+    static constexpr int windowWidth = 1120;
     static constexpr int defaultHeight = 800;
     static constexpr int sidebarTopPadding = 46;
     static constexpr int pageAreaWidth = 888; // 1120 − 231 − 1

@@ -32,7 +32,7 @@ namespace {
 constexpr int sidePadding = 10;
 constexpr int bottomPadding = 12;
 constexpr int footerGap = 24;
-constexpr int columnWidth = Sidebar::width - 2 * sidePadding;
+constexpr int columnWidth = Sidebar::sidebarWidth - 2 * sidePadding;
 
 QString upper(const std::string& text) { return QString::fromStdString(text).toUpper(); }
 
@@ -241,7 +241,7 @@ QColor sidebarMaterial(ColorScheme scheme)
 Sidebar::Sidebar(WindowModel& model, ColorScheme scheme, double topPadding, WindowChrome& chrome, QWidget* parent)
     : QWidget(parent), model_(model), scheme_(scheme), palette_(scheme), topPadding_(topPadding), chrome_(chrome)
 {
-    setFixedWidth(width);
+    setFixedWidth(sidebarWidth);
     list_ = new QWidget(this);
     listLayout_ = new QVBoxLayout(list_);
     listLayout_->setContentsMargins(0, 0, 0, 0);
@@ -397,7 +397,9 @@ void Sidebar::updateFooter()
     footer_->setFigures(ownBytes(system.selfWrittenBytes, bench), cpuPercent(system), bench);
     footer_->setPage(page_);
     footer_->setFixedWidth(columnWidth);
-    footer_->setFixedHeight(footer_->heightForWidth(columnWidth));
+    const int height = footer_->heightForWidth(columnWidth);
+    footer_->setFixedHeight(height);
+    footerMeasured(height);
 }
 
 void Sidebar::resizeEvent(QResizeEvent*)

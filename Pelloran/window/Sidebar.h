@@ -32,7 +32,7 @@ QColor sidebarMaterial(ColorScheme scheme);
 // it needs to the window's height fit.
 class Sidebar : public QWidget {
 public:
-    static constexpr int width = 231;
+    static constexpr int sidebarWidth = 231;
     static constexpr int rowHeight = 32;
 
     // What a drive's context menu offers, in order.

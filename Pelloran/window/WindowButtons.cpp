@@ -3,6 +3,7 @@
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/kit/ButtonLook.h"
 #include "Pelloran/kit/Palette.h"
+#include "Pelloran/window/RenderRun.h"
 #include "Pelloran/window/WindowMetrics.h"
 
 #include <QtGui/QPainter>
@@ -144,7 +145,8 @@ bool WindowButtons::isLit() const
 
 void WindowButtons::relight()
 {
-    lit_.animateTo(isLit() ? 1 : 0, Motion::quick);
+    if (RenderRun::active()) lit_.set(isLit() ? 1 : 0); // drawn in its final state at once
+    else lit_.animateTo(isLit() ? 1 : 0, Motion::quick);
     for (auto* button : buttons_) button->update();
 }
 

@@ -34,9 +34,13 @@ TEST(MenuBarLabel, TheIconIsTheLogoThenTheScoreThenTheTriangle)
         const QImage image = MenuBarLabel::icon(c.score, c.attention, Qt::black, 2);
         EXPECT_EQ(image.height(), 32) << c.name;
         EXPECT_EQ(image.width(), int(std::ceil(c.width * 2))) << c.name;
-        // The triangle's apex column, 7 pt from its top: drawn only with attention.
+        // The triangle's middle, 4 pt in from the right edge and 8 pt down, with attention;
+        // without it the right end is the logo's or the score's, not a triangle's.
         const int apex = int((c.width - 4) * 2);
-        EXPECT_EQ(image.pixelColor(apex, int(8 * 2)).alpha() > 128, c.attention) << c.name;
+        if (c.attention) {
+            EXPECT_GT(image.pixelColor(apex, 16).alpha(), 128) << c.name;
+            EXPECT_EQ(image.pixelColor(apex, 2).alpha(), 0) << c.name << ": above the apex";
+        }
     }
 }
 

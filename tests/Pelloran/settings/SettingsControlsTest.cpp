@@ -61,7 +61,7 @@ TEST(SettingsControls, OnlyTheLastRowHasNoHairline)
         QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
         QPainter painter(&image);
-        row.render(&painter);
+        row.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
         painter.end();
         const QColor bottom = image.pixelColor(300, row.height() - 1);
         EXPECT_EQ(bottom != QColor(Qt::white), !last) << (last ? "last" : "not last");

@@ -12,6 +12,7 @@
 #include <QtCore/QDir>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtWidgets/QLabel>
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,14 @@ TEST(MainWindowRender, BothThemesOnTheSampleMachines)
             EXPECT_EQ(footer->geometry().width(), 211) << label;
             EXPECT_EQ(footer->geometry().bottom() + 1, window.height() - 12) << label;
             EXPECT_EQ(window.windowButtons()->geometry(), QRect(18, 16, 52, 12)) << label;
+            if (machine.drives.empty()) {
+                // "Looking for drives…" 40 pt inside the page area's padding (30 on top, 40 at the left).
+                const QPoint line = window.lookingLabel()->mapTo(&window, QPoint(0, 0));
+                EXPECT_EQ(line, QPoint(232 + 40 + 40, 30 + 40)) << label;
+            }
 
+            // A render shows the window as it looks inactive, its buttons unlit.
+            window.windowButtons()->showActive(false);
             const QImage image = render(window);
             ASSERT_EQ(image.width(), 2240) << "device pixel ratio 2";
             image.save(QString::fromStdString((renderFolder() / ("main-window-" + label + ".png")).string()));

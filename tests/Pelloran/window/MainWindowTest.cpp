@@ -98,7 +98,7 @@ TEST(MainWindow, WithoutADriveItLooksForDrivesWhateverThePage)
 {
     WindowFixture fixture;
     MainWindow& window = fixture.make(Page::settings);
-    EXPECT_FALSE(window.lookingLabel()->isHidden());
+    EXPECT_FALSE(window.lookingLabel()->parentWidget()->isHidden());
     EXPECT_EQ(window.lookingLabel()->text().toStdString(), "LOOKING FOR DRIVES…");
     EXPECT_EQ(window.pageView(), nullptr);
     EXPECT_EQ(window.background()->signal(), signal(Tier::healthy, ColorScheme::light));
@@ -111,7 +111,7 @@ TEST(MainWindow, WithoutADriveItLooksForDrivesWhateverThePage)
     failing.tier = Tier::failing;
     fixture.model.list = {failing};
     fixture.model.announce();
-    EXPECT_TRUE(window.lookingLabel()->isHidden());
+    EXPECT_TRUE(window.lookingLabel()->parentWidget()->isHidden());
     ASSERT_NE(window.pageView(), nullptr);
     EXPECT_EQ(window.background()->signal(), signal(Tier::failing, ColorScheme::light));
 }

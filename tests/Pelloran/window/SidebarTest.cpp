@@ -22,7 +22,7 @@ struct SidebarFixture {
     Sidebar& make()
     {
         sidebar = std::make_unique<Sidebar>(model, ColorScheme::dark, 46, chrome);
-        sidebar->resize(Sidebar::width, 800);
+        sidebar->resize(Sidebar::sidebarWidth, 800);
         return *sidebar;
     }
 

@@ -2,6 +2,7 @@
 #include "Pelloran/window/WindowChrome.h"
 #include "Pelloran/window/WindowMetrics.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
@@ -14,8 +15,8 @@ using namespace Pelloran;
 
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinite = std::numeric_limits<double>::infinity();
 
 struct Fitting {
     explicit Fitting(std::optional<QRect> visible = QRect(0, 25, 1440, 875))
@@ -56,10 +57,10 @@ TEST(WindowChrome, TheTargetIsTheTallerContentNeverBelow600)
         {"page rounds up", 770.2, 500, 771},
         {"sidebar taller", 650, 880.1, 881},
         {"no page yet", 0, 900, std::nullopt},
-        {"page not a number", nan, 900, std::nullopt},
-        {"page infinite", inf, 900, std::nullopt},
-        {"sidebar not a number is left out", 700, nan, 700},
-        {"sidebar infinite is left out", 700, inf, 700},
+        {"page not a number", notANumber, 900, std::nullopt},
+        {"page infinite", infinite, 900, std::nullopt},
+        {"sidebar not a number is left out", 700, notANumber, 700},
+        {"sidebar infinite is left out", 700, infinite, 700},
         {"negative page", -5, 900, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(WindowChrome::target(c.page, c.sidebar), c.expected) << c.name;
@@ -80,9 +81,9 @@ TEST(WindowChrome, TheFrameKeepsItsTopAndStaysOnTheVisibleArea)
         {"capped by a short screen", QRect(10, 0, 1120, 600), screen, 900, QRect(10, 0, 1120, 700)},
         {"moved up near the bottom", QRect(10, 400, 1120, 200), screen, 600, QRect(10, 100, 1120, 600)},
         {"without a screen", QRect(10, 20, 1120, 600), std::nullopt, 900, QRect(10, 20, 1120, 900)},
-        {"a target not a number changes nothing", QRect(10, 20, 1120, 600), std::nullopt, nan,
+        {"a target not a number changes nothing", QRect(10, 20, 1120, 600), std::nullopt, notANumber,
          QRect(10, 20, 1120, 600)},
-        {"an infinite target changes nothing", QRect(10, 20, 1120, 600), std::nullopt, inf, QRect(10, 20, 1120, 600)},
+        {"an infinite target changes nothing", QRect(10, 20, 1120, 600), std::nullopt, infinite, QRect(10, 20, 1120, 600)},
     };
     for (const Case& c : cases) EXPECT_EQ(WindowChrome::fittedFrame(c.frame, c.visible, c.target), c.expected) << c.name;
 }
@@ -123,7 +124,7 @@ TEST(WindowChrome, AHeightThatIsNotANumberNeverReachesTheWindow)
     Fitting fitting(std::nullopt); // no screen: nothing caps the height
     fitting.propose(700, 0);
     ASSERT_EQ(fitting.window.geometry().height(), 700);
-    for (const double bad : {nan, inf, -inf}) {
+    for (const double bad : {notANumber, infinite, -infinite}) {
         fitting.propose(bad, bad);
         fitting.propose(700, bad);
         fitting.chrome.runPendingFit();
