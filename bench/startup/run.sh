@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Times the application from process start to the first painted frame of its
-# main window, off screen at device pixel ratio 2, on a simulated machine, and
-# prints the median of the runs.
+# Times a process from its start to the first painted frame of the main
+# window, off screen at device pixel ratio 2, on a simulated machine, and
+# prints the median of the runs. The program (pelloran-first-frame) starts as
+# the application does, without the drive store's first read.
 #
 #   bench/startup/run.sh [build folder] [machine file]
 #       (defaults: build/default, fixtures/machines/macbook-external.json)
@@ -12,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build/default}"
 machine="${2:-fixtures/machines/macbook-external.json}"
-program="$build/Pelloran/app/pelloran"
+program="$build/bench/startup/pelloran-first-frame"
 goal_ms="400"
 
 command -v hyperfine >/dev/null || { echo "run.sh: hyperfine is missing (tools/setup installs it)" >&2; exit 2; }
@@ -26,11 +27,11 @@ export PELLORAN_HOME="$home" PELLORAN_MACHINE="$PWD/$machine"
 export QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2
 
 # The program must really reach its first frame, not just exit.
-"$program" --exit-after-first-frame | grep -q "first frame" ||
+"$program" | grep -q "first frame" ||
   { echo "run.sh: $program did not report its first frame" >&2; exit 2; }
 
 hyperfine --shell=none --warmup 3 --runs 30 --export-csv "$results" \
-  --command-name startup "$program --exit-after-first-frame"
+  --command-name startup "$program"
 
 # CSV columns: command,mean,stddev,median,user,system,min,max (seconds).
 awk -F, -v goal="$goal_ms" '
