@@ -65,7 +65,7 @@ TEST(DailySeries, WrittenPerDay)
 TEST(DailySeries, WrittenPerDayGivesTheLastDaysAskedFor)
 {
     std::vector<Reading> readings;
-    for (int day = 0; day < 40; ++day) readings.push_back(R(december(1) - std::chrono::hours(24 * day) + std::chrono::hours(12)).written(1000 - 10 * day));
+    for (int day = 0; day < 40; ++day) readings.push_back(R(december(1) - std::chrono::hours(24 * day) + std::chrono::hours(12)).written(static_cast<std::uint64_t>(1000 - 10 * day)));
     const auto series = DailySeries::writtenPerDay(readings, 30, berlin);
     ASSERT_EQ(series.size(), 30u);
     EXPECT_EQ(series.back(), (Day{december(1), 10}));
