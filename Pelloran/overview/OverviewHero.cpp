@@ -112,6 +112,7 @@ QWidget* makeOverviewHero(const OverviewInput& input, ColorScheme scheme, std::f
     auto* stack = new QVBoxLayout(block);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
+    stack->addStretch(1);
 
     // Meter row: the signal bars, the model, the device path.
     auto* meterRow = new QHBoxLayout;

@@ -75,7 +75,9 @@ void OverviewPage::build()
     mark->setObjectName("smartMark");
     dialColumn->addWidget(mark, 0, Qt::AlignHCenter);
     heroRow->addLayout(dialColumn);
-    heroRow->addWidget(makeOverviewHero(input_, scheme_, actions_.openBackupSettings, body_), 1, Qt::AlignVCenter);
+    // No alignment here: an aligned item would be sized from its hint and cut
+    // a wrapped line short; the hero centres itself with stretches instead.
+    heroRow->addWidget(makeOverviewHero(input_, scheme_, actions_.openBackupSettings, body_), 1);
     page->addLayout(heroRow);
     page->addSpacing(28 - 12);
     if (actions_.readout) page->addWidget(actions_.readout(body_));

@@ -21,6 +21,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -113,18 +114,24 @@ class Frame : public QWidget {
 public:
     Frame(OverviewInput input, ColorScheme scheme) : palette_(scheme)
     {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(32, 32, 32, 32);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(32, 32, 32, 32);
         page = new OverviewPage(std::move(input), scheme, {}, this);
         page->setRenderRun(true);
         page->setFixedWidth(OverviewPage::contentWidth);
-        layout->addWidget(page);
+        column->addWidget(page);
         setAttribute(Qt::WA_DontShowOnScreen);
         show();
         QApplication::processEvents();
-        resize(OverviewPage::contentWidth + 64, heightForWidth(OverviewPage::contentWidth + 64) > 0
-                                                    ? heightForWidth(OverviewPage::contentWidth + 64)
-                                                    : sizeHint().height());
+        const int width = OverviewPage::contentWidth + 64;
+        resize(width, column->totalHeightForWidth(width));
+        QApplication::processEvents();
+        // The picture ends under the lowest block the page shows.
+        int bottom = 0;
+        for (QWidget* widget : page->findChildren<QWidget*>()) {
+            if (widget->isVisible()) bottom = std::max(bottom, widget->mapTo(page, QPoint(0, widget->height())).y());
+        }
+        resize(width, bottom + 64);
         QApplication::processEvents();
     }
 
