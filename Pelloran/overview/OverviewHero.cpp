@@ -37,6 +37,8 @@ public:
         stack->addWidget(new TextBlock(toQString(advice.title), Fonts::system(13, FontWeight::semibold), palette.ink, 0, this));
         stack->addWidget(new TextBlock(toQString(advice.text), Fonts::system(12.5, FontWeight::regular), palette.ink2, 2, this));
         setFixedWidth(280);
+        // The paragraph wraps: the height follows from the fixed width, not from the hints.
+        setFixedHeight(stack->totalHeightForWidth(280));
     }
 
 protected:
@@ -97,6 +99,13 @@ void SmartMark::paintEvent(QPaintEvent*)
     part(text_.before, palette_.ink3);
     part(text_.status, text_.warns ? palette_.orange : palette_.ink2);
     part(text_.after, palette_.ink3);
+}
+
+QWidget* makeAdvicePopover(Tier tier, const Palette& palette, QWidget* parent)
+{
+    auto* popover = new AdvicePopover(tier, palette, parent);
+    popover->setObjectName("advicePopover");
+    return popover;
 }
 
 QWidget* makeOverviewHero(const OverviewInput& input, ColorScheme scheme, std::function<void()> openBackupSettings,
@@ -162,7 +171,7 @@ QWidget* makeOverviewHero(const OverviewInput& input, ColorScheme scheme, std::f
         ask->setObjectName("advice");
         const Tier tier = drive.tier;
         QObject::connect(ask, &QAbstractButton::clicked, ask, [ask, tier, palette] {
-            auto* popover = new AdvicePopover(tier, palette, ask);
+            auto* popover = makeAdvicePopover(tier, palette, ask);
             popover->setAttribute(Qt::WA_DeleteOnClose);
             popover->adjustSize();
             popover->move(ask->mapToGlobal(QPoint(ask->width() / 2 - popover->width() / 2, ask->height() + 6)));

@@ -34,6 +34,10 @@ private:
 QWidget* makeOverviewHero(const OverviewInput& input, ColorScheme scheme, std::function<void()> openBackupSettings,
                           QWidget* parent);
 
+// The popover behind "What should I do?": a title and a paragraph of advice
+// for the tier, 280 pt wide. A popup window of its own.
+QWidget* makeAdvicePopover(Tier tier, const Palette& palette, QWidget* parent);
+
 // The row of hero facts.
 QWidget* makeHeroFacts(const OverviewInput& input, const Palette& palette, QWidget* parent);
 

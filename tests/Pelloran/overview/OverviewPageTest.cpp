@@ -362,3 +362,31 @@ TEST(ChecksCard, ReadingDatesShowTimeTodayAndDayOtherwise)
     EXPECT_FALSE(older.contains(':'));
     EXPECT_FALSE(older.isEmpty());
 }
+
+TEST(AdvicePopover, RendersTheAdviceOfTheTierInBothThemes)
+{
+    const QString folder = QDir::current().absoluteFilePath("overview-renders");
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const Palette palette(scheme);
+        const QString themeFolder = folder + (scheme == ColorScheme::light ? "/lab" : "/void");
+        ASSERT_TRUE(QDir().mkpath(themeFolder));
+        for (const Tier tier : {Tier::warning, Tier::failing}) {
+            QWidget host;
+            QWidget* popover = makeAdvicePopover(tier, palette, &host);
+            popover->adjustSize();
+            EXPECT_EQ(popover->width(), 280);
+            std::vector<std::string> texts;
+            for (auto* widget : popover->findChildren<QWidget*>()) {
+                if (auto* block = dynamic_cast<TextBlock*>(widget)) texts.push_back(block->text().toStdString());
+            }
+            const auto advice = OverviewWording::advice(tier);
+            EXPECT_EQ(texts, (std::vector<std::string>{advice.title, advice.text}));
+            QImage image(popover->size() * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(palette.window);
+            popover->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+            const QString name = tier == Tier::warning ? "advice-warning.png" : "advice-failing.png";
+            EXPECT_TRUE(image.save(themeFolder + "/" + name));
+        }
+    }
+}
