@@ -112,12 +112,35 @@ void barChart(const Grid& grid, QPainterPath& strokes, QPainterPath&)
     strokes.addRect(QRectF(grid.at(11, 6.2), QSizeF(2.4 * unit, 5.8 * unit)));
 }
 
+// A seal (a circle with a scalloped rim) with a check mark inside.
+void checkmarkSeal(const Grid& grid, QPainterPath& strokes, QPainterPath&)
+{
+    constexpr int lobes = 12;
+    for (int i = 0; i <= 2 * lobes; ++i) {
+        const double angle = std::numbers::pi * static_cast<double>(i) / lobes;
+        const double radius = i % 2 == 0 ? 6.9 : 6.0;
+        const QPointF point = grid.at(8 + radius * std::sin(angle), 8 - radius * std::cos(angle));
+        if (i == 0) strokes.moveTo(point);
+        else strokes.lineTo(point);
+    }
+    strokes.closeSubpath();
+    line(grid, strokes, {{5.2, 8.2}, {7.2, 10.2}, {10.9, 6.1}});
+}
+
+// An open box with an arrow rising out of it.
+void squareAndArrowUp(const Grid& grid, QPainterPath& strokes, QPainterPath&)
+{
+    line(grid, strokes, {{5.6, 6.4}, {3.4, 6.4}, {3.4, 14.6}, {12.6, 14.6}, {12.6, 6.4}, {10.4, 6.4}});
+    line(grid, strokes, {{8, 10.6}, {8, 1.4}});
+    line(grid, strokes, {{5.4, 4}, {8, 1.4}, {10.6, 4}});
+}
+
 struct Entry {
     std::string_view name;
     Drawing drawing;
 };
 
-constexpr std::array<Entry, 7> table{{
+constexpr std::array<Entry, 9> table{{
     {"exclamationmark.triangle", warningTriangle},
     {"info.circle", infoCircle},
     {"gearshape", gear},
@@ -125,6 +148,8 @@ constexpr std::array<Entry, 7> table{{
     {"bell", bell},
     {"externaldrive", externalDrive},
     {"chart.bar.xaxis", barChart},
+    {"checkmark.seal", checkmarkSeal},
+    {"square.and.arrow.up", squareAndArrowUp},
 }};
 
 const Entry* find(std::string_view name)

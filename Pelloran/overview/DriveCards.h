@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Pelloran/kit/ColorScheme.h"
+#include "Pelloran/overview/OverviewModel.h"
+
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+namespace Pelloran {
+
+enum class OverviewLink;
+struct OverviewActions;
+
+// The overview's cards, each on the card surface. Every card is built whole
+// from the page's input; none keeps state of its own.
+
+// Live read and write speeds with their peaks, the speed chart and its legend.
+QWidget* makeActivityCard(const OverviewInput& input, ColorScheme scheme, const OverviewActions& actions,
+                          QWidget* parent);
+// What was written to the internal SSD since startup: swap, Pelloran, the rest.
+QWidget* makeWritesCard(const OverviewInput& input, ColorScheme scheme, const OverviewActions& actions,
+                        QWidget* parent);
+// One piece of advice, with the page that explains it and the report's share button.
+QWidget* makeTipCard(const OverviewInput& input, ColorScheme scheme, const OverviewActions& actions, QWidget* parent);
+// The drive's last four stored readings.
+QWidget* makeChecksCard(const OverviewInput& input, ColorScheme scheme, QWidget* parent);
+// How the drive's health was read, with links to the health data and the report.
+QWidget* makeHowCard(const OverviewInput& input, ColorScheme scheme, const OverviewActions& actions, QWidget* parent);
+
+// The date of a reading in its row: the time of day when it is today, else day and short month.
+QString readingDateText(Support::Date date, Support::Date now);
+
+} // namespace Pelloran

@@ -1,0 +1,129 @@
+#include "Pelloran/overview/OverviewPage.h"
+
+#include "Pelloran/kit/HealthCore.h"
+#include "Pelloran/kit/Motion.h"
+#include "Pelloran/kit/Tier.h"
+#include "Pelloran/overview/DriveCards.h"
+#include "Pelloran/overview/OverviewHero.h"
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QBoxLayout>
+
+namespace Pelloran {
+
+namespace {
+
+std::optional<double> scoreOf(const DriveSummary& drive)
+{
+    if (!drive.score) return std::nullopt;
+    return static_cast<double>(*drive.score);
+}
+
+} // namespace
+
+OverviewPage::OverviewPage(OverviewInput input, ColorScheme scheme, OverviewActions actions, QWidget* parent)
+    : QWidget(parent), input_(std::move(input)), scheme_(scheme), actions_(std::move(actions))
+{
+    setObjectName("overview");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    build();
+}
+
+OverviewPage::~OverviewPage() = default;
+
+void OverviewPage::setInput(OverviewInput input)
+{
+    const auto before = input_.drive.score;
+    const bool sameDrive = input.drive.id == input_.drive.id;
+    input_ = std::move(input);
+    // The dial is kept for the same drive so a new score moves it from the
+    // score it shows; everything else is built afresh.
+    const std::optional<double> shown = dial_ && sameDrive ? std::optional(dial_->face().shownScore) : std::nullopt;
+    build();
+    if (shown && input_.drive.score != before && !renderRun_) {
+        dial_->setScore(scoreOf(input_.drive).has_value() ? std::optional(*shown) : std::nullopt);
+        dial_->setScore(scoreOf(input_.drive), Motion::slow);
+    }
+}
+
+void OverviewPage::build()
+{
+    const auto& drive = input_.drive;
+    const Palette palette(scheme_);
+    if (body_) {
+        layout()->removeWidget(body_);
+        delete body_;
+        dial_ = nullptr;
+    }
+    body_ = new QWidget(this);
+    auto* page = new QVBoxLayout(body_);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(12);
+
+    // Hero row: the dial and its S.M.A.R.T. mark, then the hero.
+    auto* heroRow = new QHBoxLayout;
+    heroRow->setSpacing(40);
+    auto* dialColumn = new QVBoxLayout;
+    dialColumn->setSpacing(24);
+    const double size = dialSize(drive.kind);
+    dial_ = new HealthCore(scoreOf(drive), signal(drive.tier, scheme_), palette, size, true, true, body_);
+    dial_->setObjectName("dial");
+    dialColumn->addWidget(dial_, 0, Qt::AlignHCenter);
+    auto* mark = new SmartMark(drive.smartStatus, signal(drive.tier, scheme_).color(), palette, body_);
+    mark->setObjectName("smartMark");
+    dialColumn->addWidget(mark, 0, Qt::AlignHCenter);
+    heroRow->addLayout(dialColumn);
+    // No alignment here: an aligned item would be sized from its hint and cut
+    // a wrapped line short; the hero centres itself with stretches instead.
+    heroRow->addWidget(makeOverviewHero(input_, scheme_, actions_.openBackupSettings, body_), 1);
+    page->addLayout(heroRow);
+    page->addSpacing(28 - 12);
+    if (actions_.readout) page->addWidget(actions_.readout(body_));
+
+    for (const OverviewBlock block : overviewBlocks(drive, input_.heroOnly)) {
+        switch (block) {
+        case OverviewBlock::hero: break;
+        case OverviewBlock::volumes:
+            if (actions_.volumes) page->addWidget(actions_.volumes(body_));
+            break;
+        case OverviewBlock::activity: page->addWidget(makeActivityCard(input_, scheme_, actions_, body_)); break;
+        case OverviewBlock::writesAndTip: {
+            auto* row = new QHBoxLayout;
+            row->setSpacing(12);
+            auto* writes = makeWritesCard(input_, scheme_, actions_, body_);
+            writes->setFixedWidth(457);
+            auto* tip = makeTipCard(input_, scheme_, actions_, body_);
+            tip->setFixedWidth(339);
+            row->addWidget(writes);
+            row->addWidget(tip);
+            row->addStretch(1);
+            page->addLayout(row);
+            break;
+        }
+        case OverviewBlock::checksAndHow: {
+            auto* row = new QHBoxLayout;
+            row->setSpacing(12);
+            row->addWidget(makeChecksCard(input_, scheme_, body_), 1);
+            row->addWidget(makeHowCard(input_, scheme_, actions_, body_), 1);
+            page->addLayout(row);
+            break;
+        }
+        }
+    }
+    page->addStretch(1);
+    static_cast<QVBoxLayout*>(layout())->addWidget(body_);
+    if (isVisible()) body_->show();
+}
+
+void OverviewPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (renderRun_ || !dial_) return;
+    // The dial counts up from 0 each time the page comes on screen.
+    dial_->setScore(scoreOf(input_.drive).has_value() ? std::optional(0.0) : std::nullopt);
+    QTimer::singleShot(120, dial_, [dial = dial_, score = scoreOf(input_.drive)] { dial->setScore(score, Motion::slow); });
+}
+
+} // namespace Pelloran
