@@ -5,6 +5,13 @@
 
 namespace Pelloran::NotificationTexts {
 
+namespace {
+
+// The tier's display name ("Healthy", …), as the tier badges show it.
+std::string tierName(Tier tier) { return text("tier." + std::string(rawValue(tier))); }
+
+} // namespace
+
 std::string tierTitle(const std::string& name, Tier tier, bool readOnly)
 {
     switch (tier) {
@@ -62,7 +69,7 @@ Notifier::Note worseNote(const DriveFacts& drive, Tier former)
     Notifier::Note note;
     note.id = "worse." + drive.id + "." + std::string(rawValue(drive.tier));
     note.title = tierTitle(drive.name, drive.tier, drive.readOnly == true);
-    note.body = formatted("From %@ to %@. %@", {name(former), name(drive.tier), drive.line});
+    note.body = formatted("From %@ to %@. %@", {tierName(former), tierName(drive.tier), drive.line});
     note.hours = 24;
     return note;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Pelloran/kit/DriveKind.h"
-#include "Pelloran/kit/Tier.h"
+#include "Pelloran/model/DriveSummary.h"
+#include "Pelloran/model/Tier.h"
 #include "Pelloran/shell/Notifier.h"
 #include "Pelloran/shell/Prefs.h"
 
@@ -15,6 +15,8 @@ namespace Pelloran {
 // language: a drive got worse, runs hot, a volume is almost full, a plugged-in
 // drive was checked, a drive was ejected. Names are inserted as plain text.
 namespace NotificationTexts {
+
+using DriveKind = DriveSummary::Kind;
 
 struct Text {
     std::string title;

@@ -29,19 +29,17 @@ Notifier::Notifier(Platform::UserDefaults& defaults, Platform::UserNotifications
 {
 }
 
-void Notifier::post(const Note& note)
+Notifier::Posted Notifier::post(const Note& note)
 {
     if (const auto last = defaults_.date(timeKey(note.id))) {
         const double elapsed = std::chrono::duration<double>(clock_.now() - *last).count();
-        if (elapsed >= 0 && elapsed < note.hours * 3600.0) return;
+        if (elapsed >= 0 && elapsed < note.hours * 3600.0) return Posted::heldBack;
     }
     const auto status = notifications_.authorizationStatus();
-    if (permits(status)) {
-        deliver(note.id, note.title, note.body);
-        return;
-    }
+    if (permits(status)) return deliver(note.id, note.title, note.body) ? Posted::delivered : Posted::notDelivered;
     const bool declined = defaults_.boolean(declinedKey);
     if (status == Platform::NotificationAuthorization::notDetermined && !declined && !primerShowing_) {
+        const auto before = defaults_.date(timeKey(note.id));
         pending_ = note;
         primerShowing_ = true;
         if (primer_) {
@@ -49,9 +47,15 @@ void Notifier::post(const Note& note)
         } else {
             requestPermission();
         }
-        return;
+        if (primerShowing_) return Posted::waiting;
+        // Answered at once (no primer, or one that answered while shown).
+        return defaults_.date(timeKey(note.id)) != before ? Posted::delivered : Posted::notDelivered;
     }
-    if (primerShowing_) pending_ = note; // the one that waited before is dropped
+    if (primerShowing_) {
+        pending_ = note; // the one that waited before is dropped
+        return Posted::waiting;
+    }
+    return Posted::notDelivered;
 }
 
 bool Notifier::deliver(const std::string& id, const std::string& title, const std::string& body)

@@ -47,8 +47,15 @@ public:
     Notifier(Platform::UserDefaults& defaults, Platform::UserNotifications& notifications, const Support::Clock& clock,
              Primer* primer, std::function<std::string()> newIdentifier);
 
+    // What became of a posted notification.
+    enum class Posted {
+        delivered,    // the system took it now
+        heldBack,     // one of the same identity was delivered within its hours
+        waiting,      // it waits for the primer or the system's answer
+        notDelivered, // the system refused it, or notifications are not allowed
+    };
     // Applies the time limit, then delivers, asks through the primer, waits or drops.
-    void post(const Note& note);
+    Posted post(const Note& note);
     // Adds the notification now; records the time only when the system took it.
     bool deliver(const std::string& id, const std::string& title, const std::string& body);
     Platform::NotificationAuthorization authorizationStatus();

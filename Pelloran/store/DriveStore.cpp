@@ -1,0 +1,633 @@
+#include "Pelloran/store/DriveStore.h"
+
+#include "Pelloran/model/HiddenDrives.h"
+#include "Pelloran/model/SharedFiles.h"
+#include "Pelloran/shell/AppLink.h"
+#include "Pelloran/shell/Prefs.h"
+#include "Pelloran/store/DiskWatch.h"
+#include "Platform/defaults/UserDefaults.h"
+#include "Platform/smart/BlockStatistics.h"
+#include "Platform/system/SystemInfo.h"
+#include "Support/Logger.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <unicode/unistr.h>
+
+namespace Pelloran {
+
+namespace {
+
+const Support::Logger& refreshLog()
+{
+    static const Support::Logger logger{"refresh"};
+    return logger;
+}
+
+Support::Duration seconds(double value)
+{
+    return std::chrono::duration_cast<Support::Duration>(std::chrono::duration<double>(value));
+}
+
+double secondsBetween(Support::Date later, Support::Date earlier)
+{
+    return std::chrono::duration<double>(later - earlier).count();
+}
+
+// Whether `text` holds `part`, ignoring case as the user's language folds it.
+bool containsIgnoringCase(const std::string& text, const std::string& part)
+{
+    icu::UnicodeString haystack = icu::UnicodeString::fromUTF8(text);
+    icu::UnicodeString needle = icu::UnicodeString::fromUTF8(part);
+    haystack.foldCase();
+    needle.foldCase();
+    return haystack.indexOf(needle) >= 0;
+}
+
+std::vector<std::string> hiddenList(const Prefs* prefs)
+{
+    return prefs ? prefs->hiddenDrives() : std::vector<std::string>{};
+}
+
+} // namespace
+
+// ---- Creation.
+
+DriveStore::DriveStore(Environment environment, bool live) : env_(std::move(environment))
+{
+    launchedAt_ = env_.clock->now();
+    if (env_.defaults) {
+        if (const auto saved = env_.defaults->stringArray(approvedUSBKey)) {
+            usbApprovals_.approved.insert(saved->begin(), saved->end());
+        }
+    }
+    if (!env_.readingsFile.empty()) readingHistory_ = std::make_unique<ReadingHistory>(env_.readingsFile);
+    if (!live || !env_.readDrives || !env_.background || !env_.queue) return;
+
+    // The first read runs away from the store's thread, so a drive that does
+    // not answer never holds up the start; the store is empty until it lands.
+    firstReadPending_ = true;
+    std::weak_ptr<Alive> alive = alive_;
+    auto read = env_.readDrives;
+    auto* queue = env_.queue;
+    env_.background->run([this, alive, read, queue] {
+        DriveReading reading = read(USBReports{}, true);
+        queue->post([this, alive, reading = std::move(reading)]() mutable {
+            if (alive.lock()) landFirstRead(std::move(reading));
+        });
+    });
+}
+
+DriveStore::~DriveStore()
+{
+    watch_.reset(); // no disk event reaches the store from here on
+    if (env_.scheduler) {
+        for (auto task : {pendingTask_, pollerTask_, tickerTask_, samplerTask_}) {
+            if (task) env_.scheduler->cancel(*task);
+        }
+    }
+}
+
+void DriveStore::landFirstRead(DriveReading reading)
+{
+    firstReadPending_ = false;
+    // A refresh that was applied first saw newer facts: keep them.
+    if (refreshOrder_.applied > 0) return;
+    const Support::Date now = env_.clock->now();
+    setAllDrives(std::move(reading.summaries));
+
+    const auto visible = drives();
+    std::optional<std::string> chosen;
+    if (const auto* wanted = LaunchFacts::value(env_.arguments, "--drive")) {
+        const auto match = std::find_if(visible.begin(), visible.end(),
+                                        [&](const DriveSummary& d) { return containsIgnoringCase(d.name, *wanted); });
+        if (match != visible.end()) chosen = match->id;
+    }
+    if (!chosen && !visible.empty()) chosen = visible.front().id;
+    setSelectedID(chosen);
+
+    assign(lastRefresh_, std::optional<Support::Date>(now), Field::lastRefresh);
+    updateSystemStats();
+    loadReadingsIfEmpty(now);
+    setAllDrives(decorate(allDrives_));
+    recordReadings(now);
+
+    auto waiters = std::move(refreshWaiters_);
+    refreshWaiters_.clear();
+    for (auto& waiter : waiters) waiter();
+}
+
+std::unique_ptr<DriveStore> DriveStore::sample(Environment environment, const std::vector<DriveSummary>& drives)
+{
+    auto store = std::make_unique<DriveStore>(std::move(environment), false);
+    store->setPersistsApprovals(false);
+    store->setUSBApprovals({});
+    store->setAllDrives(drives);
+    const auto visible = store->drives();
+    store->setSelectedID(visible.empty() ? std::nullopt : std::optional<std::string>(visible.front().id));
+    auto speeds = store->speeds_;
+    auto history = store->history_;
+    auto peaks = store->peaks_;
+    for (const auto& drive : visible) {
+        const double base = drive.kind == DriveSummary::Kind::usb ? 30.0 : 120.0;
+        std::vector<Speed> samples;
+        samples.reserve(historyLength);
+        for (std::size_t i = 0; i < historyLength; ++i) {
+            const double read = base * (std::fabs(std::sin(static_cast<double>(i) / 5.0)) + 0.5) * 1'000'000.0;
+            const double write = i % 17 < 6 ? 180'000'000.0 : 4'000'000.0;
+            samples.push_back({read, write});
+        }
+        speeds[drive.bsdName] = samples.back();
+        history[drive.bsdName] = std::move(samples);
+        peaks[drive.bsdName] = Speed{base * 1'600'000.0, 210'000'000.0};
+    }
+    store->speeds_ = std::move(speeds);
+    store->history_ = std::move(history);
+    store->peaks_ = std::move(peaks);
+    store->changed(Field::history);
+    store->changed(Field::speeds);
+    store->changed(Field::peaks);
+    return store;
+}
+
+// ---- Observation.
+
+DriveStore::ObserverId DriveStore::observe(Observer observer)
+{
+    const ObserverId id = nextObserver_++;
+    observers_.emplace(id, std::move(observer));
+    return id;
+}
+
+void DriveStore::removeObserver(ObserverId id) { observers_.erase(id); }
+
+void DriveStore::changed(Field which)
+{
+    // Observers may add or remove observers while they are told.
+    const auto current = observers_;
+    for (const auto& [id, observer] : current) {
+        if (observers_.count(id) > 0) observer(which);
+    }
+}
+
+void DriveStore::setAllDrives(std::vector<DriveSummary> drives) { assign(allDrives_, std::move(drives), Field::allDrives); }
+void DriveStore::setSelectedID(std::optional<std::string> id) { assign(selectedID_, std::move(id), Field::selectedID); }
+void DriveStore::setArrival(std::optional<StoreArrival> arrival) { assign(arrival_, std::move(arrival), Field::arrival); }
+void DriveStore::setEjectStates(std::map<std::string, EjectState> states)
+{
+    assign(ejectStates_, std::move(states), Field::ejectStates);
+}
+void DriveStore::setUSBReadStates(std::map<std::string, USBReadState> states)
+{
+    assign(usbReadStates_, std::move(states), Field::usbReadStates);
+}
+void DriveStore::setUSBReads(std::set<std::string> keys) { assign(usbReads_, std::move(keys), Field::usbReads); }
+void DriveStore::setRecentUSBReads(std::map<std::string, Support::Date> reads)
+{
+    assign(recentUSBReads_, std::move(reads), Field::recentUSBReads);
+}
+void DriveStore::setCancelledUSBReads(std::map<std::string, USBStep> steps)
+{
+    assign(cancelledUSBReads_, std::move(steps), Field::cancelledUSBReads);
+}
+void DriveStore::setUSBScans(std::map<std::string, DriveKit::SurfaceScan::Result> scans)
+{
+    usbScans_ = std::move(scans); // scan results have no equality: always told
+    changed(Field::usbScans);
+}
+void DriveStore::setUSBReports(USBReports reports)
+{
+    usbReports_ = std::move(reports);
+    changed(Field::usbReports);
+}
+void DriveStore::setReadings(std::vector<Reading> readings) { assign(readings_, std::move(readings), Field::readings); }
+void DriveStore::setSpeedData(std::map<std::string, Speed> speeds, std::map<std::string, std::vector<Speed>> history,
+                              std::map<std::string, Speed> peaks)
+{
+    assign(speeds_, std::move(speeds), Field::speeds);
+    assign(history_, std::move(history), Field::history);
+    assign(peaks_, std::move(peaks), Field::peaks);
+}
+void DriveStore::setPersistsApprovals(bool persists) { assign(persistsApprovals_, persists, Field::persistsApprovals); }
+
+void DriveStore::setUSBApprovals(USBApprovals approvals)
+{
+    assign(usbApprovals_, std::move(approvals), Field::usbApprovals);
+    if (!persistsApprovals_ || !env_.defaults) return;
+    // Saved on every assignment, also an unchanged one.
+    env_.defaults->set(approvedUSBKey, nlohmann::json(std::vector<std::string>(usbApprovals_.approved.begin(),
+                                                                                usbApprovals_.approved.end())));
+    env_.defaults->remove(optedOutUSBKey);
+}
+
+void DriveStore::requestAbout()
+{
+    ++aboutRequests_;
+    changed(Field::aboutRequests);
+}
+void DriveStore::requestSettings()
+{
+    ++settingsRequests_;
+    changed(Field::settingsRequests);
+}
+void DriveStore::requestDrive()
+{
+    ++driveRequests_;
+    changed(Field::driveRequests);
+}
+
+// ---- Lookups.
+
+std::vector<DriveSummary> DriveStore::drives() const
+{
+    const auto hidden = hiddenList(env_.prefs);
+    std::vector<DriveSummary> visible;
+    visible.reserve(allDrives_.size());
+    for (const auto& drive : allDrives_) {
+        if (!HiddenDrives::isHidden(drive, hidden)) visible.push_back(drive);
+    }
+    return visible;
+}
+
+std::vector<Reading> DriveStore::readings(const std::string& driveID) const { return readingsOfDrive(readings_, driveID); }
+
+std::optional<DriveSummary> DriveStore::selectedDrive() const
+{
+    const auto visible = drives();
+    if (visible.empty()) return std::nullopt;
+    if (selectedID_) {
+        for (const auto& drive : visible) {
+            if (drive.id == *selectedID_) return drive;
+        }
+    }
+    return visible.front();
+}
+
+std::optional<DriveSummary> DriveStore::internalDrive() const
+{
+    for (const auto& drive : drives()) {
+        if (drive.kind == DriveSummary::Kind::internalSSD) return drive;
+    }
+    return std::nullopt;
+}
+
+std::optional<DriveSummary> DriveStore::worstDrive() const
+{
+    std::optional<DriveSummary> worst;
+    for (const auto& drive : drives()) {
+        if (drive.tier == Tier::limited) continue;
+        if (!worst || alertRank(drive.tier) > alertRank(worst->tier)) worst = drive;
+    }
+    return worst;
+}
+
+bool DriveStore::checksOnArrival(const DriveSummary& drive) const
+{
+    const bool autoCheck = env_.prefs && env_.prefs->autoCheckUSB();
+    const bool offers = drive.offersUSBCheck(env_.usbAvailable);
+    const bool approved = drive.usbSignature && usbApprovals_.approved.count(*drive.usbSignature) > 0;
+    const bool pastGrace = secondsBetween(env_.clock->now(), launchedAt_) > arrivalGraceSeconds;
+    return autoCheck && offers && approved && pastGrace && drive.tier == Tier::limited;
+}
+
+std::optional<std::int64_t> DriveStore::recentReadings(const DriveSummary& drive) const
+{
+    const Support::Date cutOff = env_.clock->now() - std::chrono::seconds(2'592'000);
+    std::optional<std::int64_t> hottest = drive.temperatureC;
+    for (const auto& reading : readings_) {
+        if (reading.driveID != drive.id || reading.date < cutOff || !reading.temperatureC) continue;
+        if (!hottest || *reading.temperatureC > *hottest) hottest = reading.temperatureC;
+    }
+    return hottest;
+}
+
+void DriveStore::updateSystemStats()
+{
+    if (!env_.systemInfo || !env_.blockStatistics) return;
+    const auto internal = internalDrive();
+    const SystemStats fresh = SystemStats::sample(*env_.systemInfo, *env_.blockStatistics,
+                                                  internal ? std::optional<std::string>(internal->bsdName) : std::nullopt);
+    assign(system_, SystemStats::keeping(system_, fresh), Field::system);
+}
+
+// ---- Links.
+
+std::optional<DriveStore::LinkTarget> DriveStore::drive(const std::string& url, const std::vector<DriveSummary>& drives)
+{
+    // The scheme is compared exactly: "Pelloran://" is not the application's.
+    if (url.compare(0, AppLink::scheme.size(), AppLink::scheme) != 0) return std::nullopt;
+    const auto link = AppLink::parse(url);
+    if (!link) return std::nullopt;
+    LinkTarget target;
+    if (!link->id) return target;
+    for (const auto& candidate : drives) {
+        if (candidate.knownKey() == *link->id || candidate.id == *link->id) {
+            target.drive = candidate;
+            break;
+        }
+    }
+    if (link->kind == AppLink::Kind::benchmark && target.drive) {
+        const auto& d = *target.drive;
+        target.benchmark = d.tier != Tier::failing && d.tier != Tier::failed && d.readOnly != true && d.mountPoint.has_value();
+    }
+    return target;
+}
+
+bool DriveStore::open(const std::string& url, const std::function<void(const std::string&)>& requestBenchmark)
+{
+    const auto target = drive(url, drives());
+    if (!target) return false;
+    if (target->drive) {
+        setSelectedID(target->drive->id);
+        if (target->benchmark && requestBenchmark) requestBenchmark(target->drive->id);
+    }
+    requestDrive();
+    return true;
+}
+
+// ---- Refresh.
+
+std::optional<Support::Scheduler::TaskId> DriveStore::later(double delaySeconds, std::function<void()> task)
+{
+    if (!env_.scheduler) return std::nullopt;
+    std::weak_ptr<Alive> alive = alive_;
+    return env_.scheduler->schedule(seconds(delaySeconds), [alive, task = std::move(task)] {
+        if (alive.lock()) task();
+    });
+}
+
+void DriveStore::refresh(std::function<void()> done)
+{
+    if (!env_.readDrives || !env_.background || !env_.queue) {
+        if (done) done();
+        return;
+    }
+    USBReports copied = usbReports_;
+    const Support::Date readStarted = env_.clock->now();
+    const Support::Duration startedUptime = env_.clock->uptime();
+    ++refreshOrder_.issued;
+    changed(Field::refreshOrder);
+    const std::int64_t number = refreshOrder_.issued;
+
+    std::weak_ptr<Alive> alive = alive_;
+    auto read = env_.readDrives;
+    auto* queue = env_.queue;
+    env_.background->run([=, this, done = std::move(done)]() mutable {
+        DriveReading reading = read(copied, true);
+        queue->post([=, this, reading = std::move(reading), done = std::move(done)]() mutable {
+            if (!alive.lock()) return;
+            apply(number, readStarted, startedUptime, std::move(copied), std::move(reading));
+            if (done) done();
+        });
+    });
+}
+
+void DriveStore::awaitRefresh(std::function<void()> done)
+{
+    if (done) refreshWaiters_.push_back(std::move(done));
+}
+
+std::vector<std::string> DriveStore::mountChanges(const std::vector<DriveSummary>& before,
+                                                  const std::vector<DriveSummary>& after)
+{
+    const auto word = [](const DriveSummary& d) -> std::string {
+        if (d.isNotMounted()) return "not mounted";
+        return d.mountPoint ? "mounted" : "no volumes";
+    };
+    std::vector<std::string> lines;
+    for (const auto& drive : after) {
+        if (drive.kind == DriveSummary::Kind::internalSSD) continue;
+        const auto old = std::find_if(before.begin(), before.end(), [&](const DriveSummary& d) { return d.id == drive.id; });
+        if (old == before.end()) continue;
+        if (old->isNotMounted() == drive.isNotMounted()) continue;
+        lines.push_back(drive.bsdName + ": " + word(*old) + " \u2192 " + word(drive));
+    }
+    return lines;
+}
+
+void DriveStore::loadReadingsIfEmpty(Support::Date now)
+{
+    if (!readingHistory_ || !readings_.empty()) return;
+    // An empty round loads the file (moving an unreadable one aside) and adds nothing.
+    const std::int64_t keepDays = env_.prefs ? env_.prefs->keepDaysInUse() : 1;
+    readingHistory_->record({}, keepDays, std::nullopt, now);
+    setReadings(readingHistory_->readings());
+}
+
+void DriveStore::recordReadings(Support::Date now)
+{
+    if (!readingHistory_) return;
+    // A keep-days of 0 or less never empties the history: at least one day is kept.
+    const std::int64_t keepDays = env_.prefs ? env_.prefs->keepDaysInUse() : 1;
+    readingHistory_->record(allDrives_, keepDays, system_, now);
+    setReadings(readingHistory_->readings());
+}
+
+void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::Duration startedUptime,
+                       USBReports copiedReports, DriveReading reading)
+{
+    (void)copiedReports;
+    const double elapsed = env_.clock->secondsSince(startedUptime);
+    const bool shown = refreshOrder_.applied < number;
+    if (shown) refreshOrder_.applied = number;
+    changed(Field::refreshOrder);
+    if (elapsed > slowRefreshSeconds) {
+        refreshLog().notice("refresh {} took {:.1f} s; {}", number, elapsed, shown ? "shown" : "dropped, a later one was shown");
+    }
+    if (!shown) return;
+
+    const Support::Date now = env_.clock->now();
+    loadReadingsIfEmpty(now);
+    std::vector<DriveSummary> list = decorate(reading.summaries);
+
+    // Drives away for a USB hand-over stay listed at their old place.
+    for (std::size_t index = 0; index < allDrives_.size(); ++index) {
+        const auto& previous = allDrives_[index];
+        if (!previous.usbKey || usbReads_.count(*previous.usbKey) == 0) continue;
+        const bool listed = std::any_of(list.begin(), list.end(),
+                                        [&](const DriveSummary& d) { return d.usbKey && *d.usbKey == *previous.usbKey; });
+        if (listed) continue;
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())), previous);
+    }
+
+    const bool isFirstRead = !lastRefresh_.has_value();
+    for (const auto& line : mountChanges(allDrives_, list)) refreshLog().notice("{}", line);
+
+    RefreshPlan::Inputs inputs;
+    inputs.previous = allDrives_;
+    inputs.drives = list;
+    inputs.selectedID = selectedID_;
+    inputs.selectionKey = selectionKey_;
+    inputs.knownUSB = {previousUSBKeys_.begin(), previousUSBKeys_.end()};
+    inputs.reading = usbReads_;
+    inputs.recentReads = recentUSBReads_;
+    inputs.arrival = arrival_;
+    inputs.isFirstRead = isFirstRead;
+    for (const auto& [key, report] : usbReports_) inputs.reports.insert(key);
+    for (const auto& [key, scan] : usbScans_) inputs.scans.insert(key);
+    inputs.readStarted = readStarted;
+    inputs.now = now;
+    inputs.checksOnArrival = [this](const DriveSummary& d) { return checksOnArrival(d); };
+    const RefreshPlan plan = RefreshPlan::make(std::move(inputs));
+
+    assign(selectionKey_, plan.selectionKey, Field::selectionKey);
+    setAllDrives(list);
+    if (plan.selectedID != selectedID_) setSelectedID(plan.selectedID);
+
+    postAlerts(allDrives_);
+
+    assign(previousUSBKeys_, plan.knownUSB, Field::previousUSBKeys);
+    if (plan.arriving) {
+        setArrival(plan.arriving->card);
+        if (plan.arriving->card.autoRead) {
+            if (env_.startUSBRead) env_.startUSBRead(plan.arriving->drive, true);
+        } else if (env_.driveChecked) {
+            env_.driveChecked(plan.arriving->drive);
+        }
+    }
+    if (plan.closesArrival) setArrival(std::nullopt);
+    setRecentUSBReads(plan.recentReads);
+
+    // Reports and scans of drives no longer listed go; so do reports the read
+    // found belong to another drive now.
+    std::set<std::string> droppedReports = plan.droppedReports;
+    droppedReports.insert(reading.staleReportKeys.begin(), reading.staleReportKeys.end());
+    for (const auto& key : droppedReports) usbReports_.erase(key);
+    changed(Field::usbReports);
+    if (!plan.droppedScans.empty()) {
+        auto scans = usbScans_;
+        for (const auto& key : plan.droppedScans) scans.erase(key);
+        setUSBScans(std::move(scans));
+    }
+
+    // USB read states stay for drives listed, reading or recently read.
+    std::set<std::string> keep(usbReads_.begin(), usbReads_.end());
+    for (const auto& drive : list) {
+        if (drive.usbKey) keep.insert(*drive.usbKey);
+    }
+    for (const auto& [key, ended] : recentUSBReads_) keep.insert(key);
+    auto states = usbReadStates_;
+    std::erase_if(states, [&](const auto& entry) { return keep.count(entry.first) == 0; });
+    setUSBReadStates(std::move(states));
+    auto cancelled = cancelledUSBReads_;
+    std::erase_if(cancelled, [&](const auto& entry) { return keep.count(entry.first) == 0; });
+    setCancelledUSBReads(std::move(cancelled));
+
+    // Eject states: a refusal or an eject under way stays; the others only
+    // while the drive is listed without a mount point.
+    auto ejects = ejectStates_;
+    std::erase_if(ejects, [&](const auto& entry) {
+        const auto kind = entry.second.kind;
+        if (kind == EjectState::Kind::refused || kind == EjectState::Kind::ejecting) return false;
+        return !std::any_of(list.begin(), list.end(),
+                            [&](const DriveSummary& d) { return d.id == entry.first && !d.mountPoint; });
+    });
+    setEjectStates(std::move(ejects));
+
+    assign(lastRefresh_, std::optional<Support::Date>(now), Field::lastRefresh);
+    updateSystemStats();
+    recordReadings(now);
+    publishSharedState();
+
+    // The selection settles last. The rule: only a visible drive is
+    // chosen as the fallback, as everywhere else a selection is made.
+    const bool selectedListed =
+        selectedID_ && std::any_of(list.begin(), list.end(), [&](const DriveSummary& d) { return d.id == *selectedID_; });
+    if (!selectedListed) {
+        const bool awayForRead = selectedID_ && selectionKey_ && selectionKey_->usb && usbReads_.count(*selectionKey_->usb) > 0;
+        if (!awayForRead) {
+            const auto visible = drives();
+            setSelectedID(visible.empty() ? std::nullopt : std::optional<std::string>(visible.front().id));
+        }
+    }
+
+    auto waiters = std::move(refreshWaiters_);
+    refreshWaiters_.clear();
+    for (auto& waiter : waiters) waiter();
+}
+
+// ---- Publishing.
+
+void DriveStore::publishSharedState()
+{
+    const Support::Date now = env_.clock->now();
+    const auto published = SharedFiles::publish(allDrives_, hiddenList(env_.prefs), now);
+    const bool reload = widgetGate_.shouldReload(drives(), now);
+    changed(Field::widgetGate);
+    if ((published.hiddenWritten || reload) && env_.reloadWidgetTimelines) env_.reloadWidgetTimelines();
+}
+
+// ---- Start and loops.
+
+void DriveStore::start()
+{
+    if (started_) return;
+    if (env_.launch.isRenderLaunch || env_.launch.isScanDemo) return;
+    started_ = true;
+
+    if (env_.prefs) {
+        std::weak_ptr<Alive> alive = alive_;
+        env_.prefs->setOnHiddenDrivesChange([this, alive] {
+            if (alive.lock()) publishSharedState();
+        });
+    }
+    refresh();
+    runPoller();
+    runSystemTicker();
+    if (env_.startWritesSampling) env_.startWritesSampling();
+    startWatching();
+    if (LaunchFacts::hasArgument(env_.arguments, "--cycle-drives")) {
+        later(0.9, [this] { runCycleDrives(0); });
+    }
+    if (LaunchFacts::hasArgument(env_.arguments, "--demo-arrival")) {
+        later(2.0, [this] { runDemoArrival(); });
+    }
+}
+
+void DriveStore::runPoller()
+{
+    const std::int64_t minutes = env_.prefs ? env_.prefs->checkMinutesInUse() : 1;
+    pollerTask_ = later(static_cast<double>(std::max<std::int64_t>(1, minutes)) * 60.0, [this] {
+        pollerTask_.reset();
+        std::weak_ptr<Alive> alive = alive_;
+        refresh([this, alive] {
+            if (alive.lock()) runPoller();
+        });
+    });
+}
+
+void DriveStore::runSystemTicker()
+{
+    tickerTask_ = later(systemTickSeconds, [this] {
+        updateSystemStats();
+        runSystemTicker();
+    });
+}
+
+void DriveStore::runCycleDrives(int step)
+{
+    const auto visible = drives();
+    if (!visible.empty()) setSelectedID(visible[static_cast<std::size_t>(step) % visible.size()].id);
+    if (step + 1 < 12) later(0.9, [this, step] { runCycleDrives(step + 1); });
+}
+
+void DriveStore::runDemoArrival()
+{
+    for (const auto& drive : drives()) {
+        if (drive.kind == DriveSummary::Kind::internalSSD) continue;
+        const bool automatic = checksOnArrival(drive);
+        setArrival(StoreArrival{drive.id, env_.clock->now(), drive.usbKey, automatic});
+        if (automatic && env_.startUSBRead) env_.startUSBRead(drive, true);
+        return;
+    }
+}
+
+void DriveStore::clearSharedStateAndReloadWidgets(bool restarting)
+{
+    if (!restarting) SharedFiles::removeSnapshot();
+    if (env_.saveWrites) env_.saveWrites();
+    if (env_.reloadWidgetTimelines) env_.reloadWidgetTimelines();
+}
+
+} // namespace Pelloran

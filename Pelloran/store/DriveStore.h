@@ -1,0 +1,344 @@
+#pragma once
+
+#include "Pelloran/alerts/AlertPlan.h"
+#include "Pelloran/model/DriveSummary.h"
+#include "Pelloran/model/HistoryApplication.h"
+#include "Pelloran/model/Reading.h"
+#include "Pelloran/model/ReadingsFile.h"
+#include "Pelloran/model/SystemStats.h"
+#include "Pelloran/shell/LaunchFacts.h"
+#include "Pelloran/store/RefreshPlan.h"
+#include "Pelloran/store/StoreThread.h"
+#include "Pelloran/store/StoreTypes.h"
+#include "Pelloran/store/WidgetReloadGate.h"
+#include "Support/Clock.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Platform {
+class BlockStatistics;
+class DiskArb;
+class SystemInfo;
+class UserDefaults;
+} // namespace Platform
+
+namespace Pelloran {
+
+class Notifier;
+class Prefs;
+
+// The application's one model of the computer's drives. It holds the drive
+// list of the last applied refresh, the hourly readings, the selection, the
+// arrival card, the live speeds, the USB hand-over and eject states; reads
+// every drive again on disk events, on a timer and on request; plans the
+// selection and the arrival card after each refresh; posts alerts; keeps the
+// hourly readings; and publishes the files the widget and the command-line
+// front read.
+//
+// The store lives on one thread (the application's main thread) and every
+// member is called there. Drive reads run on background work and come back
+// through the store's queue; timers run through the scheduler, whose tasks
+// must run on the store's thread too. Observers hear of a field only when its
+// value changed, except the counters raised in place (request counters, the
+// refresh numbering, the viewer count), which tell every time.
+class DriveStore {
+public:
+    // The fields observers are told about.
+    enum class Field {
+        allDrives,
+        speeds,
+        history,
+        peaks,
+        lastRefresh,
+        system,
+        readings,
+        selectedID,
+        arrival,
+        aboutRequests,
+        settingsRequests,
+        driveRequests,
+        liveViewers,
+        sampler,
+        selectionKey,
+        previousUSBKeys,
+        refreshOrder,
+        usbReports,
+        usbReadStates,
+        usbReads,
+        recentUSBReads,
+        cancelledUSBReads,
+        usbScans,
+        usbApprovals,
+        persistsApprovals,
+        ejectStates,
+        widgetGate,
+        pending,
+    };
+    using Observer = std::function<void(Field)>;
+    using ObserverId = std::uint64_t;
+
+    // Everything the store works with, handed in by the program (the
+    // application, a test, a benchmark). Pointers must outlive the store.
+    struct Environment {
+        Support::Clock* clock = nullptr;
+        Support::Scheduler* scheduler = nullptr; // its tasks run on the store's thread
+        StoreQueue* queue = nullptr;              // back to the store's thread
+        BackgroundWork* background = nullptr;     // the drive reads
+        // Reads every drive (blocking; called on background work, never on
+        // the store's thread). The read pass serialises commands per device.
+        std::function<DriveReading(const USBReports& usbReports, bool readLiveATA)> readDrives;
+        // The wording a drive's line is rebuilt with when its history raises its tier.
+        SummaryLineWording lineWording;
+        // "About 4 years left at your current usage." for a forecast.
+        std::function<std::string(const DriveKit::LifeForecast&)> forecastSentence;
+        Prefs* prefs = nullptr;
+        Platform::UserDefaults* defaults = nullptr; // the standard settings ("approvedUSB", "lastTiers")
+        Notifier* notifier = nullptr;
+        std::shared_ptr<const Platform::SystemInfo> systemInfo;
+        std::shared_ptr<const Platform::BlockStatistics> blockStatistics;
+        std::shared_ptr<Platform::DiskArb> diskArb; // none: no disk watching
+        std::filesystem::path readingsFile;         // readings.json
+        std::function<void()> reloadWidgetTimelines;
+        // Live speeds are sampled only while a window is visible and not covered.
+        std::function<bool()> windowVisible;
+        // Starts a USB health read of an arriving drive (the hand-over's own code).
+        std::function<void(const DriveSummary&, bool automatic)> startUSBRead;
+        // Tells of a drive that arrived and was read without a hand-over.
+        std::function<void(const DriveSummary&)> driveChecked;
+        // Starts and saves the per-application writes history.
+        std::function<void()> startWritesSampling;
+        std::function<void()> saveWrites;
+        bool usbAvailable = false; // the USB hand-over is possible on this computer
+        LaunchFacts launch;
+        std::vector<std::string> arguments;
+    };
+
+    // Tuning that tests and benchmarks may shorten; the defaults are the application's.
+    static constexpr double firstDebounceSeconds = 0.7;
+    static constexpr double secondDebounceSeconds = 3.0;
+    static constexpr double systemTickSeconds = 30.0;
+    static constexpr double sampleSeconds = 1.0;
+    static constexpr std::size_t historyLength = 60;
+    static constexpr double slowRefreshSeconds = 5.0;
+    static constexpr double arrivalGraceSeconds = 120.0;
+    static constexpr const char* approvedUSBKey = "approvedUSB";
+    static constexpr const char* optedOutUSBKey = "optedOutUSB";
+    static constexpr const char* lastTiersKey = "lastTiers";
+
+    // A live store starts its first read of every drive at once, on
+    // background work, and shows its empty state until the read lands; a
+    // store that is not live stays empty (previews, render runs).
+    DriveStore(Environment environment, bool live);
+    ~DriveStore();
+    DriveStore(const DriveStore&) = delete;
+    DriveStore& operator=(const DriveStore&) = delete;
+
+    // A store showing the given drives with believable live speeds; it reads
+    // nothing, starts nothing and never writes the approvals.
+    static std::unique_ptr<DriveStore> sample(Environment environment, const std::vector<DriveSummary>& drives);
+
+    // ---- Observation.
+    ObserverId observe(Observer observer);
+    void removeObserver(ObserverId id);
+
+    // ---- State.
+    const std::vector<DriveSummary>& allDrives() const { return allDrives_; }
+    const std::map<std::string, Speed>& speeds() const { return speeds_; }
+    const std::map<std::string, std::vector<Speed>>& history() const { return history_; }
+    const std::map<std::string, Speed>& peaks() const { return peaks_; }
+    const std::optional<Support::Date>& lastRefresh() const { return lastRefresh_; }
+    const SystemStats& system() const { return system_; }
+    const std::vector<Reading>& readings() const { return readings_; }
+    const std::optional<std::string>& selectedID() const { return selectedID_; }
+    const std::optional<StoreArrival>& arrival() const { return arrival_; }
+    std::int64_t aboutRequests() const { return aboutRequests_; }
+    std::int64_t settingsRequests() const { return settingsRequests_; }
+    std::int64_t driveRequests() const { return driveRequests_; }
+    Support::Date launchedAt() const { return launchedAt_; }
+    std::int64_t liveViewers() const { return liveViewers_; }
+    bool samplerRunning() const { return samplerRunning_; }
+    const std::map<std::string, IOSample>& lastStats() const { return lastStats_; }
+    bool started() const { return started_; }
+    bool watchingDisks() const { return watch_ != nullptr; }
+    const USBReports& usbReports() const { return usbReports_; }
+    const std::optional<RefreshPlan::SelectionKey>& selectionKey() const { return selectionKey_; }
+    const std::vector<std::string>& previousUSBKeys() const { return previousUSBKeys_; }
+    const RefreshOrder& refreshOrder() const { return refreshOrder_; }
+    const std::map<std::string, USBReadState>& usbReadStates() const { return usbReadStates_; }
+    const std::set<std::string>& usbReads() const { return usbReads_; }
+    const std::map<std::string, Support::Date>& recentUSBReads() const { return recentUSBReads_; }
+    const std::set<std::string>& declinedUSBReads() const { return declinedUSBReads_; }
+    const std::map<std::string, USBStep>& cancelledUSBReads() const { return cancelledUSBReads_; }
+    const std::map<std::string, DriveKit::SurfaceScan::Result>& usbScans() const { return usbScans_; }
+    const USBApprovals& usbApprovals() const { return usbApprovals_; }
+    bool persistsApprovals() const { return persistsApprovals_; }
+    const std::map<std::string, EjectState>& ejectStates() const { return ejectStates_; }
+    const WidgetReloadGate& widgetGate() const { return widgetGate_; }
+    bool refreshPending() const { return pendingTask_.has_value(); }
+    std::int64_t sampleCount() const { return sampleCount_; }
+
+    // ---- Setters (observers told on change only).
+    void setAllDrives(std::vector<DriveSummary> drives);
+    void setSelectedID(std::optional<std::string> id);
+    void setArrival(std::optional<StoreArrival> arrival);
+    void setUSBApprovals(USBApprovals approvals); // saved to the settings while `persistsApprovals`
+    void setPersistsApprovals(bool persists);
+    void setEjectStates(std::map<std::string, EjectState> states);
+    void setUSBReadStates(std::map<std::string, USBReadState> states);
+    void setUSBReads(std::set<std::string> keys);
+    void setRecentUSBReads(std::map<std::string, Support::Date> reads);
+    void setCancelledUSBReads(std::map<std::string, USBStep> steps);
+    void setUSBScans(std::map<std::string, DriveKit::SurfaceScan::Result> scans);
+    void setUSBReports(USBReports reports);
+    void setReadings(std::vector<Reading> readings);
+    void setSpeedData(std::map<std::string, Speed> speeds, std::map<std::string, std::vector<Speed>> history,
+                      std::map<std::string, Speed> peaks);
+    // The counters the main window watches: each call tells observers.
+    void requestAbout();
+    void requestSettings();
+    void requestDrive();
+
+    // ---- Lookups.
+    // The visible drives: `allDrives` without the ones the user hid.
+    std::vector<DriveSummary> drives() const;
+    std::vector<Reading> readings(const std::string& driveID) const;
+    std::optional<DriveSummary> selectedDrive() const;
+    std::optional<DriveSummary> internalDrive() const;
+    std::optional<DriveSummary> worstDrive() const;
+    bool checksOnArrival(const DriveSummary& drive) const;
+    // The hottest temperature of the drive's readings of the last 30 days and its current one.
+    std::optional<std::int64_t> recentReadings(const DriveSummary& drive) const;
+
+    // ---- Links ("pelloran://drive?id=…", "pelloran://benchmark?id=…").
+    struct LinkTarget {
+        std::optional<DriveSummary> drive;
+        bool benchmark = false;
+    };
+    static std::optional<LinkTarget> drive(const std::string& url, const std::vector<DriveSummary>& drives);
+    // Selects the drive the link names and raises `driveRequests`; a benchmark
+    // request goes to `requestBenchmark` with the drive id. False for a URL
+    // that is not the application's.
+    bool open(const std::string& url, const std::function<void(const std::string& driveID)>& requestBenchmark);
+
+    // ---- Refresh.
+    // Reads every drive on background work and applies the result when it
+    // lands (unless a later-numbered refresh was applied first); `done` runs
+    // after the apply or the drop.
+    void refresh(std::function<void()> done = {});
+    // Calls `done` after the next refresh is applied (not dropped), including
+    // the first read of a live store.
+    void awaitRefresh(std::function<void()> done);
+    // The list with forecasts from the recorded history and history findings.
+    std::vector<DriveSummary> decorate(const std::vector<DriveSummary>& read) const;
+    // One line per external drive, present in both, whose not-mounted state changed.
+    static std::vector<std::string> mountChanges(const std::vector<DriveSummary>& before,
+                                                 const std::vector<DriveSummary>& after);
+    // Writes shared-state.json, known-drives.json and hidden-drives.json,
+    // then reloads the widget timelines when the gate says so.
+    void publishSharedState();
+    void postAlerts(const std::vector<DriveSummary>& drives);
+    void updateSystemStats();
+
+    // ---- Start and loops.
+    // Once: the hidden-drives callback, the first refresh, the poller, the
+    // system ticker, the writes sampling, disk watching and the launch
+    // switches. Does nothing in a render run or the scan demo.
+    void start();
+    // At quit: removes shared-state.json (not when relaunching), saves the
+    // writes history, reloads the widget timelines.
+    void clearSharedStateAndReloadWidgets(bool restarting);
+    // Any disk event: one refresh 0.7 s after the last event and one 3 s after that.
+    void scheduleRefresh();
+
+    // ---- Live speeds.
+    void addLiveViewer();
+    void removeLiveViewer();
+    void sampleSpeeds();
+
+private:
+    struct Alive {};
+    template <typename T>
+    void assign(T& field, T value, Field which);
+    void changed(Field which);
+    void landFirstRead(DriveReading reading);
+    void apply(std::int64_t number, Support::Date readStarted, Support::Duration startedUptime, USBReports copiedReports,
+               DriveReading reading);
+    void recordReadings(Support::Date now);
+    void loadReadingsIfEmpty(Support::Date now);
+    void finishRefresh(bool applied);
+    void runPoller();
+    void runSystemTicker();
+    void runSampler(std::uint64_t generation);
+    void startWatching();
+    void pruneAlertMemory(const std::vector<DriveSummary>& drives);
+    void runCycleDrives(int step);
+    void runDemoArrival();
+    std::optional<Support::Scheduler::TaskId> later(double seconds, std::function<void()> task);
+
+    Environment env_;
+    std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
+    std::map<ObserverId, Observer> observers_;
+    ObserverId nextObserver_ = 1;
+
+    std::vector<DriveSummary> allDrives_;
+    std::map<std::string, Speed> speeds_;
+    std::map<std::string, std::vector<Speed>> history_;
+    std::map<std::string, Speed> peaks_;
+    std::optional<Support::Date> lastRefresh_;
+    SystemStats system_;
+    std::vector<Reading> readings_;
+    std::optional<std::string> selectedID_;
+    std::optional<StoreArrival> arrival_;
+    std::int64_t aboutRequests_ = 0;
+    std::int64_t settingsRequests_ = 0;
+    std::int64_t driveRequests_ = 0;
+    Support::Date launchedAt_{};
+    std::int64_t liveViewers_ = 0;
+    bool samplerRunning_ = false;
+    std::uint64_t samplerGeneration_ = 0;
+    std::optional<Support::Scheduler::TaskId> samplerTask_;
+    std::optional<Support::Scheduler::TaskId> pollerTask_;
+    std::optional<Support::Scheduler::TaskId> tickerTask_;
+    std::map<std::string, IOSample> lastStats_;
+    bool started_ = false;
+    std::unique_ptr<class DiskWatch> watch_;
+    USBReports usbReports_;
+    std::optional<RefreshPlan::SelectionKey> selectionKey_;
+    std::vector<std::string> previousUSBKeys_;
+    RefreshOrder refreshOrder_;
+    std::map<std::string, USBReadState> usbReadStates_;
+    std::set<std::string> usbReads_;
+    std::map<std::string, Support::Date> recentUSBReads_;
+    std::set<std::string> declinedUSBReads_;
+    std::map<std::string, USBStep> cancelledUSBReads_;
+    std::map<std::string, DriveKit::SurfaceScan::Result> usbScans_;
+    USBApprovals usbApprovals_;
+    bool persistsApprovals_ = true;
+    std::map<std::string, EjectState> ejectStates_;
+    WidgetReloadGate widgetGate_;
+    std::uint64_t pendingGeneration_ = 0;
+    std::optional<Support::Scheduler::TaskId> pendingTask_;
+    std::int64_t sampleCount_ = 0;
+
+    std::unique_ptr<ReadingHistory> readingHistory_;
+    bool firstReadPending_ = false;
+    std::vector<std::function<void()>> refreshWaiters_;
+};
+
+template <typename T>
+void DriveStore::assign(T& field, T value, Field which)
+{
+    if (field == value) return;
+    field = std::move(value);
+    changed(which);
+}
+
+} // namespace Pelloran

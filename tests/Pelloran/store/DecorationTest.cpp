@@ -1,0 +1,102 @@
+#include "StoreWorld.h"
+
+#include <gtest/gtest.h>
+
+using namespace Pelloran;
+using namespace StoreWorld;
+
+namespace {
+
+constexpr std::uint64_t GB = 1'000'000'000;
+
+// A wearing SSD: `lifeUsed` now, written at 50 GB a day over `days` days.
+DriveSummary wearing(std::int64_t lifeUsed, std::optional<DriveKit::LifeForecast> forecast)
+{
+    DriveSummary d = drive("SER", Kind::thunderbolt, Tier::healthy, "disk3");
+    d.lifeUsed = lifeUsed;
+    d.lifeLeft = 100 - lifeUsed;
+    d.dataWrittenBytes = 40'000 * GB;
+    d.forecast = forecast;
+    return d;
+}
+
+std::vector<Reading> writtenHistory(const DriveSummary& d, Support::Date now, int days)
+{
+    std::vector<Reading> rows;
+    for (int day = days; day >= 1; day -= 10) {
+        Reading r = Reading::fromSummary(d, now - std::chrono::hours(24 * day));
+        r.writtenBytes = *d.dataWrittenBytes - static_cast<std::uint64_t>(day) * 50 * GB;
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(Decoration, ForecastsFromTheRecordedPace)
+{
+    const DriveKit::LifeForecast readForecast{30, 40, DriveKit::LifeForecast::Confidence::low, true};
+    struct Case {
+        const char* name;
+        DriveSummary drive;
+        int days;
+        bool fromHistory;
+        bool lineChanged;
+    };
+    DriveSummary limited = wearing(10, readForecast);
+    limited.tier = Tier::limited;
+    DriveSummary noIdentity = wearing(10, readForecast);
+    noIdentity.id = noIdentity.bsdName;
+    const std::vector<Case> cases{
+        {"120 days of writes", wearing(10, readForecast), 120, true, true},
+        {"no forecast before: the line stays", wearing(10, std::nullopt), 120, true, false},
+        {"under 14 days of readings", wearing(10, readForecast), 11, false, false},
+        {"life used past 99", wearing(100, readForecast), 120, false, false},
+        {"limited health", limited, 120, false, false},
+        {"no lasting identity", noIdentity, 120, false, false},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        auto store = world.make();
+        const auto now = world.clock.now();
+        if (c.drive.forecast) c.drive.line = "Fine. " + c.drive.forecast->leftSentence();
+        store->setReadings(writtenHistory(c.drive, now, c.days));
+        const auto decorated = store->decorate({c.drive});
+        ASSERT_EQ(decorated.size(), 1U);
+        const auto& out = decorated.front();
+        if (!c.fromHistory) {
+            EXPECT_EQ(out.forecast, c.drive.forecast);
+            if (c.drive.tier == Tier::limited || c.drive.id == c.drive.bsdName) {
+                EXPECT_EQ(out, c.drive);
+            }
+            continue;
+        }
+        ASSERT_TRUE(out.forecast);
+        EXPECT_NE(out.forecast, c.drive.forecast);
+        EXPECT_FALSE(out.forecast->usesPrior);
+        EXPECT_EQ(out.line != c.drive.line, c.lineChanged);
+        if (c.lineChanged) {
+            EXPECT_EQ(out.line, "Fine. " + out.forecast->leftSentence());
+        }
+    }
+    World world;
+    EXPECT_TRUE(world.make()->decorate({}).empty());
+}
+
+TEST(Decoration, HistoryFindingsRaiseTheTier)
+{
+    World world;
+    auto store = world.make();
+    const auto now = world.clock.now();
+    DriveSummary d = drive("SER", Kind::thunderbolt, Tier::healthy, "disk3");
+    d.spare = 80;
+    Reading before = Reading::fromSummary(d, now - std::chrono::hours(24 * 3));
+    before.spare = 100;
+    store->setReadings({before});
+    const auto out = store->decorate({d}).front();
+    ASSERT_TRUE(out.history);
+    EXPECT_FALSE(out.history->empty());
+    EXPECT_NE(out.tier, Tier::healthy) << "spare that fell 20 points makes the drive worse";
+    EXPECT_EQ(out.line.rfind("Now ", 0), 0U) << "the line is rebuilt for the new tier";
+}

@@ -1,0 +1,178 @@
+#include "StoreWorld.h"
+
+#include "Support/Logger.h"
+
+#include <gtest/gtest.h>
+
+using namespace Pelloran;
+using namespace StoreWorld;
+
+namespace {
+
+const DriveSummary internal = drive("SSD", Kind::internalSSD, Tier::healthy, "disk0");
+const DriveSummary backup = drive("Backup", Kind::thunderbolt, Tier::healthy, "disk3");
+const DriveSummary stick = usbDrive("Stick", "0x1100-64");
+
+} // namespace
+
+TEST(RefreshCycle, DrivesArriveAndLeave)
+{
+    World world;
+    auto store = world.make();
+    world.attached = {internal};
+    world.refresh(*store);
+    EXPECT_EQ(ids(store->allDrives()), std::vector<std::string>{"SSD"});
+    EXPECT_EQ(store->selectedID(), "SSD");
+    EXPECT_FALSE(store->arrival()) << "the first read announces nothing";
+
+    world.advance(5);
+    world.attached = {internal, backup};
+    world.refresh(*store);
+    ASSERT_TRUE(store->arrival());
+    EXPECT_EQ(store->arrival()->driveID, "Backup");
+    EXPECT_FALSE(store->arrival()->autoRead);
+    EXPECT_EQ(world.arrivalsChecked, std::vector<std::string>{"Backup"});
+
+    world.advance(5);
+    world.attached = {internal};
+    world.refresh(*store);
+    EXPECT_FALSE(store->arrival()) << "the card closes when its drive left";
+    EXPECT_EQ(ids(store->allDrives()), std::vector<std::string>{"SSD"});
+    EXPECT_EQ(store->refreshOrder(), (RefreshOrder{3, 3}));
+    EXPECT_EQ(store->lastRefresh(), world.clock.now());
+}
+
+TEST(RefreshCycle, AnOlderResultArrivingLateIsDropped)
+{
+    Support::ScopedMemoryLog log;
+    World world;
+    auto store = world.make();
+    world.attached = {internal};
+    store->refresh(); // number 1 reads {internal}
+    world.attached = {internal, backup};
+    world.advance(5.1);
+    store->refresh(); // number 2 reads {internal, backup}, 5.1 s after number 1 began
+
+    world.background.runAt(1); // number 2's read finishes first
+    world.queue.drain();
+    EXPECT_EQ(ids(store->allDrives()), (std::vector<std::string>{"SSD", "Backup"}));
+    world.background.runAt(0);
+    world.queue.drain();
+    EXPECT_EQ(ids(store->allDrives()), (std::vector<std::string>{"SSD", "Backup"})) << "number 1 must not undo number 2";
+    EXPECT_EQ(store->refreshOrder(), (RefreshOrder{2, 2}));
+    EXPECT_TRUE(log.sink().contains("refresh 1 took 5.1 s; dropped, a later one was shown"));
+    EXPECT_FALSE(log.sink().contains("refresh 2 took"));
+}
+
+TEST(RefreshCycle, SlowRefreshIsLoggedPastFiveSeconds)
+{
+    for (const auto& [seconds, logged] : std::vector<std::pair<double, bool>>{{5.0, false}, {5.1, true}}) {
+        Support::ScopedMemoryLog log;
+        World world;
+        auto store = world.make();
+        world.attached = {internal};
+        store->refresh();
+        world.advance(seconds);
+        world.settle();
+        EXPECT_EQ(log.sink().contains("refresh 1 took"), logged) << seconds;
+        if (logged) {
+            EXPECT_TRUE(log.sink().contains("; shown"));
+        }
+    }
+}
+
+TEST(RefreshCycle, ADriveAwayForItsUSBReadStaysListedAndSelected)
+{
+    World world;
+    auto store = world.make();
+    world.attached = {internal, stick, backup};
+    world.refresh(*store);
+    store->setSelectedID("Stick");
+    store->setUSBReads({"0x1100-64"});
+    store->setUSBReadStates({{"0x1100-64", USBStep::reading}, {"gone-key", USBStep::reading}});
+
+    world.attached = {internal, backup};
+    world.refresh(*store);
+    EXPECT_EQ(ids(store->allDrives()), (std::vector<std::string>{"SSD", "Stick", "Backup"})) << "kept at its old place";
+    EXPECT_EQ(store->selectedID(), "Stick");
+    EXPECT_EQ(store->usbReadStates().count("gone-key"), 0U);
+    EXPECT_EQ(store->usbReadStates().count("0x1100-64"), 1U);
+
+    store->setUSBReads({});
+    world.refresh(*store);
+    EXPECT_EQ(ids(store->allDrives()), (std::vector<std::string>{"SSD", "Backup"}));
+    EXPECT_EQ(store->selectedID(), "SSD") << "an unplugged selection gives way to the first drive";
+}
+
+TEST(RefreshCycle, TheSelectionFallsBackToAVisibleDrive)
+{
+    World world;
+    auto store = world.make();
+    world.attached = {internal, backup};
+    world.refresh(*store);
+    world.prefs.setHiddenDrives({"SSD"});
+    store->setSelectedID("gone");
+    world.refresh(*store);
+    EXPECT_EQ(store->selectedID(), "Backup") << "a hidden drive is never chosen";
+
+    world.attached = {};
+    world.refresh(*store);
+    EXPECT_EQ(store->selectedID(), std::nullopt);
+}
+
+TEST(RefreshCycle, EjectStatesArePrunedByMount)
+{
+    World world;
+    auto store = world.make();
+    DriveSummary mounted = backup;
+    mounted.mountPoint = "/Volumes/Backup";
+    world.attached = {internal, mounted};
+    world.refresh(*store);
+    store->setEjectStates({{"Backup", EjectState{EjectState::Kind::ejected, ""}},
+                           {"SSD", EjectState{EjectState::Kind::refused, "busy"}},
+                           {"Gone", EjectState{EjectState::Kind::mountFailed, ""}}});
+    world.refresh(*store);
+    EXPECT_EQ(store->ejectStates(), (std::map<std::string, EjectState>{{"SSD", EjectState{EjectState::Kind::refused, "busy"}}}));
+}
+
+TEST(RefreshCycle, ObserversHearOnlyOfChanges)
+{
+    World world;
+    auto store = world.make();
+    world.attached = {internal};
+    world.refresh(*store);
+    std::vector<DriveStore::Field> heard;
+    store->observe([&](DriveStore::Field field) { heard.push_back(field); });
+    store->setAllDrives(store->allDrives());
+    store->setSelectedID(store->selectedID());
+    EXPECT_TRUE(heard.empty());
+    store->requestDrive();
+    store->requestDrive();
+    EXPECT_EQ(heard, (std::vector<DriveStore::Field>{DriveStore::Field::driveRequests, DriveStore::Field::driveRequests}));
+}
+
+TEST(RefreshCycle, ReadingsAreAppendedHourlyAndSurviveABadKeepDays)
+{
+    World world;
+    world.prefs.setKeepDays(0); // never "delete everything"
+    auto store = world.make();
+    DriveSummary ssd = internal;
+    world.attached = {ssd};
+    world.refresh(*store);
+    ASSERT_EQ(store->readings().size(), 1U);
+    const auto written = std::filesystem::last_write_time(world.home / "data" / "readings.json");
+
+    world.advance(600);
+    world.refresh(*store);
+    EXPECT_EQ(store->readings().size(), 1U) << "not an hour yet";
+    EXPECT_EQ(std::filesystem::last_write_time(world.home / "data" / "readings.json"), written);
+
+    world.advance(3600);
+    world.refresh(*store);
+    EXPECT_EQ(store->readings().size(), 2U) << "a keep-days of 0 keeps a day";
+
+    // A new store loads them back.
+    auto again = world.make();
+    world.refresh(*again);
+    EXPECT_EQ(again->readings().size(), 2U);
+}

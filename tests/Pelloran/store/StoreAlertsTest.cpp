@@ -1,0 +1,124 @@
+#include "StoreWorld.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using namespace Pelloran;
+using namespace StoreWorld;
+
+namespace {
+
+std::vector<std::string> deliveredIDs(const Platform::RecordingNotifications& notifications)
+{
+    std::vector<std::string> result;
+    for (const auto& request : notifications.delivered()) result.push_back(request.identifier);
+    return result;
+}
+
+} // namespace
+
+TEST(StoreAlerts, HealthyToFailingAlertsOnceAndNotAgain)
+{
+    World world;
+    auto store = world.make();
+    world.attached = {drive("D1", Kind::usb, Tier::healthy)};
+    world.refresh(*store);
+    EXPECT_TRUE(world.notifications.delivered().empty()) << "nothing to compare with on the first sighting";
+
+    world.advance(60);
+    world.attached = {drive("D1", Kind::usb, Tier::failing)};
+    world.refresh(*store);
+    ASSERT_EQ(deliveredIDs(world.notifications), std::vector<std::string>{"worse.D1.failing.n"});
+    EXPECT_EQ(world.notifications.delivered().front().title, "D1 needs attention");
+
+    for (int i = 0; i < 3; ++i) {
+        world.advance(60);
+        world.refresh(*store);
+    }
+    EXPECT_EQ(world.notifications.delivered().size(), 1U) << "a failing drive that stays failing is told once";
+    EXPECT_EQ(world.defaults.object(DriveStore::lastTiersKey), nlohmann::json({{"D1", "failing"}}));
+}
+
+TEST(StoreAlerts, AnUndeliveredAlertIsTriedAgain)
+{
+    World world;
+    auto store = world.make();
+    world.attached = {drive("D1", Kind::usb, Tier::healthy)};
+    world.refresh(*store);
+
+    world.notifications.setAddFailure(std::string("the notification server is gone"));
+    world.attached = {drive("D1", Kind::usb, Tier::warning)};
+    world.refresh(*store);
+    EXPECT_TRUE(world.notifications.delivered().empty());
+    EXPECT_EQ(world.defaults.object(DriveStore::lastTiersKey), nlohmann::json({{"D1", "healthy"}}))
+        << "the former tier stays until the alert is delivered";
+
+    world.notifications.setAddFailure(std::nullopt);
+    world.advance(60);
+    world.refresh(*store);
+    EXPECT_EQ(deliveredIDs(world.notifications), std::vector<std::string>{"worse.D1.warning.n"});
+    EXPECT_EQ(world.defaults.object(DriveStore::lastTiersKey), nlohmann::json({{"D1", "warning"}}));
+}
+
+TEST(StoreAlerts, SwitchesAndMemoryShape)
+{
+    struct Case {
+        const char* name;
+        nlohmann::json stored;
+        bool notifyWorse;
+        std::size_t delivered;
+        nlohmann::json after;
+    };
+    const std::vector<Case> cases{
+        {"switched off: remembered, never told", {{"D1", "healthy"}}, false, 0, {{"D1", "warning"}}},
+        {"switched on", {{"D1", "healthy"}}, true, 1, {{"D1", "warning"}}},
+        {"one value of the wrong type voids the memory", {{"D1", "healthy"}, {"D2", 3}}, true, 0, {{"D1", "warning"}}},
+        {"not a map at all", "healthy", true, 0, {{"D1", "warning"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.prefs.setNotifyWorse(c.notifyWorse);
+        world.defaults.set(DriveStore::lastTiersKey, c.stored);
+        auto store = world.make();
+        world.attached = {drive("D1", Kind::usb, Tier::warning)};
+        world.refresh(*store);
+        EXPECT_EQ(world.notifications.delivered().size(), c.delivered);
+        EXPECT_EQ(world.defaults.object(DriveStore::lastTiersKey), c.after);
+    }
+}
+
+TEST(StoreAlerts, HotAndLowSpaceFollowTheirSwitches)
+{
+    World world;
+    world.prefs.setNotifyHot(true);
+    auto store = world.make();
+    DriveSummary hot = drive("H", Kind::thunderbolt, Tier::healthy);
+    hot.temperatureC = 72;
+    hot.volumes = {DriveSummary::VolumeInfo{"Data", "/Volumes/Data", std::nullopt, false, FreeSpace{4, 100}}};
+    world.attached = {hot};
+    world.refresh(*store);
+    EXPECT_EQ(deliveredIDs(world.notifications), (std::vector<std::string>{"hot.H.n", "space.Data.n"}));
+
+    world.advance(3600);
+    world.refresh(*store);
+    EXPECT_EQ(world.notifications.delivered().size(), 2U) << "within 6 and 24 hours nothing new";
+    world.advance(6 * 3600);
+    world.refresh(*store);
+    EXPECT_EQ(deliveredIDs(world.notifications), (std::vector<std::string>{"hot.H.n", "space.Data.n", "hot.H.n"}));
+}
+
+TEST(StoreAlerts, MemoryOfDrivesLongGoneIsPruned)
+{
+    World world;
+    world.prefs.setKeepDays(2);
+    world.defaults.set(DriveStore::lastTiersKey, nlohmann::json({{"Gone", "healthy"}, {"D1", "healthy"}}));
+    world.defaults.setDate("notified.worse.Gone.failing", world.clock.now() - std::chrono::hours(24 * 3));
+    world.defaults.setDate("notified.hot.D1", world.clock.now() - std::chrono::hours(3));
+    auto store = world.make();
+    world.attached = {drive("D1", Kind::usb, Tier::healthy)};
+    world.refresh(*store);
+    EXPECT_EQ(world.defaults.object(DriveStore::lastTiersKey), nlohmann::json({{"D1", "healthy"}}));
+    EXPECT_FALSE(world.defaults.hasStoredValue("notified.worse.Gone.failing"));
+    EXPECT_TRUE(world.defaults.hasStoredValue("notified.hot.D1")) << "a time that still holds a note back stays";
+}
