@@ -9,6 +9,7 @@
 #include "Pelloran/model/DriveReadPass.h"
 #include "Pelloran/scenes/MenuBarLabel.h"
 #include "Pelloran/shell/AppDelegate.h"
+#include "Pelloran/shell/AppRequests.h"
 #include "Pelloran/shell/InstanceChannel.h"
 #include "Pelloran/shell/LaunchFacts.h"
 #include "Pelloran/shell/Notifier.h"
@@ -37,6 +38,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -102,6 +104,33 @@ int handOver(const std::vector<std::string>& arguments)
     }
     return 0;
 }
+
+// What the refresh requests of the widget and the command-line front ask of the store.
+class StoreRequestTarget final : public AppRequests::Target {
+public:
+    explicit StoreRequestTarget(DriveStore& store) : store_(store)
+    {
+        store_.awaitRefresh([finished = finished_] { finished->store(true); });
+    }
+    void refresh(std::function<void()> done) override
+    {
+        store_.refresh([finished = finished_, done = std::move(done)] {
+            finished->store(true);
+            if (done) done();
+        });
+    }
+    bool hasFinishedRefresh() const override { return finished_->load(); }
+    std::vector<std::string> phraseKeys() const override
+    {
+        std::vector<std::string> keys;
+        for (const auto& drive : store_.drives()) keys.push_back(drive.knownKey());
+        return keys;
+    }
+
+private:
+    DriveStore& store_;
+    std::shared_ptr<std::atomic<bool>> finished_ = std::make_shared<std::atomic<bool>>(false);
+};
 
 bool isMainWindow(const QWidget* widget) { return widget->objectName().startsWith(QStringLiteral("main")); }
 
@@ -178,8 +207,9 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     }
     auto pass = std::make_shared<const DriveReadPass>(std::move(services).value());
 
-    Support::ThreadScheduler waiting(clock);
+    // The queue outlives the waiting thread, which posts into it.
     MainThreadQueue queue;
+    Support::ThreadScheduler waiting(clock);
     PostingScheduler scheduler(waiting, queue);
     ThreadBackgroundWork background;
 
@@ -211,8 +241,11 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     DriveStore store(environment, !facts.isRenderLaunch && !facts.isScanDemo);
 
     StoreWindowModel model(store);
-    MainWindow window(model, ColorScheme::dark, std::nullopt, arguments);
-    window.setObjectName(QStringLiteral("main"));
+    const auto scheme = [&prefs] { return prefs.appearance() == Prefs::Appearance::lab ? ColorScheme::light : ColorScheme::dark; };
+    MainWindow window(model, scheme(), std::nullopt, arguments);
+    const auto appearanceObserver = prefs.observe([&](Prefs::Setting setting) {
+        if (setting == Prefs::Setting::appearance) window.setColorScheme(scheme());
+    });
     if (machineNote) window.setWindowTitle(QStringLiteral("Pelloran — ") + QString::fromStdString(*machineNote));
     mainWindow = &window;
 
@@ -232,6 +265,15 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     });
     if (!server.ok()) appLog().error("later launches cannot reach this copy: {}", server.error());
 
+    AppRequests::Hooks requestHooks;
+    requestHooks.toMain = [&queue](std::function<void()> work) { queue.post(std::move(work)); };
+    AppRequests requests(prefs, clock, requestHooks);
+    auto requestTarget = std::make_shared<StoreRequestTarget>(store);
+    // Visible drives changed: offer their names to the command-line front again.
+    const auto driveObserver = store.observe([&requests](DriveStore::Field field) {
+        if (field == DriveStore::Field::allDrives) requests.trackShortcutPhrases();
+    });
+
     std::unique_ptr<MenuBarLabel> label;
     if (!facts.isUnderTests) {
         MenuBarLabel::Actions actions;
@@ -245,6 +287,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         if (facts.isScanDemo) return;
         store.start();
         inbox.installHandler([&store](const std::string& link) { store.open(link, [](const std::string&) {}); });
+        requests.start(requestTarget, facts);
         QTimer::singleShot(300, [&] {
             if (delegate.launchedAsLoginItem()) {
                 closeMainWindows();
@@ -258,6 +301,8 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     });
 
     const int status = QApplication::exec();
+    prefs.removeObserver(appearanceObserver);
+    store.removeObserver(driveObserver);
     store.clearSharedStateAndReloadWidgets(false);
     return status;
 }
