@@ -6,7 +6,9 @@
 #include "Pelloran/kit/ColorScheme.h"
 #include "Pelloran/launch/DisplayCheck.h"
 #include "Pelloran/launch/LaunchHooks.h"
+#include "Pelloran/model/DriveLine.h"
 #include "Pelloran/model/DriveReadPass.h"
+#include "Pelloran/model/FinishSummary.h"
 #include "Pelloran/scenes/MenuBarLabel.h"
 #include "Pelloran/shell/AppDelegate.h"
 #include "Pelloran/shell/AppRequests.h"
@@ -193,8 +195,11 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         loginItem = std::make_unique<Platform::RecordingLoginItem>();
         notifications = std::make_unique<Platform::RecordingNotifications>();
     } else {
-        loginItem = std::make_unique<Platform::AutostartLoginItem>(std::filesystem::absolute(argv[0]),
-                                                                   Platform::Paths::autostartFolder());
+        // The program itself, however it was started (argv[0] may be a bare name found on PATH).
+        std::error_code error;
+        auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error) program = std::filesystem::absolute(argv[0]);
+        loginItem = std::make_unique<Platform::AutostartLoginItem>(program, Platform::Paths::autostartFolder());
         notifications = std::make_unique<Platform::FreedesktopNotifications>();
     }
     Prefs prefs(defaults, *loginItem);
@@ -222,6 +227,9 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         auto read = pass->run(reports, readLiveATA);
         return DriveReading{std::move(read.summaries), std::move(read.staleReportKeys)};
     };
+    environment.lineWording.driveLine = driveLine;
+    environment.lineWording.raidSentence = raidSentence;
+    environment.forecastSentence = forecastSentence;
     environment.prefs = &prefs;
     environment.defaults = &defaults;
     environment.notifier = &notifier;
