@@ -6,7 +6,7 @@ namespace Pelloran {
 
 namespace {
 
-const Support::Logger& appLog()
+const Support::Logger& storeModelLog()
 {
     static const Support::Logger logger{"app"};
     return logger;
@@ -52,17 +52,17 @@ std::optional<WindowModel::EjectState> StoreWindowModel::ejectState(const std::s
 
 void StoreWindowModel::eject(const DriveSummary& drive)
 {
-    appLog().notice("eject of {} asked for; ejecting is not available in this build", drive.bsdName);
+    storeModelLog().notice("eject of {} asked for; ejecting is not available in this build", drive.bsdName);
 }
 
 void StoreWindowModel::mountAgain(const DriveSummary& drive)
 {
-    appLog().notice("mount again of {} asked for; not available in this build", drive.bsdName);
+    storeModelLog().notice("mount again of {} asked for; not available in this build", drive.bsdName);
 }
 
 void StoreWindowModel::startUSBRead(const DriveSummary& drive)
 {
-    appLog().notice("USB health read of {} asked for; the hand-over is not available in this build", drive.bsdName);
+    storeModelLog().notice("USB health read of {} asked for; the hand-over is not available in this build", drive.bsdName);
 }
 
 } // namespace Pelloran
