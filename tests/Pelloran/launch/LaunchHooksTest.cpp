@@ -110,7 +110,7 @@ TEST(LaunchHooks, AttributeText)
 // the drive's verdict and its attributes, and the exit status.
 TEST(LaunchHooks, SmartHookOnASimulatedMachine)
 {
-    const auto simulated = Platform::SimulatedMachine::load(TestSupport::fixturePath("machines/smart-drives.json"));
+    const auto simulated = Platform::SimulatedMachine::load(TestSupport::fixturePath("machines/read-pass.json"));
     ASSERT_TRUE(simulated.ok());
     const auto machine = Platform::Machine::simulated(simulated.value());
     const auto tree = Platform::DeviceTree::forMachine(machine);
@@ -125,8 +125,8 @@ TEST(LaunchHooks, SmartHookOnASimulatedMachine)
         std::string lineHas;
     };
     const std::vector<Case> cases{
-        {{"pelloran", "--test-smart", "disk2"}, 0, "test-smart disk2: status Verified, attributes ", "=100/"},
-        {{"pelloran", "--test-smart", "disk3"}, 0, "test-smart disk3: status Failing, attributes ", ": "},
+        {{"pelloran", "--test-smart", "disk6"}, 0, "test-smart disk6: status Verified, attributes ", "=100/"},
+        {{"pelloran", "--test-smart", "disk7"}, 0, "test-smart disk7: status Failing, attributes ", ": "},
         // An NVMe drive has no ATA SMART: nothing could be read.
         {{"pelloran", "--test-smart", "disk0"}, 1, "test-smart disk0: status Not supported, attributes not readable", ""},
         {{"pelloran", "--test-smart", "disk99"}, 1, "--test-smart: no attached drive is called \"disk99\"", ""},
