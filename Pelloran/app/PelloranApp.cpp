@@ -1,0 +1,318 @@
+#include "Pelloran/app/PelloranApp.h"
+
+#include "DriveKit/discovery/Discovery.h"
+#include "DriveKit/discovery/ShownMachine.h"
+#include "Pelloran/app/StoreWindowModel.h"
+#include "Pelloran/kit/ColorScheme.h"
+#include "Pelloran/launch/DisplayCheck.h"
+#include "Pelloran/launch/LaunchHooks.h"
+#include "Pelloran/model/DriveLine.h"
+#include "Pelloran/model/DriveReadPass.h"
+#include "Pelloran/model/FinishSummary.h"
+#include "Pelloran/scenes/MenuBarLabel.h"
+#include "Pelloran/shell/AppDelegate.h"
+#include "Pelloran/shell/AppRequests.h"
+#include "Pelloran/shell/InstanceChannel.h"
+#include "Pelloran/shell/LaunchFacts.h"
+#include "Pelloran/shell/Notifier.h"
+#include "Pelloran/shell/Prefs.h"
+#include "Pelloran/shell/RandomIdentifier.h"
+#include "Pelloran/shell/SingleInstance.h"
+#include "Pelloran/shell/WidgetLinkInbox.h"
+#include "Pelloran/store/DriveStore.h"
+#include "Pelloran/storeview/StoreSignals.h"
+#include "Pelloran/window/MainWindow.h"
+#include "Platform/Machine.h"
+#include "Platform/Paths.h"
+#include "Platform/defaults/UserDefaults.h"
+#include "Platform/devicetree/DeviceTree.h"
+#include "Platform/diskarb/DiskArb.h"
+#include "Platform/login/AutostartLoginItem.h"
+#include "Platform/login/RecordingLoginItem.h"
+#include "Platform/notifications/FreedesktopNotifications.h"
+#include "Platform/notifications/RecordingNotifications.h"
+#include "Platform/smart/BlockStatistics.h"
+#include "Platform/smart/SMARTClients.h"
+#include "Platform/system/SystemInfo.h"
+#include "Support/Wording.h"
+#include "Support/Logger.h"
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Pelloran {
+
+namespace {
+
+const Support::Logger& usbLog()
+{
+    static const Support::Logger logger{"usb"};
+    return logger;
+}
+
+const Support::Logger& appLog()
+{
+    static const Support::Logger logger{"app"};
+    return logger;
+}
+
+// A one-shot hook, run before any window: its status, or nothing when the
+// arguments ask for none.
+std::optional<int> runHooks(const std::vector<std::string>& arguments, const Platform::Machine& machine)
+{
+    const auto requests = LaunchHooks::requested(arguments);
+    if (requests.empty()) return std::nullopt;
+    for (const auto& request : requests) {
+        if (request.hook != LaunchHooks::Hook::smart) continue;
+        const auto tree = Platform::DeviceTree::forMachine(machine);
+        if (!tree.ok()) {
+            usbLog().error("test-smart: the drives cannot be listed: {}", tree.error());
+            return 1;
+        }
+        const auto drives = DriveKit::Discovery(*tree.value()).allDrives();
+        const auto clients = Platform::SMARTClients::forMachine(machine);
+        const auto outcome = LaunchHooks::runSmart(request, drives, *clients);
+        if (outcome.exitStatus == 0) {
+            usbLog().notice("{}", outcome.line);
+        } else {
+            usbLog().error("{}", outcome.line);
+        }
+        return outcome.exitStatus;
+    }
+    // The other hooks need the eject, self-test, scan and hand-over machinery.
+    usbLog().error("{}: this hook is not available in this build", requests.front().flag);
+    return 1;
+}
+
+// Hands this launch's links to the copy that runs and ends.
+int handOver(const std::vector<std::string>& arguments)
+{
+    if (LaunchHooks::asksForHook(arguments)) {
+        usbLog().error("test hook: quit the other Pelloran first");
+        return 1;
+    }
+    const auto message = InstanceChannel::handOverMessage(AppDelegate::launchLinks(arguments));
+    const auto sent = InstanceChannel::send(InstanceChannel::socketPath(), message, std::chrono::milliseconds(2000),
+                                            Support::SystemClock::shared());
+    if (!sent.ok()) {
+        appLog().error("another copy of Pelloran runs but did not take this launch's request: {}", sent.error());
+        return 1;
+    }
+    return 0;
+}
+
+// What the refresh requests of the widget and the command-line front ask of the store.
+class StoreRequestTarget final : public AppRequests::Target {
+public:
+    explicit StoreRequestTarget(DriveStore& store) : store_(store)
+    {
+        store_.awaitRefresh([finished = finished_] { finished->store(true); });
+    }
+    void refresh(std::function<void()> done) override
+    {
+        store_.refresh([finished = finished_, done = std::move(done)] {
+            finished->store(true);
+            if (done) done();
+        });
+    }
+    bool hasFinishedRefresh() const override { return finished_->load(); }
+    std::vector<std::string> phraseKeys() const override
+    {
+        std::vector<std::string> keys;
+        for (const auto& drive : store_.drives()) keys.push_back(drive.knownKey());
+        return keys;
+    }
+
+private:
+    DriveStore& store_;
+    std::shared_ptr<std::atomic<bool>> finished_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+bool isMainWindow(const QWidget* widget) { return widget->objectName().startsWith(QStringLiteral("main")); }
+
+void closeMainWindows()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (isMainWindow(widget)) widget->close();
+    }
+}
+
+} // namespace
+
+int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standInMachine)
+{
+    const std::vector<std::string> arguments(argv, argv + argc);
+    const LaunchFacts facts = LaunchFacts::from(arguments);
+
+    auto started = Platform::Machine::startUp();
+    if (!started.ok()) {
+        std::fprintf(stderr, "pelloran: %s\n", started.error().c_str());
+        return 1;
+    }
+    const auto choice = DriveKit::chooseShownMachine(standInMachine);
+    if (!choice.ok()) {
+        std::fprintf(stderr, "pelloran: %s\n", choice.error().c_str());
+        return 1;
+    }
+    const Platform::Machine machine = choice.value().machine;
+    // A stand-in chosen because this computer has no drive describes a Mac.
+    Support::Localization::setWording(machine.wording());
+    const auto machineNote = DriveKit::shownMachineNote(choice.value());
+    if (machineNote) appLog().notice("{}", *machineNote);
+
+    Support::SystemClock& clock = Support::SystemClock::shared();
+    SingleInstance instance(facts, SingleInstance::lockPath(), clock);
+    if (instance.anotherInstance()) return handOver(arguments);
+    if (!instance.problem().empty()) {
+        std::fprintf(stderr, "pelloran: the single-instance lock cannot be used (%s); running anyway\n",
+                     instance.problem().c_str());
+    }
+
+    if (const auto status = runHooks(arguments, machine)) return *status;
+
+    if (const auto problem = DisplayCheck::problem(DisplayCheck::processEnvironment())) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 2;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pelloran"));
+    QApplication::setQuitOnLastWindowClosed(AppDelegate::shouldTerminateAfterLastWindowClosed());
+
+    // Settings, notifications and the login item: this user's on the host,
+    // kept in memory on a simulated machine so a demonstration leaves no trace
+    // in the desktop.
+    Platform::UserDefaults defaults(Platform::UserDefaults::standardPath(), clock);
+    std::unique_ptr<Platform::LoginItem> loginItem;
+    std::unique_ptr<Platform::UserNotifications> notifications;
+    if (machine.isSimulated()) {
+        loginItem = std::make_unique<Platform::RecordingLoginItem>();
+        notifications = std::make_unique<Platform::RecordingNotifications>();
+    } else {
+        // The program itself, however it was started (argv[0] may be a bare name found on PATH).
+        std::error_code error;
+        auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error) program = std::filesystem::absolute(argv[0]);
+        loginItem = std::make_unique<Platform::AutostartLoginItem>(program, Platform::Paths::autostartFolder());
+        notifications = std::make_unique<Platform::FreedesktopNotifications>();
+    }
+    Prefs prefs(defaults, *loginItem);
+    Notifier notifier(defaults, *notifications, clock, nullptr, [] { return randomUUID(); });
+
+    auto services = DriveReadPass::Services::forMachine(machine);
+    if (!services.ok()) {
+        std::fprintf(stderr, "pelloran: %s\n", services.error().c_str());
+        return 1;
+    }
+    auto pass = std::make_shared<const DriveReadPass>(std::move(services).value());
+
+    // The queue outlives the waiting thread, which posts into it.
+    MainThreadQueue queue;
+    Support::ThreadScheduler waiting(clock);
+    PostingScheduler scheduler(waiting, queue);
+    ThreadBackgroundWork background;
+
+    DriveStore::Environment environment;
+    environment.clock = &clock;
+    environment.scheduler = &scheduler;
+    environment.queue = &queue;
+    environment.background = &background;
+    environment.readDrives = [pass](const USBReports& reports, bool readLiveATA) {
+        auto read = pass->run(reports, readLiveATA);
+        return DriveReading{std::move(read.summaries), std::move(read.staleReportKeys)};
+    };
+    environment.lineWording.driveLine = driveLine;
+    environment.lineWording.raidSentence = raidSentence;
+    environment.forecastSentence = forecastSentence;
+    environment.prefs = &prefs;
+    environment.defaults = &defaults;
+    environment.notifier = &notifier;
+    environment.systemInfo = Platform::SystemInfo::forMachine(machine, clock);
+    environment.blockStatistics = Platform::BlockStatistics::forMachine(machine);
+    if (auto arbiter = Platform::DiskArb::forMachine(machine, clock, scheduler); arbiter.ok()) {
+        environment.diskArb = arbiter.value();
+    } else {
+        appLog().error("disk events cannot be watched, the drive list follows the timer only: {}", arbiter.error());
+    }
+    environment.readingsFile = Platform::Paths::dataFolder() / "readings.json";
+    // The store samples live speeds only while the main window can be seen.
+    QWidget* mainWindow = nullptr;
+    environment.windowVisible = [&mainWindow] { return mainWindow && mainWindow->isVisible() && !mainWindow->isMinimized(); };
+    environment.launch = facts;
+    environment.arguments = arguments;
+    DriveStore store(environment, !facts.isRenderLaunch && !facts.isScanDemo);
+
+    StoreWindowModel model(store);
+    const auto scheme = [&prefs] { return prefs.appearance() == Prefs::Appearance::lab ? ColorScheme::light : ColorScheme::dark; };
+    MainWindow window(model, scheme(), std::nullopt, arguments);
+    const auto appearanceObserver = prefs.observe([&](Prefs::Setting setting) {
+        if (setting == Prefs::Setting::appearance) window.setColorScheme(scheme());
+    });
+    if (machineNote) window.setWindowTitle(QStringLiteral("Pelloran — ") + QString::fromStdString(*machineNote));
+    mainWindow = &window;
+
+    const auto openMainWindow = [&window] {
+        window.show();
+        window.raise();
+        window.activateWindow();
+    };
+
+    // Links: those of this launch, those later launches hand over, each
+    // opened in the store once the handler is installed.
+    WidgetLinkInbox inbox;
+    AppDelegate delegate(inbox, AppDelegate::Hooks{});
+    delegate.openLinks(AppDelegate::launchLinks(arguments));
+    auto server = InstanceChannel::Server::open(InstanceChannel::socketPath(), [&queue, &delegate](InstanceChannel::Message message) {
+        queue.post([&delegate, links = std::move(message.links)] { delegate.openLinks(links); });
+    });
+    if (!server.ok()) appLog().error("later launches cannot reach this copy: {}", server.error());
+
+    AppRequests::Hooks requestHooks;
+    requestHooks.toMain = [&queue](std::function<void()> work) { queue.post(std::move(work)); };
+    AppRequests requests(prefs, clock, requestHooks);
+    auto requestTarget = std::make_shared<StoreRequestTarget>(store);
+    // Visible drives changed: offer their names to the command-line front again.
+    const auto driveObserver = store.observe([&requests](DriveStore::Field field) {
+        if (field == DriveStore::Field::allDrives) requests.trackShortcutPhrases();
+    });
+
+    std::unique_ptr<MenuBarLabel> label;
+    if (!facts.isUnderTests) {
+        MenuBarLabel::Actions actions;
+        actions.openMainWindow = openMainWindow;
+        label = std::make_unique<MenuBarLabel>(model, prefs, actions);
+    }
+    delegate.didFinishLaunching(facts);
+
+    // The start-up: the store, the links that waited, then the main window 0.3 s later.
+    QTimer::singleShot(0, [&] {
+        if (facts.isScanDemo) return;
+        store.start();
+        inbox.installHandler([&store](const std::string& link) { store.open(link, [](const std::string&) {}); });
+        requests.start(requestTarget, facts);
+        QTimer::singleShot(300, [&] {
+            if (delegate.launchedAsLoginItem()) {
+                closeMainWindows();
+                return;
+            }
+            if (!window.isVisible()) openMainWindow();
+            if (LaunchFacts::hasArgument(arguments, "--close-main-after-launch")) {
+                QTimer::singleShot(3000, [] { closeMainWindows(); });
+            }
+        });
+    });
+
+    const int status = QApplication::exec();
+    prefs.removeObserver(appearanceObserver);
+    store.removeObserver(driveObserver);
+    store.clearSharedStateAndReloadWidgets(false);
+    return status;
+}
+
+} // namespace Pelloran

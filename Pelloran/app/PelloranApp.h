@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+
+namespace Pelloran {
+
+// The application's entry. It decides what kind of launch this is before any
+// window exists: a copy that finds another one running hands its links over
+// and ends; a one-shot hook ("--test-smart disk4") runs and ends the process
+// with its status; otherwise the machine to show is chosen (this computer's
+// drives, or a simulated machine when PELLORAN_MACHINE names one or no drive
+// exists), the drive store is made and started, and the main window and the
+// tray item come up.
+struct PelloranApp {
+    // `standInMachine`: the simulated machine shown when this computer has no drive.
+    static int main(int argc, char** argv, const std::filesystem::path& standInMachine);
+};
+
+} // namespace Pelloran

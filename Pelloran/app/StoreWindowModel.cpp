@@ -1,0 +1,68 @@
+#include "Pelloran/app/StoreWindowModel.h"
+
+#include "Support/Logger.h"
+
+namespace Pelloran {
+
+namespace {
+
+const Support::Logger& storeModelLog()
+{
+    static const Support::Logger logger{"app"};
+    return logger;
+}
+
+} // namespace
+
+StoreWindowModel::StoreWindowModel(DriveStore& store, QObject* parent) : WindowModel(parent), store_(store)
+{
+    observer_ = store_.observe([this](DriveStore::Field) { emit changed(); });
+}
+
+StoreWindowModel::~StoreWindowModel() { store_.removeObserver(observer_); }
+
+std::optional<WindowModel::Arrival> StoreWindowModel::arrival() const
+{
+    if (!store_.arrival()) return std::nullopt;
+    return Arrival{store_.arrival()->driveID};
+}
+
+WindowModel::Requests StoreWindowModel::requests() const
+{
+    Requests requests;
+    requests.about = store_.aboutRequests();
+    requests.settings = store_.settingsRequests();
+    requests.drive = store_.driveRequests();
+    return requests;
+}
+
+std::optional<WindowModel::EjectState> StoreWindowModel::ejectState(const std::string& id) const
+{
+    const auto found = store_.ejectStates().find(id);
+    if (found == store_.ejectStates().end()) return std::nullopt;
+    switch (found->second.kind) {
+    case Pelloran::EjectState::Kind::refused: return EjectState::refused;
+    case Pelloran::EjectState::Kind::ejecting: return EjectState::ejecting;
+    case Pelloran::EjectState::Kind::ejected: return EjectState::ejected;
+    case Pelloran::EjectState::Kind::mounting: return EjectState::mounting;
+    case Pelloran::EjectState::Kind::mountFailed: return EjectState::mountFailed;
+    }
+    return std::nullopt;
+}
+
+void StoreWindowModel::eject(const DriveSummary& drive)
+{
+    storeModelLog().notice("eject of {} asked for; ejecting is not available in this build", drive.bsdName);
+}
+
+void StoreWindowModel::mountAgain(const DriveSummary& drive)
+{
+    storeModelLog().notice("mount again of {} asked for; not available in this build", drive.bsdName);
+}
+
+void StoreWindowModel::startUSBRead(const DriveSummary& drive)
+{
+    storeModelLog().notice("USB health read of {} asked for; the hand-over is not available in this build", drive.bsdName);
+}
+
+} // namespace Pelloran

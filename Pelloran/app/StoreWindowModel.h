@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Pelloran/store/DriveStore.h"
+#include "Pelloran/window/WindowModel.h"
+
+namespace Pelloran {
+
+// The main window and the tray item read the drive store through this: each
+// change of the store's fields is passed on as `changed`, on the store's
+// (the main) thread. Eject, mount again and USB health reads are not offered
+// on this computer yet: the model says so (`usbAccessAvailable`,
+// `canMountAgain`) and an eject asked for anyway is logged and left undone.
+class StoreWindowModel final : public WindowModel {
+public:
+    explicit StoreWindowModel(DriveStore& store, QObject* parent = nullptr);
+    ~StoreWindowModel() override;
+
+    std::vector<DriveSummary> drives() const override { return store_.drives(); }
+    std::optional<DriveSummary> selectedDrive() const override { return store_.selectedDrive(); }
+    void setSelectedID(const std::string& id) override { store_.setSelectedID(id); }
+    std::optional<DriveSummary> worstDrive() const override { return store_.worstDrive(); }
+    std::optional<DriveSummary> internalDrive() const override { return store_.internalDrive(); }
+    std::optional<Arrival> arrival() const override;
+    SystemStats system() const override { return store_.system(); }
+    std::uint64_t benchmarkBytes() const override { return 0; }
+    Requests requests() const override;
+    std::optional<EjectState> ejectState(const std::string& id) const override;
+    bool canMountAgain(const DriveSummary&) const override { return false; }
+    bool usbAccessAvailable() const override { return false; }
+    void eject(const DriveSummary& drive) override;
+    void mountAgain(const DriveSummary& drive) override;
+    void startUSBRead(const DriveSummary& drive) override;
+    void refresh() override { store_.refresh(); }
+
+    DriveStore& store() { return store_; }
+
+private:
+    DriveStore& store_;
+    DriveStore::ObserverId observer_;
+};
+
+} // namespace Pelloran

@@ -1,0 +1,109 @@
+#include "Pelloran/launch/LaunchHooks.h"
+
+#include "DriveKit/discovery/DriveNameCheck.h"
+#include "DriveKit/smart/SMARTStatus.h"
+#include "DriveKit/smart/ata/ATASMARTLib.h"
+#include "Platform/smart/SMARTClients.h"
+#include "Support/TextFormat.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace Pelloran {
+
+namespace {
+
+constexpr std::array<LaunchHooks::Hook, 5> hookOrder{LaunchHooks::Hook::eject, LaunchHooks::Hook::smart,
+                                                     LaunchHooks::Hook::selfTest, LaunchHooks::Hook::scan,
+                                                     LaunchHooks::Hook::remount};
+
+} // namespace
+
+std::string_view LaunchHooks::flag(Hook hook)
+{
+    switch (hook) {
+    case Hook::eject: return "--test-eject";
+    case Hook::smart: return "--test-smart";
+    case Hook::selfTest: return "--test-selftest";
+    case Hook::scan: return "--test-scan";
+    case Hook::remount: return "--test-remount";
+    }
+    return "";
+}
+
+bool LaunchHooks::changesDrive(Hook hook)
+{
+    return hook == Hook::eject || hook == Hook::scan || hook == Hook::remount;
+}
+
+std::vector<LaunchHooks::Request> LaunchHooks::requested(const std::vector<std::string>& arguments)
+{
+    std::vector<Request> requests;
+    for (const Hook hook : hookOrder) {
+        const std::string name(flag(hook));
+        const auto found = std::find(arguments.begin(), arguments.end(), name);
+        if (found == arguments.end()) continue;
+        Request request{hook, name, std::nullopt};
+        if (std::next(found) != arguments.end()) request.name = *std::next(found);
+        requests.push_back(std::move(request));
+    }
+    return requests;
+}
+
+bool LaunchHooks::asksForHook(const std::vector<std::string>& arguments)
+{
+    return std::any_of(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(),
+                       [](const std::string& argument) { return argument.rfind("--test-", 0) == 0; });
+}
+
+Support::Result<std::string, std::string> LaunchHooks::checkDrive(const Request& request,
+                                                                  const std::vector<DriveKit::Drive>& drives)
+{
+    if (!request.name) return Support::failure(request.flag + " needs a drive name, such as disk4");
+    const auto checked = DriveKit::DriveNameCheck::check(*request.name, drives);
+    if (!checked.ok()) return Support::failure(request.flag + ": " + DriveKit::DriveNameCheck::describe(checked.error(), *request.name));
+    if (changesDrive(request.hook)) {
+        const auto drive = std::find_if(drives.begin(), drives.end(),
+                                        [&](const DriveKit::Drive& d) { return d.bsdName == checked.value(); });
+        if (drive != drives.end() && drive->hostsBootVolume) {
+            return Support::failure(request.flag + ": " + checked.value() + " holds the system's root file system; refused");
+        }
+    }
+    return checked.value();
+}
+
+std::string LaunchHooks::attributeText(const std::optional<std::vector<DriveKit::ATAAttribute>>& attributes)
+{
+    if (!attributes) return "not readable";
+    std::string text = std::to_string(attributes->size()) + ": ";
+    for (std::size_t i = 0; i < attributes->size(); ++i) {
+        const auto& attribute = (*attributes)[i];
+        if (i > 0) text += ' ';
+        text += std::to_string(attribute.id) + "=" + std::to_string(attribute.value) + "/" +
+                std::to_string(static_cast<std::uint32_t>(attribute.raw & 0xFFFFFFFFu));
+    }
+    return text;
+}
+
+LaunchHooks::Outcome LaunchHooks::smart(const Platform::SMARTClients& clients, const std::string& checkedName)
+{
+    const auto status = DriveKit::smartStatusOfATADrive(clients, checkedName);
+    const auto attributes = DriveKit::ATASMARTLib::attributes(clients, checkedName);
+    Outcome outcome;
+    // Device data and the drive's name are arguments here, never the format.
+    outcome.line = Support::formatText("test-smart %@: status %@, attributes %@",
+                                       {checkedName, DriveKit::smartStatusLabel(status), attributeText(attributes)});
+    outcome.exitStatus = (attributes || status != DriveKit::SMARTStatus::notSupported) ? 0 : 1;
+    return outcome;
+}
+
+LaunchHooks::Outcome LaunchHooks::runSmart(const Request& request, const std::vector<DriveKit::Drive>& drives,
+                                           const Platform::SMARTClients& clients)
+{
+    const auto name = checkDrive(request, drives);
+    if (!name.ok()) return Outcome{1, name.error()};
+    return smart(clients, name.value());
+}
+
+} // namespace Pelloran

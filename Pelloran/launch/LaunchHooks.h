@@ -1,0 +1,69 @@
+#pragma once
+
+#include "DriveKit/model/Drive.h"
+#include "DriveKit/smart/ata/ATAAttribute.h"
+#include "Support/Result.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Platform {
+class SMARTClients;
+} // namespace Platform
+
+namespace Pelloran {
+
+// The one-shot hooks: a single drive operation run from the command line
+// ("--test-smart disk4"), whose outcome goes to the log (category "usb"),
+// after which the process ends with 0 when the operation did what it was
+// asked and 1 when it did not.
+//
+// A drive name from the command line is outside input: it must be plain
+// (a–z and 0–9) and name a drive discovery lists now before anything uses it,
+// and a hook that changes a drive (unmounts, ejects or hands it over) refuses
+// the disk that holds "/".
+struct LaunchHooks {
+    enum class Hook { eject, smart, selfTest, scan, remount };
+
+    struct Request {
+        Hook hook = Hook::smart;
+        std::string flag;                // "--test-smart"
+        std::optional<std::string> name; // the argument after the flag; none when the flag is last
+        bool operator==(const Request&) const = default;
+    };
+
+    static std::string_view flag(Hook hook);
+    // Whether the hook unmounts, ejects or hands over the drive.
+    static bool changesDrive(Hook hook);
+
+    // The hooks the arguments ask for, in the order a launch acts on them
+    // (eject, SMART, self-test, scan, remount). Each flag counts once, at its
+    // first occurrence.
+    static std::vector<Request> requested(const std::vector<std::string>& arguments);
+    // Some argument after the program's path begins with "--test-".
+    static bool asksForHook(const std::vector<std::string>& arguments);
+
+    // The checked drive name for the request, or the line that says why it is refused.
+    static Support::Result<std::string, std::string> checkDrive(const Request& request,
+                                                                const std::vector<DriveKit::Drive>& drives);
+
+    // "not readable" without attributes; else the count, ": " and each
+    // attribute as id=value/raw (the low 32 bits of the raw counter), joined by spaces.
+    static std::string attributeText(const std::optional<std::vector<DriveKit::ATAAttribute>>& attributes);
+
+    struct Outcome {
+        int exitStatus = 1;
+        std::string line; // what the hook logs
+    };
+    // The SMART hook for a checked name: reads the drive's own verdict and its
+    // attributes. Ends with 1 when neither could be read.
+    static Outcome smart(const Platform::SMARTClients& clients, const std::string& checkedName);
+    // The SMART hook as a launch runs it: the name checked against the drives
+    // discovery lists, then read; a refused name ends with 1 and says why.
+    static Outcome runSmart(const Request& request, const std::vector<DriveKit::Drive>& drives,
+                            const Platform::SMARTClients& clients);
+};
+
+} // namespace Pelloran

@@ -1,0 +1,148 @@
+#include "Pelloran/launch/LaunchHooks.h"
+
+#include "DriveKit/discovery/Discovery.h"
+#include "Platform/Machine.h"
+#include "Platform/devicetree/DeviceTree.h"
+#include "Platform/smart/SMARTClients.h"
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace Pelloran {
+namespace {
+
+using Hook = LaunchHooks::Hook;
+using Request = LaunchHooks::Request;
+
+TEST(LaunchHooks, RequestedFromTheArguments)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::vector<Request> expected;
+    };
+    const std::vector<Case> cases{
+        {"no hook", {"pelloran", "--page", "overview"}, {}},
+        {"one hook with its name", {"pelloran", "--test-smart", "disk2"}, {{Hook::smart, "--test-smart", "disk2"}}},
+        {"the flag as the last argument has no name", {"pelloran", "--test-smart"}, {{Hook::smart, "--test-smart", std::nullopt}}},
+        {"the first occurrence counts", {"pelloran", "--test-smart", "disk2", "--test-smart", "disk3"},
+         {{Hook::smart, "--test-smart", "disk2"}}},
+        {"launch order, not argument order", {"pelloran", "--test-remount", "disk5", "--test-eject", "disk4"},
+         {{Hook::eject, "--test-eject", "disk4"}, {Hook::remount, "--test-remount", "disk5"}}},
+        {"a whole-argument match only", {"pelloran", "--test-smart=disk2", "--TEST-SMART", "disk2"}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LaunchHooks::requested(c.arguments), c.expected) << c.what;
+    }
+}
+
+TEST(LaunchHooks, AsksForHookLooksPastTheProgramPath)
+{
+    EXPECT_TRUE(LaunchHooks::asksForHook({"pelloran", "--test-anything"}));
+    EXPECT_FALSE(LaunchHooks::asksForHook({"--test-program", "--page", "overview"}));
+    EXPECT_FALSE(LaunchHooks::asksForHook({}));
+}
+
+DriveKit::Drive drive(const std::string& name, bool boot)
+{
+    DriveKit::Drive d;
+    d.bsdName = name;
+    d.hostsBootVolume = boot;
+    return d;
+}
+
+TEST(LaunchHooks, DriveNamesAreCheckedAndTheRootDiskIsKept)
+{
+    const std::vector<DriveKit::Drive> drives{drive("disk0", true), drive("disk4", false)};
+    struct Case {
+        Hook hook;
+        std::optional<std::string> name;
+        std::optional<std::string> accepted; // none: refused
+        const char* refusalMentions;
+    };
+    const std::vector<Case> cases{
+        {Hook::smart, "disk4", "disk4", ""},
+        {Hook::smart, "disk0", "disk0", ""}, // reading the root disk changes nothing
+        {Hook::selfTest, "disk0", "disk0", ""},
+        {Hook::eject, "disk0", std::nullopt, "root file system"},
+        {Hook::scan, "disk0", std::nullopt, "root file system"},
+        {Hook::remount, "disk0", std::nullopt, "root file system"},
+        {Hook::eject, "disk4", "disk4", ""},
+        {Hook::smart, std::nullopt, std::nullopt, "needs a drive name"},
+        {Hook::smart, "disk9", std::nullopt, "no attached drive is called \"disk9\""},
+        {Hook::smart, "../sda", std::nullopt, "not a plain disk name"},
+        {Hook::eject, "Disk4", std::nullopt, "not a plain disk name"},
+        {Hook::smart, "", std::nullopt, "not a plain disk name"},
+        {Hook::smart, "disk4 ", std::nullopt, "not a plain disk name"},
+    };
+    for (const auto& c : cases) {
+        const Request request{c.hook, std::string(LaunchHooks::flag(c.hook)), c.name};
+        const auto result = LaunchHooks::checkDrive(request, drives);
+        const std::string what = request.flag + " " + c.name.value_or("<none>");
+        if (c.accepted) {
+            ASSERT_TRUE(result.ok()) << what << ": " << result.error();
+            EXPECT_EQ(result.value(), *c.accepted) << what;
+        } else {
+            ASSERT_FALSE(result.ok()) << what;
+            EXPECT_NE(result.error().find(c.refusalMentions), std::string::npos) << what << ": " << result.error();
+            EXPECT_EQ(result.error().rfind(request.flag, 0), 0u) << what << ": the line names its hook";
+        }
+    }
+}
+
+TEST(LaunchHooks, AttributeText)
+{
+    using DriveKit::ATAAttribute;
+    EXPECT_EQ(LaunchHooks::attributeText(std::nullopt), "not readable");
+    EXPECT_EQ(LaunchHooks::attributeText(std::vector<ATAAttribute>{}), "0: ");
+    ATAAttribute first;
+    first.id = 5;
+    first.value = 100;
+    first.raw = (std::uint64_t{1} << 32) + 5; // only the low 32 bits are shown
+    ATAAttribute second;
+    second.id = 194;
+    second.value = 64;
+    second.raw = 0xFFFF'FFFF'FFFFu;
+    EXPECT_EQ(LaunchHooks::attributeText(std::vector<ATAAttribute>{first, second}), "2: 5=100/5 194=64/4294967295");
+}
+
+// The SMART hook end to end on a simulated Mac: discovery, the name check,
+// the drive's verdict and its attributes, and the exit status.
+TEST(LaunchHooks, SmartHookOnASimulatedMachine)
+{
+    const auto simulated = Platform::SimulatedMachine::load(TestSupport::fixturePath("machines/read-pass.json"));
+    ASSERT_TRUE(simulated.ok());
+    const auto machine = Platform::Machine::simulated(simulated.value());
+    const auto tree = Platform::DeviceTree::forMachine(machine);
+    ASSERT_TRUE(tree.ok()) << tree.error();
+    const auto drives = DriveKit::Discovery(*tree.value()).allDrives();
+    const auto clients = Platform::SMARTClients::forMachine(machine);
+
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitStatus;
+        std::string lineStart;
+        std::string lineHas;
+    };
+    const std::vector<Case> cases{
+        {{"pelloran", "--test-smart", "disk6"}, 0, "test-smart disk6: status Verified, attributes ", "=100/"},
+        {{"pelloran", "--test-smart", "disk7"}, 0, "test-smart disk7: status Failing, attributes ", ": "},
+        // An NVMe drive has no ATA SMART: nothing could be read.
+        {{"pelloran", "--test-smart", "disk0"}, 1, "test-smart disk0: status Not supported, attributes not readable", ""},
+        {{"pelloran", "--test-smart", "disk99"}, 1, "--test-smart: no attached drive is called \"disk99\"", ""},
+        {{"pelloran", "--test-smart", "/dev/sda"}, 1, "--test-smart: the drive name is not a plain disk name", ""},
+        {{"pelloran", "--test-smart"}, 1, "--test-smart needs a drive name", ""},
+    };
+    for (const auto& c : cases) {
+        const auto requests = LaunchHooks::requested(c.arguments);
+        ASSERT_EQ(requests.size(), 1u);
+        const auto outcome = LaunchHooks::runSmart(requests.front(), drives, *clients);
+        const std::string what = c.arguments.size() > 2 ? c.arguments[2] : "<none>";
+        EXPECT_EQ(outcome.exitStatus, c.exitStatus) << what << ": " << outcome.line;
+        EXPECT_EQ(outcome.line.rfind(c.lineStart, 0), 0u) << what << ": " << outcome.line;
+        EXPECT_NE(outcome.line.find(c.lineHas), std::string::npos) << what << ": " << outcome.line;
+    }
+}
+
+} // namespace
+} // namespace Pelloran
