@@ -7,15 +7,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace {
 
-// One process's /proc/<pid>/maps: every path found is an absolute path without the kernel's deletion mark.
+// One process's /proc/<pid>/maps: every path found is an absolute path with
+// the kernel's deletion mark taken off once (a deleted file whose own name
+// ends in the mark keeps that part of its name).
 void mapsListing(std::string_view text)
 {
     for (const auto& path : Platform::HostOpenFiles::mappedPaths(text)) {
-        if (path.empty() || path.front() != '/' || path.ends_with(" (deleted)")) std::abort();
+        if (path.empty() || path.front() != '/') std::abort();
+        if (path.ends_with(" (deleted)") && text.find(path + " (deleted)") == std::string_view::npos) std::abort();
         if (path.find('\n') != std::string::npos) std::abort();
     }
 }

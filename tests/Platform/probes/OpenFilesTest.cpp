@@ -98,6 +98,8 @@ TEST(OpenFiles, MapsLines)
     const Case cases[] = {
         {"00400000-00452000 r-xp 00000000 08:02 173521      /usr/bin/dbus-daemon", "/usr/bin/dbus-daemon"},
         {"7f2c-7f2d r--p 00000000 08:21 99 /media/a b/lib.so (deleted)", "/media/a b/lib.so"},
+        // A deleted file whose own name ends in the mark: only the kernel's mark goes.
+        {"7f2c-7f2d r--p 00000000 08:21 99 /media/a/old (deleted) (deleted)", "/media/a/old (deleted)"},
         {"7f2c-7f2d r--p 00000000 08:21 99\t/x", "/x"},
         {"00e03000-00e24000 rw-p 00000000 00:00 0                                  [heap]", std::nullopt},
         {"7f2c-7f2d rw-p 00000000 00:00 0", std::nullopt},
