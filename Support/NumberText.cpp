@@ -16,7 +16,7 @@ using icu::number::LocalizedNumberFormatter;
 using icu::number::NumberFormatter;
 using icu::number::Precision;
 
-enum class Style { integer, ungroupedInteger, percent, decimal };
+enum class Style { integer, ungroupedInteger, percent, fractionPercent, decimal };
 
 // Formatters are costly to make and safe to share: one per locale, style and digit count.
 const LocalizedNumberFormatter& formatter(const Locale& locale, Style style, int digits)
@@ -37,6 +37,10 @@ const LocalizedNumberFormatter& formatter(const Locale& locale, Style style, int
         case Style::percent:
             slot = std::make_unique<LocalizedNumberFormatter>(
                 base.unit(icu::NoUnit::percent()).precision(Precision::integer()));
+            break;
+        case Style::fractionPercent:
+            slot = std::make_unique<LocalizedNumberFormatter>(
+                base.unit(icu::NoUnit::percent()).precision(Precision::fixedFraction(digits)).roundingMode(UNUM_ROUND_HALFEVEN));
             break;
         case Style::decimal:
             slot = std::make_unique<LocalizedNumberFormatter>(
@@ -85,6 +89,15 @@ std::string percent(std::int64_t value, const Locale& locale)
 {
     UErrorCode status = U_ZERO_ERROR;
     auto formatted = formatter(locale, Style::percent, 0).formatInt(value, status);
+    if (U_FAILURE(status)) return std::to_string(value) + "%";
+    return toUtf8(formatted.toString(status));
+}
+
+std::string fractionPercent(double value, int digits, const Locale& locale)
+{
+    digits = std::clamp(digits, 0, 20);
+    UErrorCode status = U_ZERO_ERROR;
+    auto formatted = formatter(locale, Style::fractionPercent, digits).formatDouble(value, status);
     if (U_FAILURE(status)) return std::to_string(value) + "%";
     return toUtf8(formatted.toString(status));
 }

@@ -15,6 +15,8 @@ std::string integer(std::uint64_t value, const Locale& locale);
 std::string ungroupedInteger(std::int64_t value, const Locale& locale);
 // 42 is shown as the locale writes 42 percent; the value is never multiplied by 100.
 std::string percent(std::int64_t value, const Locale& locale);
+// The same with exactly `digits` fraction digits (0.3 is shown as 0.3 percent).
+std::string fractionPercent(double value, int digits, const Locale& locale);
 // Exactly `digits` fraction digits (negative counts as 0), rounded to the nearest, ties to even.
 std::string decimal(double value, int digits, const Locale& locale);
 

@@ -45,7 +45,10 @@ void Notifier::post(const Note& note)
         pending_ = note;
         primerShowing_ = true;
         if (primer_) {
-            primer_->show([this] { allowFromPrimer(); }, [this] { declinePrimer(); });
+            // A card that could not be shown must not stay marked as showing,
+            // or no later notification would ever ask again. The note keeps
+            // waiting; the next post asks with its own.
+            if (!primer_->show([this] { allowFromPrimer(); }, [this] { declinePrimer(); })) primerShowing_ = false;
         } else {
             requestPermission();
         }

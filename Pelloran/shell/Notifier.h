@@ -37,7 +37,8 @@ public:
     class Primer {
     public:
         virtual ~Primer() = default;
-        virtual void show(std::function<void()> allow, std::function<void()> notNow) = 0;
+        // Whether the card is on screen; false when there was no screen to show it on.
+        virtual bool show(std::function<void()> allow, std::function<void()> notNow) = 0;
     };
 
     static constexpr const char* declinedKey = "notificationsPrimerDeclined";

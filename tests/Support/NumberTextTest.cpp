@@ -17,6 +17,8 @@ TEST(NumberText, FollowsEachLocalesDigitsAndSeparators)
     EXPECT_EQ(NumberText::ungroupedInteger(4096, Locale{"ar_EG"}), "٤٠٩٦");
     EXPECT_EQ(NumberText::percent(42, us), "42%");
     EXPECT_EQ(NumberText::percent(42, de), "42\u00A0%");
+    EXPECT_EQ(NumberText::fractionPercent(0.3, 1, us), "0.3%"); // never multiplied by 100
+    EXPECT_EQ(NumberText::fractionPercent(12.0, 1, de), "12,0\u00A0%");
     EXPECT_EQ(NumberText::decimal(2.5, 1, de), "2,5");
     EXPECT_EQ(NumberText::decimal(1234.5, 2, de), "1.234,50");
     EXPECT_EQ(NumberText::decimal(2.5, 0, us), "2");

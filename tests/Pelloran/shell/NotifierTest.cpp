@@ -17,12 +17,14 @@ namespace {
 
 class RecordingPrimer final : public Notifier::Primer {
 public:
-    void show(std::function<void()> allowAction, std::function<void()> notNowAction) override
+    bool show(std::function<void()> allowAction, std::function<void()> notNowAction) override
     {
         ++shown;
         allow = std::move(allowAction);
         notNow = std::move(notNowAction);
+        return hasScreen;
     }
+    bool hasScreen = true;
     int shown = 0;
     std::function<void()> allow;
     std::function<void()> notNow;
@@ -136,6 +138,26 @@ TEST(Notifier, TheFirstNotificationWaitsForThePrimer)
 
     fixture.notifier.post(hot());
     EXPECT_EQ(fixture.notifications.delivered().size(), 2u) << "allowed now";
+}
+
+TEST(Notifier, APrimerWithoutAScreenIsNotLeftShowing)
+{
+    Fixture fixture(NotificationAuthorization::notDetermined);
+    fixture.primer.hasScreen = false;
+    fixture.notifier.post(hot());
+    EXPECT_FALSE(fixture.notifier.primerShowing());
+    EXPECT_FALSE(fixture.defaults.boolean("notificationsPrimerDeclined")) << "not a refusal";
+
+    // Once a screen is there, the next notification asks again.
+    fixture.primer.hasScreen = true;
+    const Notifier::Note later{"space.Backup", "Backup is almost full", "Only 4 GB free (4%).", 24};
+    fixture.notifier.post(later);
+    EXPECT_EQ(fixture.primer.shown, 2);
+    EXPECT_TRUE(fixture.notifier.primerShowing());
+    fixture.primer.allow();
+    const auto delivered = fixture.notifications.delivered();
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].title, later.title);
 }
 
 TEST(Notifier, ARefusedOrFailedPromptDropsTheWaitingNotification)

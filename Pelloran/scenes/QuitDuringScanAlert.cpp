@@ -1,0 +1,75 @@
+#include "Pelloran/scenes/QuitDuringScanAlert.h"
+
+#include "DriveKit/text/LocalFormat.h"
+#include "Pelloran/catalog/PelloranText.h"
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+
+namespace Pelloran {
+
+QuitDuringScanAlert::QuitDuringScanAlert(std::function<Answer(const Texts&)> ask, std::function<void()> terminate)
+    : ask_(std::move(ask)), terminate_(std::move(terminate))
+{
+}
+
+std::int64_t QuitDuringScanAlert::progressPercent(std::uint64_t readsDone, std::uint64_t readsPlanned)
+{
+    if (readsPlanned == 0) return 0;
+    const double percent = static_cast<double>(readsDone) / static_cast<double>(readsPlanned) * 100.0;
+    return static_cast<std::int64_t>(percent); // truncated toward zero; at most a little over 100
+}
+
+QuitDuringScanAlert::Texts QuitDuringScanAlert::texts(const RunningScan& scan)
+{
+    Texts texts;
+    const std::string percent = DriveKit::LocalFormat::percent(progressPercent(scan.readsDone, scan.readsPlanned));
+    texts.message = QString::fromStdString(
+        formatted("A scan of %@ is running (%@). Stop it and quit?", {scan.driveName, percent}));
+    texts.information = QString::fromStdString(text(
+        "Pelloran gives the drive back to macOS before it quits. A scan that stops can't pick up where it left off."));
+    texts.keep = QString::fromStdString(text("Keep scanning"));
+    texts.stop = QString::fromStdString(text("Stop and quit"));
+    return texts;
+}
+
+AppDelegate::TerminateReply QuitDuringScanAlert::operator()()
+{
+    const std::shared_ptr<Store> store = store_.lock();
+    if (!store) return AppDelegate::TerminateReply::now;
+    const auto scan = store->runningUSBScan();
+    if (!scan) return AppDelegate::TerminateReply::now;
+    const Answer answer = ask_ ? ask_(texts(*scan)) : Answer::closed;
+    if (answer != Answer::stopAndQuit) return AppDelegate::TerminateReply::cancel;
+
+    *replied_ = false;
+    std::weak_ptr<bool> replied = replied_;
+    auto terminate = terminate_;
+    store->stopScans(stopLimitSeconds, [replied, terminate] {
+        const auto flag = replied.lock();
+        if (!flag || *flag) return;
+        *flag = true;
+        if (terminate) terminate();
+    });
+    return AppDelegate::TerminateReply::later;
+}
+
+QuitDuringScanAlert::Answer QuitDuringScanAlert::askWithAlert(const Texts& texts)
+{
+    QMessageBox box;
+    // The drive's name is shown as it is, never read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(texts.message);
+    box.setInformativeText(texts.information);
+    QPushButton* keep = box.addButton(texts.keep, QMessageBox::RejectRole);
+    QPushButton* stop = box.addButton(texts.stop, QMessageBox::DestructiveRole);
+    box.setDefaultButton(keep);
+    if (QWidget* window = QApplication::activeWindow()) window->activateWindow();
+    box.exec();
+    if (box.clickedButton() == stop) return Answer::stopAndQuit;
+    if (box.clickedButton() == keep) return Answer::keepScanning;
+    return Answer::closed;
+}
+
+} // namespace Pelloran

@@ -1,0 +1,28 @@
+#pragma once
+
+namespace Pelloran::RenderRun {
+
+// Set by a render run before it draws views off screen, never reset: views
+// then draw their final state at once (no appear animations, no scroll
+// views, no tracking of whether the window is seen). Main thread only.
+bool active();
+void setActive();
+
+// Set by the store-screenshot render run: the sidebar then has no footer.
+bool storeShot();
+void setStoreShot();
+
+// Tests draw both ways in one process: sets the flags for its lifetime.
+class Scoped {
+public:
+    explicit Scoped(bool active, bool storeShot = false);
+    ~Scoped();
+    Scoped(const Scoped&) = delete;
+    Scoped& operator=(const Scoped&) = delete;
+
+private:
+    bool active_;
+    bool storeShot_;
+};
+
+} // namespace Pelloran::RenderRun

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "Pelloran/kit/ColorScheme.h"
+#include "Pelloran/kit/Palette.h"
+#include "Pelloran/window/Page.h"
+#include "Pelloran/window/WindowModel.h"
+
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+class QMenu;
+class QVBoxLayout;
+
+namespace Pelloran {
+
+class SidebarFooter;
+class WindowChrome;
+
+// The fill behind the sidebar column, by scheme alone.
+QColor sidebarMaterial(ColorScheme scheme);
+
+// The left column of the main window: the drives (standalone ones, then each
+// RAID set under its label), the page groups Insights and Tools, and the
+// footer. A click on a drive selects it; a click on a page row switches the
+// page; each drive has a context menu (eject or mount again, a USB health
+// read, check now). It measures its list and footer and reports the height
+// it needs to the window's height fit.
+class Sidebar : public QWidget {
+public:
+    static constexpr int sidebarWidth = 231;
+    static constexpr int rowHeight = 32;
+
+    // What a drive's context menu offers, in order.
+    struct MenuItem {
+        enum class Action { mountAgain, eject, usbCheck, checkNow };
+        Action action;
+        QString title;
+        bool operator==(const MenuItem&) const = default;
+    };
+
+    Sidebar(WindowModel& model, ColorScheme scheme, double topPadding, WindowChrome& chrome,
+            QWidget* parent = nullptr);
+
+    Page page() const { return page_; }
+    // The window's page changed (the sidebar follows it).
+    void setPage(Page page);
+    // The sidebar asks for a page (page rows, footer, a drive click away from About or Settings).
+    void setPageRequest(std::function<void(Page)> request) { pageRequest_ = std::move(request); }
+    void setColorScheme(ColorScheme scheme);
+
+    // Builds the rows again from the model.
+    void reload();
+
+    // The pages the Insights group lists for the selection.
+    static std::vector<Page> insightPages(bool externalSelection);
+    std::vector<MenuItem> menuItems(const DriveSummary& drive) const;
+    void perform(const MenuItem::Action action, const DriveSummary& drive);
+
+    // A drive click: selects it and leaves About or Settings for the overview.
+    void clickDrive(const DriveSummary& drive);
+
+    double listHeight() const { return listHeight_; }
+    double footerHeight() const { return footerHeight_; }
+    SidebarFooter* footer() const { return footer_; }
+    QWidget* listColumn() const { return list_; }
+
+    // Footer figures from the system sample and the benchmark tally.
+    static std::uint64_t ownBytes(std::uint64_t selfWrittenBytes, std::uint64_t benchmarkBytes);
+    static std::optional<double> cpuPercent(const SystemStats& system);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void go(Page page);
+    void listMeasured(double height);
+    void footerMeasured(double height);
+    void publish();
+    void addHeading(const char* key, bool first);
+    void addDriveRow(const DriveSummary& drive, bool selected);
+    void addPageRow(Page page);
+    void updateFooter();
+
+    WindowModel& model_;
+    ColorScheme scheme_;
+    Palette palette_;
+    double topPadding_;
+    WindowChrome& chrome_;
+    Page page_ = Page::overview;
+    std::function<void(Page)> pageRequest_;
+    QWidget* list_;
+    QVBoxLayout* listLayout_;
+    SidebarFooter* footer_ = nullptr;
+    double listHeight_ = 0;
+    double footerHeight_ = 0;
+};
+
+} // namespace Pelloran

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Pelloran/kit/AnimatedValue.h"
+#include "Pelloran/kit/ColorScheme.h"
+#include "Pelloran/kit/OKLab.h"
+
+#include <QtWidgets/QWidget>
+
+class QPainter;
+
+namespace Pelloran {
+
+// The window's tinted background: the theme's window colour, a glow in the
+// selected drive's signal colour over the top left and a faint orange glow
+// in the bottom right. A new tint eases in with the smooth spring.
+class WindowBackground : public QWidget {
+public:
+    WindowBackground(OKLab signal, ColorScheme scheme, QWidget* parent = nullptr);
+
+    void setSignal(OKLab signal);
+    void setColorScheme(ColorScheme scheme);
+    OKLab signal() const { return signal_; }
+
+    // Paints the background for a given tint into an area of the given size.
+    static void paint(QPainter& painter, const QSizeF& size, const QColor& signal, ColorScheme scheme);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    OKLab from_;
+    OKLab signal_;
+    ColorScheme scheme_;
+    AnimatedValue blend_;
+};
+
+} // namespace Pelloran

@@ -1,0 +1,68 @@
+#include "Pelloran/scenes/QuitDuringScanAlert.h"
+
+#include <gtest/gtest.h>
+
+using namespace Pelloran;
+using Reply = AppDelegate::TerminateReply;
+
+namespace {
+
+struct ScanningStore : QuitDuringScanAlert::Store {
+    std::optional<QuitDuringScanAlert::RunningScan> scan;
+    std::function<void()> stopped;
+    double limit = 0;
+    std::optional<QuitDuringScanAlert::RunningScan> runningUSBScan() const override { return scan; }
+    void stopScans(double withinSeconds, std::function<void()> done) override
+    {
+        limit = withinSeconds;
+        stopped = std::move(done);
+    }
+};
+
+} // namespace
+
+TEST(QuitDuringScanAlert, ProgressIsTruncatedWholePercent)
+{
+    struct Case {
+        std::uint64_t done;
+        std::uint64_t planned;
+        std::int64_t percent;
+    };
+    for (const Case& c : std::vector<Case>{{640, 1000, 64}, {0, 0, 0}, {999, 1000, 99}, {1, 3, 33}, {5, 5, 100}}) {
+        EXPECT_EQ(QuitDuringScanAlert::progressPercent(c.done, c.planned), c.percent) << c.done << "/" << c.planned;
+    }
+    const auto texts = QuitDuringScanAlert::texts({"<i>Backup</i>", 640, 1000});
+    EXPECT_EQ(texts.message.toStdString(), "A scan of <i>Backup</i> is running (64%). Stop it and quit?");
+}
+
+TEST(QuitDuringScanAlert, AsksOnlyDuringAScanAndQuitsOnceTheScanStopped)
+{
+    QuitDuringScanAlert::Answer answer = QuitDuringScanAlert::Answer::keepScanning;
+    int asked = 0;
+    int terminated = 0;
+    QuitDuringScanAlert alert(
+        [&](const QuitDuringScanAlert::Texts&) {
+            ++asked;
+            return answer;
+        },
+        [&] { ++terminated; });
+    EXPECT_EQ(alert(), Reply::now) << "no store";
+
+    auto store = std::make_shared<ScanningStore>();
+    alert.setStore(store);
+    EXPECT_EQ(alert(), Reply::now) << "no scan";
+    EXPECT_EQ(asked, 0);
+
+    store->scan = QuitDuringScanAlert::RunningScan{"Backup", 640, 1000};
+    EXPECT_EQ(alert(), Reply::cancel);
+    answer = QuitDuringScanAlert::Answer::closed;
+    EXPECT_EQ(alert(), Reply::cancel) << "a closed alert keeps scanning too";
+    answer = QuitDuringScanAlert::Answer::stopAndQuit;
+    EXPECT_EQ(alert(), Reply::later);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(store->limit, 15);
+    EXPECT_EQ(terminated, 0);
+    store->stopped();
+    store->stopped();
+    EXPECT_EQ(terminated, 1) << "the deferred quit is answered once";
+}

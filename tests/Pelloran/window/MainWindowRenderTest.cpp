@@ -1,0 +1,130 @@
+#include "FixedWindowModel.h"
+
+#include "Pelloran/kit/Palette.h"
+#include "Pelloran/window/MainWindow.h"
+#include "Pelloran/window/RenderRun.h"
+#include "Pelloran/window/Sidebar.h"
+#include "Pelloran/window/SidebarFooter.h"
+#include "Pelloran/window/WindowButtons.h"
+#include "Pelloran/window/WindowChrome.h"
+#include "Pelloran/window/WindowMetrics.h"
+
+#include <QtCore/QDir>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtWidgets/QLabel>
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+
+#include <cmath>
+#include <filesystem>
+
+using namespace Pelloran;
+using namespace WindowTesting;
+
+namespace {
+
+// The renders go beside the test program, in renders/, for people to look at.
+std::filesystem::path renderFolder()
+{
+    const auto folder = std::filesystem::current_path() / "renders";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+QImage render(QWidget& window)
+{
+    QImage image(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    window.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return image;
+}
+
+// A pixel at a point given in points.
+QColor at(const QImage& image, double x, double y) { return image.pixelColor(int(x * 2), int(y * 2)); }
+
+// Channel distance between two opaque colours.
+int distance(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+struct Machine {
+    const char* name;
+    std::vector<DriveSummary> drives;
+};
+
+} // namespace
+
+TEST(MainWindowRender, BothThemesOnTheSampleMachines)
+{
+    RenderRun::Scoped renderRun(true);
+    DriveSummary hot = usbDisk();
+    hot.name = "A drive with a name long enough to be cut off";
+    const std::vector<Machine> machines{
+        {"laptop", {internalSSD(), usbDisk(), sdCard()}},
+        {"studio-raid", {internalSSD(), mirrorMember("disk2", "Left"), mirrorMember("disk3", "Right"), hot}},
+        {"no-drives", {}},
+    };
+    for (const Machine& machine : machines) {
+        for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+            const std::string label = std::string(machine.name) + (scheme == ColorScheme::dark ? "-void" : "-lab");
+            FixedWindowModel model;
+            model.list = machine.drives;
+            model.stats.selfWrittenBytes = 4'300'000;
+            model.stats.selfAliveSeconds = 120;
+            model.stats.selfCPUPercent = 0.3;
+            WindowMetrics metrics;
+            WindowChrome chrome(metrics, WindowChrome::Environment{[](const QWidget&) { return QRect(0, 0, 1920, 1080); },
+                                                                   [] { return true; }});
+            MainWindow window(model, scheme, std::nullopt, {}, &chrome);
+            window.show(); // restyles and records the window, then fits it once the pass is over
+            QCoreApplication::processEvents();
+            ASSERT_EQ(metrics.window(), &window);
+
+            // The window: 1120 pt wide, as tall as its taller column and never below 600 pt.
+            EXPECT_EQ(window.width(), 1120) << label;
+            const double sidebarNeeds = chrome.sidebarHeight();
+            EXPECT_GT(sidebarNeeds, 0) << label;
+            EXPECT_EQ(window.height(), std::max(600.0, std::ceil(sidebarNeeds))) << label;
+
+            // The sidebar column, its hairline at x 231 and the page area beside it.
+            Sidebar* sidebar = window.sidebar();
+            EXPECT_EQ(sidebar->geometry(), QRect(0, 0, 231, window.height())) << label;
+            EXPECT_EQ(sidebar->listColumn()->geometry().topLeft(), QPoint(10, 46)) << label;
+            EXPECT_EQ(sidebar->listColumn()->width(), 211) << label;
+            // The footer sits 12 pt above the bottom, 10 pt in from the sides.
+            SidebarFooter* footer = sidebar->footer();
+            ASSERT_NE(footer, nullptr);
+            EXPECT_EQ(footer->geometry().left(), 10) << label;
+            EXPECT_EQ(footer->geometry().width(), 211) << label;
+            EXPECT_EQ(footer->geometry().bottom() + 1, window.height() - 12) << label;
+            EXPECT_EQ(window.windowButtons()->geometry(), QRect(18, 16, 52, 12)) << label;
+            if (machine.drives.empty()) {
+                // "Looking for drives…" 40 pt inside the page area's padding (30 on top, 40 at the left).
+                const QPoint line = window.lookingLabel()->mapTo(&window, QPoint(0, 0));
+                EXPECT_EQ(line, QPoint(232 + 40 + 40, 30 + 40)) << label;
+            }
+
+            // A render shows the window as it looks inactive, its buttons unlit.
+            window.windowButtons()->showActive(false);
+            const QImage image = render(window);
+            ASSERT_EQ(image.width(), 2240) << "device pixel ratio 2";
+            image.save(QString::fromStdString((renderFolder() / ("main-window-" + label + ".png")).string()));
+
+            // The hairline between the columns differs from both sides of it.
+            const Palette palette(scheme);
+            const double y = window.height() - 200.0;
+            const QColor line = at(image, 231.5, y);
+            EXPECT_GT(distance(line, at(image, 229, y)), 2) << label;
+            EXPECT_GT(distance(line, at(image, 234, y)), 2) << label;
+            // The unlit window buttons of an inactive window: a faint wash, not red.
+            const QColor close = at(image, 24, 22);
+            EXPECT_LT(close.red() - close.green(), 40) << label;
+        }
+    }
+}

@@ -1,0 +1,134 @@
+#include "FixedWindowModel.h"
+
+#include "Pelloran/kit/Tier.h"
+#include "Pelloran/window/MainWindow.h"
+#include "Pelloran/window/Sidebar.h"
+#include "Pelloran/window/WindowBackground.h"
+#include "Pelloran/window/WindowChrome.h"
+#include "Pelloran/window/WindowMetrics.h"
+
+#include <QtWidgets/QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace Pelloran;
+using namespace WindowTesting;
+
+namespace {
+
+struct WindowFixture {
+    WindowFixture() : chrome(metrics, WindowChrome::Environment{}) {}
+
+    MainWindow& make(std::optional<Page> page = std::nullopt, std::vector<std::string> arguments = {})
+    {
+        window = std::make_unique<MainWindow>(model, ColorScheme::light, page, arguments, &chrome);
+        return *window;
+    }
+
+    FixedWindowModel model;
+    WindowMetrics metrics;
+    WindowChrome chrome;
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
+
+TEST(MainWindow, ContentKeysNameTheDriveAndThePage)
+{
+    EXPECT_EQ(MainWindow::contentKey(std::nullopt, Page::overview), "--Overview");
+    DriveSummary disk3 = internalSSD();
+    disk3.id = "disk3";
+    EXPECT_EQ(MainWindow::contentKey(disk3, Page::overview), "disk3-Overview");
+    EXPECT_EQ(MainWindow::contentKey(usbDisk(), Page::healthData), *usbDisk().usbKey + "-Health data");
+}
+
+TEST(MainWindow, RequestsSwitchThePageOnlyWhenTheyChange)
+{
+    struct Case {
+        const char* name;
+        void (*raise)(WindowModel::Requests&);
+        Page expected;
+    };
+    const std::vector<Case> cases{
+        {"about", [](WindowModel::Requests& r) { ++r.about; }, Page::about},
+        {"settings", [](WindowModel::Requests& r) { ++r.settings; }, Page::settings},
+        {"drive", [](WindowModel::Requests& r) { ++r.drive; }, Page::overview},
+        {"scan card", [](WindowModel::Requests& r) { ++r.scanShow; }, Page::healthData},
+    };
+    for (const Case& c : cases) {
+        WindowFixture fixture;
+        fixture.model.list = {internalSSD()};
+        fixture.model.counters = {3, 4, 5, 6}; // the values found at first show nothing
+        MainWindow& window = fixture.make(Page::history);
+        EXPECT_EQ(window.page(), Page::history);
+        c.raise(fixture.model.counters);
+        fixture.model.announce();
+        EXPECT_EQ(window.page(), c.expected) << c.name;
+        EXPECT_EQ(window.sidebar()->page(), c.expected) << c.name;
+    }
+}
+
+TEST(MainWindow, AnotherDriveLeavesPagesItCannotShow)
+{
+    struct Case {
+        const char* name;
+        Page before;
+        std::string select;
+        Page after;
+    };
+    const std::vector<Case> cases{
+        {"settings, another drive", Page::settings, usbDisk().id, Page::overview},
+        {"about, another drive", Page::about, usbDisk().id, Page::overview},
+        {"history, an external drive", Page::history, usbDisk().id, Page::overview},
+        {"swap, an external drive", Page::swap, usbDisk().id, Page::overview},
+        {"health data stays", Page::healthData, usbDisk().id, Page::healthData},
+        {"report stays", Page::report, usbDisk().id, Page::report},
+        {"history, the own SSD again", Page::history, internalSSD().id, Page::history},
+    };
+    for (const Case& c : cases) {
+        WindowFixture fixture;
+        fixture.model.list = {internalSSD(), usbDisk()};
+        MainWindow& window = fixture.make(c.before);
+        fixture.model.setSelectedID(c.select);
+        EXPECT_EQ(window.page(), c.after) << c.name;
+    }
+}
+
+TEST(MainWindow, WithoutADriveItLooksForDrivesWhateverThePage)
+{
+    WindowFixture fixture;
+    MainWindow& window = fixture.make(Page::settings);
+    EXPECT_FALSE(window.lookingLabel()->parentWidget()->isHidden());
+    EXPECT_EQ(window.lookingLabel()->text().toStdString(), "LOOKING FOR DRIVES…");
+    EXPECT_EQ(window.pageView(), nullptr);
+    EXPECT_EQ(window.background()->signal(), signal(Tier::healthy, ColorScheme::light));
+
+    ++fixture.model.counters.about;
+    fixture.model.announce();
+    EXPECT_EQ(window.page(), Page::about) << "requests still change the page";
+
+    DriveSummary failing = usbDisk();
+    failing.tier = Tier::failing;
+    fixture.model.list = {failing};
+    fixture.model.announce();
+    EXPECT_TRUE(window.lookingLabel()->parentWidget()->isHidden());
+    ASSERT_NE(window.pageView(), nullptr);
+    EXPECT_EQ(window.background()->signal(), signal(Tier::failing, ColorScheme::light));
+}
+
+TEST(MainWindow, OnlyTheShownPageSetsTheWindowHeight)
+{
+    WindowFixture fixture;
+    fixture.model.list = {internalSSD()};
+    MainWindow& window = fixture.make(Page::about);
+    window.setPageFactory([](Page, const DriveSummary&, QWidget* parent) {
+        auto* page = new QWidget(parent);
+        page->setFixedSize(808, 700);
+        return page;
+    });
+    EXPECT_DOUBLE_EQ(fixture.chrome.pageHeight(), 770);
+    window.pageMeasured(MainWindow::contentKey(internalSSD(), Page::overview), 2000);
+    EXPECT_DOUBLE_EQ(fixture.chrome.pageHeight(), 770) << "a page being replaced does not count";
+    window.pageMeasured(window.contentKey(), 710.5);
+    EXPECT_DOUBLE_EQ(fixture.chrome.pageHeight(), 780.5);
+}
