@@ -41,7 +41,11 @@ LanguageRow::LanguageRow(Platform::UserDefaults& application, Platform::UserDefa
     layout->setContentsMargins(0, 0, 0, 0);
     auto* row = new SettingsRow(QString::fromStdString(LanguageSetting::title()),
                                 QString::fromStdString(setting_.detail()), Palette(scheme), last, controls);
-    detail_ = row->findChildren<TextBlock*>().size() > 1 ? row->findChildren<TextBlock*>()[1] : nullptr;
+    // The row's second text is its detail (TextBlock has no meta-object of its own to search by).
+    int texts = 0;
+    for (auto* widget : row->findChildren<QWidget*>()) {
+        if (auto* block = dynamic_cast<TextBlock*>(widget); block && ++texts == 2) detail_ = block;
+    }
     layout->addWidget(row);
 }
 

@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <QtCore/QEvent>
 #include <QtCore/QTimer>
-#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
@@ -65,15 +64,19 @@ SettingsPage::SettingsPage(Services services, ColorScheme scheme, QWidget* paren
 
     auto* head = new ScreenHead(qs(text("Settings")), qs(text("How Pelloran looks, when it checks, and what it tells you.")),
                                 nullptr, scheme_);
+    head->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     new Enter(*head, 0);
     layout_->addWidget(head);
     layout_->addSpacing(4);
 
     tabBar_ = new PageTabBar<SettingsTab>(settingsTabItems(), tab_, palette_, qs(text("Settings")));
     tabBar_->onSelect([this](const SettingsTab& picked) { selectTab(picked); });
+    tabBar_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     new Enter(*tabBar_, 1);
     layout_->addWidget(tabBar_);
     layout_->addSpacing(6);
+    // Room the page is given beyond its content stays below it.
+    layout_->addStretch(1);
 
     prefsObserver_ = services_.prefs.observe([this](Prefs::Setting) { refreshControls(); });
     services_.store.setOnChange([this] {
@@ -133,7 +136,7 @@ void SettingsPage::rebuild()
     case SettingsTab::drives: content_ = drivesTab(); break;
     case SettingsTab::data: content_ = dataTab(); break;
     }
-    layout_->addWidget(content_);
+    layout_->insertWidget(layout_->count() - 1, content_);
     refreshControls();
 }
 
@@ -180,6 +183,7 @@ StyledButton* SettingsPage::addButton(const std::string& name, const QString& ti
 QWidget* SettingsPage::column(const std::vector<QWidget*>& cards)
 {
     auto* holder = new QWidget;
+    holder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* stack = new QVBoxLayout(holder);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
@@ -285,7 +289,7 @@ QWidget* SettingsPage::notificationsTab()
     if (notAsked || notificationStatus_ == Platform::NotificationAuthorization::denied) {
         auto* notice = new NoticeCallout(
             qs(NotificationPrimer::noticeTitle(notAsked)), qs(NotificationPrimer::noticeBody(notAsked)),
-            notAsked ? QStringLiteral("bell.badge") : QStringLiteral("bell.slash"),
+            QStringLiteral("bell"),
             notAsked ? NoticeTone::info : NoticeTone::warning, qs(NotificationPrimer::noticeButton(notAsked)),
             [this, notAsked] {
                 if (!notAsked) {
@@ -329,12 +333,7 @@ QWidget* SettingsPage::notificationsTab()
                                [&prefs](std::int64_t value) { prefs.setLowSpacePercent(value); });
     auto* lowSpace = addSwitch("notifyLowSpace", qs(text("Low free space")), [&prefs] { return prefs.notifyLowSpace(); },
                                [&prefs](bool on) { prefs.setNotifyLowSpace(on); });
-    auto* fade = new QGraphicsOpacityEffect(percents);
-    percents->setGraphicsEffect(fade);
-    refreshers_.push_back([percents, fade, &prefs] {
-        percents->setEnabled(prefs.notifyLowSpace());
-        fade->setOpacity(prefs.notifyLowSpace() ? 1.0 : 0.45);
-    });
+    refreshers_.push_back([percents, &prefs] { percents->setEnabled(prefs.notifyLowSpace()); });
     card->addRow(new SettingsRow(qs(text("Low free space")), qs(text("When a drive's free space falls below this.")),
                                  palette_, false, sideBySide({percents, lowSpace}, 12)));
 

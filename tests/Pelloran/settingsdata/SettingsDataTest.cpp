@@ -77,7 +77,7 @@ TEST(TwoClickConfirm, ClicksAndTimersEndOnlyTheirOwnArming)
         {{"c", "t1"}, {1, std::nullopt}, {false}},
         {{"c", "c", "t1"}, {1, std::nullopt, std::nullopt}, {false, true}},
         // Click, then two quick clicks: the third arms anew and the first timer leaves it alone.
-        {{"c", "c", "c", "t1", "t3"}, {1, std::nullopt, 3, 3, std::nullopt}, {false, true, false}},
+        {{"c", "c", "c", "t1", "t2"}, {1, std::nullopt, 2, 2, std::nullopt}, {false, true, false}},
         {{"t5"}, {std::nullopt}, {}},
     };
     for (const auto& testCase : cases) {

@@ -19,6 +19,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 
 #include <gtest/gtest.h>
 
@@ -267,8 +268,8 @@ TEST(SettingsPage, PlugInRowsAndForgetAll)
     page.selectTab(SettingsTab::checking);
     ASSERT_NE(page.button("forgetAll"), nullptr);
     bool foundCount = false;
-    for (auto* block : page.content()->findChildren<TextBlock*>()) {
-        foundCount |= block->text().startsWith("2 drives. Forget all");
+    for (auto* widget : page.content()->findChildren<QWidget*>()) {
+        if (auto* block = dynamic_cast<TextBlock*>(widget)) foundCount |= block->text().startsWith("2 drives. Forget all");
     }
     EXPECT_TRUE(foundCount);
     page.button("forgetAll")->click();
@@ -441,8 +442,10 @@ TEST(SettingsPage, RendersEveryTabInBothThemes)
             backdrop.resize(888, page->height() + 70);
             backdrop.show();
             settle();
-            page->resize(808, page->heightForWidth(808) > 0 ? page->heightForWidth(808) : page->sizeHint().height());
+            // Room to spare: the page keeps it below its content.
+            page->resize(808, 1000);
             backdrop.resize(888, page->height() + 70);
+            if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
             settle();
 
             QImage image(backdrop.size() * 2, QImage::Format_ARGB32_Premultiplied);
@@ -455,10 +458,20 @@ TEST(SettingsPage, RendersEveryTabInBothThemes)
                                      (scheme == ColorScheme::dark ? "void" : "lab") + ".png";
             ASSERT_TRUE(image.save(QString::fromStdString((folder / name).string()))) << name;
 
-            // The card stands out of the window around it, in either theme.
-            const QColor outside = image.pixelColor(10, 10);
-            const QColor card = image.pixelColor(2 * 400, image.height() - 2 * 60);
-            EXPECT_NE(outside, card) << name;
+            // The tab's card is drawn: some line across its content leaves the
+            // window's colour over most of the width.
+            const QRect content(page->content()->mapTo(&backdrop, QPoint(0, 0)), page->content()->size());
+            ASSERT_GT(content.height(), 40) << name;
+            const QColor window = image.pixelColor(10, 10);
+            int widest = 0;
+            for (int y = content.top(); y < content.bottom(); y += 4) {
+                int changed = 0;
+                for (int x = content.left(); x < content.right(); x += 2) {
+                    changed += image.pixelColor(2 * x, 2 * y) != window ? 1 : 0;
+                }
+                widest = std::max(widest, changed);
+            }
+            EXPECT_GT(widest, content.width() / 4) << name;
         }
     }
 }
