@@ -18,6 +18,7 @@
 #include "Pelloran/settingspage/SettingsDialogs.h"
 #include "Pelloran/shell/Prefs.h"
 #include "Pelloran/window/Enter.h"
+#include "Pelloran/window/RenderRun.h"
 #include "Pelloran/window/ScreenHead.h"
 #include "Support/JsonFile.h"
 
@@ -52,6 +53,15 @@ QWidget* sideBySide(const std::vector<QWidget*>& widgets, int spacing)
     return holder;
 }
 
+// The staggered entrance of a part of the page. A render run draws the final
+// state, and there the entrance is left out altogether: the cards hold
+// buttons whose own painting effect cannot nest inside another one when a
+// widget tree is rendered into an image.
+void enter(QWidget& widget, int index)
+{
+    if (!RenderRun::active()) new Enter(widget, index);
+}
+
 } // namespace
 
 SettingsPage::SettingsPage(Services services, ColorScheme scheme, QWidget* parent)
@@ -65,14 +75,14 @@ SettingsPage::SettingsPage(Services services, ColorScheme scheme, QWidget* paren
     auto* head = new ScreenHead(qs(text("Settings")), qs(text("How Pelloran looks, when it checks, and what it tells you.")),
                                 nullptr, scheme_);
     head->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    new Enter(*head, 0);
+    enter(*head, 0);
     layout_->addWidget(head);
     layout_->addSpacing(4);
 
     tabBar_ = new PageTabBar<SettingsTab>(settingsTabItems(), tab_, palette_, qs(text("Settings")));
     tabBar_->onSelect([this](const SettingsTab& picked) { selectTab(picked); });
     tabBar_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    new Enter(*tabBar_, 1);
+    enter(*tabBar_, 1);
     layout_->addWidget(tabBar_);
     layout_->addSpacing(6);
     // Room the page is given beyond its content stays below it.
@@ -224,7 +234,7 @@ QWidget* SettingsPage::generalTab()
         "menuBarShowsScore", menuBar, [&prefs] { return std::int64_t(prefs.menuBarShowsScore() ? 1 : 0); },
         [&prefs](std::int64_t value) { prefs.setMenuBarShowsScore(value != 0); });
     card->addRow(new SettingsRow(qs(text("Menu bar")), qs(text("What the menu bar item shows.")), palette_, true, score));
-    new Enter(*card, 3);
+    enter(*card, 3);
     return column({card});
 }
 
@@ -238,7 +248,7 @@ QWidget* SettingsPage::checkingTab()
                             [&prefs](std::int64_t value) { prefs.setCheckMinutes(value); });
     schedule->addRow(new SettingsRow(qs(text("Check every")), qs(CommonWording::checkEveryHelp(services_.usbHandOver)),
                                      palette_, true, every));
-    new Enter(*schedule, 2);
+    enter(*schedule, 2);
 
     auto* plugged = new SettingsCard(qs(text("When a drive is plugged in")), palette_);
     const auto rows = SettingsChoices::plugInRows(services_.usbHandOver, store.approvedUSBCount());
@@ -276,7 +286,7 @@ QWidget* SettingsPage::checkingTab()
         }
         }
     }
-    new Enter(*plugged, 3);
+    enter(*plugged, 3);
     return column({schedule, plugged});
 }
 
@@ -341,7 +351,7 @@ QWidget* SettingsPage::notificationsTab()
                           [&prefs](bool on) { prefs.setNotifyHot(on); });
     card->addRow(new SettingsRow(qs(text("A drive runs hot")),
                                  qs(formatted("%@ or more.", {DriveKit::LocalFormat::celsius(70)})), palette_, true, hot));
-    new Enter(*card, 2);
+    enter(*card, 2);
     return column({card});
 }
 
@@ -367,7 +377,7 @@ QWidget* SettingsPage::drivesTab()
         card->addRow(new SettingsRow(qs(drive.name), qs(SettingsChoices::driveDetail(drive)), palette_,
                                      index + 1 == listed.size(), toggle));
     }
-    new Enter(*card, 2);
+    enter(*card, 2);
     return column({card});
 }
 
@@ -389,7 +399,7 @@ QWidget* SettingsPage::dataTab()
     const auto count = std::int64_t(services_.store.readings().size());
     card->addRow(new SettingsRow(qs(CommonWording::readingCount(count)), qs(text("One per drive, at most hourly.")),
                                  palette_, true, sideBySide({exportButton, deleteButton}, 8)));
-    new Enter(*card, 2);
+    enter(*card, 2);
     return column({card});
 }
 
