@@ -1,0 +1,62 @@
+#include "Pelloran/settingspage/LanguageRow.h"
+
+#include "Pelloran/kit/StyledButton.h"
+#include "Pelloran/kit/TextBlock.h"
+#include "Pelloran/settings/SettingsControls.h"
+
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QVBoxLayout>
+
+namespace Pelloran {
+
+LanguageRow::LanguageRow(Platform::UserDefaults& application, Platform::UserDefaults* group,
+                         std::function<void()> restart, ColorScheme scheme, bool last, QWidget* parent)
+    : QWidget(parent), application_(application), group_(group), setting_(LanguageSetting::current(application))
+{
+    auto* controls = new QWidget;
+    auto* line = new QHBoxLayout(controls);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    restart_ = new StyledButton(ButtonContent(QString::fromStdString(LanguageSetting::restartTitle())),
+                                ButtonStyle::secondary, false,
+                                scheme);
+    connect(restart_, &QAbstractButton::clicked, this, [restart = std::move(restart)] {
+        if (restart) restart();
+    });
+    menu_ = new QComboBox;
+    const auto options = LanguageSetting::options();
+    int current = 0;
+    for (std::size_t index = 0; index < options.size(); ++index) {
+        menu_->addItem(QString::fromStdString(options[index].name));
+        if (options[index].language == setting_.chosen) current = int(index);
+    }
+    menu_->setCurrentIndex(current);
+    connect(menu_, &QComboBox::currentIndexChanged, this, [this](int index) { chosen(index); });
+    line->addWidget(restart_);
+    line->addWidget(menu_);
+    restart_->setVisible(setting_.needsRestart());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* row = new SettingsRow(QString::fromStdString(LanguageSetting::title()),
+                                QString::fromStdString(setting_.detail()), Palette(scheme), last, controls);
+    // The row's second text is its detail (TextBlock has no meta-object of its own to search by).
+    int texts = 0;
+    for (auto* widget : row->findChildren<QWidget*>()) {
+        if (auto* block = dynamic_cast<TextBlock*>(widget); block && ++texts == 2) detail_ = block;
+    }
+    layout->addWidget(row);
+}
+
+void LanguageRow::chosen(int index)
+{
+    const auto options = LanguageSetting::options();
+    if (index < 0 || std::size_t(index) >= options.size()) return;
+    AppLanguage::apply(options[std::size_t(index)].language, application_, group_);
+    setting_ = LanguageSetting::current(application_);
+    restart_->setVisible(setting_.needsRestart());
+    if (detail_) detail_->setText(QString::fromStdString(setting_.detail()));
+}
+
+} // namespace Pelloran

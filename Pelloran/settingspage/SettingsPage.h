@@ -1,0 +1,113 @@
+#pragma once
+
+#include "Pelloran/kit/ColorScheme.h"
+#include "Pelloran/kit/Palette.h"
+#include "Pelloran/settings/SettingsTab.h"
+#include "Pelloran/settingsdata/SettingsChoices.h"
+#include "Pelloran/settingsdata/TwoClickConfirm.h"
+#include "Platform/notifications/UserNotifications.h"
+
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace Platform {
+class UserDefaults;
+}
+
+namespace Pelloran {
+
+class Choice;
+class Prefs;
+class SettingsDialogs;
+class SettingsStore;
+class SettingsSwitch;
+class StyledButton;
+template <class ID>
+class PageTabBar;
+
+// The Settings page: its header, the tab bar of the five tabs and the cards
+// of the chosen tab. Every control writes its setting at once (there is no
+// Save step) and follows the setting when it changes elsewhere. The last tab
+// chosen is kept under "settingsTab" and opens next time.
+class SettingsPage : public QWidget {
+public:
+    struct Services {
+        Prefs& prefs;
+        SettingsStore& store;
+        SettingsDialogs& dialogs;
+        // Whether USB drives can be handed over to the application here.
+        bool usbHandOver = true;
+        // The notification permission now, and a request for it (its answer is read again after).
+        std::function<Platform::NotificationAuthorization()> authorizationStatus;
+        std::function<void()> requestNotifications;
+        std::function<void()> openNotificationSettings;
+        // The widget's settings, which follow the chosen language; may be none.
+        Platform::UserDefaults* groupDefaults = nullptr;
+        std::function<void()> restart;
+    };
+
+    SettingsPage(Services services, ColorScheme scheme, QWidget* parent = nullptr);
+    ~SettingsPage() override;
+
+    SettingsTab tab() const { return tab_; }
+    // As a click on the tab would.
+    void selectTab(SettingsTab tab);
+    Platform::NotificationAuthorization notificationStatus() const { return notificationStatus_; }
+    // Reads the permission again (on showing and whenever the application becomes active).
+    void refreshNotificationStatus();
+    const TwoClickConfirm& deleteAll() const { return deleteAll_; }
+
+    // The Data tab's actions.
+    void exportReadings();
+    void deleteAllTapped();
+    void disarm(std::int64_t token);
+
+    // The controls of the tab shown, by the setting they edit, for tests and render runs.
+    Choice* choice(const std::string& name) const;
+    SettingsSwitch* settingsSwitch(const std::string& name) const;
+    StyledButton* button(const std::string& name) const;
+    QWidget* content() const { return content_; }
+    PageTabBar<SettingsTab>* tabBar() const { return tabBar_; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void rebuild();
+    void refreshControls();
+    QWidget* generalTab();
+    QWidget* checkingTab();
+    QWidget* notificationsTab();
+    QWidget* drivesTab();
+    QWidget* dataTab();
+
+    Choice* addChoice(const std::string& name, const SettingsChoices::Options& options,
+                      std::function<std::int64_t()> read, std::function<void(std::int64_t)> write);
+    SettingsSwitch* addSwitch(const std::string& name, const QString& title, std::function<bool()> read,
+                              std::function<void(bool)> write);
+    StyledButton* addButton(const std::string& name, const QString& title, int style);
+    QWidget* column(const std::vector<QWidget*>& cards);
+
+    Services services_;
+    ColorScheme scheme_;
+    Palette palette_;
+    SettingsTab tab_;
+    Platform::NotificationAuthorization notificationStatus_ = Platform::NotificationAuthorization::authorized;
+    TwoClickConfirm deleteAll_;
+    std::uint64_t prefsObserver_ = 0;
+    bool refreshing_ = false;
+
+    PageTabBar<SettingsTab>* tabBar_ = nullptr;
+    QVBoxLayout* layout_ = nullptr;
+    QWidget* content_ = nullptr;
+    std::vector<std::pair<std::string, Choice*>> choices_;
+    std::vector<std::pair<std::string, SettingsSwitch*>> switches_;
+    std::vector<std::pair<std::string, StyledButton*>> buttons_;
+    std::vector<std::function<void()>> refreshers_;
+};
+
+} // namespace Pelloran

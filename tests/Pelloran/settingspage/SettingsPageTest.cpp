@@ -1,0 +1,477 @@
+#include "Pelloran/kit/PageTabBar.h"
+#include "Pelloran/kit/StyledButton.h"
+#include "Pelloran/kit/TextBlock.h"
+#include "Pelloran/settings/SettingsControls.h"
+#include "Pelloran/settingsdata/SettingsStore.h"
+#include "Pelloran/settingspage/SettingsDialogs.h"
+#include "Pelloran/settingspage/SettingsPage.h"
+#include "Pelloran/shell/Prefs.h"
+#include "Pelloran/window/RenderRun.h"
+
+#include "Platform/defaults/UserDefaults.h"
+#include "Platform/login/RecordingLoginItem.h"
+#include "Support/Logger.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QImage>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+using namespace Pelloran;
+using Platform::NotificationAuthorization;
+using TestSupport::TemporaryFolder;
+using TestSupport::writeFile;
+
+namespace {
+
+DriveSummary drive(std::string id, std::string bsdName, std::string name, DriveSummary::Kind kind,
+                   std::optional<std::string> usbKey = std::nullopt)
+{
+    DriveSummary summary;
+    summary.id = std::move(id);
+    summary.bsdName = std::move(bsdName);
+    summary.name = std::move(name);
+    summary.kind = kind;
+    summary.usbKey = std::move(usbKey);
+    return summary;
+}
+
+class FakeStore final : public SettingsStore {
+public:
+    explicit FakeStore(std::filesystem::path folder) : folder_(std::move(folder))
+    {
+        Reading reading;
+        reading.driveID = "S1";
+        reading.date = *Support::parseIsoDate("2026-03-01T10:00:00Z");
+        reading.tier = "healthy";
+        reading.score = 96;
+        readings_ = {reading, reading};
+        writeFile(readingsFile(), "[]");
+    }
+
+    std::vector<DriveSummary> allDrives() const override { return drives; }
+    const std::vector<Reading>& readings() const override { return readings_; }
+    std::size_t approvedUSBCount() const override { return approved; }
+    void forgetApprovedUSBDrives() override
+    {
+        approved = 0;
+        if (changed_) changed_();
+    }
+    std::filesystem::path readingsFile() const override { return folder_ / "readings.json"; }
+    std::vector<std::filesystem::path> writesFiles() const override { return {folder_ / "writes-slots.json"}; }
+    void clearReadings() override { readings_.clear(); }
+    void clearWritesHistory() override { writesCleared = true; }
+    void setOnChange(std::function<void()> changed) override { changed_ = std::move(changed); }
+
+    std::vector<DriveSummary> drives;
+    std::vector<Reading> readings_;
+    std::size_t approved = 0;
+    bool writesCleared = false;
+
+private:
+    std::filesystem::path folder_;
+    std::function<void()> changed_;
+};
+
+class RecordingDialogs final : public SettingsDialogs {
+public:
+    std::optional<std::filesystem::path> chooseExportFile(const QString& suggestedName) override
+    {
+        suggested.push_back(suggestedName.toStdString());
+        return answer;
+    }
+    void alert(const QString& message, const QString& informative) override
+    {
+        alerts.emplace_back(message.toStdString(), informative.toStdString());
+    }
+
+    std::optional<std::filesystem::path> answer;
+    std::vector<std::string> suggested;
+    std::vector<std::pair<std::string, std::string>> alerts;
+};
+
+struct Fixture {
+    TemporaryFolder folder;
+    Platform::UserDefaults defaults{folder / "settings.json"};
+    Platform::RecordingLoginItem loginItem;
+    Prefs prefs{defaults, loginItem};
+    FakeStore store{folder.path()};
+    RecordingDialogs dialogs;
+    NotificationAuthorization authorization = NotificationAuthorization::authorized;
+    bool usbHandOver = true;
+
+    SettingsPage::Services services()
+    {
+        return {prefs, store, dialogs, usbHandOver, [this] { return authorization; }, {}, {}, nullptr, {}};
+    }
+};
+
+void settle() { QCoreApplication::processEvents(); }
+
+void clickSegment(Choice& choice, int index)
+{
+    const QPointF point = choice.segmentRect(index).center();
+    QMouseEvent press(QEvent::MouseButtonPress, point, choice.mapToGlobal(point), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&choice, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, point, choice.mapToGlobal(point), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&choice, &release);
+}
+
+std::string readText(const std::filesystem::path& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    std::stringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+TEST(SettingsPage, PickersWriteTheirSettingAndFollowIt)
+{
+    struct Case {
+        SettingsTab tab;
+        std::string control;
+        int segment;                                // clicked
+        std::function<std::int64_t(Prefs&)> read;   // the setting after the click
+        std::int64_t expected;
+        std::function<void(Prefs&)> changeElsewhere; // then the setting changes outside the page…
+        std::optional<int> shown;                   // …and the picker shows this
+    };
+    const std::vector<Case> cases{
+        {SettingsTab::general, "appearance", 1, [](Prefs& p) { return std::int64_t(p.appearance()); },
+         std::int64_t(Prefs::Appearance::void_), [](Prefs& p) { p.setAppearance(Prefs::Appearance::lab); }, 2},
+        {SettingsTab::general, "menuBarShowsScore", 1, [](Prefs& p) { return std::int64_t(p.menuBarShowsScore()); }, 0,
+         [](Prefs& p) { p.setMenuBarShowsScore(true); }, 1},
+        {SettingsTab::checking, "checkMinutes", 3, [](Prefs& p) { return p.checkMinutes(); }, 60,
+         [](Prefs& p) { p.setCheckMinutes(15); }, std::nullopt},
+        {SettingsTab::notifications, "lowSpacePercent", 3, [](Prefs& p) { return p.lowSpacePercent(); }, 20,
+         [](Prefs& p) { p.setLowSpacePercent(5); }, 5},
+        {SettingsTab::data, "keepDays", 0, [](Prefs& p) { return p.keepDays(); }, 30,
+         [](Prefs& p) { p.setKeepDays(90); }, 90},
+    };
+    for (const auto& testCase : cases) {
+        Fixture fixture;
+        SettingsPage page(fixture.services(), ColorScheme::dark);
+        page.resize(808, 700);
+        page.selectTab(testCase.tab);
+        Choice* choice = page.choice(testCase.control);
+        ASSERT_NE(choice, nullptr) << testCase.control;
+        clickSegment(*choice, testCase.segment);
+        EXPECT_EQ(testCase.read(fixture.prefs), testCase.expected) << testCase.control;
+        Platform::UserDefaults reread(fixture.folder / "settings.json");
+        EXPECT_TRUE(reread.hasStoredValue(testCase.control)) << testCase.control << " is stored at once";
+
+        testCase.changeElsewhere(fixture.prefs);
+        EXPECT_EQ(page.choice(testCase.control)->selection(), testCase.shown) << testCase.control;
+    }
+}
+
+TEST(SettingsPage, SwitchesWriteTheirSettingAndFollowIt)
+{
+    struct Case {
+        SettingsTab tab;
+        std::string control;
+        bool (Prefs::*read)() const;
+        void (Prefs::*write)(bool);
+    };
+    const std::vector<Case> cases{
+        {SettingsTab::checking, "showPlugCard", &Prefs::showPlugCard, &Prefs::setShowPlugCard},
+        {SettingsTab::checking, "autoCheckUSB", &Prefs::autoCheckUSB, &Prefs::setAutoCheckUSB},
+        {SettingsTab::notifications, "notifyWorse", &Prefs::notifyWorse, &Prefs::setNotifyWorse},
+        {SettingsTab::notifications, "notifyChecked", &Prefs::notifyChecked, &Prefs::setNotifyChecked},
+        {SettingsTab::notifications, "notifyEjected", &Prefs::notifyEjected, &Prefs::setNotifyEjected},
+        {SettingsTab::notifications, "notifyLowSpace", &Prefs::notifyLowSpace, &Prefs::setNotifyLowSpace},
+        {SettingsTab::notifications, "notifyHot", &Prefs::notifyHot, &Prefs::setNotifyHot},
+    };
+    for (const auto& testCase : cases) {
+        Fixture fixture;
+        SettingsPage page(fixture.services(), ColorScheme::light);
+        page.selectTab(testCase.tab);
+        SettingsSwitch* toggle = page.settingsSwitch(testCase.control);
+        ASSERT_NE(toggle, nullptr) << testCase.control;
+        const bool before = (fixture.prefs.*testCase.read)();
+        EXPECT_EQ(toggle->isChecked(), before) << testCase.control;
+        toggle->click();
+        EXPECT_EQ((fixture.prefs.*testCase.read)(), !before) << testCase.control;
+        (fixture.prefs.*testCase.write)(before);
+        EXPECT_EQ(page.settingsSwitch(testCase.control)->isChecked(), before) << testCase.control;
+    }
+}
+
+TEST(SettingsPage, LowSpacePickerRestsWhileItsSwitchIsOff)
+{
+    Fixture fixture;
+    SettingsPage page(fixture.services(), ColorScheme::dark);
+    page.selectTab(SettingsTab::notifications);
+    page.settingsSwitch("notifyLowSpace")->click();
+    EXPECT_FALSE(fixture.prefs.notifyLowSpace());
+    EXPECT_FALSE(page.choice("lowSpacePercent")->isEnabled());
+    EXPECT_EQ(page.choice("lowSpacePercent")->selection(), 10) << "the threshold stays chosen";
+    fixture.prefs.setNotifyLowSpace(true);
+    EXPECT_TRUE(page.choice("lowSpacePercent")->isEnabled());
+}
+
+TEST(SettingsPage, OpenAtLoginShowsTheLoginItemAsItIs)
+{
+    Fixture fixture;
+    SettingsPage page(fixture.services(), ColorScheme::dark);
+    SettingsSwitch* login = page.settingsSwitch("openAtLogin");
+    ASSERT_NE(login, nullptr);
+    login->click();
+    EXPECT_TRUE(fixture.loginItem.isEnabled());
+    EXPECT_TRUE(page.settingsSwitch("openAtLogin")->isChecked());
+
+    fixture.loginItem.setRefusal("the autostart folder is read-only");
+    page.settingsSwitch("openAtLogin")->click();
+    EXPECT_TRUE(fixture.loginItem.isEnabled());
+    EXPECT_TRUE(page.settingsSwitch("openAtLogin")->isChecked()) << "a refused change snaps back";
+    EXPECT_EQ(fixture.prefs.loginError(), "the autostart folder is read-only");
+    EXPECT_EQ(fixture.loginItem.requests(), (std::vector<bool>{true, false}));
+}
+
+TEST(SettingsPage, TheChosenTabOpensNextTime)
+{
+    Fixture fixture;
+    fixture.defaults.set("settingsTab", "nonsense");
+    {
+        SettingsPage page(fixture.services(), ColorScheme::dark);
+        EXPECT_EQ(page.tab(), SettingsTab::general);
+        EXPECT_EQ(fixture.defaults.string("settingsTab"), "nonsense") << "opening writes nothing";
+        page.selectTab(SettingsTab::data);
+        EXPECT_EQ(fixture.defaults.string("settingsTab"), std::string(rawValue(SettingsTab::data)));
+    }
+    SettingsPage again(fixture.services(), ColorScheme::dark);
+    EXPECT_EQ(again.tab(), SettingsTab::data);
+    EXPECT_EQ(again.tabBar()->selection(), SettingsTab::data);
+}
+
+TEST(SettingsPage, PlugInRowsAndForgetAll)
+{
+    Fixture fixture;
+    fixture.store.approved = 2;
+    SettingsPage page(fixture.services(), ColorScheme::dark);
+    page.selectTab(SettingsTab::checking);
+    ASSERT_NE(page.button("forgetAll"), nullptr);
+    bool foundCount = false;
+    for (auto* widget : page.content()->findChildren<QWidget*>()) {
+        if (auto* block = dynamic_cast<TextBlock*>(widget)) foundCount |= block->text().startsWith("2 drives. Forget all");
+    }
+    EXPECT_TRUE(foundCount);
+    page.button("forgetAll")->click();
+    settle();
+    EXPECT_EQ(fixture.store.approved, 0u);
+    EXPECT_EQ(page.button("forgetAll"), nullptr);
+    EXPECT_NE(page.settingsSwitch("autoCheckUSB"), nullptr);
+
+    Fixture without;
+    without.usbHandOver = false;
+    SettingsPage plain(without.services(), ColorScheme::dark);
+    plain.selectTab(SettingsTab::checking);
+    EXPECT_EQ(plain.settingsSwitch("autoCheckUSB"), nullptr);
+    EXPECT_NE(plain.settingsSwitch("showPlugCard"), nullptr);
+}
+
+TEST(SettingsPage, DriveSwitchesHideAndShowDrives)
+{
+    Fixture fixture;
+    fixture.store.drives = {drive("I", "nvme0n1", "Internal", DriveSummary::Kind::internalSSD),
+                            drive("S1", "sdb", "T7 Shield", DriveSummary::Kind::usb, "2-1-1000204886016")};
+    SettingsPage page(fixture.services(), ColorScheme::dark);
+    page.selectTab(SettingsTab::drives);
+    EXPECT_EQ(page.settingsSwitch("show:I"), nullptr) << "the internal drive has no row";
+    SettingsSwitch* shown = page.settingsSwitch("show:S1");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->accessibleName(), "Show T7 Shield");
+    shown->click();
+    EXPECT_EQ(fixture.prefs.hiddenDrives(), (std::vector<std::string>{"2-1-1000204886016", "S1"}));
+    fixture.prefs.setHiddenDrives({});
+    EXPECT_TRUE(page.settingsSwitch("show:S1")->isChecked());
+}
+
+TEST(SettingsPage, DeleteAllTakesTwoClicksAndTellsWhatStayed)
+{
+    struct Case {
+        const char* what;
+        bool blocked; // the readings file cannot be removed
+    };
+    for (const Case testCase : {Case{"removable", false}, Case{"blocked", true}}) {
+        Fixture fixture;
+        if (testCase.blocked) {
+            std::filesystem::remove(fixture.store.readingsFile());
+            std::filesystem::create_directories(fixture.store.readingsFile());
+            writeFile(fixture.store.readingsFile() / "inside", "x");
+        }
+        SettingsPage page(fixture.services(), ColorScheme::dark);
+        page.selectTab(SettingsTab::data);
+        Support::ScopedMemoryLog log;
+
+        page.button("deleteAll")->click();
+        settle();
+        EXPECT_EQ(page.button("deleteAll")->content().title, "Click again to delete") << testCase.what;
+        EXPECT_EQ(fixture.store.readings().size(), 2u) << testCase.what;
+        const auto firstToken = *page.deleteAll().arming;
+
+        page.button("deleteAll")->click();
+        settle();
+        EXPECT_EQ(page.button("deleteAll")->content().title, "Delete all") << testCase.what;
+        page.disarm(firstToken);
+        EXPECT_FALSE(page.deleteAll().armed());
+
+        if (testCase.blocked) {
+            EXPECT_EQ(fixture.store.readings().size(), 2u) << "readings still on disk stay";
+            ASSERT_EQ(fixture.dialogs.alerts.size(), 1u);
+            EXPECT_EQ(fixture.dialogs.alerts[0].first, "Couldn't delete all the data.");
+            EXPECT_EQ(fixture.dialogs.alerts[0].second.rfind("readings.json: ", 0), 0u);
+            EXPECT_TRUE(log.sink().contains("couldn't delete"));
+        } else {
+            EXPECT_TRUE(fixture.store.readings().empty());
+            EXPECT_TRUE(fixture.store.writesCleared);
+            EXPECT_FALSE(std::filesystem::exists(fixture.store.readingsFile()));
+            EXPECT_TRUE(fixture.dialogs.alerts.empty());
+        }
+    }
+}
+
+TEST(SettingsPage, DeleteAllInAReadOnlyDataFolderReportsTheFailure)
+{
+    Fixture fixture;
+    // A read-only folder binds every process but root's; root meets the
+    // same refusal from a file that is a folder in the way.
+    if (geteuid() == 0) {
+        std::filesystem::remove(fixture.store.readingsFile());
+        std::filesystem::create_directories(fixture.store.readingsFile() / "held");
+    }
+    std::filesystem::permissions(fixture.folder.path(), std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::owner_exec);
+    SettingsPage page(fixture.services(), ColorScheme::dark);
+    page.selectTab(SettingsTab::data);
+    page.deleteAllTapped();
+    page.deleteAllTapped();
+    std::filesystem::permissions(fixture.folder.path(), std::filesystem::perms::owner_all);
+    ASSERT_EQ(fixture.dialogs.alerts.size(), 1u);
+    EXPECT_EQ(fixture.dialogs.alerts[0].first, "Couldn't delete all the data.");
+    EXPECT_EQ(fixture.store.readings().size(), 2u);
+}
+
+TEST(SettingsPage, ExportWritesTheReadingsOrSaysWhyNot)
+{
+    Fixture fixture;
+    fixture.store.drives = {drive("S1", "sdb", "=1+1", DriveSummary::Kind::usb)};
+    SettingsPage page(fixture.services(), ColorScheme::dark);
+
+    page.exportReadings(); // cancelled
+    EXPECT_EQ(fixture.dialogs.suggested, std::vector<std::string>{"Pelloran readings.csv"});
+    EXPECT_TRUE(fixture.dialogs.alerts.empty());
+
+    fixture.dialogs.answer = fixture.folder / "out.csv";
+    page.exportReadings();
+    EXPECT_EQ(readText(fixture.folder / "out.csv"),
+              "date,drive,status,health,life_left_percent,temperature_c,data_written_bytes\n"
+              "2026-03-01T10:00:00Z,\"'=1+1\",healthy,96,,,\n"
+              "2026-03-01T10:00:00Z,\"'=1+1\",healthy,96,,,\n");
+    EXPECT_TRUE(fixture.dialogs.alerts.empty());
+
+    writeFile(fixture.folder / "plain", "x");
+    fixture.dialogs.answer = fixture.folder / "plain" / "out.csv"; // a file where a folder should be
+    page.exportReadings();
+    ASSERT_EQ(fixture.dialogs.alerts.size(), 1u);
+    EXPECT_EQ(fixture.dialogs.alerts[0].first, "Couldn't export the readings.");
+    EXPECT_FALSE(fixture.dialogs.alerts[0].second.empty());
+}
+
+TEST(SettingsPage, NotificationNoticeFollowsThePermission)
+{
+    struct Case {
+        NotificationAuthorization status;
+        bool notice;
+    };
+    for (const auto testCase : {Case{NotificationAuthorization::authorized, false},
+                                Case{NotificationAuthorization::provisional, false},
+                                Case{NotificationAuthorization::notDetermined, true},
+                                Case{NotificationAuthorization::denied, true}}) {
+        Fixture fixture;
+        fixture.authorization = testCase.status;
+        SettingsPage page(fixture.services(), ColorScheme::dark);
+        page.selectTab(SettingsTab::notifications);
+        EXPECT_EQ(page.content()->findChild<QWidget*>("permissionNotice") != nullptr, testCase.notice);
+    }
+}
+
+TEST(SettingsPage, RendersEveryTabInBothThemes)
+{
+    RenderRun::Scoped renderRun(true);
+    const auto folder = std::filesystem::current_path() / "renders";
+    std::filesystem::create_directories(folder);
+    for (const auto scheme : {ColorScheme::dark, ColorScheme::light}) {
+        for (const auto tab : allSettingsTabs) {
+            Fixture fixture;
+            fixture.store.approved = 2;
+            fixture.authorization = NotificationAuthorization::notDetermined;
+            auto member = drive("M1", "sdc", "Archive A", DriveSummary::Kind::usb, "3-1-4000787030016");
+            member.raid = DriveKit::RAIDInfo{};
+            member.raid->setName = "Archive";
+            fixture.store.drives = {drive("I", "nvme0n1", "Internal", DriveSummary::Kind::internalSSD),
+                                    drive("S1", "sdb", "T7 Shield", DriveSummary::Kind::usb, "2-1-1000204886016"),
+                                    member};
+            fixture.prefs.setHiddenDrives({"2-1-1000204886016", "S1"});
+
+            QWidget backdrop;
+            backdrop.setAutoFillBackground(true);
+            QPalette colours = backdrop.palette();
+            colours.setColor(QPalette::Window, Palette(scheme).window);
+            backdrop.setPalette(colours);
+            auto* page = new SettingsPage(fixture.services(), scheme, &backdrop);
+            page->selectTab(tab);
+            page->move(40, 30);
+            page->resize(808, page->sizeHint().height());
+            backdrop.resize(888, page->height() + 70);
+            backdrop.show();
+            settle();
+            // Room to spare: the page keeps it below its content.
+            page->resize(808, 1000);
+            backdrop.resize(888, page->height() + 70);
+            if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+            settle();
+
+            QImage image(backdrop.size() * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(Palette(scheme).window);
+            QPainter painter(&image);
+            backdrop.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+            painter.end();
+            const std::string name = "settings-" + std::string(rawValue(tab)) + "-" +
+                                     (scheme == ColorScheme::dark ? "void" : "lab") + ".png";
+            ASSERT_TRUE(image.save(QString::fromStdString((folder / name).string()))) << name;
+
+            // The tab's card is drawn: some line across its content leaves the
+            // window's colour over most of the width.
+            const QRect content(page->content()->mapTo(&backdrop, QPoint(0, 0)), page->content()->size());
+            ASSERT_GT(content.height(), 40) << name;
+            const QColor window = image.pixelColor(10, 10);
+            int widest = 0;
+            for (int y = content.top(); y < content.bottom(); y += 4) {
+                int changed = 0;
+                for (int x = content.left(); x < content.right(); x += 2) {
+                    changed += image.pixelColor(2 * x, 2 * y) != window ? 1 : 0;
+                }
+                widest = std::max(widest, changed);
+            }
+            EXPECT_GT(widest, content.width() / 4) << name;
+        }
+    }
+}
