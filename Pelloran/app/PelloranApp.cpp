@@ -2,6 +2,7 @@
 
 #include "DriveKit/discovery/Discovery.h"
 #include "DriveKit/discovery/ShownMachine.h"
+#include "Pelloran/app/AppPages.h"
 #include "Pelloran/app/StoreWindowModel.h"
 #include "Pelloran/kit/ColorScheme.h"
 #include "Pelloran/launch/DisplayCheck.h"
@@ -11,6 +12,7 @@
 #include "Pelloran/model/FinishSummary.h"
 #include "Pelloran/scenes/MenuBarLabel.h"
 #include "Pelloran/shell/AppDelegate.h"
+#include "Pelloran/shell/AppRestart.h"
 #include "Pelloran/shell/AppRequests.h"
 #include "Pelloran/shell/InstanceChannel.h"
 #include "Pelloran/shell/LaunchFacts.h"
@@ -257,6 +259,11 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     if (machineNote) window.setWindowTitle(QStringLiteral("Pelloran — ") + QString::fromStdString(*machineNote));
     mainWindow = &window;
 
+    AppRestart restart(AppRestart::launchNewCopy, [] { QApplication::quit(); });
+    window.setPageFactory(appPageFactory(AppPageServices{
+        store, prefs, clock, environment.readingsFile, scheme, [&window](Page page) { window.setPage(page); },
+        notifications.get(), nullptr, [&restart] { restart.relaunch(); }}));
+
     const auto openMainWindow = [&window] {
         window.show();
         window.raise();
@@ -311,7 +318,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     const int status = QApplication::exec();
     prefs.removeObserver(appearanceObserver);
     store.removeObserver(driveObserver);
-    store.clearSharedStateAndReloadWidgets(false);
+    store.clearSharedStateAndReloadWidgets(restart.isRestarting());
     return status;
 }
 

@@ -16,7 +16,13 @@ const Support::Logger& storeModelLog()
 
 StoreWindowModel::StoreWindowModel(DriveStore& store, QObject* parent) : WindowModel(parent), store_(store)
 {
-    observer_ = store_.observe([this](DriveStore::Field) { emit changed(); });
+    observer_ = store_.observe([this](DriveStore::Field field) {
+        // The viewer count and the sampler are the overview's business, not
+        // the window's: they change when a page leaves the screen, which can
+        // be while the window itself is being torn down.
+        if (field == DriveStore::Field::liveViewers || field == DriveStore::Field::sampler) return;
+        emit changed();
+    });
 }
 
 StoreWindowModel::~StoreWindowModel() { store_.removeObserver(observer_); }

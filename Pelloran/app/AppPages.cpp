@@ -1,0 +1,212 @@
+#include "Pelloran/app/AppPages.h"
+
+#include "Pelloran/overview/OverviewPage.h"
+#include "Pelloran/settingspage/SettingsDialogs.h"
+#include "Pelloran/settingspage/SettingsPage.h"
+#include "Pelloran/shell/Prefs.h"
+#include "Pelloran/window/RenderRun.h"
+
+#include <QtCore/QMetaObject>
+#include <QtCore/QPointer>
+
+#include <algorithm>
+#include <memory>
+
+namespace Pelloran {
+
+namespace {
+
+LiveSpeed live(const Speed& speed) { return LiveSpeed{speed.read, speed.write}; }
+
+template <typename Map>
+const typename Map::mapped_type* lookUp(const Map& map, const std::string& key)
+{
+    const auto found = map.find(key);
+    return found == map.end() ? nullptr : &found->second;
+}
+
+// Counts an overview page as one live viewer of the store while any of its
+// activity cards is on screen. A rebuild replaces the card: the count is
+// kept over it, so the sampler is not stopped and restarted (which would
+// forget the last counters and show 0 for a second).
+class LiveViewing {
+public:
+    explicit LiveViewing(DriveStore& store) : store_(store) {}
+    ~LiveViewing() { release(); }
+    LiveViewing(const LiveViewing&) = delete;
+    LiveViewing& operator=(const LiveViewing&) = delete;
+
+    void cardSeen(bool seen)
+    {
+        cards_ = seen ? cards_ + 1 : std::max(cards_ - 1, 0);
+        if (cards_ > 0 && !holding_) {
+            holding_ = true;
+            store_.addLiveViewer();
+        } else if (cards_ == 0 && !rebuilding_) {
+            release();
+        }
+    }
+    // Around a rebuild; a new card shows from the event loop, so the count is
+    // settled only after the events already posted.
+    void rebuild(QWidget& page, const std::function<void()>& work, const std::shared_ptr<LiveViewing>& self)
+    {
+        rebuilding_ = true;
+        work();
+        rebuilding_ = false;
+        if (cards_ > 0 || !holding_) return;
+        QMetaObject::invokeMethod(
+            &page,
+            [weak = std::weak_ptr<LiveViewing>(self)] {
+                if (auto viewing = weak.lock(); viewing && viewing->cards_ == 0) viewing->release();
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    void release()
+    {
+        if (!holding_) return;
+        holding_ = false;
+        store_.removeLiveViewer();
+    }
+
+    DriveStore& store_;
+    int cards_ = 0;
+    bool holding_ = false;
+    bool rebuilding_ = false;
+};
+
+bool feedsOverview(DriveStore::Field field)
+{
+    using Field = DriveStore::Field;
+    switch (field) {
+    case Field::allDrives:
+    case Field::speeds:
+    case Field::history:
+    case Field::peaks:
+    case Field::lastRefresh:
+    case Field::system:
+    case Field::readings:
+    case Field::usbApprovals: return true;
+    default: return false;
+    }
+}
+
+QWidget* makeOverview(const AppPageServices& services, const DriveSummary& drive, QWidget* parent)
+{
+    DriveStore& store = services.store;
+    auto viewing = std::make_shared<LiveViewing>(store);
+    OverviewActions actions;
+    if (services.go) {
+        actions.go = [go = services.go](OverviewLink link) { go(pageFor(link)); };
+    }
+    actions.liveViewer = [viewing](bool seen) { viewing->cardSeen(seen); };
+    auto* page = new OverviewPage(overviewInput(store, services.prefs, drive, services.clock.now()), services.scheme(),
+                                  actions, parent);
+    page->setRenderRun(RenderRun::active());
+
+    // The drive is followed by its id: a refresh replaces its summary in place.
+    const auto update = [&store, &prefs = services.prefs, &clock = services.clock, page = QPointer<OverviewPage>(page),
+                         viewing] {
+        if (!page) return;
+        const std::string id = page->input().drive.id;
+        for (const DriveSummary& current : store.allDrives()) {
+            if (current.id != id) continue;
+            viewing->rebuild(*page, [&] { page->setInput(overviewInput(store, prefs, current, clock.now())); }, viewing);
+            return;
+        }
+    };
+    const auto storeObserver = store.observe([update](DriveStore::Field field) {
+        if (feedsOverview(field)) update();
+    });
+    const auto prefsObserver = services.prefs.observe([update](Prefs::Setting) { update(); });
+    QObject::connect(page, &QObject::destroyed, [&store, &prefs = services.prefs, storeObserver, prefsObserver] {
+        store.removeObserver(storeObserver);
+        prefs.removeObserver(prefsObserver);
+    });
+    return page;
+}
+
+QWidget* makeSettings(const AppPageServices& services, QWidget* parent)
+{
+    // The page's helpers live as long as the page: its destructor still speaks to them.
+    auto settingsStore = std::make_shared<DriveSettingsStore>(services.store, services.readingsFile);
+    auto dialogs = std::make_shared<HostSettingsDialogs>(parent);
+    std::function<Platform::NotificationAuthorization()> authorization;
+    std::function<void()> request;
+    if (auto* notifications = services.notifications) {
+        authorization = [notifications] { return notifications->authorizationStatus(); };
+        request = [notifications] { (void)notifications->requestAuthorization(); };
+    }
+    // The USB hand-over is not offered on this computer yet.
+    SettingsPage::Services pageServices{services.prefs, *settingsStore,         *dialogs,
+                                        false,          std::move(authorization), std::move(request),
+                                        {},             services.groupDefaults,  services.restart};
+    auto* page = new SettingsPage(std::move(pageServices), services.scheme(), parent);
+    QObject::connect(page, &QObject::destroyed, [settingsStore, dialogs]() mutable {
+        settingsStore.reset();
+        dialogs.reset();
+    });
+    return page;
+}
+
+} // namespace
+
+DriveSettingsStore::DriveSettingsStore(DriveStore& store, std::filesystem::path readingsFile)
+    : store_(store), readingsFile_(std::move(readingsFile))
+{
+    observer_ = store_.observe([this](DriveStore::Field field) {
+        using Field = DriveStore::Field;
+        if (field != Field::allDrives && field != Field::readings && field != Field::usbApprovals) return;
+        if (changed_) changed_();
+    });
+}
+
+DriveSettingsStore::~DriveSettingsStore() { store_.removeObserver(observer_); }
+
+OverviewInput overviewInput(const DriveStore& store, const Prefs& prefs, const DriveSummary& drive, Support::Date now)
+{
+    OverviewInput input;
+    input.drive = drive;
+    input.lastRefresh = store.lastRefresh();
+    input.now = now;
+    if (const auto* speed = lookUp(store.speeds(), drive.bsdName)) input.speed = live(*speed);
+    if (const auto* peak = lookUp(store.peaks(), drive.bsdName)) input.peak = live(*peak);
+    if (const auto* history = lookUp(store.history(), drive.bsdName)) {
+        const std::size_t keep = std::min(history->size(), DriveStore::historyLength);
+        for (auto sample = history->end() - static_cast<std::ptrdiff_t>(keep); sample != history->end(); ++sample) {
+            input.history.push_back(live(*sample));
+        }
+    }
+    input.system = store.system();
+    input.readings = store.readings(drive.id);
+    input.lowSpacePercent = prefs.lowSpacePercentInUse();
+    input.checkMinutes = prefs.checkMinutesInUse();
+    input.autoCheckUSB = prefs.autoCheckUSB();
+    input.approvedUSB = store.usbApprovals().approved;
+    return input;
+}
+
+Page pageFor(OverviewLink link)
+{
+    switch (link) {
+    case OverviewLink::swap: return Page::swap;
+    case OverviewLink::forecast: return Page::forecast;
+    case OverviewLink::healthData: return Page::healthData;
+    case OverviewLink::report: return Page::report;
+    }
+    return Page::overview;
+}
+
+MainWindow::PageFactory appPageFactory(AppPageServices services)
+{
+    return [services = std::move(services)](Page page, const DriveSummary& drive, QWidget* parent) -> QWidget* {
+        switch (page) {
+        case Page::overview: return makeOverview(services, drive, parent);
+        case Page::settings: return makeSettings(services, parent);
+        default: return nullptr;
+        }
+    };
+}
+
+} // namespace Pelloran

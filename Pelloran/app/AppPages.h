@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Pelloran/kit/ColorScheme.h"
+#include "Pelloran/overview/OverviewPage.h"
+#include "Pelloran/settingsdata/SettingsStore.h"
+#include "Pelloran/store/DriveStore.h"
+#include "Pelloran/window/MainWindow.h"
+#include "Platform/notifications/UserNotifications.h"
+#include "Support/Clock.h"
+
+#include <filesystem>
+#include <functional>
+
+namespace Platform {
+class UserDefaults;
+}
+
+namespace Pelloran {
+
+class Prefs;
+
+// The Settings page's view of the drive store. The application keeps no
+// per-app writes history yet, so there are no writes files to delete.
+class DriveSettingsStore final : public SettingsStore {
+public:
+    DriveSettingsStore(DriveStore& store, std::filesystem::path readingsFile);
+    ~DriveSettingsStore() override;
+    DriveSettingsStore(const DriveSettingsStore&) = delete;
+    DriveSettingsStore& operator=(const DriveSettingsStore&) = delete;
+
+    std::vector<DriveSummary> allDrives() const override { return store_.allDrives(); }
+    const std::vector<Reading>& readings() const override { return store_.readings(); }
+    std::size_t approvedUSBCount() const override { return store_.usbApprovals().approved.size(); }
+    void forgetApprovedUSBDrives() override { store_.setUSBApprovals({}); }
+    std::filesystem::path readingsFile() const override { return readingsFile_; }
+    std::vector<std::filesystem::path> writesFiles() const override { return {}; }
+    void clearReadings() override { store_.setReadings({}); }
+    void clearWritesHistory() override {}
+    void setOnChange(std::function<void()> changed) override { changed_ = std::move(changed); }
+
+private:
+    DriveStore& store_;
+    std::filesystem::path readingsFile_;
+    std::function<void()> changed_;
+    DriveStore::ObserverId observer_;
+};
+
+// The overview's input for a drive, read from the store and the preferences now.
+OverviewInput overviewInput(const DriveStore& store, const Prefs& prefs, const DriveSummary& drive, Support::Date now);
+
+// The main window's page for each overview card link.
+Page pageFor(OverviewLink link);
+
+// What the application's pages are built over. References must outlive every page built.
+struct AppPageServices {
+    DriveStore& store;
+    Prefs& prefs;
+    Support::Clock& clock;
+    std::filesystem::path readingsFile;
+    std::function<ColorScheme()> scheme;
+    // Switches the main window to a page of the shown drive.
+    std::function<void(Page)> go;
+    Platform::UserNotifications* notifications = nullptr;
+    Platform::UserDefaults* groupDefaults = nullptr;
+    std::function<void()> restart;
+};
+
+// Builds the overview over the store, kept up to date while it lives, and the
+// Settings page; none for the pages not built yet.
+MainWindow::PageFactory appPageFactory(AppPageServices services);
+
+} // namespace Pelloran

@@ -1,0 +1,194 @@
+#include "Pelloran/app/AppPages.h"
+#include "Pelloran/app/StoreWindowModel.h"
+#include "Pelloran/overview/OverviewPage.h"
+#include "Pelloran/settingsdata/SettingsChoices.h"
+#include "Pelloran/settingspage/SettingsPage.h"
+#include "Pelloran/window/MainWindow.h"
+#include "Pelloran/window/RenderRun.h"
+#include "Pelloran/window/WindowButtons.h"
+#include "Pelloran/window/WindowChrome.h"
+#include "Pelloran/window/WindowMetrics.h"
+#include "Platform/SimulatedMachine.h"
+
+#include "../store/StoreWorld.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace Pelloran;
+using namespace StoreWorld;
+
+namespace {
+
+std::shared_ptr<const DriveReadPass> readPassOf(const char* machineFile)
+{
+    auto machine = Platform::SimulatedMachine::load(TestSupport::fixturePath(std::string("machines/") + machineFile));
+    EXPECT_TRUE(machine.ok());
+    auto services = DriveReadPass::Services::forMachine(Platform::Machine::simulated(machine.value()));
+    EXPECT_TRUE(services.ok());
+    auto made = std::move(services).value();
+    made.deviceLocks = std::make_shared<DeviceLocks>();
+    return std::make_shared<const DriveReadPass>(std::move(made));
+}
+
+// The application's window over a store that has read a simulated laptop
+// with two external drives.
+struct App {
+    explicit App(ColorScheme theme = ColorScheme::dark) : scheme(theme)
+    {
+        auto env = world.environment();
+        env.lineWording = {};
+        env.forecastSentence = {};
+        env.readDrives = DriveStore::readerFor(readPassOf("macbook-external.json"));
+        store = std::make_unique<DriveStore>(env, false);
+        world.refresh(*store);
+        model = std::make_unique<StoreWindowModel>(*store);
+        window = std::make_unique<MainWindow>(*model, theme, std::nullopt, std::vector<std::string>{}, &chrome);
+        window->setPageFactory(appPageFactory(AppPageServices{
+            *store, world.prefs, world.clock, world.home / "data" / "readings.json", [theme] { return theme; },
+            [this](Page page) { window->setPage(page); }, nullptr, nullptr, {}}));
+    }
+
+    OverviewPage* overview() const { return dynamic_cast<OverviewPage*>(window->pageView()); }
+    SettingsPage* settings() const { return dynamic_cast<SettingsPage*>(window->pageView()); }
+
+    World world;
+    ColorScheme scheme;
+    std::unique_ptr<DriveStore> store;
+    std::unique_ptr<StoreWindowModel> model;
+    WindowMetrics metrics;
+    WindowChrome chrome{metrics, WindowChrome::Environment{[](const QWidget&) { return QRect(0, 0, 1920, 1080); },
+                                                           [] { return true; }}};
+    std::unique_ptr<MainWindow> window;
+};
+
+void settle()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+} // namespace
+
+// The overview shows the drive the store selected, follows the store's live
+// speeds and refreshed summaries, and counts as one live viewer while shown.
+TEST(AppPages, OverviewFollowsTheSelectedDriveInTheStore)
+{
+    App app;
+    ASSERT_TRUE(app.store->selectedDrive());
+    OverviewPage* page = app.overview();
+    ASSERT_NE(page, nullptr) << "the overview is built for the selected drive";
+    const DriveSummary selected = *app.store->selectedDrive();
+    EXPECT_EQ(page->input().drive, selected);
+    EXPECT_EQ(page->input().lastRefresh, app.store->lastRefresh());
+    EXPECT_EQ(page->input().readings, app.store->readings(selected.id));
+
+    app.window->show();
+    settle();
+    EXPECT_EQ(app.store->liveViewers(), 1) << "the activity card on screen asks for live speeds";
+
+    // Speeds are keyed by the device name; another drive's speeds are not shown.
+    std::vector<Speed> history(70);
+    for (std::size_t index = 0; index < history.size(); ++index) history[index] = {double(index) * 1e6, 2e6};
+    app.store->setSpeedData({{selected.bsdName, {5e6, 1e6}}, {"disk99", {9e9, 9e9}}},
+                            {{selected.bsdName, history}}, {{selected.bsdName, {8e6, 3e6}}});
+    page = app.overview();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->input().speed, (LiveSpeed{5e6, 1e6}));
+    EXPECT_EQ(page->input().peak, (LiveSpeed{8e6, 3e6}));
+    ASSERT_EQ(page->input().history.size(), 60U) << "only the last 60 samples";
+    EXPECT_EQ(page->input().history.front(), (LiveSpeed{10e6, 2e6})) << "oldest first";
+    EXPECT_EQ(page->input().history.back(), (LiveSpeed{69e6, 2e6}));
+    settle();
+    EXPECT_EQ(app.store->liveViewers(), 1) << "a rebuilt card neither drops nor doubles the viewer";
+    EXPECT_TRUE(app.store->samplerRunning());
+
+    // A refresh that changes the drive's summary reaches the page in place.
+    auto drives = app.store->allDrives();
+    for (auto& drive : drives) {
+        if (drive.id == selected.id) drive.title = "Changed title";
+    }
+    app.store->setAllDrives(drives);
+    EXPECT_EQ(app.overview(), page) << "the same page, given a new input";
+    EXPECT_EQ(page->input().drive.title, "Changed title");
+
+    // Approvals and preferences feed it too.
+    app.store->setUSBApprovals(USBApprovals{{"174C:55AA:1"}});
+    EXPECT_EQ(page->input().approvedUSB, (std::set<std::string>{"174C:55AA:1"}));
+    app.world.prefs.setLowSpacePercent(25);
+    EXPECT_EQ(page->input().lowSpacePercent, 25);
+
+    // Leaving the overview lets the store stop sampling.
+    app.window->setPage(Page::settings);
+    settle();
+    EXPECT_EQ(app.store->liveViewers(), 0);
+    EXPECT_FALSE(app.store->samplerRunning());
+}
+
+// The Settings page lists the store's drives and follows the store when they change.
+TEST(AppPages, SettingsPageListsTheStoresDrives)
+{
+    App app;
+    app.window->setPage(Page::settings);
+    SettingsPage* page = app.settings();
+    ASSERT_NE(page, nullptr);
+    page->selectTab(SettingsTab::drives);
+    settle();
+
+    const auto listed = SettingsChoices::listedDrives(app.store->allDrives());
+    ASSERT_FALSE(listed.empty()) << "the machine has external drives";
+    for (const auto& drive : listed) EXPECT_NE(page->settingsSwitch("show:" + drive.id), nullptr) << drive.id;
+
+    // A drive that leaves the store leaves the list.
+    auto drives = app.store->allDrives();
+    const std::string gone = listed.front().id;
+    std::erase_if(drives, [&gone](const DriveSummary& d) { return d.id == gone; });
+    app.store->setAllDrives(drives);
+    settle();
+    EXPECT_EQ(page->settingsSwitch("show:" + gone), nullptr);
+
+    // The adapter speaks for the store: its readings, approvals and the readings file.
+    DriveSettingsStore adapter(*app.store, app.world.home / "data" / "readings.json");
+    int changes = 0;
+    adapter.setOnChange([&changes] { ++changes; });
+    app.store->setUSBApprovals(USBApprovals{{"a", "b"}});
+    EXPECT_EQ(adapter.approvedUSBCount(), 2U);
+    adapter.forgetApprovedUSBDrives();
+    EXPECT_TRUE(app.store->usbApprovals().approved.empty());
+    EXPECT_EQ(changes, 2);
+    ASSERT_FALSE(adapter.readings().empty());
+    adapter.clearReadings();
+    EXPECT_TRUE(app.store->readings().empty());
+}
+
+// The main window of the simulated laptop on its overview, in both themes.
+TEST(AppPages, RendersTheMainWindowOfTheSimulatedMachine)
+{
+    RenderRun::Scoped renderRun(true);
+    const auto folder = std::filesystem::current_path() / "renders";
+    std::filesystem::create_directories(folder);
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        App app(scheme);
+        app.window->show();
+        settle();
+        ASSERT_NE(app.overview(), nullptr);
+        app.window->windowButtons()->showActive(false);
+        QImage image(app.window->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            app.window->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        }
+        const std::string name = std::string("app-main-window-") + (scheme == ColorScheme::dark ? "void" : "lab") + ".png";
+        EXPECT_TRUE(image.save(QString::fromStdString((folder / name).string())));
+        EXPECT_GT(app.window->height(), 600) << "the window grows to the overview's cards";
+    }
+}
