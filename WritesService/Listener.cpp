@@ -183,6 +183,36 @@ void Listener::serve(int fd)
     }
 }
 
+bool Listener::reapFinished()
+{
+    bool reaped = false;
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        if (!it->finished) {
+            ++it;
+            continue;
+        }
+        it->thread.join();
+        ::close(it->fd);
+        it = connections_.erase(it);
+        reaped = true;
+    }
+    return reaped;
+}
+
+void Listener::waitForRoom(std::chrono::milliseconds wait)
+{
+    {
+        std::unique_lock lock(finishedMutex_);
+        finishedSignal_.wait_for(lock, wait, [this] {
+            for (const auto& connection : connections_) {
+                if (connection.finished) return true;
+            }
+            return false;
+        });
+    }
+    reapFinished();
+}
+
 void Listener::run()
 {
     sigset_t waitMask;
@@ -193,16 +223,7 @@ void Listener::run()
     auto lastActivity = uptime();
 
     while (!stopping_ && !signalled) {
-        for (auto it = connections_.begin(); it != connections_.end();) {
-            if (!it->finished) {
-                ++it;
-                continue;
-            }
-            it->thread.join();
-            ::close(it->fd);
-            it = connections_.erase(it);
-            lastActivity = uptime();
-        }
+        if (reapFinished()) lastActivity = uptime();
         Support::Duration wait = std::chrono::milliseconds(500); // how often the stop flag is looked at
         if (connections_.empty()) {
             const auto quiet = uptime() - lastActivity;
@@ -224,6 +245,10 @@ void Listener::run()
             ::close(fd);
             continue;
         }
+        // Peers that hung up just before this one came may still be ending:
+        // give them a moment rather than turning a good client away.
+        reapFinished();
+        if (connections_.size() >= options_.maxConnections) waitForRoom(std::chrono::seconds(1));
         if (connections_.size() >= options_.maxConnections) {
             log_.notice("refused a connection: {} are open", connections_.size());
             refuse(fd, "busy: too many connections");
@@ -235,7 +260,11 @@ void Listener::run()
         connection.fd = fd;
         connection.thread = std::thread([this, &connection] {
             serve(connection.fd);
-            connection.finished = true;
+            {
+                const std::lock_guard lock(finishedMutex_);
+                connection.finished = true;
+            }
+            finishedSignal_.notify_all();
         });
     }
 

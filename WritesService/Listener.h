@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -67,6 +69,10 @@ private:
     Listener(Options options, Service::Read read, const Support::Logger& log, int lockFd, int listenFd);
     void serve(int fd);
     bool isOwnUser(int fd);
+    // Joins and closes the connections whose peers are gone; returns whether any were.
+    bool reapFinished();
+    // At the limit, waits up to `wait` for a connection that is ending to finish.
+    void waitForRoom(std::chrono::milliseconds wait);
 
     struct Connection {
         int fd = -1;
@@ -81,6 +87,8 @@ private:
     int listenFd_;
     std::atomic<bool> stopping_{false};
     std::list<Connection> connections_;
+    std::mutex finishedMutex_;
+    std::condition_variable finishedSignal_;
 };
 
 } // namespace WritesService

@@ -118,3 +118,50 @@ TEST(Listener, KeepsASilentConnectionForThreeSamplingPeriodsAndClosesItAfter)
     listener.stop();
     serving.join();
 }
+
+TEST(Listener, RefusesPastItsLimitButServesOnceAPeerHasHungUp)
+{
+    TestSupport::TemporaryFolder folder;
+    WritesService::Listener::Options options;
+    options.socketPath = folder / "writes.socket";
+    options.maxConnections = 2;
+    Support::Logger log{"writes-helper"};
+    auto opened = WritesService::Listener::open(options, [] { return std::vector<ProcessWrites>{{7, 1, "/usr/bin/x", 9}}; },
+                                                log);
+    ASSERT_TRUE(opened.ok()) << opened.error().description;
+    auto& listener = *opened.value();
+    std::thread serving([&] { listener.run(); });
+
+    auto servedSnapshot = [](int fd) {
+        if (!Channel::send(fd, Channel::encode(Channel::Kind::call, Channel::snapshotCall), soon()).ok()) return false;
+        const auto reply = Channel::receive(fd, Channel::Receiver::client, soon());
+        return reply.ok() && reply->kind == Channel::Kind::reply;
+    };
+    // Two kept connections fill the service.
+    const int first = connectTo(options.socketPath);
+    const int second = connectTo(options.socketPath);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    ASSERT_TRUE(servedSnapshot(first));
+    ASSERT_TRUE(servedSnapshot(second));
+
+    // A third, while both stay: told the service is busy.
+    const int third = connectTo(options.socketPath);
+    ASSERT_GE(third, 0);
+    const auto refused = Channel::receive(third, Channel::Receiver::client, soon());
+    ASSERT_TRUE(refused.ok()) << refused.error().description;
+    EXPECT_EQ(refused.value(), (Channel::Frame{Channel::Kind::error, "busy: too many connections"}));
+    ::close(third);
+
+    // One hangs up and a new client comes straight after: the ending
+    // connection makes room instead of the newcomer being turned away.
+    ::close(first);
+    const int fourth = connectTo(options.socketPath);
+    ASSERT_GE(fourth, 0);
+    EXPECT_TRUE(servedSnapshot(fourth));
+    ::close(fourth);
+    ::close(second);
+
+    listener.stop();
+    serving.join();
+}
