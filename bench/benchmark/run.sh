@@ -28,6 +28,13 @@
 #   comparison (up to twice fio's speed, or half). The disk requests per 8 MiB
 #   of each sequential turn are printed beside its speed (other programs on a
 #   shared disk add to them).
+# - Both run at one raised priority (nice $BENCHMARK_BENCH_NICE, default -10,
+#   when allowed). On a machine whose processors are all busy, a program doing
+#   one small request at a time waits for a processor after every request, and
+#   the random tests then measure that wait as much as the disk: at the normal
+#   priority fio's random figures came out up to twice the engine's, and a bare
+#   pread loop fared no better than the engine; with both raised alike the
+#   engine's and fio's agreed.
 # - The two take turns test by test, and for each test who goes first changes
 #   from run to run, so a shared disk that speeds up or slows down, or that
 #   favours whoever comes second, weighs on both alike.
@@ -65,6 +72,14 @@ source_device=$(df --output=source "$folder" | tail -n 1)
 [ -r "/sys/class/block/$(basename "$source_device")/stat" ] && stat_file="/sys/class/block/$(basename "$source_device")/stat"
 requests() { [ -n "$stat_file" ] && awk '{ print $1 + $5 }' "$stat_file" || echo 0; } # reads + writes completed
 
+# One priority for both, raised when allowed.
+priority=${BENCHMARK_BENCH_NICE:--10}
+if [ "$(nice -n "$priority" nice 2>/dev/null)" != "$(($(nice) + priority))" ]; then
+  echo "note: not allowed to run at nice $priority; on a busy machine the random figures then measure waiting for a processor too" >&2
+  priority=0
+fi
+nicely() { nice -n "$priority" "$@"; }
+
 names=(seq-read seq-write rand-read rand-write) # by test index
 order=(1 0 2 3)                                  # the running order
 declare -A engine fio_mbps
@@ -93,7 +108,7 @@ engine_test() { # run test → MB/s
 }
 
 fio_job() {
-  fio --name="$1" --filename="$fio_file" --rw="$2" --bs="$3" --size="$4" --direct=1 --ioengine=psync \
+  nicely fio --name="$1" --filename="$fio_file" --rw="$2" --bs="$3" --size="$4" --direct=1 --ioengine=psync \
     --iodepth=1 --numjobs=1 --fallocate=none --scramble_buffers=0 --output-format=terse --terse-version=3 "${@:5}"
 }
 # MB/s (10^6 bytes per second) from a terse line: bandwidth in KiB/s, field 7 for reads, 48 for writes.
@@ -127,7 +142,7 @@ for ((run = 0; run < runs; run++)); do
   # Both start afresh: no file, new buffers; the last run's removals reach the disk first.
   rm -f "$fio_file"
   sync -f "$folder"
-  coproc ENGINE { exec "$program" "$folder" --serve 2>>"$engine_log"; }
+  coproc ENGINE { exec nice -n "$priority" "$program" "$folder" --serve 2>>"$engine_log"; }
   # Ready once it has said how it reaches the file.
   until [ "$(grep -c '^direct:' "$engine_log")" -gt "$run" ]; do
     kill -0 "$ENGINE_PID" 2>/dev/null || { echo "the engine stopped:" >&2; cat "$engine_log" >&2; exit 1; }
@@ -153,7 +168,7 @@ if [ "$(grep -c '^direct: yes' "$engine_log")" -ne "$runs" ]; then
 fi
 
 median() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-echo "== $folder: $file_bytes-byte files, $runs runs of the four tests, taking turns (MB/s)"
+echo "== $folder: $file_bytes-byte files, $runs runs of the four tests, taking turns, both at nice $priority (MB/s)"
 met=yes
 for test in 0 1 2 3; do
   # Each turn's own ratio; the median of them is the figure (a shared disk
