@@ -1,13 +1,10 @@
 #!/usr/bin/env bash
 # The drive benchmark's engine against fio: both run the same four tests in
 # the same folder, one request at a time with direct I/O — a 1,000,000,000-byte
-# file written and read in 8 MiB requests (the writes flushed at the end,
-# inside the time), then 3 s of random 4 KiB reads and of random 4 KiB writes
-# (flushed) within its first 256 MiB. Each keeps its own file for the whole
-# comparison, as a benchmark keeps its file for its three runs. The two take
-# turns test by test, and for each test who goes first changes from run to
-# run, so a shared disk that speeds up or slows down, or that favours whoever
-# comes second, weighs on both alike. Prints both speeds and their ratio per test.
+# file created empty, written and read in 8 MiB requests (the writes flushed at
+# the end, inside the time), then 3 s of random 4 KiB reads and of random 4 KiB
+# writes (flushed, inside the time) within its first 256 MiB, one random buffer
+# written again and again unchanged. Prints both speeds and their ratio per test.
 #
 #   bench/benchmark/run.sh [folder]
 #
@@ -15,6 +12,38 @@
 # on the disk of the working tree). Runs of the four tests: $BENCHMARK_BENCH_RUNS
 # (default 12, four benchmarks' worth: a shared disk needs many). Goal: each of
 # the engine's four figures within 5 % of fio's (the median of the runs' ratios).
+#
+# How the two are kept comparable:
+# - Each run starts both afresh: the engine opens a new test bed (a new file and
+#   new buffers) and fio's file is removed, so both write a new file through
+#   the run, as a benchmark's first run does. fio lays nothing out in advance
+#   (fallocate=none) and writes one random buffer unchanged (scramble_buffers=0).
+# - A new process per run matters for the sequential tests: with direct I/O the
+#   kernel cuts an 8 MiB request at the breaks in the physical memory behind the
+#   buffer, so a buffer that happens to lie in long physical stretches reaches
+#   the disk in a few large requests and a scattered one in many small ones,
+#   and on a virtual disk each request costs. fio allocates its buffer anew for
+#   every job; an engine that kept one test bed for all runs measured every run
+#   with the one layout it happened to get, and that one draw decided the
+#   comparison (up to twice fio's speed, or half). The disk requests per 8 MiB
+#   of each sequential turn are printed beside its speed (other programs on a
+#   shared disk add to them).
+# - Both run at one raised priority (nice $BENCHMARK_BENCH_NICE, default -10,
+#   when allowed). On a machine whose processors are all busy, a program doing
+#   one small request at a time waits for a processor after every request, and
+#   the random tests then measure that wait as much as the disk: at the normal
+#   priority fio's random figures came out up to twice the engine's, and a bare
+#   pread loop fared no better than the engine; with both raised alike the
+#   engine's and fio's agreed.
+# - The two take turns test by test, and for each test who goes first changes
+#   from run to run, so a shared disk that speeds up or slows down, or that
+#   favours whoever comes second, weighs on both alike.
+#
+# What stays different, by definition: fio moves whole 8 MiB blocks only, so its
+# sequential figures cover 998,244,352 of the 1,000,000,000 bytes; the engine
+# also moves the 1,755,648-byte tail in one shorter request (under 0.2 % of the
+# time). fio's figure is its bytes over its job time, which takes in the final
+# flush of the write jobs, as the engine's does.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 export LC_ALL=C
@@ -36,19 +65,40 @@ if ! dd if=/dev/zero of="$probe" bs=4096 count=1 oflag=direct status=none 2>/dev
 fi
 rm -f "$probe"
 
+# The disk's request counters (/sys/class/block/<disk>/stat), when the folder's
+# file system sits on a block device the kernel names there.
+stat_file=""
+source_device=$(df --output=source "$folder" | tail -n 1)
+[ -r "/sys/class/block/$(basename "$source_device")/stat" ] && stat_file="/sys/class/block/$(basename "$source_device")/stat"
+requests() { [ -n "$stat_file" ] && awk '{ print $1 + $5 }' "$stat_file" || echo 0; } # reads + writes completed
+
+# One priority for both, raised when allowed.
+priority=${BENCHMARK_BENCH_NICE:--10}
+if [ "$(nice -n "$priority" nice 2>/dev/null)" != "$(($(nice) + priority))" ]; then
+  echo "note: not allowed to run at nice $priority; on a busy machine the random figures then measure waiting for a processor too" >&2
+  priority=0
+fi
+nicely() { nice -n "$priority" "$@"; }
+
 names=(seq-read seq-write rand-read rand-write) # by test index
 order=(1 0 2 3)                                  # the running order
 declare -A engine fio_mbps
 
 engine_log=$(mktemp)
 fio_file="$folder/fio-benchmark.tmp"
+ENGINE_PID=""
+stop_engine() {
+  if [ -n "$ENGINE_PID" ]; then
+    [ -n "${ENGINE[1]:-}" ] && exec {ENGINE[1]}>&-
+    wait "$ENGINE_PID" || true
+    ENGINE_PID=""
+  fi
+}
 cleanup() {
-  [ -n "${ENGINE_PID:-}" ] && kill "$ENGINE_PID" 2>/dev/null || true
+  [ -n "$ENGINE_PID" ] && kill "$ENGINE_PID" 2>/dev/null || true
   rm -f "$fio_file" "$engine_log"
 }
 trap cleanup EXIT
-rm -f "$fio_file"
-coproc ENGINE { exec "$program" "$folder" --serve 2>"$engine_log"; }
 
 engine_test() { # run test → MB/s
   local mbps
@@ -58,8 +108,8 @@ engine_test() { # run test → MB/s
 }
 
 fio_job() {
-  fio --name="$1" --filename="$fio_file" --rw="$2" --bs="$3" --size="$4" --direct=1 --ioengine=psync \
-    --iodepth=1 --numjobs=1 --output-format=terse --terse-version=3 "${@:5}"
+  nicely fio --name="$1" --filename="$fio_file" --rw="$2" --bs="$3" --size="$4" --direct=1 --ioengine=psync \
+    --iodepth=1 --numjobs=1 --fallocate=none --scramble_buffers=0 --output-format=terse --terse-version=3 "${@:5}"
 }
 # MB/s (10^6 bytes per second) from a terse line: bandwidth in KiB/s, field 7 for reads, 48 for writes.
 terse_mbps() { awk -F';' -v field="$2" '{ printf "%.1f", $field * 1024 / 1e6 }' <<<"$1"; }
@@ -73,25 +123,52 @@ fio_test() { # test → MB/s
   esac
 }
 
+# One turn: "MB/s", and for a sequential test the disk requests per 8 MiB
+# ("MB/s n"; "-" when the disk's counters are unknown).
+turn() { # engine|fio run test
+  local before after mbps
+  before=$(requests)
+  if [ "$1" = engine ]; then mbps=$(engine_test "$2" "$3"); else mbps=$(fio_test "$3"); fi
+  after=$(requests)
+  if (($3 >= 2)); then echo "$mbps"
+  elif [ -n "$stat_file" ]; then echo "$mbps $(awk -v n=$((after - before)) -v b="$file_bytes" 'BEGIN { printf "%.0f", n * 8388608 / b }')"
+  else echo "$mbps -"; fi
+}
+shown() { if [[ $1 == *" "* ]]; then echo "${1%% *} (${1#* }/8MiB)"; else echo "$1"; fi; }
+
+declare -A engine_requests fio_requests
 for ((run = 0; run < runs; run++)); do
   line="run $((run + 1)):"
+  # Both start afresh: no file, new buffers; the last run's removals reach the disk first.
+  rm -f "$fio_file"
+  sync -f "$folder"
+  coproc ENGINE { exec nice -n "$priority" "$program" "$folder" --serve 2>>"$engine_log"; }
+  # Ready once it has said how it reaches the file.
+  until [ "$(grep -c '^direct:' "$engine_log")" -gt "$run" ]; do
+    kill -0 "$ENGINE_PID" 2>/dev/null || { echo "the engine stopped:" >&2; cat "$engine_log" >&2; exit 1; }
+    sleep 0.05
+  done
   for place in 0 1 2 3; do
     test=${order[$place]}
     # Who goes first changes from test to test and, for each test, from run to run.
-    if (((run + place) % 2 == 0)); then e=$(engine_test "$run" "$test"); f=$(fio_test "$test")
-    else f=$(fio_test "$test"); e=$(engine_test "$run" "$test"); fi
-    engine[$test]+="$e "
-    fio_mbps[$test]+="$f "
-    line+=" ${names[$test]} $e/$f"
+    if (((run + place) % 2 == 0)); then e=$(turn engine "$run" "$test"); f=$(turn fio "$run" "$test")
+    else f=$(turn fio "$run" "$test"); e=$(turn engine "$run" "$test"); fi
+    engine[$test]+="${e%% *} "
+    fio_mbps[$test]+="${f%% *} "
+    if ((test < 2)); then engine_requests[$test]+="${e#* } "; fio_requests[$test]+="${f#* } "; fi
+    line+=" ${names[$test]} $(shown "$e") / $(shown "$f")"
   done
-  echo "$line (engine/fio MB/s)" >&2
+  stop_engine
+  echo "$line (engine / fio MB/s)" >&2
 done
-exec {ENGINE[1]}>&-
-wait "$ENGINE_PID" || true
-grep -q '^direct: yes' "$engine_log" || { echo "the engine did not use direct I/O in $folder:" >&2; cat "$engine_log" >&2; exit 1; }
+if [ "$(grep -c '^direct: yes' "$engine_log")" -ne "$runs" ]; then
+  echo "the engine did not use direct I/O in $folder:" >&2
+  cat "$engine_log" >&2
+  exit 1
+fi
 
 median() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-echo "== $folder: $file_bytes-byte files, $runs runs of the four tests, taking turns (MB/s)"
+echo "== $folder: $file_bytes-byte files, $runs runs of the four tests, taking turns, both at nice $priority (MB/s)"
 met=yes
 for test in 0 1 2 3; do
   # Each turn's own ratio; the median of them is the figure (a shared disk
@@ -105,5 +182,30 @@ for test in 0 1 2 3; do
   printf '%-10s engine median %7s  fio median %7s  engine/fio: median %.3f, geometric mean %s (within 5%%: %s)\n' \
     "${names[$test]}" "$(median "${engine[$test]}")" "$(median "${fio_mbps[$test]}")" "$ratio" "$mean" "$within"
   printf '           engine: %s\n           fio:    %s\n' "${engine[$test]}" "${fio_mbps[$test]}"
+  if ((test < 2)) && [ -n "$stat_file" ]; then
+    # Like for like: the turns in which both reached the disk in about as many requests.
+    alike=$(paste -d' ' <(tr ' ' '\n' <<<"${engine[$test]}" | sed '/^$/d') <(tr ' ' '\n' <<<"${fio_mbps[$test]}" | sed '/^$/d') \
+        <(tr ' ' '\n' <<<"${engine_requests[$test]}" | sed '/^$/d') <(tr ' ' '\n' <<<"${fio_requests[$test]}" | sed '/^$/d') |
+      awk '{ d = $3 - $4; if (d < 0) d = -d; m = ($3 > $4) ? $3 : $4; if (d <= 1 || d <= 0.15 * m) printf "%.3f ", $1 / $2 }')
+    count=$(wc -w <<<"$alike")
+    printf '           disk requests per 8 MiB, engine: %s\n                                    fio:    %s\n' \
+      "${engine_requests[$test]}" "${fio_requests[$test]}"
+    if ((count > 0)); then
+      printf '           like for like (turns with about as many requests, %d of %d): engine/fio median %.3f\n' \
+        "$count" "$runs" "$(median "$alike")"
+    fi
+  fi
 done
+cat <<'NOTE'
+Differences that are no fault of either program:
+- fio moves whole 8 MiB blocks only, so its sequential figures cover 998,244,352
+  of the 1,000,000,000 bytes; the engine also moves the 1,755,648-byte tail in
+  one shorter request (under 0.2 % of the time).
+- With direct I/O the kernel cuts each 8 MiB request where the physical memory
+  behind the buffer breaks, so a sequential turn's speed follows the number of
+  disk requests it took, which the layout each process's buffer happens to get
+  decides (a few requests per 8 MiB when it lies in long physical stretches,
+  up to about 20 when scattered). Both get new buffers every run; turns with
+  different counts do not compare like for like.
+NOTE
 echo "goal, each figure within 5 % of fio's: $([ "$met" = yes ] && echo met || echo NOT met)"
