@@ -4,6 +4,10 @@ add_library(pelloran_options INTERFACE)
 target_compile_options(pelloran_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Woverloaded-virtual
   -Wconversion -Wimplicit-fallthrough)
+# A program records only the shared libraries it calls: one that links a
+# library for a part it does not use (a test of the writes accounting, the
+# smart helper) does not load the rest at start-up.
+target_link_options(pelloran_options INTERFACE -Wl,--as-needed)
 if(PELLORAN_WARNINGS_AS_ERRORS)
   target_compile_options(pelloran_options INTERFACE -Werror)
 endif()
@@ -29,13 +33,20 @@ endif()
 # unit it would make every program that uses any file of that folder load
 # those libraries at start-up (the small tools and the writes service start
 # in milliseconds without them).
+# A folder's host side — its host backends (`Host…` files) and the files that
+# choose a backend (that define a `forMachine`) — is batched apart from the
+# rest of the folder: a program that uses only the shared or simulated code
+# of a folder (the simulated SATA drive, a parser, the paths) then does not
+# link in the host backends and the libraries they call.
 option(PELLORAN_UNITY_BUILD "Compile each library's files in batches" ON)
 
 # Adds a library from every .cpp below a folder, so each subsystem can grow
-# files without editing a shared list.
+# files without editing a shared list. SOURCES names files one by one (for a
+# library cut out of a folder); ALONE gives patterns of files compiled outside
+# the batches, for a file other folders' small programs use alone.
 function(pelloran_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE" ${ARGN})
-  set(sources)
+  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;SOURCES;ALONE" ${ARGN})
+  set(sources ${ARG_SOURCES})
   foreach(dir ${ARG_DIRS})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp")
     list(APPEND sources ${found})
@@ -49,11 +60,22 @@ function(pelloran_library name)
   list(SORT sources)
   foreach(source ${sources})
     file(STRINGS "${source}" system_includes REGEX "#include <(unicode/|systemd/|libudev\\.h|libusb|liburing\\.h)")
-    if(system_includes)
+    set(alone FALSE)
+    foreach(pattern ${ARG_ALONE})
+      if(source MATCHES "${pattern}")
+        set(alone TRUE)
+      endif()
+    endforeach()
+    if(system_includes OR alone)
       set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     else()
-      # Up to eight files of one folder per unit, in name order.
+      # Up to eight files of one folder's side per unit, in name order.
       get_filename_component(folder "${source}" DIRECTORY)
+      get_filename_component(file_name "${source}" NAME)
+      file(STRINGS "${source}" backend_choices REGEX "^[A-Za-z].*::forMachine\\(")
+      if(file_name MATCHES "^Host" OR backend_choices)
+        set(folder "${folder}/host side")
+      endif()
       string(MAKE_C_IDENTIFIER "${folder}" folder_id)
       if(NOT DEFINED count_${folder_id})
         set(count_${folder_id} 0)

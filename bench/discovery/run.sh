@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times one host discovery (pelloran-discover) against `lsblk -J -O`, both as
-# whole processes, and prints the ratio of their mean times. Goal: ≤ 0.5.
+# whole processes, and prints the ratio of their median (and mean) times.
+# Goal: ≤ 0.5 of the medians.
 #
 #   bench/discovery/run.sh [build folder]      (default: build/default)
 #
@@ -23,14 +24,17 @@ hyperfine --shell=none --warmup 20 --min-runs 200 --export-csv "$results" \
   --command-name lsblk "lsblk -J -O"
 
 # CSV columns: command,mean,stddev,median,user,system,min,max (seconds).
+# The goal is judged on the medians: on a shared machine a few runs that wait
+# for a processor move the means more than the programs' own work does.
 awk -F, -v goal="$goal" '
-  $1 == "discovery" { ours = $2 }
-  $1 == "lsblk"     { theirs = $2 }
+  $1 == "discovery" { ours = $2; oursMedian = $4 }
+  $1 == "lsblk"     { theirs = $2; theirsMedian = $4 }
   END {
-    if (theirs <= 0) { print "run.sh: no lsblk time"; exit 2 }
-    ratio = ours / theirs
+    if (theirs <= 0 || theirsMedian <= 0) { print "run.sh: no lsblk time"; exit 2 }
+    ratio = oursMedian / theirsMedian
     goal += 0
-    printf "discovery %.2f ms, lsblk -J -O %.2f ms, ratio %.2f (goal <= %s)\n", ours * 1000, theirs * 1000, ratio, goal
+    printf "discovery median %.2f ms (mean %.2f), lsblk -J -O median %.2f ms (mean %.2f)\n", oursMedian * 1000, ours * 1000, theirsMedian * 1000, theirs * 1000
+    printf "ratio %.2f of medians, %.2f of means (goal <= %s)\n", ratio, ours / theirs, goal
     getline load < "/proc/loadavg"
     split(load, average, " ")
     printf "load average %s: on a busy machine start-up costs swamp both programs, and the ratio says little\n", average[1]

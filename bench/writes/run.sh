@@ -3,7 +3,7 @@
 # service's work as a whole program, going on from and writing back the state
 # its counters keep between runs) against `ps -e -o pid,lstart,args`, which
 # reads the same processes' start times and command lines, and prints the
-# ratio of their mean times. Goal: 0.5 or less.
+# ratio of their median (and mean) times. Goal: 0.5 or less of the medians.
 #   bench/writes/run.sh [build folder, default build/default]   (RUNS=n to change the run count)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -26,12 +26,17 @@ hyperfine --shell=none --warmup 10 --runs "${RUNS:-300}" --export-csv "$csv" \
   --command-name writes_snapshot "$program --state $state" \
   --command-name ps "ps -e -o pid,lstart,args"
 
+# CSV columns: command,mean,stddev,median,user,system,min,max (seconds).
+# The goal is judged on the medians: on a shared machine a few runs that wait
+# for a processor move the means more than the programs' own work does.
 awk -F, '
-  NR > 1 { mean[$1] = $2 }
+  NR > 1 { mean[$1] = $2; median[$1] = $4 }
   END {
-    ratio = mean["writes_snapshot"] / mean["ps"]
-    printf "bench/writes: writes_snapshot %.2f ms, ps %.2f ms, ratio %.2f (goal <= 0.5)\n",
-           mean["writes_snapshot"] * 1000, mean["ps"] * 1000, ratio
+    if (median["ps"] <= 0) { print "bench/writes: no ps time"; exit 2 }
+    ratio = median["writes_snapshot"] / median["ps"]
+    printf "bench/writes: writes_snapshot median %.2f ms (mean %.2f), ps median %.2f ms (mean %.2f)\n",
+           median["writes_snapshot"] * 1000, mean["writes_snapshot"] * 1000, median["ps"] * 1000, mean["ps"] * 1000
+    printf "bench/writes: ratio %.2f of medians, %.2f of means (goal <= 0.5)\n", ratio, mean["writes_snapshot"] / mean["ps"]
     getline load < "/proc/loadavg"
     split(load, average, " ")
     printf "bench/writes: load average %s (on a busy machine start-up costs swamp both programs)\n", average[1]

@@ -1,7 +1,9 @@
-// fmt's compiled part, built into the discovery program from the system's
-// fmt headers (the same code the shared libfmt holds: its format-inl.h and
-// the explicit instantiations of its format.cc), so that the program needs no
-// libfmt.so and, through it, no shared C++ runtime. See CMakeLists.txt.
+// fmt's compiled part, built into the statically linked benchmark programs
+// from the system's fmt headers (the same code the shared libfmt holds: its
+// format-inl.h and the explicit instantiations of its format.cc), so that a
+// program needs no libfmt.so and, through it, no shared C++ runtime (Debian
+// ships fmt as a shared library only). See pelloran_static_program in
+// bench/CMakeLists.txt.
 
 #include <fmt/format-inl.h>
 
