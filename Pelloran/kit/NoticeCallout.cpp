@@ -60,7 +60,7 @@ private:
 NoticeCallout::NoticeCallout(const QString& title, const QString& advice, const QString& symbol, Tone tone,
                              const std::optional<QString>& actionLabel, std::function<void()> action,
                              ColorScheme scheme, QWidget* parent)
-    : QWidget(parent), tone_(tone), scheme_(scheme)
+    : WrappedHeightWidget(parent), tone_(tone), scheme_(scheme), symbolName_(symbol)
 {
     const Palette palette(scheme);
     auto* row = new QHBoxLayout(this);

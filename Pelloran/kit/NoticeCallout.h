@@ -2,7 +2,7 @@
 
 #include "Pelloran/kit/CalloutLook.h"
 
-#include <QtWidgets/QWidget>
+#include "Pelloran/kit/WrappedHeightWidget.h"
 
 #include <functional>
 #include <optional>
@@ -21,7 +21,7 @@ void paintCalloutBox(QPainter& painter, const QRectF& rect, const CalloutLook& l
 // A small tinted box placed in the flow of a page to explain a situation: a
 // symbol, a bold title, advice under it and, when given, one button. Texts are
 // shown as given (callers localise them); the advice wraps, never truncates.
-class NoticeCallout : public QWidget {
+class NoticeCallout : public WrappedHeightWidget {
 public:
     using Tone = NoticeTone;
 
@@ -34,6 +34,8 @@ public:
     // Redraws the callout, its texts and its button in the other theme.
     void setColorScheme(ColorScheme scheme);
     CalloutLook look() const { return noticeCalloutLook(tone_, scheme_); }
+    // The name of the symbol it shows ("bell.slash").
+    const QString& symbolName() const { return symbolName_; }
     // The button, when the callout has one.
     StyledButton* button() const { return button_; }
 
@@ -45,6 +47,7 @@ private:
 
     Tone tone_;
     ColorScheme scheme_;
+    QString symbolName_;
     Symbol* symbol_ = nullptr;
     TextBlock* title_ = nullptr;
     TextBlock* advice_ = nullptr;

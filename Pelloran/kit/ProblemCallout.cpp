@@ -12,7 +12,7 @@ namespace Pelloran {
 
 ProblemCallout::ProblemCallout(const QString& title, const QString& advice, const std::optional<std::string>& code,
                                ColorScheme scheme, QWidget* parent)
-    : QWidget(parent), scheme_(scheme), title_(nullptr), advice_(nullptr)
+    : WrappedHeightWidget(parent), scheme_(scheme), title_(nullptr), advice_(nullptr)
 {
     const Palette palette(scheme);
     auto* column = new QVBoxLayout(this);

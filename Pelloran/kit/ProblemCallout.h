@@ -2,7 +2,7 @@
 
 #include "Pelloran/kit/CalloutLook.h"
 
-#include <QtWidgets/QWidget>
+#include "Pelloran/kit/WrappedHeightWidget.h"
 
 #include <optional>
 #include <string>
@@ -14,7 +14,7 @@ class TextBlock;
 // Why a USB health check stopped, in the warning colour: the problem's title
 // and advice (both already localised) and, as a tooltip, the system's error
 // code when it gave one.
-class ProblemCallout : public QWidget {
+class ProblemCallout : public WrappedHeightWidget {
 public:
     ProblemCallout(const QString& title, const QString& advice, const std::optional<std::string>& code,
                    ColorScheme scheme, QWidget* parent = nullptr);

@@ -95,6 +95,20 @@ void bell(const Grid& grid, QPainterPath& strokes, QPainterPath&)
     strokes.cubicTo(grid.at(6.7, 14.9), grid.at(9.3, 14.9), grid.at(9.7, 13.9));
 }
 
+// A bell with a solid dot at its top right: something waits to be allowed.
+void bellBadge(const Grid& grid, QPainterPath& strokes, QPainterPath& solids)
+{
+    bell(grid, strokes, solids);
+    dot(grid, solids, 12.9, 3.1, 2.1);
+}
+
+// A bell crossed out from top left to bottom right: notifications are off.
+void bellSlash(const Grid& grid, QPainterPath& strokes, QPainterPath& solids)
+{
+    bell(grid, strokes, solids);
+    line(grid, strokes, {{1.6, 1.6}, {14.4, 14.4}});
+}
+
 void externalDrive(const Grid& grid, QPainterPath& strokes, QPainterPath& solids)
 {
     const double unit = grid.unit();
@@ -140,12 +154,14 @@ struct Entry {
     Drawing drawing;
 };
 
-constexpr std::array<Entry, 9> table{{
+constexpr std::array<Entry, 11> table{{
     {"exclamationmark.triangle", warningTriangle},
     {"info.circle", infoCircle},
     {"gearshape", gear},
     {"waveform.path.ecg", heartbeat},
     {"bell", bell},
+    {"bell.badge", bellBadge},
+    {"bell.slash", bellSlash},
     {"externaldrive", externalDrive},
     {"chart.bar.xaxis", barChart},
     {"checkmark.seal", checkmarkSeal},

@@ -18,7 +18,7 @@ namespace Pelloran {
 
 SettingsRow::SettingsRow(const QString& title, const QString& detail, const Palette& palette, bool last,
                          QWidget* control, QWidget* parent)
-    : QWidget(parent), palette_(palette), last_(last), control_(control)
+    : WrappedHeightWidget(parent), palette_(palette), last_(last), control_(control)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 10, 0, 10);
@@ -26,7 +26,8 @@ SettingsRow::SettingsRow(const QString& title, const QString& detail, const Pale
     auto* words = new QVBoxLayout();
     words->setSpacing(2);
     words->addWidget(new TextBlock(title, Fonts::system(13, FontWeight::regular), palette.ink, 0, this));
-    words->addWidget(new TextBlock(detail, Fonts::system(11.5, FontWeight::regular), palette.ink3, 0, this));
+    detail_ = new TextBlock(detail, Fonts::system(11.5, FontWeight::regular), palette.ink3, 0, this);
+    words->addWidget(detail_);
     row->addLayout(words, 1);
     // The words and the control keep at least 12 pt apart; the row's spacing is wider.
     if (control) {
@@ -34,6 +35,10 @@ SettingsRow::SettingsRow(const QString& title, const QString& detail, const Pale
         row->addWidget(control, 0, Qt::AlignVCenter);
     }
 }
+
+void SettingsRow::setDetail(const QString& detail) { detail_->setText(detail); }
+
+QString SettingsRow::detail() const { return detail_->text(); }
 
 void SettingsRow::paintEvent(QPaintEvent*)
 {
@@ -139,10 +144,23 @@ void Choice::setColorScheme(ColorScheme scheme)
     update();
 }
 
+void Choice::setDisabledOpacity(double opacity)
+{
+    disabledOpacity_ = opacity;
+    if (!isEnabled()) update();
+}
+
+void Choice::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange) update();
+    QWidget::changeEvent(event);
+}
+
 void Choice::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(isEnabled() ? 1.0 : disabledOpacity_);
     const Palette palette(scheme_);
     painter.fillPath(continuousRoundedRect(QRectF(rect()), 9), trackColor(scheme_));
     const auto selected = selectedIndex();

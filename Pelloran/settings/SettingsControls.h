@@ -3,6 +3,7 @@
 #include "Pelloran/kit/AnimatedValue.h"
 #include "Pelloran/kit/ColorScheme.h"
 #include "Pelloran/kit/Palette.h"
+#include "Pelloran/kit/WrappedHeightWidget.h"
 
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
@@ -16,14 +17,18 @@ namespace Pelloran {
 class TextBlock;
 
 // One setting: its title over a line of detail on the left, its control on
-// the right, and a hairline under it unless it is the last of its group.
-class SettingsRow : public QWidget {
+// the right, and a hairline under it unless it is the last of its group. A
+// long detail wraps, and the row is as tall as its lines need.
+class SettingsRow : public WrappedHeightWidget {
 public:
     SettingsRow(const QString& title, const QString& detail, const Palette& palette, bool last, QWidget* control,
                 QWidget* parent = nullptr);
 
     bool isLast() const { return last_; }
     QWidget* control() const { return control_; }
+    // The line under the title, for a row whose explanation follows its control.
+    void setDetail(const QString& detail);
+    QString detail() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,6 +37,7 @@ private:
     Palette palette_;
     bool last_;
     QWidget* control_;
+    TextBlock* detail_ = nullptr;
 };
 
 // An on/off switch; its title is only its accessible name (the row shows it).
@@ -72,10 +78,17 @@ public:
     // The track's fill for a scheme.
     static QColor trackColor(ColorScheme scheme);
 
+    // How strongly the picker is drawn while disabled (the track, the pill
+    // and the labels alike); 0.4 unless its place asks for another.
+    static constexpr double defaultDisabledOpacity = 0.4;
+    void setDisabledOpacity(double opacity);
+    double disabledOpacity() const { return disabledOpacity_; }
+
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
@@ -87,6 +100,7 @@ private:
     std::function<void(int)> changed_;
     AnimatedValue pillX_;
     AnimatedValue pillWidth_;
+    double disabledOpacity_ = defaultDisabledOpacity;
 };
 
 } // namespace Pelloran

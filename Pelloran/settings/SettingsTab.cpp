@@ -7,6 +7,21 @@ namespace Pelloran {
 std::string_view rawValue(SettingsTab tab)
 {
     switch (tab) {
+    case SettingsTab::general: return "general";
+    case SettingsTab::checking: return "checking";
+    case SettingsTab::notifications: return "notifications";
+    case SettingsTab::drives: return "drives";
+    case SettingsTab::data: return "data";
+    }
+    return "general";
+}
+
+namespace {
+
+// What earlier builds stored: the tab's English title, capitalised.
+std::string_view earlierValue(SettingsTab tab)
+{
+    switch (tab) {
     case SettingsTab::general: return "General";
     case SettingsTab::checking: return "Checking";
     case SettingsTab::notifications: return "Notifications";
@@ -15,6 +30,16 @@ std::string_view rawValue(SettingsTab tab)
     }
     return "General";
 }
+
+std::optional<SettingsTab> fromEarlierValue(std::string_view text)
+{
+    for (const SettingsTab tab : allSettingsTabs) {
+        if (earlierValue(tab) == text) return tab;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 std::optional<SettingsTab> settingsTabFromRawValue(std::string_view text)
 {
@@ -27,7 +52,15 @@ std::optional<SettingsTab> settingsTabFromRawValue(std::string_view text)
 SettingsTab settingsTabOrGeneral(const std::optional<std::string>& stored)
 {
     if (!stored) return SettingsTab::general;
-    return settingsTabFromRawValue(*stored).value_or(SettingsTab::general);
+    if (const auto tab = settingsTabFromRawValue(*stored)) return *tab;
+    return fromEarlierValue(*stored).value_or(SettingsTab::general);
+}
+
+std::optional<std::string> migratedSettingsTabValue(const std::optional<std::string>& stored)
+{
+    if (!stored || settingsTabFromRawValue(*stored)) return std::nullopt;
+    if (const auto tab = fromEarlierValue(*stored)) return std::string(rawValue(*tab));
+    return std::nullopt;
 }
 
 std::vector<PageTabItem<SettingsTab>> settingsTabItems()

@@ -8,6 +8,8 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
+#include <memory>
+
 namespace Pelloran {
 
 LanguageRow::LanguageRow(Platform::UserDefaults& application, Platform::UserDefaults* group,
@@ -65,7 +67,15 @@ void LanguageRow::chosen(int index)
 {
     const auto options = LanguageSetting::options();
     if (index < 0 || std::size_t(index) >= options.size()) return;
-    AppLanguage::apply(options[std::size_t(index)].language, application_, group_);
+    // The widget reads the language from the settings shared with it: when
+    // none were handed over, the shared settings file itself is written.
+    std::unique_ptr<Platform::UserDefaults> shared;
+    Platform::UserDefaults* group = group_;
+    if (!group) {
+        shared = std::make_unique<Platform::UserDefaults>(Platform::UserDefaults::groupPath());
+        group = shared.get();
+    }
+    AppLanguage::apply(options[std::size_t(index)].language, application_, group);
     setting_ = LanguageSetting::current(application_);
     restart_->setVisible(setting_.needsRestart());
     if (detail_) detail_->setText(QString::fromStdString(setting_.detail()));

@@ -19,7 +19,9 @@ class StyledButton;
 
 // The Settings row "Language": a menu of the languages Pelloran offers, the
 // first following the desktop; once the choice would change the running
-// language, a button restarts the application in it.
+// language, a button restarts the application in it. The choice goes to the
+// application's settings and to the settings shared with the widget (`group`;
+// none: the shared settings file, UserDefaults::groupPath()).
 class LanguageRow : public QWidget {
 public:
     LanguageRow(Platform::UserDefaults& application, Platform::UserDefaults* group, std::function<void()> restart,

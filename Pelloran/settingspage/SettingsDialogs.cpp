@@ -8,8 +8,15 @@ namespace Pelloran {
 
 std::optional<std::filesystem::path> HostSettingsDialogs::chooseExportFile(const QString& suggestedName)
 {
-    const QString chosen = QFileDialog::getSaveFileName(parent_, QString(), QDir::home().filePath(suggestedName),
-                                                        QStringLiteral("CSV (*.csv)"));
+    QFileDialog dialog(parent_);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("CSV (*.csv)"));
+    // A name typed without its extension still saves a .csv file.
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    dialog.selectFile(QDir::home().filePath(suggestedName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const QString chosen = dialog.selectedFiles().constFirst();
     if (chosen.isEmpty()) return std::nullopt;
     return std::filesystem::path(chosen.toStdString());
 }

@@ -14,9 +14,11 @@
 #include "Pelloran/settingsdata/ReadingsCSV.h"
 #include "Pelloran/settingsdata/SettingsStore.h"
 #include "Pelloran/settingspage/LanguageRow.h"
+#include "Pelloran/settingspage/NotificationSettingsOpener.h"
 #include "Pelloran/settingspage/SettingsCard.h"
 #include "Pelloran/settingspage/SettingsDialogs.h"
 #include "Pelloran/shell/Prefs.h"
+#include "Pelloran/shell/Updater.h"
 #include "Pelloran/window/Enter.h"
 #include "Pelloran/window/RenderRun.h"
 #include "Pelloran/window/ScreenHead.h"
@@ -31,8 +33,6 @@
 namespace Pelloran {
 
 namespace {
-
-constexpr const char* tabKey = "settingsTab";
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -66,8 +66,13 @@ void enter(QWidget& widget, int index)
 
 SettingsPage::SettingsPage(Services services, ColorScheme scheme, QWidget* parent)
     : QWidget(parent), services_(std::move(services)), scheme_(scheme), palette_(scheme),
-      tab_(settingsTabOrGeneral(services_.prefs.defaults().string(tabKey)))
+      tab_(settingsTabOrGeneral(services_.prefs.defaults().string(settingsTabKey)))
 {
+    // A tab stored by an earlier build in its capitalised form is kept, in the current form.
+    if (const auto migrated = migratedSettingsTabValue(services_.prefs.defaults().string(settingsTabKey))) {
+        services_.prefs.defaults().set(settingsTabKey, *migrated);
+    }
+
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(12);
@@ -107,7 +112,7 @@ void SettingsPage::selectTab(SettingsTab tab)
 {
     if (tab == tab_) return;
     tab_ = tab;
-    services_.prefs.defaults().set(tabKey, std::string(rawValue(tab)));
+    services_.prefs.defaults().set(settingsTabKey, std::string(rawValue(tab)));
     tabBar_->setSelection(tab);
     rebuild();
 }
@@ -126,6 +131,30 @@ void SettingsPage::refreshNotificationStatus()
     if (status == notificationStatus_) return;
     notificationStatus_ = status;
     if (tab_ == SettingsTab::notifications && content_) QTimer::singleShot(0, this, [this] { rebuild(); });
+}
+
+void SettingsPage::noticeAction(bool notAsked)
+{
+    if (notAsked) {
+        if (services_.requestNotifications) services_.requestNotifications();
+        refreshNotificationStatus();
+        return;
+    }
+    NotificationSettingsOpener* opener = services_.notificationSettings;
+    if (!opener) {
+        if (!desktopNotificationSettings_) desktopNotificationSettings_ = std::make_unique<DesktopNotificationSettings>();
+        opener = desktopNotificationSettings_.get();
+    }
+    const auto outcome = opener->open();
+    using Kind = NotificationSettingsOpener::Outcome::Kind;
+    if (outcome.kind == Kind::opened) return;
+    // Nothing opened: say so, and where the user can allow notifications instead.
+    const std::string informative =
+        outcome.kind == Kind::noneKnown
+            ? text("This desktop has no notification settings Pelloran knows how to open. Allow notifications for "
+                   "Pelloran in your desktop's own settings.")
+            : outcome.reason;
+    services_.dialogs.alert(qs(text("Couldn't open the notification settings.")), qs(informative));
 }
 
 void SettingsPage::rebuild()
@@ -152,9 +181,12 @@ void SettingsPage::rebuild()
 
 void SettingsPage::refreshControls()
 {
+    // A control set here to its setting writes nothing back, also when a
+    // refresh runs inside another.
+    const bool outer = !refreshing_;
     refreshing_ = true;
     for (const auto& refresh : refreshers_) refresh();
-    refreshing_ = false;
+    if (outer) refreshing_ = false;
 }
 
 Choice* SettingsPage::addChoice(const std::string& name, const SettingsChoices::Options& options,
@@ -235,7 +267,25 @@ QWidget* SettingsPage::generalTab()
         [&prefs](std::int64_t value) { prefs.setMenuBarShowsScore(value != 0); });
     card->addRow(new SettingsRow(qs(text("Menu bar")), qs(text("What the menu bar item shows.")), palette_, true, score));
     enter(*card, 3);
-    return column({card});
+
+    // Automatic update checks, only while the updater runs; decided when the tab is built.
+    Updater* updater = services_.updater;
+    if (!updater || !updater->hasController()) return column({card});
+    auto* updates = new SettingsCard(std::nullopt, palette_);
+    auto* automatic = addSwitch(
+        "automaticChecks", qs(Updater::switchTitle()), [updater] { return updater->automaticChecks(); },
+        [updater](bool on) { updater->setAutomaticChecks(on); });
+    auto* updatesRow = new SettingsRow(qs(Updater::switchTitle()),
+                                       qs(Updater::detail(updater->automaticChecks(), services_.updateWebsite)),
+                                       palette_, true, automatic);
+    updates->addRow(updatesRow);
+    // The detail says what the switch now does; the framework may refuse a change, so it is read back.
+    refreshers_.push_back([updatesRow, updater, website = services_.updateWebsite] {
+        updatesRow->setDetail(qs(Updater::detail(updater->automaticChecks(), website)));
+    });
+    connect(automatic, &QAbstractButton::toggled, this, [this] { refreshControls(); });
+    enter(*updates, 4);
+    return column({card, updates});
 }
 
 QWidget* SettingsPage::checkingTab()
@@ -299,17 +349,9 @@ QWidget* SettingsPage::notificationsTab()
     if (notAsked || notificationStatus_ == Platform::NotificationAuthorization::denied) {
         auto* notice = new NoticeCallout(
             qs(NotificationPrimer::noticeTitle(notAsked)), qs(NotificationPrimer::noticeBody(notAsked)),
-            QStringLiteral("bell"),
+            notAsked ? QStringLiteral("bell.badge") : QStringLiteral("bell.slash"),
             notAsked ? NoticeTone::info : NoticeTone::warning, qs(NotificationPrimer::noticeButton(notAsked)),
-            [this, notAsked] {
-                if (!notAsked) {
-                    if (services_.openNotificationSettings) services_.openNotificationSettings();
-                    return;
-                }
-                if (services_.requestNotifications) services_.requestNotifications();
-                refreshNotificationStatus();
-            },
-            scheme_);
+            [this, notAsked] { noticeAction(notAsked); }, scheme_);
         notice->setObjectName("permissionNotice");
         card->rows()->addSpacing(4);
         card->addRow(notice);
@@ -343,6 +385,7 @@ QWidget* SettingsPage::notificationsTab()
                                [&prefs](std::int64_t value) { prefs.setLowSpacePercent(value); });
     auto* lowSpace = addSwitch("notifyLowSpace", qs(text("Low free space")), [&prefs] { return prefs.notifyLowSpace(); },
                                [&prefs](bool on) { prefs.setNotifyLowSpace(on); });
+    percents->setDisabledOpacity(0.45);
     refreshers_.push_back([percents, &prefs] { percents->setEnabled(prefs.notifyLowSpace()); });
     card->addRow(new SettingsRow(qs(text("Low free space")), qs(text("When a drive's free space falls below this.")),
                                  palette_, false, sideBySide({percents, lowSpace}, 12)));

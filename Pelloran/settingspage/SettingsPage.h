@@ -10,6 +10,8 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 class QVBoxLayout;
@@ -21,11 +23,13 @@ class UserDefaults;
 namespace Pelloran {
 
 class Choice;
+class NotificationSettingsOpener;
 class Prefs;
 class SettingsDialogs;
 class SettingsStore;
 class SettingsSwitch;
 class StyledButton;
+class Updater;
 template <class ID>
 class PageTabBar;
 
@@ -44,10 +48,19 @@ public:
         // The notification permission now, and a request for it (its answer is read again after).
         std::function<Platform::NotificationAuthorization()> authorizationStatus;
         std::function<void()> requestNotifications;
-        std::function<void()> openNotificationSettings;
-        // The widget's settings, which follow the chosen language; may be none.
+        // Opens the system's notification settings; none: this computer's
+        // desktop (DesktopNotificationSettings). A simulated machine gives a recorder.
+        NotificationSettingsOpener* notificationSettings = nullptr;
+        // The settings shared with the widget, which follow the chosen
+        // language; none: the shared settings file (UserDefaults::groupPath),
+        // opened when a language is chosen.
         Platform::UserDefaults* groupDefaults = nullptr;
         std::function<void()> restart;
+        // The software updater; the General tab shows its automatic-check
+        // switch only while it has a started framework. None: no updater.
+        Updater* updater = nullptr;
+        // The domain the updater asks ("updates.example.org"), named under that switch.
+        std::string updateWebsite{};
     };
 
     SettingsPage(Services services, ColorScheme scheme, QWidget* parent = nullptr);
@@ -59,6 +72,9 @@ public:
     Platform::NotificationAuthorization notificationStatus() const { return notificationStatus_; }
     // Reads the permission again (on showing and whenever the application becomes active).
     void refreshNotificationStatus();
+    // The permission notice's button: asks for permission, or opens the
+    // system's notification settings and says so when it cannot.
+    void noticeAction(bool notAsked);
     const TwoClickConfirm& deleteAll() const { return deleteAll_; }
 
     // The Data tab's actions.
@@ -108,6 +124,7 @@ private:
     std::vector<std::pair<std::string, SettingsSwitch*>> switches_;
     std::vector<std::pair<std::string, StyledButton*>> buttons_;
     std::vector<std::function<void()>> refreshers_;
+    std::unique_ptr<NotificationSettingsOpener> desktopNotificationSettings_;
 };
 
 } // namespace Pelloran

@@ -6,7 +6,12 @@
 #include "Pelloran/kit/TextBlock.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QVBoxLayout>
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace Pelloran;
 
@@ -69,6 +74,52 @@ TEST(NoticeCallout, LongAdviceWrapsAndTheBoxGrows)
     const int narrow = callout.heightForWidth(300);
     EXPECT_GT(narrow, wide + 30);
     EXPECT_GE(wide, 12 + 12 + 16); // padding and at least a line
+}
+
+TEST(Callouts, AHolderSizedByItsHintsGivesTheAdviceEveryLine)
+{
+    // Cards and pages take their height from their content's hints, as the
+    // Settings page's card does around the permission notice.
+    const QString advice = QStringLiteral(
+        "macOS is holding them back, so you won't hear when a drive gets worse, is safe to unplug, or is almost "
+        "full. Turn on Allow notifications for Pelloran in System Settings.");
+    using Make = std::function<QWidget*()>;
+    const std::vector<std::pair<const char*, Make>> callouts{
+        {"notice with a button",
+         [&] {
+             return new NoticeCallout(QStringLiteral("Notifications are off for Pelloran"), advice,
+                                      QStringLiteral("bell.slash"), NoticeTone::warning,
+                                      QStringLiteral("Open Notification Settings"), [] {}, ColorScheme::dark);
+         }},
+        {"notice without a button",
+         [&] {
+             return new NoticeCallout(QStringLiteral("Title"), advice, QStringLiteral("info.circle"), NoticeTone::info,
+                                      std::nullopt, [] {}, ColorScheme::light);
+         }},
+        {"problem", [&] { return new ProblemCallout(QStringLiteral("Title"), advice, std::nullopt, ColorScheme::dark); }},
+    };
+    for (const auto& [what, make] : callouts) {
+        QWidget holder;
+        auto* stack = new QVBoxLayout(&holder);
+        stack->setContentsMargins(20, 16, 20, 16);
+        QWidget* callout = make();
+        stack->addWidget(callout);
+        holder.show();
+        // Fitted to its content, the way a page fits itself: measured at its width, then sized again.
+        for (int round = 0; round < 3; ++round) {
+            holder.resize(460, holder.sizeHint().height());
+            QCoreApplication::processEvents();
+        }
+        TextBlock* adviceText = nullptr;
+        for (QWidget* child : callout->findChildren<QWidget*>()) {
+            if (auto* text = dynamic_cast<TextBlock*>(child); text && text->text() == advice) adviceText = text;
+        }
+        ASSERT_NE(adviceText, nullptr) << what;
+        const int needed = adviceText->heightForWidth(adviceText->width());
+        EXPECT_GT(needed, 2 * adviceText->heightForWidth(100000)) << what << ": the advice wraps here";
+        EXPECT_GE(adviceText->height(), needed) << what << ": every line of the advice is shown";
+        EXPECT_LE(adviceText->geometry().bottom(), callout->height()) << what;
+    }
 }
 
 TEST(ProblemCallout, TooltipAndSpokenText)

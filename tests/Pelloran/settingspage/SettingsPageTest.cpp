@@ -4,12 +4,18 @@
 #include "Pelloran/settings/SettingsControls.h"
 #include "Pelloran/settingsdata/SettingsStore.h"
 #include "Pelloran/settingspage/SettingsDialogs.h"
+#include "Pelloran/settingspage/NotificationSettingsOpener.h"
 #include "Pelloran/settingspage/SettingsPage.h"
+#include "Pelloran/kit/NoticeCallout.h"
+#include "Pelloran/shell/AppLanguage.h"
 #include "Pelloran/shell/Prefs.h"
+#include "Pelloran/shell/Updater.h"
 #include "Pelloran/window/RenderRun.h"
 
 #include "Platform/defaults/UserDefaults.h"
+#include "Platform/dock/RecordingDock.h"
 #include "Platform/login/RecordingLoginItem.h"
+#include "Platform/updates/SimulatedUpdateFramework.h"
 #include "Support/Logger.h"
 #include "TestSupport/TestSupport.h"
 
@@ -18,6 +24,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
 
@@ -110,11 +117,31 @@ struct Fixture {
     FakeStore store{folder.path()};
     RecordingDialogs dialogs;
     NotificationAuthorization authorization = NotificationAuthorization::authorized;
+    // What the system's prompt answers when the page asks for permission.
+    NotificationAuthorization promptAnswer = NotificationAuthorization::authorized;
+    int permissionRequests = 0;
+    RecordingNotificationSettings notificationSettings;
+    NotificationSettingsOpener* opener = &notificationSettings;
+    Platform::UserDefaults* group = nullptr;
+    Updater* updater = nullptr;
     bool usbHandOver = true;
 
     SettingsPage::Services services()
     {
-        return {prefs, store, dialogs, usbHandOver, [this] { return authorization; }, {}, {}, nullptr, {}};
+        return {prefs,
+                store,
+                dialogs,
+                usbHandOver,
+                [this] { return authorization; },
+                [this] {
+                    ++permissionRequests;
+                    authorization = promptAnswer;
+                },
+                opener,
+                group,
+                {},
+                updater,
+                "updates.example.org"};
     }
 };
 
@@ -221,6 +248,7 @@ TEST(SettingsPage, LowSpacePickerRestsWhileItsSwitchIsOff)
     page.settingsSwitch("notifyLowSpace")->click();
     EXPECT_FALSE(fixture.prefs.notifyLowSpace());
     EXPECT_FALSE(page.choice("lowSpacePercent")->isEnabled());
+    EXPECT_EQ(page.choice("lowSpacePercent")->disabledOpacity(), 0.45) << "the percentages fade while off";
     EXPECT_EQ(page.choice("lowSpacePercent")->selection(), 10) << "the threshold stays chosen";
     fixture.prefs.setNotifyLowSpace(true);
     EXPECT_TRUE(page.choice("lowSpacePercent")->isEnabled());
@@ -258,6 +286,16 @@ TEST(SettingsPage, TheChosenTabOpensNextTime)
     SettingsPage again(fixture.services(), ColorScheme::dark);
     EXPECT_EQ(again.tab(), SettingsTab::data);
     EXPECT_EQ(again.tabBar()->selection(), SettingsTab::data);
+    EXPECT_EQ(fixture.defaults.string("settingsTab"), "data");
+}
+
+TEST(SettingsPage, ATabStoredByAnEarlierBuildStillOpensAndIsStoredInTheCurrentForm)
+{
+    Fixture fixture;
+    fixture.defaults.set("settingsTab", "Notifications");
+    SettingsPage page(fixture.services(), ColorScheme::dark);
+    EXPECT_EQ(page.tab(), SettingsTab::notifications);
+    EXPECT_EQ(Platform::UserDefaults(fixture.folder / "settings.json").string("settingsTab"), "notifications");
 }
 
 TEST(SettingsPage, PlugInRowsAndForgetAll)
@@ -399,17 +437,137 @@ TEST(SettingsPage, NotificationNoticeFollowsThePermission)
     struct Case {
         NotificationAuthorization status;
         bool notice;
+        const char* symbol;
+        NoticeTone tone;
     };
-    for (const auto testCase : {Case{NotificationAuthorization::authorized, false},
-                                Case{NotificationAuthorization::provisional, false},
-                                Case{NotificationAuthorization::notDetermined, true},
-                                Case{NotificationAuthorization::denied, true}}) {
+    for (const auto testCase : {Case{NotificationAuthorization::authorized, false, "", NoticeTone::info},
+                                Case{NotificationAuthorization::provisional, false, "", NoticeTone::info},
+                                Case{NotificationAuthorization::ephemeral, false, "", NoticeTone::info},
+                                Case{NotificationAuthorization::notDetermined, true, "bell.badge", NoticeTone::info},
+                                Case{NotificationAuthorization::denied, true, "bell.slash", NoticeTone::warning}}) {
         Fixture fixture;
         fixture.authorization = testCase.status;
         SettingsPage page(fixture.services(), ColorScheme::dark);
         page.selectTab(SettingsTab::notifications);
-        EXPECT_EQ(page.content()->findChild<QWidget*>("permissionNotice") != nullptr, testCase.notice);
+        auto* notice = dynamic_cast<NoticeCallout*>(page.content()->findChild<QWidget*>("permissionNotice"));
+        EXPECT_EQ(notice != nullptr, testCase.notice);
+        if (!notice) continue;
+        EXPECT_EQ(notice->symbolName().toStdString(), testCase.symbol);
+        EXPECT_EQ(notice->tone(), testCase.tone);
     }
+}
+
+TEST(SettingsPage, TheNoticesButtonAsksOrOpensTheNotificationSettings)
+{
+    struct Case {
+        const char* what;
+        NotificationAuthorization status;
+        NotificationAuthorization answer; // of the prompt, when one is shown
+        int requests;                     // permission prompts
+        int openings;                     // notification settings opened
+        bool noticeAfter;
+    };
+    const std::vector<Case> cases{
+        {"not asked, allowed", NotificationAuthorization::notDetermined, NotificationAuthorization::authorized, 1, 0,
+         false},
+        {"not asked, refused", NotificationAuthorization::notDetermined, NotificationAuthorization::denied, 1, 0, true},
+        {"denied", NotificationAuthorization::denied, NotificationAuthorization::authorized, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        Fixture fixture;
+        fixture.authorization = c.status;
+        fixture.promptAnswer = c.answer;
+        SettingsPage page(fixture.services(), ColorScheme::dark);
+        page.selectTab(SettingsTab::notifications);
+        auto* notice = dynamic_cast<NoticeCallout*>(page.content()->findChild<QWidget*>("permissionNotice"));
+        ASSERT_NE(notice, nullptr) << c.what;
+        notice->button()->click();
+        settle();
+        EXPECT_EQ(fixture.permissionRequests, c.requests) << c.what;
+        EXPECT_EQ(fixture.notificationSettings.requests(), c.openings) << c.what;
+        EXPECT_EQ(page.notificationStatus(), fixture.authorization) << c.what << ": read again";
+        EXPECT_EQ(page.content()->findChild<QWidget*>("permissionNotice") != nullptr, c.noticeAfter) << c.what;
+        EXPECT_TRUE(fixture.dialogs.alerts.empty()) << c.what;
+    }
+}
+
+TEST(SettingsPage, WithoutNotificationSettingsToOpenThePageSaysSo)
+{
+    // This computer's desktop, on one whose notification settings are not known.
+    TestSupport::ScopedEnvironment desktop("XDG_CURRENT_DESKTOP", "Sway");
+    Fixture fixture;
+    fixture.opener = nullptr;
+    fixture.authorization = NotificationAuthorization::denied;
+    SettingsPage page(fixture.services(), ColorScheme::dark);
+    page.noticeAction(false);
+    ASSERT_EQ(fixture.dialogs.alerts.size(), 1u);
+    EXPECT_EQ(fixture.dialogs.alerts[0].first, "Couldn't open the notification settings.");
+    EXPECT_EQ(fixture.dialogs.alerts[0].second,
+              "This desktop has no notification settings Pelloran knows how to open. Allow notifications for Pelloran "
+              "in your desktop's own settings.");
+}
+
+TEST(SettingsPage, AChosenLanguageReachesTheSettingsSharedWithTheWidget)
+{
+    const auto options = LanguageSetting::options();
+    int german = -1;
+    for (std::size_t index = 0; index < options.size(); ++index) {
+        if (options[index].language == "de") german = int(index);
+    }
+    ASSERT_GE(german, 0);
+    for (const bool handedOver : {true, false}) {
+        Fixture fixture;
+        TestSupport::ScopedEnvironment home("PELLORAN_HOME", (fixture.folder / "home").string());
+        Platform::UserDefaults given(fixture.folder / "group.json");
+        if (handedOver) fixture.group = &given;
+        SettingsPage page(fixture.services(), ColorScheme::dark);
+        auto* menu = page.content()->findChild<QComboBox*>();
+        ASSERT_NE(menu, nullptr);
+        menu->setCurrentIndex(german);
+        EXPECT_EQ(fixture.defaults.stringArray("AppleLanguages"), std::vector<std::string>{"de"});
+        const Platform::UserDefaults shared(handedOver ? fixture.folder / "group.json"
+                                                       : Platform::UserDefaults::groupPath());
+        EXPECT_EQ(shared.string("appLanguage"), "de") << (handedOver ? "handed over" : "the shared file");
+    }
+}
+
+TEST(SettingsPage, TheUpdatesSwitchShowsOnlyWhileTheUpdaterRuns)
+{
+    Platform::RecordingDock dock;
+    DockPolicy policy(dock, {});
+    Platform::SimulatedUpdateFramework* framework = nullptr;
+    const auto make = [&framework] {
+        auto made = std::make_unique<Platform::SimulatedUpdateFramework>();
+        framework = made.get();
+        return made;
+    };
+    const nlohmann::json info{{UpdateRules::feedKey, "https://updates.example.org/pelloran/feed.xml"},
+                              {UpdateRules::publicKeyKey, "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="},
+                              {UpdateRules::installerServiceKey, true}};
+    {
+        Fixture fixture;
+        Updater stopped(policy, dock, make, nullptr);
+        fixture.updater = &stopped;
+        SettingsPage page(fixture.services(), ColorScheme::dark);
+        EXPECT_EQ(page.settingsSwitch("automaticChecks"), nullptr) << "no framework started, no switch";
+    }
+    Fixture fixture;
+    Updater running(policy, dock, make, nullptr);
+    running.start(info, {});
+    ASSERT_TRUE(running.hasController());
+    fixture.updater = &running;
+    SettingsPage page(fixture.services(), ColorScheme::dark);
+    SettingsSwitch* automatic = page.settingsSwitch("automaticChecks");
+    ASSERT_NE(automatic, nullptr);
+    EXPECT_TRUE(automatic->isChecked());
+    const auto detail = [&] {
+        return dynamic_cast<SettingsRow*>(automatic->parentWidget())->detail().toStdString();
+    };
+    EXPECT_EQ(detail(), "Once a day, Pelloran asks updates.example.org whether there's a newer version.");
+    automatic->click();
+    EXPECT_FALSE(framework->automaticallyChecksForUpdates());
+    EXPECT_FALSE(automatic->isChecked());
+    EXPECT_EQ(detail(), "Pelloran looks only when you choose Check for Updates… in the Pelloran menu.");
 }
 
 TEST(SettingsPage, RendersEveryTabInBothThemes)
@@ -421,7 +579,10 @@ TEST(SettingsPage, RendersEveryTabInBothThemes)
         for (const auto tab : allSettingsTabs) {
             Fixture fixture;
             fixture.store.approved = 2;
-            fixture.authorization = NotificationAuthorization::notDetermined;
+            // Both forms of the permission notice, and the low-space percentages at rest in one theme.
+            fixture.authorization = scheme == ColorScheme::dark ? NotificationAuthorization::notDetermined
+                                                                : NotificationAuthorization::denied;
+            if (scheme == ColorScheme::light) fixture.prefs.setNotifyLowSpace(false);
             auto member = drive("M1", "sdc", "Archive A", DriveSummary::Kind::usb, "3-1-4000787030016");
             member.raid = DriveKit::RAIDInfo{};
             member.raid->setName = "Archive";
@@ -447,6 +608,15 @@ TEST(SettingsPage, RendersEveryTabInBothThemes)
             backdrop.resize(888, page->height() + 70);
             if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
             settle();
+            settle();
+
+            // Every text is shown whole: as tall as its lines at its width need.
+            for (QWidget* child : page->content()->findChildren<QWidget*>()) {
+                auto* words = dynamic_cast<TextBlock*>(child);
+                if (!words || !words->isVisible()) continue;
+                EXPECT_GE(words->height(), words->heightForWidth(words->width()))
+                    << rawValue(tab) << ": " << words->text().toStdString();
+            }
 
             QImage image(backdrop.size() * 2, QImage::Format_ARGB32_Premultiplied);
             image.setDevicePixelRatio(2);
