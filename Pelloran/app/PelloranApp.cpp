@@ -235,6 +235,8 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     // Settings, notifications and the login item: this user's on the host,
     // kept in memory on a simulated machine so a demonstration leaves no trace
     // in the desktop.
+    // The settings the widget reads too (the language chosen here).
+    Platform::UserDefaults groupDefaults(Platform::UserDefaults::groupPath(), clock);
     std::unique_ptr<Platform::LoginItem> loginItem;
     std::unique_ptr<Platform::UserNotifications> notifications;
     if (machine.isSimulated()) {
@@ -321,7 +323,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     AppRestart restart(AppRestart::launchNewCopy, [] { QApplication::quit(); });
     window.setPageFactory(appPageFactory(AppPageServices{
         store, prefs, clock, environment.readingsFile, scheme, [&window](Page page) { window.setPage(page); },
-        notifications.get(), nullptr, [&restart] { restart.relaunch(); }}));
+        notifications.get(), &groupDefaults, [&restart] { restart.relaunch(); }}));
 
     const auto openMainWindow = [&window, &dockPolicy] {
         dockPolicy.windowWillOpen();
