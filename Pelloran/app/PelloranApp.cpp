@@ -3,7 +3,12 @@
 #include "DriveKit/discovery/Discovery.h"
 #include "DriveKit/discovery/ShownMachine.h"
 #include "Pelloran/app/AppPages.h"
+#include "Pelloran/app/DockWindows.h"
+#include "Pelloran/app/QuitSignals.h"
 #include "Pelloran/app/StoreWindowModel.h"
+#include "Pelloran/benchmark/TestFileCleanup.h"
+#include "Pelloran/benchmark/TestFileJournal.h"
+#include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/kit/ColorScheme.h"
 #include "Pelloran/launch/DisplayCheck.h"
 #include "Pelloran/launch/LaunchHooks.h"
@@ -12,23 +17,30 @@
 #include "Pelloran/model/FinishSummary.h"
 #include "Pelloran/scenes/MenuBarLabel.h"
 #include "Pelloran/shell/AppDelegate.h"
+#include "Pelloran/shell/AppLanguage.h"
 #include "Pelloran/shell/AppRestart.h"
 #include "Pelloran/shell/AppRequests.h"
+#include "Pelloran/shell/DockPolicy.h"
 #include "Pelloran/shell/InstanceChannel.h"
 #include "Pelloran/shell/LaunchFacts.h"
 #include "Pelloran/shell/Notifier.h"
 #include "Pelloran/shell/Prefs.h"
 #include "Pelloran/shell/RandomIdentifier.h"
 #include "Pelloran/shell/SingleInstance.h"
+#include "Pelloran/shell/UpdateRules.h"
+#include "Pelloran/shell/Updater.h"
 #include "Pelloran/shell/WidgetLinkInbox.h"
 #include "Pelloran/store/DriveStore.h"
 #include "Pelloran/storeview/StoreSignals.h"
 #include "Pelloran/window/MainWindow.h"
+#include "Pelloran/window/Page.h"
 #include "Platform/Machine.h"
 #include "Platform/Paths.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/devicetree/DeviceTree.h"
 #include "Platform/diskarb/DiskArb.h"
+#include "Platform/dock/LauncherEntryDock.h"
+#include "Platform/dock/RecordingDock.h"
 #include "Platform/login/AutostartLoginItem.h"
 #include "Platform/login/RecordingLoginItem.h"
 #include "Platform/notifications/FreedesktopNotifications.h"
@@ -74,7 +86,7 @@ std::optional<int> runHooks(const std::vector<std::string>& arguments, const Pla
         if (request.hook != LaunchHooks::Hook::smart) continue;
         const auto tree = Platform::DeviceTree::forMachine(machine);
         if (!tree.ok()) {
-            usbLog().error("test-smart: the drives cannot be listed: {}", tree.error());
+            usbLog().error("{}", formatted("test-smart: the drives cannot be listed: %@", {tree.error()}));
             return 1;
         }
         const auto drives = DriveKit::Discovery(*tree.value()).allDrives();
@@ -88,7 +100,7 @@ std::optional<int> runHooks(const std::vector<std::string>& arguments, const Pla
         return outcome.exitStatus;
     }
     // The other hooks need the eject, self-test, scan and hand-over machinery.
-    usbLog().error("{}: this hook is not available in this build", requests.front().flag);
+    usbLog().error("{}", formatted("%@: this hook is not available in this build", {requests.front().flag}));
     return 1;
 }
 
@@ -96,14 +108,15 @@ std::optional<int> runHooks(const std::vector<std::string>& arguments, const Pla
 int handOver(const std::vector<std::string>& arguments)
 {
     if (LaunchHooks::asksForHook(arguments)) {
-        usbLog().error("test hook: quit the other Pelloran first");
+        usbLog().error("{}", text("test hook: quit the other Pelloran first"));
         return 1;
     }
     const auto message = InstanceChannel::handOverMessage(AppDelegate::launchLinks(arguments));
     const auto sent = InstanceChannel::send(InstanceChannel::socketPath(), message, std::chrono::milliseconds(2000),
                                             Support::SystemClock::shared());
     if (!sent.ok()) {
-        appLog().error("another copy of Pelloran runs but did not take this launch's request: {}", sent.error());
+        appLog().error("{}", formatted("another copy of Pelloran runs but did not take this launch's request: %@",
+                                       {sent.error()}));
         return 1;
     }
     return 0;
@@ -136,6 +149,22 @@ private:
     std::shared_ptr<std::atomic<bool>> finished_ = std::make_shared<std::atomic<bool>>(false);
 };
 
+// "--page" followed by a name no page has: the window opens on the overview, and says why.
+std::optional<std::string> pageArgumentProblem(const std::vector<std::string>& arguments)
+{
+    const auto* named = LaunchFacts::value(arguments, "--page");
+    if (!named || pageFromRawValue(*named)) return std::nullopt;
+    std::string pages;
+    for (const Page page : allPages) {
+        if (!pages.empty()) pages += ", ";
+        pages += '"';
+        pages += rawValue(page);
+        pages += '"';
+    }
+    // The given text is not repeated: it could hold control characters.
+    return formatted("--page: no page has that name, so the window opens on the overview; the pages are %@", {pages});
+}
+
 bool isMainWindow(const QWidget* widget) { return widget->objectName().startsWith(QStringLiteral("main")); }
 
 void closeMainWindows()
@@ -151,6 +180,10 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
 {
     const std::vector<std::string> arguments(argv, argv + argc);
     const LaunchFacts facts = LaunchFacts::from(arguments);
+    Support::SystemClock& clock = Support::SystemClock::shared();
+    // The language chosen in Settings, before any text is looked up.
+    Platform::UserDefaults defaults(Platform::UserDefaults::standardPath(), clock);
+    AppLanguage::applyAtLaunch(defaults);
 
     auto started = Platform::Machine::startUp();
     if (!started.ok()) {
@@ -168,29 +201,42 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     const auto machineNote = DriveKit::shownMachineNote(choice.value());
     if (machineNote) appLog().notice("{}", *machineNote);
 
-    Support::SystemClock& clock = Support::SystemClock::shared();
     SingleInstance instance(facts, SingleInstance::lockPath(), clock);
     if (instance.anotherInstance()) return handOver(arguments);
     if (!instance.problem().empty()) {
-        std::fprintf(stderr, "pelloran: the single-instance lock cannot be used (%s); running anyway\n",
-                     instance.problem().c_str());
+        const auto line = formatted("pelloran: the single-instance lock cannot be used (%@); running anyway",
+                                    {instance.problem()});
+        std::fprintf(stderr, "%s\n", line.c_str());
     }
 
     if (const auto status = runHooks(arguments, machine)) return *status;
+    if (const auto problem = pageArgumentProblem(arguments)) appLog().error("{}", *problem);
 
     if (const auto problem = DisplayCheck::problem(DisplayCheck::processEnvironment())) {
         std::fprintf(stderr, "%s\n", problem->c_str());
         return 2;
     }
 
+    // Test files that benchmarks of earlier runs left behind (a killed process
+    // cannot clean up); each removal is logged.
+    TestFileJournal::shared()->sweep();
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelloran"));
+    QuitSignals quitSignals([] { QApplication::quit(); });
+    if (!quitSignals.problem().empty()) {
+        appLog().error("termination signals end the process without the quit path: {}", quitSignals.problem());
+    }
+    // Installed after the quit handler, so a termination signal first removes
+    // a running benchmark's test file, then quits through the quit path.
+    TestFileCleanup::install();
     QApplication::setQuitOnLastWindowClosed(AppDelegate::shouldTerminateAfterLastWindowClosed());
 
     // Settings, notifications and the login item: this user's on the host,
     // kept in memory on a simulated machine so a demonstration leaves no trace
     // in the desktop.
-    Platform::UserDefaults defaults(Platform::UserDefaults::standardPath(), clock);
+    // The settings the widget reads too (the language chosen here).
+    Platform::UserDefaults groupDefaults(Platform::UserDefaults::groupPath(), clock);
     std::unique_ptr<Platform::LoginItem> loginItem;
     std::unique_ptr<Platform::UserNotifications> notifications;
     if (machine.isSimulated()) {
@@ -253,18 +299,34 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     StoreWindowModel model(store);
     const auto scheme = [&prefs] { return prefs.appearance() == Prefs::Appearance::lab ? ColorScheme::light : ColorScheme::dark; };
     MainWindow window(model, scheme(), std::nullopt, arguments);
-    const auto appearanceObserver = prefs.observe([&](Prefs::Setting setting) {
-        if (setting == Prefs::Setting::appearance) window.setColorScheme(scheme());
-    });
+    prefs.setAppearanceApplier([&](Prefs::Appearance) { window.setColorScheme(scheme()); });
     if (machineNote) window.setWindowTitle(QStringLiteral("Pelloran — ") + QString::fromStdString(*machineNote));
     mainWindow = &window;
+
+    // The dock: the launcher entry on this computer's desktop, a recorder on a simulated machine.
+    std::unique_ptr<Platform::Dock> dock;
+    if (machine.isSimulated()) {
+        dock = std::make_unique<Platform::RecordingDock>();
+    } else {
+        dock = std::make_unique<Platform::LauncherEntryDock>([&window] {
+            if (!window.isVisible()) return;
+            window.raise();
+            window.activateWindow();
+        });
+    }
+    DockPolicy dockPolicy(*dock, DockWindows::list, facts.isUnderTests, DockWindows::orderOutMainWindows);
+    // After the policy: gone first, so no window event reaches a policy that is gone.
+    DockWindows dockWindows;
+    const auto toMain = [&dockWindows](std::function<void()> work) { dockWindows.toMain(std::move(work)); };
+    Updater updater(dockPolicy, *dock, {}, toMain);
 
     AppRestart restart(AppRestart::launchNewCopy, [] { QApplication::quit(); });
     window.setPageFactory(appPageFactory(AppPageServices{
         store, prefs, clock, environment.readingsFile, scheme, [&window](Page page) { window.setPage(page); },
-        notifications.get(), nullptr, [&restart] { restart.relaunch(); }}));
+        notifications.get(), &groupDefaults, [&restart] { restart.relaunch(); }}));
 
-    const auto openMainWindow = [&window] {
+    const auto openMainWindow = [&window, &dockPolicy] {
+        dockPolicy.windowWillOpen();
         window.show();
         window.raise();
         window.activateWindow();
@@ -273,10 +335,21 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     // Links: those of this launch, those later launches hand over, each
     // opened in the store once the handler is installed.
     WidgetLinkInbox inbox;
-    AppDelegate delegate(inbox, AppDelegate::Hooks{});
+    AppDelegate::Hooks delegateHooks;
+    delegateHooks.startUpdater = [&updater, &facts, &instance] {
+        updater.start(UpdateRules::hostInfo(),
+                      UpdateRules::RunFacts{facts.isUnderTests, facts.isRenderLaunch, facts.isScanDemo,
+                                            instance.anotherInstance()});
+    };
+    AppDelegate delegate(inbox, delegateHooks);
     delegate.openLinks(AppDelegate::launchLinks(arguments));
-    auto server = InstanceChannel::Server::open(InstanceChannel::socketPath(), [&queue, &delegate](InstanceChannel::Message message) {
-        queue.post([&delegate, links = std::move(message.links)] { delegate.openLinks(links); });
+    // A later launch gives way to this copy, which comes forward with its links.
+    auto server = InstanceChannel::Server::open(InstanceChannel::socketPath(),
+                                                [&queue, &delegate, &openMainWindow](InstanceChannel::Message message) {
+        queue.post([&delegate, &openMainWindow, links = std::move(message.links)] {
+            delegate.openLinks(links);
+            openMainWindow();
+        });
     });
     if (!server.ok()) appLog().error("later launches cannot reach this copy: {}", server.error());
 
@@ -297,6 +370,13 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     }
     delegate.didFinishLaunching(facts);
 
+    // Right after launch: the dock policy starts following the windows, then the appearance is applied.
+    QTimer::singleShot(0, [&] {
+        dockPolicy.install([&dockWindows](DockPolicy::WindowObserver observer) { dockWindows.subscribe(std::move(observer)); },
+                           toMain);
+        prefs.applyAppearance();
+    });
+
     // The start-up: the store, the links that waited, then the main window 0.3 s later.
     QTimer::singleShot(0, [&] {
         if (facts.isScanDemo) return;
@@ -306,9 +386,11 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         QTimer::singleShot(300, [&] {
             if (delegate.launchedAsLoginItem()) {
                 closeMainWindows();
+                dockPolicy.update();
                 return;
             }
             if (!window.isVisible()) openMainWindow();
+            dockPolicy.update();
             if (LaunchFacts::hasArgument(arguments, "--close-main-after-launch")) {
                 QTimer::singleShot(3000, [] { closeMainWindows(); });
             }
@@ -316,7 +398,9 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     });
 
     const int status = QApplication::exec();
-    prefs.removeObserver(appearanceObserver);
+    // A benchmark still running stops, and its test file goes.
+    TestFileCleanup::removeAll();
+    prefs.setAppearanceApplier({});
     store.removeObserver(driveObserver);
     store.clearSharedStateAndReloadWidgets(restart.isRestarting());
     return status;

@@ -1,5 +1,7 @@
 #include "Pelloran/launch/DisplayCheck.h"
 
+#include "Pelloran/catalog/PelloranText.h"
+
 #include <cstdlib>
 
 namespace Pelloran {
@@ -20,10 +22,10 @@ std::optional<std::string> DisplayCheck::problem(const Environment& environment)
         return value && !value->empty();
     };
     if (set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return std::nullopt;
-    return "pelloran: no display: neither DISPLAY nor WAYLAND_DISPLAY is set, so there is no desktop to show the "
-           "window and the tray item on.\n"
-           "Run it inside a desktop session, or without a screen with QT_QPA_PLATFORM=offscreen "
-           "(the drive store runs and keeps its files; nothing is shown).";
+    return text("pelloran: no display: neither DISPLAY nor WAYLAND_DISPLAY is set, so there is no desktop to show the "
+                "window and the tray item on.\n"
+                "Run it inside a desktop session, or without a screen with QT_QPA_PLATFORM=offscreen "
+                "(the drive store runs and keeps its files; nothing is shown).");
 }
 
 } // namespace Pelloran

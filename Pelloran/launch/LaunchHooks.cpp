@@ -3,8 +3,8 @@
 #include "DriveKit/discovery/DriveNameCheck.h"
 #include "DriveKit/smart/SMARTStatus.h"
 #include "DriveKit/smart/ata/ATASMARTLib.h"
+#include "Pelloran/catalog/PelloranText.h"
 #include "Platform/smart/SMARTClients.h"
-#include "Support/TextFormat.h"
 
 #include <algorithm>
 #include <array>
@@ -60,14 +60,22 @@ bool LaunchHooks::asksForHook(const std::vector<std::string>& arguments)
 Support::Result<std::string, std::string> LaunchHooks::checkDrive(const Request& request,
                                                                   const std::vector<DriveKit::Drive>& drives)
 {
-    if (!request.name) return Support::failure(request.flag + " needs a drive name, such as disk4");
+    if (!request.name) return Support::failure(formatted("%@ needs a drive name, such as disk4", {request.flag}));
     const auto checked = DriveKit::DriveNameCheck::check(*request.name, drives);
-    if (!checked.ok()) return Support::failure(request.flag + ": " + DriveKit::DriveNameCheck::describe(checked.error(), *request.name));
+    if (!checked.ok()) {
+        // The refused name is shown only when it is plain: anything else could be a path or control text.
+        if (checked.error() == DriveKit::DriveNameCheck::Problem::notDiscovered) {
+            return Support::failure(formatted("%1$@: no attached drive is called \"%2$@\"", {request.flag, *request.name}));
+        }
+        return Support::failure(
+            formatted("%@: the drive name is not a plain disk name (letters a-z and digits only)", {request.flag}));
+    }
     if (changesDrive(request.hook)) {
         const auto drive = std::find_if(drives.begin(), drives.end(),
                                         [&](const DriveKit::Drive& d) { return d.bsdName == checked.value(); });
         if (drive != drives.end() && drive->hostsBootVolume) {
-            return Support::failure(request.flag + ": " + checked.value() + " holds the system's root file system; refused");
+            return Support::failure(formatted("%1$@: %2$@ holds the system's root file system; refused",
+                                              {request.flag, checked.value()}));
         }
     }
     return checked.value();
@@ -75,7 +83,7 @@ Support::Result<std::string, std::string> LaunchHooks::checkDrive(const Request&
 
 std::string LaunchHooks::attributeText(const std::optional<std::vector<DriveKit::ATAAttribute>>& attributes)
 {
-    if (!attributes) return "not readable";
+    if (!attributes) return text("not readable");
     std::string text = std::to_string(attributes->size()) + ": ";
     for (std::size_t i = 0; i < attributes->size(); ++i) {
         const auto& attribute = (*attributes)[i];
@@ -92,8 +100,8 @@ LaunchHooks::Outcome LaunchHooks::smart(const Platform::SMARTClients& clients, c
     const auto attributes = DriveKit::ATASMARTLib::attributes(clients, checkedName);
     Outcome outcome;
     // Device data and the drive's name are arguments here, never the format.
-    outcome.line = Support::formatText("test-smart %@: status %@, attributes %@",
-                                       {checkedName, DriveKit::smartStatusLabel(status), attributeText(attributes)});
+    outcome.line = formatted("test-smart %@: status %@, attributes %@",
+                             {checkedName, DriveKit::smartStatusLabel(status), attributeText(attributes)});
     outcome.exitStatus = (attributes || status != DriveKit::SMARTStatus::notSupported) ? 0 : 1;
     return outcome;
 }

@@ -14,11 +14,37 @@ const Support::Logger& dockPolicyLog()
     return logger;
 }
 
+bool isMainWindow(const DockPolicy::Window& window) { return window.identifier.rfind("main", 0) == 0; }
+
 } // namespace
 
 DockPolicy::DockPolicy(Platform::Dock& dock, std::function<std::vector<Window>()> windows)
     : dock_(dock), windows_(std::move(windows))
 {
+}
+
+DockPolicy::DockPolicy(Platform::Dock& dock, std::function<std::vector<Window>()> windows, bool underTests,
+                       std::function<void()> orderOutMainWindows)
+    : dock_(dock), windows_(std::move(windows)), underTests_(underTests),
+      orderOutMainWindows_(std::move(orderOutMainWindows))
+{
+}
+
+void DockPolicy::install(const Subscribe& subscribe, ToMain toMain)
+{
+    if (installed_) return;
+    installed_ = true;
+    toMain_ = std::move(toMain);
+    if (underTests_ && toMain_) toMain_([this] { update(); });
+    if (!subscribe) return;
+    subscribe([this](WindowEvent event, const void* window) {
+        const void* closing = event == WindowEvent::willClose ? window : nullptr;
+        if (toMain_) {
+            toMain_([this, closing] { update(closing); });
+        } else {
+            update(closing);
+        }
+    });
 }
 
 std::optional<std::string> DockPolicy::reasons(bool windowOpen, bool scanRunning, bool updateShown)
@@ -38,9 +64,17 @@ std::optional<std::string> DockPolicy::reasons(bool windowOpen, bool scanRunning
 
 void DockPolicy::update(const void* closing)
 {
+    if (underTests_) {
+        // A test run shows no window of the application and no icon.
+        if (orderOutMainWindows_) orderOutMainWindows_();
+        if (dock_.activationPolicy() != Platform::ActivationPolicy::accessory) {
+            dock_.setActivationPolicy(Platform::ActivationPolicy::accessory);
+        }
+        return;
+    }
     const auto windows = windows_ ? windows_() : std::vector<Window>{};
     const bool windowOpen = std::any_of(windows.begin(), windows.end(), [closing](const Window& window) {
-        return (closing == nullptr || window.handle != closing) && window.identifier.rfind("main", 0) == 0 &&
+        return (closing == nullptr || window.handle != closing) && isMainWindow(window) &&
                (window.isVisible || window.isMiniaturized);
     });
     const bool wanted = windowOpen || scanRunning_ || updateShown_;

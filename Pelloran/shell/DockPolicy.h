@@ -23,7 +23,25 @@ public:
         const void* handle = nullptr; // identity, to leave out a window that is closing
     };
 
+    // What the policy hears of the application's windows.
+    enum class WindowEvent { becameKey, becameMain, willClose, miniaturized, deminiaturized };
+    using WindowObserver = std::function<void(WindowEvent event, const void* window)>;
+    // Registers an observer with the windowing system for as long as the application runs.
+    using Subscribe = std::function<void(WindowObserver observer)>;
+    // Runs a function on the main thread later, after what is running now.
+    using ToMain = std::function<void(std::function<void()>)>;
+
     DockPolicy(Platform::Dock& dock, std::function<std::vector<Window>()> windows);
+    // Under the test runner an update shows no icon and hides the visible
+    // main windows with `orderOutMainWindows` instead.
+    DockPolicy(Platform::Dock& dock, std::function<std::vector<Window>()> windows, bool underTests,
+               std::function<void()> orderOutMainWindows);
+
+    // Starts following the windows, once: every event schedules an update
+    // through `toMain` (a closing window no longer counts in it). Under tests
+    // an update is scheduled at once as well. A second call does nothing.
+    void install(const Subscribe& subscribe, ToMain toMain);
+    bool isInstalled() const { return installed_; }
 
     // Sets the policy the facts call for; with `closing`, that window no longer counts.
     void update(const void* closing = nullptr);
@@ -43,6 +61,10 @@ public:
 private:
     Platform::Dock& dock_;
     std::function<std::vector<Window>()> windows_;
+    bool underTests_ = false;
+    std::function<void()> orderOutMainWindows_;
+    bool installed_ = false;
+    ToMain toMain_;
     bool scanRunning_ = false;
     bool updateShown_ = false;
 };

@@ -1,5 +1,7 @@
 #include "Pelloran/launch/DisplayCheck.h"
 
+#include "Pelloran/catalog/PelloranText.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -33,6 +35,8 @@ TEST(DisplayCheck, ADisplayOrANamedPlatformIsEnough)
         if (problem) {
             EXPECT_NE(problem->find("no display"), std::string::npos) << c.what;
             EXPECT_NE(problem->find("QT_QPA_PLATFORM=offscreen"), std::string::npos) << c.what << ": says how to run headless";
+            // In English the text is its own catalog key: a language can translate it.
+            EXPECT_TRUE(texts().hasKey(*problem, "en")) << c.what;
         }
     }
 }

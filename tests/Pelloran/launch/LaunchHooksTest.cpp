@@ -1,6 +1,7 @@
 #include "Pelloran/launch/LaunchHooks.h"
 
 #include "DriveKit/discovery/Discovery.h"
+#include "Pelloran/catalog/PelloranText.h"
 #include "Platform/Machine.h"
 #include "Platform/devicetree/DeviceTree.h"
 #include "Platform/smart/SMARTClients.h"
@@ -88,6 +89,33 @@ TEST(LaunchHooks, DriveNamesAreCheckedAndTheRootDiskIsKept)
             EXPECT_EQ(result.error().rfind(request.flag, 0), 0u) << what << ": the line names its hook";
         }
     }
+}
+
+// The command line's texts are the catalog's, so a language can translate
+// them: each line the hooks and the entry write is a key of the English
+// catalog (a lookup of a missing key would quietly give the key back).
+TEST(LaunchHooks, TheirLinesAreCatalogTexts)
+{
+    const std::vector<std::string_view> keys{
+        "test-smart %@: status %@, attributes %@",
+        "not readable",
+        "test hook: quit the other Pelloran first",
+        "%@ needs a drive name, such as disk4",
+        "%1$@: no attached drive is called \"%2$@\"",
+        "%@: the drive name is not a plain disk name (letters a-z and digits only)",
+        "%1$@: %2$@ holds the system's root file system; refused",
+        "%@: this hook is not available in this build",
+        "test-smart: the drives cannot be listed: %@",
+        "another copy of Pelloran runs but did not take this launch's request: %@",
+        "pelloran: the single-instance lock cannot be used (%@); running anyway",
+        "--page: no page has that name, so the window opens on the overview; the pages are %@",
+    };
+    for (const auto key : keys) EXPECT_TRUE(texts().hasKey(key, "en")) << key;
+
+    const std::vector<DriveKit::Drive> drives{drive("disk0", true)};
+    const auto refused = LaunchHooks::checkDrive(Request{Hook::eject, "--test-eject", "disk0"}, drives);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "--test-eject: disk0 holds the system's root file system; refused");
 }
 
 TEST(LaunchHooks, AttributeText)

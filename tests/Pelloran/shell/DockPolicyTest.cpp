@@ -99,3 +99,57 @@ TEST(DockPolicy, ReasonsNameTheTrueFactsInOrder)
     EXPECT_EQ(DockPolicy::reasons(true, false, true), "window open, update shown");
     EXPECT_FALSE(DockPolicy::reasons(false, false, false));
 }
+
+TEST(DockPolicy, InstalledItFollowsWindowEventsOnTheMainThread)
+{
+    Fixture fixture;
+    std::vector<DockPolicy::WindowObserver> observers;
+    std::vector<std::function<void()>> pending;
+    const auto subscribe = [&observers](DockPolicy::WindowObserver observer) { observers.push_back(std::move(observer)); };
+    const auto toMain = [&pending](std::function<void()> work) { pending.push_back(std::move(work)); };
+    const auto runPending = [&pending] {
+        auto work = std::move(pending);
+        pending.clear();
+        for (auto& item : work) item();
+    };
+
+    fixture.policy.install(subscribe, toMain);
+    fixture.policy.install(subscribe, toMain);
+    ASSERT_EQ(observers.size(), 1u) << "a second install registers nothing more";
+    EXPECT_TRUE(pending.empty()) << "outside tests nothing is scheduled before a window event";
+
+    fixture.windows = {{"main", true, false, &fixture.mainWindow}};
+    observers[0](DockPolicy::WindowEvent::becameKey, &fixture.mainWindow);
+    EXPECT_EQ(fixture.dock.activationPolicy(), ActivationPolicy::accessory) << "the update waits for the main thread";
+    runPending();
+    EXPECT_EQ(fixture.dock.activationPolicy(), ActivationPolicy::regular);
+
+    // The window that is closing is still listed when the event comes; it no longer counts.
+    observers[0](DockPolicy::WindowEvent::willClose, &fixture.mainWindow);
+    runPending();
+    EXPECT_EQ(fixture.dock.activationPolicy(), ActivationPolicy::accessory);
+    EXPECT_TRUE(fixture.log.sink().contains("dock icon gone: no window, scan or update"));
+
+    // Any other event names no closing window: a minimised main window brings the icon back.
+    fixture.windows = {{"main", false, true, &fixture.mainWindow}};
+    observers[0](DockPolicy::WindowEvent::miniaturized, &fixture.mainWindow);
+    runPending();
+    EXPECT_EQ(fixture.dock.activationPolicy(), ActivationPolicy::regular);
+}
+
+TEST(DockPolicy, UnderTestsMainWindowsAreHiddenAndNoIconShown)
+{
+    Platform::RecordingDock dock{ActivationPolicy::regular};
+    const std::vector<Window> windows{{"main", true, false, nullptr}};
+    int orderedOut = 0;
+    DockPolicy policy{dock, [&windows] { return windows; }, true, [&orderedOut] { ++orderedOut; }};
+    Support::ScopedMemoryLog log;
+    std::vector<std::function<void()>> pending;
+    policy.install({}, [&pending](std::function<void()> work) { pending.push_back(std::move(work)); });
+    ASSERT_EQ(pending.size(), 1u) << "under tests an update is scheduled at install";
+    pending[0]();
+    EXPECT_EQ(orderedOut, 1);
+    EXPECT_EQ(dock.activationPolicy(), ActivationPolicy::accessory) << "no icon, though a main window is open";
+    EXPECT_EQ(dock.activations(), 0);
+    EXPECT_TRUE(log.sink().records().empty());
+}
