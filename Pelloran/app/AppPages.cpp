@@ -1,5 +1,7 @@
 #include "Pelloran/app/AppPages.h"
 
+#include "Pelloran/benchmark/BenchmarkModel.h"
+#include "Pelloran/benchmark/Footprint.h"
 #include "Pelloran/overview/OverviewPage.h"
 #include "Pelloran/settingspage/SettingsDialogs.h"
 #include "Pelloran/settingspage/SettingsPage.h"
@@ -8,6 +10,10 @@
 
 #include <QtCore/QMetaObject>
 #include <QtCore/QPointer>
+#include <QtCore/QUrl>
+#include <QtGui/QDesktopServices>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
 
 #include <algorithm>
 #include <memory>
@@ -92,6 +98,38 @@ bool feedsOverview(DriveStore::Field field)
     }
 }
 
+// The benchmark's folder chooser: folders only, no new folder, opening at the
+// drive's volume; it answers on the main thread once closed.
+void chooseBenchmarkFolder(const BenchmarkModel::FolderRequest& request,
+                           std::function<void(std::optional<std::filesystem::path>)> done)
+{
+    auto* dialog = new QFileDialog(QApplication::activeWindow(), QString::fromStdString(request.message));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setOption(QFileDialog::ReadOnly);
+    dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(request.prompt));
+    if (request.startFolder) dialog->setDirectory(QString::fromStdString(request.startFolder->string()));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
+        const QStringList chosen = dialog->selectedFiles();
+        if (result != QDialog::Accepted || chosen.isEmpty()) {
+            done(std::nullopt);
+            return;
+        }
+        done(std::filesystem::path(chosen.front().toStdString()));
+    });
+    dialog->open();
+}
+
+// A benchmark model of this computer whose reports come back on the main thread.
+std::shared_ptr<BenchmarkModel> hostBenchmarkModel()
+{
+    const auto post = [](BenchmarkModel::Task task) {
+        QMetaObject::invokeMethod(qApp, std::move(task), Qt::QueuedConnection);
+    };
+    return BenchmarkModel::create(BenchmarkModel::Services::host(post, chooseBenchmarkFolder));
+}
+
 QWidget* makeOverview(const AppPageServices& services, const DriveSummary& drive, QWidget* parent)
 {
     DriveStore& store = services.store;
@@ -101,8 +139,12 @@ QWidget* makeOverview(const AppPageServices& services, const DriveSummary& drive
         actions.go = [go = services.go](OverviewLink link) { go(pageFor(link)); };
     }
     actions.liveViewer = [viewing](bool seen) { viewing->cardSeen(seen); };
+    actions.openBackupSettings = backupSettingsOpener(Support::Localization::wording());
+    // The benchmark panel and the last benchmark row are not built yet: until
+    // they are given here, the activity card keeps "Benchmark…" switched off
+    // rather than make an offer that nothing shows.
     auto* page = new OverviewPage(overviewInput(store, services.prefs, drive, services.clock.now()), services.scheme(),
-                                  actions, parent);
+                                  actions, hostBenchmarkModel(), parent);
     page->setRenderRun(RenderRun::active());
 
     // The drive is followed by its id: a refresh replaces its summary in place.
@@ -184,7 +226,15 @@ OverviewInput overviewInput(const DriveStore& store, const Prefs& prefs, const D
     input.checkMinutes = prefs.checkMinutesInUse();
     input.autoCheckUSB = prefs.autoCheckUSB();
     input.approvedUSB = store.usbApprovals().approved;
+    input.benchmarkOtherDrivesBytes = Footprint::benchWrites().otherDrives;
     return input;
+}
+
+std::function<void()> backupSettingsOpener(Support::Wording wording)
+{
+    if (wording != Support::Wording::mac) return {};
+    // Opened without checking the result: nothing is reported when the pane does not open.
+    return [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(timeMachineSettingsLink))); };
 }
 
 Page pageFor(OverviewLink link)

@@ -7,9 +7,11 @@
 #include "Pelloran/window/MainWindow.h"
 #include "Platform/notifications/UserNotifications.h"
 #include "Support/Clock.h"
+#include "Support/Wording.h"
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 namespace Platform {
 class UserDefaults;
@@ -50,6 +52,17 @@ OverviewInput overviewInput(const DriveStore& store, const Prefs& prefs, const D
 
 // The main window's page for each overview card link.
 Page pageFor(OverviewLink link);
+
+// The System Settings pane that "Back up now" and "Check backups" open on a Mac.
+inline constexpr const char* timeMachineSettingsLink =
+    "x-apple.systempreferences:com.apple.Time-Machine-Settings.extension";
+
+// What the overview's backup button opens for the process's wording: the
+// Time Machine settings of a simulated Mac. Nothing on this Linux computer:
+// Linux has no system backup setting to open (backup tools are separate
+// apps, if any), so the button is left out and "What should I do?" alone
+// says to back up.
+std::function<void()> backupSettingsOpener(Support::Wording wording);
 
 // What the application's pages are built over. References must outlive every page built.
 struct AppPageServices {

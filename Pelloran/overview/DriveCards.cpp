@@ -1,5 +1,7 @@
 #include "Pelloran/overview/DriveCards.h"
 
+#include "Pelloran/benchmark/BenchmarkLog.h"
+#include "Pelloran/benchmark/BenchmarkModel.h"
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/kit/CardSurface.h"
 #include "Pelloran/kit/Fonts.h"
@@ -8,6 +10,7 @@
 #include "Pelloran/kit/TextBlock.h"
 #include "Pelloran/kit/Tier.h"
 #include "Pelloran/model/OverviewWording.h"
+#include "Pelloran/overview/DateText.h"
 #include "Pelloran/overview/OverviewPage.h"
 #include "Pelloran/overview/PlainLine.h"
 #include "Pelloran/overview/SpeedChart.h"
@@ -203,10 +206,14 @@ QWidget* speedColumn(const std::string& caption, const std::string& figure, cons
 } // namespace
 
 QWidget* makeActivityCard(const OverviewInput& input, ColorScheme scheme, const OverviewActions& actions,
-                          QWidget* parent)
+                          const std::shared_ptr<BenchmarkModel>& bench, QWidget* parent)
 {
     const Palette palette(scheme);
     const auto figures = activityFigures(input.drive, input.speed, input.peak);
+    std::optional<SavedBenchmark> saved;
+    if (bench && bench->log() && actions.lastBenchmark) saved = bench->log()->savedFor(input.drive);
+    const auto benchmark = activityBenchmark(bench ? &bench->phase() : nullptr,
+                                             static_cast<bool>(actions.benchmarkPanel), saved);
     auto* surface = new ActivitySurface(palette, actions.liveViewer, parent);
     auto* stack = cardStack(surface, 0);
 
@@ -220,13 +227,14 @@ QWidget* makeActivityCard(const OverviewInput& input, ColorScheme scheme, const 
         header->addWidget(link);
     }
     header->addSpacing(12);
-    auto* bench = new StyledButton(toQString(text("Benchmark\u2026")), ButtonStyle::secondary, false, scheme, surface);
-    bench->setObjectName("benchmark");
-    bench->setEnabled(!input.benchmarkBusy);
-    QObject::connect(bench, &QAbstractButton::clicked, bench, [benchmark = actions.benchmark] {
-        if (benchmark) benchmark();
-    });
-    header->addWidget(bench);
+    auto* button = new StyledButton(toQString(text("Benchmark\u2026")), ButtonStyle::secondary, false, scheme, surface);
+    button->setObjectName("benchmark");
+    button->setEnabled(benchmark.buttonEnabled);
+    QObject::connect(button, &QAbstractButton::clicked, button,
+                     [model = std::weak_ptr<BenchmarkModel>(bench), drive = input.drive] {
+                         if (auto held = model.lock()) held->offer(drive);
+                     });
+    header->addWidget(button);
     stack->addLayout(header);
     stack->addSpacing(14);
 
@@ -250,6 +258,18 @@ QWidget* makeActivityCard(const OverviewInput& input, ColorScheme scheme, const 
         toQString(text("Live speeds come from macOS\u2019s own counters for this drive, once a second, so they show what\u2019s "
                 "actually being read and written. To measure the drive\u2019s maximum, run a benchmark.")),
         Fonts::system(12, FontWeight::regular), palette.ink3, 2, surface));
+    if (benchmark.showsLastBenchmark && saved) {
+        if (QWidget* row = actions.lastBenchmark(*saved, surface)) {
+            row->setObjectName("lastBenchmark");
+            stack->addWidget(row);
+        }
+    }
+    if (benchmark.showsPanel) {
+        if (QWidget* panel = actions.benchmarkPanel(bench, input.drive, surface)) {
+            panel->setObjectName("benchmarkPanel");
+            stack->addWidget(panel);
+        }
+    }
     return surface;
 }
 
@@ -257,14 +277,8 @@ QWidget* makeWritesCard(const OverviewInput& input, ColorScheme scheme, const Ov
                         QWidget* parent)
 {
     const Palette palette(scheme);
-    const auto content = writesContent(input.system, input.benchmarkOtherDrivesBytes, [](Support::Date date) {
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count();
-        const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds);
-        const QLocale locale;
-        return (locale.toString(local.date(), QLocale::ShortFormat) + ", " +
-                locale.toString(local.time(), QLocale::ShortFormat))
-            .toStdString();
-    });
+    const auto content = writesContent(input.system, input.benchmarkOtherDrivesBytes,
+                                       [](Support::Date date) { return abbreviatedDateAndTime(date); });
     auto* surface = card(palette, parent, "writes");
     auto* stack = cardStack(surface, 0);
 

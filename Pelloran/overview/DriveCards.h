@@ -6,18 +6,22 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace Pelloran {
 
+class BenchmarkModel;
 enum class OverviewLink;
 struct OverviewActions;
 
 // The overview's cards, each on the card surface. Every card is built whole
 // from the page's input; none keeps state of its own.
 
-// Live read and write speeds with their peaks, the speed chart and its legend.
+// Live read and write speeds with their peaks, the speed chart and its legend,
+// then the drive's last benchmark or the benchmark panel of `bench`, whose
+// offer "Benchmark…" makes. Built again when the model's phase changes kind.
 QWidget* makeActivityCard(const OverviewInput& input, ColorScheme scheme, const OverviewActions& actions,
-                          QWidget* parent);
+                          const std::shared_ptr<BenchmarkModel>& bench, QWidget* parent);
 // What was written to the internal SSD since startup: swap, Pelloran, the rest.
 QWidget* makeWritesCard(const OverviewInput& input, ColorScheme scheme, const OverviewActions& actions,
                         QWidget* parent);

@@ -11,9 +11,11 @@
 #include "Pelloran/overview/PlainLine.h"
 
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
 
 #include <cmath>
 
@@ -42,6 +44,18 @@ public:
     }
 
 protected:
+    // "What should I do?" toggles the advice: a press on it while the advice
+    // is open only closes it, instead of reaching the button and opening it again.
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        QWidget* anchor = parentWidget();
+        const QPoint global = event->globalPosition().toPoint();
+        if (!rect().contains(event->position().toPoint()) && anchor && anchor->rect().contains(anchor->mapFromGlobal(global))) {
+            setAttribute(Qt::WA_NoMouseReplay);
+        }
+        QFrame::mousePressEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
@@ -114,7 +128,7 @@ QWidget* makeOverviewHero(const OverviewInput& input, ColorScheme scheme, std::f
     const auto& drive = input.drive;
     const Palette palette(scheme);
     const QColor signalColor = signal(drive.tier, scheme).color();
-    const auto hero = heroContent(drive);
+    const auto hero = heroContent(drive, static_cast<bool>(openBackupSettings));
 
     auto* block = new QWidget(parent);
     block->setObjectName("hero");
@@ -132,7 +146,16 @@ QWidget* makeOverviewHero(const OverviewInput& input, ColorScheme scheme, std::f
         model->setObjectName("model");
         meterRow->addWidget(model);
     }
-    auto* path = new PlainLine(toQString(hero.devicePath), Fonts::monospaced(11.5, FontWeight::regular), palette.ink3, block);
+    // The path is for Terminal tools: it can be selected and copied.
+    auto* path = new QLabel(toQString(hero.devicePath), block);
+    path->setTextFormat(Qt::PlainText);
+    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    path->setFont(Fonts::monospaced(11.5, FontWeight::regular));
+    QPalette pathColors = path->palette();
+    pathColors.setColor(QPalette::WindowText, palette.ink3);
+    pathColors.setColor(QPalette::Text, palette.ink3);
+    path->setPalette(pathColors);
+    path->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     path->setObjectName("devicePath");
     path->setToolTip(toQString(text("The drive's device in macOS, for diskutil and other Terminal tools.")));
     meterRow->addWidget(path);
@@ -155,18 +178,18 @@ QWidget* makeOverviewHero(const OverviewInput& input, ColorScheme scheme, std::f
     stack->addSpacing(20);
     stack->addWidget(makeHeroFacts(input, palette, block));
 
-    if (hero.backup != BackupButton::none) {
+    if (hero.advice) {
         stack->addSpacing(20);
         auto* adviceRow = new QHBoxLayout;
         adviceRow->setSpacing(8);
-        const bool urgent = hero.backup == BackupButton::backUpNow;
-        auto* backup = new StyledButton(toQString(text(urgent ? "Back up now" : "Check backups")),
-                                        urgent ? ButtonStyle::primary : ButtonStyle::secondary, true, scheme, block);
-        backup->setObjectName("backup");
-        QObject::connect(backup, &QAbstractButton::clicked, block, [openBackupSettings] {
-            if (openBackupSettings) openBackupSettings();
-        });
-        adviceRow->addWidget(backup);
+        if (hero.backup != BackupButton::none) {
+            const bool urgent = hero.backup == BackupButton::backUpNow;
+            auto* backup = new StyledButton(toQString(text(urgent ? "Back up now" : "Check backups")),
+                                            urgent ? ButtonStyle::primary : ButtonStyle::secondary, true, scheme, block);
+            backup->setObjectName("backup");
+            QObject::connect(backup, &QAbstractButton::clicked, block, [openBackupSettings] { openBackupSettings(); });
+            adviceRow->addWidget(backup);
+        }
         auto* ask = new StyledButton(toQString(text("What should I do?")), ButtonStyle::secondary, true, scheme, block);
         ask->setObjectName("advice");
         const Tier tier = drive.tier;

@@ -1,6 +1,7 @@
 #include "Pelloran/overview/OverviewModel.h"
 
 #include "DriveKit/text/HealthText.h"
+#include "Pelloran/benchmark/BenchVerdict.h"
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/model/OverviewWording.h"
@@ -45,7 +46,7 @@ std::vector<OverviewBlock> overviewBlocks(const DriveSummary& drive, bool heroOn
 
 double dialSize(DriveSummary::Kind kind) { return kind == DriveSummary::Kind::internalSSD ? 236 : 208; }
 
-HeroContent heroContent(const DriveSummary& drive)
+HeroContent heroContent(const DriveSummary& drive, bool backupSettingsReachable)
 {
     HeroContent hero;
     const bool modelShown = !isInternal(drive) && !drive.model.empty() && drive.model != drive.name &&
@@ -60,6 +61,8 @@ HeroContent heroContent(const DriveSummary& drive)
     case Tier::failed: hero.backup = BackupButton::backUpNow; break;
     default: hero.backup = BackupButton::none; break;
     }
+    hero.advice = hero.backup != BackupButton::none;
+    if (!backupSettingsReachable) hero.backup = BackupButton::none;
     return hero;
 }
 
@@ -134,6 +137,24 @@ ActivityFigures activityFigures(const DriveSummary& drive, LiveSpeed speed, Live
     return figures;
 }
 
+ActivityBenchmark activityBenchmark(const BenchmarkModel::Phase* phase, bool panelGiven,
+                                    const std::optional<SavedBenchmark>& saved)
+{
+    using Case = BenchmarkModel::Phase::Case;
+    ActivityBenchmark shown;
+    const Case kind = phase ? phase->kind : Case::idle;
+    if (phase && panelGiven) shown.buttonEnabled = kind != Case::running && kind != Case::confirm;
+    shown.showsPanel = phase && panelGiven && kind != Case::idle;
+    shown.showsLastBenchmark = showsLastBenchmark(saved, kind);
+    return shown;
+}
+
+bool showsLastBenchmark(const std::optional<SavedBenchmark>& saved, BenchmarkModel::Phase::Case phase)
+{
+    if (phase != BenchmarkModel::Phase::Case::idle || !saved) return false;
+    return BenchVerdict(saved->runs, saved->ceilingMBps, saved->link, saved->date).level != BenchVerdict::Level::none;
+}
+
 SpeedChartGeometry speedChartGeometry(const std::vector<LiveSpeed>& samples, double width, double height)
 {
     SpeedChartGeometry chart;
@@ -142,10 +163,12 @@ SpeedChartGeometry speedChartGeometry(const std::vector<LiveSpeed>& samples, dou
     double highest = speedChartFloor;
     for (const auto& sample : samples) highest = std::max({highest, plotted(sample.read), plotted(sample.write)});
     chart.drawn = true;
-    chart.top = highest * speedChartHeadroom;
+    // A sample near the largest double would make the top infinite and put
+    // every point, the spike too, on the bottom line.
+    chart.top = std::min(highest * speedChartHeadroom, std::numeric_limits<double>::max());
     const auto point = [&](std::size_t index, double value) {
         return ChartPoint{width * static_cast<double>(index) / static_cast<double>(n - 1),
-                          (height - 2) - (height - 6) * plotted(value) / chart.top};
+                          (height - 2) - (height - 6) * (plotted(value) / chart.top)};
     };
     chart.read.reserve(n);
     chart.write.reserve(n);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Pelloran/benchmark/BenchmarkModel.h"
+#include "Pelloran/benchmark/SavedBenchmark.h"
 #include "Pelloran/model/DriveSummary.h"
 #include "Pelloran/model/Reading.h"
 #include "Pelloran/model/SystemStats.h"
@@ -41,7 +43,6 @@ struct OverviewInput {
     bool usbAvailable = false;            // the USB hand-over works on this computer
     std::set<std::string> approvedUSB;    // usbSignature values the user approved
     bool heroOnly = false;                // render runs: the page ends after the hero
-    bool benchmarkBusy = false;           // a benchmark asks for confirmation or runs: its button is off
 };
 
 // The blocks of the page, top to bottom.
@@ -59,10 +60,13 @@ struct HeroContent {
     std::string devicePath;           // "/dev/disk4", never localized
     std::string title;
     std::string line;
-    BackupButton backup = BackupButton::none; // also says whether the advice row shows
+    bool advice = false;                      // the advice row: a drive in Warning or worse
+    BackupButton backup = BackupButton::none; // its backup button, when there is a setting to open
     bool operator==(const HeroContent&) const = default;
 };
-HeroContent heroContent(const DriveSummary& drive);
+// Without a backup setting to open on this computer the advice row keeps
+// only "What should I do?".
+HeroContent heroContent(const DriveSummary& drive, bool backupSettingsReachable = true);
 
 // The S.M.A.R.T. mark under the dial: "S.M.A.R.T. %@" split around the
 // status word, so the word can take its own colour.
@@ -106,6 +110,23 @@ struct ActivityFigures {
     bool operator==(const ActivityFigures&) const = default;
 };
 ActivityFigures activityFigures(const DriveSummary& drive, LiveSpeed speed, LiveSpeed peak);
+
+// What the card shows of its drive's benchmark, from the phase of the card's
+// benchmark model (none when the page has no model) and the drive's saved
+// benchmark. The button offers the benchmark only when the host also gives
+// the panel that shows the offer: without it an offer would have nowhere to
+// appear and would leave the button switched off.
+struct ActivityBenchmark {
+    bool buttonEnabled = false;      // "Benchmark…": off while the offer waits or a benchmark runs
+    bool showsPanel = false;         // the benchmark panel: every phase but idle
+    bool showsLastBenchmark = false; // the last benchmark row
+    bool operator==(const ActivityBenchmark&) const = default;
+};
+ActivityBenchmark activityBenchmark(const BenchmarkModel::Phase* phase, bool panelGiven,
+                                    const std::optional<SavedBenchmark>& saved);
+// The last benchmark row shows only while the model is idle, for a saved
+// benchmark that measured something (its verdict has a level).
+bool showsLastBenchmark(const std::optional<SavedBenchmark>& saved, BenchmarkModel::Phase::Case phase);
 
 // The speed chart: where its lines run inside a w × h canvas.
 struct ChartPoint {

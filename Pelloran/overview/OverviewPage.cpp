@@ -1,5 +1,7 @@
 #include "Pelloran/overview/OverviewPage.h"
 
+#include "Pelloran/benchmark/BenchmarkLog.h"
+#include "Pelloran/benchmark/BenchmarkModel.h"
 #include "Pelloran/kit/HealthCore.h"
 #include "Pelloran/kit/Motion.h"
 #include "Pelloran/kit/Tier.h"
@@ -22,16 +24,62 @@ std::optional<double> scoreOf(const DriveSummary& drive)
 } // namespace
 
 OverviewPage::OverviewPage(OverviewInput input, ColorScheme scheme, OverviewActions actions, QWidget* parent)
-    : QWidget(parent), input_(std::move(input)), scheme_(scheme), actions_(std::move(actions))
+    : OverviewPage(std::move(input), scheme, std::move(actions), nullptr, parent)
+{
+}
+
+OverviewPage::OverviewPage(OverviewInput input, ColorScheme scheme, OverviewActions actions,
+                           std::shared_ptr<BenchmarkModel> bench, QWidget* parent)
+    : QWidget(parent), input_(std::move(input)), scheme_(scheme), actions_(std::move(actions)), bench_(std::move(bench))
 {
     setObjectName("overview");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    if (bench_) {
+        shownPhase_ = static_cast<int>(bench_->phase().kind);
+        benchObserver_ = bench_->observe([this](BenchmarkModel::Property property) {
+            if (property == BenchmarkModel::Property::phase) benchmarkChanged();
+        });
+        // The saved benchmarks matter only to the row that recalls the last one.
+        if (actions_.lastBenchmark) benchLog_ = bench_->log();
+        if (benchLog_) logObserver_ = benchLog_->observe([this] { replaceActivity(); });
+    }
     build();
 }
 
-OverviewPage::~OverviewPage() = default;
+OverviewPage::~OverviewPage()
+{
+    // A running benchmark keeps its model alive after the page has gone.
+    if (bench_) bench_->unobserve(benchObserver_);
+    if (benchLog_) benchLog_->unobserve(logObserver_);
+}
+
+void OverviewPage::benchmarkChanged()
+{
+    // The next test of a running benchmark is the panel's business: the card
+    // changes only when the phase changes kind.
+    const int phase = static_cast<int>(bench_->phase().kind);
+    if (phase == shownPhase_) return;
+    shownPhase_ = phase;
+    replaceActivity();
+}
+
+void OverviewPage::replaceActivity()
+{
+    if (!activity_ || !body_) return;
+    QWidget* old = activity_;
+    activity_ = makeActivityCard(input_, scheme_, actions_, bench_, body_);
+    body_->layout()->replaceWidget(old, activity_);
+    // The new card comes on screen before the old one leaves, so the store's
+    // live viewer count never falls to 0 in between.
+    if (body_->isVisible()) activity_->show();
+    old->hide();
+    // The change may come from a button of the old card, still inside its
+    // click: the card is taken out of the page now and deleted afterwards.
+    old->setParent(nullptr);
+    old->deleteLater();
+}
 
 void OverviewPage::setInput(OverviewInput input)
 {
@@ -56,6 +104,7 @@ void OverviewPage::build()
         layout()->removeWidget(body_);
         delete body_;
         dial_ = nullptr;
+        activity_ = nullptr;
     }
     body_ = new QWidget(this);
     auto* page = new QVBoxLayout(body_);
@@ -88,7 +137,10 @@ void OverviewPage::build()
         case OverviewBlock::volumes:
             if (actions_.volumes) page->addWidget(actions_.volumes(body_));
             break;
-        case OverviewBlock::activity: page->addWidget(makeActivityCard(input_, scheme_, actions_, body_)); break;
+        case OverviewBlock::activity:
+            activity_ = makeActivityCard(input_, scheme_, actions_, bench_, body_);
+            page->addWidget(activity_);
+            break;
         case OverviewBlock::writesAndTip: {
             auto* row = new QHBoxLayout;
             row->setSpacing(12);

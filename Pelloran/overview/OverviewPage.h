@@ -6,9 +6,12 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace Pelloran {
 
+class BenchmarkLog;
+class BenchmarkModel;
 class HealthCore;
 
 // The pages of the main window that the overview's cards lead to.
@@ -17,8 +20,9 @@ enum class OverviewLink { swap, forecast, healthData, report };
 // What the page asks of its host. Every callback may be left empty.
 struct OverviewActions {
     std::function<void(OverviewLink)> go;     // switch the main window to another page of the same drive
-    std::function<void()> openBackupSettings; // "Back up now" / "Check backups"
-    std::function<void()> benchmark;          // "Benchmark…": offer the drive's benchmark
+    // "Back up now" / "Check backups": opens the computer's backup setting.
+    // Left empty where there is none to open: the button is then left out.
+    std::function<void()> openBackupSettings;
     // The activity card came on screen (true) or left it (false): the host
     // counts it as a live viewer of the store's speeds.
     std::function<void(bool)> liveViewer;
@@ -26,6 +30,12 @@ struct OverviewActions {
     // grid under the hero, and the volumes card of an external drive.
     std::function<QWidget*(QWidget* parent)> readout;
     std::function<QWidget*(QWidget* parent)> volumes;
+    // The activity card's benchmark panel for the page's benchmark model: the
+    // invitation, the running test, the results or a notice. Built again each
+    // time the model's phase changes kind; never asked for while it is idle.
+    std::function<QWidget*(const std::shared_ptr<BenchmarkModel>&, const DriveSummary&, QWidget* parent)> benchmarkPanel;
+    // The activity card's row that recalls the drive's last benchmark.
+    std::function<QWidget*(const SavedBenchmark&, QWidget* parent)> lastBenchmark;
 };
 
 // The Overview page of one drive: the score dial with its S.M.A.R.T. mark
@@ -34,12 +44,20 @@ struct OverviewActions {
 // SSD; volumes, activity, checks and how for every other drive. It draws no
 // background; its host scrolls it. It is a view of its input: `setInput`
 // rebuilds it, moving the dial from the score it shows to the new one.
+//
+// The activity card's benchmark model is the page's one piece of state
+// beside the dial: kept for the page's life, it outlives every rebuild, and
+// "Benchmark…" offers the benchmark through it. A change of its phase or of
+// the saved benchmarks rebuilds the activity card alone.
 class OverviewPage : public QWidget {
 public:
     OverviewPage(OverviewInput input, ColorScheme scheme, OverviewActions actions, QWidget* parent = nullptr);
+    OverviewPage(OverviewInput input, ColorScheme scheme, OverviewActions actions,
+                 std::shared_ptr<BenchmarkModel> bench, QWidget* parent = nullptr);
     ~OverviewPage() override;
 
     const OverviewInput& input() const { return input_; }
+    const std::shared_ptr<BenchmarkModel>& benchmark() const { return bench_; }
     void setInput(OverviewInput input);
     // Render runs: the dial shows its final score at once and never counts up.
     void setRenderRun(bool renderRun) { renderRun_ = renderRun; }
@@ -53,13 +71,21 @@ protected:
 
 private:
     void build();
+    void benchmarkChanged();
+    void replaceActivity();
 
     OverviewInput input_;
     ColorScheme scheme_;
     OverviewActions actions_;
+    std::shared_ptr<BenchmarkModel> bench_;
+    std::shared_ptr<BenchmarkLog> benchLog_;
+    std::uint64_t benchObserver_ = 0;
+    std::uint64_t logObserver_ = 0;
+    int shownPhase_ = -1; // the phase case the activity card was built for
     bool renderRun_ = false;
     HealthCore* dial_ = nullptr;
     QWidget* body_ = nullptr;
+    QWidget* activity_ = nullptr;
 };
 
 } // namespace Pelloran

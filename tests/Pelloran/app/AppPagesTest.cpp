@@ -1,5 +1,6 @@
 #include "Pelloran/app/AppPages.h"
 #include "Pelloran/app/StoreWindowModel.h"
+#include "Pelloran/benchmark/BenchmarkModel.h"
 #include "Pelloran/overview/OverviewPage.h"
 #include "Pelloran/settingsdata/SettingsChoices.h"
 #include "Pelloran/settingspage/SettingsPage.h"
@@ -15,6 +16,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtWidgets/QAbstractButton>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +132,37 @@ TEST(AppPages, OverviewFollowsTheSelectedDriveInTheStore)
     settle();
     EXPECT_EQ(app.store->liveViewers(), 0);
     EXPECT_FALSE(app.store->samplerRunning());
+}
+
+// The overview's benchmark model lives as long as the page, through every
+// refresh; the backup button opens what the wording's computer has.
+TEST(AppPages, OverviewKeepsItsBenchmarkAndBackupFollowsTheWording)
+{
+    App app;
+    OverviewPage* page = app.overview();
+    ASSERT_NE(page, nullptr);
+    const auto model = page->benchmark();
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->phase(), BenchmarkModel::Phase::idle());
+    auto* button = dynamic_cast<QAbstractButton*>(page->findChild<QWidget*>("benchmark"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isEnabled()) << "no benchmark panel is given yet to show an offer";
+
+    auto drives = app.store->allDrives();
+    for (auto& drive : drives) drive.title = "Refreshed";
+    app.store->setAllDrives(drives);
+    ASSERT_EQ(app.overview(), page);
+    EXPECT_EQ(page->input().drive.title, "Refreshed");
+    EXPECT_EQ(page->benchmark(), model) << "a refresh keeps the card's benchmark";
+
+    app.window->setPage(Page::settings);
+    app.window->setPage(Page::overview);
+    settle();
+    ASSERT_NE(app.overview(), nullptr);
+    EXPECT_NE(app.overview()->benchmark(), model) << "a fresh page has a fresh benchmark";
+
+    EXPECT_TRUE(backupSettingsOpener(Support::Wording::mac)) << "a simulated Mac opens its Time Machine settings";
+    EXPECT_FALSE(backupSettingsOpener(Support::Wording::host)) << "Linux has no backup setting to open";
 }
 
 // The Settings page lists the store's drives and follows the store when they change.

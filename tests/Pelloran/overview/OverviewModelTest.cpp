@@ -1,5 +1,6 @@
 #include "Pelloran/overview/OverviewModel.h"
 
+#include "Pelloran/overview/DateText.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +86,7 @@ TEST(OverviewHero, ModelBackupButtonAndDevicePath)
         std::string model;
         bool modelHidden;
         std::optional<std::string> shownModel;
-        BackupButton backup;
+        BackupButton backup; // also says whether the advice row shows
     };
     const Case cases[] = {
         {"external healthy", Kind::usb, Tier::healthy, "WD Blue", false, "WD Blue", BackupButton::none},
@@ -104,7 +105,12 @@ TEST(OverviewHero, ModelBackupButtonAndDevicePath)
         const auto hero = heroContent(summary);
         EXPECT_EQ(hero.model, c.shownModel) << c.what;
         EXPECT_EQ(hero.backup, c.backup) << c.what;
+        EXPECT_EQ(hero.advice, c.backup != BackupButton::none) << c.what;
         EXPECT_EQ(hero.devicePath, "/dev/disk4") << c.what;
+        // With no backup setting to open, the advice stays and the button goes.
+        const auto unreachable = heroContent(summary, false);
+        EXPECT_EQ(unreachable.backup, BackupButton::none) << c.what;
+        EXPECT_EQ(unreachable.advice, hero.advice) << c.what;
     }
 }
 
@@ -245,6 +251,52 @@ TEST(SpeedChart, GeometryBySamples)
     for (const auto& point : spiked.write) EXPECT_GE(point.y, 4 - 1e-9) << "nothing above the scale's top";
 }
 
+TEST(ActivityCard, BenchmarkButtonPanelAndLastRowByPhase)
+{
+    using Phase = BenchmarkModel::Phase;
+    struct Case {
+        const char* what;
+        std::optional<Phase> phase; // none: the page has no benchmark model
+        bool panelGiven;
+        ActivityBenchmark shown;
+    };
+    const Case cases[] = {
+        {"idle", Phase::idle(), true, {true, false, false}},
+        {"confirm", Phase::confirm(), true, {false, true, false}},
+        {"running", Phase::running(1, 2), true, {false, true, false}},
+        {"done", Phase::done(), true, {true, true, false}},
+        {"failed", Phase::failed("The benchmark stopped."), true, {true, true, false}},
+        {"refused", Phase::refused(), true, {true, true, false}},
+        // Without the panel an offer would show nowhere: the button stays off.
+        {"idle, no panel", Phase::idle(), false, {false, false, false}},
+        {"confirm, no panel", Phase::confirm(), false, {false, false, false}},
+        {"no model", std::nullopt, true, {false, false, false}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(activityBenchmark(c.phase ? &*c.phase : nullptr, c.panelGiven, std::nullopt), c.shown) << c.what;
+    }
+
+    // The last benchmark row: idle only, and only for a benchmark that measured something.
+    SavedBenchmark measured;
+    measured.driveKey = "S1";
+    measured.ceilingMBps = 1000;
+    measured.date = Support::Date{} + std::chrono::hours(24 * 365 * 56);
+    measured.runs.samples[BenchTest::sequentialRead] = {900, 910, 905};
+    measured.runs.samples[BenchTest::sequentialWrite] = {800, 820, 810};
+    SavedBenchmark nothing = measured;
+    nothing.runs = BenchRuns{};
+    const Phase idle = Phase::idle();
+    const Phase confirm = Phase::confirm();
+    EXPECT_TRUE(activityBenchmark(&idle, true, measured).showsLastBenchmark);
+    EXPECT_TRUE(activityBenchmark(nullptr, false, measured).showsLastBenchmark) << "the row needs no model";
+    EXPECT_FALSE(activityBenchmark(&confirm, true, measured).showsLastBenchmark) << "the panel takes its place";
+    EXPECT_FALSE(activityBenchmark(&idle, true, nothing).showsLastBenchmark) << "a benchmark that measured nothing";
+    EXPECT_FALSE(activityBenchmark(&idle, true, std::nullopt).showsLastBenchmark);
+    for (const auto phase : {Phase::Case::running, Phase::Case::failed, Phase::Case::done, Phase::Case::refused}) {
+        EXPECT_FALSE(showsLastBenchmark(measured, phase));
+    }
+}
+
 TEST(SpeedChart, BadSamplesAreDrawnAsZero)
 {
     const double h = 84;
@@ -259,6 +311,15 @@ TEST(SpeedChart, BadSamplesAreDrawnAsZero)
         EXPECT_DOUBLE_EQ(chart.write[i].y, h - 2) << i;
     }
     for (const auto& point : chart.read) EXPECT_TRUE(std::isfinite(point.y));
+
+    // A spike near the largest double still tops the scale instead of
+    // making it infinite and dropping every point to the bottom line.
+    auto huge = flat(3, 10'000'000, 0);
+    huge[1].read = std::numeric_limits<double>::max();
+    const auto hugeChart = speedChartGeometry(huge, 100, h);
+    EXPECT_TRUE(std::isfinite(hugeChart.top));
+    EXPECT_DOUBLE_EQ(hugeChart.read[1].y, 4);
+    EXPECT_DOUBLE_EQ(hugeChart.read[0].y, h - 2);
 }
 
 TEST(WritesCard, RowsFromTheSystemFigures)
@@ -297,6 +358,20 @@ TEST(WritesCard, RowsFromTheSystemFigures)
     booted.bootDate = Support::Date{};
     EXPECT_EQ(writesContent(booted, 0, [](Support::Date) { return std::string("Oct 7, 2026 at 2:14 PM"); }).since,
               "Since Oct 7, 2026 at 2:14 PM");
+}
+
+TEST(WritesCard, BootDateInTheLocaleAndZone)
+{
+    // 2026-10-07 14:14:00 UTC.
+    const Support::Date date = Support::Date{} + std::chrono::seconds(1'791'382'440);
+    const auto shown = abbreviatedDateAndTime(date, TimeStyle{Support::Locale::english(), "UTC"});
+    EXPECT_EQ(shown.rfind("Oct 7, 2026", 0), 0U) << shown;
+    EXPECT_NE(shown.find("2:14"), std::string::npos) << shown;
+    const auto kolkata = abbreviatedDateAndTime(date, TimeStyle{Support::Locale::english(), "Asia/Kolkata"});
+    EXPECT_NE(kolkata.find("7:44"), std::string::npos) << "the zone's own time of day: " << kolkata;
+    const auto german = abbreviatedDateAndTime(date, TimeStyle{Support::Locale{"de_DE"}, "UTC"});
+    EXPECT_EQ(german.rfind("07.10.2026", 0), 0U) << german;
+    EXPECT_EQ(abbreviatedDateAndTime(date, TimeStyle{Support::Locale::english(), "Nowhere/City"}), "");
 }
 
 TEST(ChecksCard, RecentReadingsAndHeader)

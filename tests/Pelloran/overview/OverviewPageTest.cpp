@@ -13,6 +13,8 @@
 #include "Platform/SimulatedMachine.h"
 #include "TestSupport/TestSupport.h"
 
+#include "../benchmark/BenchmarkTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
@@ -20,6 +22,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +32,7 @@
 
 using namespace Pelloran;
 using Kind = DriveSummary::Kind;
+using Phase = BenchmarkModel::Phase;
 
 namespace {
 
@@ -109,6 +113,21 @@ OverviewInput inputFor(const DriveSummary& drive)
     return input;
 }
 
+// What a host that has every action gives the page; the benchmark panel is
+// a stand-in that says which phase it was built for.
+OverviewActions everyAction()
+{
+    OverviewActions actions;
+    actions.openBackupSettings = [] {};
+    actions.benchmarkPanel = [](const std::shared_ptr<BenchmarkModel>& model, const DriveSummary&, QWidget* parent) {
+        auto* panel = new QWidget(parent);
+        panel->setProperty("phase", static_cast<int>(model->phase().kind));
+        panel->setFixedHeight(40);
+        return panel;
+    };
+    return actions;
+}
+
 // The page on the window's colour with a margin, as the main window shows it.
 class Frame : public QWidget {
 public:
@@ -116,7 +135,7 @@ public:
     {
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(32, 32, 32, 32);
-        page = new OverviewPage(std::move(input), scheme, {}, this);
+        page = new OverviewPage(std::move(input), scheme, everyAction(), world_.model(), this);
         page->setRenderRun(true);
         page->setFixedWidth(OverviewPage::contentWidth);
         column->addWidget(page);
@@ -134,6 +153,8 @@ public:
         resize(width, bottom + 64);
         QApplication::processEvents();
     }
+
+    ~Frame() override { delete page; }
 
     QImage picture()
     {
@@ -154,6 +175,7 @@ protected:
     }
 
 private:
+    BenchmarkTesting::ModelWorld world_;
     Palette palette_;
 };
 
@@ -172,6 +194,10 @@ std::string textOf(QWidget* root, const char* name)
     QWidget* found = root->findChild<QWidget*>(QString::fromLatin1(name));
     if (auto* line = dynamic_cast<PlainLine*>(found)) return line->text().toStdString();
     if (auto* block = dynamic_cast<TextBlock*>(found)) return block->text().toStdString();
+    if (auto* label = dynamic_cast<QLabel*>(found)) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
+        return label->text().toStdString();
+    }
     ADD_FAILURE() << "no text named " << name;
     return {};
 }
@@ -204,14 +230,14 @@ TEST(OverviewPage, ShowsTheModelsTextsAndNumbers)
         Frame frame(input, ColorScheme::dark);
         QWidget* page = frame.page;
         const auto& drive = sample.drive;
-        const auto hero = heroContent(drive);
+        const auto hero = heroContent(drive, true);
 
         EXPECT_EQ(textOf(page, "title"), drive.title);
         EXPECT_EQ(textOf(page, "line"), drive.line);
         EXPECT_EQ(textOf(page, "devicePath"), "/dev/" + drive.bsdName);
         EXPECT_EQ(page->findChild<QWidget*>("model") != nullptr, hero.model.has_value());
         EXPECT_EQ(page->findChild<QWidget*>("backup") != nullptr, hero.backup != BackupButton::none);
-        EXPECT_EQ(page->findChild<QWidget*>("advice") != nullptr, hero.backup != BackupButton::none);
+        EXPECT_EQ(page->findChild<QWidget*>("advice") != nullptr, hero.advice);
         if (auto* backup = dynamic_cast<StyledButton*>(page->findChild<QWidget*>("backup"))) {
             EXPECT_EQ(backup->buttonStyle(),
                       hero.backup == BackupButton::backUpNow ? ButtonStyle::primary : ButtonStyle::secondary);
@@ -245,6 +271,8 @@ TEST(OverviewPage, ShowsTheModelsTextsAndNumbers)
         EXPECT_EQ(textOf(write, "peak"), figures.writePeak);
         EXPECT_EQ(child<SpeedChart>(page, "chart")->samples(), input.history);
         EXPECT_EQ(page->findChild<QWidget*>("link") != nullptr, figures.header.has_value());
+        EXPECT_TRUE(child<StyledButton>(page, "benchmark")->isEnabled()) << "an idle benchmark is on offer";
+        EXPECT_EQ(page->findChild<QWidget*>("benchmarkPanel"), nullptr) << "no panel while idle";
 
         const bool internal = drive.kind == Kind::internalSSD;
         EXPECT_EQ(page->findChild<QWidget*>("writes") != nullptr, internal);
@@ -265,16 +293,15 @@ TEST(OverviewPage, ShowsTheModelsTextsAndNumbers)
     }
 }
 
-TEST(OverviewPage, LinksLiveViewerAndBenchmark)
+TEST(OverviewPage, LinksLiveViewerAndBackup)
 {
     auto drive = sampleDrives()[1].drive; // an external drive: checks and how cards
     std::vector<OverviewLink> links;
     std::vector<bool> viewing;
-    int benchmarks = 0, backups = 0;
+    int backups = 0;
     OverviewActions actions;
     actions.go = [&](OverviewLink link) { links.push_back(link); };
     actions.liveViewer = [&](bool on) { viewing.push_back(on); };
-    actions.benchmark = [&] { ++benchmarks; };
     actions.openBackupSettings = [&] { ++backups; };
     drive.tier = Tier::warning;
     auto input = inputFor(drive);
@@ -285,24 +312,127 @@ TEST(OverviewPage, LinksLiveViewerAndBenchmark)
         EXPECT_EQ(viewing, std::vector<bool>{true});
         child<StyledButton>(page.get(), "healthData")->click();
         child<StyledButton>(page.get(), "healthReport")->click();
-        child<StyledButton>(page.get(), "benchmark")->click();
         child<StyledButton>(page.get(), "backup")->click();
+        EXPECT_FALSE(child<StyledButton>(page.get(), "benchmark")->isEnabled()) << "no benchmark model: nothing to offer";
         page->hide();
         EXPECT_EQ(viewing, (std::vector<bool>{true, false}));
         page->show();
         // A new input rebuilds the cards: the old activity card leaves, the new one comes.
-        input.benchmarkBusy = true;
         page->setInput(input);
-        EXPECT_FALSE(child<StyledButton>(page.get(), "benchmark")->isEnabled());
     }
     EXPECT_EQ(links, (std::vector<OverviewLink>{OverviewLink::healthData, OverviewLink::report}));
-    EXPECT_EQ(benchmarks, 1);
     EXPECT_EQ(backups, 1);
     ASSERT_FALSE(viewing.empty());
     EXPECT_FALSE(viewing.back()) << "a page that goes away stops being a live viewer";
     int on = 0;
     for (bool v : viewing) on += v ? 1 : -1;
     EXPECT_EQ(on, 0) << "every registration is matched by a removal";
+
+    // Where there is no backup setting to open, the advice row keeps its advice alone.
+    actions.openBackupSettings = {};
+    OverviewPage bare(input, ColorScheme::light, actions);
+    EXPECT_EQ(bare.findChild<QWidget*>("backup"), nullptr);
+    EXPECT_NE(bare.findChild<QWidget*>("advice"), nullptr);
+}
+
+// "Benchmark…" offers the drive's benchmark through the page's model; the
+// model's phase switches the button, the panel and the last benchmark row.
+TEST(OverviewPage, BenchmarkButtonDrivesTheModel)
+{
+    BenchmarkTesting::ModelWorld world;
+    world.launchAtOnce = false;
+    auto model = world.model();
+    auto drive = BenchmarkTesting::thunderboltDrive();
+    auto input = inputFor(drive);
+    int viewers = 0;
+    std::vector<int> panels; // the phase each panel was built for
+    auto actions = everyAction();
+    const auto makePanel = actions.benchmarkPanel;
+    actions.benchmarkPanel = [&](const std::shared_ptr<BenchmarkModel>& bench, const DriveSummary& shown, QWidget* parent) {
+        EXPECT_EQ(bench, model);
+        EXPECT_EQ(shown.id, drive.id);
+        panels.push_back(static_cast<int>(bench->phase().kind));
+        return makePanel(bench, shown, parent);
+    };
+    actions.lastBenchmark = [](const SavedBenchmark&, QWidget* parent) { return new QWidget(parent); };
+    actions.liveViewer = [&](bool on) { viewers += on ? 1 : -1; };
+
+    auto page = std::make_unique<OverviewPage>(input, ColorScheme::light, actions, model);
+    page->setAttribute(Qt::WA_DontShowOnScreen);
+    page->show();
+    const auto button = [&] { return child<StyledButton>(page.get(), "benchmark"); };
+    const auto panelPhase = [&]() -> std::optional<int> {
+        QWidget* panel = page->findChild<QWidget*>("benchmarkPanel");
+        if (!panel) return std::nullopt;
+        return panel->property("phase").toInt();
+    };
+    const auto lastRow = [&] { return page->findChild<QWidget*>("lastBenchmark") != nullptr; };
+
+    EXPECT_TRUE(button()->isEnabled());
+    EXPECT_FALSE(panelPhase());
+    EXPECT_FALSE(lastRow()) << "nothing saved yet";
+
+    // Pressed: the invitation; the button is off while it waits.
+    button()->click();
+    EXPECT_EQ(model->phase(), Phase::confirm());
+    EXPECT_FALSE(button()->isEnabled());
+    EXPECT_EQ(panelPhase(), static_cast<int>(Phase::Case::confirm));
+    button()->click();
+    EXPECT_EQ(panels.size(), 1U) << "a switched-off button offers nothing again";
+
+    // "Not now": back to idle, the panel goes and the button comes back.
+    model->dismiss();
+    EXPECT_EQ(model->phase(), Phase::idle());
+    EXPECT_FALSE(panelPhase());
+    EXPECT_TRUE(button()->isEnabled());
+
+    // A benchmark runs: one panel for the whole run, not one per test.
+    button()->click();
+    model->pickVolume(drive);
+    ASSERT_EQ(model->phase().kind, Phase::Case::running);
+    EXPECT_FALSE(button()->isEnabled());
+    EXPECT_EQ(panelPhase(), static_cast<int>(Phase::Case::running));
+    const std::size_t beforeRun = panels.size();
+    {
+        auto launched = std::move(world.launched);
+        world.launched.clear();
+        for (auto& task : launched) task();
+    }
+    world.queue.drain();
+    ASSERT_EQ(model->phase(), Phase::done());
+    const int running = static_cast<int>(Phase::Case::running);
+    EXPECT_EQ(std::count(panels.begin() + static_cast<std::ptrdiff_t>(beforeRun) - 1, panels.end(), running), 1)
+        << "the tests of a run keep their panel";
+    EXPECT_EQ(panelPhase(), static_cast<int>(Phase::Case::done));
+    EXPECT_TRUE(button()->isEnabled()) << "after a finished benchmark it offers the benchmark again";
+    EXPECT_FALSE(lastRow()) << "the results show instead of the row";
+    ASSERT_TRUE(world.log->savedFor(drive));
+
+    // A failing drive is refused; the refusal leaves the button on.
+    auto failing = drive;
+    failing.tier = Tier::failing;
+    page->setInput(inputFor(failing));
+    button()->click();
+    EXPECT_EQ(model->phase(), Phase::refused());
+    EXPECT_EQ(panelPhase(), static_cast<int>(Phase::Case::refused));
+    EXPECT_TRUE(button()->isEnabled());
+
+    // Rebuilt cards never dropped the live viewer: one card on screen.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(viewers, 1);
+
+    // A page whose model is idle shows the saved benchmark's row, and the row
+    // leaves when the saved benchmark does.
+    auto second = world.model();
+    OverviewPage recalled(inputFor(drive), ColorScheme::dark, actions, second);
+    EXPECT_TRUE(recalled.findChild<QWidget*>("lastBenchmark") != nullptr);
+    world.log->setSaved({});
+    EXPECT_EQ(recalled.findChild<QWidget*>("lastBenchmark"), nullptr);
+
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(viewers, 0);
+    model->offer(drive); // the page has gone: nobody is told any more
 }
 
 TEST(OverviewPage, InternalCardsLeadToSwapForecastAndReport)
