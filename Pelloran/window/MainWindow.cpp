@@ -238,6 +238,9 @@ void MainWindow::rebuildPage()
         view->setObjectName(QString::fromStdString(key));
         if (!entersItself(page_)) new Enter(*view, 0);
         layout->addWidget(view, 0, Qt::AlignTop | Qt::AlignLeft);
+        // Shown now, not on a later turn of the event loop, so a switch that
+        // follows at once still has a page on screen to let leave.
+        view->show();
         view->installEventFilter(this);
         pageView_ = view;
     }

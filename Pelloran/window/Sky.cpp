@@ -89,6 +89,9 @@ void skyFadeOut(QPainter& painter)
     QLinearGradient mask(QPointF(0, 0), QPointF(0, designHeight));
     mask.setColorAt(0, Qt::black);
     mask.setColorAt(fadeStart, Qt::black);
+    // Clear a little before the edge: gradients are drawn from a table of
+    // steps, and the last row must be nothing at all.
+    mask.setColorAt(0.985, Qt::transparent);
     mask.setColorAt(1, Qt::transparent);
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
@@ -180,37 +183,6 @@ void skyStars(QPainter& painter, bool dark)
     }
 }
 
-// Eight bits per channel cannot hold a wash this gentle: it would show as
-// bands. A little noise of about one step per channel hides them.
-void skyDither(QImage& sky)
-{
-    SkyRandom random(0xD17E5ull);
-    std::uint64_t bits = 0;
-    int left = 0;
-    const auto noise = [&]() {
-        if (left == 0) {
-            bits = static_cast<std::uint64_t>(random.next() * static_cast<double>(1ull << 52));
-            left = 13;
-        }
-        // Triangular in [-1, 1] from two 2-bit draws.
-        const int value = static_cast<int>(bits & 3) - static_cast<int>((bits >> 2) & 3);
-        bits >>= 4;
-        --left;
-        return value > 1 ? 1 : (value < -1 ? -1 : value);
-    };
-    for (int y = 0; y < sky.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(sky.scanLine(y));
-        for (int x = 0; x < sky.width(); ++x) {
-            const QRgb pixel = line[x];
-            const int alpha = qAlpha(pixel);
-            if (alpha == 0) continue;
-            const int a = std::clamp(alpha + noise(), 1, 255);
-            const auto channel = [&](int value) { return std::clamp(value + noise(), 0, a); };
-            line[x] = qRgba(channel(qRed(pixel)), channel(qGreen(pixel)), channel(qBlue(pixel)), a);
-        }
-    }
-}
-
 QImage drawSky(bool dark)
 {
     QImage sky(static_cast<int>(designWidth * skyScale), static_cast<int>(designHeight * skyScale),
@@ -225,7 +197,6 @@ QImage drawSky(bool dark)
         skyStars(painter, dark);
         skyFadeOut(painter);
     }
-    skyDither(sky);
     sky.setDevicePixelRatio(skyScale);
     return sky;
 }

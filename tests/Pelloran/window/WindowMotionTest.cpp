@@ -337,8 +337,8 @@ TEST(LeavingSlot, OldTabContentFoldsAwayWhileTheNewStandsInPlace)
     ASSERT_NE(slot->leaving(), nullptr);
     EXPECT_EQ(slot->heightForWidth(400), 300) << "the old content's room is still there";
 
-    clock.advance(milliseconds(80));
-    const double gone = Motion::quick.progress(0.08);
+    clock.advance(milliseconds(20));
+    const double gone = Motion::quick.progress(0.02);
     EXPECT_EQ(slot->heightForWidth(400), static_cast<int>(std::ceil(300 * (1 - gone))));
 
     clock.advance(settled);
