@@ -4,8 +4,10 @@
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/kit/Palette.h"
 #include "Pelloran/kit/Tier.h"
+#include "Pelloran/kit/Transaction.h"
 #include "Pelloran/window/ChromelessWindow.h"
 #include "Pelloran/window/Enter.h"
+#include "Pelloran/window/Leaving.h"
 #include "Pelloran/window/RenderRun.h"
 #include "Pelloran/window/ScrollIfLive.h"
 #include "Pelloran/window/Sidebar.h"
@@ -137,6 +139,8 @@ std::string MainWindow::contentKey(const std::optional<DriveSummary>& selected, 
     return (selected ? selected->listKey() : std::string("-")) + "-" + std::string(rawValue(page));
 }
 
+Leaving* MainWindow::leavingPage() const { return leaving_; }
+
 std::string MainWindow::contentKey() const { return contentKey(model_.selectedDrive(), page_); }
 
 void MainWindow::setPageFactory(PageFactory factory)
@@ -176,12 +180,18 @@ void MainWindow::modelChanged()
     const auto selected = model_.selectedDrive();
     const WindowModel::Requests requests = model_.requests();
     // Only changes count: the values found when the window was made were taken then.
-    if (requests.about != requests_.about) setPage(Page::about);
-    if (requests.settings != requests_.settings) setPage(Page::settings);
-    if (requests.drive != requests_.drive) setPage(Page::overview);
-    if (requests.scanShow != requests_.scanShow) setPage(Page::healthData);
+    {
+        const Transaction requested(Motion::snappy);
+        if (requests.about != requests_.about) setPage(Page::about);
+        if (requests.settings != requests_.settings) setPage(Page::settings);
+        if (requests.drive != requests_.drive) setPage(Page::overview);
+        if (requests.scanShow != requests_.scanShow) setPage(Page::healthData);
+    }
     requests_ = requests;
 
+    // Leaving About or Settings for another drive adds no animation of its
+    // own: a click on a drive row already switched with the snappy spring,
+    // a change of the store's own switches at once.
     const auto key = rowKey(selected);
     if (key != selectedKey_) {
         selectedKey_ = key;
@@ -192,6 +202,7 @@ void MainWindow::modelChanged()
         external_ = external;
         const bool keeps = page_ == Page::overview || page_ == Page::healthData || page_ == Page::report ||
                            !isDrivePage(page_);
+        const Transaction atOnce(std::nullopt);
         if (external.value_or(false) && !keeps) setPage(Page::overview);
     }
     background_->setSignal(signal(selected ? selected->tier : Tier::healthy, scheme_));
@@ -203,9 +214,17 @@ void MainWindow::rebuildPage()
     const auto selected = model_.selectedDrive();
     const std::string key = contentKey(selected, page_);
     if (key == shownKey_) return;
+    // A new drive or a new page replaces the view: the old one fades out
+    // rising 4 pt over the new one. Drawing the same content again (a theme
+    // switch, new page views) replaces nothing the person sees.
+    const bool replaces = !shownKey_.empty() && pageView_ && pageView_->objectName().toStdString() != key;
     shownKey_ = key;
     auto* layout = static_cast<QVBoxLayout*>(pageArea_->layout());
     if (pageView_) {
+        if (replaces) {
+            if (leaving_) leaving_->deleteLater();
+            leaving_ = Leaving::start(*pageView_, *pageArea_);
+        }
         pageView_->removeEventFilter(this);
         layout->removeWidget(pageView_);
         pageView_->deleteLater();
@@ -219,9 +238,13 @@ void MainWindow::rebuildPage()
         view->setObjectName(QString::fromStdString(key));
         if (!entersItself(page_)) new Enter(*view, 0);
         layout->addWidget(view, 0, Qt::AlignTop | Qt::AlignLeft);
+        // Shown now, not on a later turn of the event loop, so a switch that
+        // follows at once still has a page on screen to let leave.
+        view->show();
         view->installEventFilter(this);
         pageView_ = view;
     }
+    if (leaving_) leaving_->raise();
     measurePage();
 }
 

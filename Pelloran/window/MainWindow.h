@@ -16,6 +16,7 @@ class QLabel;
 
 namespace Pelloran {
 
+class Leaving;
 class Sidebar;
 class WindowBackground;
 class WindowButtons;
@@ -56,7 +57,9 @@ public:
     std::string contentKey() const;
 
     Page page() const { return page_; }
-    // Switches the page (the sidebar, the overview's links and the requests do).
+    // Switches the page (the sidebar, the overview's links and the requests
+    // do). The views that follow it animate with the open transaction's
+    // spring, if any (a click opens one with the snappy spring).
     void setPage(Page page);
     void setColorScheme(ColorScheme scheme);
     ColorScheme colorScheme() const { return scheme_; }
@@ -66,6 +69,8 @@ public:
     WindowButtons* windowButtons() const { return buttons_; }
     WindowBackground* background() const { return background_; }
     QWidget* pageView() const { return pageView_; }
+    // The page view being replaced, on its way out; none once it has gone.
+    Leaving* leavingPage() const;
     // The "Looking for drives…" line, shown while no drive is visible.
     QLabel* lookingLabel() const { return looking_; }
 
@@ -103,6 +108,7 @@ private:
     QWidget* pageHolder_;   // the scroller or, in a render run, the page area itself
     QWidget* pageArea_;     // 888 pt wide, padded 30/40/40/40
     QPointer<QWidget> pageView_;
+    QPointer<Leaving> leaving_;
     QLabel* looking_;
     WindowButtons* buttons_;
     WindowOnScreenRoot* onScreen_;

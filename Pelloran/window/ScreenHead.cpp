@@ -31,6 +31,9 @@ ScreenHead::ScreenHead(const QString& title, const QString& sub, QWidget* traili
     words->addWidget(title_);
     words->addWidget(sub_);
     row->addLayout(words, 1);
+    // The row is aligned at the bottom: beside a taller trailing view the
+    // title and sub-line sit at its foot, not spread over its height.
+    row->setAlignment(words, Qt::AlignBottom);
     if (trailing) {
         trailing->setParent(this);
         row->addWidget(trailing, 0, Qt::AlignBottom);

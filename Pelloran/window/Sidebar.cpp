@@ -3,9 +3,12 @@
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/kit/ConnectionIcon.h"
 #include "Pelloran/kit/EjectIcon.h"
+#include "Pelloran/kit/AnimatedValue.h"
+#include "Pelloran/kit/ButtonLook.h"
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/kit/RAIDLabel.h"
 #include "Pelloran/kit/Tier.h"
+#include "Pelloran/kit/Transaction.h"
 #include "Pelloran/model/CommonWording.h"
 #include "Pelloran/model/RAIDGroup.h"
 #include "Pelloran/window/PageIcon.h"
@@ -24,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace Pelloran {
 
@@ -80,64 +84,128 @@ private:
     QFont font_;
 };
 
-class SidebarPageRow : public QAbstractButton {
+// A row's title: regular when plain, medium when emphasised. The weights
+// cannot be blended, so while the emphasis moves the two cross-fade.
+void paintRowTitle(QPainter& painter, const QRectF& box, const QString& title, double emphasis, const QColor& plain,
+                   const QColor& strong)
+{
+    const QColor color = mixed(plain, strong, emphasis);
+    painter.save();
+    const double base = painter.opacity();
+    for (const bool medium : {false, true}) {
+        const double share = medium ? emphasis : 1 - emphasis;
+        if (share <= 0) continue;
+        const QFont font = Fonts::system(13, medium ? FontWeight::medium : FontWeight::regular);
+        painter.setFont(font);
+        painter.setPen(color);
+        painter.setOpacity(base * share);
+        const QString shown = QFontMetricsF(font).elidedText(title, Qt::ElideRight, box.width());
+        painter.drawText(box, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+    }
+    painter.restore();
+}
+
+// How a row moves to a new emphasis: along the spring when there is one and
+// no render run draws the final state, else at once.
+void emphasise(AnimatedValue& emphasis, bool on, std::optional<Motion::Spring> animation)
+{
+    const double target = on ? 1 : 0;
+    if (animation && !RenderRun::active()) emphasis.animateTo(target, *animation);
+    else emphasis.set(target);
+}
+
+class SidebarRow : public QAbstractButton {
 public:
-    SidebarPageRow(Page page, bool current, const Palette& palette, QWidget* parent)
-        : QAbstractButton(parent), page_(page), current_(current), palette_(palette)
+    explicit SidebarRow(QWidget* parent) : QAbstractButton(parent), emphasis_(0, [this] { update(); }) {}
+
+    double emphasis() const { return emphasis_.value(); }
+
+protected:
+    AnimatedValue emphasis_;
+};
+
+class SidebarPageRow : public SidebarRow {
+public:
+    SidebarPageRow(Page page, const Palette& palette, QWidget* parent)
+        : SidebarRow(parent), page_(page), palette_(palette)
     {
         setFixedHeight(Sidebar::rowHeight);
         setCursor(Qt::PointingHandCursor);
         setObjectName(QString::fromUtf8(rawValue(page).data(), static_cast<int>(rawValue(page).size())));
         setAccessibleName(QString::fromStdString(title(page)));
-        setCheckable(false);
+        // Checked stands for the current page, so screen readers say which
+        // page is shown; only the window's page sets it, never a click.
+        setCheckable(true);
     }
 
     bool isCurrent() const { return current_; }
 
+    void setCurrent(bool current, std::optional<Motion::Spring> animation)
+    {
+        setChecked(current);
+        if (current == current_) return;
+        current_ = current;
+        emphasise(emphasis_, current, animation);
+        update();
+    }
+
 protected:
+    void nextCheckState() override {}
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        const double t = emphasis();
         const double iconTop = (height() - 15) / 2.0;
-        paintPageIcon(painter, page_, QRectF(sidePadding, iconTop, 15, 15), current_ ? palette_.violet : palette_.ink3);
-        const QFont font = Fonts::system(13, current_ ? FontWeight::medium : FontWeight::regular);
-        painter.setFont(font);
-        painter.setPen(current_ ? palette_.ink : palette_.ink2);
+        paintPageIcon(painter, page_, QRectF(sidePadding, iconTop, 15, 15), mixed(palette_.ink3, palette_.violet, t));
         const QRectF textBox(sidePadding + 15 + 10, 0, width() - (sidePadding + 15 + 10) - sidePadding, height());
-        const QString shown = QFontMetricsF(font).elidedText(QString::fromStdString(title(page_)), Qt::ElideRight,
-                                                             textBox.width());
-        painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+        paintRowTitle(painter, textBox, QString::fromStdString(title(page_)), t, palette_.ink2, palette_.ink);
     }
 
 private:
     Page page_;
-    bool current_;
+    bool current_ = false;
     Palette palette_;
 };
 
-class SidebarDriveRow : public QAbstractButton {
+class SidebarDriveRow : public SidebarRow {
 public:
-    SidebarDriveRow(const DriveSummary& drive, bool selected, bool ejectMark, ColorScheme scheme,
-                    const Palette& palette, Sidebar& sidebar, QWidget* parent)
-        : QAbstractButton(parent), drive_(drive), selected_(selected), ejectMark_(ejectMark), scheme_(scheme),
-          palette_(palette), sidebar_(sidebar)
+    SidebarDriveRow(const DriveSummary& drive, ColorScheme scheme, const Palette& palette, Sidebar& sidebar,
+                    QWidget* parent)
+        : SidebarRow(parent), drive_(drive), scheme_(scheme), palette_(palette), sidebar_(sidebar)
     {
         setFixedHeight(Sidebar::rowHeight);
         setCursor(Qt::PointingHandCursor);
         setObjectName(QString::fromStdString(drive.listKey()));
-        setAccessibleName(QString::fromStdString(formatted(
-            "%@, %@, %@", {drive.name, drive.connectionLine(), name(drive.tier)})));
         connect(this, &QAbstractButton::clicked, this, [this] { sidebar_.clickDrive(drive_); });
+        setDrive(drive, false);
     }
 
     const DriveSummary& drive() const { return drive_; }
     bool isSelected() const { return selected_; }
     bool showsEjectMark() const { return ejectMark_; }
 
-protected:
-    QFont nameFont() const { return Fonts::system(13, selected_ ? FontWeight::medium : FontWeight::regular); }
+    // The row keeps its place while its drive's facts change (a USB drive
+    // that comes back under a new identifier keeps its row key).
+    void setDrive(const DriveSummary& drive, bool ejectMark)
+    {
+        drive_ = drive;
+        ejectMark_ = ejectMark;
+        setAccessibleName(QString::fromStdString(formatted(
+            "%@, %@, %@", {drive.name, drive.connectionLine(), name(drive.tier)})));
+        update();
+    }
 
+    void setSelected(bool selected, std::optional<Motion::Spring> animation)
+    {
+        if (selected == selected_) return;
+        selected_ = selected;
+        emphasise(emphasis_, selected, animation);
+        update();
+    }
+
+protected:
     QFont tagFont() const
     {
         QFont font = Fonts::monospaced(9.5, FontWeight::medium);
@@ -164,8 +232,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         if (ejectMark_) painter.setOpacity(0.55);
+        const double t = emphasis();
         QColor signalColor = signal(drive_.tier, scheme_).color();
-        signalColor.setAlphaF(selected_ ? 1.0f : 0.7f);
+        signalColor.setAlphaF(static_cast<float>(0.7 + 0.3 * t));
         paintConnectionIcon(painter, iconBox(), drive_.kind, signalColor);
 
         const QRectF tag = tagBox();
@@ -183,13 +252,8 @@ protected:
         // The name is the drive's own, drawn as plain text on one line.
         const double nameLeft = iconBox().right() + 10;
         const double nameWidth = std::max(0.0, trailing - nameLeft);
-        const QFont font = nameFont();
-        painter.setFont(font);
-        painter.setPen(selected_ ? palette_.ink : palette_.ink2);
-        const QString shown =
-            QFontMetricsF(font).elidedText(QString::fromStdString(drive_.name), Qt::ElideRight, nameWidth);
-        painter.drawText(QRectF(nameLeft, 0, nameWidth, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                         shown);
+        paintRowTitle(painter, QRectF(nameLeft, 0, nameWidth, height()), QString::fromStdString(drive_.name), t,
+                      palette_.ink2, palette_.ink);
     }
 
     bool event(QEvent* event) override
@@ -224,8 +288,8 @@ protected:
 
 private:
     DriveSummary drive_;
-    bool selected_;
-    bool ejectMark_;
+    bool selected_ = false;
+    bool ejectMark_ = false;
     ColorScheme scheme_;
     Palette palette_;
     Sidebar& sidebar_;
@@ -290,12 +354,14 @@ void Sidebar::perform(const MenuItem::Action action, const DriveSummary& drive)
 
 void Sidebar::clickDrive(const DriveSummary& drive)
 {
+    const Transaction click(Motion::snappy);
     model_.setSelectedID(drive.id);
     if (!isDrivePage(page_)) go(Page::overview);
 }
 
 void Sidebar::go(Page page)
 {
+    const Transaction click(Motion::snappy);
     if (pageRequest_) pageRequest_(page);
     else setPage(page);
 }
@@ -311,6 +377,16 @@ void Sidebar::setColorScheme(ColorScheme scheme)
 {
     scheme_ = scheme;
     palette_ = Palette(scheme);
+    // The rows are drawn again in the new colours.
+    for (auto* table : {&driveRows_, &pageRows_}) {
+        for (const auto& [key, row] : *table) {
+            listLayout_->removeWidget(row);
+            row->hide();
+            row->setParent(nullptr);
+            row->deleteLater();
+        }
+        table->clear();
+    }
     if (footer_) footer_->setTheme(palette_);
     reload();
 }
@@ -331,23 +407,73 @@ void Sidebar::addHeading(const char* key, bool first)
     listLayout_->addWidget(new SidebarHeading(upper(text(key)), first, palette_, list_));
 }
 
-void Sidebar::addDriveRow(const DriveSummary& drive, bool selected)
+void Sidebar::addDriveRow(const DriveSummary& drive, bool selected, std::optional<Motion::Spring> animation,
+                          std::map<std::string, QAbstractButton*>& kept)
 {
     const bool mark = marksEject(model_.ejectState(drive.id), drive);
-    listLayout_->addWidget(new SidebarDriveRow(drive, selected, mark, scheme_, palette_, *this, list_));
+    const std::string key = drive.listKey();
+    SidebarDriveRow* row = nullptr;
+    if (kept.count(key) > 0) {
+        // Two drives under one row key: the second gets a row of its own for
+        // this evaluation only (rows outside the table go at the next one).
+        row = new SidebarDriveRow(drive, scheme_, palette_, *this, list_);
+        row->setDrive(drive, mark);
+        row->setSelected(selected, std::nullopt);
+        listLayout_->addWidget(row);
+        return;
+    }
+    if (const auto found = driveRows_.find(key); found != driveRows_.end()) {
+        row = static_cast<SidebarDriveRow*>(found->second);
+        row->setDrive(drive, mark);
+        row->setSelected(selected, animation);
+    } else {
+        // A row that was not there before shows its state at once.
+        row = new SidebarDriveRow(drive, scheme_, palette_, *this, list_);
+        row->setDrive(drive, mark);
+        row->setSelected(selected, std::nullopt);
+    }
+    kept.emplace(key, row);
+    listLayout_->addWidget(row);
 }
 
-void Sidebar::addPageRow(Page page)
+void Sidebar::addPageRow(Page page, std::optional<Motion::Spring> animation,
+                         std::map<std::string, QAbstractButton*>& kept)
 {
-    auto* row = new SidebarPageRow(page, page == page_, palette_, list_);
-    connect(row, &QAbstractButton::clicked, this, [this, page] { go(page); });
+    const std::string key(rawValue(page));
+    SidebarPageRow* row = nullptr;
+    if (const auto found = pageRows_.find(key); found != pageRows_.end()) {
+        row = static_cast<SidebarPageRow*>(found->second);
+        row->setCurrent(page == page_, animation);
+    } else {
+        row = new SidebarPageRow(page, palette_, list_);
+        row->setCurrent(page == page_, std::nullopt);
+        connect(row, &QAbstractButton::clicked, this, [this, page] { go(page); });
+    }
+    kept.emplace(key, row);
     listLayout_->addWidget(row);
+}
+
+std::optional<double> Sidebar::rowEmphasis(const std::string& rowName) const
+{
+    for (const auto* rows : {&driveRows_, &pageRows_}) {
+        if (const auto found = rows->find(rowName); found != rows->end()) {
+            return static_cast<const SidebarRow*>(found->second)->emphasis();
+        }
+    }
+    return std::nullopt;
 }
 
 void Sidebar::reload()
 {
+    // Drive and page rows stay from one evaluation to the next (so a change
+    // of selection can move along its spring); headings and RAID labels are
+    // drawn afresh.
+    std::set<const QWidget*> lasting;
+    for (const auto* table : {&driveRows_, &pageRows_}) {
+        for (const auto& entry : *table) lasting.insert(entry.second);
+    }
     while (QLayoutItem* item = listLayout_->takeAt(0)) {
-        delete item->widget();
+        if (lasting.count(item->widget()) == 0) delete item->widget();
         delete item;
     }
     const std::vector<DriveSummary> drives = model_.drives();
@@ -355,10 +481,25 @@ void Sidebar::reload()
     const auto isSelected = [&](const DriveSummary& drive) {
         return isDrivePage(page_) && selected && selected->listKey() == drive.listKey();
     };
+    const bool external = selected && selected->kind != DriveSummary::Kind::internalSSD;
+    // Whatever changes together with a switch of the selection between the
+    // computer's own drive and any other changes at once (and so does what
+    // a transaction without animation changes). Otherwise drive rows follow
+    // the transaction of the change (a click's snappy spring), and page rows
+    // move to a new current page with the snappy spring of their own accord.
+    const bool externalSwitched = shownExternal_ && *shownExternal_ != external;
+    shownExternal_ = external;
+    const std::optional<Motion::Spring> driveAnimation =
+        externalSwitched ? std::nullopt : Transaction::animation();
+    const std::optional<Motion::Spring> pageAnimation = externalSwitched || Transaction::disablesAnimation()
+                                                            ? std::nullopt
+                                                            : std::optional<Motion::Spring>(Motion::snappy);
 
+    std::map<std::string, QAbstractButton*> keptDrives;
+    std::map<std::string, QAbstractButton*> keptPages;
     addHeading("Drives", true);
     for (const DriveSummary& drive : drives) {
-        if (!drive.raid) addDriveRow(drive, isSelected(drive));
+        if (!drive.raid) addDriveRow(drive, isSelected(drive), driveAnimation, keptDrives);
     }
     for (const RAIDGroup& group : RAIDGroup::groups(drives)) {
         const std::optional<DriveKit::RAIDInfo> facts =
@@ -369,15 +510,37 @@ void Sidebar::reload()
         holderLayout->addWidget(
             new RAIDLabel(raidLabelText(group.name, group.level, group.status, facts), palette_, 9.5, holder));
         listLayout_->addWidget(holder);
-        for (const DriveSummary& member : group.drives) addDriveRow(member, isSelected(member));
+        for (const DriveSummary& member : group.drives) {
+            addDriveRow(member, isSelected(member), driveAnimation, keptDrives);
+        }
     }
 
     addHeading("Insights", false);
-    const bool external = selected && selected->kind != DriveSummary::Kind::internalSSD;
-    for (const Page page : insightPages(external)) addPageRow(page);
+    for (const Page page : insightPages(external)) addPageRow(page, pageAnimation, keptPages);
     addHeading("Tools", false);
-    addPageRow(Page::healthData);
-    addPageRow(Page::report);
+    addPageRow(Page::healthData, pageAnimation, keptPages);
+    addPageRow(Page::report, pageAnimation, keptPages);
+
+    // Rows no longer listed go; the rest keep the list's order among the
+    // column's children too (what reads them in order finds them so).
+    for (auto* table : {&driveRows_, &pageRows_}) {
+        const auto& kept = table == &driveRows_ ? keptDrives : keptPages;
+        for (const auto& [key, row] : *table) {
+            if (kept.find(key) != kept.end()) continue;
+            // The row may be the one whose click led here: it goes once the click is over.
+            row->hide();
+            row->setParent(nullptr);
+            row->deleteLater();
+        }
+    }
+    driveRows_ = std::move(keptDrives);
+    pageRows_ = std::move(keptPages);
+    for (int index = 0; index < listLayout_->count(); ++index) {
+        if (QWidget* widget = listLayout_->itemAt(index)->widget()) {
+            widget->raise();
+            widget->show();
+        }
+    }
 
     updateFooter();
     list_->setFixedWidth(columnWidth);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Pelloran/kit/ColorScheme.h"
+#include "Pelloran/kit/Motion.h"
 #include "Pelloran/kit/Palette.h"
 #include "Pelloran/window/Page.h"
 #include "Pelloran/window/WindowModel.h"
@@ -8,6 +9,7 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,8 +63,14 @@ public:
     std::vector<MenuItem> menuItems(const DriveSummary& drive) const;
     void perform(const MenuItem::Action action, const DriveSummary& drive);
 
-    // A drive click: selects it and leaves About or Settings for the overview.
+    // A drive click: selects it and leaves About or Settings for the
+    // overview, both with the snappy spring.
     void clickDrive(const DriveSummary& drive);
+
+    // How far a row (by its name: a drive's row key, a page's raw value)
+    // stands selected now: 0 plain, 1 selected or current, in between while
+    // it changes; none for a row not listed.
+    std::optional<double> rowEmphasis(const std::string& rowName) const;
 
     double listHeight() const { return listHeight_; }
     double footerHeight() const { return footerHeight_; }
@@ -83,8 +91,10 @@ private:
     void footerMeasured(double height);
     void publish();
     void addHeading(const char* key, bool first);
-    void addDriveRow(const DriveSummary& drive, bool selected);
-    void addPageRow(Page page);
+    void addDriveRow(const DriveSummary& drive, bool selected, std::optional<Motion::Spring> animation,
+                     std::map<std::string, QAbstractButton*>& kept);
+    void addPageRow(Page page, std::optional<Motion::Spring> animation,
+                    std::map<std::string, QAbstractButton*>& kept);
     void updateFooter();
 
     WindowModel& model_;
@@ -99,6 +109,11 @@ private:
     SidebarFooter* footer_ = nullptr;
     double listHeight_ = 0;
     double footerHeight_ = 0;
+    // The rows that stay from one evaluation to the next, by name.
+    std::map<std::string, QAbstractButton*> driveRows_;
+    std::map<std::string, QAbstractButton*> pageRows_;
+    // Whether the selection shown is another drive than the computer's own.
+    std::optional<bool> shownExternal_;
 };
 
 } // namespace Pelloran

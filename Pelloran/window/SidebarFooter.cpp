@@ -2,9 +2,12 @@
 
 #include "DriveKit/text/HealthText.h"
 #include "Pelloran/catalog/PelloranText.h"
+#include "Pelloran/kit/ButtonLook.h"
 #include "Pelloran/kit/FalconLogo.h"
 #include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/Transaction.h"
 #include "Pelloran/window/PageIcon.h"
+#include "Pelloran/window/RenderRun.h"
 #include "Support/Locale.h"
 #include "Support/NumberText.h"
 
@@ -166,7 +169,8 @@ SidebarFooter::CostLine SidebarFooter::costLine(std::uint64_t ownBytes, std::opt
 
 SidebarFooter::SidebarFooter(const Palette& palette, std::function<void(Page)> go,
                              std::function<void(double)> measured, QWidget* parent)
-    : QWidget(parent), palette_(palette), go_(std::move(go)), measured_(std::move(measured))
+    : QWidget(parent), palette_(palette), go_(std::move(go)), measured_(std::move(measured)),
+      gearLit_(0, [this] { gear_->update(); })
 {
     logo_ = new FooterLogo(this);
     gear_ = new FooterGear(*this);
@@ -196,6 +200,12 @@ void SidebarFooter::setPage(Page page)
 {
     if (page_ == page) return;
     page_ = page;
+    // The gear follows a click's transaction; a page change outside one (or
+    // in a render run) recolours it at once.
+    const double target = page == Page::settings ? 1 : 0;
+    const auto animation = Transaction::animation();
+    if (animation && !RenderRun::active()) gearLit_.animateTo(target, *animation);
+    else gearLit_.set(target);
     gear_->update();
 }
 
@@ -206,7 +216,7 @@ void SidebarFooter::setTheme(const Palette& palette)
     gear_->update();
 }
 
-QColor SidebarFooter::gearColor() const { return page_ == Page::settings ? palette_.violet : palette_.ink3; }
+QColor SidebarFooter::gearColor() const { return mixed(palette_.ink3, palette_.violet, gearLit_.value()); }
 
 double SidebarFooter::lineWidth(double width) const
 {

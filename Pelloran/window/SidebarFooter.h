@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Pelloran/kit/AnimatedValue.h"
 #include "Pelloran/kit/Palette.h"
 #include "Pelloran/window/Page.h"
 
@@ -39,7 +40,8 @@ public:
     const CostLine& line() const { return line_; }
     QAbstractButton* logoButton() const { return logo_; }
     QAbstractButton* gearButton() const { return gear_; }
-    // The gear's colour now: violet on the Settings page, else ink3.
+    // The gear's colour now: violet on the Settings page, else ink3 (in
+    // between while it changes along a click's spring).
     QColor gearColor() const;
 
     bool hasHeightForWidth() const override { return true; }
@@ -65,6 +67,7 @@ private:
     QAbstractButton* logo_;
     QAbstractButton* gear_;
     double reported_ = 0;
+    AnimatedValue gearLit_; // 1 on the Settings page
 };
 
 } // namespace Pelloran

@@ -3,6 +3,7 @@
 #include "Pelloran/kit/ButtonLook.h"
 #include "Pelloran/kit/Palette.h"
 #include "Pelloran/window/RenderRun.h"
+#include "Pelloran/window/Sky.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QRadialGradient>
@@ -52,13 +53,19 @@ void WindowBackground::setColorScheme(ColorScheme scheme)
     update();
 }
 
+double WindowBackground::skyOpacity(ColorScheme scheme) { return scheme == ColorScheme::dark ? 0.75 : 0.9; }
+
 void WindowBackground::paint(QPainter& painter, const QSizeF& size, const QColor& signal, ColorScheme scheme)
 {
     const Palette palette(scheme);
     const bool dark = scheme == ColorScheme::dark;
     painter.save();
-    painter.setClipRect(QRectF(QPointF(0, 0), size));
+    painter.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
     painter.fillRect(QRectF(QPointF(0, 0), size), palette.window);
+    painter.save();
+    painter.setOpacity(painter.opacity() * skyOpacity(scheme));
+    Sky::paint(painter, skyFrame, dark);
+    painter.restore();
     glow(painter, QRectF(-40, -320, 1000, 840), 420, signal, dark ? 0.2 : 0.13);
     glow(painter, QRectF(size.width() - 640, size.height() - 320, 900, 700), 340, palette.orange, dark ? 0.1 : 0.08);
     painter.restore();
@@ -66,6 +73,8 @@ void WindowBackground::paint(QPainter& painter, const QSizeF& size, const QColor
 
 void WindowBackground::paintEvent(QPaintEvent*)
 {
+    // Qt limits the painting to the area to be drawn again, so a child's
+    // small animation repaints only the sky behind it.
     QPainter painter(this);
     const double t = blend_.value();
     const OKLab shown{from_.l + (signal_.l - from_.l) * t, from_.a + (signal_.a - from_.a) * t,

@@ -10,9 +10,10 @@ class QPainter;
 
 namespace Pelloran {
 
-// The window's tinted background: the theme's window colour, a glow in the
-// selected drive's signal colour over the top left and a faint orange glow
-// in the bottom right. A new tint eases in with the smooth spring.
+// The window's tinted background: the theme's window colour, the sky
+// backdrop, a glow in the selected drive's signal colour over the top left
+// and a faint orange glow in the bottom right. A new tint eases in with the
+// smooth spring.
 class WindowBackground : public QWidget {
 public:
     WindowBackground(OKLab signal, ColorScheme scheme, QWidget* parent = nullptr);
@@ -20,6 +21,10 @@ public:
     void setSignal(OKLab signal);
     void setColorScheme(ColorScheme scheme);
     OKLab signal() const { return signal_; }
+
+    // Where the sky lies (its top-left corner off the window's) and how strongly it shows.
+    static constexpr QRectF skyFrame{-90, -70, 1300, 1140};
+    static double skyOpacity(ColorScheme scheme);
 
     // Paints the background for a given tint into an area of the given size.
     static void paint(QPainter& painter, const QSizeF& size, const QColor& signal, ColorScheme scheme);

@@ -58,6 +58,8 @@ public:
     void fitHeight(QWidget& window, bool animate, double target);
 
     bool hasPendingFit() const;
+    // The fit easing the window into place now, if any.
+    QPropertyAnimation* runningFit() const { return running_; }
     // Runs a waiting fit now (tests, instead of waiting for the timer).
     void runPendingFit();
 

@@ -3,6 +3,7 @@
 #include "Pelloran/kit/OKLab.h"
 #include "Pelloran/kit/Palette.h"
 #include "Pelloran/kit/Tier.h"
+#include "Pelloran/kit/Transaction.h"
 
 #include "TestSupport/TestSupport.h"
 
@@ -197,6 +198,31 @@ TEST(Motion, CriticallyDampedSprings)
     // Every spring has the same shape, scaled in time by its response.
     EXPECT_NEAR(Motion::slow.settleSeconds() / Motion::quick.settleSeconds(), 1.0 / 0.16, 1e-9);
     EXPECT_NEAR(Motion::slow.progress(0.5), Motion::quick.progress(0.08), 1e-12);
+}
+
+TEST(Transaction, TheInnermostOpenTransactionDecides)
+{
+    EXPECT_FALSE(Transaction::animation());
+    EXPECT_FALSE(Transaction::disablesAnimation()) << "outside any transaction views keep their own animations";
+    {
+        const Transaction click(Motion::snappy);
+        ASSERT_TRUE(Transaction::animation());
+        EXPECT_EQ(Transaction::animation()->responseSeconds, 0.3);
+        EXPECT_FALSE(Transaction::disablesAnimation());
+        {
+            const Transaction atOnce(std::nullopt);
+            EXPECT_FALSE(Transaction::animation());
+            EXPECT_TRUE(Transaction::disablesAnimation());
+            {
+                const Transaction inner(Motion::quick);
+                EXPECT_EQ(Transaction::animation()->responseSeconds, 0.16);
+            }
+            EXPECT_TRUE(Transaction::disablesAnimation()) << "closing a transaction restores the one around it";
+        }
+        EXPECT_EQ(Transaction::animation()->responseSeconds, 0.3);
+    }
+    EXPECT_FALSE(Transaction::animation());
+    EXPECT_FALSE(Transaction::disablesAnimation());
 }
 
 TEST(Fonts, TrackingIsLeftOutForScriptsThatBreakWhenSpaced)

@@ -1,10 +1,13 @@
 #include "FixedWindowModel.h"
 
 #include "Pelloran/kit/Palette.h"
+#include "Pelloran/kit/Tier.h"
 #include "Pelloran/window/MainWindow.h"
 #include "Pelloran/window/RenderRun.h"
 #include "Pelloran/window/Sidebar.h"
 #include "Pelloran/window/SidebarFooter.h"
+#include "Pelloran/window/Sky.h"
+#include "Pelloran/window/WindowBackground.h"
 #include "Pelloran/window/WindowButtons.h"
 #include "Pelloran/window/WindowChrome.h"
 #include "Pelloran/window/WindowMetrics.h"
@@ -127,4 +130,47 @@ TEST(MainWindowRender, BothThemesOnTheSampleMachines)
             EXPECT_LT(close.red() - close.green(), 40) << label;
         }
     }
+}
+
+TEST(MainWindowRender, TheSkyBehindBothThemes)
+{
+    for (const bool dark : {true, false}) {
+        const char* label = dark ? "void" : "lab";
+        const QImage& sky = Sky::image(dark);
+        ASSERT_EQ(sky.size(), QSize(2600, 2280)) << "1300 x 1140 pt at scale 2";
+        EXPECT_EQ(sky.devicePixelRatio(), 2);
+        // It fades out towards its bottom edge, so the backdrop ends without a seam.
+        for (int x = 0; x < sky.width(); x += 50) EXPECT_EQ(sky.pixelColor(x, sky.height() - 1).alpha(), 0) << label;
+        EXPECT_GT(sky.pixelColor(1300, 100).alpha(), 200) << label << ": it covers the top";
+
+        // The background as the window draws it, taller than the sky reaches.
+        const ColorScheme scheme = dark ? ColorScheme::dark : ColorScheme::light;
+        const Palette palette(scheme);
+        const QSizeF size(1120, 1200);
+        QImage image((size * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        {
+            QPainter painter(&image);
+            WindowBackground::paint(painter, size, signal(Tier::healthy, scheme).color(), scheme);
+        }
+        image.save(QString::fromStdString((renderFolder() / (std::string("window-background-") + label + ".png")).string()));
+        // Seen over the page area at the top right, away from the glows.
+        EXPECT_GT(distance(at(image, 1000, 60), palette.window), 12) << label << ": the sky shows";
+        // Where the sky's frame ends (1070 pt down) nothing steps.
+        for (const double x : {300.0, 700.0, 1100.0}) {
+            EXPECT_LE(distance(at(image, x, 1068), at(image, x, 1072)), 3) << label << " at x " << x;
+        }
+    }
+    // The night sky has stars: small points clearly brighter than the haze around them.
+    const QImage& night = Sky::image(true);
+    int stars = 0;
+    for (int y = 4; y < 1200; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(night.constScanLine(y));
+        const auto* above = reinterpret_cast<const QRgb*>(night.constScanLine(y - 4));
+        for (int x = 4; x < night.width(); ++x) {
+            const int here = qGray(line[x]);
+            if (here > 90 && here > qGray(line[x - 4]) + 40 && here > qGray(above[x]) + 40) ++stars;
+        }
+    }
+    EXPECT_GT(stars, 60);
 }

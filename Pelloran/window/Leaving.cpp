@@ -1,0 +1,131 @@
+#include "Pelloran/window/Leaving.h"
+
+#include "Pelloran/window/RenderRun.h"
+
+#include <QtCore/QEvent>
+#include <QtGui/QPaintEvent>
+#include <QtGui/QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Pelloran {
+
+Leaving::Look Leaving::look(double progress)
+{
+    const double p = std::clamp(std::isfinite(progress) ? progress : 1.0, 0.0, 1.0);
+    return Look{1 - p, -riseOffset * p, 1 - p};
+}
+
+Leaving* Leaving::start(QWidget& content, QWidget& host, std::function<void()> stepped)
+{
+    if (RenderRun::active() || !content.isVisible() || content.width() <= 0 || content.height() <= 0) return nullptr;
+    if (&content != &host && !host.isAncestorOf(&content)) return nullptr;
+    QPixmap picture = content.grab();
+    if (picture.isNull()) return nullptr;
+    return new Leaving(std::move(picture), host, content.mapTo(&host, QPoint(0, 0)), std::move(stepped));
+}
+
+Leaving::Leaving(QPixmap picture, QWidget& host, QPoint at, std::function<void()> stepped)
+    : QWidget(&host), picture_(std::move(picture)), stepped_(std::move(stepped)), progress_(0, [this] { step(); })
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    const QSizeF size = picture_.deviceIndependentSize();
+    // Room above for the rise.
+    const int rise = static_cast<int>(std::ceil(riseOffset));
+    setGeometry(at.x(), at.y() - rise, static_cast<int>(std::ceil(size.width())),
+                static_cast<int>(std::ceil(size.height())) + rise);
+    show();
+    raise();
+    progress_.animateTo(1, Motion::quick);
+}
+
+void Leaving::step()
+{
+    update();
+    if (stepped_) stepped_();
+    if (finished()) {
+        hide();
+        deleteLater();
+    }
+}
+
+void Leaving::paintEvent(QPaintEvent*)
+{
+    const Look now = look(progress());
+    if (now.opacity <= 0) return;
+    QPainter painter(this);
+    painter.setOpacity(now.opacity);
+    painter.drawPixmap(QPointF(0, std::ceil(riseOffset) + now.offsetY), picture_);
+}
+
+LeavingSlot::LeavingSlot(QWidget* parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void LeavingSlot::setContent(QWidget* content)
+{
+    if (content == content_) return;
+    if (content_) {
+        content_->removeEventFilter(this);
+        if (leaving_) leaving_->deleteLater(); // one picture at a time: the newest leaves
+        leaving_ = Leaving::start(*content_, *this, [this] {
+            updateGeometry();
+            layOut();
+        });
+        content_->hide();
+        content_->deleteLater();
+    }
+    content_ = content;
+    if (content_) {
+        content_->setParent(this);
+        content_->installEventFilter(this);
+        content_->show();
+    }
+    if (leaving_) leaving_->raise();
+    layOut();
+    updateGeometry();
+}
+
+int LeavingSlot::contentHeight(int width) const
+{
+    if (!content_) return 0;
+    if (content_->hasHeightForWidth()) return content_->heightForWidth(width);
+    return std::max(content_->sizeHint().height(), content_->minimumHeight());
+}
+
+int LeavingSlot::heightForWidth(int width) const
+{
+    int height = contentHeight(width);
+    if (leaving_ && !leaving_->finished()) {
+        height = std::max(height, static_cast<int>(std::ceil(leaving_->remainingHeight())));
+    }
+    return height;
+}
+
+QSize LeavingSlot::sizeHint() const
+{
+    const int width = content_ ? content_->sizeHint().width() : 0;
+    return QSize(width, heightForWidth(this->width() > 0 ? this->width() : width));
+}
+
+void LeavingSlot::resizeEvent(QResizeEvent*) { layOut(); }
+
+bool LeavingSlot::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == content_ && event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        layOut();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LeavingSlot::layOut()
+{
+    if (content_) content_->setGeometry(0, 0, width(), contentHeight(width()));
+}
+
+} // namespace Pelloran
