@@ -3,13 +3,11 @@
 #include "DriveKit/discovery/Discovery.h"
 #include "DriveKit/discovery/ShownMachine.h"
 #include "Pelloran/app/AppPages.h"
+#include "Pelloran/app/MachineReading.h"
 #include "Pelloran/app/StoreWindowModel.h"
 #include "Pelloran/kit/ColorScheme.h"
 #include "Pelloran/launch/DisplayCheck.h"
 #include "Pelloran/launch/LaunchHooks.h"
-#include "Pelloran/model/DriveLine.h"
-#include "Pelloran/model/DriveReadPass.h"
-#include "Pelloran/model/FinishSummary.h"
 #include "Pelloran/scenes/MenuBarLabel.h"
 #include "Pelloran/shell/AppDelegate.h"
 #include "Pelloran/shell/AppRestart.h"
@@ -33,9 +31,7 @@
 #include "Platform/login/RecordingLoginItem.h"
 #include "Platform/notifications/FreedesktopNotifications.h"
 #include "Platform/notifications/RecordingNotifications.h"
-#include "Platform/smart/BlockStatistics.h"
 #include "Platform/smart/SMARTClients.h"
-#include "Platform/system/SystemInfo.h"
 #include "Support/Wording.h"
 #include "Support/Logger.h"
 
@@ -207,13 +203,6 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     Prefs prefs(defaults, *loginItem);
     Notifier notifier(defaults, *notifications, clock, nullptr, [] { return randomUUID(); });
 
-    auto services = DriveReadPass::Services::forMachine(machine);
-    if (!services.ok()) {
-        std::fprintf(stderr, "pelloran: %s\n", services.error().c_str());
-        return 1;
-    }
-    auto pass = std::make_shared<const DriveReadPass>(std::move(services).value());
-
     // The queue outlives the waiting thread, which posts into it.
     MainThreadQueue queue;
     Support::ThreadScheduler waiting(clock);
@@ -225,18 +214,13 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     environment.scheduler = &scheduler;
     environment.queue = &queue;
     environment.background = &background;
-    environment.readDrives = [pass](const USBReports& reports, bool readLiveATA) {
-        auto read = pass->run(reports, readLiveATA);
-        return DriveReading{std::move(read.summaries), std::move(read.staleReportKeys)};
-    };
-    environment.lineWording.driveLine = driveLine;
-    environment.lineWording.raidSentence = raidSentence;
-    environment.forecastSentence = forecastSentence;
+    if (const auto read = readMachine(environment, machine, clock); !read.ok()) {
+        std::fprintf(stderr, "pelloran: %s\n", read.error().c_str());
+        return 1;
+    }
     environment.prefs = &prefs;
     environment.defaults = &defaults;
     environment.notifier = &notifier;
-    environment.systemInfo = Platform::SystemInfo::forMachine(machine, clock);
-    environment.blockStatistics = Platform::BlockStatistics::forMachine(machine);
     if (auto arbiter = Platform::DiskArb::forMachine(machine, clock, scheduler); arbiter.ok()) {
         environment.diskArb = arbiter.value();
     } else {
