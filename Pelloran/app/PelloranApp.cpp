@@ -280,6 +280,10 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         label = std::make_unique<MenuBarLabel>(model, prefs, actions);
     }
     delegate.didFinishLaunching(facts);
+    // The main window is shown at launch, as the window scene is; the step
+    // below opens it only when it is not visible by then. A login-item launch
+    // keeps to the tray item, and a scan demo opens no main window.
+    if (!facts.isScanDemo && !delegate.launchedAsLoginItem()) openMainWindow();
 
     // The start-up: the store, the links that waited, then the main window 0.3 s later.
     QTimer::singleShot(0, [&] {
