@@ -3,6 +3,7 @@
 #include "DriveKit/discovery/Discovery.h"
 #include "DriveKit/discovery/ShownMachine.h"
 #include "Pelloran/app/AppPages.h"
+#include "Pelloran/app/FirstFrame.h"
 #include "Pelloran/app/MachineReading.h"
 #include "Pelloran/app/StoreWindowModel.h"
 #include "Pelloran/kit/ColorScheme.h"
@@ -302,6 +303,19 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
             }
         });
     });
+
+    // The start-up diagnostic (bench/startup times it): one line, then quit,
+    // after the first frame of the main window that shows the store's first read.
+    std::unique_ptr<FirstFrame> firstFrame;
+    if (LaunchFacts::hasArgument(arguments, FirstFrame::quitArgument)) {
+        firstFrame = std::make_unique<FirstFrame>(
+            window, [&store] { return store.lastRefresh().has_value(); },
+            [&store] {
+                std::printf("first frame of the main window, drives listed: %zu\n", store.drives().size());
+                std::fflush(stdout);
+                QApplication::quit();
+            });
+    }
 
     const int status = QApplication::exec();
     prefs.removeObserver(appearanceObserver);
