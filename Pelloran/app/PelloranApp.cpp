@@ -4,6 +4,8 @@
 #include "DriveKit/discovery/ShownMachine.h"
 #include "Pelloran/app/AppPages.h"
 #include "Pelloran/app/DockWindows.h"
+#include "Pelloran/app/FirstFrame.h"
+#include "Pelloran/app/MachineReading.h"
 #include "Pelloran/app/QuitSignals.h"
 #include "Pelloran/app/StoreWindowModel.h"
 #include "Pelloran/benchmark/TestFileCleanup.h"
@@ -12,9 +14,6 @@
 #include "Pelloran/kit/ColorScheme.h"
 #include "Pelloran/launch/DisplayCheck.h"
 #include "Pelloran/launch/LaunchHooks.h"
-#include "Pelloran/model/DriveLine.h"
-#include "Pelloran/model/DriveReadPass.h"
-#include "Pelloran/model/FinishSummary.h"
 #include "Pelloran/scenes/MenuBarLabel.h"
 #include "Pelloran/shell/AppDelegate.h"
 #include "Pelloran/shell/AppLanguage.h"
@@ -45,9 +44,7 @@
 #include "Platform/login/RecordingLoginItem.h"
 #include "Platform/notifications/FreedesktopNotifications.h"
 #include "Platform/notifications/RecordingNotifications.h"
-#include "Platform/smart/BlockStatistics.h"
 #include "Platform/smart/SMARTClients.h"
-#include "Platform/system/SystemInfo.h"
 #include "Support/Wording.h"
 #include "Support/Logger.h"
 
@@ -253,13 +250,6 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     Prefs prefs(defaults, *loginItem);
     Notifier notifier(defaults, *notifications, clock, nullptr, [] { return randomUUID(); });
 
-    auto services = DriveReadPass::Services::forMachine(machine);
-    if (!services.ok()) {
-        std::fprintf(stderr, "pelloran: %s\n", services.error().c_str());
-        return 1;
-    }
-    auto pass = std::make_shared<const DriveReadPass>(std::move(services).value());
-
     // The queue outlives the waiting thread, which posts into it.
     MainThreadQueue queue;
     Support::ThreadScheduler waiting(clock);
@@ -271,18 +261,13 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     environment.scheduler = &scheduler;
     environment.queue = &queue;
     environment.background = &background;
-    environment.readDrives = [pass](const USBReports& reports, bool readLiveATA) {
-        auto read = pass->run(reports, readLiveATA);
-        return DriveReading{std::move(read.summaries), std::move(read.staleReportKeys)};
-    };
-    environment.lineWording.driveLine = driveLine;
-    environment.lineWording.raidSentence = raidSentence;
-    environment.forecastSentence = forecastSentence;
+    if (const auto read = readMachine(environment, machine, clock); !read.ok()) {
+        std::fprintf(stderr, "pelloran: %s\n", read.error().c_str());
+        return 1;
+    }
     environment.prefs = &prefs;
     environment.defaults = &defaults;
     environment.notifier = &notifier;
-    environment.systemInfo = Platform::SystemInfo::forMachine(machine, clock);
-    environment.blockStatistics = Platform::BlockStatistics::forMachine(machine);
     if (auto arbiter = Platform::DiskArb::forMachine(machine, clock, scheduler); arbiter.ok()) {
         environment.diskArb = arbiter.value();
     } else {
@@ -369,6 +354,10 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         label = std::make_unique<MenuBarLabel>(model, prefs, actions);
     }
     delegate.didFinishLaunching(facts);
+    // The main window is shown at launch, as the window scene is; the step
+    // below opens it only when it is not visible by then. A login-item launch
+    // keeps to the tray item, and a scan demo opens no main window.
+    if (!facts.isScanDemo && !delegate.launchedAsLoginItem()) openMainWindow();
 
     // Right after launch: the dock policy starts following the windows, then the appearance is applied.
     QTimer::singleShot(0, [&] {
@@ -396,6 +385,19 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
             }
         });
     });
+
+    // The start-up diagnostic (bench/startup times it): one line, then quit,
+    // after the first frame of the main window that shows the store's first read.
+    std::unique_ptr<FirstFrame> firstFrame;
+    if (LaunchFacts::hasArgument(arguments, FirstFrame::quitArgument)) {
+        firstFrame = std::make_unique<FirstFrame>(
+            window, [&store] { return store.lastRefresh().has_value(); },
+            [&store] {
+                std::printf("first frame of the main window, drives listed: %zu\n", store.drives().size());
+                std::fflush(stdout);
+                QApplication::quit();
+            });
+    }
 
     const int status = QApplication::exec();
     // A benchmark still running stops, and its test file goes.

@@ -11,6 +11,11 @@ namespace Pelloran {
 // drives, or a simulated machine when PELLORAN_MACHINE names one or no drive
 // exists), the drive store is made and started, and the main window and the
 // tray item come up.
+//
+// "--quit-after-first-frame" is the start-up diagnostic: the application
+// starts as always and, at the first frame of its main window that shows the
+// drive store's first read, prints "first frame of the main window, drives
+// listed: N" and quits. bench/startup times it.
 struct PelloranApp {
     // `standInMachine`: the simulated machine shown when this computer has no drive.
     static int main(int argc, char** argv, const std::filesystem::path& standInMachine);

@@ -1,45 +1,84 @@
 #!/usr/bin/env bash
-# Times a process from its start to the first painted frame of the main
-# window, off screen at device pixel ratio 2, on a simulated machine, and
-# prints the median of the runs. The program (pelloran-first-frame) starts as
-# the application does, without the drive store's first read.
+# Start-up as a user sees it at the end of tools/start: the time from
+# starting the application (build/default/Pelloran/pelloran) to the first
+# painted frame of its main window that shows the drive store's first read
+# of a simulated machine, off screen at device pixel ratio 2. The program
+# runs as always (settings, the store and its first read through the read
+# pass, the window, its pages, the tray item); its --quit-after-first-frame
+# diagnostic prints one line at that frame and quits. The time runs from just
+# before the process is started to the arrival of that line, so the program's
+# own shutdown afterwards is not counted. Prints the median of the runs.
 #
 #   bench/startup/run.sh [build folder] [machine file]
-#       (defaults: build/default, fixtures/machines/macbook-external.json)
+#       (defaults: build/default, fixtures/machines/macbook-external.json;
+#        RUNS=15 runs after 2 warm-up runs)
 #
-# Goal: the median stays under 400 ms on an idle machine. Exits 1 above the
-# goal, 2 when a tool or the program is missing.
+# Goal: the median stays under 1000 ms. One second is about as long as a
+# launch can take and still feel like an immediate answer to the click. On a
+# shared 8-core machine under heavy load (load average about 22) the median
+# measured 640-740 ms, the fastest runs 430-550 ms, so a median above the goal
+# points at the program rather than at noise; before the main window was shown
+# at launch (it waited 0.3 s) the same machine measured a median of 1450 ms.
+# Exits 1 above the goal, 2 when the program is missing or does not reach
+# its first frame with the machine's drives.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+export LC_ALL=C # EPOCHREALTIME with a decimal point
 build="${1:-build/default}"
 machine="${2:-fixtures/machines/macbook-external.json}"
-program="$build/bench/startup/pelloran-first-frame"
-goal_ms="400"
+program="$build/Pelloran/pelloran"
+runs="${RUNS:-15}"
+goal_ms="1000"
 
-command -v hyperfine >/dev/null || { echo "run.sh: hyperfine is missing (tools/setup installs it)" >&2; exit 2; }
 [ -x "$program" ] || { echo "run.sh: build $program first (cmake --build --preset default)" >&2; exit 2; }
 [ -f "$machine" ] || { echo "run.sh: no machine file $machine" >&2; exit 2; }
 
 home="$(mktemp -d)"
-results="$(mktemp)"
-trap 'rm -rf "$home" "$results"' EXIT
+log="$(mktemp)"
+trap 'rm -rf "$home" "$log"' EXIT
 export PELLORAN_HOME="$home" PELLORAN_MACHINE="$PWD/$machine"
 export QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2
+unset PELLORAN_UNDER_TESTS
 
-# The program must really reach its first frame, not just exit.
-"$program" | grep -q "first frame" ||
-  { echo "run.sh: $program did not report its first frame" >&2; exit 2; }
+# One start: prints the milliseconds to the first frame, then the line the
+# program wrote; waits for the program to end before returning.
+start_once() {
+  local started arrived line pid status
+  started=$EPOCHREALTIME
+  exec {from}< <(exec timeout 60 "$program" --quit-after-first-frame 2>>"$log")
+  pid=$!
+  IFS= read -r -u "$from" line || line=""
+  arrived=$EPOCHREALTIME
+  cat <&"$from" > /dev/null
+  exec {from}<&-
+  status=0
+  wait "$pid" || status=$?
+  if [ "$status" -ne 0 ] || [[ "$line" != "first frame of the main window, drives listed: "* ]]; then
+    echo "run.sh: $program ended with status $status before its first frame (${line:-no line}); its log:" >&2
+    tail -n 20 "$log" >&2
+    exit 2
+  fi
+  echo "$(( (${arrived/./} - ${started/./}) / 1000 )) $line"
+}
 
-hyperfine --shell=none --warmup 3 --runs 30 --export-csv "$results" \
-  --command-name startup "$program"
+first="$(start_once)"
+drives="${first##*: }"
+[ "$drives" -gt 0 ] || { echo "run.sh: the first frame listed no drives of $machine" >&2; exit 2; }
+start_once > /dev/null # the second warm-up run
 
-# CSV columns: command,mean,stddev,median,user,system,min,max (seconds).
-awk -F, -v goal="$goal_ms" '
-  $1 == "startup" { median = $4 * 1000; low = $7 * 1000; high = $8 * 1000 }
+times=()
+for (( run = 0; run < runs; run++ )); do
+  result="$(start_once)"
+  times+=("${result%% *}")
+done
+
+printf '%s\n' "${times[@]}" | sort -n | awk -v goal="$goal_ms" -v drives="$drives" -v machine="$machine" '
+  { value[NR] = $1 }
   END {
-    printf "start-up to first frame: median %.1f ms (min %.1f, max %.1f; goal < %s ms)\n", median, low, high, goal
+    median = NR % 2 ? value[(NR + 1) / 2] : (value[NR / 2] + value[NR / 2 + 1]) / 2
+    printf "start-up to the first frame of the main window with %s drives (%s): median %d ms of %d runs (min %d, max %d; goal < %s ms)\n", drives, machine, median, NR, value[1], value[NR], goal
     getline load < "/proc/loadavg"
     split(load, average, " ")
     printf "load average %s: on a busy machine the figure says more about the machine than the program\n", average[1]
     exit (median < goal + 0 ? 0 : 1)
-  }' "$results"
+  }'

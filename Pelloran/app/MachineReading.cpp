@@ -1,0 +1,29 @@
+#include "Pelloran/app/MachineReading.h"
+
+#include "Pelloran/model/DriveLine.h"
+#include "Pelloran/model/DriveReadPass.h"
+#include "Pelloran/model/FinishSummary.h"
+#include "Platform/smart/BlockStatistics.h"
+#include "Platform/system/SystemInfo.h"
+
+#include <memory>
+#include <utility>
+
+namespace Pelloran {
+
+Support::Result<void, std::string> readMachine(DriveStore::Environment& environment, const Platform::Machine& machine,
+                                               const Support::Clock& clock)
+{
+    auto services = DriveReadPass::Services::forMachine(machine);
+    if (!services.ok()) return Support::failure(services.error());
+    auto pass = std::make_shared<const DriveReadPass>(std::move(services).value());
+    environment.readDrives = DriveStore::readerFor(std::move(pass));
+    environment.lineWording.driveLine = driveLine;
+    environment.lineWording.raidSentence = raidSentence;
+    environment.forecastSentence = forecastSentence;
+    environment.systemInfo = Platform::SystemInfo::forMachine(machine, clock);
+    environment.blockStatistics = Platform::BlockStatistics::forMachine(machine);
+    return {};
+}
+
+} // namespace Pelloran

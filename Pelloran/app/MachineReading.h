@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Pelloran/store/DriveStore.h"
+#include "Platform/Machine.h"
+#include "Support/Clock.h"
+#include "Support/Result.h"
+
+#include <string>
+
+namespace Pelloran {
+
+// What the drive store reads of a machine, wired as the application wires
+// it: the drive read pass over the machine's own stand-ins, the wording of
+// drive lines, RAID sentences and life forecasts, the system sample on the
+// given clock and the block counters. The tests that draw the main window
+// of a simulated machine wire their store with it too, so they show what
+// the program shows. Fails, changing nothing, when the machine's drives
+// cannot be read (its device tree or operating system section is unreadable).
+Support::Result<void, std::string> readMachine(DriveStore::Environment& environment, const Platform::Machine& machine,
+                                               const Support::Clock& clock);
+
+} // namespace Pelloran
