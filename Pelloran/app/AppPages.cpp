@@ -5,6 +5,7 @@
 #include "Pelloran/overview/OverviewPage.h"
 #include "Pelloran/settingspage/SettingsDialogs.h"
 #include "Pelloran/settingspage/SettingsPage.h"
+#include "Pelloran/shell/Notifier.h"
 #include "Pelloran/shell/Prefs.h"
 #include "Pelloran/window/RenderRun.h"
 
@@ -180,10 +181,20 @@ QWidget* makeSettings(const AppPageServices& services, QWidget* parent)
         authorization = [notifications] { return notifications->authorizationStatus(); };
         request = [notifications] { (void)notifications->requestAuthorization(); };
     }
+    // Through the notifier, a notification held back for the answer is delivered or dropped by it.
+    if (auto* notifier = services.notifier) request = [notifier] { (void)notifier->requestPermission(); };
     // The USB hand-over is not offered on this computer yet.
-    SettingsPage::Services pageServices{services.prefs, *settingsStore,         *dialogs,
-                                        false,          std::move(authorization), std::move(request),
-                                        {},             services.groupDefaults,  services.restart};
+    SettingsPage::Services pageServices{services.prefs,
+                                        *settingsStore,
+                                        *dialogs,
+                                        false,
+                                        std::move(authorization),
+                                        std::move(request),
+                                        services.notificationSettings,
+                                        services.groupDefaults,
+                                        services.restart,
+                                        services.updater,
+                                        services.updateWebsite};
     auto* page = new SettingsPage(std::move(pageServices), services.scheme(), parent);
     QObject::connect(page, &QObject::destroyed, [settingsStore, dialogs]() mutable {
         settingsStore.reset();

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace Platform {
 class UserDefaults;
@@ -19,7 +20,10 @@ class UserDefaults;
 
 namespace Pelloran {
 
+class NotificationSettingsOpener;
+class Notifier;
 class Prefs;
+class Updater;
 
 // The Settings page's view of the drive store. The application keeps no
 // per-app writes history yet, so there are no writes files to delete.
@@ -76,6 +80,13 @@ struct AppPageServices {
     Platform::UserNotifications* notifications = nullptr;
     Platform::UserDefaults* groupDefaults = nullptr;
     std::function<void()> restart;
+    // Asks for the notification permission and then delivers or drops what waited for it.
+    Notifier* notifier = nullptr;
+    // Opens the system's notification settings; none: this computer's desktop.
+    NotificationSettingsOpener* notificationSettings = nullptr;
+    // The software updater, whose switch Settings shows while it runs, and the host its checks go to.
+    Updater* updater = nullptr;
+    std::string updateWebsite{};
 };
 
 // Builds the overview over the store, kept up to date while it lives, and the

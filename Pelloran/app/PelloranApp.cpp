@@ -15,6 +15,7 @@
 #include "Pelloran/launch/DisplayCheck.h"
 #include "Pelloran/launch/LaunchHooks.h"
 #include "Pelloran/scenes/MenuBarLabel.h"
+#include "Pelloran/settingspage/NotificationSettingsOpener.h"
 #include "Pelloran/shell/AppDelegate.h"
 #include "Pelloran/shell/AppLanguage.h"
 #include "Pelloran/shell/AppRestart.h"
@@ -247,6 +248,10 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         loginItem = std::make_unique<Platform::AutostartLoginItem>(program, Platform::Paths::autostartFolder());
         notifications = std::make_unique<Platform::FreedesktopNotifications>();
     }
+    // The desktop's notification settings on the host (none: the page's own
+    // opener for this desktop); a simulated machine only records the request.
+    std::unique_ptr<NotificationSettingsOpener> notificationSettings;
+    if (machine.isSimulated()) notificationSettings = std::make_unique<RecordingNotificationSettings>();
     Prefs prefs(defaults, *loginItem);
     Notifier notifier(defaults, *notifications, clock, nullptr, [] { return randomUUID(); });
 
@@ -305,10 +310,15 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     const auto toMain = [&dockWindows](std::function<void()> work) { dockWindows.toMain(std::move(work)); };
     Updater updater(dockPolicy, *dock, {}, toMain);
 
+    // Where the updater's checks go, named under its Settings switch ("" while the build names no feed).
+    const auto info = UpdateRules::hostInfo();
+    const std::string updateHost =
+        UpdateRules::secureFeedHost(info.value(UpdateRules::feedKey, std::string())).value_or(std::string());
     AppRestart restart(AppRestart::launchNewCopy, [] { QApplication::quit(); });
     window.setPageFactory(appPageFactory(AppPageServices{
         store, prefs, clock, environment.readingsFile, scheme, [&window](Page page) { window.setPage(page); },
-        notifications.get(), &groupDefaults, [&restart] { restart.relaunch(); }}));
+        notifications.get(), &groupDefaults, [&restart] { restart.relaunch(); }, &notifier, notificationSettings.get(),
+        &updater, updateHost}));
 
     const auto openMainWindow = [&window, &dockPolicy] {
         dockPolicy.windowWillOpen();

@@ -3,6 +3,7 @@
 #include "Pelloran/benchmark/BenchmarkModel.h"
 #include "Pelloran/overview/OverviewPage.h"
 #include "Pelloran/settingsdata/SettingsChoices.h"
+#include "Pelloran/settingspage/NotificationSettingsOpener.h"
 #include "Pelloran/settingspage/SettingsPage.h"
 #include "Pelloran/window/MainWindow.h"
 #include "Pelloran/window/RenderRun.h"
@@ -53,13 +54,14 @@ struct App {
         window = std::make_unique<MainWindow>(*model, theme, std::nullopt, std::vector<std::string>{}, &chrome);
         window->setPageFactory(appPageFactory(AppPageServices{
             *store, world.prefs, world.clock, world.home / "data" / "readings.json", [theme] { return theme; },
-            [this](Page page) { window->setPage(page); }, nullptr, nullptr, {}}));
+            [this](Page page) { window->setPage(page); }, nullptr, nullptr, {}, nullptr, &notificationSettings}));
     }
 
     OverviewPage* overview() const { return dynamic_cast<OverviewPage*>(window->pageView()); }
     SettingsPage* settings() const { return dynamic_cast<SettingsPage*>(window->pageView()); }
 
     World world;
+    RecordingNotificationSettings notificationSettings;
     ColorScheme scheme;
     std::unique_ptr<DriveStore> store;
     std::unique_ptr<StoreWindowModel> model;
@@ -199,6 +201,18 @@ TEST(AppPages, SettingsPageListsTheStoresDrives)
     ASSERT_FALSE(adapter.readings().empty());
     adapter.clearReadings();
     EXPECT_TRUE(app.store->readings().empty());
+}
+
+// The notice's "open the settings" reaches the opener the application gives
+// (a recorder on a simulated machine), not this computer's desktop.
+TEST(AppPages, SettingsOpensTheNotificationSettingsTheApplicationGives)
+{
+    App app;
+    app.window->setPage(Page::settings);
+    SettingsPage* page = app.settings();
+    ASSERT_NE(page, nullptr);
+    page->noticeAction(false);
+    EXPECT_EQ(app.notificationSettings.requests(), 1);
 }
 
 // The main window of the simulated laptop on its overview, in both themes.
