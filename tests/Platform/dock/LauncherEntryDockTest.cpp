@@ -37,10 +37,11 @@ public:
 
     bool ready() const { return ready_; }
 
-    // The next update, waiting at most two seconds for it.
+    // The next update, waiting at most ten seconds for it: on a loaded
+    // machine the private bus daemon can take seconds to pass a signal on.
     std::optional<Update> next()
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (updates_.empty() && std::chrono::steady_clock::now() < deadline) {
             if (sd_bus_process(bus_, nullptr) > 0) continue;
             sd_bus_wait(bus_, 50'000);
