@@ -15,6 +15,7 @@
 #include "Pelloran/launch/DisplayCheck.h"
 #include "Pelloran/launch/LaunchHooks.h"
 #include "Pelloran/scenes/MenuBarLabel.h"
+#include "Pelloran/scenes/NotificationPrimer.h"
 #include "Pelloran/settingspage/NotificationSettingsOpener.h"
 #include "Pelloran/shell/AppDelegate.h"
 #include "Pelloran/shell/AppLanguage.h"
@@ -50,6 +51,8 @@
 #include "Support/Logger.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 
 #include <atomic>
@@ -253,7 +256,19 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     std::unique_ptr<NotificationSettingsOpener> notificationSettings;
     if (machine.isSimulated()) notificationSettings = std::make_unique<RecordingNotificationSettings>();
     Prefs prefs(defaults, *loginItem);
-    Notifier notifier(defaults, *notifications, clock, nullptr, [] { return randomUUID(); });
+    const auto scheme = [&prefs] { return prefs.appearance() == Prefs::Appearance::lab ? ColorScheme::light : ColorScheme::dark; };
+    // The card that asks in the application's own words before the system does,
+    // at the top right of the main screen (none without a screen: the card then
+    // says so, and the notifier does not wait on it).
+    NotificationPrimer primer(NotificationPrimer::Environment{
+        []() -> std::optional<QRect> {
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            if (!screen) return std::nullopt;
+            return screen->availableGeometry();
+        },
+        []() -> std::optional<QRect> { return std::nullopt; },
+        scheme});
+    Notifier notifier(defaults, *notifications, clock, &primer, [] { return randomUUID(); });
 
     // The queue outlives the waiting thread, which posts into it.
     MainThreadQueue queue;
@@ -287,7 +302,6 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     DriveStore store(environment, !facts.isRenderLaunch && !facts.isScanDemo);
 
     StoreWindowModel model(store);
-    const auto scheme = [&prefs] { return prefs.appearance() == Prefs::Appearance::lab ? ColorScheme::light : ColorScheme::dark; };
     MainWindow window(model, scheme(), std::nullopt, arguments);
     prefs.setAppearanceApplier([&](Prefs::Appearance) { window.setColorScheme(scheme()); });
     if (machineNote) window.setWindowTitle(QStringLiteral("Pelloran — ") + QString::fromStdString(*machineNote));
