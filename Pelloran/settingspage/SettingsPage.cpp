@@ -20,6 +20,7 @@
 #include "Pelloran/shell/Prefs.h"
 #include "Pelloran/shell/Updater.h"
 #include "Pelloran/window/Enter.h"
+#include "Pelloran/window/Leaving.h"
 #include "Pelloran/window/RenderRun.h"
 #include "Pelloran/window/ScreenHead.h"
 #include "Support/JsonFile.h"
@@ -114,6 +115,8 @@ void SettingsPage::selectTab(SettingsTab tab)
     tab_ = tab;
     services_.prefs.defaults().set(settingsTabKey, std::string(rawValue(tab)));
     tabBar_->setSelection(tab);
+    // The old tab's content fades out rising while the new one stands in place at once.
+    if (content_) Leaving::start(*content_, *this);
     rebuild();
 }
 

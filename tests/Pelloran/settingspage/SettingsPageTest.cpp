@@ -10,6 +10,7 @@
 #include "Pelloran/shell/AppLanguage.h"
 #include "Pelloran/shell/Prefs.h"
 #include "Pelloran/shell/Updater.h"
+#include "Pelloran/window/Leaving.h"
 #include "Pelloran/window/RenderRun.h"
 
 #include "Platform/defaults/UserDefaults.h"
@@ -287,6 +288,36 @@ TEST(SettingsPage, TheChosenTabOpensNextTime)
     EXPECT_EQ(again.tab(), SettingsTab::data);
     EXPECT_EQ(again.tabBar()->selection(), SettingsTab::data);
     EXPECT_EQ(fixture.defaults.string("settingsTab"), "data");
+}
+
+// Changing tab: the old tab's content leaves as a fading picture over the
+// page while the new tab's content is in place at once; a render run draws
+// the final state only.
+TEST(SettingsPage, TheOldTabLeavesWhileTheNewOneIsInPlace)
+{
+    Fixture fixture;
+    for (const bool render : {false, true}) {
+        SCOPED_TRACE(render);
+        RenderRun::Scoped renderRun(render);
+        SettingsPage page(fixture.services(), ColorScheme::dark);
+        page.resize(808, 700);
+        page.show();
+        settle();
+        page.selectTab(SettingsTab::data);
+        std::vector<Leaving*> leaving; // Leaving has no meta-object of its own: told apart by its type
+        for (QWidget* child : page.findChildren<QWidget*>()) {
+            if (auto* picture = dynamic_cast<Leaving*>(child)) leaving.push_back(picture);
+        }
+        if (render) {
+            EXPECT_TRUE(leaving.empty());
+        } else {
+            ASSERT_EQ(leaving.size(), 1u);
+            EXPECT_FALSE(leaving.front()->finished());
+            EXPECT_TRUE(leaving.front()->testAttribute(Qt::WA_TransparentForMouseEvents)) << "the picture takes no clicks";
+        }
+        EXPECT_EQ(page.tab(), SettingsTab::data);
+        fixture.defaults.set("settingsTab", "general");
+    }
 }
 
 TEST(SettingsPage, ATabStoredByAnEarlierBuildStillOpensAndIsStoredInTheCurrentForm)
