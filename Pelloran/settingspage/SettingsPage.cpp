@@ -328,13 +328,19 @@ QWidget* SettingsPage::checkingTab()
         case SettingsChoices::PlugInRow::givenUSB: {
             const auto count = std::int64_t(store.approvedUSBCount());
             auto* forget = addButton("forgetAll", qs(text("Forget all")), int(ButtonStyle::secondary));
-            connect(forget, &QAbstractButton::clicked, this, [&store] { store.forgetApprovedUSBDrives(); });
-            plugged->addRow(new SettingsRow(
+            auto* row = new SettingsRow(
                 qs(text("USB drives given to Pelloran")),
                 qs(formattedPlural(
                     "%lld drives. Forget all, and they wait for Check health again before being checked when plugged in.",
                     std::uint64_t(count), {count})),
-                palette_, last, forget));
+                palette_, last, forget);
+            plugged->addRow(row);
+            // The row goes along the snappy spring: a picture of it fades out
+            // over its place while the tab is rebuilt without it.
+            connect(forget, &QAbstractButton::clicked, this, [this, &store, row] {
+                Leaving::start(*row, *this, {}, Motion::snappy);
+                store.forgetApprovedUSBDrives();
+            });
             break;
         }
         }

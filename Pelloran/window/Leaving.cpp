@@ -17,16 +17,16 @@ Leaving::Look Leaving::look(double progress)
     return Look{1 - p, -riseOffset * p, 1 - p};
 }
 
-Leaving* Leaving::start(QWidget& content, QWidget& host, std::function<void()> stepped)
+Leaving* Leaving::start(QWidget& content, QWidget& host, std::function<void()> stepped, Motion::Spring spring)
 {
     if (RenderRun::active() || !content.isVisible() || content.width() <= 0 || content.height() <= 0) return nullptr;
     if (&content != &host && !host.isAncestorOf(&content)) return nullptr;
     QPixmap picture = content.grab();
     if (picture.isNull()) return nullptr;
-    return new Leaving(std::move(picture), host, content.mapTo(&host, QPoint(0, 0)), std::move(stepped));
+    return new Leaving(std::move(picture), host, content.mapTo(&host, QPoint(0, 0)), std::move(stepped), spring);
 }
 
-Leaving::Leaving(QPixmap picture, QWidget& host, QPoint at, std::function<void()> stepped)
+Leaving::Leaving(QPixmap picture, QWidget& host, QPoint at, std::function<void()> stepped, Motion::Spring spring)
     : QWidget(&host), picture_(std::move(picture)), stepped_(std::move(stepped)), progress_(0, [this] { step(); })
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -39,7 +39,7 @@ Leaving::Leaving(QPixmap picture, QWidget& host, QPoint at, std::function<void()
                 static_cast<int>(std::ceil(size.height())) + rise);
     show();
     raise();
-    progress_.animateTo(1, Motion::quick);
+    progress_.animateTo(1, spring);
 }
 
 void Leaving::step()

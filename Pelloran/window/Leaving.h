@@ -35,7 +35,10 @@ public:
     // or empty content).
     // `stepped` is called at each frame of the way out (a holder that
     // folds follows its height with it).
-    static Leaving* start(QWidget& content, QWidget& host, std::function<void()> stepped = {});
+    // `spring` is the quick one for tab content; a removal made inside
+    // another animation (a settings row that goes) follows that one's.
+    static Leaving* start(QWidget& content, QWidget& host, std::function<void()> stepped = {},
+                          Motion::Spring spring = Motion::quick);
 
     double progress() const { return progress_.value(); }
     bool finished() const { return progress_.value() >= 1; }
@@ -47,7 +50,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    Leaving(QPixmap picture, QWidget& host, QPoint at, std::function<void()> stepped);
+    Leaving(QPixmap picture, QWidget& host, QPoint at, std::function<void()> stepped, Motion::Spring spring);
     void step();
 
     QPixmap picture_;

@@ -167,6 +167,17 @@ std::string readText(const std::filesystem::path& path)
     return text.str();
 }
 
+// The pictures of content on its way out. Leaving has no meta-object of its
+// own, so it is told apart by its type.
+std::vector<Leaving*> leavingPictures(const QWidget& page)
+{
+    std::vector<Leaving*> found;
+    for (QWidget* child : page.findChildren<QWidget*>()) {
+        if (auto* picture = dynamic_cast<Leaving*>(child)) found.push_back(picture);
+    }
+    return found;
+}
+
 } // namespace
 
 TEST(SettingsPage, PickersWriteTheirSettingAndFollowIt)
@@ -304,10 +315,7 @@ TEST(SettingsPage, TheOldTabLeavesWhileTheNewOneIsInPlace)
         page.show();
         settle();
         page.selectTab(SettingsTab::data);
-        std::vector<Leaving*> leaving; // Leaving has no meta-object of its own: told apart by its type
-        for (QWidget* child : page.findChildren<QWidget*>()) {
-            if (auto* picture = dynamic_cast<Leaving*>(child)) leaving.push_back(picture);
-        }
+        const auto leaving = leavingPictures(page);
         if (render) {
             EXPECT_TRUE(leaving.empty());
         } else {
@@ -334,7 +342,11 @@ TEST(SettingsPage, PlugInRowsAndForgetAll)
     Fixture fixture;
     fixture.store.approved = 2;
     SettingsPage page(fixture.services(), ColorScheme::dark);
+    page.resize(808, 900);
+    page.show();
     page.selectTab(SettingsTab::checking);
+    settle();
+    for (Leaving* picture : leavingPictures(page)) delete picture; // the tab change's own
     ASSERT_NE(page.button("forgetAll"), nullptr);
     bool foundCount = false;
     for (auto* widget : page.content()->findChildren<QWidget*>()) {
@@ -343,6 +355,7 @@ TEST(SettingsPage, PlugInRowsAndForgetAll)
     EXPECT_TRUE(foundCount);
     page.button("forgetAll")->click();
     settle();
+    EXPECT_EQ(leavingPictures(page).size(), 1u) << "the row fades out instead of vanishing";
     EXPECT_EQ(fixture.store.approved, 0u);
     EXPECT_EQ(page.button("forgetAll"), nullptr);
     EXPECT_NE(page.settingsSwitch("autoCheckUSB"), nullptr);
