@@ -70,7 +70,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void build();
+    // `entering`: the blocks come in with the staggered entrance (a new
+    // drive); a refresh of the same drive rebuilds them in place.
+    void build(bool entering);
     void benchmarkChanged();
     void replaceActivity();
 
