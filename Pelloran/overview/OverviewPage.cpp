@@ -7,7 +7,6 @@
 #include "Pelloran/kit/Tier.h"
 #include "Pelloran/overview/DriveCards.h"
 #include "Pelloran/overview/OverviewHero.h"
-#include "Pelloran/window/Enter.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QBoxLayout>
@@ -46,7 +45,7 @@ OverviewPage::OverviewPage(OverviewInput input, ColorScheme scheme, OverviewActi
         if (actions_.lastBenchmark) benchLog_ = bench_->log();
         if (benchLog_) logObserver_ = benchLog_->observe([this] { replaceActivity(); });
     }
-    build(true);
+    build();
 }
 
 OverviewPage::~OverviewPage()
@@ -90,14 +89,14 @@ void OverviewPage::setInput(OverviewInput input)
     // The dial is kept for the same drive so a new score moves it from the
     // score it shows; everything else is built afresh.
     const std::optional<double> shown = dial_ && sameDrive ? std::optional(dial_->face().shownScore) : std::nullopt;
-    build(!sameDrive);
+    build();
     if (shown && input_.drive.score != before && !renderRun_) {
         dial_->setScore(scoreOf(input_.drive).has_value() ? std::optional(*shown) : std::nullopt);
         dial_->setScore(scoreOf(input_.drive), Motion::slow);
     }
 }
 
-void OverviewPage::build(bool entering)
+void OverviewPage::build()
 {
     const auto& drive = input_.drive;
     const Palette palette(scheme_);
@@ -111,18 +110,6 @@ void OverviewPage::build(bool entering)
     auto* page = new QVBoxLayout(body_);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(12);
-    // Each block of the page comes in with its index: those with the same index appear together.
-    const auto enter = [entering](QWidget* block, int index) {
-        if (entering && block) new Enter(*block, index);
-        return block;
-    };
-    // A row of blocks, held in a plain widget so that it enters as one.
-    const auto rowBlock = [this](QBoxLayout* row) {
-        auto* holder = new QWidget(body_);
-        row->setContentsMargins(0, 0, 0, 0);
-        holder->setLayout(row);
-        return holder;
-    };
 
     // Hero row: the dial and its S.M.A.R.T. mark, then the hero.
     auto* heroRow = new QHBoxLayout;
@@ -140,19 +127,19 @@ void OverviewPage::build(bool entering)
     // No alignment here: an aligned item would be sized from its hint and cut
     // a wrapped line short; the hero centres itself with stretches instead.
     heroRow->addWidget(makeOverviewHero(input_, scheme_, actions_.openBackupSettings, body_), 1);
-    page->addWidget(enter(rowBlock(heroRow), 0));
+    page->addLayout(heroRow);
     page->addSpacing(28 - 12);
-    if (actions_.readout) page->addWidget(enter(actions_.readout(body_), 1));
+    if (actions_.readout) page->addWidget(actions_.readout(body_));
 
     for (const OverviewBlock block : overviewBlocks(drive, input_.heroOnly)) {
         switch (block) {
         case OverviewBlock::hero: break;
         case OverviewBlock::volumes:
-            if (actions_.volumes) page->addWidget(enter(actions_.volumes(body_), 2));
+            if (actions_.volumes) page->addWidget(actions_.volumes(body_));
             break;
         case OverviewBlock::activity:
             activity_ = makeActivityCard(input_, scheme_, actions_, bench_, body_);
-            page->addWidget(enter(activity_, 2));
+            page->addWidget(activity_);
             break;
         case OverviewBlock::writesAndTip: {
             auto* row = new QHBoxLayout;
@@ -164,7 +151,7 @@ void OverviewPage::build(bool entering)
             row->addWidget(writes);
             row->addWidget(tip);
             row->addStretch(1);
-            page->addWidget(enter(rowBlock(row), 3));
+            page->addLayout(row);
             break;
         }
         case OverviewBlock::checksAndHow: {
@@ -172,7 +159,7 @@ void OverviewPage::build(bool entering)
             row->setSpacing(12);
             row->addWidget(makeChecksCard(input_, scheme_, body_), 1);
             row->addWidget(makeHowCard(input_, scheme_, actions_, body_), 1);
-            page->addWidget(enter(rowBlock(row), 3));
+            page->addLayout(row);
             break;
         }
         }

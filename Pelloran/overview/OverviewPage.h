@@ -70,9 +70,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // `entering`: the blocks come in with the staggered entrance (a new
-    // drive); a refresh of the same drive rebuilds them in place.
-    void build(bool entering);
+    void build();
     void benchmarkChanged();
     void replaceActivity();
 

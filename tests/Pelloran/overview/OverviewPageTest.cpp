@@ -10,7 +10,6 @@
 #include "Pelloran/overview/OverviewHero.h"
 #include "Pelloran/overview/PlainLine.h"
 #include "Pelloran/overview/SpeedChart.h"
-#include "Pelloran/window/Enter.h"
 #include "Platform/SimulatedMachine.h"
 #include "TestSupport/TestSupport.h"
 
@@ -461,29 +460,6 @@ TEST(OverviewPage, HeroOnlyEndsAfterTheHero)
         EXPECT_EQ(page.findChild<QWidget*>("writes"), nullptr) << sample.name;
         EXPECT_NE(page.findChild<QWidget*>("hero"), nullptr) << sample.name;
     }
-}
-
-// The page's blocks come in staggered when a drive is first shown, top
-// block first; a refresh of the same drive puts them in place without
-// playing the entrance again, and another drive plays it anew.
-TEST(OverviewPage, BlocksEnterStaggeredForANewDriveOnly)
-{
-    const auto entering = [](const QWidget& page) {
-        std::size_t count = 0;
-        for (QWidget* block : page.findChildren<QWidget*>()) count += dynamic_cast<Enter*>(block->graphicsEffect()) ? 1 : 0;
-        return count;
-    };
-    const auto drives = sampleDrives();
-    ASSERT_GE(drives.size(), 2u);
-    OverviewPage page(inputFor(drives[0].drive), ColorScheme::dark, {});
-    EXPECT_EQ(entering(page), 3u) << "the internal drive's hero row, activity card, and writes and tip row";
-    EXPECT_NE(dynamic_cast<Enter*>(page.findChild<QWidget*>("hero")->parentWidget()->graphicsEffect()), nullptr)
-        << "the hero's row enters";
-
-    page.setInput(inputFor(drives[0].drive));
-    EXPECT_EQ(entering(page), 0u) << "a refresh does not play the entrance again";
-    page.setInput(inputFor(drives[1].drive));
-    EXPECT_GT(entering(page), 0u) << "another drive enters anew";
 }
 
 TEST(SpeedChart, PaintsNothingBelowTwoSamplesAndLinesAbove)
