@@ -55,13 +55,20 @@ void AnimatedValue::set(double value)
 
 void AnimatedValue::animateTo(double target, Motion::Spring spring, double delaySeconds)
 {
+    animateTo(target, spring, delaySeconds, animationClock().uptime());
+}
+
+void AnimatedValue::animateTo(double target, Motion::Spring spring, double delaySeconds, Support::Duration startedAt)
+{
     if (target == target_ && (isAnimating() || value() == target)) return;
     from_ = value();
     target_ = target;
     spring_ = spring;
     delaySeconds_ = std::max(delaySeconds, 0.0);
-    start_ = animationClock().uptime();
+    start_ = startedAt;
     running_ = true;
+    // What is left of the move; one that is already over ends on the next frame.
+    const double remainingSeconds = std::max(totalSeconds() - elapsedSeconds(), 0.0);
     if (!ticker_) {
         // Only a frame ticker: the value itself comes from the clock.
         ticker_ = std::make_unique<QVariantAnimation>();
@@ -76,7 +83,7 @@ void AnimatedValue::animateTo(double target, Motion::Spring spring, double delay
     }
     ticker_->stop();
     // A millisecond past the settling time, so the last frame shows the target.
-    ticker_->setDuration(std::max(1, static_cast<int>(std::lround(totalSeconds() * 1000)) + 1));
+    ticker_->setDuration(std::max(1, static_cast<int>(std::lround(remainingSeconds * 1000)) + 1));
     ticker_->start();
 }
 

@@ -50,6 +50,10 @@ public:
     // Moves to the target along the spring, starting after the delay; an
     // animation under way is retargeted from where it stands.
     void animateTo(double target, Motion::Spring spring, double delaySeconds = 0);
+    // The same move, taken as begun at `startedAt` (an uptime of the animation
+    // clock): a view rebuilt in the middle of a move carries it on from where
+    // it stands instead of starting it over.
+    void animateTo(double target, Motion::Spring spring, double delaySeconds, Support::Duration startedAt);
 
 private:
     double elapsedSeconds() const;

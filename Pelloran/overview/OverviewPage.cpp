@@ -7,9 +7,13 @@
 #include "Pelloran/kit/Tier.h"
 #include "Pelloran/overview/DriveCards.h"
 #include "Pelloran/overview/OverviewHero.h"
+#include "Pelloran/window/Enter.h"
+#include "Pelloran/window/RenderRun.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QBoxLayout>
+
+#include <algorithm>
 
 namespace Pelloran {
 
@@ -71,6 +75,15 @@ void OverviewPage::replaceActivity()
     QWidget* old = activity_;
     activity_ = makeActivityCard(input_, scheme_, actions_, bench_, body_);
     body_->layout()->replaceWidget(old, activity_);
+    // The new card takes the old one's part in the entrance: still to come,
+    // or under way.
+    const auto waiting = std::find_if(entering_.begin(), entering_.end(),
+                                      [old](const EnteringBlock& block) { return block.widget == old; });
+    if (waiting != entering_.end()) {
+        waiting->widget = activity_;
+    } else if (auto* entrance = dynamic_cast<Enter*>(old->graphicsEffect()); entrance && enteredAt_) {
+        if (entrance->opacity() < 1) new Enter(*activity_, entrance->index(), *enteredAt_);
+    }
     // The new card comes on screen before the old one leaves, so the store's
     // live viewer count never falls to 0 in between.
     if (body_->isVisible()) activity_->show();
@@ -86,6 +99,8 @@ void OverviewPage::setInput(OverviewInput input)
     const auto before = input_.drive.score;
     const bool sameDrive = input.drive.id == input_.drive.id;
     input_ = std::move(input);
+    // Another drive comes on screen with an entrance of its own.
+    if (!sameDrive) enteredAt_.reset();
     // The dial is kept for the same drive so a new score moves it from the
     // score it shows; everything else is built afresh.
     const std::optional<double> shown = dial_ && sameDrive ? std::optional(dial_->face().shownScore) : std::nullopt;
@@ -105,11 +120,17 @@ void OverviewPage::build()
         delete body_;
         dial_ = nullptr;
         activity_ = nullptr;
+        entering_.clear();
     }
     body_ = new QWidget(this);
     auto* page = new QVBoxLayout(body_);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(12);
+    // Each block keeps its place in the layout; the entrance only paints it.
+    const auto entering = [this](QWidget* block, int index) {
+        if (block) entering_.push_back({block, index});
+        return block;
+    };
 
     // Hero row: the dial and its S.M.A.R.T. mark, then the hero.
     auto* heroRow = new QHBoxLayout;
@@ -119,27 +140,29 @@ void OverviewPage::build()
     const double size = dialSize(drive.kind);
     dial_ = new HealthCore(scoreOf(drive), signal(drive.tier, scheme_), palette, size, true, true, body_);
     dial_->setObjectName("dial");
+    entering(dial_, 0);
     dialColumn->addWidget(dial_, 0, Qt::AlignHCenter);
     auto* mark = new SmartMark(drive.smartStatus, signal(drive.tier, scheme_).color(), palette, body_);
     mark->setObjectName("smartMark");
+    entering(mark, 0);
     dialColumn->addWidget(mark, 0, Qt::AlignHCenter);
     heroRow->addLayout(dialColumn);
     // No alignment here: an aligned item would be sized from its hint and cut
     // a wrapped line short; the hero centres itself with stretches instead.
-    heroRow->addWidget(makeOverviewHero(input_, scheme_, actions_.openBackupSettings, body_), 1);
+    heroRow->addWidget(entering(makeOverviewHero(input_, scheme_, actions_.openBackupSettings, body_), 0), 1);
     page->addLayout(heroRow);
     page->addSpacing(28 - 12);
-    if (actions_.readout) page->addWidget(actions_.readout(body_));
+    if (actions_.readout) page->addWidget(entering(actions_.readout(body_), 1));
 
     for (const OverviewBlock block : overviewBlocks(drive, input_.heroOnly)) {
         switch (block) {
         case OverviewBlock::hero: break;
         case OverviewBlock::volumes:
-            if (actions_.volumes) page->addWidget(actions_.volumes(body_));
+            if (actions_.volumes) page->addWidget(entering(actions_.volumes(body_), 2));
             break;
         case OverviewBlock::activity:
             activity_ = makeActivityCard(input_, scheme_, actions_, bench_, body_);
-            page->addWidget(activity_);
+            page->addWidget(entering(activity_, 2));
             break;
         case OverviewBlock::writesAndTip: {
             auto* row = new QHBoxLayout;
@@ -148,8 +171,8 @@ void OverviewPage::build()
             writes->setFixedWidth(457);
             auto* tip = makeTipCard(input_, scheme_, actions_, body_);
             tip->setFixedWidth(339);
-            row->addWidget(writes);
-            row->addWidget(tip);
+            row->addWidget(entering(writes, 3));
+            row->addWidget(entering(tip, 3));
             row->addStretch(1);
             page->addLayout(row);
             break;
@@ -157,8 +180,8 @@ void OverviewPage::build()
         case OverviewBlock::checksAndHow: {
             auto* row = new QHBoxLayout;
             row->setSpacing(12);
-            row->addWidget(makeChecksCard(input_, scheme_, body_), 1);
-            row->addWidget(makeHowCard(input_, scheme_, actions_, body_), 1);
+            row->addWidget(entering(makeChecksCard(input_, scheme_, body_), 3), 1);
+            row->addWidget(entering(makeHowCard(input_, scheme_, actions_, body_), 3), 1);
             page->addLayout(row);
             break;
         }
@@ -167,11 +190,35 @@ void OverviewPage::build()
     page->addStretch(1);
     static_cast<QVBoxLayout*>(layout())->addWidget(body_);
     if (isVisible()) body_->show();
+    enterBlocks();
+}
+
+void OverviewPage::enterBlocks()
+{
+    // Render runs draw the final state; a hidden page waits until it shows.
+    if (renderRun_ || RenderRun::active() || !isVisible()) return;
+    const auto blocks = std::move(entering_);
+    entering_.clear();
+    if (!enteredAt_) {
+        // The drive's page comes on screen: every block enters, staggered by its index.
+        enteredAt_ = animationClock().uptime();
+        for (const auto& block : blocks) {
+            if (block.widget) new Enter(*block.widget, block.index);
+        }
+        return;
+    }
+    // Rebuilt for the same drive: a block whose entrance is still under way
+    // carries it on; one already in place is not played again.
+    const double since = animationClock().secondsSince(*enteredAt_);
+    for (const auto& block : blocks) {
+        if (block.widget && since < Enter::endSeconds(block.index)) new Enter(*block.widget, block.index, *enteredAt_);
+    }
 }
 
 void OverviewPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    enterBlocks();
     if (renderRun_ || !dial_) return;
     // The dial counts up from 0 each time the page comes on screen.
     dial_->setScore(scoreOf(input_.drive).has_value() ? std::optional(0.0) : std::nullopt);

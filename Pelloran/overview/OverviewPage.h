@@ -2,11 +2,15 @@
 
 #include "Pelloran/kit/ColorScheme.h"
 #include "Pelloran/overview/OverviewModel.h"
+#include "Support/Clock.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace Pelloran {
 
@@ -45,6 +49,12 @@ struct OverviewActions {
 // background; its host scrolls it. It is a view of its input: `setInput`
 // rebuilds it, moving the dial from the score it shows to the new one.
 //
+// Its blocks come in staggered when a drive's page first comes on screen
+// (hero row first, then the readout, the cards, the last row of cards);
+// blocks of one rank come in together. A rebuild for the same drive does not
+// play the entrance again: while it is still under way, the new blocks carry
+// it on from where it stands. Render runs draw every block in place.
+//
 // The activity card's benchmark model is the page's one piece of state
 // beside the dial: kept for the page's life, it outlives every rebuild, and
 // "Benchmark…" offers the benchmark through it. A change of its phase or of
@@ -70,7 +80,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // A block of the page and its rank in the entrance.
+    struct EnteringBlock {
+        QPointer<QWidget> widget;
+        int index = 0;
+    };
+
     void build();
+    void enterBlocks();
     void benchmarkChanged();
     void replaceActivity();
 
@@ -86,6 +103,10 @@ private:
     HealthCore* dial_ = nullptr;
     QWidget* body_ = nullptr;
     QWidget* activity_ = nullptr;
+    // The blocks built since the page last came on screen, waiting for their entrance.
+    std::vector<EnteringBlock> entering_;
+    // When the shown drive's entrance began (an uptime of the animation clock).
+    std::optional<Support::Duration> enteredAt_;
 };
 
 } // namespace Pelloran

@@ -1,13 +1,53 @@
+#include "Pelloran/kit/AnimatedValue.h"
+#include "Pelloran/kit/Overhang.h"
 #include "Pelloran/window/Enter.h"
 #include "Pelloran/window/RenderRun.h"
 #include "Pelloran/window/WindowOnScreen.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <vector>
+
 using namespace Pelloran;
+
+namespace {
+
+Support::Duration seconds(double value)
+{
+    return std::chrono::duration_cast<Support::Duration>(std::chrono::duration<double>(value));
+}
+
+// Qt's complaints about painting, for as long as it lives.
+class PaintWarnings {
+public:
+    PaintWarnings() { previous_ = qInstallMessageHandler(&PaintWarnings::record); }
+    ~PaintWarnings() { qInstallMessageHandler(previous_); }
+    PaintWarnings(const PaintWarnings&) = delete;
+    PaintWarnings& operator=(const PaintWarnings&) = delete;
+
+    static std::vector<std::string>& seen()
+    {
+        static std::vector<std::string> messages;
+        return messages;
+    }
+
+private:
+    static void record(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        if (message.contains("Paint", Qt::CaseInsensitive)) seen().push_back(message.toStdString());
+    }
+
+    QtMessageHandler previous_;
+};
+
+} // namespace
 
 TEST(Enter, PartsEnterOneAfterAnotherUpToTheNinth)
 {
@@ -19,6 +59,66 @@ TEST(Enter, PartsEnterOneAfterAnotherUpToTheNinth)
     auto* enter = new Enter(part, 2);
     EXPECT_TRUE(enter->shown()) << "a render run draws parts in place";
     EXPECT_EQ(enter->opacity(), 1);
+}
+
+// A part holding a widget that draws through an effect of its own (as a
+// button's glow does) is pictured whole while it enters and in place, as the
+// window is when a page leaves; in place the entrance takes itself off.
+TEST(Enter, APartWithItsOwnEffectsIsPicturedWholeAndShedsTheEntranceInPlace)
+{
+    RenderRun::Scoped live(false);
+    Support::ManualClock clock;
+    const ScopedAnimationClock animations(clock);
+    PaintWarnings::seen().clear();
+    const PaintWarnings warnings;
+
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(120, 80);
+    auto* part = new QWidget(&window);
+    part->setGeometry(0, 0, 120, 40);
+    auto* mark = new QWidget(part);
+    mark->setGeometry(20, 10, 40, 20);
+    new Overhang(mark, nullptr, [](QPainter& painter, const QRectF& rect) { painter.fillRect(rect, Qt::red); });
+    auto* enter = new Enter(*part, 0);
+    EXPECT_FALSE(enter->shown()) << "it waits for the part to show";
+    window.show();
+    const auto shownAt = clock.uptime();
+    ASSERT_TRUE(enter->shown());
+
+    const auto markColour = [&] {
+        const QImage picture = window.grab().toImage();
+        const double ratio = picture.devicePixelRatio();
+        return picture.pixelColor(static_cast<int>(40 * ratio), static_cast<int>(20 * ratio));
+    };
+    EXPECT_NE(markColour(), QColor(Qt::red)) << "nothing shows before the delay";
+
+    clock.advance(seconds(Enter::delaySeconds(0) + 0.15));
+    const double opacity = enter->opacity();
+    ASSERT_GT(opacity, 0.2);
+    ASSERT_LT(opacity, 0.98);
+    const QColor midway = markColour();
+    EXPECT_GT(midway.red(), midway.green() + 40) << "the mark shows, faded";
+    EXPECT_NE(midway, QColor(Qt::red));
+
+    clock.advance(seconds(Enter::endSeconds(0)) - (clock.uptime() - shownAt) + seconds(0.001));
+    EXPECT_EQ(enter->opacity(), 1);
+    EXPECT_EQ(enter->offset(), 0);
+    EXPECT_EQ(markColour(), QColor(Qt::red)) << "in place the mark is drawn whole";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(part->graphicsEffect(), nullptr) << "in place the part sheds the entrance";
+    EXPECT_EQ(markColour(), QColor(Qt::red));
+    EXPECT_EQ(PaintWarnings::seen(), std::vector<std::string>{});
+
+    // A part built again in place of an entering one carries its entrance on.
+    const std::vector<std::pair<double, double>> cases{
+        {0.0, 0.0}, {Enter::delaySeconds(3), 0.0}, {0.5, Motion::smooth.progress(0.5 - Enter::delaySeconds(3))}, {10, 1}};
+    for (const auto& [since, expected] : cases) {
+        QWidget again;
+        const auto* carried = new Enter(again, 3, clock.uptime() - seconds(since)); // owned by the widget
+        EXPECT_NEAR(carried->opacity(), expected, 1e-9) << since;
+        EXPECT_NEAR(carried->offset(), Enter::riseOffset * (1 - expected), 1e-9) << since;
+    }
 }
 
 TEST(WindowOnScreen, ReportsChangesLaterAndOnlyChanges)
