@@ -18,16 +18,31 @@
 #   new buffers) and fio's file is removed, so both write a new file through
 #   the run, as a benchmark's first run does. fio lays nothing out in advance
 #   (fallocate=none) and writes one random buffer unchanged (scramble_buffers=0).
-# - A new process per run matters for the sequential tests: with direct I/O the
-#   kernel cuts an 8 MiB request at the breaks in the physical memory behind the
-#   buffer, so a buffer that happens to lie in long physical stretches reaches
-#   the disk in a few large requests and a scattered one in many small ones,
-#   and on a virtual disk each request costs. fio allocates its buffer anew for
-#   every job; an engine that kept one test bed for all runs measured every run
-#   with the one layout it happened to get, and that one draw decided the
-#   comparison (up to twice fio's speed, or half). The disk requests per 8 MiB
-#   of each sequential turn are printed beside its speed (other programs on a
-#   shared disk add to them).
+# - Both move their 8 MiB blocks from buffers in huge pages. With direct I/O
+#   the kernel cuts a request wherever the physical memory behind the buffer
+#   breaks, and on a virtual disk each request costs: from ordinary 4 KiB pages
+#   an 8 MiB request reached the disk in up to about 20 requests, from huge
+#   pages in 2 (the disk takes at most 4 MiB at once), and the sequential speed
+#   followed that count (about 1,000 against about 9,000 MB/s here). With ordinary pages the layout
+#   was a draw per process: the engine drew once for its write and read turns,
+#   fio afresh for each job (often more favourably, right after the write job
+#   had given its memory back), and the ratio of two draws decided the
+#   comparison (from half of fio's sequential read speed to twice it). The
+#   engine asks for huge pages itself; fio can take them only from a file, so
+#   its sequential jobs map their buffer from a small tmpfs with huge pages,
+#   mounted for each job in a private mount namespace (with a user namespace
+#   when not run as root) that nobody else sees and that goes with the job.
+#   Where that is impossible the script says so, and the sequential figures
+#   then do not compare like for like. The disk requests per 8 MiB of each
+#   sequential turn are printed beside its speed (other programs on a shared
+#   disk add to them).
+# - fio's read job asks for the file its write job left: 998,244,352 bytes, its
+#   whole 8 MiB blocks. Asked for 1,000,000,000 bytes, it found the file short
+#   and first wrote all of it again through the page cache (about 1 GB more
+#   written, outside its time), so it read while the disk was still busy with
+#   that (a third slower than a second read of the same file) and its turn
+#   counted those writes among its requests. It reads the same blocks either
+#   way.
 # - Both run at one raised priority (nice $BENCHMARK_BENCH_NICE, default -10,
 #   when allowed). On a machine whose processors are all busy, a program doing
 #   one small request at a time waits for a processor after every request, and
@@ -54,6 +69,7 @@ folder=${1:-$build/benchmark-bench}
 runs=${BENCHMARK_BENCH_RUNS:-12}
 file_bytes=1000000000
 random_bytes=268435456
+whole_blocks_bytes=$((file_bytes / 8388608 * 8388608)) # what fio's write job leaves
 [ -x "$program" ] || { echo "build first: cmake --build --preset default (missing $program)" >&2; exit 1; }
 command -v fio >/dev/null || { echo "fio is missing: run tools/setup" >&2; exit 1; }
 mkdir -p "$folder"
@@ -84,6 +100,19 @@ names=(seq-read seq-write rand-read rand-write) # by test index
 order=(1 0 2 3)                                  # the running order
 declare -A engine fio_mbps
 
+# fio's sequential buffer: a 16 MiB file on a tmpfs that allocates huge pages,
+# mounted in a mount namespace of the job's own over an empty folder (so it is
+# gone with the job) and written through before fio starts, so the huge pages
+# are in place outside fio's time.
+huge_dir=$(mktemp -d)
+fio_buffer=()
+if [ "$(id -u)" -eq 0 ]; then in_private=(unshare --mount --propagation private)
+else in_private=(unshare --mount --propagation private --map-root-user); fi
+in_huge_tmpfs=("${in_private[@]}" sh -c 'mount -t tmpfs -o size=16m,huge=always,mode=0700 pelloran-bench "$0" &&
+  head -c 16777216 /dev/zero >"$0/buffer" && exec "$@"' "$huge_dir")
+huge_buffer=no
+if "${in_huge_tmpfs[@]}" true 2>/dev/null; then huge_buffer=yes
+else echo "note: cannot give fio a buffer in huge pages (no private tmpfs with huge pages here); the sequential figures do not compare like for like" >&2; fi
 engine_log=$(mktemp)
 fio_file="$folder/fio-benchmark.tmp"
 ENGINE_PID=""
@@ -97,6 +126,7 @@ stop_engine() {
 cleanup() {
   [ -n "$ENGINE_PID" ] && kill "$ENGINE_PID" 2>/dev/null || true
   rm -f "$fio_file" "$engine_log"
+  rmdir "$huge_dir" 2>/dev/null || true
 }
 trap cleanup EXIT
 
@@ -108,15 +138,21 @@ engine_test() { # run test → MB/s
 }
 
 fio_job() {
-  nicely fio --name="$1" --filename="$fio_file" --rw="$2" --bs="$3" --size="$4" --direct=1 --ioengine=psync \
-    --iodepth=1 --numjobs=1 --fallocate=none --scramble_buffers=0 --output-format=terse --terse-version=3 "${@:5}"
+  nicely "${fio_buffer[@]}" fio --name="$1" --filename="$fio_file" --rw="$2" --bs="$3" --size="$4" --direct=1 \
+    --ioengine=psync --iodepth=1 --numjobs=1 --fallocate=none --scramble_buffers=0 --output-format=terse \
+    --terse-version=3 "${@:5}"
+}
+fio_sequential_job() { # fio_job's arguments; its buffer from huge pages where it can have them
+  if [ "$huge_buffer" = yes ]; then fio_buffer=("${in_huge_tmpfs[@]}"); fio_job "$@" --mem=mmapshared:"$huge_dir/buffer"
+  else fio_buffer=(); fio_job "$@"; fi
+  fio_buffer=()
 }
 # MB/s (10^6 bytes per second) from a terse line: bandwidth in KiB/s, field 7 for reads, 48 for writes.
 terse_mbps() { awk -F';' -v field="$2" '{ printf "%.1f", $field * 1024 / 1e6 }' <<<"$1"; }
 fio_test() { # test → MB/s
   case $1 in
-    1) terse_mbps "$(fio_job seq-write write 8m "$file_bytes" --end_fsync=1)" 48 ;;
-    0) terse_mbps "$(fio_job seq-read read 8m "$file_bytes")" 7 ;;
+    1) terse_mbps "$(fio_sequential_job seq-write write 8m "$file_bytes" --end_fsync=1)" 48 ;;
+    0) terse_mbps "$(fio_sequential_job seq-read read 8m "$whole_blocks_bytes")" 7 ;;
     2) terse_mbps "$(fio_job rand-read randread 4k "$random_bytes" --time_based --runtime=3 --norandommap --randrepeat=0)" 7 ;;
     3) terse_mbps "$(fio_job rand-write randwrite 4k "$random_bytes" --time_based --runtime=3 --norandommap \
          --randrepeat=0 --end_fsync=1)" 48 ;;
@@ -137,6 +173,7 @@ turn() { # engine|fio run test
 shown() { if [[ $1 == *" "* ]]; then echo "${1%% *} (${1#* }/8MiB)"; else echo "$1"; fi; }
 
 declare -A engine_requests fio_requests
+engine_huge_runs=0
 for ((run = 0; run < runs; run++)); do
   line="run $((run + 1)):"
   # Both start afresh: no file, new buffers; the last run's removals reach the disk first.
@@ -148,6 +185,9 @@ for ((run = 0; run < runs; run++)); do
     kill -0 "$ENGINE_PID" 2>/dev/null || { echo "the engine stopped:" >&2; cat "$engine_log" >&2; exit 1; }
     sleep 0.05
   done
+  # Its large buffer filled at the start: in huge pages or not (kB).
+  huge_kb=$(awk '/^AnonHugePages:/ { print $2 }' "/proc/$ENGINE_PID/smaps_rollup" 2>/dev/null || true)
+  ((${huge_kb:-0} >= 8192)) && engine_huge_runs=$((engine_huge_runs + 1))
   for place in 0 1 2 3; do
     test=${order[$place]}
     # Who goes first changes from test to test and, for each test, from run to run.
@@ -167,6 +207,7 @@ if [ "$(grep -c '^direct: yes' "$engine_log")" -ne "$runs" ]; then
   exit 1
 fi
 
+echo "8 MiB buffers in huge pages: the engine's in $engine_huge_runs of $runs runs, fio's: $huge_buffer"
 median() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 echo "== $folder: $file_bytes-byte files, $runs runs of the four tests, taking turns, both at nice $priority (MB/s)"
 met=yes
@@ -203,9 +244,9 @@ Differences that are no fault of either program:
   one shorter request (under 0.2 % of the time).
 - With direct I/O the kernel cuts each 8 MiB request where the physical memory
   behind the buffer breaks, so a sequential turn's speed follows the number of
-  disk requests it took, which the layout each process's buffer happens to get
-  decides (a few requests per 8 MiB when it lies in long physical stretches,
-  up to about 20 when scattered). Both get new buffers every run; turns with
-  different counts do not compare like for like.
+  disk requests it took. Both buffers lie in huge pages (about 2 requests per
+  8 MiB); more in a turn means other programs shared the disk, or a buffer
+  without huge pages (up to about 20), and such turns do not compare like for
+  like.
 NOTE
 echo "goal, each figure within 5 % of fio's: $([ "$met" = yes ] && echo met || echo NOT met)"
