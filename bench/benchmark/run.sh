@@ -10,7 +10,8 @@
 #
 # The folder must allow direct I/O and hold 2 GB (default: build/benchmark-bench,
 # on the disk of the working tree). Runs of the four tests: $BENCHMARK_BENCH_RUNS
-# (default 12, four benchmarks' worth: a shared disk needs many). Goal: each of
+# (default 24, eight benchmarks' worth: on a shared disk a 12-run median
+# still strays past 5 % about one time in three). Goal: each of
 # the engine's four figures within 5 % of fio's (the median of the runs' ratios).
 #
 # How the two are kept comparable:
@@ -66,7 +67,7 @@ export LC_ALL=C
 build=${BUILD_DIR:-build/default}
 program="$build/bench/benchmark/pelloran-benchmark-bench"
 folder=${1:-$build/benchmark-bench}
-runs=${BENCHMARK_BENCH_RUNS:-12}
+runs=${BENCHMARK_BENCH_RUNS:-24}
 file_bytes=1000000000
 random_bytes=268435456
 whole_blocks_bytes=$((file_bytes / 8388608 * 8388608)) # what fio's write job leaves
