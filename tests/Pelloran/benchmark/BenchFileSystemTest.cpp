@@ -10,11 +10,15 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
+#include <optional>
 
 using namespace Pelloran;
 using namespace BenchmarkTesting;
@@ -61,32 +65,46 @@ bool writeProcFile(const char* path, const std::string& text)
     return static_cast<bool>(file.flush());
 }
 
-// Mounts a small file system at the target, seen by this (child) process alone.
-bool mountPrivately(const fs::path& target, const char* type, const char* options, std::string& why)
+// A small file system seen by this (child) process alone, reached through the
+// descriptor of its mount. The mount is never attached to a folder, so nothing
+// of it can spread to another mount namespace, whatever the propagation of the
+// folders around: a chroot's "/" is no mount point and could not be made
+// private, so attaching a mount there could show it to the whole machine.
+std::optional<fs::path> mountPrivately(const char* type, const char* size, std::string& why)
 {
     const uid_t uid = ::geteuid();
     const gid_t gid = ::getegid();
     if (uid != 0) {
+        // Another user may mount only in a mount namespace its own user namespace owns.
         if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
             why = "no user namespace here";
-            return false;
+            return std::nullopt;
         }
         writeProcFile("/proc/self/setgroups", "deny");
         if (!writeProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
             !writeProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
             why = "no identity in the user namespace";
-            return false;
+            return std::nullopt;
         }
-    } else if (::unshare(CLONE_NEWNS) != 0) {
-        why = "no mount namespace here";
-        return false;
     }
-    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount(type, target.c_str(), type, 0, options) != 0) {
-        why = std::string("cannot mount ") + type + " here";
-        return false;
+    const auto failed = [&](const char* step) {
+        why = std::string("no ") + type + " can be mounted here (" + step + ": " + std::strerror(errno) + ")";
+        return std::nullopt;
+    };
+    const int context = ::fsopen(type, FSOPEN_CLOEXEC);
+    if (context < 0) return failed("fsopen");
+    if (size != nullptr && ::fsconfig(context, FSCONFIG_SET_STRING, "size", size, 0) != 0) return failed("fsconfig size");
+    if (::fsconfig(context, FSCONFIG_CMD_CREATE, nullptr, nullptr, 0) != 0) return failed("fsconfig create");
+    const int mount = ::fsmount(context, FSMOUNT_CLOEXEC, 0);
+    if (mount < 0) return failed("fsmount");
+    ::close(context);
+    const fs::path root = fs::path("/proc/self/fd") / std::to_string(mount);
+    struct statfs facts {};
+    if (::statfs(root.c_str(), &facts) != 0) {
+        why = "no /proc here to reach the " + std::string(type) + " through";
+        return std::nullopt;
     }
-    return true;
+    return root;
 }
 
 std::vector<std::string> namesIn(const fs::path& folder)
@@ -106,9 +124,10 @@ void expectChildPassed(const ChildOutcome& outcome)
 
 TEST(BenchOnRealFileSystems, AFullVolumeStopsTheBenchmarkAndLosesNothing)
 {
-    TestSupport::TemporaryFolder folder;
     const auto outcome = inChild([&](std::string& message) {
-        if (!mountPrivately(folder.path(), "tmpfs", "size=2m", message)) return skipCode;
+        const auto mounted = mountPrivately("tmpfs", "2m", message);
+        if (!mounted) return skipCode;
+        const fs::path& folder = *mounted;
         // The saved benchmarks on the same volume, then the benchmark that fills it.
         SavedBenchmarks before;
         SavedBenchmark one;
@@ -119,7 +138,7 @@ TEST(BenchOnRealFileSystems, AFullVolumeStopsTheBenchmarkAndLosesNothing)
         if (!store.save(before)) return (message = "cannot save before the volume is full", 1);
 
         RecordingReporter reporter;
-        const Bench::Request request{folder.path(), 4 * 1024 * 1024 + 2560, 0.01, false, {}};
+        const Bench::Request request{folder, 4 * 1024 * 1024 + 2560, 0.01, false, {}};
         const Bench::Environment environment{HostBenchStorage::shared(), Support::SystemClock::shared(), nullptr, 3,
                                              64 * 1024};
         const auto result = Bench::run(request, reporter, environment);
@@ -127,8 +146,8 @@ TEST(BenchOnRealFileSystems, AFullVolumeStopsTheBenchmarkAndLosesNothing)
         if (result.error().errorDescription != "Writing the test file failed. Is the volume full?") {
             return (message = "failure text: " + result.error().errorDescription.value_or("none"), 1);
         }
-        if (namesIn(folder.path()) != std::vector<std::string>{"benchmarks.json"}) {
-            return (message = "left behind: " + ::testing::PrintToString(namesIn(folder.path())), 1);
+        if (namesIn(folder) != std::vector<std::string>{"benchmarks.json"}) {
+            return (message = "left behind: " + ::testing::PrintToString(namesIn(folder)), 1);
         }
 
         // A save that finds the volume full leaves the earlier file whole.
@@ -154,12 +173,13 @@ TEST(BenchOnRealFileSystems, AFullVolumeStopsTheBenchmarkAndLosesNothing)
 
 TEST(BenchOnRealFileSystems, AFileSystemWithoutDirectIoFallsBackToTheCache)
 {
-    TestSupport::TemporaryFolder folder;
     const auto outcome = inChild([&](std::string& message) {
-        if (!mountPrivately(folder.path(), "ramfs", nullptr, message)) return skipCode;
+        const auto mounted = mountPrivately("ramfs", nullptr, message);
+        if (!mounted) return skipCode;
+        const fs::path& folder = *mounted;
         Support::ScopedMemoryLog log;
         RecordingReporter reporter;
-        const Bench::Request request{folder.path(), 2 * 1024 * 1024 + 2560, 0.01, false, {}};
+        const Bench::Request request{folder, 2 * 1024 * 1024 + 2560, 0.01, false, {}};
         const Bench::Environment environment{HostBenchStorage::shared(), Support::SystemClock::shared(), nullptr, 3,
                                              64 * 1024};
         const auto result = Bench::run(request, reporter, environment);
@@ -170,8 +190,8 @@ TEST(BenchOnRealFileSystems, AFileSystemWithoutDirectIoFallsBackToTheCache)
         if (!log.sink().contains("refuses direct i/o; buffered i/o with the page cache dropped")) {
             return (message = "the log does not say buffered i/o was used", 1);
         }
-        if (!namesIn(folder.path()).empty()) {
-            return (message = "left behind: " + ::testing::PrintToString(namesIn(folder.path())), 1);
+        if (!namesIn(folder).empty()) {
+            return (message = "left behind: " + ::testing::PrintToString(namesIn(folder)), 1);
         }
         return 0;
     });
