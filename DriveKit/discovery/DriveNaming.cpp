@@ -87,7 +87,10 @@ DisplayName displayName(const Drive& drive, const Platform::MountConventions& co
         if (!volume->mountPoint) return {*volume->name, false};
     }
     if (auto enclosure = enclosureName(drive)) return {std::move(*enclosure), false};
-    return {text("External drive"), false};
+    // A Mac's internal drives always report a model; a Linux machine's need not
+    // (a virtio or MMC disk has none), and calling one of those "External drive"
+    // would be untrue.
+    return {drive.isInternal ? text("Internal drive") : text("External drive"), false};
 }
 
 std::optional<DisplayName> startupDriveName(const Drive& drive, const Platform::MountConventions& conventions)
@@ -105,7 +108,8 @@ std::optional<DisplayName> startupDriveName(const Drive& drive, const Platform::
             return DisplayName{*volume.name, false};
         }
     }
-    return DisplayName{drive.model, true};
+    if (hasRealModel(drive)) return DisplayName{drive.model, true};
+    return displayName(drive, conventions);
 }
 
 std::optional<std::string> enclosureName(const Drive& drive)

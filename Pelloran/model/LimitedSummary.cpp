@@ -183,8 +183,12 @@ DriveSummary limitedSummary(const DriveKit::Drive& drive, const LimitedFacts& fa
     DriveSummary summary;
     summary.id = drive.bsdName;
     summary.bsdName = drive.bsdName;
-    const auto shown = DriveKit::displayName(drive, conventions);
-    summary.name = shown.fromModel ? cleanModelName(shown.name) : shown.name;
+    // On Linux the startup drive is named as it is once its health can be read
+    // (after its root file system), so installing the helper does not rename it;
+    // a Mac's unread drives keep their display name.
+    const bool startupNamed = conventions.kind() == Platform::MountConventions::Kind::linux;
+    summary.name = startupNamed ? shownDriveName(drive, conventions)
+                                : tidiedName(DriveKit::displayName(drive, conventions));
     summary.model = DriveInsight::reportedModel(drive);
     summary.kind = limitedKind(drive.transport);
     summary.isInternal = drive.isInternal;

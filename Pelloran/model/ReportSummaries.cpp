@@ -56,12 +56,7 @@ DriveSummary reportSummary(const DriveKit::Drive& drive, const DriveKit::HealthR
     DriveSummary summary;
     summary.id = report.serial && !report.serial->empty() ? *report.serial : drive.bsdName;
     summary.bsdName = drive.bsdName;
-    if (const auto startup = DriveKit::startupDriveName(drive, conventions)) {
-        summary.name = startup->fromModel ? cleanModelName(startup->name) : startup->name;
-    } else {
-        const auto shown = DriveKit::displayName(drive, conventions);
-        summary.name = shown.fromModel ? cleanModelName(shown.name) : shown.name;
-    }
+    summary.name = shownDriveName(drive, conventions);
     summary.model = report.model;
     summary.kind = reportKind(drive.transport);
     summary.isInternal = drive.isInternal;
@@ -189,6 +184,16 @@ std::vector<std::string> flaggedSignals(const std::vector<DriveKit::Finding>& fi
         if (seen[i]) flagged.emplace_back(names[i]);
     }
     return flagged;
+}
+
+std::string shownDriveName(const DriveKit::Drive& drive, const Platform::MountConventions& conventions)
+{
+    return tidiedName(DriveKit::startupDriveName(drive, conventions).value_or(DriveKit::displayName(drive, conventions)));
+}
+
+std::string tidiedName(const DriveKit::DisplayName& shown)
+{
+    return shown.fromModel ? cleanModelName(shown.name) : shown.name;
 }
 
 std::string cleanModelName(std::string_view name)

@@ -150,6 +150,10 @@ TEST(DriveNaming, StartupDrive)
     rootWithoutLabel.volumes = {volume("dm-1", std::nullopt, "/")};
     Drive rootThroughLayers = internal; // "/" held through LUKS and LVM, its file system not listed
     rootThroughLayers.hostsBootVolume = true;
+    Drive virtio = rootWithoutLabel; // a virtual disk reports no model
+    virtio.model = "";
+    virtio.transport = Transport::other;
+    virtio.isInternal = true;
     Drive sata = usbDrive("Samsung SSD 870 EVO 1TB", {volume("sda2", "debian", "/")});
     sata.transport = Transport::other;
     sata.usb.reset();
@@ -169,6 +173,7 @@ TEST(DriveNaming, StartupDrive)
         {"the root file system not among the volumes", rootThroughLayers, host,
          DisplayName{"Example NVMe SSD 1TB", true}},
         {"a SATA disk holding /", sata, host, DisplayName{"debian", false}},
+        {"no label and no model: named as a drive inside", virtio, host, DisplayName{"Internal drive", false}},
         {"an internal SSD that does not hold /", internal, host, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(startupDriveName(c.drive, c.conventions), c.expected) << c.name;

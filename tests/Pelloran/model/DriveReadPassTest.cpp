@@ -335,8 +335,6 @@ TEST(DriveReadPass, TheLinuxWorkstation)
                     {"mmcblk0", "CAMERA", Kind::sdCard, Tier::limited, "SD cards don't report health data.",
                      "Pelloran tracks its speed and its free space.", "Not supported"},
                     {"mmcblk1", "EMMC64", Kind::other, Tier::limited, limitedTitle, noHealthData + tracksLittle, "Not supported"},
-                    {"nvme0n1", "Example NVMe SSD", Kind::other, Tier::limited, limitedTitle, permission + tracksLittle,
-                     "Not supported"},
                     {"nvme1n1", "Example Portable NVMe", Kind::other, Tier::limited, limitedTitle, noHealthData + tracksLittle,
                      "Not supported"},
                     {"nvme2n1", "External drive", Kind::other, Tier::limited, limitedTitle, noHealthData + tracksLittle,
@@ -346,6 +344,8 @@ TEST(DriveReadPass, TheLinuxWorkstation)
                      "1 sectors are waiting to be remapped (pending)." + online, "Verified"},
                     {"sdb", "WDC WD40EFRX-68N32N0", Kind::other, Tier::limited, limitedTitle, noHealthData + tracksLittle + online,
                      "Not supported"},
+                    // The startup drive keeps the name it has once its health can be read: its root file system's label.
+                    {"nvme0n1", "root", Kind::other, Tier::limited, limitedTitle, permission + tracksLittle, "Not supported"},
                     {"sde", "\uFFFDodd name", Kind::other, Tier::limited, limitedTitle, noHealthData + tracksLittle, "Not supported"},
                 });
     const auto interface = [&](const std::string& disk) {

@@ -219,3 +219,35 @@ TEST(LimitedSummary, HostDiskWithoutCountersOrHealthData)
     EXPECT_EQ(sd.readSource, "The card in this computer's SD reader. SD cards don't share health data with the computer, "
                              "so Pelloran watches its speed and free space.");
 }
+
+// A Linux disk that reports no model (virtio, eMMC) is named as the startup
+// drive when it holds "/", and never called external when it sits inside.
+TEST(LimitedSummary, HostDisksWithoutAModelGetATrueName)
+{
+    const TestSupport::ScopedWording host(Support::Wording::host);
+    const auto root = [](std::optional<std::string> label) {
+        return DriveKit::Volume{"vda", std::move(label), std::string("/"), std::string("ext4"), {}};
+    };
+    struct Case {
+        const char* name;
+        bool internal;
+        bool holdsRoot;
+        std::optional<std::string> label;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"the startup disk, by its root file system's label", true, true, "debian", "debian"},
+        {"the startup disk without a label", true, true, std::nullopt, "Internal drive"},
+        {"another disk inside the computer", true, false, std::nullopt, "Internal drive"},
+        {"a disk outside it", false, false, std::nullopt, "External drive"},
+    };
+    for (const auto& c : cases) {
+        auto disk = otherDrive(Transport::other, "");
+        disk.bsdName = "vda";
+        disk.isInternal = c.internal;
+        disk.hostsBootVolume = c.holdsRoot;
+        if (c.holdsRoot) disk.volumes = {root(c.label)};
+        const auto summary = limitedSummary(disk, LimitedFacts{}, MountConventions::host());
+        EXPECT_EQ(summary.name, c.expected) << c.name;
+    }
+}
