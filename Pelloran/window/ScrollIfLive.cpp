@@ -21,6 +21,9 @@ QWidget* scrollIfLive(QWidget* content, QWidget* parent)
     scroller->viewport()->setAutoFillBackground(false);
     scroller->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroller->setWidget(content);
+    // A scroll area fills the page it is given with the style's window colour;
+    // the page lies on the window's own background and must stay see-through.
+    content->setAutoFillBackground(false);
     return scroller;
 }
 

@@ -2,6 +2,7 @@
 #include "Pelloran/kit/Overhang.h"
 #include "Pelloran/window/Enter.h"
 #include "Pelloran/window/RenderRun.h"
+#include "Pelloran/window/ScrollIfLive.h"
 #include "Pelloran/window/WindowOnScreen.h"
 
 #include <QtCore/QCoreApplication>
@@ -157,4 +158,29 @@ TEST(WindowOnScreen, ReportsChangesLaterAndOnlyChanges)
     for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
     EXPECT_FALSE(windowOnScreen(child));
     EXPECT_EQ(reports, (std::vector<bool>{false, true, false}));
+}
+
+// On screen a page scrolls, and the scroller must not paint over the window's
+// background behind the page: a render run has no scroller and never showed it.
+TEST(ScrollIfLive, APageOnScreenLetsTheWindowBackgroundThrough)
+{
+    for (const bool rendering : {false, true}) {
+        RenderRun::Scoped renderRun(rendering);
+        QWidget window;
+        window.resize(300, 200);
+        auto* content = new QWidget;
+        content->setMinimumSize(300, 400);
+        QWidget* page = scrollIfLive(content, &window);
+        page->setGeometry(0, 0, 300, 200);
+        window.show();
+        QCoreApplication::processEvents();
+
+        QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            page->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        }
+        EXPECT_EQ(qAlpha(image.pixel(150, 100)), 0) << (rendering ? "render run" : "on screen");
+    }
 }
