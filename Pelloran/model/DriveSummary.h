@@ -127,6 +127,9 @@ struct DriveSummary {
     std::string connectionWord() const;
     // The connection with its link ("USB · 10 Gb/s", "Thunderbolt · PCIe 3.0 ×4").
     std::string connectionLine() const;
+    // The drive's kind as a title ("Internal SSD", "External", …); a Linux
+    // computer's own disk of kind `other` is "Internal".
+    std::string kindShown() const;
     // The short capital tag beside the drive in the sidebar.
     std::string sidebarTag() const;
     // The health signals flagged for the drive: the stored ones when present,

@@ -106,6 +106,11 @@ std::string DriveSummary::connectionLine() const
     return link ? kindTitle(kind) + std::string(separator) + *link : kindTitle(kind);
 }
 
+std::string DriveSummary::kindShown() const
+{
+    return speaksOfInsideDisk(*this) ? text("Internal") : kindTitle(kind);
+}
+
 std::string DriveSummary::sidebarTag() const
 {
     if (speaksOfInsideDisk(*this)) return text("INT");

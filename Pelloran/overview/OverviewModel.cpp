@@ -92,7 +92,7 @@ std::vector<HeroFactValue> heroFacts(const DriveSummary& drive, std::optional<Su
     if (!isInternal(drive) && drive.link) {
         facts.push_back({text("overview.link"), *drive.link, drive.linkNote, std::nullopt, false});
     } else {
-        const std::string kind = isInternal(drive) ? text("Apple SSD") : kindTitle(drive.kind);
+        const std::string kind = isInternal(drive) ? text("Apple SSD") : drive.kindShown();
         facts.push_back({text("Drive"), byteCount(drive.capacityBytes) + " \u00b7 " + kind, std::nullopt, std::nullopt,
                          false});
     }

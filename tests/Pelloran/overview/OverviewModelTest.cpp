@@ -176,6 +176,17 @@ TEST(HeroFacts, RowByDrive)
     linked.link = "USB 5 Gb/s";
     linked.linkNote = "Supports USB 10 Gb/s";
     EXPECT_EQ(heroFacts(linked, std::nullopt, now, 10)[2].note, linked.linkNote);
+
+
+    // A disk of kind `other` inside a Linux computer (virtio, SATA) is not
+    // called external; on a Mac every such drive is outside it.
+    auto inside = drive(Kind::other);
+    inside.isInternal = true;
+    EXPECT_EQ(heroFacts(inside, std::nullopt, now, 10)[2].value, "1 TB \u00b7 External") << "a Mac";
+    const TestSupport::ScopedWording host(Support::Wording::host);
+    EXPECT_EQ(heroFacts(inside, std::nullopt, now, 10)[2].value, "1 TB \u00b7 Internal") << "Linux";
+    inside.isInternal = false;
+    EXPECT_EQ(heroFacts(inside, std::nullopt, now, 10)[2].value, "1 TB \u00b7 External") << "Linux, outside";
 }
 
 TEST(ActivityCard, WholeMegabytesNeverConvertABadNumber)
