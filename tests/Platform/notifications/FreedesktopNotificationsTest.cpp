@@ -45,6 +45,10 @@ public:
     {
         stopping_ = true;
         if (thread_.joinable()) thread_.join();
+        // Closing the connection frees the name only once the bus daemon has
+        // seen the hang-up; a server started right after would find it taken.
+        // Giving it back is a call the daemon has answered when it returns.
+        if (ready_) sd_bus_release_name(bus_, "org.freedesktop.Notifications");
         sd_bus_flush_close_unref(bus_);
     }
 
