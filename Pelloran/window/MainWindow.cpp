@@ -255,6 +255,10 @@ void MainWindow::measurePage()
         const double height = pageView_->hasHeightForWidth()
                                   ? pageView_->heightForWidth(inner)
                                   : std::max(pageView_->sizeHint().height(), pageView_->minimumHeight());
+        // The page's layout is given its height at this width, not its size
+        // hint: wrapped text needs more lines at the page's width than the
+        // hint allows for, and a page held to its hint squeezes its cards.
+        if (pageView_->hasHeightForWidth()) pageView_->setMinimumHeight(static_cast<int>(height));
         pageMeasured(pageView_->objectName().toStdString(), std::max(0.0, height));
     } else {
         pageMeasured(shownKey_, looking_->parentWidget()->sizeHint().height());

@@ -1,5 +1,6 @@
 #include "FixedWindowModel.h"
 
+#include "Pelloran/kit/TextBlock.h"
 #include "Pelloran/kit/Tier.h"
 #include "Pelloran/window/MainWindow.h"
 #include "Pelloran/window/Sidebar.h"
@@ -7,7 +8,9 @@
 #include "Pelloran/window/WindowChrome.h"
 #include "Pelloran/window/WindowMetrics.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -131,4 +134,40 @@ TEST(MainWindow, OnlyTheShownPageSetsTheWindowHeight)
     EXPECT_DOUBLE_EQ(fixture.chrome.pageHeight(), 770) << "a page being replaced does not count";
     window.pageMeasured(window.contentKey(), 710.5);
     EXPECT_DOUBLE_EQ(fixture.chrome.pageHeight(), 780.5);
+}
+
+// Wrapped text needs more lines at the page's width than its size hint
+// counts: the page is laid out at the height it needs there, so nothing in
+// it is squeezed, and that is the height the window is fitted to.
+TEST(MainWindow, APageOfWrappedTextGetsTheHeightItNeedsAtItsWidth)
+{
+    WindowFixture fixture;
+    fixture.model.list = {internalSSD()};
+    MainWindow& window = fixture.make(Page::overview);
+    window.setPageFactory([](Page, const DriveSummary&, QWidget* parent) {
+        auto* page = new QWidget(parent);
+        page->setObjectName("wrapped");
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        for (int paragraph = 0; paragraph < 6; ++paragraph) {
+            layout->addWidget(new TextBlock(QString("A paragraph long enough to wrap at the page's width, ").repeated(8),
+                                            QFont(), Qt::black, 2, page));
+        }
+        auto* fixedPart = new QWidget(page);
+        fixedPart->setObjectName("fixed");
+        fixedPart->setFixedHeight(84);
+        layout->addWidget(fixedPart);
+        return page;
+    });
+    window.resize(window.width(), 2000);
+    window.show();
+    QCoreApplication::processEvents();
+
+    QWidget* page = window.pageView();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->hasHeightForWidth());
+    const int needed = page->heightForWidth(page->width());
+    EXPECT_GT(needed, page->sizeHint().height()) << "the case this guards: the hint counts fewer lines";
+    EXPECT_GE(page->height(), needed);
+    EXPECT_EQ(page->findChild<QWidget*>("fixed")->height(), 84) << "a part of fixed height is not squeezed";
 }
