@@ -52,19 +52,6 @@ std::optional<HealthEntry::Source> healthEntrySourceFromRawValue(std::string_vie
 
 bool matchesDriveKey(const DriveSummary& drive, std::string_view key) { return drive.knownKey() == key || drive.id == key; }
 
-int severity(Tier tier)
-{
-    switch (tier) {
-    case Tier::healthy: return 0;
-    case Tier::watch: return 1;
-    case Tier::warning: return 2;
-    case Tier::failing: return 3;
-    case Tier::failed: return 4;
-    case Tier::limited: return -1;
-    }
-    return -1;
-}
-
 std::string attentionHeadline(const DriveSummary& drive)
 {
     const bool urgent = drive.tier == Tier::failing || drive.tier == Tier::failed;

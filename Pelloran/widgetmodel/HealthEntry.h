@@ -79,10 +79,6 @@ std::optional<HealthEntry::Source> healthEntrySourceFromRawValue(std::string_vie
 // key or its id equals the key exactly.
 bool matchesDriveKey(const DriveSummary& drive, std::string_view key);
 
-// How severe a tier is when drives are compared: healthy 0 to failed 4;
-// limited −1, so a drive without health data is never the worst.
-int severity(Tier tier);
-
 // "%@ needs attention" for a failing or failed drive, else "%@ needs a look".
 std::string attentionHeadline(const DriveSummary& drive);
 

@@ -14,6 +14,9 @@ namespace Pelloran {
 double dimming(const HealthEntry& entry);
 // Draws a part at an opacity below 1 (and leaves it alone at 1).
 QWidget* dimmed(QWidget* part, double opacity);
+// Fills the family view with the placeholder when the entry shows no drive,
+// and says whether it did.
+bool placeholderInstead(QWidget* familyView, const HealthEntry& entry, const WidgetEnvironment& environment);
 // A 1-point rule in the colour, upright or lying.
 QWidget* widgetHairline(const QColor& color, bool vertical);
 

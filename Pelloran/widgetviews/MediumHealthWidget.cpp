@@ -10,7 +10,6 @@
 #include "Pelloran/widgetviews/WidgetActions.h"
 #include "Pelloran/widgetviews/WidgetCaption.h"
 #include "Pelloran/widgetviews/WidgetMarks.h"
-#include "Pelloran/widgetviews/WidgetPlaceholder.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
@@ -48,14 +47,9 @@ QWidget* widgetHairline(const QColor& color, bool vertical)
 MediumHealthWidget::MediumHealthWidget(const HealthEntry& entry, const WidgetEnvironment& environment, QWidget* parent)
     : QWidget(parent)
 {
+    if (placeholderInstead(this, entry, environment)) return;
     const Palette palette(environment.scheme);
     const auto drive = entry.shownDrive();
-    if (!drive) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new WidgetPlaceholder(entry, environment));
-        return;
-    }
     const bool missing = entry.chosenDriveMissing();
     const double dim = dimming(entry);
     Stack row(Stack::Axis::horizontal, 16, Qt::AlignVCenter, this);

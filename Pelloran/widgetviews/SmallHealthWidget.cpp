@@ -25,17 +25,21 @@ QWidget* dimmed(QWidget* part, double opacity)
     return part;
 }
 
+bool placeholderInstead(QWidget* familyView, const HealthEntry& entry, const WidgetEnvironment& environment)
+{
+    if (entry.shownDrive()) return false;
+    auto* layout = new QVBoxLayout(familyView);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new WidgetPlaceholder(entry, environment));
+    return true;
+}
+
 SmallHealthWidget::SmallHealthWidget(const HealthEntry& entry, const WidgetEnvironment& environment, QWidget* parent)
     : QWidget(parent)
 {
+    if (placeholderInstead(this, entry, environment)) return;
     const Palette palette(environment.scheme);
     const auto drive = entry.shownDrive();
-    if (!drive) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new WidgetPlaceholder(entry, environment));
-        return;
-    }
     const double dim = dimming(entry);
     const WidgetStat stat = entry.choice.stat;
     Stack stack(Stack::Axis::vertical, 6, Qt::AlignLeft, this);
