@@ -192,3 +192,22 @@ TEST(HealthEntry, RAIDSetsAreRepresentedByTheirMostSevereMemberWithData)
     EXPECT_EQ(healthEntrySourceFromRawValue("widget"), HealthEntry::Source::widget);
     EXPECT_FALSE(healthEntrySourceFromRawValue("Widget"));
 }
+
+TEST(HealthEntry, OnLinuxTheDiskInsideHoldingTheSystemIsTheComputersOwnDrive)
+{
+    DriveSummary rootDisk = drive("vda", Kind::other, Tier::limited);
+    rootDisk.isInternal = true;
+    rootDisk.hostsBootVolume = true;
+    DriveSummary dataDisk = drive("sdb", Kind::other, Tier::healthy);
+    dataDisk.isInternal = true;
+    const DriveSummary external = drive("sdc", Kind::other, Tier::healthy);
+
+    const HealthEntry entry = entryOf({external, dataDisk, rootDisk});
+    ASSERT_TRUE(entry.shownDrive());
+    EXPECT_EQ(entry.shownDrive()->id, "vda");
+    EXPECT_EQ(entry.backdropTier(WidgetFamily::systemSmall), Tier::limited);
+    EXPECT_EQ(entry.mediumFooter(), "2 other drives · all healthy");
+    EXPECT_EQ(entryOf({rootDisk}).mediumFooter(), "No external drives connected");
+    EXPECT_FALSE(entryOf({external, dataDisk}).shownDrive()) << "an inner disk without the system is not it";
+    EXPECT_EQ(entryOf({rootDisk, internalSSD()}).shownDrive()->id, "vda") << "the first that is the computer's own";
+}
