@@ -54,6 +54,21 @@ TEST(Sidebar, ListsDrivesThenTheInsightsTheSelectionCanShow)
     };
     const DriveSummary ssd = internalSSD();
     const DriveSummary usb = usbDisk();
+    // A Linux computer's own disk, whatever its kind: a virtio disk without
+    // health data, and a SATA disk read in place.
+    DriveSummary virtio = usbDisk();
+    virtio.id = virtio.bsdName = "vda";
+    virtio.kind = DriveSummary::Kind::other;
+    virtio.usbKey.reset();
+    virtio.isInternal = true;
+    virtio.systemDisk = true;
+    virtio.tier = Tier::limited;
+    DriveSummary sata = virtio;
+    sata.id = sata.bsdName = "sda";
+    sata.tier = Tier::healthy;
+    DriveSummary data = virtio; // another disk inside the computer
+    data.id = data.bsdName = "vdb";
+    data.systemDisk = false;
     const std::vector<std::string> allInsights{"Overview", "Swap", "Writes by app", "Forecast", "History"};
     const auto with = [](std::vector<std::string> head, const std::vector<std::string>& insights) {
         head.insert(head.end(), insights.begin(), insights.end());
@@ -65,6 +80,10 @@ TEST(Sidebar, ListsDrivesThenTheInsightsTheSelectionCanShow)
         {"no drive: all insights", {}, std::nullopt, with({}, allInsights)},
         {"own SSD selected", {ssd, usb}, ssd.id, with({ssd.id, *usb.usbKey}, allInsights)},
         {"external selected", {ssd, usb}, usb.id, with({ssd.id, *usb.usbKey}, {"Overview"})},
+        {"the disk a Linux computer runs from, without health data", {virtio, data}, virtio.id,
+         with({"vda", "vdb"}, {"Overview", "Swap", "Writes by app"})},
+        {"the disk a Linux computer runs from, with health data", {sata}, sata.id, with({"sda"}, allInsights)},
+        {"another disk inside it", {virtio, data}, data.id, with({"vda", "vdb"}, {"Overview"})},
         {"RAID members only under their set",
          {mirrorMember("disk2", "Left"), ssd, mirrorMember("disk3", "Right")},
          ssd.id,
