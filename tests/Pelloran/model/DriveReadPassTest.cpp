@@ -323,7 +323,7 @@ std::vector<DriveSummary> linuxWorkstationSummaries()
 {
     const nlohmann::json smart = {
         {"nvme0n1", {{"protocol", "nvme"}, {"log", "file:../pages/nvme/healthy-log.hex"}, {"failures", {{"open", "notPrivileged"}}}}},
-        {"nvme3n1", {{"protocol", "nvme"}, {"log", "file:../pages/nvme/healthy-log.hex"}}},
+        {"nvme3n1", {{"protocol", "nvme"}, {"log", "file:../pages/nvme/healthy-log.hex"}, {"identify", "file:../pages/nvme/identify.hex"}}},
         {"sda",
          {{"protocol", "ata"}, {"identify", "file:../pages/ata/ssd-identify.hex"}, {"data", "file:../pages/ata/ssd-data.hex"},
           {"thresholds", "file:../pages/ata/ssd-thresholds.hex"}}},

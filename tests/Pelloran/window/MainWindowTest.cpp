@@ -101,13 +101,7 @@ TEST(MainWindow, AnotherDriveLeavesPagesItCannotShow)
 // whatever its kind; without health data it has no Forecast or History.
 TEST(MainWindow, TheDiskALinuxComputerRunsFromKeepsItsPages)
 {
-    DriveSummary root = usbDisk();
-    root.id = root.bsdName = "vda";
-    root.kind = DriveSummary::Kind::other;
-    root.usbKey.reset();
-    root.isInternal = true;
-    root.systemDisk = true;
-    root.tier = Tier::limited;
+    const DriveSummary root = linuxDisk("vda", true);
     struct Case {
         Page before;
         Page after;

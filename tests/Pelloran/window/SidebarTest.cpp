@@ -55,20 +55,10 @@ TEST(Sidebar, ListsDrivesThenTheInsightsTheSelectionCanShow)
     const DriveSummary ssd = internalSSD();
     const DriveSummary usb = usbDisk();
     // A Linux computer's own disk, whatever its kind: a virtio disk without
-    // health data, and a SATA disk read in place.
-    DriveSummary virtio = usbDisk();
-    virtio.id = virtio.bsdName = "vda";
-    virtio.kind = DriveSummary::Kind::other;
-    virtio.usbKey.reset();
-    virtio.isInternal = true;
-    virtio.systemDisk = true;
-    virtio.tier = Tier::limited;
-    DriveSummary sata = virtio;
-    sata.id = sata.bsdName = "sda";
-    sata.tier = Tier::healthy;
-    DriveSummary data = virtio; // another disk inside the computer
-    data.id = data.bsdName = "vdb";
-    data.systemDisk = false;
+    // health data, and a SATA disk read in place; and another disk inside it.
+    const DriveSummary virtio = linuxDisk("vda", true);
+    const DriveSummary sata = linuxDisk("sda", true, Tier::healthy);
+    const DriveSummary data = linuxDisk("vdb", false);
     const std::vector<std::string> allInsights{"Overview", "Swap", "Writes by app", "Forecast", "History"};
     const auto with = [](std::vector<std::string> head, const std::vector<std::string>& insights) {
         head.insert(head.end(), insights.begin(), insights.end());
@@ -143,6 +133,10 @@ TEST(Sidebar, ContextMenusOfferWhatTheDriveAllows)
         return out;
     };
     EXPECT_EQ(titles(internalSSD()), std::vector<std::string>{"Check now"}) << "the own SSD cannot be ejected";
+    DriveSummary inside = linuxDisk("sdb", false);
+    inside.mountPoint = "/mnt/data";
+    EXPECT_EQ(titles(inside), std::vector<std::string>{"Check now"}) << "nor a mounted disk inside the computer";
+    EXPECT_EQ(titles(linuxDisk("vda", true)), std::vector<std::string>{"Check now"});
     EXPECT_EQ(titles(usb), (std::vector<std::string>{"Eject Backup", "Check health over USB", "Check now"}));
     EXPECT_EQ(titles(ejected), (std::vector<std::string>{"Mount Backup again", "Check health over USB", "Check now"}));
     DriveSummary mounted = mirrorMember("disk2", "Left");
