@@ -50,11 +50,6 @@ std::optional<HealthEntry::Source> healthEntrySourceFromRawValue(std::string_vie
     return std::nullopt;
 }
 
-bool isComputersOwnDrive(const DriveSummary& drive)
-{
-    return drive.kind == DriveSummary::Kind::internalSSD || (drive.isInternal && drive.hostsBootVolume);
-}
-
 bool matchesDriveKey(const DriveSummary& drive, std::string_view key) { return drive.knownKey() == key || drive.id == key; }
 
 std::string attentionHeadline(const DriveSummary& drive)
@@ -91,7 +86,7 @@ std::vector<DriveSummary> collapsingRAIDSets(const std::vector<DriveSummary>& dr
 std::optional<DriveSummary> HealthEntry::macDrive() const
 {
     for (const auto& drive : drives) {
-        if (isComputersOwnDrive(drive)) return drive;
+        if (drive.isSystemDisk()) return drive;
     }
     return std::nullopt;
 }
@@ -152,7 +147,7 @@ std::string HealthEntry::mediumFooter() const
     const auto total = static_cast<std::int64_t>(items.size());
     if (total == 0) {
         const auto shown = shownDrive();
-        const bool ownDrive = shown && isComputersOwnDrive(*shown) && !chosenDriveMissing();
+        const bool ownDrive = shown && shown->isSystemDisk() && !chosenDriveMissing();
         return text(ownDrive ? "No external drives connected" : "No other drives connected");
     }
     const auto limited = countLimited(items);

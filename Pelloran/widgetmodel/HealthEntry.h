@@ -38,7 +38,8 @@ struct HealthEntry {
     // day is told in (an ICU zone identifier); this computer's when absent.
     std::optional<std::string> timeZone;
 
-    // The computer's own drive: the first that `isComputersOwnDrive`.
+    // The computer's own drive: the first that `DriveSummary::isSystemDisk`
+    // (a Mac's internal SSD, or on Linux the disk holding "/").
     std::optional<DriveSummary> macDrive() const;
     // The drive the widget features: without a chosen key the computer's own
     // drive; else the first drive the key names, else the remembered copy.
@@ -74,10 +75,6 @@ struct HealthEntry {
 
 std::string_view rawValue(HealthEntry::Source source);
 std::optional<HealthEntry::Source> healthEntrySourceFromRawValue(std::string_view text);
-
-// The computer's own drive: a Mac's internal SSD, or on Linux the disk
-// inside the computer that holds the system ("/"), whatever its kind.
-bool isComputersOwnDrive(const DriveSummary& drive);
 
 // A drive matches a chosen key, a link's id or a hidden key when its known
 // key or its id equals the key exactly.

@@ -55,20 +55,32 @@ DriveSummary::VolumeInfo volume(const std::string& name, std::int64_t free, std:
     return info;
 }
 
-DriveSummary raidMember(DriveSummary drive, const std::string& id, Tier tier, std::optional<std::int64_t> lifeLeft)
+struct RAIDSet {
+    std::string name;
+    std::string level;
+    std::string status;
+    std::int64_t members;
+};
+
+const RAIDSet studioMirror{"Studio Mirror", "Mirror", "Online", 2};
+
+DriveSummary raidMember(DriveSummary drive, const RAIDSet& set, const std::string& id, Tier tier,
+                        std::optional<std::int64_t> lifeLeft)
 {
     drive.id = id;
     drive.bsdName = id;
-    drive.name = "Studio Mirror";
+    drive.name = set.name;
     drive.tier = tier;
     drive.lifeLeft = lifeLeft;
     drive.isRAIDMember = true;
+    drive.usbSignature.reset(); // a member is known by its own id, not as the drive it was copied from
+    drive.usbKey.reset();
     DriveKit::RAIDInfo raid;
-    raid.setName = "Studio Mirror";
-    raid.level = "Mirror";
-    raid.status = "Online";
+    raid.setName = set.name;
+    raid.level = set.level;
+    raid.status = set.status;
     raid.memberStatus = "Online";
-    raid.memberCount = 2;
+    raid.memberCount = set.members;
     drive.raid = raid;
     return drive;
 }
@@ -151,9 +163,18 @@ std::vector<WidgetPreview> widgetPreviews(Support::Date date)
     card.usbSignature.reset();
     card.usbKey.reset();
     many.push_back(card);
-    many.push_back(raidMember(wd, "disk30", Tier::healthy, 96));
-    many.push_back(raidMember(wd, "disk31", Tier::warning, 12));
+    many.push_back(raidMember(wd, studioMirror, "disk30", Tier::healthy, 96));
+    many.push_back(raidMember(wd, studioMirror, "disk31", Tier::warning, 12));
     previews.push_back({"many", previewEntry(date, many, WidgetChoice{})});
+
+    // RAID sets in the list: a mirror drawn as its warning member, and a
+    // degraded stripe of which one member is present.
+    std::vector<DriveSummary> sets{sample(drives, "internal"), qvo};
+    sets.push_back(raidMember(wd, studioMirror, "disk30", Tier::healthy, 96));
+    sets.push_back(raidMember(wd, studioMirror, "disk31", Tier::warning, 12));
+    sets.push_back(raidMember(qvo, RAIDSet{"Render Stripe", "Stripe", "Degraded", 2}, "disk40", Tier::limited,
+                              std::nullopt));
+    previews.push_back({"raid", previewEntry(date, sets, WidgetChoice{})});
     return previews;
 }
 

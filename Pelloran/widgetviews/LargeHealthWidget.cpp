@@ -89,7 +89,7 @@ LargeHealthWidget::LargeHealthWidget(const HealthEntry& entry, const WidgetEnvir
     }
 
     stack.fill(widgetHairline(palette.hairline, false));
-    const bool ownDrive = drive && isComputersOwnDrive(*drive) && !missing;
+    const bool ownDrive = drive && drive->isSystemDisk() && !missing;
     stack.fill(widgetCaption(text(ownDrive ? "External drives" : "Other drives"), palette));
     if (others.empty()) {
         stack.fill(widgetText(text("Plug in a drive and Pelloran checks it."),

@@ -197,7 +197,7 @@ TEST(HealthEntry, OnLinuxTheDiskInsideHoldingTheSystemIsTheComputersOwnDrive)
 {
     DriveSummary rootDisk = drive("vda", Kind::other, Tier::limited);
     rootDisk.isInternal = true;
-    rootDisk.hostsBootVolume = true;
+    rootDisk.systemDisk = true;
     DriveSummary dataDisk = drive("sdb", Kind::other, Tier::healthy);
     dataDisk.isInternal = true;
     const DriveSummary external = drive("sdc", Kind::other, Tier::healthy);

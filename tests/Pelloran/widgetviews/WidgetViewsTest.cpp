@@ -176,6 +176,10 @@ TEST(WidgetViews, EveryStateDrawsItsFamilyLayoutWithItsTexts)
     EXPECT_TRUE(contains(textsOf("internal", WidgetFamily::systemLarge), "External drives"));
     EXPECT_TRUE(contains(textsOf("wd", WidgetFamily::systemLarge), "Other drives"));
     EXPECT_TRUE(contains(textsOf("many", WidgetFamily::systemLarge), "Studio Mirror needs a look"));
+    const auto sets = textsOf("raid", WidgetFamily::systemLarge);
+    EXPECT_TRUE(contains(sets, "Mirror of 2 \u00B7 12% life left")) << "drawn as its warning member";
+    EXPECT_TRUE(contains(sets, "Stripe of 2 \u00B7 Degraded \u00B7 limited info"));
+    EXPECT_TRUE(contains(textsOf("raid", WidgetFamily::systemMedium), "Studio Mirror needs a look"));
 }
 
 TEST(WidgetViews, VolumeGridsAndListsFitTheirFamily)
