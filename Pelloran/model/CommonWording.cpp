@@ -20,20 +20,6 @@ std::string countedText(std::string_view key, std::int64_t n, std::vector<Suppor
     return formattedPlural(key, static_cast<std::uint64_t>(std::max<std::int64_t>(n, 0)), arguments);
 }
 
-// How bad a reporting drive's tier is, for the panel's title; limited drives take no part.
-int severity(Tier tier)
-{
-    switch (tier) {
-    case Tier::healthy: return 0;
-    case Tier::watch: return 1;
-    case Tier::warning: return 2;
-    case Tier::failing: return 3;
-    case Tier::failed: return 4;
-    case Tier::limited: break;
-    }
-    return -1;
-}
-
 // A count the system keeps as text: decimal digits (a leading plus allowed)
 // within the unsigned 64-bit range; nothing for anything else.
 std::optional<std::uint64_t> errorCount(const std::string& value)
