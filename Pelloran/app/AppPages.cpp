@@ -272,12 +272,11 @@ MainWindow::PageFactory appPageFactory(AppPageServices services)
     return [services = std::move(services)](Page page, const DriveSummary& drive, QWidget* parent) -> QWidget* {
         switch (page) {
         case Page::overview: return makeOverview(services, drive, parent);
-        case Page::swap: return new SwapPage(services.store, services.scheme(), parent);
+        case Page::swap: return new SwapPage(services.store, services.scheme(), services.calendar, parent);
         case Page::writes: {
             if (!services.writes) return nullptr;
-            auto names = services.writeNames ? services.writeNames : std::make_shared<WriteOwnerNames>();
-            return new WritesPage(WritesPage::Services{services.store, *services.writes, std::move(names),
-                                                       [&clock = services.clock] { return clock.now(); }},
+            return new WritesPage(WritesPage::Services{services.store, *services.writes, services.writeNames,
+                                                       [&clock = services.clock] { return clock.now(); }, services.calendar},
                                   drive, services.scheme(), parent);
         }
         default: return nullptr;

@@ -99,6 +99,8 @@ struct AppPageServices {
     // The per-app writes record and the names of its writers; none: no "Writes by app" page.
     AppWrites* writes = nullptr;
     std::shared_ptr<WriteOwnerNames> writeNames{};
+    // The calendar the Swap and writes pages cut days and hours by; none: the user's.
+    std::shared_ptr<const DriveKit::ZonedCalendar> calendar{};
 };
 
 // Builds the overview, Swap and "Writes by app" pages over the store, kept up

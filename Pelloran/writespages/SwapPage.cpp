@@ -94,8 +94,10 @@ SwapPanels::SwapPanels(const SystemStats& system, std::vector<DailySeries::Day> 
     column->addStretch(1);
 }
 
-SwapPage::SwapPage(DriveStore& store, ColorScheme scheme, QWidget* parent) : QWidget(parent), store_(store), scheme_(scheme)
+SwapPage::SwapPage(DriveStore& store, ColorScheme scheme, std::shared_ptr<const DriveKit::Calendar> calendar, QWidget* parent)
+    : QWidget(parent), store_(store), scheme_(scheme), calendar_(std::move(calendar))
 {
+    if (!calendar_) calendar_ = std::make_shared<const DriveKit::ZonedCalendar>(DriveKit::ZonedCalendar::current());
     setObjectName("swap");
     // As wide as the main window's page area within its margins.
     setFixedWidth(MainWindow::pageAreaWidth - 2 * MainWindow::pageSide);
@@ -110,16 +112,16 @@ SwapPage::SwapPage(DriveStore& store, ColorScheme scheme, QWidget* parent) : QWi
 
 SwapPage::~SwapPage() { store_.removeObserver(observer_); }
 
-std::vector<DailySeries::Day> SwapPage::swapDays(const DriveStore& store)
+std::vector<DailySeries::Day> SwapPage::swapDays(const DriveStore& store, const DriveKit::Calendar& calendar)
 {
     const auto internal = store.internalDrive();
     const auto readings = store.readings(internal ? internal->id : std::string());
-    return DailySeries::swapPerDay(readings, 14, DriveKit::ZonedCalendar::current());
+    return DailySeries::swapPerDay(readings, 14, calendar);
 }
 
 void SwapPage::rebuild()
 {
-    auto* panels = new SwapPanels(store_.system(), swapDays(store_), scheme_, this);
+    auto* panels = new SwapPanels(store_.system(), swapDays(store_, *calendar_), scheme_, this);
     if (panels_) {
         layout()->replaceWidget(panels_, panels);
         panels_->hide();

@@ -2,6 +2,7 @@
 
 #include "Pelloran/writespages/NoSlotsKeyword.h"
 
+#include "DriveKit/writes/Calendar.h"
 #include "Pelloran/kit/ColorScheme.h"
 #include "Pelloran/model/DailySeries.h"
 #include "Pelloran/model/SystemStats.h"
@@ -9,6 +10,7 @@
 #include <QtWidgets/QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Pelloran {
@@ -33,17 +35,20 @@ public:
 // figures (every 30 s) or the readings change.
 class SwapPage : public QWidget {
 public:
-    SwapPage(DriveStore& store, ColorScheme scheme, QWidget* parent = nullptr);
+    // `calendar` cuts the days (none: the user's).
+    SwapPage(DriveStore& store, ColorScheme scheme, std::shared_ptr<const DriveKit::Calendar> calendar = {},
+             QWidget* parent = nullptr);
     ~SwapPage() override;
 
     // The swap per day of the computer's own disk, the last 14 days.
-    static std::vector<DailySeries::Day> swapDays(const DriveStore& store);
+    static std::vector<DailySeries::Day> swapDays(const DriveStore& store, const DriveKit::Calendar& calendar);
 
 private:
     void rebuild();
 
     DriveStore& store_;
     ColorScheme scheme_;
+    std::shared_ptr<const DriveKit::Calendar> calendar_;
     QWidget* panels_ = nullptr;
     std::uint64_t observer_ = 0;
 };

@@ -23,7 +23,7 @@ namespace Pelloran {
 
 using WritesLook::qs;
 
-WritesPanels::WritesPanels(const WritesPanelsInput& input, ColorScheme scheme,
+WritesPanels::WritesPanels(const WritesPanelsInput& input, const DriveKit::Calendar& calendar, ColorScheme scheme,
                            std::function<void(const WritesRiver::Kind&)> select, std::function<void(WritesTab)> pickTab,
                            QWidget* parent)
     : QWidget(parent)
@@ -73,6 +73,7 @@ WritesPanels::WritesPanels(const WritesPanelsInput& input, ColorScheme scheme,
             auto* waiting = new PlainLine(
                 qs(text("Pelloran counts what each app writes from now on. Today’s river fills in over the next minutes.")),
                 Fonts::system(13, FontWeight::regular), palette.ink2, riverCard, Qt::AlignHCenter);
+            waiting->setObjectName("riverWaiting");
             waiting->setMinimumHeight(120);
             waiting->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
             riverColumn->addWidget(waiting);
@@ -102,7 +103,6 @@ WritesPanels::WritesPanels(const WritesPanelsInput& input, ColorScheme scheme,
             Fonts::system(12, FontWeight::regular), palette.ink2, 3, notes));
         column->addWidget(notes);
     } else {
-        const auto calendar = DriveKit::ZonedCalendar::current();
         if (DailySeries::hasWrittenDays(input.rows, calendar)) {
             column->addWidget(new PlainLine(qs(text("Data written per day")), Fonts::system(13, FontWeight::semibold),
                                             palette.ink, this));
@@ -122,6 +122,8 @@ WritesPanels::WritesPanels(const WritesPanelsInput& input, ColorScheme scheme,
 WritesPage::WritesPage(Services services, DriveSummary drive, ColorScheme scheme, QWidget* parent)
     : QWidget(parent), services_(std::move(services)), drive_(std::move(drive)), scheme_(scheme)
 {
+    if (!services_.calendar) services_.calendar = std::make_shared<const DriveKit::ZonedCalendar>(DriveKit::ZonedCalendar::current());
+    if (!services_.names) services_.names = std::make_shared<WriteOwnerNames>();
     setObjectName("writes");
     // As wide as the main window's page area within its margins.
     setFixedWidth(MainWindow::pageAreaWidth - 2 * MainWindow::pageSide);
@@ -145,8 +147,7 @@ WritesPanelsInput WritesPage::input() const
 {
     WritesPanelsInput input;
     const Support::Date now = services_.now();
-    const auto calendar = DriveKit::ZonedCalendar::current();
-    input.river = WritesRiver::make(services_.writes.history(), now, calendar, *services_.names);
+    input.river = WritesRiver::make(services_.writes.history(), now, *services_.calendar, *services_.names);
     input.state = services_.writes.state();
     input.rates = WritesPageModel::rates(input.river, services_.writes.latestAt(now));
     // The computer's own disk, or the page's drive when it has none that shows.
@@ -161,7 +162,7 @@ WritesPanelsInput WritesPage::input() const
 void WritesPage::rebuild()
 {
     auto* panels = new WritesPanels(
-        input(), scheme_,
+        input(), *services_.calendar, scheme_,
         [this](const WritesRiver::Kind& kind) {
             selected_ = kind;
             // After the click has finished: the rebuild replaces the widget clicked.

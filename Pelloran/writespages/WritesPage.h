@@ -3,6 +3,7 @@
 #include "Pelloran/writespages/NoSlotsKeyword.h"
 
 #include "DriveKit/health/LifeForecast.h"
+#include "DriveKit/writes/Calendar.h"
 #include "Pelloran/kit/ColorScheme.h"
 #include "Pelloran/model/DriveSummary.h"
 #include "Pelloran/model/Reading.h"
@@ -38,8 +39,9 @@ struct WritesPanelsInput {
 // of data written per day. `select` and `pickTab` report the person's picks.
 class WritesPanels : public QWidget {
 public:
-    WritesPanels(const WritesPanelsInput& input, ColorScheme scheme, std::function<void(const WritesRiver::Kind&)> select,
-                 std::function<void(WritesTab)> pickTab, QWidget* parent = nullptr);
+    WritesPanels(const WritesPanelsInput& input, const DriveKit::Calendar& calendar, ColorScheme scheme,
+                 std::function<void(const WritesRiver::Kind&)> select, std::function<void(WritesTab)> pickTab,
+                 QWidget* parent = nullptr);
 };
 
 // The page over the writes record and the store: built again after every
@@ -51,6 +53,8 @@ public:
         AppWrites& writes;
         std::shared_ptr<WriteOwnerNames> names;
         std::function<Support::Date()> now;
+        // The calendar days and hours are cut by (the user's, in the application).
+        std::shared_ptr<const DriveKit::ZonedCalendar> calendar;
     };
 
     WritesPage(Services services, DriveSummary drive, ColorScheme scheme, QWidget* parent = nullptr);
