@@ -41,6 +41,26 @@ const nlohmann::json* member(const nlohmann::json& object, const char* key)
     return found == object.end() ? nullptr : &*found;
 }
 
+// The document's own layout: an object with "v" (an integer), "owners" and
+// "buckets" (lists); nothing when it is not that.
+struct Layout {
+    std::int64_t version = 0;
+    const nlohmann::json* owners = nullptr;
+    const nlohmann::json* buckets = nullptr;
+};
+
+std::optional<Layout> layoutOf(const nlohmann::json& document)
+{
+    if (!document.is_object()) return std::nullopt;
+    const auto* versionValue = member(document, "v");
+    const auto* ownersValue = member(document, "owners");
+    const auto* bucketsValue = member(document, "buckets");
+    if (!versionValue || !ownersValue || !bucketsValue) return std::nullopt;
+    const auto documentVersion = Support::jsonInt64(*versionValue);
+    if (!documentVersion || !ownersValue->is_array() || !bucketsValue->is_array()) return std::nullopt;
+    return Layout{*documentVersion, ownersValue, bucketsValue};
+}
+
 } // namespace
 
 std::string WriteBucketsFile::Problem::description() const
@@ -85,15 +105,10 @@ Support::Result<std::vector<Bucket>, Problem> WriteBucketsFile::decode(std::stri
 Support::Result<std::vector<Bucket>, Problem> WriteBucketsFile::decodeDocument(const nlohmann::json& document)
 {
     // The layout first: every key present and of its type.
-    if (!document.is_object()) return Support::failure(Problem::damaged());
-    const auto* versionValue = member(document, "v");
-    const auto* ownersValue = member(document, "owners");
-    const auto* bucketsValue = member(document, "buckets");
-    if (!versionValue || !ownersValue || !bucketsValue) return Support::failure(Problem::damaged());
-    const auto documentVersion = Support::jsonInt64(*versionValue);
-    if (!documentVersion || !ownersValue->is_array() || !bucketsValue->is_array()) {
-        return Support::failure(Problem::damaged());
-    }
+    const auto layout = layoutOf(document);
+    if (!layout) return Support::failure(Problem::damaged());
+    const auto* ownersValue = layout->owners;
+    const auto* bucketsValue = layout->buckets;
     std::vector<std::string> owners;
     owners.reserve(ownersValue->size());
     for (const auto& owner : *ownersValue) {
@@ -123,7 +138,7 @@ Support::Result<std::vector<Bucket>, Problem> WriteBucketsFile::decodeDocument(c
         stored.push_back(std::move(bucket));
     }
 
-    if (*documentVersion > version) return Support::failure(Problem::newer(*documentVersion));
+    if (layout->version > version) return Support::failure(Problem::newer(layout->version));
 
     std::vector<Bucket> buckets;
     buckets.reserve(stored.size());
@@ -144,16 +159,11 @@ Support::Result<std::vector<Bucket>, Problem> WriteBucketsFile::decodeDocument(c
 
 Support::Result<WriteBucketsFile::Salvaged, Problem> WriteBucketsFile::salvage(const nlohmann::json& document)
 {
-    if (!document.is_object()) return Support::failure(Problem::damaged());
-    const auto* versionValue = member(document, "v");
-    const auto* ownersValue = member(document, "owners");
-    const auto* bucketsValue = member(document, "buckets");
-    if (!versionValue || !ownersValue || !bucketsValue) return Support::failure(Problem::damaged());
-    const auto documentVersion = Support::jsonInt64(*versionValue);
-    if (!documentVersion || !ownersValue->is_array() || !bucketsValue->is_array()) {
-        return Support::failure(Problem::damaged());
-    }
-    if (*documentVersion > version) return Support::failure(Problem::newer(*documentVersion));
+    const auto layout = layoutOf(document);
+    if (!layout) return Support::failure(Problem::damaged());
+    if (layout->version > version) return Support::failure(Problem::newer(layout->version));
+    const auto* ownersValue = layout->owners;
+    const auto* bucketsValue = layout->buckets;
 
     // An owner that is not text stays in its place, so the indexes of the others hold.
     std::vector<std::optional<std::string>> owners;

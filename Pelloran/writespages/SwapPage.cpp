@@ -122,14 +122,7 @@ std::vector<DailySeries::Day> SwapPage::swapDays(const DriveStore& store, const 
 void SwapPage::rebuild()
 {
     auto* panels = new SwapPanels(store_.system(), swapDays(store_, *calendar_), scheme_, this);
-    if (panels_) {
-        layout()->replaceWidget(panels_, panels);
-        panels_->hide();
-        panels_->deleteLater();
-    } else {
-        layout()->addWidget(panels);
-    }
-    panels_ = panels;
+    WritesLook::replacePanels(*this, panels_, panels);
 }
 
 } // namespace Pelloran

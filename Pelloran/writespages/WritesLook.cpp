@@ -64,6 +64,18 @@ std::map<WritesRiver::Kind, QColor> streamColors(const WritesRiver& river, Color
     return colors;
 }
 
+void replacePanels(QWidget& page, QWidget*& shown, QWidget* built)
+{
+    if (shown) {
+        page.layout()->replaceWidget(shown, built);
+        shown->hide();
+        shown->deleteLater();
+    } else {
+        page.layout()->addWidget(built);
+    }
+    shown = built;
+}
+
 } // namespace WritesLook
 
 DailyBars::DailyBars(std::vector<DailySeries::Day> days, const Palette& palette, QWidget* parent)

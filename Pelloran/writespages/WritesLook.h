@@ -35,6 +35,9 @@ CardSurface* stat(const QString& label, const QString& value, bool compact, cons
 // Each stream's colour: the ramp for apps, tools and web pages, the palette's context colour for
 // the system and ink3 for "Other apps".
 std::map<WritesRiver::Kind, QColor> streamColors(const WritesRiver& river, ColorScheme scheme);
+// Puts a page's newly built panels in the place of the ones shown (deleted
+// once the event that asked for them is over) and remembers them.
+void replacePanels(QWidget& page, QWidget*& shown, QWidget* built);
 
 } // namespace WritesLook
 

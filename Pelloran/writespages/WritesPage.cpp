@@ -174,14 +174,7 @@ void WritesPage::rebuild()
             rebuild();
         },
         this);
-    if (panels_) {
-        layout()->replaceWidget(panels_, panels);
-        panels_->hide();
-        panels_->deleteLater();
-    } else {
-        layout()->addWidget(panels);
-    }
-    panels_ = panels;
+    WritesLook::replacePanels(*this, panels_, panels);
 }
 
 } // namespace Pelloran

@@ -118,6 +118,20 @@ struct App {
     std::unique_ptr<MainWindow> window;
 };
 
+// The window at twice its size, as an inactive window, saved as a PNG.
+bool saveRender(MainWindow& window, const std::filesystem::path& file)
+{
+    window.windowButtons()->showActive(false);
+    QImage image(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        window.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    return image.save(QString::fromStdString(file.string()));
+}
+
 void settle()
 {
     for (int round = 0; round < 3; ++round) {
@@ -273,16 +287,8 @@ TEST(AppPages, RendersTheMainWindowOfTheSimulatedMachine)
         app.window->show();
         settle();
         ASSERT_NE(app.overview(), nullptr);
-        app.window->windowButtons()->showActive(false);
-        QImage image(app.window->size() * 2, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            app.window->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-        }
         const std::string name = std::string("app-main-window-") + (scheme == ColorScheme::dark ? "void" : "lab") + ".png";
-        EXPECT_TRUE(image.save(QString::fromStdString((folder / name).string())));
+        EXPECT_TRUE(saveRender(*app.window, folder / name));
         EXPECT_GT(app.window->height(), 600) << "the window grows to the overview's cards";
     }
 }
@@ -330,17 +336,9 @@ TEST(AppPages, SwapAndWritesByAppShowTheSystemDiskAndTodaysWriters)
                         EXPECT_TRUE(waiting->text().startsWith("Pelloran counts what each app writes"));
                     }
                 }
-                app.window->windowButtons()->showActive(false);
-                QImage image(app.window->size() * 2, QImage::Format_ARGB32_Premultiplied);
-                image.setDevicePixelRatio(2);
-                image.fill(Qt::transparent);
-                {
-                    QPainter painter(&image);
-                    app.window->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-                }
                 const std::string name = std::string("app-") + (page == Page::swap ? "swap-" : "writes-") +
                                          (busy ? "busy-" : "quiet-") + theme + ".png";
-                EXPECT_TRUE(image.save(QString::fromStdString((folder / name).string())));
+                EXPECT_TRUE(saveRender(*app.window, folder / name));
             }
             // A click on a row picks its stream: the list opens it and the river lifts it.
             if (busy) {
