@@ -40,7 +40,7 @@ int syslogPriority(LogLevel level)
 }
 
 // stderr goes to the journal when its device and inode match JOURNAL_STREAM.
-bool stderrIsJournal()
+bool stderrMatchesJournalStream()
 {
     const char* stream = std::getenv("JOURNAL_STREAM");
     if (!stream) return false;
@@ -83,7 +83,7 @@ std::string_view logLevelName(LogLevel level)
     return "info";
 }
 
-ConsoleLogSink::ConsoleLogSink() : toJournal_(stderrIsJournal()) {}
+ConsoleLogSink::ConsoleLogSink() : toJournal_(stderrMatchesJournalStream()) {}
 
 void ConsoleLogSink::write(const LogRecord& record)
 {
@@ -129,6 +129,8 @@ void MemoryLogSink::clear()
 }
 
 namespace Log {
+
+bool stderrIsJournal() { return stderrMatchesJournalStream(); }
 
 void setSinks(std::vector<std::shared_ptr<LogSink>> sinks)
 {

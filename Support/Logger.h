@@ -59,6 +59,8 @@ namespace Log {
 void setSinks(std::vector<std::shared_ptr<LogSink>> sinks);
 void setMinimumLevel(LogLevel level);
 void write(LogLevel level, std::string_view category, std::string message);
+// The process's stderr is the journal's stream (JOURNAL_STREAM names it).
+bool stderrIsJournal();
 } // namespace Log
 
 // A category's handle on the log: `Logger log{"scan"}; log.info("scan of {} finished", name);`

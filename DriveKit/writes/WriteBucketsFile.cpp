@@ -41,6 +41,26 @@ const nlohmann::json* member(const nlohmann::json& object, const char* key)
     return found == object.end() ? nullptr : &*found;
 }
 
+// The document's own layout: an object with "v" (an integer), "owners" and
+// "buckets" (lists); nothing when it is not that.
+struct Layout {
+    std::int64_t version = 0;
+    const nlohmann::json* owners = nullptr;
+    const nlohmann::json* buckets = nullptr;
+};
+
+std::optional<Layout> layoutOf(const nlohmann::json& document)
+{
+    if (!document.is_object()) return std::nullopt;
+    const auto* versionValue = member(document, "v");
+    const auto* ownersValue = member(document, "owners");
+    const auto* bucketsValue = member(document, "buckets");
+    if (!versionValue || !ownersValue || !bucketsValue) return std::nullopt;
+    const auto documentVersion = Support::jsonInt64(*versionValue);
+    if (!documentVersion || !ownersValue->is_array() || !bucketsValue->is_array()) return std::nullopt;
+    return Layout{*documentVersion, ownersValue, bucketsValue};
+}
+
 } // namespace
 
 std::string WriteBucketsFile::Problem::description() const
@@ -85,15 +105,10 @@ Support::Result<std::vector<Bucket>, Problem> WriteBucketsFile::decode(std::stri
 Support::Result<std::vector<Bucket>, Problem> WriteBucketsFile::decodeDocument(const nlohmann::json& document)
 {
     // The layout first: every key present and of its type.
-    if (!document.is_object()) return Support::failure(Problem::damaged());
-    const auto* versionValue = member(document, "v");
-    const auto* ownersValue = member(document, "owners");
-    const auto* bucketsValue = member(document, "buckets");
-    if (!versionValue || !ownersValue || !bucketsValue) return Support::failure(Problem::damaged());
-    const auto documentVersion = Support::jsonInt64(*versionValue);
-    if (!documentVersion || !ownersValue->is_array() || !bucketsValue->is_array()) {
-        return Support::failure(Problem::damaged());
-    }
+    const auto layout = layoutOf(document);
+    if (!layout) return Support::failure(Problem::damaged());
+    const auto* ownersValue = layout->owners;
+    const auto* bucketsValue = layout->buckets;
     std::vector<std::string> owners;
     owners.reserve(ownersValue->size());
     for (const auto& owner : *ownersValue) {
@@ -123,7 +138,7 @@ Support::Result<std::vector<Bucket>, Problem> WriteBucketsFile::decodeDocument(c
         stored.push_back(std::move(bucket));
     }
 
-    if (*documentVersion > version) return Support::failure(Problem::newer(*documentVersion));
+    if (layout->version > version) return Support::failure(Problem::newer(layout->version));
 
     std::vector<Bucket> buckets;
     buckets.reserve(stored.size());
@@ -142,26 +157,77 @@ Support::Result<std::vector<Bucket>, Problem> WriteBucketsFile::decodeDocument(c
     return buckets;
 }
 
+Support::Result<WriteBucketsFile::Salvaged, Problem> WriteBucketsFile::salvage(const nlohmann::json& document)
+{
+    const auto layout = layoutOf(document);
+    if (!layout) return Support::failure(Problem::damaged());
+    if (layout->version > version) return Support::failure(Problem::newer(layout->version));
+    const auto* ownersValue = layout->owners;
+    const auto* bucketsValue = layout->buckets;
+
+    // An owner that is not text stays in its place, so the indexes of the others hold.
+    std::vector<std::optional<std::string>> owners;
+    owners.reserve(ownersValue->size());
+    for (const auto& owner : *ownersValue) {
+        owners.push_back(owner.is_string() ? std::optional<std::string>(owner.get<std::string>()) : std::nullopt);
+    }
+    const auto readBucket = [&owners](const nlohmann::json& value) -> std::optional<Bucket> {
+        if (!value.is_object()) return std::nullopt;
+        const auto* start = member(value, "t");
+        const auto* pairs = member(value, "b");
+        if (!start || !pairs || !pairs->is_array() || pairs->size() % 2 != 0) return std::nullopt;
+        const auto seconds = Support::jsonInt64(*start);
+        const auto date = seconds ? dateOfSeconds(*seconds) : std::nullopt;
+        if (!date) return std::nullopt;
+        Bucket bucket{*date, {}};
+        for (std::size_t i = 0; i < pairs->size(); i += 2) {
+            const auto index = Support::jsonUInt64((*pairs)[i]);
+            const auto bytes = Support::jsonUInt64((*pairs)[i + 1]);
+            if (!index || !bytes || *index >= owners.size()) return std::nullopt;
+            const auto& owner = owners[static_cast<std::size_t>(*index)];
+            if (!owner) return std::nullopt;
+            bucket.bytes[*owner] += *bytes; // wraps at 2^64
+        }
+        return bucket;
+    };
+    Salvaged salvaged;
+    salvaged.buckets.reserve(bucketsValue->size());
+    for (const auto& value : *bucketsValue) {
+        if (auto bucket = readBucket(value)) salvaged.buckets.push_back(std::move(*bucket));
+        else ++salvaged.dropped;
+    }
+    return salvaged;
+}
+
 WriteBucketsFile::Loaded WriteBucketsFile::load(const std::filesystem::path& path, Support::Date now)
 {
-    std::optional<Problem> problem;
-    const auto loaded = Support::JsonFile::load<std::vector<Bucket>>(
-        path,
-        [&problem](const nlohmann::json& document) -> Support::JsonFile::Decoded<std::vector<Bucket>> {
-            auto buckets = decodeDocument(document);
-            if (buckets.ok()) return std::move(buckets).value();
-            problem = buckets.error();
-            return Support::failure(buckets.error().description());
-        },
-        now, maxFileBytes);
     Loaded result;
-    if (loaded.state == Support::JsonFile::LoadState::loaded) {
-        result.buckets = *loaded.value;
-    } else if (loaded.state == Support::JsonFile::LoadState::setAside) {
-        result.problem = problem.value_or(Problem::damaged()); // not JSON, or not readable at all
-        result.setAsidePath = loaded.setAsidePath;
-        result.safeToWrite = loaded.safeToWrite();
+    std::string reason;
+    auto bytes = Support::JsonFile::readBytes(path, maxFileBytes);
+    if (bytes.ok() && !bytes.value()) return result; // missing: an empty list
+    if (!bytes.ok()) {
+        reason = bytes.error();
+        result.problem = Problem::damaged();
+    } else {
+        const auto document = nlohmann::json::parse(**bytes, nullptr, false);
+        auto salvaged = document.is_discarded() ? Support::Result<Salvaged, Problem>(Support::failure(Problem::damaged()))
+                                                : salvage(document);
+        if (salvaged.ok() && salvaged->dropped == 0) {
+            result.buckets = std::move(salvaged->buckets);
+            return result;
+        }
+        if (salvaged.ok()) {
+            result.buckets = std::move(salvaged->buckets);
+            result.dropped = salvaged->dropped;
+            result.problem = Problem::damaged();
+            reason = std::to_string(result.dropped) + " of its buckets cannot be read";
+        } else {
+            result.problem = salvaged.error();
+            reason = document.is_discarded() ? std::string("not valid JSON") : salvaged.error().description();
+        }
     }
+    result.setAsidePath = Support::JsonFile::setAside(path, reason, now);
+    result.safeToWrite = !result.setAsidePath.empty();
     return result;
 }
 

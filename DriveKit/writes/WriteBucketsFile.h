@@ -57,12 +57,28 @@ public:
     // The same for a document already parsed.
     static Support::Result<std::vector<WriteHistory::Bucket>, Problem> decodeDocument(const nlohmann::json& document);
 
+    // Every bucket of a document that can be read, one by one: a bucket that
+    // is not of its layout, has an odd pair list, names an owner that is out
+    // of range or not text, or starts too far from 1970 is left out and
+    // counted, and the others are kept. The document's own layout (an object
+    // with "v", "owners" and "buckets" of their types) and its version are
+    // checked as `decode` does.
+    struct Salvaged {
+        std::vector<WriteHistory::Bucket> buckets;
+        std::size_t dropped = 0;
+    };
+    static Support::Result<Salvaged, Problem> salvage(const nlohmann::json& document);
+
     // A stored file as the application keeps it: a missing file is an empty
-    // list; a damaged or newer file is never written over but moved aside as
-    // "<name>.unreadable-<date>" and logged, and the list starts empty.
+    // list; a file that cannot be read (an I/O or permission error alike),
+    // is damaged or is newer is never written over but moved aside as
+    // "<name>.unreadable-<date>" and logged, and the list starts empty. A
+    // file of which only some buckets cannot be read keeps the others, and
+    // is moved aside all the same, since the next save would drop the rest.
     struct Loaded {
         std::vector<WriteHistory::Bucket> buckets;
-        std::optional<Problem> problem;        // why the file was not read
+        std::optional<Problem> problem;        // why the file, or some of its buckets, were not read
+        std::size_t dropped = 0;               // buckets left out of a file otherwise read
         std::filesystem::path setAsidePath;    // where it went
         bool safeToWrite = true;               // false when it could not be moved aside
     };

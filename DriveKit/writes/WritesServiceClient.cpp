@@ -1,6 +1,7 @@
 #include "DriveKit/writes/WritesServiceClient.h"
 
 #include "DriveKit/writes/WritesServiceReply.h"
+#include "Support/Logger.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -158,6 +159,10 @@ WritesServiceClient::startServiceLocked(Support::Duration deadline) const
     const std::string executable = options_.serviceExecutable->string();
     const std::string socket = options_.socketPath.string();
     const char* arguments[] = {executable.c_str(), "--socket", socket.c_str(), nullptr};
+    // The service outlives this process: it keeps this process's stderr only
+    // where its lines are read as they come (a terminal, the journal), never
+    // a pipe or a file a caller waits to see closed.
+    const bool keepErrors = ::isatty(STDERR_FILENO) == 1 || Support::Log::stderrIsJournal();
     int notes[2];
     if (::pipe2(notes, O_CLOEXEC) != 0) return Support::failure(failed(Reason::unavailable, std::strerror(errno)));
     const pid_t child = ::fork();
@@ -184,6 +189,7 @@ WritesServiceClient::startServiceLocked(Support::Duration deadline) const
             if (null >= 0) {
                 ::dup2(null, STDIN_FILENO);
                 ::dup2(null, STDOUT_FILENO);
+                if (!keepErrors) ::dup2(null, STDERR_FILENO);
             }
             if (note >= 10) {
                 ::close_range(3, static_cast<unsigned>(note) - 1, 0);

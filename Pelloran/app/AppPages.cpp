@@ -8,6 +8,8 @@
 #include "Pelloran/shell/Notifier.h"
 #include "Pelloran/shell/Prefs.h"
 #include "Pelloran/window/RenderRun.h"
+#include "Pelloran/writespages/SwapPage.h"
+#include "Pelloran/writespages/WritesPage.h"
 
 #include <QtCore/QMetaObject>
 #include <QtCore/QPointer>
@@ -173,7 +175,7 @@ QWidget* makeOverview(const AppPageServices& services, const DriveSummary& drive
 QWidget* makeSettings(const AppPageServices& services, QWidget* parent)
 {
     // The page's helpers live as long as the page: its destructor still speaks to them.
-    auto settingsStore = std::make_shared<DriveSettingsStore>(services.store, services.readingsFile);
+    auto settingsStore = std::make_shared<DriveSettingsStore>(services.store, services.readingsFile, services.writes);
     auto dialogs = std::make_shared<HostSettingsDialogs>(parent);
     std::function<Platform::NotificationAuthorization()> authorization;
     std::function<void()> request;
@@ -205,8 +207,8 @@ QWidget* makeSettings(const AppPageServices& services, QWidget* parent)
 
 } // namespace
 
-DriveSettingsStore::DriveSettingsStore(DriveStore& store, std::filesystem::path readingsFile)
-    : store_(store), readingsFile_(std::move(readingsFile))
+DriveSettingsStore::DriveSettingsStore(DriveStore& store, std::filesystem::path readingsFile, AppWrites* writes)
+    : store_(store), readingsFile_(std::move(readingsFile)), writes_(writes)
 {
     observer_ = store_.observe([this](DriveStore::Field field) {
         using Field = DriveStore::Field;
@@ -216,6 +218,12 @@ DriveSettingsStore::DriveSettingsStore(DriveStore& store, std::filesystem::path 
 }
 
 DriveSettingsStore::~DriveSettingsStore() { store_.removeObserver(observer_); }
+
+std::vector<std::filesystem::path> DriveSettingsStore::writesFiles() const
+{
+    if (!writes_ || !writes_->files()) return {};
+    return {writes_->files()->slots, writes_->files()->days};
+}
 
 OverviewInput overviewInput(const DriveStore& store, const Prefs& prefs, const DriveSummary& drive, Support::Date now)
 {
@@ -264,6 +272,13 @@ MainWindow::PageFactory appPageFactory(AppPageServices services)
     return [services = std::move(services)](Page page, const DriveSummary& drive, QWidget* parent) -> QWidget* {
         switch (page) {
         case Page::overview: return makeOverview(services, drive, parent);
+        case Page::swap: return new SwapPage(services.store, services.scheme(), services.calendar, parent);
+        case Page::writes: {
+            if (!services.writes) return nullptr;
+            return new WritesPage(WritesPage::Services{services.store, *services.writes, services.writeNames,
+                                                       [&clock = services.clock] { return clock.now(); }, services.calendar},
+                                  drive, services.scheme(), parent);
+        }
         default: return nullptr;
         }
     };

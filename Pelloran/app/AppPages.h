@@ -1,10 +1,14 @@
 #pragma once
 
+#include "Pelloran/writespages/NoSlotsKeyword.h"
+
 #include "Pelloran/kit/ColorScheme.h"
 #include "Pelloran/overview/OverviewPage.h"
 #include "Pelloran/settingsdata/SettingsStore.h"
 #include "Pelloran/store/DriveStore.h"
 #include "Pelloran/window/MainWindow.h"
+#include "Pelloran/writesmodel/AppWrites.h"
+#include "Pelloran/writesmodel/WritesRiver.h"
 #include "Platform/notifications/UserNotifications.h"
 #include "Support/Clock.h"
 #include "Support/Wording.h"
@@ -25,11 +29,11 @@ class Notifier;
 class Prefs;
 class Updater;
 
-// The Settings page's view of the drive store. The application keeps no
-// per-app writes history yet, so there are no writes files to delete.
+// The Settings page's view of the drive store and of the per-app writes
+// record, whose two history files "Delete all" removes with the readings.
 class DriveSettingsStore final : public SettingsStore {
 public:
-    DriveSettingsStore(DriveStore& store, std::filesystem::path readingsFile);
+    DriveSettingsStore(DriveStore& store, std::filesystem::path readingsFile, AppWrites* writes = nullptr);
     ~DriveSettingsStore() override;
     DriveSettingsStore(const DriveSettingsStore&) = delete;
     DriveSettingsStore& operator=(const DriveSettingsStore&) = delete;
@@ -39,14 +43,19 @@ public:
     std::size_t approvedUSBCount() const override { return store_.usbApprovals().approved.size(); }
     void forgetApprovedUSBDrives() override { store_.setUSBApprovals({}); }
     std::filesystem::path readingsFile() const override { return readingsFile_; }
-    std::vector<std::filesystem::path> writesFiles() const override { return {}; }
+    std::vector<std::filesystem::path> writesFiles() const override;
     void clearReadings() override { store_.setReadings({}); }
-    void clearWritesHistory() override {}
+    // Sampling goes on: the next interval starts a new history.
+    void clearWritesHistory() override
+    {
+        if (writes_) writes_->forgetHistory();
+    }
     void setOnChange(std::function<void()> changed) override { changed_ = std::move(changed); }
 
 private:
     DriveStore& store_;
     std::filesystem::path readingsFile_;
+    AppWrites* writes_;
     std::function<void()> changed_;
     DriveStore::ObserverId observer_;
 };
@@ -87,10 +96,15 @@ struct AppPageServices {
     // The software updater, whose switch Settings shows while it runs, and the host its checks go to.
     Updater* updater = nullptr;
     std::string updateWebsite{};
+    // The per-app writes record and the names of its writers; none: no "Writes by app" page.
+    AppWrites* writes = nullptr;
+    std::shared_ptr<WriteOwnerNames> writeNames{};
+    // The calendar the Swap and writes pages cut days and hours by; none: the user's.
+    std::shared_ptr<const DriveKit::ZonedCalendar> calendar{};
 };
 
-// Builds the overview over the store, kept up to date while it lives; none
-// for the pages not built yet.
+// Builds the overview, Swap and "Writes by app" pages over the store, kept up
+// to date while they live; none for the pages not built yet.
 MainWindow::PageFactory appPageFactory(AppPageServices services);
 // Builds the Settings page, which shows with or without a selected drive.
 MainWindow::DrivelessPageFactory appDrivelessPageFactory(AppPageServices services);

@@ -1,5 +1,7 @@
 #include "Pelloran/app/PelloranApp.h"
 
+#include "Pelloran/writespages/NoSlotsKeyword.h"
+
 #include "DriveKit/discovery/Discovery.h"
 #include "DriveKit/discovery/ShownMachine.h"
 #include "Pelloran/app/AppPages.h"
@@ -36,6 +38,12 @@
 #include "Pelloran/storeview/StoreSignals.h"
 #include "Pelloran/window/MainWindow.h"
 #include "Pelloran/window/Page.h"
+#include "Pelloran/writesmodel/AppWrites.h"
+#include "Pelloran/writesmodel/AppWritesFiles.h"
+#include "Pelloran/writesmodel/WritesHelperClient.h"
+#include "Pelloran/writesmodel/WritesRiver.h"
+#include "DriveKit/writes/WritesServiceChannel.h"
+#include "Platform/processes/ProgramLocations.h"
 #include "Platform/Machine.h"
 #include "Platform/Paths.h"
 #include "Platform/defaults/UserDefaults.h"
@@ -309,7 +317,47 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     environment.windowVisible = [&mainWindow] { return mainWindow && mainWindow->isVisible() && !mainWindow->isMinimized(); };
     environment.launch = facts;
     environment.arguments = arguments;
+
+    // The per-app writes record: every 30 s the writes service's snapshot of
+    // every process, asked away from the main thread, with the bytes-written
+    // counter of the disk that holds the system. Its history is kept in the
+    // data folder, except under tests and in render runs.
+    // Tells programs apart; on this computer it names the desktop's applications too.
+    const auto programLocations = Platform::programLocationsFor(machine);
+    std::optional<AppWritesFiles> writesFiles;
+    if (!facts.isUnderTests && !facts.isRenderLaunch) writesFiles = AppWritesFiles::inFolder(Platform::Paths::dataFolder());
+    AppWrites writes(AppWrites::Services{&clock, &scheduler,
+                                         std::make_shared<const DriveKit::ZonedCalendar>(DriveKit::ZonedCalendar::current()),
+                                         programLocations,
+                                         [&prefs] { return static_cast<int>(prefs.keepDaysInUse()); }},
+                     std::move(writesFiles), true);
+    std::error_code selfError;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", selfError);
+    if (selfError) self = std::filesystem::absolute(argv[0]);
+    auto writesClient = std::make_shared<WritesHelperClient>(WritesHelperClient::Options{
+        DriveKit::WritesServiceChannel::socketPath(), WritesHelperClient::serviceBeside(self), std::chrono::milliseconds(5000)});
+    DriveStore* storeForWrites = nullptr;
+    environment.startWritesSampling = [&writes, writesClient, &background, &queue, &storeForWrites,
+                                       blocks = environment.blockStatistics] {
+        writes.start(
+            [writesClient, &background, &queue](AppWrites::SnapshotReply reply) {
+                background.run([writesClient, &queue, reply = std::move(reply)] {
+                    auto processes = writesClient->snapshot();
+                    queue.post([reply, processes = std::move(processes)]() mutable { reply(std::move(processes)); });
+                });
+            },
+            [&storeForWrites, blocks]() -> std::optional<std::uint64_t> {
+                if (!storeForWrites || !blocks) return std::nullopt;
+                const auto internal = storeForWrites->internalDrive();
+                if (!internal || internal->bsdName.empty()) return std::nullopt;
+                const auto counters = blocks->counters(internal->bsdName);
+                if (!counters) return std::nullopt;
+                return counters->bytesWritten;
+            });
+    };
+    environment.saveWrites = [&writes, &clock, &prefs] { writes.save(clock.now(), static_cast<int>(prefs.keepDaysInUse())); };
     DriveStore store(environment, !facts.isRenderLaunch && !facts.isScanDemo);
+    storeForWrites = &store;
 
     StoreWindowModel model(store);
     MainWindow window(model, scheme(), std::nullopt, arguments);
@@ -342,7 +390,9 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     const AppPageServices pageServices{
         store, prefs, clock, environment.readingsFile, scheme, [&window](Page page) { window.setPage(page); },
         notifications.get(), &groupDefaults, [&restart] { restart.relaunch(); }, &notifier, notificationSettings.get(),
-        &updater, updateHost};
+        &updater, updateHost, &writes, std::make_shared<WriteOwnerNames>([programLocations](const std::string& path) {
+            return programLocations->applicationName(path);
+        })};
     window.setPageFactory(appPageFactory(pageServices));
     window.setDrivelessPageFactory(appDrivelessPageFactory(pageServices));
 

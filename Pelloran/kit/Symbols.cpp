@@ -127,6 +127,26 @@ void barChart(const Grid& grid, QPainterPath& strokes, QPainterPath&)
     strokes.addRect(QRectF(grid.at(11, 6.2), QSizeF(2.4 * unit, 5.8 * unit)));
 }
 
+// Three waves, one over another.
+void waterWaves(const Grid& grid, QPainterPath& strokes, QPainterPath&)
+{
+    for (const double y : {4.4, 8.0, 11.6}) {
+        strokes.moveTo(grid.at(1.4, y));
+        strokes.cubicTo(grid.at(3.1, y - 1.8), grid.at(4.8, y - 1.8), grid.at(6.5, y));
+        strokes.cubicTo(grid.at(8.2, y + 1.8), grid.at(9.9, y + 1.8), grid.at(11.6, y));
+        strokes.cubicTo(grid.at(12.8, y - 1.3), grid.at(13.9, y - 1.5), grid.at(14.6, y - 0.6));
+    }
+}
+
+// Three bars of different heights, standing on nothing.
+void bars(const Grid& grid, QPainterPath& strokes, QPainterPath&)
+{
+    const double unit = grid.unit();
+    strokes.addRect(QRectF(grid.at(2.2, 8.4), QSizeF(2.6 * unit, 5.6 * unit)));
+    strokes.addRect(QRectF(grid.at(6.7, 2.6), QSizeF(2.6 * unit, 11.4 * unit)));
+    strokes.addRect(QRectF(grid.at(11.2, 5.8), QSizeF(2.6 * unit, 8.2 * unit)));
+}
+
 // A seal (a circle with a scalloped rim) with a check mark inside.
 void checkmarkSeal(const Grid& grid, QPainterPath& strokes, QPainterPath&)
 {
@@ -179,7 +199,7 @@ struct Entry {
     Drawing drawing;
 };
 
-constexpr std::array<Entry, 13> table{{
+constexpr std::array<Entry, 15> table{{
     {"exclamationmark.triangle", warningTriangle},
     {"info.circle", infoCircle},
     {"gearshape", gear},
@@ -193,6 +213,8 @@ constexpr std::array<Entry, 13> table{{
     {"square.and.arrow.up", squareAndArrowUp},
     {"arrow.clockwise", arrowClockwise},
     {"flag.checkered", flagCheckered},
+    {"water.waves", waterWaves},
+    {"chart.bar", bars},
 }};
 
 const Entry* find(std::string_view name)

@@ -87,12 +87,18 @@ std::vector<std::string> execArguments(std::string_view exec)
 
 bool isTrue(std::string_view value) { return trimmed(value) == "true"; }
 
-// The application path an entry's text names, or nothing.
-std::optional<std::string> applicationOfEntry(std::string_view text, const DesktopApplications::Resolver& resolve)
+struct EntryApplication {
+    std::string path;
+    std::string name; // the entry's Name, empty when it has none
+};
+
+// The application path an entry's text names, with the entry's name, or nothing.
+std::optional<EntryApplication> applicationOfEntry(std::string_view text, const DesktopApplications::Resolver& resolve)
 {
     bool inMainGroup = false;
     std::string type;
     std::string exec;
+    std::string name;
     bool hidden = false;
     std::size_t position = 0;
     while (position < text.size()) {
@@ -111,6 +117,7 @@ std::optional<std::string> applicationOfEntry(std::string_view text, const Deskt
         const std::string_view value = trimmed(line.substr(equals + 1));
         if (key == "Type") type = value;
         else if (key == "Exec") exec = value;
+        else if (key == "Name") name = unescapedValue(value);
         else if (key == "Hidden" || key == "NoDisplay" || key == "Terminal") hidden = hidden || isTrue(value);
     }
     if (type != "Application" || hidden) return std::nullopt;
@@ -120,7 +127,7 @@ std::optional<std::string> applicationOfEntry(std::string_view text, const Deskt
     if (!resolved || resolved->empty() || resolved->front() != '/' || DesktopApplications::isLauncher(*resolved)) {
         return std::nullopt;
     }
-    return DesktopApplications::applicationPathOfProgram(*resolved);
+    return EntryApplication{DesktopApplications::applicationPathOfProgram(*resolved), std::move(name)};
 }
 
 std::optional<std::string> readEntry(const fs::path& file)
@@ -253,6 +260,7 @@ std::string DesktopApplications::applicationPathOfProgram(std::string_view progr
 DesktopApplications DesktopApplications::load(const std::vector<fs::path>& dataFolders, const Resolver& resolve)
 {
     std::vector<std::string> applications;
+    std::unordered_map<std::string, std::string> names;
     std::set<std::string> seenIdentifiers; // an entry in an earlier folder hides one of the same name later
     std::size_t entries = 0;
     for (const auto& dataFolder : dataFolders) {
@@ -263,7 +271,7 @@ DesktopApplications DesktopApplications::load(const std::vector<fs::path>& dataF
             if (walk.depth() > 4) walk.disable_recursion_pending();
             const fs::path& file = walk->path();
             if (file.extension() != ".desktop" || !walk->is_regular_file(error)) continue;
-            if (++entries > maxEntries) return DesktopApplications(std::move(applications));
+            if (++entries > maxEntries) break;
             std::string identifier = file.lexically_relative(folder).string();
             for (char& c : identifier) {
                 if (c == '/') c = '-';
@@ -271,10 +279,17 @@ DesktopApplications DesktopApplications::load(const std::vector<fs::path>& dataF
             if (!seenIdentifiers.insert(identifier).second) continue;
             const auto text = readEntry(file);
             if (!text) continue;
-            if (auto application = applicationOfEntry(*text, resolve)) applications.push_back(std::move(*application));
+            auto application = applicationOfEntry(*text, resolve);
+            if (!application) continue;
+            // The first entry of an application names it.
+            if (!application->name.empty()) names.try_emplace(application->path, std::move(application->name));
+            applications.push_back(std::move(application->path));
         }
+        if (entries > maxEntries) break;
     }
-    return DesktopApplications(std::move(applications));
+    DesktopApplications loaded(std::move(applications));
+    loaded.names_ = std::move(names);
+    return loaded;
 }
 
 std::vector<fs::path> DesktopApplications::dataFolders()
@@ -324,6 +339,13 @@ std::optional<std::string> DesktopApplications::applicationOf(std::string_view p
         candidate.resize(slash);
     }
     return std::nullopt;
+}
+
+std::optional<std::string> DesktopApplications::nameOf(std::string_view applicationPath) const
+{
+    const auto found = names_.find(std::string(applicationPath));
+    if (found == names_.end()) return std::nullopt;
+    return found->second;
 }
 
 std::vector<std::string> DesktopApplications::applicationPaths() const

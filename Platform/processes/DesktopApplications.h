@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -50,10 +51,13 @@ public:
     // that is the path itself or a folder holding it.
     std::optional<std::string> applicationOf(std::string_view path) const;
     bool empty() const { return paths_.empty(); }
+    // The name the application's first entry gives it ("Name"), or nothing.
+    std::optional<std::string> nameOf(std::string_view applicationPath) const;
     std::vector<std::string> applicationPaths() const;
 
 private:
     std::unordered_set<std::string> paths_;
+    std::unordered_map<std::string, std::string> names_;
 };
 
 } // namespace Platform

@@ -70,6 +70,11 @@ bool LinuxProgramLocations::isSystemApplication(std::string_view path) const
     return applications_.applicationOf(path).has_value();
 }
 
+std::optional<std::string> LinuxProgramLocations::applicationName(std::string_view applicationPath) const
+{
+    return applications_.nameOf(applicationPath);
+}
+
 bool LinuxProgramLocations::isWebContent(std::string_view path) const
 {
     const std::size_t slash = path.rfind('/');

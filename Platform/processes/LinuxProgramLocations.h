@@ -27,6 +27,8 @@ public:
     std::optional<std::string> applicationOf(std::string_view path) const override;
     bool isSystemApplication(std::string_view path) const override;
     bool isWebContent(std::string_view path) const override;
+    // The Name of the application's desktop entry.
+    std::optional<std::string> applicationName(std::string_view applicationPath) const override;
 
 private:
     DesktopApplications applications_;

@@ -29,6 +29,9 @@ public:
     virtual bool isSystemApplication(std::string_view path) const = 0;
     // One of the content processes of the system's web engine.
     virtual bool isWebContent(std::string_view path) const = 0;
+    // The name the desktop gives an application `applicationOf` answered
+    // with; nothing when it gives none (a Mac's bundle is named by its folder).
+    virtual std::optional<std::string> applicationName(std::string_view) const { return std::nullopt; }
 };
 
 // The rules for the machine: the Mac's for a simulated machine (its fixtures

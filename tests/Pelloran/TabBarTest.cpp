@@ -235,7 +235,7 @@ TEST(PageTabBar, NoSelectionAndNoTabs)
 TEST(Symbols, EveryNameDrawsAndUnknownNamesAreLoggedOnce)
 {
     for (const char* name : {"exclamationmark.triangle", "info.circle", "gearshape", "waveform.path.ecg", "bell",
-                             "bell.badge", "bell.slash", "externaldrive", "chart.bar.xaxis"}) {
+                             "bell.badge", "bell.slash", "externaldrive", "chart.bar.xaxis", "water.waves", "chart.bar"}) {
         EXPECT_TRUE(Symbols::exists(name)) << name;
     }
     QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <poll.h>
 #include <random>
 #include <sys/fsuid.h>
 #include <sys/prctl.h>
@@ -346,4 +347,31 @@ TEST_F(PelloranWrites, AServiceThatCannotStartIsReportedAtOnce)
         EXPECT_NE(data.error().description.find(c.says), std::string::npos) << data.error().description;
         EXPECT_LT(waited, 30s);
     }
+}
+
+// A service started on demand outlives the application: it must not hold the
+// application's stderr when that is a pipe someone reads to its end (a test
+// harness, `pelloran 2>&1 | less`), or the reader waits for the service to quit.
+TEST_F(PelloranWrites, AServiceStartedOnDemandLeavesAPipedStderrAlone)
+{
+    const fs::path lingering = home / "lingering-service";
+    TestSupport::writeFile(lingering, "#!/bin/sh\nexec sleep 20\n");
+    ::chmod(lingering.c_str(), 0700);
+    int errors[2];
+    ASSERT_EQ(::pipe(errors), 0);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(errors[1], STDERR_FILENO);
+    ::close(errors[1]);
+    {
+        WritesServiceClient writes({Channel::socketPath(), lingering, 300ms});
+        EXPECT_FALSE(writes.snapshotData().ok()) << "it never listens";
+    }
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    // Every writer is gone at once, although the service still sleeps.
+    pollfd reader{errors[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&reader, 1, 5'000), 1) << "a writer is left";
+    char byte = 0;
+    EXPECT_EQ(::read(errors[0], &byte, 1), 0) << "end of file";
+    ::close(errors[0]);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 using namespace DriveKit;
 using namespace std::chrono_literals;
@@ -172,4 +173,51 @@ TEST(WriteBucketsFile, StoredFileIsNeverWrittenOverWhenItCannotBeRead)
         EXPECT_EQ(WriteBucketsFile::load(file, now).buckets, buckets) << c.name;
         fs::remove(loaded.setAsidePath);
     }
+}
+
+TEST(WriteBucketsFile, AFileWithSomeUnreadableBucketsKeepsTheOthersAndIsMovedAside)
+{
+    TestSupport::TemporaryFolder folder;
+    const fs::path file = folder / "writes-slots.json";
+    const auto now = Support::dateFromUnixSeconds(1'800'000'000);
+    // Good buckets around every kind of bad one: not an object, an odd pair
+    // list, an owner out of range, an owner that is not text, a start no date holds.
+    const std::string text =
+        R"({"v":1,"owners":["web",7,"system"],"buckets":[)"
+        R"({"t":1700000000,"b":[0,5]},"x",{"t":1700000600,"b":[0]},{"t":1700001200,"b":[9,1]},)"
+        R"({"t":1700001800,"b":[1,1]},{"t":9223372036854775807,"b":[]},{"t":1700002400,"b":[2,7,0,1]}]})";
+    TestSupport::writeFile(file, text);
+
+    Support::ScopedMemoryLog log;
+    const auto loaded = WriteBucketsFile::load(file, now);
+    const std::vector<Bucket> kept{{t0, {{"web", 5}}}, {t0 + 2400s, {{"system", 7}, {"web", 1}}}};
+    EXPECT_EQ(loaded.buckets, kept);
+    EXPECT_EQ(loaded.dropped, 5u);
+    ASSERT_TRUE(loaded.problem.has_value());
+    EXPECT_EQ(*loaded.problem, Problem::damaged());
+    ASSERT_FALSE(loaded.setAsidePath.empty()) << "the next save would drop what could not be read";
+    EXPECT_EQ(TestSupport::readFile(loaded.setAsidePath), text);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(loaded.safeToWrite);
+
+    // A file of another layout, or of a newer version, keeps nothing.
+    EXPECT_FALSE(WriteBucketsFile::salvage(nlohmann::json::parse(R"({"v":1,"owners":{},"buckets":[]})")).ok());
+    const auto newer = WriteBucketsFile::salvage(nlohmann::json::parse(R"({"v":2,"owners":[],"buckets":[7]})"));
+    ASSERT_FALSE(newer.ok());
+    EXPECT_EQ(newer.error(), Problem::newer(2));
+}
+
+TEST(WriteBucketsFile, AFileThatCannotBeReadIsMovedAsideNotTakenForAnEmptyHistory)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    TestSupport::TemporaryFolder folder;
+    const fs::path file = folder / "writes-days.json";
+    TestSupport::writeFile(file, encoded({{t0, {{"web", 3}}}}));
+    fs::permissions(file, fs::perms::none);
+    const auto loaded = WriteBucketsFile::load(file, Support::dateFromUnixSeconds(1'800'000'000));
+    EXPECT_TRUE(loaded.buckets.empty());
+    ASSERT_FALSE(loaded.setAsidePath.empty());
+    EXPECT_FALSE(fs::exists(file)) << "so the next save cannot write over it";
+    fs::permissions(loaded.setAsidePath, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(WriteBucketsFile::decode(TestSupport::readFile(loaded.setAsidePath)).value().size(), 1u);
 }

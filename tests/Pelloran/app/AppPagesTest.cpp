@@ -1,7 +1,10 @@
 #include "Pelloran/app/AppPages.h"
+
+#include "Pelloran/writespages/NoSlotsKeyword.h"
 #include "Pelloran/app/StoreWindowModel.h"
 #include "Pelloran/benchmark/BenchmarkModel.h"
 #include "Pelloran/overview/OverviewPage.h"
+#include "Pelloran/settingsdata/DataDeletion.h"
 #include "Pelloran/settingsdata/SettingsChoices.h"
 #include "Pelloran/settingspage/NotificationSettingsOpener.h"
 #include "Pelloran/settingspage/SettingsPage.h"
@@ -11,12 +14,20 @@
 #include "Pelloran/window/WindowChrome.h"
 #include "Pelloran/window/WindowMetrics.h"
 #include "Platform/SimulatedMachine.h"
+#include "Platform/processes/MacProgramLocations.h"
+#include "Pelloran/writespages/SwapPage.h"
+#include "Pelloran/writespages/WritesList.h"
+#include "Pelloran/writespages/WritesPage.h"
+#include "Pelloran/writespages/WritesRiverView.h"
+#include "Pelloran/overview/PlainLine.h"
 
 #include "../store/StoreWorld.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtCore/QRegularExpression>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QAbstractButton>
 
 #include <gtest/gtest.h>
@@ -27,6 +38,38 @@ using namespace Pelloran;
 using namespace StoreWorld;
 
 namespace {
+
+std::shared_ptr<const DriveKit::ZonedCalendar> utc()
+{
+    return std::make_shared<const DriveKit::ZonedCalendar>(*DriveKit::ZonedCalendar::named("UTC"));
+}
+
+// The writes record of a day: tools writing at steady rates, sampled every
+// 30 s from midnight up to `now`; none when the day is quiet.
+std::unique_ptr<AppWrites> writesOfDay(Support::ManualClock& clock, bool busy)
+{
+    auto writes = std::make_unique<AppWrites>(
+        AppWrites::Services{&clock, &clock, utc(), std::make_shared<const Platform::MacProgramLocations>(), [] { return 30; }},
+        std::nullopt, true);
+    if (!busy) return writes;
+    const std::vector<std::pair<std::string, std::uint64_t>> tools{
+        {"/Applications/Xcode.app/Contents/MacOS/Xcode", 90'000}, {"/opt/homebrew/bin/ffmpeg", 60'000},
+        {"/Applications/Safari.app/Contents/MacOS/Safari", 30'000}, {"/usr/libexec/logd", 12'000},
+        {"/usr/local/bin/restic", 4'000}};
+    const Support::Date now = clock.now();
+    const Support::Date midnight = utc()->startOfDay(now);
+    for (Support::Date at = midnight; at <= now; at += std::chrono::seconds(30)) {
+        const auto seconds = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(at - midnight).count());
+        DriveKit::WriteSample sample{at, {}, std::nullopt};
+        for (std::size_t i = 0; i < tools.size(); ++i) {
+            // The first writer works in the morning only.
+            const std::uint64_t active = i == 0 ? std::min<std::uint64_t>(seconds, 3 * 3600) : seconds;
+            sample.processes.push_back({static_cast<std::int32_t>(100 + i), 1, tools[i].first, active * tools[i].second});
+        }
+        writes->record(sample, 30);
+    }
+    return writes;
+}
 
 std::shared_ptr<const DriveReadPass> readPassOf(const char* machineFile)
 {
@@ -42,7 +85,7 @@ std::shared_ptr<const DriveReadPass> readPassOf(const char* machineFile)
 // The application's window over a store that has read a simulated laptop
 // with two external drives.
 struct App {
-    explicit App(ColorScheme theme = ColorScheme::dark) : scheme(theme)
+    explicit App(ColorScheme theme = ColorScheme::dark, AppWrites* writes = nullptr) : scheme(theme)
     {
         auto env = world.environment();
         env.lineWording = {};
@@ -52,9 +95,11 @@ struct App {
         world.refresh(*store);
         model = std::make_unique<StoreWindowModel>(*store);
         window = std::make_unique<MainWindow>(*model, theme, std::nullopt, std::vector<std::string>{}, &chrome);
-        const AppPageServices services{*store, world.prefs, world.clock, world.home / "data" / "readings.json",
-                                       [theme] { return theme; }, [this](Page page) { window->setPage(page); },
-                                       nullptr, nullptr, {}, nullptr, &notificationSettings};
+        AppPageServices services{*store, world.prefs, world.clock, world.home / "data" / "readings.json",
+                                 [theme] { return theme; }, [this](Page page) { window->setPage(page); },
+                                 nullptr, nullptr, {}, nullptr, &notificationSettings};
+        services.writes = writes;
+        services.calendar = utc();
         window->setPageFactory(appPageFactory(services));
         window->setDrivelessPageFactory(appDrivelessPageFactory(services));
     }
@@ -72,6 +117,20 @@ struct App {
                                                            [] { return true; }}};
     std::unique_ptr<MainWindow> window;
 };
+
+// The window at twice its size, as an inactive window, saved as a PNG.
+bool saveRender(MainWindow& window, const std::filesystem::path& file)
+{
+    window.windowButtons()->showActive(false);
+    QImage image(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        window.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    return image.save(QString::fromStdString(file.string()));
+}
 
 void settle()
 {
@@ -228,16 +287,96 @@ TEST(AppPages, RendersTheMainWindowOfTheSimulatedMachine)
         app.window->show();
         settle();
         ASSERT_NE(app.overview(), nullptr);
-        app.window->windowButtons()->showActive(false);
-        QImage image(app.window->size() * 2, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            app.window->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-        }
         const std::string name = std::string("app-main-window-") + (scheme == ColorScheme::dark ? "void" : "lab") + ".png";
-        EXPECT_TRUE(image.save(QString::fromStdString((folder / name).string())));
+        EXPECT_TRUE(saveRender(*app.window, folder / name));
         EXPECT_GT(app.window->height(), 600) << "the window grows to the overview's cards";
     }
+}
+
+// The computer's own disk shows the Swap page and today's writes by app: a
+// busy day as a river and a list ranked by bytes, a quiet one as the waiting
+// text, in both themes (rendered to renders/ for a look).
+TEST(AppPages, SwapAndWritesByAppShowTheSystemDiskAndTodaysWriters)
+{
+    RenderRun::Scoped renderRun(true);
+    const auto folder = std::filesystem::current_path() / "renders";
+    std::filesystem::create_directories(folder);
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        for (const bool busy : {true, false}) {
+            World clockHolder;
+            auto writes = writesOfDay(clockHolder.clock, busy);
+            App app(scheme, writes.get());
+            app.world.clock.setNow(clockHolder.clock.now());
+            const auto internal = app.store->internalDrive();
+            ASSERT_TRUE(internal);
+            app.store->setSelectedID(internal->id);
+            app.window->show();
+            const std::string theme = scheme == ColorScheme::dark ? "void" : "lab";
+            for (const Page page : {Page::swap, Page::writes}) {
+                app.window->setPage(page);
+                settle();
+                QWidget* view = app.window->pageView();
+                ASSERT_NE(view, nullptr);
+                if (page == Page::swap) {
+                    ASSERT_NE(dynamic_cast<SwapPage*>(view), nullptr);
+                } else {
+                    ASSERT_NE(dynamic_cast<WritesPage*>(view), nullptr);
+                    const auto rows = view->findChildren<QWidget*>(QRegularExpression("^row:"));
+                    const bool river = dynamic_cast<WritesRiverView*>(view->findChild<QWidget*>("writesRiver")) != nullptr;
+                    EXPECT_EQ(river, busy);
+                    if (busy) {
+                        std::vector<std::string> names;
+                        for (const auto* row : rows) names.push_back(row->objectName().toStdString());
+                        EXPECT_EQ(names, (std::vector<std::string>{"row:ffmpeg", "row:Xcode", "row:Safari",
+                                                                   "row:macOS and system", "row:restic"}));
+                    } else {
+                        EXPECT_TRUE(rows.empty());
+                        const auto* waiting = dynamic_cast<PlainLine*>(view->findChild<QWidget*>("riverWaiting"));
+                        ASSERT_NE(waiting, nullptr);
+                        EXPECT_TRUE(waiting->text().startsWith("Pelloran counts what each app writes"));
+                    }
+                }
+                const std::string name = std::string("app-") + (page == Page::swap ? "swap-" : "writes-") +
+                                         (busy ? "busy-" : "quiet-") + theme + ".png";
+                EXPECT_TRUE(saveRender(*app.window, folder / name));
+            }
+            // A click on a row picks its stream: the list opens it and the river lifts it.
+            if (busy) {
+                app.window->setPage(Page::writes);
+                settle();
+                QWidget* row = app.window->pageView()->findChild<QWidget*>("row:ffmpeg");
+                ASSERT_NE(row, nullptr);
+                QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                                  Qt::NoModifier);
+                QCoreApplication::sendEvent(row, &press);
+                settle();
+                const auto* picked = app.window->pageView()->findChild<QWidget*>("row:ffmpeg");
+                ASSERT_NE(picked, nullptr);
+                EXPECT_EQ(picked->accessibleDescription(), "selected");
+            }
+        }
+    }
+}
+
+// "Delete all" removes the two writes files and empties the history, while sampling goes on.
+TEST(AppPages, DeleteAllAlsoDeletesTheWritesHistory)
+{
+    TestSupport::TemporaryFolder folder;
+    World clockHolder;
+    AppWrites writes(AppWrites::Services{&clockHolder.clock, &clockHolder.clock, utc(),
+                                         std::make_shared<const Platform::MacProgramLocations>(), [] { return 30; }},
+                     AppWritesFiles::inFolder(folder.path()), true);
+    writes.record({clockHolder.clock.now(), {{7, 1, "/usr/local/bin/tool", 0}}, std::nullopt}, 30);
+    writes.record({clockHolder.clock.now() + std::chrono::seconds(30), {{7, 1, "/usr/local/bin/tool", 5000}}, std::nullopt}, 30);
+    writes.save(clockHolder.clock.now(), 30);
+    ASSERT_TRUE(std::filesystem::exists(folder / "writes-slots.json"));
+    ASSERT_FALSE(writes.history().slots().empty());
+
+    App app;
+    DriveSettingsStore adapter(*app.store, app.world.home / "data" / "readings.json", &writes);
+    EXPECT_EQ(adapter.writesFiles(), (std::vector<std::filesystem::path>{folder / "writes-slots.json", folder / "writes-days.json"}));
+    EXPECT_TRUE(DataDeletion::deleteAll(adapter).empty());
+    EXPECT_FALSE(std::filesystem::exists(folder / "writes-slots.json"));
+    EXPECT_EQ(writes.history(), DriveKit::WriteHistory());
+    EXPECT_FALSE(writes.latest());
 }

@@ -114,6 +114,14 @@ TEST(DesktopApplications, ReadsTheEntriesItCanTrust)
     EXPECT_EQ(applications.applicationOf("/usr/lib/firefox-esr-helper"), std::nullopt);
     EXPECT_EQ(applications.applicationOf("/usr/bin/gnome-calculator"), "/usr/bin/gnome-calculator");
     EXPECT_EQ(applications.applicationOf("/usr/bin/python3.11"), std::nullopt);
+    // An application is named by its entry; one whose entry gives no name has none.
+    EXPECT_EQ(applications.nameOf("/usr/lib/firefox-esr"), "Firefox");
+    EXPECT_EQ(applications.nameOf("/usr/bin/gnome-calculator"), std::nullopt);
+    EXPECT_EQ(applications.nameOf("/usr/bin/vim.basic"), std::nullopt);
+    // The writes pages ask the program locations for it.
+    const LinuxProgramLocations locations(applications);
+    EXPECT_EQ(locations.applicationName("/usr/lib/firefox-esr"), "Firefox");
+    EXPECT_EQ(locations.applicationName("/opt/spy"), std::nullopt);
 }
 
 TEST(DesktopApplications, ResolvesProgramsThroughPath)
