@@ -87,10 +87,14 @@ struct AppPageServices {
     // The software updater, whose switch Settings shows while it runs, and the host its checks go to.
     Updater* updater = nullptr;
     std::string updateWebsite{};
+    // The operating system lets USB drives be handed over for a health read
+    // (a Mac from macOS 27 on; Linux always): the readout says why a USB
+    // drive has no health data by it.
+    bool systemHasUSBHandOver = true;
 };
 
-// Builds the overview over the store, kept up to date while it lives, and the
-// Settings page; none for the pages not built yet.
+// Builds the overview and the Health data page over the store, each kept up
+// to date while it lives, and the Settings page; none for the pages not built yet.
 MainWindow::PageFactory appPageFactory(AppPageServices services);
 
 } // namespace Pelloran

@@ -36,6 +36,7 @@
 #include "Pelloran/window/MainWindow.h"
 #include "Pelloran/window/Page.h"
 #include "Platform/Machine.h"
+#include "Platform/OperatingSystem.h"
 #include "Platform/Paths.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/devicetree/DeviceTree.h"
@@ -329,10 +330,14 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     const std::string updateHost =
         UpdateRules::secureFeedHost(info.value(UpdateRules::feedKey, std::string())).value_or(std::string());
     AppRestart restart(AppRestart::launchNewCopy, [] { QApplication::quit(); });
-    window.setPageFactory(appPageFactory(AppPageServices{
+    AppPageServices pageServices{
         store, prefs, clock, environment.readingsFile, scheme, [&window](Page page) { window.setPage(page); },
         notifications.get(), &groupDefaults, [&restart] { restart.relaunch(); }, &notifier, notificationSettings.get(),
-        &updater, updateHost}));
+        &updater, updateHost};
+    if (const auto system = Platform::OperatingSystem::of(machine); system.ok()) {
+        pageServices.systemHasUSBHandOver = system.value().usbHandOver;
+    }
+    window.setPageFactory(appPageFactory(std::move(pageServices)));
 
     const auto openMainWindow = [&window, &dockPolicy] {
         dockPolicy.windowWillOpen();

@@ -140,6 +140,12 @@ void OverviewPage::build()
     const double size = dialSize(drive.kind);
     dial_ = new HealthCore(scoreOf(drive), signal(drive.tier, scheme_), palette, size, true, true, body_);
     dial_->setObjectName("dial");
+    if (drive.score && actions_.scoreInfo) {
+        if (QWidget* info = actions_.scoreInfo(drive, dial_)) {
+            info->adjustSize();
+            info->move(dial_->width() - info->width(), dial_->height() - info->height());
+        }
+    }
     entering(dial_, 0);
     dialColumn->addWidget(dial_, 0, Qt::AlignHCenter);
     auto* mark = new SmartMark(drive.smartStatus, signal(drive.tier, scheme_).color(), palette, body_);
@@ -152,13 +158,13 @@ void OverviewPage::build()
     heroRow->addWidget(entering(makeOverviewHero(input_, scheme_, actions_.openBackupSettings, body_), 0), 1);
     page->addLayout(heroRow);
     page->addSpacing(28 - 12);
-    if (actions_.readout) page->addWidget(entering(actions_.readout(body_), 1));
+    if (actions_.readout) page->addWidget(entering(actions_.readout(input_, body_), 1));
 
     for (const OverviewBlock block : overviewBlocks(drive, input_.heroOnly)) {
         switch (block) {
         case OverviewBlock::hero: break;
         case OverviewBlock::volumes:
-            if (actions_.volumes) page->addWidget(entering(actions_.volumes(body_), 2));
+            if (actions_.volumes) page->addWidget(entering(actions_.volumes(input_, body_), 2));
             break;
         case OverviewBlock::activity:
             activity_ = makeActivityCard(input_, scheme_, actions_, bench_, body_);

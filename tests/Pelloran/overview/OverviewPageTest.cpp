@@ -480,7 +480,7 @@ OverviewActions withHostBlocks(ColorScheme scheme)
 {
     auto actions = everyAction();
     const auto standIn = [scheme](const char* name, int height) {
-        return [scheme, name, height](QWidget* parent) -> QWidget* {
+        return [scheme, name, height](const OverviewInput&, QWidget* parent) -> QWidget* {
             auto* card = new CardSurface(Palette(scheme), 16, parent);
             card->setObjectName(name);
             card->setFixedHeight(height);

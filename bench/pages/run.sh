@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Each page of one drive (the internal SSD of the sample drives), built by the
+# application's own page factory over a drive store holding 400 days of hourly
+# readings of it, laid out at the page's width and painted off screen at
+# device pixel ratio 2. Prints the median time per page over RUNS runs
+# (default 25) after a warm-up.
+#
+# Goal: under 50 ms per page on this machine.
+#   bench/pages/run.sh [build folder, default build/default]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build/default}
+program="$build/bench/pages/pelloran-pages-bench"
+if [ ! -x "$program" ]; then
+  cmake --build "$build" --target pelloran-pages-bench
+fi
+QT_QPA_PLATFORM=offscreen LC_ALL=C "$program" "${RUNS:-25}"
