@@ -292,7 +292,7 @@ int IndicatorRowView::heightForWidth(int width) const
 }
 
 QSize IndicatorRowView::sizeHint() const { return {700, heightForWidth(700)}; }
-QSize IndicatorRowView::minimumSizeHint() const { return {500, heightForWidth(500)}; }
+QSize IndicatorRowView::minimumSizeHint() const { return {500, heightForWidth(QWIDGETSIZE_MAX)}; }
 
 void IndicatorRowView::paintEvent(QPaintEvent*)
 {
@@ -392,7 +392,7 @@ int LogRowView::heightForWidth(int width) const
 }
 
 QSize LogRowView::sizeHint() const { return {700, heightForWidth(700)}; }
-QSize LogRowView::minimumSizeHint() const { return {400, heightForWidth(400)}; }
+QSize LogRowView::minimumSizeHint() const { return {400, heightForWidth(QWIDGETSIZE_MAX)}; }
 
 void LogRowView::paintEvent(QPaintEvent*)
 {

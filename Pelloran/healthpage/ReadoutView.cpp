@@ -129,7 +129,9 @@ int ReadoutCellView::heightForWidth(int width) const
 }
 
 QSize ReadoutCellView::sizeHint() const { return {220, heightForWidth(220)}; }
-QSize ReadoutCellView::minimumSizeHint() const { return {120, heightForWidth(120)}; }
+// Its least height is the one its note takes on one line: a narrower cell
+// is measured by its height for that width, not held to a wrapped note's.
+QSize ReadoutCellView::minimumSizeHint() const { return {120, heightForWidth(QWIDGETSIZE_MAX)}; }
 
 void ReadoutCellView::resizeEvent(QResizeEvent*)
 {

@@ -9,6 +9,7 @@
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
 
 namespace Pelloran {
 
@@ -29,11 +30,19 @@ public:
         line->setSpacing(12);
         auto* label = new TextBlock(qs(step.label), labelFont, labelColor, 0, this);
         label->setObjectName("label");
-        auto* value = new TextBlock(qs(step.value), valueFont, valueColor, 0, this);
+        // The value keeps to one line at the row's trailing edge.
+        auto* value = new QLabel(qs(step.value), this);
         value->setObjectName("value");
+        value->setTextFormat(Qt::PlainText);
+        value->setFont(valueFont);
+        value->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        QPalette colors = value->palette();
+        colors.setColor(QPalette::WindowText, valueColor);
+        value->setPalette(colors);
         value->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-        line->addWidget(label, 1, Qt::AlignTop);
-        line->addWidget(value, 0, Qt::AlignTop);
+        // The label takes the width the value leaves; an aligned item would keep to its hint.
+        line->addWidget(label, 1);
+        line->addWidget(value, 0, Qt::AlignTop | Qt::AlignRight);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
 

@@ -16,6 +16,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
 
 #include <memory>
 
@@ -28,13 +29,16 @@ namespace {
 QImage draw(QWidget& widget, int width, ColorScheme scheme)
 {
     widget.setAttribute(Qt::WA_DontShowOnScreen);
-    widget.resize(width, widget.hasHeightForWidth() ? widget.heightForWidth(width) : widget.sizeHint().height());
+    widget.resize(width, 100);
     widget.show();
     QApplication::processEvents();
+    widget.resize(width, widget.hasHeightForWidth() ? widget.heightForWidth(width) : widget.sizeHint().height());
+    QApplication::processEvents();
+    // On the window's colour, as the page shows it.
     QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(Palette(scheme).window);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
 }
 
@@ -115,12 +119,12 @@ TEST(ScoreBreakdown, ShowsTheStepsOfTheDrive)
     std::vector<std::string> rows;
     for (auto* row : breakdown.findChildren<QWidget*>("step")) {
         rows.push_back(row->findChild<TextBlock*>("label")->text().toStdString() + " | " +
-                       row->findChild<TextBlock*>("value")->text().toStdString());
+                       row->findChild<QLabel*>("value")->text().toStdString());
     }
     EXPECT_EQ(rows, (std::vector<std::string>{"Life left | 95", "Spare capacity 100% | no change", "Data errors: 0 | no change"}));
     auto* total = breakdown.findChild<QWidget*>("total");
     ASSERT_NE(total, nullptr);
-    EXPECT_EQ(total->findChild<TextBlock*>("value")->text(), "95");
+    EXPECT_EQ(total->findChild<QLabel*>("value")->text(), "95");
     EXPECT_EQ(breakdown.findChild<TextBlock*>("title")->text(), "Health 95");
     EXPECT_EQ(breakdown.findChild<TextBlock*>("footnote")->text().toStdString(),
               "\u201CHealthy\u201D comes from the warning rules, not from the number: a drive with half its life left and "

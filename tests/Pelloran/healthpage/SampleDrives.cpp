@@ -51,8 +51,11 @@ DriveSummary hostVirtualDisk()
     disk.hostsBootVolume = true;
     disk.volumes = {DriveKit::Volume{"vda", std::nullopt, std::string("/"), std::string("ext4"), {}}};
     const auto conventions = Platform::MountConventions::host();
-    return limitedSummary(disk, LimitedFacts{ErrorCounters::of(std::nullopt, conventions), true, LimitedCause::noHealthData},
-                          conventions);
+    // As the read pass makes it: the limited summary with the drive's own rows.
+    auto summary = limitedSummary(disk, LimitedFacts{ErrorCounters::of(std::nullopt, conventions), true, LimitedCause::noHealthData},
+                                  conventions);
+    summary.insight = DriveInsight::limited(disk, conventions);
+    return summary;
 }
 
 const std::vector<Sample>& sampleDrives()
