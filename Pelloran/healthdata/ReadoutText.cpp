@@ -50,6 +50,15 @@ std::string noChange()
     return text("no change");
 }
 
+// The drive is judged on ATA attributes, whose rules take points off for
+// many kinds of problem: a USB drive, and on Linux a SATA disk read in
+// place. A Mac reads no other drive over ATA, so there every drive but a USB
+// one is judged on the NVMe log.
+bool judgedOnATA(const DriveSummary& drive)
+{
+    return drive.kind == DriveSummary::Kind::usb || (drive.transferMode && drive.transferMode->hasSATA());
+}
+
 } // namespace
 
 std::optional<std::int64_t> ReadoutText::number(std::string_view text)
@@ -233,7 +242,7 @@ std::vector<ReadoutText::Step> ReadoutText::steps(const DriveSummary& drive)
     }
     const std::optional<std::int64_t> readingsScore = drive.ownScore ? drive.ownScore : drive.score;
 
-    if (drive.kind == DriveSummary::Kind::usb) {
+    if (judgedOnATA(drive)) {
         const std::uint64_t errors = drive.dataErrors.value_or(0);
         if (readingsScore && *readingsScore < running) {
             const std::string label = errors >= 1 ? formatted("Data errors (%@) and other problems the drive reports",
@@ -312,7 +321,7 @@ std::string ReadoutText::historyLabel(HistoryFinding::Rule rule, std::optional<s
 std::string ReadoutText::formula(const DriveSummary& drive)
 {
     const bool lifeReported = drive.lifeUsed || drive.lifeLeft;
-    const bool usb = drive.kind == DriveSummary::Kind::usb;
+    const bool usb = judgedOnATA(drive);
     if (lifeReported) {
         return usb ? text("Starts from the life the drive has left, can't be higher than its spare capacity, and drops "
                           "for problems the drive reports.")

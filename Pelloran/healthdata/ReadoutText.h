@@ -74,12 +74,16 @@ struct ReadoutText {
     // ---- Score breakdown.
 
     // The steps of the drive's own readings, from its life to its score
-    // before history findings.
+    // before history findings. A drive judged on ATA attributes (a USB
+    // drive, or a SATA disk read in place on Linux) ends with what its other
+    // problems took off; any other drive with its data errors, then its own
+    // warnings or its spare's cap.
     static std::vector<Step> steps(const DriveSummary& drive);
     // The steps of its history findings: first those that change the score,
     // then those that raise the tier.
     static std::vector<Step> historySteps(const DriveSummary& drive);
-    // How the score is made, for drives that report their life or not, USB or not.
+    // How the score is made, for drives that report their life or not, judged
+    // on ATA attributes (USB drives; a Linux SATA disk) or not.
     static std::string formula(const DriveSummary& drive);
     static std::string historyLabel(HistoryFinding::Rule rule, std::optional<std::int64_t> points, bool held);
     // "−12".

@@ -291,6 +291,24 @@ TEST(ScoreBreakdown, StepsOfTheDrivesOwnReadings)
     }
 }
 
+TEST(ScoreBreakdown, ASATADiskIsExplainedLikeAUSBDrive)
+{
+    // A SATA disk read in place on Linux is judged on ATA attributes: its
+    // score falls for a failed self-test or pending sectors, never for a
+    // spare it does not report.
+    auto sata = scored(Kind::other);
+    sata.transferMode = DriveKit::TransferMode{std::nullopt, std::nullopt, std::string("SATA 6 Gb/s"), std::nullopt, std::nullopt};
+    sata.lifeLeft = 97;
+    sata.dataErrors = 0;
+    sata.score = 20;
+    EXPECT_EQ(ReadoutText::steps(sata), (std::vector<Step>{{"Life left", "97"}, {"Other problems the drive reports", "\u221277"}}));
+    EXPECT_EQ(ReadoutText::formula(sata), "Starts from the life the drive has left, can't be higher than its spare capacity, "
+                                          "and drops for problems the drive reports.");
+    // Without a SATA link it is read as the NVMe rules read it.
+    sata.transferMode.reset();
+    EXPECT_EQ(ReadoutText::steps(sata).back(), (Step{"Spare at the drive's critical level", "capped at 20"}));
+}
+
 TEST(ScoreBreakdown, StepsOfHistoryFindings)
 {
     const auto finding = [](Rule rule, std::optional<Tier> tier = std::nullopt, std::optional<std::int64_t> points = std::nullopt,
