@@ -30,6 +30,9 @@ namespace {
 
 LiveSpeed live(const Speed& speed) { return LiveSpeed{speed.read, speed.write}; }
 
+// How many of a drive's latest readings the overview's checks card lists.
+constexpr std::size_t checksCardReadings = 4;
+
 template <typename Map>
 const typename Map::mapped_type* lookUp(const Map& map, const std::string& key)
 {
@@ -279,7 +282,13 @@ OverviewInput overviewInput(const DriveStore& store, const Prefs& prefs, const D
         }
     }
     input.system = store.system();
-    input.readings = store.readings(drive.id);
+    // The checks card shows the drive's last four readings: only those are
+    // taken, newest last, so a long history is not copied on every update.
+    const auto& all = store.readings();
+    for (auto reading = all.rbegin(); reading != all.rend() && input.readings.size() < checksCardReadings; ++reading) {
+        if (reading->driveID == drive.id) input.readings.push_back(*reading);
+    }
+    std::reverse(input.readings.begin(), input.readings.end());
     input.lowSpacePercent = prefs.lowSpacePercentInUse();
     input.checkMinutes = prefs.checkMinutesInUse();
     input.autoCheckUSB = prefs.autoCheckUSB();

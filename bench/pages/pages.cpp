@@ -4,7 +4,12 @@
 // page area's width and painted into an image at device pixel ratio 2.
 // Prints the median time per page.
 //
-//   pelloran-pages-bench [runs]      (QT_QPA_PLATFORM=offscreen; run.sh sets it)
+//   pelloran-pages-bench [runs [page]]   (QT_QPA_PLATFORM=offscreen; run.sh sets it)
+//
+// Both the wall time and the main thread's processor time are measured; the
+// goal is judged on the processor time, the page's own work, which a machine
+// busy with other programs does not inflate. With a page name, only the
+// pages whose name begins with it are measured.
 //
 // The pages are a table: a page that joins the application gets a row.
 #include "Pelloran/app/AppPages.h"
@@ -25,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -80,6 +86,14 @@ public:
     void run(std::function<void()> job) override { job(); }
 };
 
+// The processor time this thread has used, in milliseconds.
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -93,6 +107,7 @@ int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 25;
+    const std::string only = argc > 2 ? argv[2] : "";
     // Everything the pages might write stays in a folder of its own.
     char folderTemplate[] = "/tmp/pelloran-pages-bench-XXXXXX";
     const char* folder = mkdtemp(folderTemplate);
@@ -134,10 +149,13 @@ int main(int argc, char** argv)
                 store->readings().size(), days, runs);
     bool met = true;
     for (const PageCase& page : pages) {
+        if (std::string(page.name).rfind(only, 0) != 0) continue;
         if (page.tab) defaults.set(healthDataTabKey, std::string(rawValue(*page.tab)));
-        std::vector<double> times;
+        std::vector<double> wall;
+        std::vector<double> processor;
         for (int run = -1; run < runs; ++run) {
             const auto start = std::chrono::steady_clock::now();
+            const double startProcessor = threadMilliseconds();
             QWidget holder;
             QWidget* view = factory(page.page, drive, &holder);
             if (!view) {
@@ -150,13 +168,17 @@ int main(int argc, char** argv)
             image.setDevicePixelRatio(2);
             image.fill(Palette(scheme).window);
             view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            const double usedProcessor = threadMilliseconds() - startProcessor;
             const auto end = std::chrono::steady_clock::now();
             // The first run warms caches (fonts, glyphs) and is not counted.
-            if (run >= 0) times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+            if (run < 0) continue;
+            wall.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+            processor.push_back(usedProcessor);
         }
-        const double shown = median(times);
+        const double shown = median(processor);
         met = met && shown < goalMilliseconds;
-        std::printf("bench/pages: %-26s median %6.1f ms (goal < %.0f ms)\n", page.name, shown, goalMilliseconds);
+        std::printf("bench/pages: %-26s median %6.1f ms processor, %6.1f ms wall (goal < %.0f ms)\n", page.name, shown,
+                    median(wall), goalMilliseconds);
     }
     std::filesystem::remove_all(folder);
     return met ? 0 : 1;

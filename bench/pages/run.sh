@@ -3,10 +3,11 @@
 # application's own page factory over a drive store holding 400 days of hourly
 # readings of it, laid out at the page's width and painted off screen at
 # device pixel ratio 2. Prints the median time per page over RUNS runs
-# (default 25) after a warm-up.
+# (default 25) after a warm-up: the main thread's processor time, on which
+# the goal is judged, and the wall time.
 #
 # Goal: under 50 ms per page on this machine.
-#   bench/pages/run.sh [build folder, default build/default]
+#   bench/pages/run.sh [build folder, default build/default] [page]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/default}
@@ -14,4 +15,4 @@ program="$build/bench/pages/pelloran-pages-bench"
 if [ ! -x "$program" ]; then
   cmake --build "$build" --target pelloran-pages-bench
 fi
-QT_QPA_PLATFORM=offscreen LC_ALL=C "$program" "${RUNS:-25}"
+QT_QPA_PLATFORM=offscreen LC_ALL=C "$program" "${RUNS:-25}" "${2:-}"
