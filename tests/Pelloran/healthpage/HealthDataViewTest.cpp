@@ -10,7 +10,7 @@
 #include "Platform/defaults/UserDefaults.h"
 #include "TestSupport/TestSupport.h"
 
-#include "SampleDrives.h"
+#include "../SampleDrives.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@
 #include <memory>
 
 using namespace Pelloran;
-using namespace HealthPageTesting;
+using namespace PelloranTesting;
 using Kind = DriveSummary::Kind;
 using Tab = HealthDataTab;
 using Status = DriveInsight::Indicator::Status;

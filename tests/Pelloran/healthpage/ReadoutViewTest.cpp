@@ -7,7 +7,7 @@
 #include "Pelloran/window/RenderRun.h"
 #include "TestSupport/TestSupport.h"
 
-#include "SampleDrives.h"
+#include "../SampleDrives.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 #include <memory>
 
 using namespace Pelloran;
-using namespace HealthPageTesting;
+using namespace PelloranTesting;
 using Kind = DriveSummary::Kind;
 
 namespace {

@@ -7,16 +7,15 @@
 #include "Pelloran/kit/Palette.h"
 #include "Pelloran/kit/StyledButton.h"
 #include "Pelloran/kit/TextBlock.h"
-#include "Pelloran/model/DriveReadPass.h"
 #include "Pelloran/model/OverviewWording.h"
 #include "Pelloran/overview/DriveCards.h"
 #include "Pelloran/overview/OverviewHero.h"
 #include "Pelloran/overview/PlainLine.h"
 #include "Pelloran/overview/SpeedChart.h"
 #include "Pelloran/window/Enter.h"
-#include "Platform/SimulatedMachine.h"
 #include "TestSupport/TestSupport.h"
 
+#include "../SampleDrives.h"
 #include "../benchmark/BenchmarkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -43,50 +42,10 @@ using Phase = BenchmarkModel::Phase;
 
 namespace {
 
-std::vector<DriveSummary> readMachine(const std::string& name)
-{
-    auto machine = Platform::SimulatedMachine::load(TestSupport::fixturePath("machines/" + name));
-    EXPECT_TRUE(machine.ok());
-    if (!machine.ok()) return {};
-    auto services = DriveReadPass::Services::forMachine(Platform::Machine::simulated(machine.value()));
-    EXPECT_TRUE(services.ok());
-    if (!services.ok()) return {};
-    auto made = std::move(services).value();
-    made.deviceLocks = std::make_shared<DeviceLocks>();
-    return DriveReadPass(made).readDriveSummaries({}, true);
-}
-
-struct Sample {
-    const char* name;
-    DriveSummary drive;
-};
+using PelloranTesting::Sample;
 
 // The drives the renders show, taken from the read pass over the fixture machines.
-const std::vector<Sample>& sampleDrives()
-{
-    static const std::vector<Sample> samples = [] {
-        const auto pass = readMachine("read-pass.json");
-        const auto studio = readMachine("mac-studio-raid.json");
-        const auto find = [](const std::vector<DriveSummary>& list, const std::function<bool(const DriveSummary&)>& test) {
-            for (const auto& drive : list) {
-                if (test(drive)) return drive;
-            }
-            ADD_FAILURE() << "no such sample drive";
-            return DriveSummary{};
-        };
-        std::vector<Sample> out;
-        out.push_back({"healthy-nvme", find(pass, [](const auto& d) { return d.kind == Kind::internalSSD; })});
-        // A SATA disk read in place whose own counters show wear and errors.
-        out.push_back({"worn-ata", find(pass, [](const auto& d) { return d.bsdName == "disk10"; })});
-        out.push_back({"failing", find(pass, [](const auto& d) {
-                           return d.smartStatus == DriveKit::SMARTStatus::failing && d.tier == Tier::failing;
-                       })});
-        out.push_back({"limited-usb", find(pass, [](const auto& d) { return d.kind == Kind::usb && d.tier == Tier::limited; })});
-        out.push_back({"raid-member", find(studio, [](const auto& d) { return d.raid.has_value(); })});
-        return out;
-    }();
-    return samples;
-}
+const std::vector<Sample>& sampleDrives() { return PelloranTesting::fixtureSamples(); }
 
 Support::Date at(int hours) { return Support::Date{} + std::chrono::hours(24 * 365 * 56) + std::chrono::hours(hours); }
 
@@ -227,7 +186,7 @@ TEST(OverviewPage, RendersEverySampleDriveInBothThemes)
             // The page fits its width and grows to show all of its blocks.
             EXPECT_EQ(frame.page->width(), OverviewPage::contentWidth) << sample.name;
             EXPECT_GE(frame.page->height(), 500) << sample.name;
-            EXPECT_TRUE(image.save(themeFolder + "/" + sample.name + ".png")) << sample.name;
+            EXPECT_TRUE(image.save(themeFolder + "/" + QString::fromStdString(sample.name) + ".png")) << sample.name;
         }
     }
 }

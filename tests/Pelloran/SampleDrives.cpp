@@ -12,9 +12,20 @@
 using namespace Pelloran;
 using Kind = DriveSummary::Kind;
 
-namespace HealthPageTesting {
+namespace PelloranTesting {
 
 namespace {
+
+DriveSummary find(const std::vector<DriveSummary>& list, const std::function<bool(const DriveSummary&)>& test)
+{
+    for (const auto& drive : list) {
+        if (test(drive)) return drive;
+    }
+    ADD_FAILURE() << "no such sample drive";
+    return DriveSummary{};
+}
+
+} // namespace
 
 std::vector<DriveSummary> readMachine(const std::string& name)
 {
@@ -28,17 +39,6 @@ std::vector<DriveSummary> readMachine(const std::string& name)
     made.deviceLocks = std::make_shared<DeviceLocks>();
     return DriveReadPass(made).readDriveSummaries({}, true);
 }
-
-DriveSummary find(const std::vector<DriveSummary>& list, const std::function<bool(const DriveSummary&)>& test)
-{
-    for (const auto& drive : list) {
-        if (test(drive)) return drive;
-    }
-    ADD_FAILURE() << "no such sample drive";
-    return DriveSummary{};
-}
-
-} // namespace
 
 DriveSummary hostVirtualDisk()
 {
@@ -58,7 +58,7 @@ DriveSummary hostVirtualDisk()
     return summary;
 }
 
-const std::vector<Sample>& sampleDrives()
+const std::vector<Sample>& fixtureSamples()
 {
     static const std::vector<Sample> samples = [] {
         const auto pass = readMachine("read-pass.json");
@@ -72,10 +72,19 @@ const std::vector<Sample>& sampleDrives()
                        })});
         out.push_back({"limited-usb", find(pass, [](const auto& d) { return d.kind == Kind::usb && d.tier == Tier::limited; })});
         out.push_back({"raid-member", find(studio, [](const auto& d) { return d.raid.has_value(); })});
+        return out;
+    }();
+    return samples;
+}
+
+const std::vector<Sample>& sampleDrives()
+{
+    static const std::vector<Sample> samples = [] {
+        auto out = fixtureSamples();
         out.push_back({"host-disk", hostVirtualDisk(), true});
         return out;
     }();
     return samples;
 }
 
-} // namespace HealthPageTesting
+} // namespace PelloranTesting
