@@ -321,6 +321,15 @@ MainWindow::PageFactory appPageFactory(AppPageServices services)
         switch (page) {
         case Page::overview: return makeOverview(services, drive, parent);
         case Page::healthData: return makeHealthData(services, drive, parent);
+        default: return nullptr;
+        }
+    };
+}
+
+MainWindow::DrivelessPageFactory appDrivelessPageFactory(AppPageServices services)
+{
+    return [services = std::move(services)](Page page, QWidget* parent) -> QWidget* {
+        switch (page) {
         case Page::settings: return makeSettings(services, parent);
         default: return nullptr;
         }

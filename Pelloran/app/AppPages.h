@@ -94,7 +94,9 @@ struct AppPageServices {
 };
 
 // Builds the overview and the Health data page over the store, each kept up
-// to date while it lives, and the Settings page; none for the pages not built yet.
+// to date while it lives; none for the pages not built yet.
 MainWindow::PageFactory appPageFactory(AppPageServices services);
+// Builds the Settings page, which shows with or without a selected drive.
+MainWindow::DrivelessPageFactory appDrivelessPageFactory(AppPageServices services);
 
 } // namespace Pelloran
