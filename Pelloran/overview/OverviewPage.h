@@ -94,6 +94,8 @@ private:
     void enterBlocks();
     void benchmarkChanged();
     void replaceActivity();
+    // The popover of one of the page's blocks that is open now, if any.
+    QWidget* openPopover() const;
 
     OverviewInput input_;
     ColorScheme scheme_;
@@ -111,6 +113,8 @@ private:
     std::vector<EnteringBlock> entering_;
     // When the shown drive's entrance began (an uptime of the animation clock).
     std::optional<Support::Duration> enteredAt_;
+    // The newest input, held back while a popover of the page is open.
+    std::optional<OverviewInput> held_;
 };
 
 } // namespace Pelloran

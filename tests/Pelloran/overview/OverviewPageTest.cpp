@@ -22,6 +22,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
@@ -302,6 +303,55 @@ TEST(OverviewPage, LinksLiveViewerAndBackup)
     OverviewPage bare(input, ColorScheme::light, actions);
     EXPECT_EQ(bare.findChild<QWidget*>("backup"), nullptr);
     EXPECT_NE(bare.findChild<QWidget*>("advice"), nullptr);
+}
+
+// The store's live speeds come every second: an open popover (here the
+// advice) stays open through them, only the activity card follows them, and
+// the page catches up with the newest input once the popover closes.
+TEST(OverviewPage, AnOpenPopoverOutlivesTheLiveUpdates)
+{
+    auto drive = sampleDrives()[1].drive;
+    drive.tier = Tier::warning;
+    const auto input = inputFor(drive);
+    OverviewPage page(input, ColorScheme::light, OverviewActions{});
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.show();
+    QPointer<QWidget> hero = page.findChild<QWidget*>("hero");
+    QPointer<QWidget> activity = page.findChild<QWidget*>("activity");
+    child<StyledButton>(&page, "advice")->click();
+    QPointer<QWidget> popover = QApplication::activePopupWidget();
+    ASSERT_NE(popover, nullptr);
+    ASSERT_EQ(popover->objectName(), "advicePopover");
+
+    for (int tick = 1; tick <= 3; ++tick) {
+        auto next = input;
+        next.speed = LiveSpeed{tick * 1e6, 0};
+        next.drive.tier = Tier::failing; // what a refresh would also change
+        page.setInput(next);
+        QApplication::processEvents();
+        ASSERT_TRUE(popover) << tick;
+        EXPECT_TRUE(popover->isVisible()) << tick;
+        EXPECT_TRUE(hero) << "the rest of the page waits for the popover";
+        QWidget* card = page.findChild<QWidget*>("activity");
+        EXPECT_NE(card, activity.data()) << "the activity card is built afresh for the new speeds";
+        activity = card;
+        EXPECT_EQ(page.input().speed, next.speed);
+        EXPECT_EQ(page.input().drive.tier, Tier::warning);
+    }
+
+    popover->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_FALSE(popover);
+    EXPECT_FALSE(hero) << "closed: the page is rebuilt";
+    EXPECT_EQ(page.input().drive.tier, Tier::failing);
+    EXPECT_EQ(page.input().speed, (LiveSpeed{3e6, 0}));
+
+    // Nothing open: each input rebuilds the page at once.
+    hero = page.findChild<QWidget*>("hero");
+    page.setInput(input);
+    EXPECT_FALSE(hero);
+    EXPECT_EQ(page.input().drive.tier, Tier::warning);
 }
 
 // "Benchmark…" offers the drive's benchmark through the page's model; the

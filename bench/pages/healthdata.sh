@@ -7,12 +7,12 @@
 # the goal is judged, and the wall time.
 #
 # Goal: under 50 ms per page on this machine.
-#   bench/pages/run.sh [build folder, default build/default] [page]
+#   bench/pages/healthdata.sh [build folder, default build/default] [page]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/default}
-program="$build/bench/pages/pelloran-pages-bench"
+program="$build/bench/pages/pelloran-healthdata-pages-bench"
 if [ ! -x "$program" ]; then
-  cmake --build "$build" --target pelloran-pages-bench
+  cmake --build "$build" --target pelloran-healthdata-pages-bench
 fi
 QT_QPA_PLATFORM=offscreen LC_ALL=C "$program" "${RUNS:-25}" "${2:-}"

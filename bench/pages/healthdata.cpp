@@ -4,7 +4,7 @@
 // page area's width and painted into an image at device pixel ratio 2.
 // Prints the median time per page.
 //
-//   pelloran-pages-bench [runs [page]]   (QT_QPA_PLATFORM=offscreen; run.sh sets it)
+//   pelloran-healthdata-pages-bench [runs [page]]   (QT_QPA_PLATFORM=offscreen; healthdata.sh sets it)
 //
 // Both the wall time and the main thread's processor time are measured; the
 // goal is judged on the processor time, the page's own work, which a machine
@@ -109,10 +109,10 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 25;
     const std::string only = argc > 2 ? argv[2] : "";
     // Everything the pages might write stays in a folder of its own.
-    char folderTemplate[] = "/tmp/pelloran-pages-bench-XXXXXX";
+    char folderTemplate[] = "/tmp/pelloran-healthdata-pages-bench-XXXXXX";
     const char* folder = mkdtemp(folderTemplate);
     if (!folder) {
-        std::perror("pelloran-pages-bench: mkdtemp");
+        std::perror("pelloran-healthdata-pages-bench: mkdtemp");
         return 2;
     }
     setenv("PELLORAN_HOME", folder, 1);
