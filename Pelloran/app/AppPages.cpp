@@ -2,6 +2,11 @@
 
 #include "Pelloran/benchmark/BenchmarkModel.h"
 #include "Pelloran/benchmark/Footprint.h"
+#include "Pelloran/healthpage/HealthDataView.h"
+#include "Pelloran/healthpage/ReadoutView.h"
+#include "Pelloran/healthpage/ScoreBreakdown.h"
+#include "Pelloran/healthpage/VolumesCard.h"
+#include "Pelloran/overview/LastBenchmarkRow.h"
 #include "Pelloran/overview/OverviewPage.h"
 #include "Pelloran/settingspage/SettingsDialogs.h"
 #include "Pelloran/settingspage/SettingsPage.h"
@@ -26,6 +31,9 @@ namespace Pelloran {
 namespace {
 
 LiveSpeed live(const Speed& speed) { return LiveSpeed{speed.read, speed.write}; }
+
+// How many of a drive's latest readings the overview's checks card lists.
+constexpr std::size_t checksCardReadings = 4;
 
 template <typename Map>
 const typename Map::mapped_type* lookUp(const Map& map, const std::string& key)
@@ -143,10 +151,28 @@ QWidget* makeOverview(const AppPageServices& services, const DriveSummary& drive
     }
     actions.liveViewer = [viewing](bool seen) { viewing->cardSeen(seen); };
     actions.openBackupSettings = backupSettingsOpener(Support::Localization::wording());
-    // The benchmark panel and the last benchmark row are not built yet: until
-    // they are given here, the activity card keeps "Benchmark…" switched off
-    // rather than make an offer that nothing shows.
-    auto* page = new OverviewPage(overviewInput(store, services.prefs, drive, services.clock.now()), services.scheme(),
+    const ColorScheme scheme = services.scheme();
+    actions.readout = [&store, scheme, handOver = services.systemHasUSBHandOver](const OverviewInput& input,
+                                                                                   QWidget* host) -> QWidget* {
+        Readout::Facts facts;
+        facts.recentMax = [&store, drive = input.drive] { return store.recentReadings(drive); };
+        facts.usbAccessAvailable = input.usbAvailable;
+        facts.systemHasUSBHandOver = handOver;
+        return new ReadoutView(input.drive, facts, scheme, host);
+    };
+    actions.volumes = [scheme](const OverviewInput& input, QWidget* host) -> QWidget* {
+        return new VolumesCard(input.drive, input.lowSpacePercent, scheme, host);
+    };
+    actions.scoreInfo = [scheme](const DriveSummary& shown, QWidget* dial) -> QWidget* {
+        return new ScoreInfoButton(shown, scheme, dial);
+    };
+    actions.lastBenchmark = [scheme](const SavedBenchmark& saved, QWidget* host) -> QWidget* {
+        return new LastBenchmarkRow(saved, Palette(scheme), {}, host);
+    };
+    // The benchmark panel is not built yet: until it is given here, the
+    // activity card keeps "Benchmark…" switched off rather than make an offer
+    // that nothing shows.
+    auto* page = new OverviewPage(overviewInput(store, services.prefs, drive, services.clock.now()), scheme,
                                   actions, hostBenchmarkModel(), parent);
     page->setRenderRun(RenderRun::active());
 
@@ -169,6 +195,30 @@ QWidget* makeOverview(const AppPageServices& services, const DriveSummary& drive
         store.removeObserver(storeObserver);
         prefs.removeObserver(prefsObserver);
     });
+    return page;
+}
+
+QWidget* makeHealthData(const AppPageServices& services, const DriveSummary& drive, QWidget* parent)
+{
+    DriveStore& store = services.store;
+    HealthDataServices pageServices;
+    pageServices.defaults = &services.prefs.defaults();
+    // The USB hand-over is not offered on this computer yet, so there is no
+    // surface scan over it, and the self-test and share features that fill
+    // the Diagnostics tab and the header are not built yet: their builders
+    // are left empty, and the page offers neither.
+    auto* page = new HealthDataView(drive, std::nullopt, services.scheme(), pageServices, parent);
+    // The drive is followed by its id: a refresh replaces its summary in place.
+    const auto observer = store.observe([&store, page = QPointer<HealthDataView>(page)](DriveStore::Field field) {
+        if (!page || field != DriveStore::Field::allDrives) return;
+        for (const DriveSummary& current : store.allDrives()) {
+            if (current.id == page->drive().id) {
+                page->setDrive(current);
+                return;
+            }
+        }
+    });
+    QObject::connect(page, &QObject::destroyed, [&store, observer] { store.removeObserver(observer); });
     return page;
 }
 
@@ -240,7 +290,13 @@ OverviewInput overviewInput(const DriveStore& store, const Prefs& prefs, const D
         }
     }
     input.system = store.system();
-    input.readings = store.readings(drive.id);
+    // The checks card shows the drive's last four readings: only those are
+    // taken, newest last, so a long history is not copied on every update.
+    const auto& all = store.readings();
+    for (auto reading = all.rbegin(); reading != all.rend() && input.readings.size() < checksCardReadings; ++reading) {
+        if (reading->driveID == drive.id) input.readings.push_back(*reading);
+    }
+    std::reverse(input.readings.begin(), input.readings.end());
     input.lowSpacePercent = prefs.lowSpacePercentInUse();
     input.checkMinutes = prefs.checkMinutesInUse();
     input.autoCheckUSB = prefs.autoCheckUSB();
@@ -279,6 +335,7 @@ MainWindow::PageFactory appPageFactory(AppPageServices services)
                                                        [&clock = services.clock] { return clock.now(); }, services.calendar},
                                   drive, services.scheme(), parent);
         }
+        case Page::healthData: return makeHealthData(services, drive, parent);
         default: return nullptr;
         }
     };

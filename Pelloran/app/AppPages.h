@@ -101,10 +101,14 @@ struct AppPageServices {
     std::shared_ptr<WriteOwnerNames> writeNames{};
     // The calendar the Swap and writes pages cut days and hours by; none: the user's.
     std::shared_ptr<const DriveKit::ZonedCalendar> calendar{};
+    // The operating system lets USB drives be handed over for a health read
+    // (a Mac from macOS 27 on; Linux always): the readout says why a USB
+    // drive has no health data by it.
+    bool systemHasUSBHandOver = true;
 };
 
-// Builds the overview, Swap and "Writes by app" pages over the store, kept up
-// to date while they live; none for the pages not built yet.
+// Builds the overview, Health data, Swap and "Writes by app" pages over the
+// store, each kept up to date while it lives; none for the pages not built yet.
 MainWindow::PageFactory appPageFactory(AppPageServices services);
 // Builds the Settings page, which shows with or without a selected drive.
 MainWindow::DrivelessPageFactory appDrivelessPageFactory(AppPageServices services);

@@ -45,6 +45,7 @@
 #include "DriveKit/writes/WritesServiceChannel.h"
 #include "Platform/processes/ProgramLocations.h"
 #include "Platform/Machine.h"
+#include "Platform/OperatingSystem.h"
 #include "Platform/Paths.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/devicetree/DeviceTree.h"
@@ -387,12 +388,15 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     const std::string updateHost =
         UpdateRules::secureFeedHost(info.value(UpdateRules::feedKey, std::string())).value_or(std::string());
     AppRestart restart(AppRestart::launchNewCopy, [] { QApplication::quit(); });
-    const AppPageServices pageServices{
+    AppPageServices pageServices{
         store, prefs, clock, environment.readingsFile, scheme, [&window](Page page) { window.setPage(page); },
         notifications.get(), &groupDefaults, [&restart] { restart.relaunch(); }, &notifier, notificationSettings.get(),
         &updater, updateHost, &writes, std::make_shared<WriteOwnerNames>([programLocations](const std::string& path) {
             return programLocations->applicationName(path);
         })};
+    if (const auto system = Platform::OperatingSystem::of(machine); system.ok()) {
+        pageServices.systemHasUSBHandOver = system.value().usbHandOver;
+    }
     window.setPageFactory(appPageFactory(pageServices));
     window.setDrivelessPageFactory(appDrivelessPageFactory(pageServices));
 

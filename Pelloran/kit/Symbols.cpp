@@ -194,12 +194,50 @@ void flagCheckered(const Grid& grid, QPainterPath& strokes, QPainterPath& solids
     }
 }
 
+// A dial: an arc over a flat base, a needle from the hub toward the upper right.
+void gaugeMedium(const Grid& grid, QPainterPath& strokes, QPainterPath& solids)
+{
+    const double unit = grid.unit();
+    strokes.arcMoveTo(QRectF(grid.at(1.4, 3.4), QSizeF(13.2 * unit, 13.2 * unit)), 180);
+    strokes.arcTo(QRectF(grid.at(1.4, 3.4), QSizeF(13.2 * unit, 13.2 * unit)), 180, -180);
+    line(grid, strokes, {{8, 10}, {11.2, 6.4}});
+    dot(grid, solids, 8, 10, 1.3);
+    line(grid, strokes, {{1.4, 13.2}, {14.6, 13.2}});
+}
+
+// A numbered list: a small numeral mark before each of three lines.
+void listNumber(const Grid& grid, QPainterPath& strokes, QPainterPath&)
+{
+    line(grid, strokes, {{2.2, 2.6}, {3.2, 2.2}, {3.2, 5.4}});
+    line(grid, strokes, {{2.2, 7.2}, {4, 7.2}, {2.2, 9.6}, {4.1, 9.6}});
+    line(grid, strokes, {{2.2, 11.6}, {4, 11.6}, {3, 12.8}, {4.1, 13.8}, {2.2, 14}});
+    line(grid, strokes, {{6.4, 3.8}, {14.6, 3.8}});
+    line(grid, strokes, {{6.4, 8.4}, {14.6, 8.4}});
+    line(grid, strokes, {{6.4, 13}, {14.6, 13}});
+}
+
+// A stethoscope: two ear tubes joined in a U, a tube down and around to the chest piece.
+void stethoscope(const Grid& grid, QPainterPath& strokes, QPainterPath& solids)
+{
+    strokes.moveTo(grid.at(2.6, 1.6));
+    strokes.lineTo(grid.at(2.6, 5.6));
+    strokes.cubicTo(grid.at(2.6, 8.6), grid.at(8.8, 8.6), grid.at(8.8, 5.6));
+    strokes.lineTo(grid.at(8.8, 1.6));
+    strokes.moveTo(grid.at(5.7, 7.9));
+    strokes.lineTo(grid.at(5.7, 11.2));
+    strokes.cubicTo(grid.at(5.7, 14.6), grid.at(12, 14.6), grid.at(12, 11.2));
+    strokes.lineTo(grid.at(12, 9.6));
+    strokes.addEllipse(grid.at(12, 7.8), 1.9 * grid.unit(), 1.9 * grid.unit());
+    dot(grid, solids, 2.6, 1.6, 0.8);
+    dot(grid, solids, 8.8, 1.6, 0.8);
+}
+
 struct Entry {
     std::string_view name;
     Drawing drawing;
 };
 
-constexpr std::array<Entry, 15> table{{
+constexpr std::array<Entry, 18> table{{
     {"exclamationmark.triangle", warningTriangle},
     {"info.circle", infoCircle},
     {"gearshape", gear},
@@ -215,6 +253,9 @@ constexpr std::array<Entry, 15> table{{
     {"flag.checkered", flagCheckered},
     {"water.waves", waterWaves},
     {"chart.bar", bars},
+    {"gauge.medium", gaugeMedium},
+    {"list.number", listNumber},
+    {"stethoscope", stethoscope},
 }};
 
 const Entry* find(std::string_view name)

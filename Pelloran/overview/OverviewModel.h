@@ -36,7 +36,7 @@ struct OverviewInput {
     std::vector<LiveSpeed> history;           // oldest first, at most the last 60 samples
     SystemStats system;
     std::uint64_t benchmarkOtherDrivesBytes = 0; // written by benchmarks to drives other than the internal SSD
-    std::vector<Reading> readings;               // this drive's stored readings, oldest first
+    std::vector<Reading> readings;               // this drive's latest stored readings, oldest first (the card lists four)
     std::int64_t lowSpacePercent = 10;
     std::int64_t checkMinutes = 10;
     bool autoCheckUSB = true;

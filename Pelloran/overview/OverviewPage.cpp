@@ -11,9 +11,11 @@
 #include "Pelloran/window/RenderRun.h"
 
 #include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace Pelloran {
 
@@ -94,8 +96,49 @@ void OverviewPage::replaceActivity()
     old->deleteLater();
 }
 
+namespace {
+
+// Whether `inner` lies inside `outer`, across windows: a popover is a window
+// of its own, which QWidget::isAncestorOf does not look past.
+bool holds(const QWidget* outer, const QWidget* inner)
+{
+    for (const QWidget* at = inner; at && outer; at = at->parentWidget()) {
+        if (at == outer) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QWidget* OverviewPage::openPopover() const
+{
+    QWidget* popover = QApplication::activePopupWidget();
+    return popover && holds(body_, popover) ? popover : nullptr;
+}
+
 void OverviewPage::setInput(OverviewInput input)
 {
+    // A rebuild would delete an open popover (an explanation, the score's
+    // breakdown, the advice) under the reader, and the live speeds change
+    // every second: while one is open only the activity card follows them,
+    // and the rest of the page catches up once it closes.
+    if (input.drive.id == input_.drive.id) {
+        // A popover of the activity card itself goes with the card.
+        if (QWidget* popover = openPopover(); popover && !holds(activity_, popover)) {
+            input_.speed = input.speed;
+            input_.peak = input.peak;
+            input_.history = input.history;
+            if (!held_) {
+                connect(popover, &QObject::destroyed, this, [this] {
+                    if (held_) setInput(std::move(*std::exchange(held_, std::nullopt)));
+                }, Qt::QueuedConnection);
+            }
+            held_ = std::move(input);
+            replaceActivity();
+            return;
+        }
+    }
+    held_.reset();
     const auto before = input_.drive.score;
     const bool sameDrive = input.drive.id == input_.drive.id;
     input_ = std::move(input);
@@ -140,6 +183,12 @@ void OverviewPage::build()
     const double size = dialSize(drive.kind);
     dial_ = new HealthCore(scoreOf(drive), signal(drive.tier, scheme_), palette, size, true, true, body_);
     dial_->setObjectName("dial");
+    if (drive.score && actions_.scoreInfo) {
+        if (QWidget* info = actions_.scoreInfo(drive, dial_)) {
+            info->adjustSize();
+            info->move(dial_->width() - info->width(), dial_->height() - info->height());
+        }
+    }
     entering(dial_, 0);
     dialColumn->addWidget(dial_, 0, Qt::AlignHCenter);
     auto* mark = new SmartMark(drive.smartStatus, signal(drive.tier, scheme_).color(), palette, body_);
@@ -152,13 +201,13 @@ void OverviewPage::build()
     heroRow->addWidget(entering(makeOverviewHero(input_, scheme_, actions_.openBackupSettings, body_), 0), 1);
     page->addLayout(heroRow);
     page->addSpacing(28 - 12);
-    if (actions_.readout) page->addWidget(entering(actions_.readout(body_), 1));
+    if (actions_.readout) page->addWidget(entering(actions_.readout(input_, body_), 1));
 
     for (const OverviewBlock block : overviewBlocks(drive, input_.heroOnly)) {
         switch (block) {
         case OverviewBlock::hero: break;
         case OverviewBlock::volumes:
-            if (actions_.volumes) page->addWidget(entering(actions_.volumes(body_), 2));
+            if (actions_.volumes) page->addWidget(entering(actions_.volumes(input_, body_), 2));
             break;
         case OverviewBlock::activity:
             activity_ = makeActivityCard(input_, scheme_, actions_, bench_, body_);

@@ -30,10 +30,14 @@ struct OverviewActions {
     // The activity card came on screen (true) or left it (false): the host
     // counts it as a live viewer of the store's speeds.
     std::function<void(bool)> liveViewer;
-    // Blocks built elsewhere, put in their places when given: the readout
-    // grid under the hero, and the volumes card of an external drive.
-    std::function<QWidget*(QWidget* parent)> readout;
-    std::function<QWidget*(QWidget* parent)> volumes;
+    // Blocks built elsewhere for the page's input, put in their places when
+    // given: the readout grid under the hero, and the volumes card of an
+    // external drive.
+    std::function<QWidget*(const OverviewInput&, QWidget* parent)> readout;
+    std::function<QWidget*(const OverviewInput&, QWidget* parent)> volumes;
+    // The ⓘ over the score dial's bottom-trailing corner that explains the
+    // score; asked for only for a drive that has a score.
+    std::function<QWidget*(const DriveSummary&, QWidget* dial)> scoreInfo;
     // The activity card's benchmark panel for the page's benchmark model: the
     // invitation, the running test, the results or a notice. Built again each
     // time the model's phase changes kind; never asked for while it is idle.
@@ -90,6 +94,8 @@ private:
     void enterBlocks();
     void benchmarkChanged();
     void replaceActivity();
+    // The popover of one of the page's blocks that is open now, if any.
+    QWidget* openPopover() const;
 
     OverviewInput input_;
     ColorScheme scheme_;
@@ -107,6 +113,8 @@ private:
     std::vector<EnteringBlock> entering_;
     // When the shown drive's entrance began (an uptime of the animation clock).
     std::optional<Support::Duration> enteredAt_;
+    // The newest input, held back while a popover of the page is open.
+    std::optional<OverviewInput> held_;
 };
 
 } // namespace Pelloran

@@ -63,7 +63,12 @@ void Leaving::paintEvent(QPaintEvent*)
 
 LeavingSlot::LeavingSlot(QWidget* parent) : QWidget(parent)
 {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Its height follows from the width it is laid out at: a fixed policy
+    // would hold it to its size hint, worked out at whatever width it had
+    // before, and cut wrapped content short.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void LeavingSlot::setContent(QWidget* content)
@@ -109,6 +114,12 @@ int LeavingSlot::heightForWidth(int width) const
 QSize LeavingSlot::sizeHint() const
 {
     const int width = content_ ? content_->sizeHint().width() : 0;
+    return QSize(width, heightForWidth(this->width() > 0 ? this->width() : width));
+}
+
+QSize LeavingSlot::minimumSizeHint() const
+{
+    const int width = content_ ? content_->minimumSizeHint().width() : 0;
     return QSize(width, heightForWidth(this->width() > 0 ? this->width() : width));
 }
 

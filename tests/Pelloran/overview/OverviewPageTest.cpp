@@ -7,22 +7,22 @@
 #include "Pelloran/kit/Palette.h"
 #include "Pelloran/kit/StyledButton.h"
 #include "Pelloran/kit/TextBlock.h"
-#include "Pelloran/model/DriveReadPass.h"
 #include "Pelloran/model/OverviewWording.h"
 #include "Pelloran/overview/DriveCards.h"
 #include "Pelloran/overview/OverviewHero.h"
 #include "Pelloran/overview/PlainLine.h"
 #include "Pelloran/overview/SpeedChart.h"
 #include "Pelloran/window/Enter.h"
-#include "Platform/SimulatedMachine.h"
 #include "TestSupport/TestSupport.h"
 
+#include "../SampleDrives.h"
 #include "../benchmark/BenchmarkTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
@@ -43,50 +43,10 @@ using Phase = BenchmarkModel::Phase;
 
 namespace {
 
-std::vector<DriveSummary> readMachine(const std::string& name)
-{
-    auto machine = Platform::SimulatedMachine::load(TestSupport::fixturePath("machines/" + name));
-    EXPECT_TRUE(machine.ok());
-    if (!machine.ok()) return {};
-    auto services = DriveReadPass::Services::forMachine(Platform::Machine::simulated(machine.value()));
-    EXPECT_TRUE(services.ok());
-    if (!services.ok()) return {};
-    auto made = std::move(services).value();
-    made.deviceLocks = std::make_shared<DeviceLocks>();
-    return DriveReadPass(made).readDriveSummaries({}, true);
-}
-
-struct Sample {
-    const char* name;
-    DriveSummary drive;
-};
+using PelloranTesting::Sample;
 
 // The drives the renders show, taken from the read pass over the fixture machines.
-const std::vector<Sample>& sampleDrives()
-{
-    static const std::vector<Sample> samples = [] {
-        const auto pass = readMachine("read-pass.json");
-        const auto studio = readMachine("mac-studio-raid.json");
-        const auto find = [](const std::vector<DriveSummary>& list, const std::function<bool(const DriveSummary&)>& test) {
-            for (const auto& drive : list) {
-                if (test(drive)) return drive;
-            }
-            ADD_FAILURE() << "no such sample drive";
-            return DriveSummary{};
-        };
-        std::vector<Sample> out;
-        out.push_back({"healthy-nvme", find(pass, [](const auto& d) { return d.kind == Kind::internalSSD; })});
-        // A SATA disk read in place whose own counters show wear and errors.
-        out.push_back({"worn-ata", find(pass, [](const auto& d) { return d.bsdName == "disk10"; })});
-        out.push_back({"failing", find(pass, [](const auto& d) {
-                           return d.smartStatus == DriveKit::SMARTStatus::failing && d.tier == Tier::failing;
-                       })});
-        out.push_back({"limited-usb", find(pass, [](const auto& d) { return d.kind == Kind::usb && d.tier == Tier::limited; })});
-        out.push_back({"raid-member", find(studio, [](const auto& d) { return d.raid.has_value(); })});
-        return out;
-    }();
-    return samples;
-}
+const std::vector<Sample>& sampleDrives() { return PelloranTesting::fixtureSamples(); }
 
 Support::Date at(int hours) { return Support::Date{} + std::chrono::hours(24 * 365 * 56) + std::chrono::hours(hours); }
 
@@ -227,7 +187,7 @@ TEST(OverviewPage, RendersEverySampleDriveInBothThemes)
             // The page fits its width and grows to show all of its blocks.
             EXPECT_EQ(frame.page->width(), OverviewPage::contentWidth) << sample.name;
             EXPECT_GE(frame.page->height(), 500) << sample.name;
-            EXPECT_TRUE(image.save(themeFolder + "/" + sample.name + ".png")) << sample.name;
+            EXPECT_TRUE(image.save(themeFolder + "/" + QString::fromStdString(sample.name) + ".png")) << sample.name;
         }
     }
 }
@@ -343,6 +303,55 @@ TEST(OverviewPage, LinksLiveViewerAndBackup)
     OverviewPage bare(input, ColorScheme::light, actions);
     EXPECT_EQ(bare.findChild<QWidget*>("backup"), nullptr);
     EXPECT_NE(bare.findChild<QWidget*>("advice"), nullptr);
+}
+
+// The store's live speeds come every second: an open popover (here the
+// advice) stays open through them, only the activity card follows them, and
+// the page catches up with the newest input once the popover closes.
+TEST(OverviewPage, AnOpenPopoverOutlivesTheLiveUpdates)
+{
+    auto drive = sampleDrives()[1].drive;
+    drive.tier = Tier::warning;
+    const auto input = inputFor(drive);
+    OverviewPage page(input, ColorScheme::light, OverviewActions{});
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.show();
+    QPointer<QWidget> hero = page.findChild<QWidget*>("hero");
+    QPointer<QWidget> activity = page.findChild<QWidget*>("activity");
+    child<StyledButton>(&page, "advice")->click();
+    QPointer<QWidget> popover = QApplication::activePopupWidget();
+    ASSERT_NE(popover, nullptr);
+    ASSERT_EQ(popover->objectName(), "advicePopover");
+
+    for (int tick = 1; tick <= 3; ++tick) {
+        auto next = input;
+        next.speed = LiveSpeed{tick * 1e6, 0};
+        next.drive.tier = Tier::failing; // what a refresh would also change
+        page.setInput(next);
+        QApplication::processEvents();
+        ASSERT_TRUE(popover) << tick;
+        EXPECT_TRUE(popover->isVisible()) << tick;
+        EXPECT_TRUE(hero) << "the rest of the page waits for the popover";
+        QWidget* card = page.findChild<QWidget*>("activity");
+        EXPECT_NE(card, activity.data()) << "the activity card is built afresh for the new speeds";
+        activity = card;
+        EXPECT_EQ(page.input().speed, next.speed);
+        EXPECT_EQ(page.input().drive.tier, Tier::warning);
+    }
+
+    popover->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_FALSE(popover);
+    EXPECT_FALSE(hero) << "closed: the page is rebuilt";
+    EXPECT_EQ(page.input().drive.tier, Tier::failing);
+    EXPECT_EQ(page.input().speed, (LiveSpeed{3e6, 0}));
+
+    // Nothing open: each input rebuilds the page at once.
+    hero = page.findChild<QWidget*>("hero");
+    page.setInput(input);
+    EXPECT_FALSE(hero);
+    EXPECT_EQ(page.input().drive.tier, Tier::warning);
 }
 
 // "Benchmark…" offers the drive's benchmark through the page's model; the
@@ -480,7 +489,7 @@ OverviewActions withHostBlocks(ColorScheme scheme)
 {
     auto actions = everyAction();
     const auto standIn = [scheme](const char* name, int height) {
-        return [scheme, name, height](QWidget* parent) -> QWidget* {
+        return [scheme, name, height](const OverviewInput&, QWidget* parent) -> QWidget* {
             auto* card = new CardSurface(Palette(scheme), 16, parent);
             card->setObjectName(name);
             card->setFixedHeight(height);

@@ -14,9 +14,11 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPropertyAnimation>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -349,6 +351,37 @@ TEST(LeavingSlot, OldTabContentFoldsAwayWhileTheNewStandsInPlace)
     taller->setFixedHeight(500);
     slot->setContent(taller);
     EXPECT_EQ(slot->heightForWidth(400), 500);
+}
+
+TEST(LeavingSlot, TakesTheHeightOfItsContentAtTheWidthItIsLaidOutAt)
+{
+    // Content that wraps, the narrower the taller, and would rather be wider
+    // than the page (a paragraph on one line).
+    class Wrapping : public QWidget {
+    public:
+        bool hasHeightForWidth() const override { return true; }
+        int heightForWidth(int width) const override { return 60000 / std::max(width, 1); }
+        QSize sizeHint() const override { return {1200, 50}; }
+        QSize minimumSizeHint() const override { return {40, 50}; }
+    };
+    RenderRun::Scoped renderRun(true);
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* slot = new LeavingSlot(&page);
+    slot->setContent(new Wrapping);
+    column->addWidget(slot);
+    column->addStretch(1);
+    // Laid out wide first, then narrower: the height follows the new width.
+    page.resize(800, 1000);
+    page.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(slot->height(), 75);
+    page.resize(400, 1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(slot->width(), 400);
+    EXPECT_EQ(slot->height(), 150) << "the content's height at 400 pt, not at the width of its hint";
+    EXPECT_EQ(slot->content()->height(), 150);
 }
 
 TEST(LeavingSlot, ARenderRunReplacesAtOnce)

@@ -1,0 +1,71 @@
+#include "Pelloran/scan/ScanWording.h"
+
+#include "DriveKit/text/HealthText.h"
+#include "DriveKit/text/LocalFormat.h"
+#include "Pelloran/catalog/PelloranText.h"
+#include "Support/NumberText.h"
+#include "Support/Numbers.h"
+
+#include <algorithm>
+
+namespace Pelloran::ScanWording {
+
+namespace {
+
+// A figure of the engine's as a whole number; what is not a finite number
+// within range reads 0 rather than reaching a cast.
+std::int64_t whole(double value) { return Support::Numbers::checkedInt64(value).value_or(0); }
+std::int64_t rounded(double value) { return whole(Support::Numbers::roundHalfAwayFromZero(value)); }
+
+} // namespace
+
+std::string plainNumberText(std::int64_t value)
+{
+    return Support::NumberText::ungroupedInteger(value, Support::Locale::current());
+}
+
+std::string durationText(double seconds)
+{
+    if (seconds >= 90) return formatted("%@ min", {plainNumberText(rounded(seconds / 60))});
+    return formatted("%@ s", {plainNumberText(rounded(seconds))});
+}
+
+std::string modeTitle(DriveKit::SurfaceScan::Mode mode)
+{
+    return mode == DriveKit::SurfaceScan::Mode::quick ? text("Quick scan") : text("Full scan");
+}
+
+std::string headline(const DriveKit::SurfaceScan::Result& result)
+{
+    if (result.mode == DriveKit::SurfaceScan::Mode::full) {
+        return formatted("Full scan: read %@ in %@.", {DriveKit::HealthText::bytes(result.bytesRead), durationText(result.seconds)});
+    }
+    const auto spots = static_cast<std::uint64_t>(std::max<std::int64_t>(result.readsDone, 0));
+    // The count of spots is a plain number, like the milliseconds of the details: "2048 spots".
+    return formattedPlural("Quick scan: read %@ spots across the drive in %@.", spots,
+                           {plainNumberText(result.readsDone), durationText(result.seconds)});
+}
+
+std::string unreadableSentence(std::uint64_t firstBlock, const DriveKit::SurfaceScan::Result& result)
+{
+    return formatted("%lld couldn't be read, the first at sector %@.",
+                     {result.unreadableCount(), DriveKit::LocalFormat::count(firstBlock)});
+}
+
+std::string details(const DriveKit::SurfaceScan::Result& result)
+{
+    // The first part rests on the recorded addresses, not on the count.
+    std::string sentences = result.unreadable.empty() ? text("Nothing unreadable.")
+                                                      : unreadableSentence(result.unreadable.front(), result);
+    const std::string slowest = plainNumberText(whole(result.slowestMs));
+    if (result.slowReads < 1) {
+        sentences = formatted("%@ Slowest read %@ ms.", {sentences, slowest});
+    } else {
+        sentences = formattedPlural("%@ %lld slow reads, the slowest %@ ms.", static_cast<std::uint64_t>(result.slowReads),
+                                    {sentences, result.slowReads, slowest});
+    }
+    if (result.stopped) sentences = formatted("%@ Stopped early: %@", {sentences, *result.stopped});
+    return sentences;
+}
+
+} // namespace Pelloran::ScanWording

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "DriveKit/scan/Mode.h"
+#include "DriveKit/scan/Result.h"
+
+#include <cstdint>
+#include <string>
+
+// How a surface scan is told in sentences: what was read and how long it
+// took, then what could not be read, how slow the slowest reads were, and
+// why it stopped early. Pure functions of the result and the current locale.
+namespace Pelloran::ScanWording {
+
+// "Full scan: read 1 TB in 67 min." / "Quick scan: read 2048 spots across the drive in 75 s."
+std::string headline(const DriveKit::SurfaceScan::Result& result);
+// "Nothing unreadable. Slowest read 12 ms." and the like, ending with why
+// the scan stopped early when it did.
+std::string details(const DriveKit::SurfaceScan::Result& result);
+// "3 couldn't be read, the first at sector 4,096."
+std::string unreadableSentence(std::uint64_t firstBlock, const DriveKit::SurfaceScan::Result& result);
+// How long a scan took: whole seconds below 90 s ("89 s"), else whole minutes ("2 min").
+std::string durationText(double seconds);
+// The mode's name: "Quick scan" or "Full scan".
+std::string modeTitle(DriveKit::SurfaceScan::Mode mode);
+// A whole number in the locale's digits, without grouping.
+std::string plainNumberText(std::int64_t value);
+
+} // namespace Pelloran::ScanWording

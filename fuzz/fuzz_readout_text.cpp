@@ -1,0 +1,46 @@
+#include "Pelloran/healthdata/Readout.h"
+#include "Pelloran/healthdata/ReadoutText.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The readers of numbers in a drive's health-log values, on any bytes: the
+// number in a text is never negative, a value read as a counter gives a
+// count only for plain digits, the split into value and unit keeps every
+// byte after the split, and the readout of a drive whose log holds the text
+// is built whole.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using Pelloran::ReadoutText;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    if (const auto number = ReadoutText::number(text); number && *number < 0) std::abort();
+
+    const auto split = ReadoutText::valueAndUnit(text);
+    if (split.unit.size() > text.size() || text.compare(text.size() - split.unit.size(), split.unit.size(), split.unit) != 0) {
+        std::abort();
+    }
+
+    const std::vector<Pelloran::DriveSummary::Field> log{{"Read errors", text, "", std::string("Read errors")},
+                                                         {"Available spare threshold", text, "", std::string("Available spare threshold")}};
+    const auto counted = ReadoutText::count(Pelloran::InsightRow::readErrors, log);
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    const bool plain = !digits.empty() && digits.size() <= 20 &&
+                       digits.find_first_not_of("0123456789") == std::string_view::npos;
+    if (counted && !plain) std::abort();
+
+    Pelloran::DriveSummary drive;
+    drive.kind = Pelloran::DriveSummary::Kind::thunderbolt;
+    drive.tier = Pelloran::Tier::healthy;
+    drive.spare = 50;
+    drive.healthLog = log;
+    Pelloran::Readout::Facts facts;
+    if (Pelloran::Readout::cells(drive, facts).size() != 6) std::abort();
+    drive.tier = Pelloran::Tier::limited;
+    if (Pelloran::Readout::cells(drive, facts).size() != 6) std::abort();
+    return 0;
+}

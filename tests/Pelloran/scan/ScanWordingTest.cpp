@@ -1,0 +1,75 @@
+#include "Pelloran/scan/ScanWording.h"
+
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace Pelloran;
+using DriveKit::SurfaceScan::Mode;
+using DriveKit::SurfaceScan::Result;
+
+TEST(ScanWording, Headlines)
+{
+    Result full(Mode::full);
+    full.bytesRead = 1'000'000'000'000;
+    full.seconds = 4000;
+    EXPECT_EQ(ScanWording::headline(full), "Full scan: read 1 TB in 67 min.");
+
+    Result quick(Mode::quick);
+    quick.readsDone = 2048;
+    quick.seconds = 75.4;
+    EXPECT_EQ(ScanWording::headline(quick), "Quick scan: read 2048 spots across the drive in 75 s.");
+}
+
+TEST(ScanWording, Details)
+{
+    struct Case {
+        const char* what;
+        std::int64_t failed;
+        std::vector<std::uint64_t> unreadable;
+        std::int64_t slow;
+        double slowest;
+        std::optional<std::string> stopped;
+        const char* details;
+    };
+    const Case cases[] = {
+        {"clean", 0, {}, 0, 12.9, std::nullopt, "Nothing unreadable. Slowest read 12 ms."},
+        {"everything at once", 3, {4096, 8192}, 5, 812.2, "The drive stopped answering.",
+         "3 couldn't be read, the first at sector 4,096. 5 slow reads, the slowest 812 ms. Stopped early: The drive "
+         "stopped answering."},
+        {"failures counted, no address recorded", 2, {}, 0, 40, std::nullopt, "Nothing unreadable. Slowest read 40 ms."},
+        {"more addresses than failures counted", 0, {7}, 1, 600, std::nullopt,
+         "1 couldn't be read, the first at sector 7. 1 slow reads, the slowest 600 ms."},
+        {"a slowest time no integer holds", 0, {}, 0, std::numeric_limits<double>::infinity(), std::nullopt,
+         "Nothing unreadable. Slowest read 0 ms."},
+        {"the slowest time in thousands is not grouped", 0, {}, 2, 12345.6, std::nullopt,
+         "Nothing unreadable. 2 slow reads, the slowest 12345 ms."},
+    };
+    for (const auto& c : cases) {
+        Result result(Mode::full);
+        result.failedReads = c.failed;
+        result.unreadable = c.unreadable;
+        result.slowReads = c.slow;
+        result.slowestMs = c.slowest;
+        result.stopped = c.stopped;
+        EXPECT_EQ(ScanWording::details(result), c.details) << c.what;
+    }
+}
+
+TEST(ScanWording, Durations)
+{
+    struct Case {
+        double seconds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0 s"},       {89.4, "89 s"},    {89.6, "90 s"},   {90, "2 min"},  {149, "2 min"},
+        {150, "3 min"},   {3600, "60 min"},
+        {std::numeric_limits<double>::quiet_NaN(), "0 s"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ScanWording::durationText(c.seconds), c.text) << c.seconds;
+    EXPECT_EQ(ScanWording::modeTitle(Mode::quick), "Quick scan");
+    EXPECT_EQ(ScanWording::modeTitle(Mode::full), "Full scan");
+}
