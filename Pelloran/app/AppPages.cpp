@@ -149,8 +149,8 @@ QWidget* makeOverview(const AppPageServices& services, const DriveSummary& drive
     page->setRenderRun(RenderRun::active());
 
     // The drive is followed by its id: a refresh replaces its summary in place.
-    const auto update = [&store, &prefs = services.prefs, &clock = services.clock, page = QPointer<OverviewPage>(page),
-                         viewing] {
+    const auto rebuild = [&store, &prefs = services.prefs, &clock = services.clock, page = QPointer<OverviewPage>(page),
+                          viewing] {
         if (!page) return;
         const std::string id = page->input().drive.id;
         for (const DriveSummary& current : store.allDrives()) {
@@ -158,6 +158,22 @@ QWidget* makeOverview(const AppPageServices& services, const DriveSummary& drive
             viewing->rebuild(*page, [&] { page->setInput(overviewInput(store, prefs, current, clock.now())); }, viewing);
             return;
         }
+    };
+    // Changes are followed on the next turn of the event loop, all of one turn
+    // in one rebuild: a change can come from inside the page's own handling
+    // (a card coming on screen starts the store's sampling), and the page must
+    // never take its widgets down while Qt is still showing or painting them.
+    auto pending = std::make_shared<bool>(false);
+    const auto update = [page = QPointer<OverviewPage>(page), pending, rebuild] {
+        if (!page || *pending) return;
+        *pending = true;
+        QMetaObject::invokeMethod(
+            page,
+            [pending, rebuild] {
+                *pending = false;
+                rebuild();
+            },
+            Qt::QueuedConnection);
     };
     const auto storeObserver = store.observe([update](DriveStore::Field field) {
         if (feedsOverview(field)) update();
