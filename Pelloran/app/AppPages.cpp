@@ -2,6 +2,7 @@
 
 #include "Pelloran/benchmark/BenchmarkModel.h"
 #include "Pelloran/benchmark/Footprint.h"
+#include "Pelloran/desktop/NotificationPermission.h"
 #include "Pelloran/overview/OverviewPage.h"
 #include "Pelloran/settingspage/SettingsDialogs.h"
 #include "Pelloran/settingspage/SettingsPage.h"
@@ -211,7 +212,13 @@ QWidget* makeSettings(const AppPageServices& services, QWidget* parent)
                                         services.restart,
                                         services.updater,
                                         services.updateWebsite};
+    pageServices.inTray = services.inTray ? services.inTray() : true;
     auto* page = new SettingsPage(std::move(pageServices), services.scheme(), parent);
+    // The desktop's answer changes (its notification server came or went): the page shows it.
+    if (services.permission) {
+        QObject::connect(services.permission, &NotificationPermission::changed, page,
+                         [page] { page->refreshNotificationStatus(); });
+    }
     QObject::connect(page, &QObject::destroyed, [settingsStore, dialogs]() mutable {
         settingsStore.reset();
         dialogs.reset();

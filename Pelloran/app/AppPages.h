@@ -20,6 +20,7 @@ class UserDefaults;
 
 namespace Pelloran {
 
+class NotificationPermission;
 class NotificationSettingsOpener;
 class Notifier;
 class Prefs;
@@ -87,6 +88,10 @@ struct AppPageServices {
     // The software updater, whose switch Settings shows while it runs, and the host its checks go to.
     Updater* updater = nullptr;
     std::string updateWebsite{};
+    // The desktop's answer on notifications, followed by the Settings page as it changes; none: a simulated machine.
+    NotificationPermission* permission = nullptr;
+    // Whether the application's icon is in the desktop's tray (none: it is).
+    std::function<bool()> inTray{};
 };
 
 // Builds the overview over the store, kept up to date while it lives, and the

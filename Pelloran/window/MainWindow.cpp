@@ -113,7 +113,7 @@ MainWindow::MainWindow(WindowModel& model, ColorScheme scheme, std::optional<Pag
     labelPalette.setColor(QPalette::WindowText, palette.ink3);
     looking_->setPalette(labelPalette);
     areaLayout->addWidget(lookingHolder, 0, Qt::AlignTop | Qt::AlignLeft);
-    pageHolder_ = scrollIfLive(pageArea_, this);
+    pageHolder_ = scrollIfLive(pageArea_, scheme_, this);
     if (auto* scroller = qobject_cast<QScrollArea*>(pageHolder_)) scroller->setWidgetResizable(false);
 
     buttons_ = new WindowButtons(true, scheme_, this);
@@ -141,6 +141,8 @@ std::string MainWindow::contentKey(const std::optional<DriveSummary>& selected, 
 
 Leaving* MainWindow::leavingPage() const { return leaving_; }
 
+bool MainWindow::onScreen() const { return onScreen_->onScreen(); }
+
 std::string MainWindow::contentKey() const { return contentKey(model_.selectedDrive(), page_); }
 
 void MainWindow::setPageFactory(PageFactory factory)
@@ -166,6 +168,7 @@ void MainWindow::setColorScheme(ColorScheme scheme)
     static_cast<SidebarBacking*>(sidebarBacking_)->setColorScheme(scheme);
     sidebar_->setColorScheme(scheme);
     buttons_->setColorScheme(scheme);
+    styleScroller(*pageHolder_, scheme);
     QPalette labelPalette = looking_->palette();
     labelPalette.setColor(QPalette::WindowText, Palette(scheme).ink3);
     looking_->setPalette(labelPalette);
@@ -192,10 +195,13 @@ void MainWindow::modelChanged()
     // Leaving About or Settings for another drive adds no animation of its
     // own: a click on a drive row already switched with the snappy spring,
     // a change of the store's own switches at once.
+    // The first drive found is no change of drive: a window opened on About
+    // or Settings ("--page Settings") stays there when the first read lands.
     const auto key = rowKey(selected);
     if (key != selectedKey_) {
+        const bool anotherDrive = selectedKey_.has_value();
         selectedKey_ = key;
-        if (!isDrivePage(page_)) setPage(Page::overview);
+        if (anotherDrive && !isDrivePage(page_)) setPage(Page::overview);
     }
     const std::optional<bool> external = selected ? std::optional<bool>(isExternal(selected)) : std::nullopt;
     if (external != external_) {
