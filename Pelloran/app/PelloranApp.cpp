@@ -21,6 +21,7 @@
 #include "Pelloran/launch/LaunchHooks.h"
 #include "Pelloran/launch/UnbuiltModes.h"
 #include "Pelloran/scenes/AppCommands.h"
+#include "Pelloran/launch/RootCheck.h"
 #include "Pelloran/scenes/MenuBarLabel.h"
 #include "Pelloran/scenes/NotificationPrimer.h"
 #include "Pelloran/scenes/QuitDuringScanAlert.h"
@@ -189,6 +190,11 @@ void closeMainWindows()
 
 int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standInMachine)
 {
+    // Before anything is read or written in the user's folders.
+    if (const auto problem = RootCheck::processProblem()) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return RootCheck::exitStatus;
+    }
     const std::vector<std::string> arguments(argv, argv + argc);
     // Modes this build does not have yet are refused before anything else:
     // no lock is taken and no window shown for them.
@@ -323,6 +329,10 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     } else {
         appLog().error("disk events cannot be watched, the drive list follows the timer only: {}", arbiter.error());
     }
+    // The data folder holds the drives' readings and benchmarks: this user's alone.
+    if (auto folder = Platform::Paths::ensurePrivateFolder(Platform::Paths::dataFolder()); !folder.ok()) {
+        appLog().error("the data folder cannot be kept private: {}", folder.error());
+    }
     environment.readingsFile = Platform::Paths::dataFolder() / "readings.json";
     // The store samples live speeds only while the main window can be seen, as its on-screen root reports.
     const MainWindow* mainWindow = nullptr;
@@ -368,7 +378,8 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         &updater, updateHost};
     pageServices.permission = permission.get();
     pageServices.inTray = [&inTray] { return inTray; };
-    window.setPageFactory(appPageFactory(std::move(pageServices)));
+    window.setPageFactory(appPageFactory(pageServices));
+    window.setDrivelessPageFactory(appDrivelessPageFactory(pageServices));
 
     const auto openMainWindow = [&window, &dockPolicy] {
         dockPolicy.windowWillOpen();
