@@ -3,14 +3,17 @@
 # <program> <machine file> <flags…>. Each must end at once with status 1 and
 # a line that names its flag, also while another copy of the application
 # runs: a refused launch neither takes the single-instance lock nor hands over.
+# The program runs as an ordinary user (as-user.sh: nobody when the test runs
+# as root).
 set -u
 program="$1" machine="$2"
 shift 2
-home="$(mktemp -d)"
+. "$(dirname "$0")/as-user.sh"
+home="$user_home"
 pid=""
 cleanup() {
   if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null; fi
-  rm -rf "$home"
+  remove_user_home
 }
 trap cleanup EXIT
 fail() {
@@ -18,7 +21,7 @@ fail() {
   exit 1
 }
 launch() {
-  env -u PELLORAN_UNDER_TESTS PELLORAN_HOME="$home" PELLORAN_MACHINE="$machine" QT_QPA_PLATFORM=offscreen \
+  "${as_user[@]}" env -u PELLORAN_UNDER_TESTS PELLORAN_HOME="$home" PELLORAN_MACHINE="$machine" QT_QPA_PLATFORM=offscreen \
     timeout 30 "$program" "$@"
 }
 

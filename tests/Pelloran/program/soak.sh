@@ -27,6 +27,7 @@ cleanup() {
     { kill -KILL "$pid" && wait "$pid"; } 2>/dev/null
   done
   rm -rf "$work"
+  remove_user_home 2>/dev/null
 }
 trap cleanup EXIT
 fail() {
@@ -38,19 +39,14 @@ fail() {
   exit 1
 }
 
-# Who runs the program, its bus and its tray.
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-  command -v setpriv >/dev/null || fail "setpriv is needed to run the program as nobody"
-  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all --)
-fi
-# (Started in the background without it, so that $! is the process itself.)
+# Who runs the program, its bus and its tray (as-user.sh: nobody, in a home
+# of its own, when the test runs as root).
+. "$(dirname "$0")/as-user.sh"
 run_as() { "${as_user[@]}" "$@"; }
-home="$work/home"
+home="$user_home"
 mkdir -p "$home/runtime" "$home/pelloran"
 chmod 700 "$home/runtime"
 if [ "${#as_user[@]}" -gt 0 ]; then
-  chmod 755 "$work"
   chown -R nobody:nogroup "$home"
   run_as test -x "$program" || fail "nobody cannot run $program: make the build readable to other users"
   run_as test -x "$trayhost" || fail "nobody cannot run $trayhost: make the build readable to other users"
