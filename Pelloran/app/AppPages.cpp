@@ -2,6 +2,7 @@
 
 #include "Pelloran/benchmark/BenchmarkModel.h"
 #include "Pelloran/benchmark/Footprint.h"
+#include "Pelloran/desktop/NotificationPermission.h"
 #include "Pelloran/healthpage/HealthDataView.h"
 #include "Pelloran/healthpage/ReadoutView.h"
 #include "Pelloran/healthpage/ScoreBreakdown.h"
@@ -177,8 +178,8 @@ QWidget* makeOverview(const AppPageServices& services, const DriveSummary& drive
     page->setRenderRun(RenderRun::active());
 
     // The drive is followed by its id: a refresh replaces its summary in place.
-    const auto update = [&store, &prefs = services.prefs, &clock = services.clock, page = QPointer<OverviewPage>(page),
-                         viewing] {
+    const auto rebuild = [&store, &prefs = services.prefs, &clock = services.clock, page = QPointer<OverviewPage>(page),
+                          viewing] {
         if (!page) return;
         const std::string id = page->input().drive.id;
         for (const DriveSummary& current : store.allDrives()) {
@@ -186,6 +187,22 @@ QWidget* makeOverview(const AppPageServices& services, const DriveSummary& drive
             viewing->rebuild(*page, [&] { page->setInput(overviewInput(store, prefs, current, clock.now())); }, viewing);
             return;
         }
+    };
+    // Changes are followed on the next turn of the event loop, all of one turn
+    // in one rebuild: a change can come from inside the page's own handling
+    // (a card coming on screen starts the store's sampling), and the page must
+    // never take its widgets down while Qt is still showing or painting them.
+    auto pending = std::make_shared<bool>(false);
+    const auto update = [page = QPointer<OverviewPage>(page), pending, rebuild] {
+        if (!page || *pending) return;
+        *pending = true;
+        QMetaObject::invokeMethod(
+            page,
+            [pending, rebuild] {
+                *pending = false;
+                rebuild();
+            },
+            Qt::QueuedConnection);
     };
     const auto storeObserver = store.observe([update](DriveStore::Field field) {
         if (feedsOverview(field)) update();
@@ -247,7 +264,13 @@ QWidget* makeSettings(const AppPageServices& services, QWidget* parent)
                                         services.restart,
                                         services.updater,
                                         services.updateWebsite};
+    pageServices.inTray = services.inTray ? services.inTray() : true;
     auto* page = new SettingsPage(std::move(pageServices), services.scheme(), parent);
+    // The desktop's answer changes (its notification server came or went): the page shows it.
+    if (services.permission) {
+        QObject::connect(services.permission, &NotificationPermission::changed, page,
+                         [page] { page->refreshNotificationStatus(); });
+    }
     QObject::connect(page, &QObject::destroyed, [settingsStore, dialogs]() mutable {
         settingsStore.reset();
         dialogs.reset();

@@ -24,6 +24,7 @@ class UserDefaults;
 
 namespace Pelloran {
 
+class NotificationPermission;
 class NotificationSettingsOpener;
 class Notifier;
 class Prefs;
@@ -105,6 +106,10 @@ struct AppPageServices {
     // (a Mac from macOS 27 on; Linux always): the readout says why a USB
     // drive has no health data by it.
     bool systemHasUSBHandOver = true;
+    // The desktop's answer on notifications, followed by the Settings page as it changes; none: a simulated machine.
+    NotificationPermission* permission = nullptr;
+    // Whether the application's icon is in the desktop's tray (none: it is).
+    std::function<bool()> inTray{};
 };
 
 // Builds the overview, Health data, Swap and "Writes by app" pages over the

@@ -9,16 +9,24 @@
 #include "Pelloran/app/FirstFrame.h"
 #include "Pelloran/app/MachineReading.h"
 #include "Pelloran/app/QuitSignals.h"
+#include "Pelloran/app/ShownScheme.h"
 #include "Pelloran/app/StoreWindowModel.h"
 #include "Pelloran/benchmark/TestFileCleanup.h"
 #include "Pelloran/benchmark/TestFileJournal.h"
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/kit/ColorScheme.h"
 #include "Pelloran/launch/DisplayCheck.h"
+#include "Pelloran/desktop/DesktopSettings.h"
+#include "Pelloran/desktop/NotificationPermission.h"
+#include "Pelloran/kit/ReducedMotion.h"
+#include "Pelloran/kit/StyledMenu.h"
 #include "Pelloran/launch/LaunchHooks.h"
+#include "Pelloran/launch/UnbuiltModes.h"
+#include "Pelloran/scenes/AppCommands.h"
 #include "Pelloran/launch/RootCheck.h"
 #include "Pelloran/scenes/MenuBarLabel.h"
 #include "Pelloran/scenes/NotificationPrimer.h"
+#include "Pelloran/scenes/QuitDuringScanAlert.h"
 #include "Pelloran/settingspage/NotificationSettingsOpener.h"
 #include "Pelloran/shell/AppDelegate.h"
 #include "Pelloran/shell/AppLanguage.h"
@@ -63,7 +71,10 @@
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtGui/QAction>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QSystemTrayIcon>
 
 #include <atomic>
 #include <cstdio>
@@ -110,9 +121,8 @@ std::optional<int> runHooks(const std::vector<std::string>& arguments, const Pla
         }
         return outcome.exitStatus;
     }
-    // The other hooks need the eject, self-test, scan and hand-over machinery.
-    usbLog().error("{}", formatted("%@: this hook is not available in this build", {requests.front().flag}));
-    return 1;
+    // The other hooks are refused before the launch gets here (UnbuiltModes).
+    return std::nullopt;
 }
 
 // Hands this launch's links to the copy that runs and ends.
@@ -195,6 +205,12 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         return RootCheck::exitStatus;
     }
     const std::vector<std::string> arguments(argv, argv + argc);
+    // Modes this build does not have yet are refused before anything else:
+    // no lock is taken and no window shown for them.
+    if (const auto unbuilt = UnbuiltModes::requested(arguments)) {
+        std::fprintf(stderr, "%s\n", UnbuiltModes::refusal(*unbuilt).c_str());
+        return 1;
+    }
     const LaunchFacts facts = LaunchFacts::from(arguments);
     Support::SystemClock& clock = Support::SystemClock::shared();
     // The language chosen in Settings, before any text is looked up.
@@ -239,7 +255,10 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelloran"));
-    QuitSignals quitSignals([] { QApplication::quit(); });
+    // Every request to quit goes through the quit path once the delegate
+    // exists (set below); until then a quit is a plain one.
+    std::function<void()> quitPath = [] { QApplication::quit(); };
+    QuitSignals quitSignals([&quitPath] { quitPath(); });
     if (!quitSignals.problem().empty()) {
         appLog().error("termination signals end the process without the quit path: {}", quitSignals.problem());
     }
@@ -254,24 +273,35 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     // The settings the widget reads too (the language chosen here).
     Platform::UserDefaults groupDefaults(Platform::UserDefaults::groupPath(), clock);
     std::unique_ptr<Platform::LoginItem> loginItem;
-    std::unique_ptr<Platform::UserNotifications> notifications;
+    std::unique_ptr<Platform::UserNotifications> recordedNotifications;
+    // On the host the permission is asked of the desktop once, off the main
+    // thread, and again when its notification server comes or goes.
+    std::unique_ptr<NotificationPermission> permission;
+    Platform::UserNotifications* notifications = nullptr;
     if (machine.isSimulated()) {
         loginItem = std::make_unique<Platform::RecordingLoginItem>();
-        notifications = std::make_unique<Platform::RecordingNotifications>();
+        recordedNotifications = std::make_unique<Platform::RecordingNotifications>();
+        notifications = recordedNotifications.get();
     } else {
         // The program itself, however it was started (argv[0] may be a bare name found on PATH).
         std::error_code error;
         auto program = std::filesystem::read_symlink("/proc/self/exe", error);
         if (error) program = std::filesystem::absolute(argv[0]);
         loginItem = std::make_unique<Platform::AutostartLoginItem>(program, Platform::Paths::autostartFolder());
-        notifications = std::make_unique<Platform::FreedesktopNotifications>();
+        permission = std::make_unique<NotificationPermission>(std::make_shared<Platform::FreedesktopNotifications>());
+        notifications = permission.get();
     }
     // The desktop's notification settings on the host (none: the page's own
     // opener for this desktop); a simulated machine only records the request.
     std::unique_ptr<NotificationSettingsOpener> notificationSettings;
     if (machine.isSimulated()) notificationSettings = std::make_unique<RecordingNotificationSettings>();
     Prefs prefs(defaults, *loginItem);
-    const auto scheme = [&prefs] { return prefs.appearance() == Prefs::Appearance::lab ? ColorScheme::light : ColorScheme::dark; };
+    // The desktop's colour scheme, which "System" follows, and its wish for less motion; both followed live.
+    DesktopSettings desktop;
+    setReducesMotion(!desktop.animationsEnabled());
+    const auto scheme = [&prefs, &desktop] { return shownScheme(prefs.appearance(), desktop.colorScheme()); };
+    // Every pop-up menu in the window's theme, the ones Qt makes by itself too.
+    MenuTheme menuTheme(scheme);
     // The card that asks in the application's own words before the system does,
     // at the top right of the main screen (none without a screen: the card then
     // says so, and the notifier does not wait on it).
@@ -313,9 +343,9 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         appLog().error("the data folder cannot be kept private: {}", folder.error());
     }
     environment.readingsFile = Platform::Paths::dataFolder() / "readings.json";
-    // The store samples live speeds only while the main window can be seen.
-    QWidget* mainWindow = nullptr;
-    environment.windowVisible = [&mainWindow] { return mainWindow && mainWindow->isVisible() && !mainWindow->isMinimized(); };
+    // The store samples live speeds only while the main window can be seen, as its on-screen root reports.
+    const MainWindow* mainWindow = nullptr;
+    environment.windowVisible = [&mainWindow] { return mainWindow && mainWindow->onScreen(); };
     environment.launch = facts;
     environment.arguments = arguments;
 
@@ -387,16 +417,21 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     const auto info = UpdateRules::hostInfo();
     const std::string updateHost =
         UpdateRules::secureFeedHost(info.value(UpdateRules::feedKey, std::string())).value_or(std::string());
-    AppRestart restart(AppRestart::launchNewCopy, [] { QApplication::quit(); });
+    AppRestart restart(AppRestart::launchNewCopy, [&quitPath] { quitPath(); });
+    // The tray icon is shown once it exists (below); where the desktop has no
+    // tray, the window is the application's only presence.
+    bool inTray = false;
     AppPageServices pageServices{
         store, prefs, clock, environment.readingsFile, scheme, [&window](Page page) { window.setPage(page); },
-        notifications.get(), &groupDefaults, [&restart] { restart.relaunch(); }, &notifier, notificationSettings.get(),
+        notifications, &groupDefaults, [&restart] { restart.relaunch(); }, &notifier, notificationSettings.get(),
         &updater, updateHost, &writes, std::make_shared<WriteOwnerNames>([programLocations](const std::string& path) {
             return programLocations->applicationName(path);
         })};
     if (const auto system = Platform::OperatingSystem::of(machine); system.ok()) {
         pageServices.systemHasUSBHandOver = system.value().usbHandOver;
     }
+    pageServices.permission = permission.get();
+    pageServices.inTray = [&inTray] { return inTray; };
     window.setPageFactory(appPageFactory(pageServices));
     window.setDrivelessPageFactory(appDrivelessPageFactory(pageServices));
 
@@ -416,7 +451,11 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
                       UpdateRules::RunFacts{facts.isUnderTests, facts.isRenderLaunch, facts.isScanDemo,
                                             instance.anotherInstance()});
     };
+    // No surface scan runs in the application yet, so the question finds none to ask about.
+    QuitDuringScanAlert quitQuestion(QuitDuringScanAlert::askWithAlert, [] { QApplication::quit(); });
+    delegateHooks.quitQuestion = [&quitQuestion] { return quitQuestion(); };
     AppDelegate delegate(inbox, delegateHooks);
+    quitPath = [&delegate] { delegate.requestQuit([] { QApplication::quit(); }); };
     delegate.openLinks(AppDelegate::launchLinks(arguments));
     // A later launch gives way to this copy, which comes forward with its links.
     auto server = InstanceChannel::Server::open(InstanceChannel::socketPath(),
@@ -437,17 +476,47 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         if (field == DriveStore::Field::allDrives) requests.trackShortcutPhrases();
     });
 
+    // The application's commands: About and Settings (Ctrl+, from any of its
+    // windows), each opening the main window on its page.
+    QAction* aboutCommand = AppCommands::about(&window, openMainWindow, [&store] { store.requestAbout(); });
+    QAction* settingsCommand = AppCommands::settings(&window, openMainWindow, [&store] { store.requestSettings(); });
+    window.addAction(aboutCommand);
+    window.addAction(settingsCommand);
+
     std::unique_ptr<MenuBarLabel> label;
+    std::unique_ptr<QMenu> trayMenu;
     if (!facts.isUnderTests) {
         MenuBarLabel::Actions actions;
         actions.openMainWindow = openMainWindow;
         label = std::make_unique<MenuBarLabel>(model, prefs, actions);
+        trayMenu = std::make_unique<QMenu>();
+        trayMenu->addAction(QString::fromStdString(text("Open Pelloran")), openMainWindow);
+        trayMenu->addAction(aboutCommand);
+        trayMenu->addAction(settingsCommand);
+        trayMenu->addSeparator();
+        trayMenu->addAction(QString::fromStdString(text("Quit Pelloran")), [&quitPath] { quitPath(); });
+        label->trayIcon()->setContextMenu(trayMenu.get());
+        inTray = label->showInTray();
     }
+    if (!inTray) appLog().notice("the desktop has no system tray: closing the window quits Pelloran");
+    // Without a tray the window is all there is of the application: closing it quits, through the quit path.
+    QObject::connect(&application, &QGuiApplication::lastWindowClosed, [&inTray, &quitPath] {
+        if (!inTray) quitPath();
+    });
+    // The desktop's look, followed live: the colours ("System" follows the
+    // desktop's scheme) and its wish for less motion.
+    QObject::connect(&desktop, &DesktopSettings::changed, [&] {
+        setReducesMotion(!desktop.animationsEnabled());
+        window.setColorScheme(scheme());
+    });
+
     delegate.didFinishLaunching(facts);
+    // A login-item launch keeps to the tray item (and shows its window where
+    // there is no tray to keep to).
+    const bool startsHidden = delegate.launchedAsLoginItem() && inTray;
     // The main window is shown at launch, as the window scene is; the step
-    // below opens it only when it is not visible by then. A login-item launch
-    // keeps to the tray item, and a scan demo opens no main window.
-    if (!facts.isScanDemo && !delegate.launchedAsLoginItem()) openMainWindow();
+    // below opens it only when it is not visible by then. A scan demo opens no main window.
+    if (!facts.isScanDemo && !startsHidden) openMainWindow();
 
     // Right after launch: the dock policy starts following the windows, then the appearance is applied.
     QTimer::singleShot(0, [&] {
@@ -463,7 +532,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         inbox.installHandler([&store](const std::string& link) { store.open(link, [](const std::string&) {}); });
         requests.start(requestTarget, facts);
         QTimer::singleShot(300, [&] {
-            if (delegate.launchedAsLoginItem()) {
+            if (startsHidden) {
                 closeMainWindows();
                 dockPolicy.update();
                 return;

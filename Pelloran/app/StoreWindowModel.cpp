@@ -1,6 +1,8 @@
 #include "Pelloran/app/StoreWindowModel.h"
 
+#include "Pelloran/benchmark/Footprint.h"
 #include "Support/Logger.h"
+#include "Support/Numbers.h"
 
 namespace Pelloran {
 
@@ -26,6 +28,12 @@ StoreWindowModel::StoreWindowModel(DriveStore& store, QObject* parent) : WindowM
 }
 
 StoreWindowModel::~StoreWindowModel() { store_.removeObserver(observer_); }
+
+std::uint64_t StoreWindowModel::benchmarkBytes() const
+{
+    const Footprint::Bench bench = Footprint::benchWrites();
+    return Support::Numbers::saturatingAdd(bench.internalSSD, bench.otherDrives);
+}
 
 std::optional<WindowModel::Arrival> StoreWindowModel::arrival() const
 {

@@ -8,8 +8,9 @@ namespace Pelloran {
 // The main window and the tray item read the drive store through this: each
 // change of the store's fields is passed on as `changed`, on the store's
 // (the main) thread. Eject, mount again and USB health reads are not offered
-// on this computer yet: the model says so (`usbAccessAvailable`,
-// `canMountAgain`) and an eject asked for anyway is logged and left undone.
+// on this computer yet: the model says so (`ejectAvailable`,
+// `usbAccessAvailable`, `canMountAgain`) and an eject asked for anyway is
+// logged and left undone.
 class StoreWindowModel final : public WindowModel {
 public:
     explicit StoreWindowModel(DriveStore& store, QObject* parent = nullptr);
@@ -22,9 +23,10 @@ public:
     std::optional<DriveSummary> internalDrive() const override { return store_.internalDrive(); }
     std::optional<Arrival> arrival() const override;
     SystemStats system() const override { return store_.system(); }
-    std::uint64_t benchmarkBytes() const override { return 0; }
+    std::uint64_t benchmarkBytes() const override;
     Requests requests() const override;
     std::optional<EjectState> ejectState(const std::string& id) const override;
+    bool ejectAvailable() const override { return false; }
     bool canMountAgain(const DriveSummary&) const override { return false; }
     bool usbAccessAvailable() const override { return false; }
     void eject(const DriveSummary& drive) override;

@@ -1,5 +1,7 @@
 #include "Pelloran/kit/AnimatedValue.h"
 
+#include "Pelloran/kit/ReducedMotion.h"
+
 #include <QtCore/QVariantAnimation>
 
 #include <algorithm>
@@ -60,6 +62,11 @@ void AnimatedValue::animateTo(double target, Motion::Spring spring, double delay
 
 void AnimatedValue::animateTo(double target, Motion::Spring spring, double delaySeconds, Support::Duration startedAt)
 {
+    // The person asked for less motion: the value is at its target at once.
+    if (reducesMotion()) {
+        set(target);
+        return;
+    }
     if (target == target_ && (isAnimating() || value() == target)) return;
     from_ = value();
     target_ = target;

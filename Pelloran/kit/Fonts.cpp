@@ -1,14 +1,11 @@
 #include "Pelloran/kit/Fonts.h"
 
-#include "Support/Locale.h"
-
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
 
 #include <algorithm>
-#include <array>
 
 namespace Pelloran {
 
@@ -105,14 +102,5 @@ void drawTabular(QPainter& painter, const QPointF& baselineStart, const QString&
 }
 
 } // namespace Fonts
-
-bool usesTracking(std::string_view language)
-{
-    const std::string_view code = language.substr(0, language.find_first_of("_-@."));
-    static constexpr std::array<std::string_view, 5> untracked{"ar", "fa", "ur", "hi", "th"};
-    return std::find(untracked.begin(), untracked.end(), code) == untracked.end();
-}
-
-bool appUsesTracking() { return usesTracking(Support::Localization::language()); }
 
 } // namespace Pelloran

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtGui/QFont>
+#include "Pelloran/catalog/LetterTracking.h"
 
-#include <string_view>
+#include <QtGui/QFont>
 
 class QPainter;
 class QPointF;
@@ -35,11 +35,5 @@ double tabularWidth(const QFont& font, const QString& text, double tracking = 0)
 void drawTabular(QPainter& painter, const QPointF& baselineStart, const QString& text, double tracking = 0);
 
 } // namespace Fonts
-
-// Whether letter tracking applies in this language: not in Arabic, Persian,
-// Urdu, Hindi or Thai, whose scripts break apart when spaced.
-bool usesTracking(std::string_view language);
-// The same for the language the application's texts are in now.
-bool appUsesTracking();
 
 } // namespace Pelloran

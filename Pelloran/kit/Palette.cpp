@@ -18,6 +18,11 @@ QColor withOpacity(const QColor& color, double opacity)
     return result;
 }
 
+QString styleSheetColor(const QColor& color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
+}
+
 namespace {
 
 const QColor white(255, 255, 255);

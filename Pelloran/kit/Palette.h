@@ -2,6 +2,7 @@
 
 #include "Pelloran/kit/ColorScheme.h"
 
+#include <QtCore/QString>
 #include <QtGui/QColor>
 
 #include <array>
@@ -39,6 +40,8 @@ struct Palette {
 QColor srgb(int red, int green, int blue, double opacity = 1.0);
 // The colour at a multiple of its own opacity.
 QColor withOpacity(const QColor& color, double opacity);
+// The colour as a style sheet writes it: "rgba(r, g, b, a)", each 0 to 255.
+QString styleSheetColor(const QColor& color);
 
 namespace Brand {
 

@@ -15,8 +15,6 @@
 #include "Pelloran/overview/PlainLine.h"
 #include "Pelloran/overview/SpeedChart.h"
 
-#include <QtCore/QDateTime>
-#include <QtCore/QLocale>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
@@ -189,7 +187,10 @@ QWidget* speedColumn(const std::string& caption, const std::string& figure, cons
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    stack->addWidget(new PlainLine(captionText(caption), captionFont(1.37), palette.ink3, column));
+    // Written as the catalog has it: in capitals where the script has them, with the unit's own case ("MB/s").
+    auto* captionLine = new PlainLine(toQString(caption), captionFont(1.37), palette.ink3, column);
+    captionLine->setObjectName("caption");
+    stack->addWidget(captionLine);
     stack->addSpacing(6);
     QFont big = Fonts::system(38, FontWeight::ultraLight);
     big.setStyleStrategy(QFont::PreferAntialias);
@@ -343,20 +344,6 @@ QWidget* makeTipCard(const OverviewInput& input, ColorScheme scheme, const Overv
     return surface;
 }
 
-QString readingDateText(Support::Date date, Support::Date now)
-{
-    const auto secondsOf = [](Support::Date value) {
-        return std::chrono::duration_cast<std::chrono::seconds>(value.time_since_epoch()).count();
-    };
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(secondsOf(date));
-    const QDateTime today = QDateTime::fromSecsSinceEpoch(secondsOf(now));
-    const QLocale locale;
-    if (local.date() == today.date()) return locale.toString(local.time(), QLocale::ShortFormat);
-    // Day and short month in the locale's order: "Mar 12" in English, "12 Mar" where the day comes first.
-    const bool dayFirst = locale.dateFormat(QLocale::ShortFormat).trimmed().startsWith('d');
-    return locale.toString(local.date(), dayFirst ? "d MMM" : "MMM d");
-}
-
 QWidget* makeChecksCard(const OverviewInput& input, ColorScheme scheme, QWidget* parent)
 {
     const Palette palette(scheme);
@@ -384,7 +371,7 @@ QWidget* makeChecksCard(const OverviewInput& input, ColorScheme scheme, QWidget*
         auto* line = new QHBoxLayout;
         line->setContentsMargins(0, 9, 0, 9);
         line->setSpacing(8);
-        line->addWidget(new PlainLine(readingDateText(row.date, input.now), rowFont, palette.ink2, surface));
+        line->addWidget(new PlainLine(toQString(readingDateText(row.date, input.now)), rowFont, palette.ink2, surface));
         line->addStretch(1);
         line->addWidget(new MiniBars(row.level, signalColor, palette, surface), 0, Qt::AlignVCenter);
         auto* end = new PlainLine(toQString(row.end), rowFont, palette.ink, surface, Qt::AlignRight);

@@ -32,7 +32,4 @@ QWidget* makeChecksCard(const OverviewInput& input, ColorScheme scheme, QWidget*
 // How the drive's health was read, with links to the health data and the report.
 QWidget* makeHowCard(const OverviewInput& input, ColorScheme scheme, const OverviewActions& actions, QWidget* parent);
 
-// The date of a reading in its row: the time of day when it is today, else day and short month.
-QString readingDateText(Support::Date date, Support::Date now);
-
 } // namespace Pelloran

@@ -159,8 +159,12 @@ void OverviewPage::build()
     const auto& drive = input_.drive;
     const Palette palette(scheme_);
     if (body_) {
+        // The old blocks are taken out now and deleted on a later turn of the
+        // event loop: a rebuild may come while Qt still shows or paints them.
         layout()->removeWidget(body_);
-        delete body_;
+        body_->hide();
+        body_->setParent(nullptr);
+        body_->deleteLater();
         dial_ = nullptr;
         activity_ = nullptr;
         entering_.clear();

@@ -115,6 +115,15 @@ MenuBarLabel::MenuBarLabel(WindowModel& model, Prefs& prefs, Actions actions, QO
 
 MenuBarLabel::~MenuBarLabel() { prefs_.removeObserver(prefsObserver_); }
 
+bool MenuBarLabel::trayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+bool MenuBarLabel::showInTray()
+{
+    if (!trayAvailable()) return false;
+    tray_->show();
+    return true;
+}
+
 std::optional<std::int64_t> MenuBarLabel::internalScore() const
 {
     const auto internal = model_.internalDrive();

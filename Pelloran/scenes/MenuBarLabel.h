@@ -54,6 +54,11 @@ public:
     // The name screen readers and the tooltip give.
     QString accessibleName() const;
     QSystemTrayIcon* trayIcon() const { return tray_; }
+    // Puts the icon in the desktop's tray when the desktop has one; whether it did.
+    bool showInTray();
+    // The desktop has a tray to show the icon in (asked of Qt, which asks the
+    // session bus for a StatusNotifier host, else the X display for a tray).
+    static bool trayAvailable();
 
     // Rebuilds the icon and reacts to request and arrival changes.
     void modelChanged();

@@ -4,6 +4,7 @@
 #include "Pelloran/kit/FalconLogo.h"
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/kit/Palette.h"
+#include "Pelloran/kit/ReducedMotion.h"
 #include "Pelloran/kit/Shapes.h"
 #include "Pelloran/kit/StyledButton.h"
 #include "Pelloran/kit/TextBlock.h"
@@ -157,6 +158,16 @@ QWidget* NotificationPrimer::makeCard(std::function<void()> allow, std::function
     return card;
 }
 
+QSize NotificationPrimer::panelSize(QWidget& card)
+{
+    const int width = cardWidth + 2 * margin;
+    QLayout* layout = card.layout();
+    if (layout) layout->activate();
+    const int height = layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                             : card.sizeHint().height();
+    return QSize(width, height);
+}
+
 bool NotificationPrimer::isVisible() const { return panel_ && panel_->isVisible(); }
 
 bool NotificationPrimer::show(std::function<void()> allow, std::function<void()> notNow)
@@ -179,6 +190,8 @@ bool NotificationPrimer::show(std::function<void()> allow, std::function<void()>
                                           Qt::WindowDoesNotAcceptFocus);
         panel_->setAttribute(Qt::WA_TranslucentBackground);
         panel_->setAttribute(Qt::WA_ShowWithoutActivating);
+        // The card never keeps the application from quitting with its last window.
+        panel_->setAttribute(Qt::WA_QuitOnClose, false);
         panel_->setObjectName(QStringLiteral("notification-primer"));
         auto* layout = new QVBoxLayout(panel_);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -192,11 +205,18 @@ bool NotificationPrimer::show(std::function<void()> allow, std::function<void()>
     const ColorScheme scheme = environment_.scheme ? environment_.scheme() : ColorScheme::dark;
     QWidget* card = makeCard(wrappedAllow, wrappedNotNow, scheme, panel_);
     layout->addWidget(card);
-    panel_->adjustSize();
-    const QSize size = card->sizeHint();
+    // The card's width is fixed; its height is what its wrapped text needs at that width.
+    const QSize size = panelSize(*card);
+    panel_->setFixedSize(size);
 
     const auto arrival = environment_.arrivalPanel ? environment_.arrivalPanel() : std::nullopt;
     const QRect target = placement(*visible, size, arrival);
+    if (reducesMotion()) {
+        panel_->setGeometry(target);
+        panel_->setWindowOpacity(1);
+        panel_->show();
+        return true;
+    }
     panel_->setGeometry(target.translated(slide, 0));
     panel_->setWindowOpacity(0);
     panel_->show();
@@ -219,6 +239,10 @@ bool NotificationPrimer::show(std::function<void()> allow, std::function<void()>
 void NotificationPrimer::hide()
 {
     if (!isVisible()) return;
+    if (reducesMotion()) {
+        panel_->hide();
+        return;
+    }
     QPointer<QWidget> panel = panel_;
     auto* group = new QParallelAnimationGroup(panel_);
     auto* move = new QPropertyAnimation(panel_, "geometry", group);

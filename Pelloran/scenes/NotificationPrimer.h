@@ -54,6 +54,11 @@ public:
     // The application's page in the system's notification settings.
     static std::string settingsURL(const std::string& bundleIdentifier);
 
+    // The panel's size for a card: the card's fixed width (the card and the
+    // room for its shadow) by the height its layout needs at that width, so
+    // its wrapped lines are never cut.
+    static QSize panelSize(QWidget& card);
+
     // The card alone, as the panel holds it (render runs draw it too).
     static QWidget* makeCard(std::function<void()> allow, std::function<void()> notNow, ColorScheme scheme,
                              QWidget* parent = nullptr);

@@ -30,9 +30,7 @@ LanguageRow::LanguageRow(Platform::UserDefaults& application, Platform::UserDefa
     // The platform's own menu button is drawn light whatever the theme; this
     // one takes the card's colours, as the switches and pickers beside it do.
     const Palette palette(scheme);
-    const auto css = [](const QColor& color) {
-        return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
-    };
+    const auto css = [](const QColor& color) { return styleSheetColor(color); };
     menu_->setStyleSheet(QStringLiteral("QComboBox { color: %1; background: %2; border: 1px solid %3; border-radius: 7px;"
                                         " padding: 3px 10px; }"
                                         " QComboBox QAbstractItemView { color: %1; background: %4;"

@@ -74,6 +74,8 @@ SettingsPage::SettingsPage(Services services, ColorScheme scheme, QWidget* paren
         services_.prefs.defaults().set(settingsTabKey, *migrated);
     }
 
+    // As wide as the page area whatever the tab holds, so the tab bar stays in place.
+    setFixedWidth(pageWidth);
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(12);
@@ -96,8 +98,12 @@ SettingsPage::SettingsPage(Services services, ColorScheme scheme, QWidget* paren
 
     prefsObserver_ = services_.prefs.observe([this](Prefs::Setting) { refreshControls(); });
     services_.store.setOnChange([this] {
-        // The store changed (drives, readings, approvals): the rows follow, after the current event.
-        QTimer::singleShot(0, this, [this] { rebuild(); });
+        // The store changed (drives, readings, approvals): the tab follows,
+        // after the current event, and only when what it shows of the store
+        // changed, so a refresh does not close a menu the person has open.
+        QTimer::singleShot(0, this, [this] {
+            if (storeShown(tab_) != shownOfStore_) rebuild();
+        });
     });
     refreshNotificationStatus();
     rebuild();
@@ -179,7 +185,27 @@ void SettingsPage::rebuild()
     case SettingsTab::data: content_ = dataTab(); break;
     }
     layout_->insertWidget(layout_->count() - 1, content_);
+    shownOfStore_ = storeShown(tab_);
     refreshControls();
+}
+
+std::string SettingsPage::storeShown(SettingsTab tab) const
+{
+    const SettingsStore& store = services_.store;
+    switch (tab) {
+    case SettingsTab::general:
+    case SettingsTab::notifications: return {};
+    case SettingsTab::checking: return std::to_string(store.approvedUSBCount());
+    case SettingsTab::drives: {
+        std::string shown;
+        for (const DriveSummary& drive : SettingsChoices::listedDrives(store.allDrives())) {
+            shown += drive.id + '\n' + drive.name + '\n' + SettingsChoices::driveDetail(drive) + '\n';
+        }
+        return shown;
+    }
+    case SettingsTab::data: return std::to_string(store.readings().size());
+    }
+    return {};
 }
 
 void SettingsPage::refreshControls()
@@ -262,7 +288,9 @@ QWidget* SettingsPage::generalTab()
     // after each change, so a refused change snaps back.
     auto* login = addSwitch("openAtLogin", qs(text("Open at login")), [&prefs] { return prefs.opensAtLogin(); },
                             [&prefs](bool on) { prefs.setOpenAtLogin(on); });
-    card->addRow(new SettingsRow(qs(text("Open at login")), qs(CommonWording::openAtLoginHelp()), palette_, false, login));
+    const std::string loginHelp =
+        services_.inTray ? CommonWording::openAtLoginHelp() : text("Pelloran opens its window when you log in.");
+    card->addRow(new SettingsRow(qs(text("Open at login")), qs(loginHelp), palette_, false, login));
 
     const SettingsChoices::Options menuBar{{1, text("Falcon and score")}, {0, text("Falcon only")}};
     auto* score = addChoice(

@@ -5,6 +5,7 @@
 #include "Pelloran/settings/SettingsTab.h"
 #include "Pelloran/settingsdata/SettingsChoices.h"
 #include "Pelloran/settingsdata/TwoClickConfirm.h"
+#include "Pelloran/window/MainWindow.h"
 #include "Platform/notifications/UserNotifications.h"
 
 #include <QtWidgets/QWidget>
@@ -61,7 +62,13 @@ public:
         Updater* updater = nullptr;
         // The domain the updater asks ("updates.example.org"), named under that switch.
         std::string updateWebsite{};
+        // Whether the application's icon is in the desktop's tray; where it is
+        // not, a login launch opens the window and the page says so.
+        bool inTray = true;
     };
+
+    // The page's width: the main window's page area inside its padding.
+    static constexpr int pageWidth = MainWindow::pageAreaWidth - 2 * MainWindow::pageSide;
 
     SettingsPage(Services services, ColorScheme scheme, QWidget* parent = nullptr);
     ~SettingsPage() override;
@@ -95,6 +102,9 @@ protected:
 private:
     void rebuild();
     void refreshControls();
+    // What a tab shows of the store (approvals, listed drives, the readings'
+    // count), as a text that differs whenever that does.
+    std::string storeShown(SettingsTab tab) const;
     QWidget* generalTab();
     QWidget* checkingTab();
     QWidget* notificationsTab();
@@ -116,6 +126,7 @@ private:
     TwoClickConfirm deleteAll_;
     std::uint64_t prefsObserver_ = 0;
     bool refreshing_ = false;
+    std::string shownOfStore_;
 
     PageTabBar<SettingsTab>* tabBar_ = nullptr;
     QVBoxLayout* layout_ = nullptr;

@@ -39,4 +39,11 @@ AppDelegate::TerminateReply AppDelegate::shouldTerminate()
     return hooks_.quitQuestion ? hooks_.quitQuestion() : TerminateReply::now;
 }
 
+AppDelegate::TerminateReply AppDelegate::requestQuit(const std::function<void()>& terminate)
+{
+    const TerminateReply reply = shouldTerminate();
+    if (reply == TerminateReply::now && terminate) terminate();
+    return reply;
+}
+
 } // namespace Pelloran

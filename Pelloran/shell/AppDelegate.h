@@ -12,7 +12,7 @@ namespace Pelloran {
 // The application's answers to the desktop: links it is asked to open go to
 // the link inbox; when launching has finished it notes whether it was started
 // at login and starts the updater; it keeps running when its last window
-// closes (the tray item stays); and a request to quit is answered by the quit
+// closes (the tray item stays); and a request to quit goes through the quit
 // question (a running surface scan is asked about first). Main thread only.
 class AppDelegate {
 public:
@@ -37,6 +37,13 @@ public:
 
     static bool shouldTerminateAfterLastWindowClosed() { return false; }
     TerminateReply shouldTerminate();
+    // The quit path, which every request to quit takes (the tray's Quit, a
+    // termination signal, a relaunch, the last window closed where the
+    // desktop has no tray): the quit question answers first; "now" calls
+    // `terminate` at once, "later" leaves it to the question (it quits once
+    // its own work is done), "cancel" keeps the application running.
+    // Returns the answer.
+    TerminateReply requestQuit(const std::function<void()>& terminate);
 
 private:
     WidgetLinkInbox& inbox_;

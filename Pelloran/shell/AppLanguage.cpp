@@ -6,7 +6,6 @@
 #include <unicode/uloc.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 
 namespace Pelloran {
@@ -35,12 +34,6 @@ bool sameCode(std::string_view a, std::string_view b)
         if (x != y) return false;
     }
     return true;
-}
-
-std::string languageCode(std::string_view localization)
-{
-    const std::string text = dashed(localization);
-    return text.substr(0, text.find('-'));
 }
 
 } // namespace
@@ -195,13 +188,6 @@ LayoutDirection layoutDirection(std::string_view localization)
     std::string identifier(localization);
     std::replace(identifier.begin(), identifier.end(), '-', '_');
     return uloc_isRightToLeft(identifier.c_str()) ? LayoutDirection::rightToLeft : LayoutDirection::leftToRight;
-}
-
-bool allowsTracking(std::string_view localization)
-{
-    static constexpr std::array<std::string_view, 5> untracked{"ar", "fa", "ur", "hi", "th"};
-    const std::string code = languageCode(localization);
-    return std::find(untracked.begin(), untracked.end(), code) == untracked.end();
 }
 
 } // namespace Pelloran

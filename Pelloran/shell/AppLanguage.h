@@ -87,9 +87,9 @@ struct LanguageSetting {
 
 enum class LayoutDirection { leftToRight, rightToLeft };
 
-// The direction of a localisation's script ("ar" is right to left).
+// The direction of a localisation's script ("ar" is right to left). Whether
+// views space their letters out in a language is the kit's one rule,
+// `usesTracking` (Pelloran/catalog/LetterTracking.h).
 LayoutDirection layoutDirection(std::string_view localization);
-// Whether views space their letters out in this localisation (not for ar, fa, ur, hi, th).
-bool allowsTracking(std::string_view localization);
 
 } // namespace Pelloran

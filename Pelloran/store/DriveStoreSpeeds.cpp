@@ -23,7 +23,19 @@ void DriveStore::addLiveViewer()
     if (samplerRunning_) return;
     samplerRunning_ = true;
     changed(Field::sampler);
-    runSampler(++samplerGeneration_);
+    // The first sample is taken at once, but on the next turn of the store's
+    // thread, never inside the caller: a view coming on screen registers from
+    // its own show, and the sample's changes make the views rebuild.
+    const std::uint64_t generation = ++samplerGeneration_;
+    std::weak_ptr<Alive> alive = alive_;
+    const auto first = [this, alive, generation] {
+        if (alive.lock()) runSampler(generation);
+    };
+    if (env_.queue) {
+        env_.queue->post(first);
+    } else {
+        samplerTask_ = later(0, first);
+    }
 }
 
 void DriveStore::removeLiveViewer()

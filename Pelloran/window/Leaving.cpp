@@ -1,5 +1,6 @@
 #include "Pelloran/window/Leaving.h"
 
+#include "Pelloran/kit/ReducedMotion.h"
 #include "Pelloran/window/RenderRun.h"
 
 #include <QtCore/QEvent>
@@ -19,7 +20,9 @@ Leaving::Look Leaving::look(double progress)
 
 Leaving* Leaving::start(QWidget& content, QWidget& host, std::function<void()> stepped, Motion::Spring spring)
 {
-    if (RenderRun::active() || !content.isVisible() || content.width() <= 0 || content.height() <= 0) return nullptr;
+    if (RenderRun::active() || reducesMotion() || !content.isVisible() || content.width() <= 0 || content.height() <= 0) {
+        return nullptr;
+    }
     if (&content != &host && !host.isAncestorOf(&content)) return nullptr;
     QPixmap picture = content.grab();
     if (picture.isNull()) return nullptr;

@@ -117,7 +117,7 @@ MainWindow::MainWindow(WindowModel& model, ColorScheme scheme, std::optional<Pag
     labelPalette.setColor(QPalette::WindowText, palette.ink3);
     looking_->setPalette(labelPalette);
     areaLayout->addWidget(lookingHolder, 0, Qt::AlignTop | Qt::AlignLeft);
-    pageHolder_ = scrollIfLive(pageArea_, this);
+    pageHolder_ = scrollIfLive(pageArea_, scheme_, this);
     if (auto* scroller = qobject_cast<QScrollArea*>(pageHolder_)) scroller->setWidgetResizable(false);
 
     buttons_ = new WindowButtons(true, scheme_, this);
@@ -144,6 +144,8 @@ std::string MainWindow::contentKey(const std::optional<DriveSummary>& selected, 
 }
 
 Leaving* MainWindow::leavingPage() const { return leaving_; }
+
+bool MainWindow::onScreen() const { return onScreen_->onScreen(); }
 
 std::string MainWindow::contentKey() const { return contentKey(model_.selectedDrive(), page_); }
 
@@ -177,6 +179,7 @@ void MainWindow::setColorScheme(ColorScheme scheme)
     static_cast<SidebarBacking*>(sidebarBacking_)->setColorScheme(scheme);
     sidebar_->setColorScheme(scheme);
     buttons_->setColorScheme(scheme);
+    styleScroller(*pageHolder_, scheme);
     QPalette labelPalette = looking_->palette();
     labelPalette.setColor(QPalette::WindowText, Palette(scheme).ink3);
     looking_->setPalette(labelPalette);

@@ -76,6 +76,10 @@ public:
     QWidget* pageView() const { return pageView_; }
     // The page view being replaced, on its way out; none once it has gone.
     Leaving* leavingPage() const;
+    // Whether the window can be seen (not hidden, not minimised, not covered),
+    // as its on-screen root last reported: what every view in it, and the
+    // store's live sampling, go by.
+    bool onScreen() const;
     // The "Looking for drives…" line, shown while no drive is visible on a
     // page of a drive (About and Settings show without one).
     QLabel* lookingLabel() const { return looking_; }

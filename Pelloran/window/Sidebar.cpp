@@ -7,6 +7,7 @@
 #include "Pelloran/kit/ButtonLook.h"
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/kit/RAIDLabel.h"
+#include "Pelloran/kit/StyledMenu.h"
 #include "Pelloran/kit/Tier.h"
 #include "Pelloran/kit/Transaction.h"
 #include "Pelloran/model/CommonWording.h"
@@ -277,6 +278,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override
     {
         QMenu menu(this);
+        styleMenu(menu, scheme_);
         for (const Sidebar::MenuItem& item : sidebar_.menuItems(drive_)) {
             const auto action = item.action;
             const DriveSummary drive = drive_;
@@ -332,7 +334,7 @@ std::vector<Sidebar::MenuItem> Sidebar::menuItems(const DriveSummary& drive) con
     std::vector<MenuItem> items;
     if (model_.canMountAgain(drive)) {
         items.push_back({MenuItem::Action::mountAgain, qText(formatted("Mount %@ again", {drive.name}))});
-    } else if (drive.canEject()) {
+    } else if (drive.canEject() && model_.ejectAvailable()) {
         const std::string title = drive.raid ? CommonWording::raidMemberEjectHelp(drive.raid->setName,
                                                                                    drive.raid->memberCount)
                                              : formatted("Eject %@", {drive.name});

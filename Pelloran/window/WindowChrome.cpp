@@ -1,5 +1,6 @@
 #include "Pelloran/window/WindowChrome.h"
 
+#include "Pelloran/kit/ReducedMotion.h"
 #include "Pelloran/window/WindowMetrics.h"
 
 #include <QtCore/QEasingCurve>
@@ -44,9 +45,8 @@ WindowChrome::Environment WindowChrome::hostEnvironment()
         if (!screen) return std::nullopt;
         return screen->availableGeometry();
     };
-    // Qt 6.4 reads no reduce-motion setting from the desktop, so the host
-    // always animates; the seam stays for a desktop that reports one.
-    environment.reduceMotion = [] { return false; };
+    // The desktop's own setting, as the application keeps it.
+    environment.reduceMotion = [] { return reducesMotion(); };
     return environment;
 }
 

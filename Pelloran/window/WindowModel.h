@@ -52,11 +52,14 @@ public:
     virtual std::optional<Arrival> arrival() const = 0;
 
     virtual SystemStats system() const = 0;
-    // The bytes benchmark runs of this process wrote as test files.
+    // The bytes benchmark runs of this process wrote as test files, on any drive.
     virtual std::uint64_t benchmarkBytes() const = 0;
     virtual Requests requests() const = 0;
 
     virtual std::optional<EjectState> ejectState(const std::string& id) const = 0;
+    // Whether drives can be ejected from the application at all; without
+    // it nothing offers an eject.
+    virtual bool ejectAvailable() const { return true; }
     virtual bool canMountAgain(const DriveSummary& drive) const = 0;
     // Whether USB drives can be handed over for health reads here.
     virtual bool usbAccessAvailable() const = 0;

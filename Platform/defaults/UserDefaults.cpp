@@ -83,10 +83,14 @@ std::optional<UserDefaults::Decoded> UserDefaults::decode(const nlohmann::json& 
     if (!document.is_object()) return fail("settings are not a JSON object");
     const auto version = document.find("version");
     const auto values = document.find("values");
-    if (version != document.end() && values != document.end() && values->is_object()) {
+    if (version != document.end()) {
+        // A versioned document, whatever its shape: a newer one may keep its
+        // settings elsewhere than under "values", and is never read as a flat
+        // list (a rewrite would turn it into an old file of our own).
         const auto number = Support::jsonInt64(*version);
         if (!number || *number < 1) return fail("settings have an unusable version");
         if (*number > currentVersion) return fail("settings of a newer version (" + std::to_string(*number) + ")");
+        if (values == document.end() || !values->is_object()) return fail("settings without their values");
         Decoded decoded;
         decoded.document = document;
         decoded.document["version"] = currentVersion;

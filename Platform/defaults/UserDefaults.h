@@ -24,9 +24,10 @@ namespace Platform {
 // Keys this program does not know are kept as they are and written back, so a
 // setting of another version survives a rewrite. A flat object of values
 // without the wrapper (as a person might write one) is read as the values and
-// rewritten in the current form at the next change. A file that cannot be
-// decoded, or one from a newer version, is moved aside and never overwritten;
-// the store then starts empty.
+// rewritten in the current form at the next change; a file with a "version"
+// is never taken for one. A file that cannot be decoded, or one from a newer
+// version (in any shape), is moved aside and never overwritten; the store then
+// starts empty.
 //
 // Typed reads convert leniently, as settings stores do: a number is true
 // when it is not zero, a fraction is cut to an integer, a text reads as the

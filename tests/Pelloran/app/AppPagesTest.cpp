@@ -23,7 +23,10 @@
 
 #include "../store/StoreWorld.h"
 
+#include "Platform/system/SystemInfo.h"
+
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtCore/QRegularExpression>
@@ -85,12 +88,16 @@ std::shared_ptr<const DriveReadPass> readPassOf(const char* machineFile)
 // The application's window over a store that has read a simulated laptop
 // with two external drives.
 struct App {
-    explicit App(ColorScheme theme = ColorScheme::dark, AppWrites* writes = nullptr) : scheme(theme)
+    // `adjust` changes the store's environment before the store is made.
+    explicit App(ColorScheme theme = ColorScheme::dark, AppWrites* writes = nullptr,
+                 std::function<void(DriveStore::Environment&)> adjust = {})
+        : scheme(theme)
     {
         auto env = world.environment();
         env.lineWording = {};
         env.forecastSentence = {};
         env.readDrives = DriveStore::readerFor(readPassOf("macbook-external.json"));
+        if (adjust) adjust(env);
         store = std::make_unique<DriveStore>(env, false);
         world.refresh(*store);
         model = std::make_unique<StoreWindowModel>(*store);
@@ -164,6 +171,7 @@ TEST(AppPages, OverviewFollowsTheSelectedDriveInTheStore)
     for (std::size_t index = 0; index < history.size(); ++index) history[index] = {double(index) * 1e6, 2e6};
     app.store->setSpeedData({{selected.bsdName, {5e6, 1e6}}, {"disk99", {9e9, 9e9}}},
                             {{selected.bsdName, history}}, {{selected.bsdName, {8e6, 3e6}}});
+    settle();
     page = app.overview();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->input().speed, (LiveSpeed{5e6, 1e6}));
@@ -181,13 +189,16 @@ TEST(AppPages, OverviewFollowsTheSelectedDriveInTheStore)
         if (drive.id == selected.id) drive.title = "Changed title";
     }
     app.store->setAllDrives(drives);
+    settle();
     EXPECT_EQ(app.overview(), page) << "the same page, given a new input";
     EXPECT_EQ(page->input().drive.title, "Changed title");
 
     // Approvals and preferences feed it too.
     app.store->setUSBApprovals(USBApprovals{{"174C:55AA:1"}});
+    settle();
     EXPECT_EQ(page->input().approvedUSB, (std::set<std::string>{"174C:55AA:1"}));
     app.world.prefs.setLowSpacePercent(25);
+    settle();
     EXPECT_EQ(page->input().lowSpacePercent, 25);
 
     // Leaving the overview lets the store stop sampling.
@@ -195,6 +206,91 @@ TEST(AppPages, OverviewFollowsTheSelectedDriveInTheStore)
     settle();
     EXPECT_EQ(app.store->liveViewers(), 0);
     EXPECT_FALSE(app.store->samplerRunning());
+}
+
+// A change of the store comes while Qt may still be showing or painting the
+// page (the activity card coming on screen starts the store's sampling): the
+// page takes nothing down inside the change, and follows it on the next turn
+// of the event loop.
+TEST(AppPages, TheOverviewFollowsTheStoreOnTheNextTurnNeverInsideAChange)
+{
+    App app;
+    app.window->show();
+    settle();
+    OverviewPage* page = app.overview();
+    ASSERT_NE(page, nullptr);
+    const DriveSummary selected = *app.store->selectedDrive();
+    QPointer<QWidget> card = page->findChild<QWidget*>("activity");
+    ASSERT_TRUE(card);
+
+    const auto watcher = app.store->observe([&](DriveStore::Field) {
+        EXPECT_TRUE(card) << "the card is still there inside the store's change";
+    });
+    for (double read : {1e6, 2e6, 3e6}) {
+        app.store->setSpeedData({{selected.bsdName, {read, 0}}}, {}, {{selected.bsdName, {read, 0}}});
+    }
+    EXPECT_TRUE(card) << "nothing was taken down inside the changes";
+    EXPECT_NE(page->input().speed, (LiveSpeed{3e6, 0})) << "the page follows later";
+    settle();
+    EXPECT_EQ(page->input().speed, (LiveSpeed{3e6, 0})) << "the last of the changes";
+    EXPECT_FALSE(card) << "the card was replaced";
+    EXPECT_EQ(page->findChildren<QWidget*>("activity").size(), 1) << "one card on the page";
+    EXPECT_EQ(app.store->liveViewers(), 1);
+    app.store->removeObserver(watcher);
+}
+
+// A store that samples this computer's activity and system figures while the
+// overview is on screen: the overview is shown and left twenty times, as a
+// person clicking between Overview and Health data does, and the page, its
+// live viewer and the sampler stay whole.
+TEST(AppPages, TheOverviewShownAndLeftTwentyTimesWithALiveStore)
+{
+    struct MovingSystem final : Platform::SystemInfo {
+        mutable std::uint64_t written = 0;
+        std::optional<Swap> swapUsage() const override { return Swap{1'000'000, 250'000}; }
+        std::optional<std::uint64_t> swappedOutPages() const override { return 10; }
+        std::uint64_t pageSize() const override { return 4096; }
+        std::optional<int> memoryPressureLevel() const override { return 1; }
+        std::optional<Support::Date> bootTime() const override { return Support::Date{} + std::chrono::hours(1000); }
+        std::optional<std::uint64_t> ownBytesWritten() const override { return written += 4096; }
+        std::optional<ProcessTimes> ownTimes() const override { return ProcessTimes{}; }
+    };
+    App app(ColorScheme::dark, nullptr, [](DriveStore::Environment& env) { env.systemInfo = std::make_shared<MovingSystem>(); });
+    std::uint64_t moved = 0;
+    const auto move = [&] {
+        moved += 1'000'000;
+        for (const DriveSummary& drive : app.store->allDrives()) app.world.blocks->set(drive.bsdName, moved, moved / 2);
+    };
+    app.window->show();
+    settle();
+    for (int round = 0; round < 20; ++round) {
+        app.window->setPage(Page::overview);
+        for (int step = 0; step < 2; ++step) {
+            move();
+            settle();
+            app.world.queue.drain();
+            app.world.advance(DriveStore::sampleSeconds);
+            settle();
+        }
+        ASSERT_NE(app.overview(), nullptr) << "round " << round;
+        QWidget* card = app.overview()->findChild<QWidget*>("activity");
+        ASSERT_NE(card, nullptr) << "round " << round;
+        EXPECT_TRUE(card->isVisible()) << "round " << round;
+        EXPECT_EQ(app.store->liveViewers(), 1) << "round " << round;
+        app.window->setPage(Page::healthData);
+        settle();
+        app.world.queue.drain();
+        settle();
+        EXPECT_EQ(app.store->liveViewers(), 0) << "round " << round;
+    }
+    EXPECT_GE(app.store->sampleCount(), 20) << "sampled in every round";
+    app.window->setPage(Page::overview);
+    settle();
+    app.world.queue.drain();
+    settle();
+    ASSERT_NE(app.overview(), nullptr);
+    EXPECT_TRUE(app.store->samplerRunning());
+    EXPECT_EQ(app.overview()->input().system, app.store->system()) << "the page shows the latest system figures";
 }
 
 // The overview's benchmark model lives as long as the page, through every
@@ -214,6 +310,7 @@ TEST(AppPages, OverviewKeepsItsBenchmarkAndBackupFollowsTheWording)
     auto drives = app.store->allDrives();
     for (auto& drive : drives) drive.title = "Refreshed";
     app.store->setAllDrives(drives);
+    settle();
     ASSERT_EQ(app.overview(), page);
     EXPECT_EQ(page->input().drive.title, "Refreshed");
     EXPECT_EQ(page->benchmark(), model) << "a refresh keeps the card's benchmark";

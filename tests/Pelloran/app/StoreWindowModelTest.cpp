@@ -1,4 +1,5 @@
 #include "Pelloran/app/StoreWindowModel.h"
+#include "Pelloran/benchmark/Footprint.h"
 
 #include "../store/StoreWorld.h"
 
@@ -59,6 +60,21 @@ TEST(StoreWindowModel, PassesTheStoreOnAndTellsOfChanges)
     store->setArrival(Pelloran::StoreArrival{"disk2", {}, std::nullopt, false});
     ASSERT_TRUE(model.arrival());
     EXPECT_EQ(model.arrival()->driveID, "disk2");
+}
+
+// The sidebar footer's benchmark figure is the tally of the test files this
+// process's benchmarks wrote, on the computer's own SSD and on other drives,
+// and it tells the window that eject is not offered yet.
+TEST(StoreWindowModel, BenchmarkBytesAreTheBenchmarksTallyAndEjectIsNotOffered)
+{
+    World world;
+    auto store = world.make();
+    Pelloran::StoreWindowModel model(*store);
+    const std::uint64_t before = model.benchmarkBytes();
+    Pelloran::Footprint::addBenchWrites(3'000'000'000, true);
+    Pelloran::Footprint::addBenchWrites(500'000'000, false);
+    EXPECT_EQ(model.benchmarkBytes() - before, 3'500'000'000U);
+    EXPECT_FALSE(model.ejectAvailable());
 }
 
 // The model lets go of the store when it goes: later changes reach no one.

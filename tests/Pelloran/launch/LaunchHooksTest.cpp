@@ -104,7 +104,7 @@ TEST(LaunchHooks, TheirLinesAreCatalogTexts)
         "%1$@: no attached drive is called \"%2$@\"",
         "%@: the drive name is not a plain disk name (letters a-z and digits only)",
         "%1$@: %2$@ holds the system's root file system; refused",
-        "%@: this hook is not available in this build",
+        "pelloran: %@ is not part of this build yet; nothing was done",
         "test-smart: the drives cannot be listed: %@",
         "another copy of Pelloran runs but did not take this launch's request: %@",
         "pelloran: the single-instance lock cannot be used (%@); running anyway",

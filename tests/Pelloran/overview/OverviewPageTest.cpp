@@ -8,6 +8,7 @@
 #include "Pelloran/kit/StyledButton.h"
 #include "Pelloran/kit/TextBlock.h"
 #include "Pelloran/model/OverviewWording.h"
+#include "Pelloran/overview/DateText.h"
 #include "Pelloran/overview/DriveCards.h"
 #include "Pelloran/overview/OverviewHero.h"
 #include "Pelloran/overview/PlainLine.h"
@@ -235,6 +236,8 @@ TEST(OverviewPage, ShowsTheModelsTextsAndNumbers)
         const auto figures = activityFigures(drive, input.speed, input.peak);
         auto* read = child<QWidget>(page, "read");
         auto* write = child<QWidget>(page, "write");
+        EXPECT_EQ(textOf(read, "caption"), "READ (MB/s)") << "the unit keeps its case";
+        EXPECT_EQ(textOf(write, "caption"), "WRITE (MB/s)");
         EXPECT_EQ(textOf(read, "live"), figures.read);
         EXPECT_EQ(textOf(read, "peak"), figures.readPeak);
         EXPECT_EQ(textOf(write, "live"), figures.write);
@@ -860,13 +863,52 @@ TEST(SpeedChart, PaintsNothingBelowTwoSamplesAndLinesAbove)
     EXPECT_EQ(idle.pixelColor(100, 40).alpha(), 0);
 }
 
+// The dates of the checks card's rows come from the same locale helpers as
+// every other text: the locale and zone Pelloran runs in, not Qt's own
+// (which knows neither the chosen language nor the zone, and gives seconds
+// and "16 Dec" under the C locale).
 TEST(ChecksCard, ReadingDatesShowTimeTodayAndDayOtherwise)
 {
-    const Support::Date now = at(12);
-    EXPECT_EQ(readingDateText(now - std::chrono::minutes(5), now).contains(':'), true);
-    const QString older = readingDateText(now - std::chrono::hours(48), now);
-    EXPECT_FALSE(older.contains(':'));
-    EXPECT_FALSE(older.isEmpty());
+    // 2026-10-07 14:14:00 UTC.
+    const Support::Date now = Support::Date{} + std::chrono::seconds(1'791'382'440);
+    struct Case {
+        const char* locale;
+        const char* zone;
+        Support::Date date;
+        std::string shown;
+    };
+    const std::vector<Case> cases{
+        {"en_US", "UTC", now - std::chrono::minutes(9), "2:05\u202FPM"},
+        {"en_US", "UTC", now - std::chrono::hours(48), "Oct 5"},
+        {"en_GB", "UTC", now - std::chrono::hours(48), "5 Oct"},
+        {"de_DE", "UTC", now - std::chrono::minutes(9), "14:05"},
+        {"de_DE", "UTC", now - std::chrono::hours(48), "5. Okt."},
+        // 14:05 UTC is 1:05 of the next day in Sydney, the day of now there too: "today".
+        {"en_US", "Australia/Sydney", now - std::chrono::minutes(9), "1:05\u202FAM"},
+        // 15 hours earlier is the day before in UTC.
+        {"en_US", "UTC", now - std::chrono::hours(15), "Oct 6"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(readingDateText(c.date, now, TimeStyle{Support::Locale{c.locale}, c.zone}), c.shown)
+            << c.locale << " " << c.zone;
+    }
+    EXPECT_EQ(readingDateText(now, now, TimeStyle{Support::Locale::english(), "Nowhere/City"}), "");
+
+    // The card writes its rows with them, in the locale Pelloran runs in.
+    TestSupport::ScopedLocale german("de_DE");
+    OverviewInput input = inputFor(sampleDrives().at(1).drive);
+    input.now = now;
+    Reading older;
+    older.driveID = input.drive.id;
+    older.date = now - std::chrono::hours(48);
+    older.tier = "healthy";
+    input.readings = {older};
+    std::unique_ptr<QWidget> card(makeChecksCard(input, ColorScheme::dark, nullptr));
+    std::vector<std::string> lines;
+    for (auto* widget : card->findChildren<QWidget*>()) {
+        if (auto* line = dynamic_cast<PlainLine*>(widget)) lines.push_back(line->text().toStdString());
+    }
+    EXPECT_NE(std::find(lines.begin(), lines.end(), readingDateText(now - std::chrono::hours(48), now)), lines.end());
 }
 
 TEST(AdvicePopover, RendersTheAdviceOfTheTierInBothThemes)

@@ -1,9 +1,12 @@
+#include "Pelloran/kit/ReducedMotion.h"
+#include "Pelloran/kit/TextBlock.h"
 #include "Pelloran/scenes/NotificationPrimer.h"
 #include "Pelloran/shell/Notifier.h"
 #include "Platform/notifications/RecordingNotifications.h"
 #include "Support/Clock.h"
 
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLayout>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +48,42 @@ TEST(NotificationPrimer, WithoutAScreenNothingShowsAndTheNotifierDoesNotWait)
     EXPECT_TRUE(primer.show([&] { ++calls; }, [&] { ++calls; })) << "a second showing keeps the card on screen";
     EXPECT_EQ(primer.panel()->geometry(), shownAt);
     EXPECT_EQ(calls, 0);
+}
+
+// The panel is as wide as its card and as tall as the card's wrapped text
+// needs at that width: the card stands in its place at the top right and no
+// line of it is cut off. With less motion asked for it is simply there.
+TEST(NotificationPrimer, ThePanelFitsItsCardAtTheCardsWidth)
+{
+    for (const bool reduced : {false, true}) {
+        ScopedReducedMotion motion(reduced);
+        const QRect visible(0, 25, 1440, 875);
+        NotificationPrimer primer({[&] { return std::optional<QRect>(visible); }, [] { return std::optional<QRect>(); },
+                                   [] { return ColorScheme::dark; }});
+        ASSERT_TRUE(primer.show({}, {}));
+        QCoreApplication::processEvents();
+        QWidget* panel = primer.panel();
+        ASSERT_NE(panel, nullptr);
+        const int width = NotificationPrimer::cardWidth + 2 * NotificationPrimer::margin;
+        QWidget* card = panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).value(0);
+        ASSERT_NE(card, nullptr);
+        const int needed = card->layout()->totalHeightForWidth(width);
+        // Where the panel ends up once it has slid in.
+        const QRect target = NotificationPrimer::placement(visible, QSize(width, needed), std::nullopt);
+        EXPECT_EQ(panel->size(), QSize(width, needed)) << "reduced motion " << reduced;
+        if (reduced) EXPECT_EQ(panel->geometry(), target) << "in place at once";
+        EXPECT_EQ(card->width(), width);
+        EXPECT_EQ(target.right(), visible.right() + NotificationPrimer::margin - 14) << "its card 14 pt from the edge";
+        // Every block of text has the height its lines need at the card's width.
+        int blocks = 0;
+        for (auto* widget : card->findChildren<QWidget*>()) {
+            auto* text = dynamic_cast<TextBlock*>(widget);
+            if (!text) continue;
+            ++blocks;
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+        }
+        EXPECT_EQ(blocks, 2) << "the question and its explanation";
+    }
 }
 
 TEST(NotificationPrimer, NoticeTextsAndTheSettingsLink)

@@ -7,6 +7,7 @@
 #include "Pelloran/settingspage/NotificationSettingsOpener.h"
 #include "Pelloran/settingspage/SettingsPage.h"
 #include "Pelloran/kit/NoticeCallout.h"
+#include "Pelloran/model/CommonWording.h"
 #include "Pelloran/shell/AppLanguage.h"
 #include "Pelloran/shell/Prefs.h"
 #include "Pelloran/shell/Updater.h"
@@ -27,7 +28,9 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtCore/QPointer>
 #include <QtWidgets/QLayout>
+#include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +85,11 @@ public:
     void clearReadings() override { readings_.clear(); }
     void clearWritesHistory() override { writesCleared = true; }
     void setOnChange(std::function<void()> changed) override { changed_ = std::move(changed); }
+    // Tells the page the store changed, as the drive store does after a refresh.
+    void announce()
+    {
+        if (changed_) changed_();
+    }
 
     std::vector<DriveSummary> drives;
     std::vector<Reading> readings_;
@@ -282,6 +290,91 @@ TEST(SettingsPage, OpenAtLoginShowsTheLoginItemAsItIs)
     EXPECT_TRUE(page.settingsSwitch("openAtLogin")->isChecked()) << "a refused change snaps back";
     EXPECT_EQ(fixture.prefs.loginError(), "the autostart folder is read-only");
     EXPECT_EQ(fixture.loginItem.requests(), (std::vector<bool>{true, false}));
+}
+
+// Where the desktop has no tray, a login launch opens the window, and the row says so.
+TEST(SettingsPage, OpenAtLoginSaysWhereThePersonFindsPelloran)
+{
+    for (const bool inTray : {true, false}) {
+        Fixture fixture;
+        auto services = fixture.services();
+        services.inTray = inTray;
+        SettingsPage page(std::move(services), ColorScheme::dark);
+        std::vector<std::string> texts;
+        for (auto* widget : page.content()->findChildren<QWidget*>()) {
+            if (auto* block = dynamic_cast<TextBlock*>(widget)) texts.push_back(block->text().toStdString());
+        }
+        const std::string expected =
+            inTray ? CommonWording::openAtLoginHelp() : std::string("Pelloran opens its window when you log in.");
+        EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << inTray;
+    }
+}
+
+// In the main window a page is as wide as its content asks, up to the page
+// area: the Settings page asks for the area's width on every tab, so its
+// tab bar stays in place from tab to tab.
+TEST(SettingsPage, EveryTabHasThePageAreasWidth)
+{
+    Fixture fixture;
+    fixture.store.drives = {drive("S9", "disk9", "Backup", DriveSummary::Kind::usb, "usb:174C:55AA:1")};
+    QWidget area;
+    area.resize(SettingsPage::pageWidth + 200, 900);
+    auto* layout = new QVBoxLayout(&area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* page = new SettingsPage(fixture.services(), ColorScheme::dark);
+    layout->addWidget(page, 0, Qt::AlignTop | Qt::AlignLeft);
+    area.show();
+    settle();
+    const QRect bar = page->tabBar()->geometry();
+    for (const SettingsTab tab : {SettingsTab::general, SettingsTab::checking, SettingsTab::notifications,
+                                  SettingsTab::drives, SettingsTab::data}) {
+        page->selectTab(tab);
+        settle();
+        EXPECT_EQ(page->width(), SettingsPage::pageWidth) << rawValue(tab);
+        EXPECT_EQ(page->tabBar()->geometry(), bar) << rawValue(tab);
+    }
+}
+
+// The store tells of every change (a refresh, a reading, an approval): the
+// open tab is built again only when what it shows of the store changed, so
+// a menu the person has open stays open through a refresh.
+TEST(SettingsPage, AStoreChangeRebuildsTheOpenTabOnlyWhenItsRowsChange)
+{
+    Fixture fixture;
+    fixture.store.drives = {drive("S9", "disk9", "Backup", DriveSummary::Kind::usb, "usb:174C:55AA:1")};
+    SettingsPage page(fixture.services(), ColorScheme::dark);
+    page.show();
+    settle();
+    for (const SettingsTab tab : {SettingsTab::general, SettingsTab::checking, SettingsTab::notifications,
+                                  SettingsTab::drives, SettingsTab::data}) {
+        page.selectTab(tab);
+        settle();
+        const QPointer<QWidget> content = page.content();
+        fixture.store.announce();
+        settle();
+        EXPECT_EQ(page.content(), content.data()) << rawValue(tab) << ": nothing it shows changed";
+        EXPECT_TRUE(content) << rawValue(tab);
+    }
+
+    struct Change {
+        SettingsTab tab;
+        std::function<void(FakeStore&)> make;
+    };
+    const std::vector<Change> changes{
+        {SettingsTab::data, [](FakeStore& store) { store.readings_.push_back(store.readings_.front()); }},
+        {SettingsTab::drives,
+         [](FakeStore& store) { store.drives.push_back(drive("S8", "disk8", "Camera", DriveSummary::Kind::sdCard)); }},
+        {SettingsTab::checking, [](FakeStore& store) { store.approved = 3; }},
+    };
+    for (const Change& change : changes) {
+        page.selectTab(change.tab);
+        settle();
+        const QPointer<QWidget> content = page.content();
+        change.make(fixture.store);
+        fixture.store.announce();
+        settle();
+        EXPECT_NE(page.content(), content.data()) << rawValue(change.tab) << ": its rows changed";
+    }
 }
 
 TEST(SettingsPage, TheChosenTabOpensNextTime)

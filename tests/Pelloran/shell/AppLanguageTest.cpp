@@ -1,3 +1,4 @@
+#include "Pelloran/catalog/LetterTracking.h"
 #include "Pelloran/shell/AppLanguage.h"
 #include "Pelloran/shell/AppRestart.h"
 
@@ -153,7 +154,7 @@ TEST(LanguageSetting, DirectionAndLetterSpacingFollowTheLanguage)
                              Case{"hi", LayoutDirection::leftToRight, false}, Case{"zh-Hans", LayoutDirection::leftToRight, true},
                              Case{"fa", LayoutDirection::rightToLeft, false}, Case{"de", LayoutDirection::leftToRight, true}}) {
         EXPECT_EQ(layoutDirection(each.localization), each.direction) << each.localization;
-        EXPECT_EQ(allowsTracking(each.localization), each.tracking) << each.localization;
+        EXPECT_EQ(usesTracking(each.localization), each.tracking) << each.localization;
     }
 }
 

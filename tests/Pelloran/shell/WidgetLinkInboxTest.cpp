@@ -27,7 +27,7 @@ TEST(WidgetLinkInbox, LinksWaitForTheHandlerAndKeepTheirOrder)
     EXPECT_EQ(handled.back(), "pelloran://drive?id=e");
 }
 
-TEST(AppDelegate, LaunchLinksLoginLaunchesAndQuitting)
+TEST(AppDelegate, LaunchLinksAndLoginLaunches)
 {
     EXPECT_EQ(AppDelegate::launchLinks({"/usr/bin/pelloran", "--page", "overview", "PELLORAN://drive?id=x", "pelloran:"}),
               (std::vector<std::string>{"PELLORAN://drive?id=x", "pelloran:"}));
@@ -35,8 +35,7 @@ TEST(AppDelegate, LaunchLinksLoginLaunchesAndQuitting)
 
     WidgetLinkInbox inbox;
     int updaterStarts = 0;
-    AppDelegate::TerminateReply reply = AppDelegate::TerminateReply::cancel;
-    AppDelegate delegate(inbox, {[&updaterStarts] { ++updaterStarts; }, [&reply] { return reply; }});
+    AppDelegate delegate(inbox, {[&updaterStarts] { ++updaterStarts; }, {}});
     delegate.openLinks({"pelloran://drive?id=a"});
     EXPECT_EQ(inbox.pending().size(), 1u);
 
@@ -48,9 +47,32 @@ TEST(AppDelegate, LaunchLinksLoginLaunchesAndQuitting)
     EXPECT_EQ(updaterStarts, 1);
 
     EXPECT_FALSE(AppDelegate::shouldTerminateAfterLastWindowClosed());
-    EXPECT_EQ(delegate.shouldTerminate(), AppDelegate::TerminateReply::cancel);
+}
+
+// Every request to quit (the tray's Quit, a termination signal, a relaunch,
+// the last window closed without a tray) takes the quit path: the question
+// answers, and only "now" ends the application there; "later" leaves the end
+// to the question, "cancel" keeps it running.
+TEST(AppDelegate, TheQuitPathEndsOnlyWhenTheQuestionAnswersNow)
+{
+    WidgetLinkInbox inbox;
+    using Reply = AppDelegate::TerminateReply;
+    for (const Reply answer : {Reply::now, Reply::later, Reply::cancel}) {
+        int asked = 0;
+        AppDelegate delegate(inbox, {{}, [&] {
+                                         ++asked;
+                                         return answer;
+                                     }});
+        int ended = 0;
+        EXPECT_EQ(delegate.requestQuit([&ended] { ++ended; }), answer);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(ended, answer == Reply::now ? 1 : 0) << static_cast<int>(answer);
+    }
+    // Without a question (nothing to ask about) the application ends at once.
     AppDelegate plain(inbox, {});
-    EXPECT_EQ(plain.shouldTerminate(), AppDelegate::TerminateReply::now);
+    int ended = 0;
+    EXPECT_EQ(plain.requestQuit([&ended] { ++ended; }), Reply::now);
+    EXPECT_EQ(ended, 1);
 }
 
 TEST(LaunchFacts, ReadsTheLaunchFromItsArguments)

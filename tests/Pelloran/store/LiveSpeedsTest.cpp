@@ -29,6 +29,7 @@ TEST(LiveSpeeds, RatesFromTwoSamplesOfTheBlockCounters)
     auto store = storeWith(world, {internal});
     world.blocks->set("disk0", 1'000'000, 5'000'000);
     store->addLiveViewer();
+    world.queue.drain();
     EXPECT_TRUE(store->samplerRunning());
     EXPECT_TRUE(store->speeds().empty()) << "the first step only keeps the counters";
 
@@ -74,11 +75,47 @@ TEST(LiveSpeeds, TheSamplerLivesWhileAViewerDoesAndAWindowShows)
 
     world.windowVisible = false;
     store->addLiveViewer();
+    world.queue.drain();
     world.advance(5);
     EXPECT_EQ(world.blocks->reads, reads) << "no sampling while no window shows";
     world.windowVisible = true;
     world.advance(1);
     EXPECT_EQ(world.blocks->reads, reads + 1);
+}
+
+// A view registers from inside its own showing (the activity card coming on
+// screen): the first sample, whose changes make views rebuild, is taken right
+// after the registration on the store's thread, never inside it.
+TEST(LiveSpeeds, TheFirstSampleComesRightAfterTheRegistration)
+{
+    World world;
+    auto store = storeWith(world, {internal});
+    world.blocks->set("disk0", 1'000, 2'000);
+    bool registering = false;
+    std::vector<DriveStore::Field> changedInside;
+    const auto observer = store->observe([&](DriveStore::Field field) {
+        if (registering) changedInside.push_back(field);
+    });
+    const auto reads = world.blocks->reads;
+    registering = true;
+    store->addLiveViewer();
+    registering = false;
+    EXPECT_EQ(world.blocks->reads, reads) << "no sample inside the registration";
+    EXPECT_EQ(changedInside, (std::vector<DriveStore::Field>{DriveStore::Field::liveViewers, DriveStore::Field::sampler}))
+        << "only the count and the sampler change inside it";
+    world.queue.drain();
+    EXPECT_EQ(world.blocks->reads, reads + 1) << "the first sample, at once after it";
+    EXPECT_EQ(store->lastStats().at("disk0").bytesRead, 1'000U);
+
+    // A viewer that leaves before the first sample ran leaves no sampling behind.
+    store->removeLiveViewer();
+    store->addLiveViewer();
+    store->removeLiveViewer();
+    const auto before = world.blocks->reads;
+    world.queue.drain();
+    world.advance(3);
+    EXPECT_EQ(world.blocks->reads, before);
+    store->removeObserver(observer);
 }
 
 TEST(LiveSpeeds, SimulatedCountersOfTheMachineFile)
@@ -93,6 +130,7 @@ TEST(LiveSpeeds, SimulatedCountersOfTheMachineFile)
     world.attached = {internal, drive("Gone", Kind::usb)};
     world.refresh(store);
     store.addLiveViewer();
+    world.queue.drain();
     world.advance(1);
     EXPECT_EQ(store.speeds().at("disk0"), Speed{}) << "counters that did not move";
     EXPECT_EQ(store.lastStats().at("disk0").bytesWritten, 8192U);

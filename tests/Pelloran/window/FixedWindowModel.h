@@ -22,6 +22,7 @@ public:
     std::map<std::string, EjectState> ejectStates;
     std::map<std::string, bool> mountAgain_;
     bool usb = false;
+    bool ejects = true;
     std::vector<std::string> calls;
 
     std::vector<DriveSummary> drives() const override { return list; }
@@ -65,6 +66,7 @@ public:
         if (found == ejectStates.end()) return std::nullopt;
         return found->second;
     }
+    bool ejectAvailable() const override { return ejects; }
     bool canMountAgain(const DriveSummary& drive) const override
     {
         const auto found = mountAgain_.find(drive.id);

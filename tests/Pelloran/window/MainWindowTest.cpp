@@ -97,6 +97,26 @@ TEST(MainWindow, AnotherDriveLeavesPagesItCannotShow)
     }
 }
 
+// The store reads its drives after the window is up: the first drive found
+// is no change of drive, so a window opened on Settings or About stays there;
+// a later change of drive leaves them for the overview.
+TEST(MainWindow, TheFirstDriveFoundKeepsThePageTheLaunchAskedFor)
+{
+    for (const char* named : {"Settings", "About", "Health data"}) {
+        WindowFixture fixture;
+        MainWindow& window = fixture.make(std::nullopt, {"pelloran", "--page", named});
+        const Page asked = *pageFromRawValue(named);
+        EXPECT_EQ(window.page(), asked) << named;
+        fixture.model.list = {internalSSD(), usbDisk()};
+        fixture.model.announce();
+        EXPECT_EQ(window.page(), asked) << named << ": the first read";
+        ASSERT_NE(window.pageView(), nullptr) << named;
+        EXPECT_EQ(window.pageView()->objectName().toStdString(), MainWindow::contentKey(internalSSD(), asked)) << named;
+        fixture.model.setSelectedID(usbDisk().id);
+        EXPECT_EQ(window.page(), isDrivePage(asked) ? asked : Page::overview) << named << ": another drive";
+    }
+}
+
 // The disk a Linux computer runs from has the Swap and Writes by app pages
 // whatever its kind; without health data it has no Forecast or History.
 TEST(MainWindow, TheDiskALinuxComputerRunsFromKeepsItsPages)

@@ -142,6 +142,11 @@ TEST(Sidebar, ContextMenusOfferWhatTheDriveAllows)
     DriveSummary mounted = mirrorMember("disk2", "Left");
     mounted.mountPoint = "/Volumes/Mirror";
     EXPECT_EQ(titles(mounted), (std::vector<std::string>{"Eject Mirror (both drives)", "Check now"}));
+    // Where the application cannot eject, nothing offers it.
+    fixture.model.ejects = false;
+    EXPECT_EQ(titles(usb), (std::vector<std::string>{"Check health over USB", "Check now"}));
+    EXPECT_EQ(titles(mounted), std::vector<std::string>{"Check now"});
+    fixture.model.ejects = true;
 
     sidebar.perform(Action::eject, usb);
     sidebar.perform(Action::usbCheck, usb);

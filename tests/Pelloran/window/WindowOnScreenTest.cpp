@@ -10,6 +10,9 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
 
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -170,7 +173,7 @@ TEST(ScrollIfLive, APageOnScreenLetsTheWindowBackgroundThrough)
         window.resize(300, 200);
         auto* content = new QWidget;
         content->setMinimumSize(300, 400);
-        QWidget* page = scrollIfLive(content, &window);
+        QWidget* page = scrollIfLive(content, ColorScheme::dark, &window);
         page->setGeometry(0, 0, 300, 200);
         window.show();
         QCoreApplication::processEvents();
@@ -183,4 +186,34 @@ TEST(ScrollIfLive, APageOnScreenLetsTheWindowBackgroundThrough)
         }
         EXPECT_EQ(qAlpha(image.pixel(150, 100)), 0) << (rendering ? "render run" : "on screen");
     }
+}
+
+// A page taller than the window scrolls up and down only, with a slim
+// indicator in the theme over a clear track: no sideways bar, nothing light
+// painted across the dark page.
+TEST(ScrollIfLive, ScrollsUpAndDownOnlyWithAnIndicatorInTheTheme)
+{
+    QWidget window;
+    window.resize(888, 400);
+    auto* content = new QWidget;
+    content->setFixedSize(888, 1200);
+    auto* scroller = qobject_cast<QScrollArea*>(scrollIfLive(content, ColorScheme::dark, &window));
+    ASSERT_NE(scroller, nullptr);
+    scroller->setGeometry(0, 0, 888, 400);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(scroller->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible()) << "the page is as wide as its area";
+
+    QScrollBar* bar = scroller->verticalScrollBar();
+    EXPECT_LE(bar->width(), 10);
+    QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    bar->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The track below the indicator (which starts at the top) lets the page through.
+    EXPECT_EQ(qAlpha(image.pixel(bar->width() / 2, bar->height() - 8)), 0);
+
+    styleScroller(*scroller, ColorScheme::light);
+    EXPECT_EQ(bar->styleSheet(), scrollerStyleSheet(ColorScheme::light)) << "it follows the theme";
+    EXPECT_NE(scrollerStyleSheet(ColorScheme::light), scrollerStyleSheet(ColorScheme::dark));
 }

@@ -140,6 +140,8 @@ TEST(UserDefaults, UnusableFilesAreMovedAsideAndNeverOverwritten)
     };
     for (const auto& each : {Case{"broken JSON", "{\"checkMinutes\": "}, Case{"not an object", "[1, 2]"},
                              Case{"newer version", R"({"version": 2, "values": {"checkMinutes": 5}})"},
+                             Case{"newer version in another shape", R"({"version": 2, "settings": {"checkMinutes": 5}})"},
+                             Case{"version without values", R"({"version": 1, "checkMinutes": 5})"},
                              Case{"unusable version", R"({"version": "one", "values": {}})"}}) {
         TemporaryFolder folder;
         const auto path = folder / "settings.json";
