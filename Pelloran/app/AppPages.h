@@ -40,7 +40,7 @@ public:
     void forgetApprovedUSBDrives() override { store_.setUSBApprovals({}); }
     std::filesystem::path readingsFile() const override { return readingsFile_; }
     std::vector<std::filesystem::path> writesFiles() const override { return {}; }
-    void clearReadings() override { store_.setReadings({}); }
+    void clearReadings() override { store_.deleteAllReadings(); }
     void clearWritesHistory() override {}
     void setOnChange(std::function<void()> changed) override { changed_ = std::move(changed); }
 

@@ -67,19 +67,22 @@ DriveStore::DriveStore(Environment environment, bool live) : env_(std::move(envi
             usbApprovals_.approved.insert(saved->begin(), saved->end());
         }
     }
-    if (!env_.readingsFile.empty()) readingHistory_ = std::make_unique<ReadingHistory>(env_.readingsFile);
+    readingHistory_ = std::make_unique<ReadingHistory>(env_.readingsFile);
     if (!live || !env_.readDrives || !env_.background || !env_.queue) return;
 
     // The first read runs away from the store's thread, so a drive that does
     // not answer never holds up the start; the store is empty until it lands.
+    // readings.json is read there too.
     firstReadPending_ = true;
     std::weak_ptr<Alive> alive = alive_;
     auto read = env_.readDrives;
+    auto loadReadings = readingsLoader();
     auto* queue = env_.queue;
-    env_.background->run([this, alive, read, queue] {
+    env_.background->run([this, alive, read, loadReadings, queue] {
         DriveReading reading = read(USBReports{}, true);
-        queue->post([this, alive, reading = std::move(reading)]() mutable {
-            if (alive.lock()) landFirstRead(std::move(reading));
+        ReadingsLoad load = loadReadings ? loadReadings() : ReadingsLoad{};
+        queue->post([this, alive, reading = std::move(reading), load = std::move(load)]() mutable {
+            if (alive.lock()) landFirstRead(std::move(reading), std::move(load));
         });
     });
 }
@@ -94,7 +97,7 @@ DriveStore::~DriveStore()
     }
 }
 
-void DriveStore::landFirstRead(DriveReading reading)
+void DriveStore::landFirstRead(DriveReading reading, ReadingsLoad load)
 {
     firstReadPending_ = false;
     // A refresh that was applied first saw newer facts: keep them.
@@ -114,7 +117,7 @@ void DriveStore::landFirstRead(DriveReading reading)
 
     assign(lastRefresh_, std::optional<Support::Date>(now), Field::lastRefresh);
     updateSystemStats();
-    loadReadingsIfEmpty(now);
+    loadReadingsIfEmpty(now, std::move(load));
     setAllDrives(decorate(allDrives_));
     recordReadings(now);
 
@@ -214,7 +217,18 @@ void DriveStore::setUSBReports(USBReports reports)
     usbReports_ = std::move(reports);
     changed(Field::usbReports);
 }
-void DriveStore::setReadings(std::vector<Reading> readings) { assign(readings_, std::move(readings), Field::readings); }
+void DriveStore::setReadings(std::vector<Reading> readings)
+{
+    if (readings == readingHistory_->readings()) return;
+    readingHistory_->replace(std::move(readings));
+    changed(Field::readings);
+}
+void DriveStore::deleteAllReadings()
+{
+    const bool had = !readingHistory_->readings().empty();
+    readingHistory_->deleteAll();
+    if (had) changed(Field::readings);
+}
 void DriveStore::setSpeedData(std::map<std::string, Speed> speeds, std::map<std::string, std::vector<Speed>> history,
                               std::map<std::string, Speed> peaks)
 {
@@ -263,7 +277,7 @@ std::vector<DriveSummary> DriveStore::drives() const
     return visible;
 }
 
-std::vector<Reading> DriveStore::readings(const std::string& driveID) const { return readingsOfDrive(readings_, driveID); }
+std::vector<Reading> DriveStore::readings(const std::string& driveID) const { return readingsOfDrive(readings(), driveID); }
 
 std::optional<DriveSummary> DriveStore::selectedDrive() const
 {
@@ -308,7 +322,7 @@ std::optional<std::int64_t> DriveStore::recentReadings(const DriveSummary& drive
 {
     const Support::Date cutOff = env_.clock->now() - std::chrono::seconds(2'592'000);
     std::optional<std::int64_t> hottest = drive.temperatureC;
-    for (const auto& reading : readings_) {
+    for (const auto& reading : readings()) {
         if (reading.driveID != drive.id || reading.date < cutOff || !reading.temperatureC) continue;
         if (!hottest || *reading.temperatureC > *hottest) hottest = reading.temperatureC;
     }
@@ -385,12 +399,14 @@ void DriveStore::refresh(std::function<void()> done)
 
     std::weak_ptr<Alive> alive = alive_;
     auto read = env_.readDrives;
+    auto loadReadings = readingsLoader();
     auto* queue = env_.queue;
     env_.background->run([=, this, done = std::move(done)]() mutable {
         DriveReading reading = read(copied, true);
-        queue->post([=, this, reading = std::move(reading), done = std::move(done)]() mutable {
+        ReadingsLoad load = loadReadings ? loadReadings() : ReadingsLoad{};
+        queue->post([=, this, reading = std::move(reading), load = std::move(load), done = std::move(done)]() mutable {
             if (!alive.lock()) return;
-            apply(number, readStarted, startedUptime, std::move(copied), std::move(reading));
+            apply(number, readStarted, startedUptime, std::move(copied), std::move(reading), std::move(load));
             if (done) done();
         });
     });
@@ -419,26 +435,74 @@ std::vector<std::string> DriveStore::mountChanges(const std::vector<DriveSummary
     return lines;
 }
 
-void DriveStore::loadReadingsIfEmpty(Support::Date now)
+// A large history takes a while to read: a read that starts while the list
+// is empty reads the file on its background work too.
+std::function<DriveStore::ReadingsLoad()> DriveStore::readingsLoader() const
 {
-    if (!readingHistory_ || !readings_.empty()) return;
-    // An empty round loads the file (moving an unreadable one aside) and adds nothing.
-    const std::int64_t keepDays = env_.prefs ? env_.prefs->keepDaysInUse() : 1;
-    readingHistory_->record({}, keepDays, std::nullopt, now);
-    setReadings(readingHistory_->readings());
+    if (!readingHistory_->needsLoad()) return {};
+    return [file = readingHistory_->file(), ticket = readingHistory_->loadTicket(), now = env_.clock->now()] {
+        return ReadingsLoad{ReadingsFile::load(file, now), ticket};
+    };
+}
+
+void DriveStore::tellIfReadingsChanged(std::uint64_t versionBefore)
+{
+    if (readingHistory_->version() != versionBefore) changed(Field::readings);
+}
+
+void DriveStore::loadReadingsIfEmpty(Support::Date now, ReadingsLoad load)
+{
+    const auto before = readingHistory_->version();
+    if (load.loaded) (void)readingHistory_->adopt(std::move(*load.loaded), load.ticket);
+    // Still empty (the read started with readings in memory, or "Delete all"
+    // came since its load): read the file here, which is then small or gone.
+    readingHistory_->load(now);
+    tellIfReadingsChanged(before);
 }
 
 void DriveStore::recordReadings(Support::Date now)
 {
-    if (!readingHistory_) return;
+    // The list stays as it is while readings.json is written from it; the
+    // round follows as soon as the write is done.
+    if (readingHistory_->isSaving()) {
+        roundAfterSave_ = true;
+        return;
+    }
     // A keep-days of 0 or less never empties the history: at least one day is kept.
     const std::int64_t keepDays = env_.prefs ? env_.prefs->keepDaysInUse() : 1;
-    readingHistory_->record(allDrives_, keepDays, system_, now);
-    setReadings(readingHistory_->readings());
+    const auto before = readingHistory_->version();
+    const bool changedList = readingHistory_->appendHourly(allDrives_, keepDays, system_, now);
+    tellIfReadingsChanged(before);
+    if (changedList) saveReadings(now);
+}
+
+// readings.json is written on background work: the whole history is
+// re-encoded and flushed to disk, which would hold up the window.
+void DriveStore::saveReadings(Support::Date now)
+{
+    auto save = readingHistory_->beginSave(now);
+    if (!save) return;
+    if (!env_.background || !env_.queue) {
+        (*save)();
+        readingHistory_->finishSave();
+        return;
+    }
+    std::weak_ptr<Alive> alive = alive_;
+    auto* queue = env_.queue;
+    env_.background->run([this, alive, queue, save = std::move(*save)] {
+        save();
+        queue->post([this, alive] {
+            if (!alive.lock()) return;
+            readingHistory_->finishSave();
+            if (!roundAfterSave_) return;
+            roundAfterSave_ = false;
+            recordReadings(env_.clock->now());
+        });
+    });
 }
 
 void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::Duration startedUptime,
-                       USBReports copiedReports, DriveReading reading)
+                       USBReports copiedReports, DriveReading reading, ReadingsLoad load)
 {
     (void)copiedReports;
     const double elapsed = env_.clock->secondsSince(startedUptime);
@@ -451,7 +515,7 @@ void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::
     if (!shown) return;
 
     const Support::Date now = env_.clock->now();
-    loadReadingsIfEmpty(now);
+    loadReadingsIfEmpty(now, std::move(load));
     std::vector<DriveSummary> list = decorate(reading.summaries);
 
     // Drives away for a USB hand-over stay listed at their old place.

@@ -1,6 +1,9 @@
 #include "Pelloran/model/HistoryRules.h"
 #include "Pelloran/store/DriveStore.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace Pelloran {
 
 namespace {
@@ -15,9 +18,34 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 
 } // namespace
 
+// The stored readings of each drive that is decorated, in list order,
+// pointing into the list: found in one pass over it, and kept until the list
+// changes, so only a refresh after an hourly round looks through it.
+const DriveStore::RowsCache& DriveStore::storedRows(const std::vector<DriveSummary>& read) const
+{
+    const auto decorated = [](const DriveSummary& d) { return d.tier != Tier::limited && d.id != d.bsdName; };
+    const auto version = readingHistory_->version();
+    const bool complete = std::all_of(read.begin(), read.end(), [&](const DriveSummary& d) {
+        return !decorated(d) || rowsCache_.rows.count(d.id) > 0;
+    });
+    if (rowsCache_.version == version && complete) return rowsCache_;
+    rowsCache_.rows.clear();
+    for (const auto& d : read) {
+        if (decorated(d)) rowsCache_.rows.try_emplace(d.id);
+    }
+    for (const auto& reading : readings()) {
+        if (const auto found = rowsCache_.rows.find(reading.driveID); found != rowsCache_.rows.end()) {
+            found->second.push_back(&reading);
+        }
+    }
+    rowsCache_.version = version;
+    return rowsCache_;
+}
+
 std::vector<DriveSummary> DriveStore::decorate(const std::vector<DriveSummary>& read) const
 {
     const Support::Date now = env_.clock->now();
+    const auto& rowsOf = storedRows(read).rows;
     std::vector<DriveSummary> decorated;
     decorated.reserve(read.size());
     for (const auto& original : read) {
@@ -27,7 +55,7 @@ std::vector<DriveSummary> DriveStore::decorate(const std::vector<DriveSummary>& 
             continue;
         }
         DriveSummary drive = original;
-        const std::vector<Reading> rows = readingsOfDrive(readings_, drive.id);
+        const std::vector<const Reading*>& rows = rowsOf.at(drive.id);
 
         bool fromHistory = false;
         if (auto forecast = lifeForecastFromHistory(drive, rows, now)) {
@@ -38,8 +66,9 @@ std::vector<DriveSummary> DriveStore::decorate(const std::vector<DriveSummary>& 
             fromHistory = true;
         }
 
-        std::vector<Reading> withNow = rows;
-        withNow.push_back(Reading::fromSummary(drive, now));
+        const Reading current = Reading::fromSummary(drive, now);
+        std::vector<const Reading*> withNow = rows;
+        withNow.push_back(&current);
         const auto findings = HistoryRules::evaluate(withNow, now, drive.forecast, fromHistory);
         decorated.push_back(applyingHistory(drive, findings, env_.lineWording));
     }

@@ -100,3 +100,33 @@ TEST(Decoration, HistoryFindingsRaiseTheTier)
     EXPECT_NE(out.tier, Tier::healthy) << "spare that fell 20 points makes the drive worse";
     EXPECT_EQ(out.line.rfind("Now ", 0), 0U) << "the line is rebuilt for the new tier";
 }
+
+// The decoration finds each drive's readings again whenever the list changed,
+// and for a drive it has not decorated before.
+TEST(Decoration, FollowsTheReadingsAsTheyChange)
+{
+    World world;
+    auto store = world.make();
+    const auto now = world.clock.now();
+    DriveSummary d = drive("SER", Kind::thunderbolt, Tier::healthy, "disk3");
+    d.spare = 80;
+    DriveSummary other = drive("OTHER", Kind::thunderbolt, Tier::healthy, "disk5");
+    other.spare = 80;
+    Reading before = Reading::fromSummary(d, now - std::chrono::hours(24 * 3));
+    before.spare = 100;
+    Reading otherBefore = Reading::fromSummary(other, now - std::chrono::hours(24 * 3));
+    otherBefore.spare = 100;
+
+    store->setReadings({before, otherBefore});
+    EXPECT_TRUE(store->decorate({d}).front().history);
+    const auto both = store->decorate({d, other});
+    EXPECT_TRUE(both[1].history) << "a drive not decorated before has its readings found";
+
+    store->deleteAllReadings();
+    EXPECT_FALSE(store->decorate({d, other}).front().history) << "no reading is left to show a fall";
+
+    store->setReadings({otherBefore});
+    const auto after = store->decorate({d, other});
+    EXPECT_FALSE(after[0].history);
+    EXPECT_TRUE(after[1].history);
+}
