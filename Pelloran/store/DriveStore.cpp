@@ -607,8 +607,8 @@ void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::
     recordReadings(now);
     publishSharedState();
 
-    // The selection settles last. The rule: only a visible drive is
-    // chosen as the fallback, as everywhere else a selection is made.
+    // The selection settles last: only a visible drive is chosen as the
+    // fallback, as everywhere else a selection is made.
     const bool selectedListed =
         selectedID_ && std::any_of(list.begin(), list.end(), [&](const DriveSummary& d) { return d.id == *selectedID_; });
     if (!selectedListed) {
@@ -626,13 +626,36 @@ void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::
 
 // ---- Publishing.
 
+// The files are written on background work: each is flushed to disk, which
+// can hold up the window for tens of milliseconds on a busy disk. Writes go
+// one at a time, and one that a newer publication has overtaken is skipped.
+// The widgets reload once the files they read are in place.
 void DriveStore::publishSharedState()
 {
     const Support::Date now = env_.clock->now();
-    const auto published = SharedFiles::publish(allDrives_, hiddenList(env_.prefs), now);
     const bool reload = widgetGate_.shouldReload(drives(), now);
     changed(Field::widgetGate);
-    if ((published.hiddenWritten || reload) && env_.reloadWidgetTimelines) env_.reloadWidgetTimelines();
+    auto publish = [publisher = publisher_, number = ++publisher_->latest, drives = allDrives_,
+                    hidden = hiddenList(env_.prefs), now] {
+        std::lock_guard lock(publisher->mutex);
+        if (publisher->latest != number) return std::optional<bool>();
+        return std::optional<bool>(SharedFiles::publish(drives, hidden, now).hiddenWritten);
+    };
+    const auto reloadAfter = [this, reload](std::optional<bool> hiddenWritten) {
+        if ((reload || hiddenWritten.value_or(false)) && env_.reloadWidgetTimelines) env_.reloadWidgetTimelines();
+    };
+    if (!env_.background || !env_.queue) {
+        reloadAfter(publish());
+        return;
+    }
+    std::weak_ptr<Alive> alive = alive_;
+    auto* queue = env_.queue;
+    env_.background->run([alive, queue, publish = std::move(publish), reloadAfter] {
+        const auto hiddenWritten = publish();
+        queue->post([alive, hiddenWritten, reloadAfter] {
+            if (alive.lock()) reloadAfter(hiddenWritten);
+        });
+    });
 }
 
 // ---- Start and loops.
@@ -702,7 +725,12 @@ void DriveStore::runDemoArrival()
 
 void DriveStore::clearSharedStateAndReloadWidgets(bool restarting)
 {
-    if (!restarting) SharedFiles::removeSnapshot();
+    if (!restarting) {
+        // After a write under way, and before any that has not started.
+        ++publisher_->latest;
+        std::lock_guard lock(publisher_->mutex);
+        SharedFiles::removeSnapshot();
+    }
     if (env_.saveWrites) env_.saveWrites();
     if (env_.reloadWidgetTimelines) env_.reloadWidgetTimelines();
 }

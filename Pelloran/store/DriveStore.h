@@ -14,11 +14,13 @@
 #include "Pelloran/store/WidgetReloadGate.h"
 #include "Support/Clock.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -342,6 +344,12 @@ private:
     bool persistsApprovals_ = true;
     std::map<std::string, EjectState> ejectStates_;
     WidgetReloadGate widgetGate_;
+    // The shared files' writes, one at a time; only the latest publication is written.
+    struct Publisher {
+        std::mutex mutex;
+        std::atomic<std::uint64_t> latest{0};
+    };
+    std::shared_ptr<Publisher> publisher_ = std::make_shared<Publisher>();
     std::uint64_t pendingGeneration_ = 0;
     std::optional<Support::Scheduler::TaskId> pendingTask_;
     std::int64_t sampleCount_ = 0;

@@ -2,6 +2,8 @@
 #include "Pelloran/store/DriveStore.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Pelloran {
@@ -33,10 +35,24 @@ const DriveStore::RowsCache& DriveStore::storedRows(const std::vector<DriveSumma
     for (const auto& d : read) {
         if (decorated(d)) rowsCache_.rows.try_emplace(d.id);
     }
+    // Each hourly round writes the drives in the same order, so the drive
+    // that followed this one last time is tried before the map is searched:
+    // one comparison of names per reading instead of a hash of each.
+    using Entry = std::unordered_map<std::string, std::vector<const Reading*>>::value_type;
+    std::unordered_map<const Entry*, Entry*> following;
+    Entry* previous = nullptr;
     for (const auto& reading : readings()) {
-        if (const auto found = rowsCache_.rows.find(reading.driveID); found != rowsCache_.rows.end()) {
-            found->second.push_back(&reading);
+        Entry* entry = nullptr;
+        if (const auto guess = following.find(previous);
+            guess != following.end() && guess->second && guess->second->first == reading.driveID) {
+            entry = guess->second;
+        } else if (const auto found = rowsCache_.rows.find(reading.driveID); found != rowsCache_.rows.end()) {
+            entry = &*found;
+            following[previous] = entry;
         }
+        if (!entry) continue;
+        entry->second.push_back(&reading);
+        previous = entry;
     }
     rowsCache_.version = version;
     return rowsCache_;

@@ -31,6 +31,20 @@ std::vector<Reading> writtenHistory(const DriveSummary& d, Support::Date now, in
     return rows;
 }
 
+// A drive whose spare is 80 % now, and its reading of three days ago at 100 %.
+struct SpareFall {
+    DriveSummary drive;
+    Reading before;
+};
+SpareFall spareFall(std::string id, std::string bsdName, Support::Date now)
+{
+    DriveSummary d = drive(std::move(id), Kind::thunderbolt, Tier::healthy, std::move(bsdName));
+    d.spare = 80;
+    Reading before = Reading::fromSummary(d, now - std::chrono::hours(24 * 3));
+    before.spare = 100;
+    return {d, before};
+}
+
 } // namespace
 
 TEST(Decoration, ForecastsFromTheRecordedPace)
@@ -88,11 +102,7 @@ TEST(Decoration, HistoryFindingsRaiseTheTier)
 {
     World world;
     auto store = world.make();
-    const auto now = world.clock.now();
-    DriveSummary d = drive("SER", Kind::thunderbolt, Tier::healthy, "disk3");
-    d.spare = 80;
-    Reading before = Reading::fromSummary(d, now - std::chrono::hours(24 * 3));
-    before.spare = 100;
+    const auto [d, before] = spareFall("SER", "disk3", world.clock.now());
     store->setReadings({before});
     const auto out = store->decorate({d}).front();
     ASSERT_TRUE(out.history);
@@ -107,15 +117,8 @@ TEST(Decoration, FollowsTheReadingsAsTheyChange)
 {
     World world;
     auto store = world.make();
-    const auto now = world.clock.now();
-    DriveSummary d = drive("SER", Kind::thunderbolt, Tier::healthy, "disk3");
-    d.spare = 80;
-    DriveSummary other = drive("OTHER", Kind::thunderbolt, Tier::healthy, "disk5");
-    other.spare = 80;
-    Reading before = Reading::fromSummary(d, now - std::chrono::hours(24 * 3));
-    before.spare = 100;
-    Reading otherBefore = Reading::fromSummary(other, now - std::chrono::hours(24 * 3));
-    otherBefore.spare = 100;
+    const auto [d, before] = spareFall("SER", "disk3", world.clock.now());
+    const auto [other, otherBefore] = spareFall("OTHER", "disk5", world.clock.now());
 
     store->setReadings({before, otherBefore});
     EXPECT_TRUE(store->decorate({d}).front().history);

@@ -164,11 +164,12 @@ TEST(RefreshCycle, ARoundDuringTheReadingsWriteFollowsIt)
     world.background.runAt(0); // the read
     world.queue.drain();       // applied: the hour's reading is taken and its write handed on
     ASSERT_EQ(store->readings().size(), 1U);
-    ASSERT_EQ(world.background.waiting(), 1U) << "the write waits on background work";
+    // The readings' write and the shared files' wait on background work.
+    ASSERT_EQ(world.background.waiting(), 2U);
 
     world.advance(3600);
     store->refresh();
-    world.background.runAt(1); // the second read, while the write still waits
+    world.background.runAt(2); // the second read, while the write still waits
     world.queue.drain();
     EXPECT_EQ(store->readings().size(), 1U) << "the list stays as it is while it is written";
 
