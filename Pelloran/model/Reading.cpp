@@ -12,10 +12,13 @@ namespace Pelloran {
 
 namespace {
 
+// The disk a Linux computer runs from is read every hour even when it reports
+// no health data (a virtio disk): its readings carry the swap figures the
+// Swap page charts, as a Mac's internal SSD's do.
 bool getsReadings(const DriveSummary& drive)
 {
     if (drive.tier != Tier::limited) return true;
-    return drive.kind == DriveSummary::Kind::usb || drive.kind == DriveSummary::Kind::sdCard;
+    return drive.kind == DriveSummary::Kind::usb || drive.kind == DriveSummary::Kind::sdCard || drive.systemDisk;
 }
 
 // Whether a last reading this old holds back the drive's next one.
@@ -67,7 +70,7 @@ Reading::HourlyRound Reading::hourlyRound(const std::vector<DriveSummary>& drive
                                        [&](const Reading& reading) { return reading.driveID == drive.id; });
         if (last != readings.rend() && tooRecent(last->date, now)) continue;
         Reading reading = fromSummary(drive, now);
-        if (drive.kind == DriveSummary::Kind::internalSSD && system) {
+        if (drive.isSystemDisk() && system) {
             reading.swapOutBytes = system->swapOutBytesSinceBoot;
             reading.bootDate = system->bootDate;
         }
