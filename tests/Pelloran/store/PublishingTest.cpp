@@ -34,6 +34,16 @@ void expectOnlyTheThreeFiles(const fs::path& folder)
     }
 }
 
+// A started store with the internal disk and the stick attached, its first refresh done.
+auto startedWithTheStick(World& world)
+{
+    auto store = world.make();
+    world.attached = {internal, stick};
+    store->start();
+    world.settle();
+    return store;
+}
+
 } // namespace
 
 TEST(Publishing, ARefreshWritesTheThreeFiles)
@@ -90,10 +100,7 @@ TEST(Publishing, TheWidgetsReloadOnChangeOrEveryFifteenMinutes)
 TEST(Publishing, HidingADriveAfterStartPublishesAgain)
 {
     World world;
-    auto store = world.make();
-    world.attached = {internal, stick};
-    store->start();
-    world.settle();
+    auto store = startedWithTheStick(world);
     const int before = world.widgetReloads;
     world.prefs.setHiddenDrives({"0x1100-64"});
     world.settle();
@@ -128,10 +135,7 @@ TEST(Publishing, QuitRemovesTheSnapshotUnlessRelaunching)
 TEST(Publishing, WritesAwayFromTheStoresThreadKeepTheirOrder)
 {
     World world;
-    auto store = world.make();
-    world.attached = {internal, stick};
-    store->start();
-    world.settle();
+    auto store = startedWithTheStick(world);
     const auto sharedFile = world.groupFile("shared-state.json");
 
     // Two publications wait; the newer one (the stick hidden) runs first, the older one after it.
