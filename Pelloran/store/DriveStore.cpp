@@ -441,7 +441,9 @@ std::function<DriveStore::ReadingsLoad()> DriveStore::readingsLoader() const
 {
     if (!readingHistory_->needsLoad()) return {};
     return [file = readingHistory_->file(), ticket = readingHistory_->loadTicket(), now = env_.clock->now()] {
-        return ReadingsLoad{ReadingsFile::load(file, now), ticket};
+        ReadingsLoad load{ReadingsFile::load(file, now), ticket, {}};
+        load.rows = rowsOfEachDrive(load.loaded->readings);
+        return load;
     };
 }
 
@@ -453,7 +455,14 @@ void DriveStore::tellIfReadingsChanged(std::uint64_t versionBefore)
 void DriveStore::loadReadingsIfEmpty(Support::Date now, ReadingsLoad load)
 {
     const auto before = readingHistory_->version();
-    if (load.loaded) (void)readingHistory_->adopt(std::move(*load.loaded), load.ticket);
+    if (load.loaded) {
+        const Reading* loadedList = load.loaded->readings.data();
+        const bool adopted = readingHistory_->adopt(std::move(*load.loaded), load.ticket);
+        // The rows found with the load point into the list, unless it was not taken.
+        if (adopted && !readings().empty() && readings().data() == loadedList) {
+            rowsCache_ = {readingHistory_->version(), std::move(load.rows)};
+        }
+    }
     // Still empty (the read started with readings in memory, or "Delete all"
     // came since its load): read the file here, which is then small or gone.
     readingHistory_->load(now);

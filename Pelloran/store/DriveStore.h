@@ -282,10 +282,14 @@ private:
     template <typename T>
     void assign(T& field, T value, Field which);
     void changed(Field which);
+    // The stored readings of each drive, pointing into the list.
+    using StoredRows = std::unordered_map<std::string, std::vector<const Reading*>>;
     // readings.json read on background work when the list is empty as a read starts.
     struct ReadingsLoad {
         std::optional<ReadingsFile::Loaded> loaded;
         std::uint64_t ticket = 0;
+        // The loaded readings of each drive: moving the list keeps them where they are.
+        StoredRows rows;
     };
     std::function<ReadingsLoad()> readingsLoader() const;
     void landFirstRead(DriveReading reading, ReadingsLoad load);
@@ -360,10 +364,11 @@ private:
     // The decoration's rows of each drive, for one version of the readings.
     struct RowsCache {
         std::uint64_t version = ~std::uint64_t{0};
-        std::unordered_map<std::string, std::vector<const Reading*>> rows;
+        StoredRows rows;
     };
     mutable RowsCache rowsCache_;
-    const RowsCache& storedRows(const std::vector<DriveSummary>& read) const;
+    static StoredRows rowsOfEachDrive(const std::vector<Reading>& readings);
+    const StoredRows& storedRows(const std::vector<DriveSummary>& read) const;
     bool firstReadPending_ = false;
     std::vector<std::function<void()>> refreshWaiters_;
 };

@@ -20,48 +20,50 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 
 } // namespace
 
-// The stored readings of each drive that is decorated, in list order,
-// pointing into the list: found in one pass over it, and kept until the list
-// changes, so only a refresh after an hourly round looks through it.
-const DriveStore::RowsCache& DriveStore::storedRows(const std::vector<DriveSummary>& read) const
+// The readings of each drive in the list, in list order, pointing into it.
+// Each hourly round writes the drives in the same order, so the drive that
+// followed this one last time is tried before the map is searched: one
+// comparison of names per reading instead of a hash of each.
+DriveStore::StoredRows DriveStore::rowsOfEachDrive(const std::vector<Reading>& readings)
 {
-    const auto decorated = [](const DriveSummary& d) { return d.tier != Tier::limited && d.id != d.bsdName; };
-    const auto version = readingHistory_->version();
-    const bool complete = std::all_of(read.begin(), read.end(), [&](const DriveSummary& d) {
-        return !decorated(d) || rowsCache_.rows.count(d.id) > 0;
-    });
-    if (rowsCache_.version == version && complete) return rowsCache_;
-    rowsCache_.rows.clear();
-    for (const auto& d : read) {
-        if (decorated(d)) rowsCache_.rows.try_emplace(d.id);
-    }
-    // Each hourly round writes the drives in the same order, so the drive
-    // that followed this one last time is tried before the map is searched:
-    // one comparison of names per reading instead of a hash of each.
-    using Entry = std::unordered_map<std::string, std::vector<const Reading*>>::value_type;
+    StoredRows rows;
+    using Entry = StoredRows::value_type;
     std::unordered_map<const Entry*, Entry*> following;
     Entry* previous = nullptr;
-    for (const auto& reading : readings()) {
+    for (const auto& reading : readings) {
         Entry* entry = nullptr;
         if (const auto guess = following.find(previous);
-            guess != following.end() && guess->second && guess->second->first == reading.driveID) {
+            guess != following.end() && guess->second->first == reading.driveID) {
             entry = guess->second;
-        } else if (const auto found = rowsCache_.rows.find(reading.driveID); found != rowsCache_.rows.end()) {
-            entry = &*found;
+        } else {
+            entry = &*rows.try_emplace(reading.driveID).first;
             following[previous] = entry;
         }
-        if (!entry) continue;
         entry->second.push_back(&reading);
         previous = entry;
     }
-    rowsCache_.version = version;
-    return rowsCache_;
+    return rows;
+}
+
+// The stored readings of each drive, kept until the list changes, so only a
+// refresh after an hourly round looks through it (and not the first: the
+// list read from the file comes with its rows).
+const DriveStore::StoredRows& DriveStore::storedRows(const std::vector<DriveSummary>& read) const
+{
+    const auto version = readingHistory_->version();
+    if (rowsCache_.version != version) {
+        rowsCache_.rows = rowsOfEachDrive(readings());
+        rowsCache_.version = version;
+    }
+    // A drive without readings has none.
+    for (const auto& drive : read) rowsCache_.rows.try_emplace(drive.id);
+    return rowsCache_.rows;
 }
 
 std::vector<DriveSummary> DriveStore::decorate(const std::vector<DriveSummary>& read) const
 {
     const Support::Date now = env_.clock->now();
-    const auto& rowsOf = storedRows(read).rows;
+    const auto& rowsOf = storedRows(read);
     std::vector<DriveSummary> decorated;
     decorated.reserve(read.size());
     for (const auto& original : read) {

@@ -133,3 +133,22 @@ TEST(Decoration, FollowsTheReadingsAsTheyChange)
     EXPECT_FALSE(after[0].history);
     EXPECT_TRUE(after[1].history);
 }
+
+// A history read from readings.json on the read's background work comes with
+// each drive's rows; the first refresh decorates from them.
+TEST(Decoration, UsesTheHistoryReadFromTheFile)
+{
+    World world;
+    const auto [d, before] = spareFall("SER", "disk3", world.clock.now());
+    const auto [other, otherBefore] = spareFall("OTHER", "disk5", world.clock.now());
+    ASSERT_TRUE(ReadingsFile::save(world.home / "data" / "readings.json", {before, otherBefore}).ok());
+    auto store = world.make();
+    world.attached = {d, other};
+    world.refresh(*store);
+    ASSERT_EQ(store->allDrives().size(), 2U);
+    for (const auto& decorated : store->allDrives()) {
+        SCOPED_TRACE(decorated.id);
+        ASSERT_TRUE(decorated.history);
+        EXPECT_NE(decorated.tier, Tier::healthy) << "the fall read from the file makes the drive worse";
+    }
+}
