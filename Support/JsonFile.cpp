@@ -103,7 +103,7 @@ AtomicWriter::AtomicWriter(fs::path path, std::string temporary, int fd)
 
 AtomicWriter::AtomicWriter(AtomicWriter&& other) noexcept
     : path_(std::move(other.path_)), temporary_(std::move(other.temporary_)), fd_(other.fd_),
-      failure_(std::move(other.failure_))
+      flushed_(other.flushed_), failure_(std::move(other.failure_))
 {
     other.fd_ = -1;
     other.temporary_.clear();
@@ -122,6 +122,7 @@ void AtomicWriter::discard()
 bool AtomicWriter::append(std::string_view part)
 {
     if (!failure_.empty() || fd_ < 0) return false;
+    flushed_ = false;
     if (!writeAll(fd_, part)) {
         failure_ = errnoText("cannot write", path_);
         return false;
@@ -129,10 +130,18 @@ bool AtomicWriter::append(std::string_view part)
     return true;
 }
 
+bool AtomicWriter::flush()
+{
+    if (fd_ < 0 || !failure_.empty()) return false;
+    if (!flushed_ && ::fsync(fd_) != 0) failure_ = errnoText("cannot write", path_);
+    flushed_ = failure_.empty();
+    return flushed_;
+}
+
 Result<void, WriteFailure> AtomicWriter::commit()
 {
     if (fd_ < 0) return failure(WriteFailure{"nothing to commit for " + path_.string()});
-    if (failure_.empty() && ::fsync(fd_) != 0) failure_ = errnoText("cannot write", path_);
+    if (failure_.empty() && !flushed_ && ::fsync(fd_) != 0) failure_ = errnoText("cannot write", path_);
     if (!failure_.empty()) {
         const std::string text = failure_;
         discard();
@@ -177,10 +186,13 @@ Result<void, WriteFailure> write(const fs::path& path, const nlohmann::json& val
 
 Result<std::optional<std::string>, std::string> readBytes(const fs::path& path, std::uintmax_t maxBytes)
 {
-    // O_NONBLOCK so a FIFO or device at the path cannot hold the open; only regular files are read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // O_NONBLOCK so a FIFO or device at the path cannot hold the open; only
+    // regular files are read. O_NOFOLLOW: a link in the file's place is not
+    // followed to whatever it names (it is refused, and so moved aside).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
         if (errno == ENOENT) return std::optional<std::string>{};
+        if (errno == ELOOP) return failure("a symbolic link, not a file: " + path.string());
         return failure(errnoText("cannot open", path));
     }
     struct stat info {};

@@ -52,6 +52,10 @@ public:
 
     // False once a part could not be written; `commit` then reports why.
     bool append(std::string_view part);
+    // Puts what was appended on the disk, so that `commit` after it only
+    // renames (a caller may hold a lock over that short step alone). False
+    // once anything failed; `commit` then reports why.
+    bool flush();
     Result<void, WriteFailure> commit();
 
 private:
@@ -61,6 +65,7 @@ private:
     std::filesystem::path path_;
     std::string temporary_;
     int fd_ = -1;
+    bool flushed_ = false;
     std::string failure_;
 };
 
@@ -92,7 +97,9 @@ using Decoded = Result<T, std::string>;
 // Moves an unusable file aside and logs it; gives the new path (empty when the move failed).
 std::filesystem::path setAside(const std::filesystem::path& path, std::string_view problem, Date now);
 
-// Reads a whole file of at most `maxBytes`; nothing when missing; a failure text otherwise.
+// Reads a whole file of at most `maxBytes`; nothing when missing; a failure
+// text otherwise. A symbolic link in the file's place is a failure: it is
+// never followed to what it names.
 Result<std::optional<std::string>, std::string> readBytes(const std::filesystem::path& path,
                                                           std::uintmax_t maxBytes);
 

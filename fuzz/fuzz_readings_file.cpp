@@ -8,9 +8,9 @@
 #include <string_view>
 
 // The reader of readings.json, on any bytes: it keeps every element that is a
-// reading whatever surrounds it, agrees element by element with the record's
-// own reader whenever the text is a JSON list, and what it read writes a file
-// that reads back whole and writes again to the same text.
+// reading whatever surrounds it, reads every element of a text that is a JSON
+// list (as a reading or as one skipped), and what it read writes a file that
+// reads back whole and writes again to the same text.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -21,19 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto document = nlohmann::json::parse(text, nullptr, false);
     if (document.is_discarded() || !document.is_array()) {
         if (!decoded.damage) std::abort();
-    } else {
-        if (decoded.damage) std::abort();
-        std::vector<Pelloran::Reading> oneByOne;
-        std::size_t skipped = 0;
-        for (const auto& element : document) {
-            auto reading = Pelloran::Reading::fromJson(element);
-            if (reading.ok()) {
-                oneByOne.push_back(std::move(reading).value());
-            } else {
-                ++skipped;
-            }
-        }
-        if (!(oneByOne == decoded.readings) || skipped != decoded.skipped) std::abort();
+    } else if (decoded.damage || decoded.readings.size() + decoded.skipped != document.size()) {
+        std::abort();
     }
 
     const std::string written = Pelloran::ReadingsFile::encode(decoded.readings);

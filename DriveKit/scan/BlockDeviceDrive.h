@@ -29,6 +29,7 @@ public:
     Support::Result<std::int64_t, CommandFailure> commandInto(std::span<const std::uint8_t> block,
                                                               std::span<std::uint8_t> dataIn,
                                                               double timeoutSeconds) override;
+    std::span<std::uint8_t> readMemory(std::size_t bytes) override { return device_->readMemory(bytes); }
     DiagnosticsLog& log() override { return log_; }
     bool stoppedAnswering() const override { return device_->stoppedAnswering(); }
 

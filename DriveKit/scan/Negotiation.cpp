@@ -54,7 +54,7 @@ Negotiation negotiate(SCSIDrive& drive, std::uint64_t totalBlocks, std::int64_t 
             const auto block = command(candidate, spot, blocks);
             if (!block) continue; // READ (10) cannot address this spot
             const auto expected = Support::Numbers::checkedMultiply(blocks, blockBytes);
-            const auto into = expected ? buffer.take(*expected) : std::nullopt;
+            const auto into = expected ? buffer.take(drive, *expected) : std::nullopt;
             if (!into) continue; // no buffer could hold the answer: nothing is sent
 
             const auto start = clock.uptime();

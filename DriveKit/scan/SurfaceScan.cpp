@@ -84,7 +84,7 @@ bool readsInFull(SCSIDrive& drive, const Reads& reads, Spot spot, std::int64_t b
     if (!block) block = read16(spot.lba, spot.blocks);
     const auto expected = Support::Numbers::checkedMultiply(spot.blocks, blockBytes(blockSize));
     if (!expected) return false;
-    const auto into = buffer.take(*expected);
+    const auto into = buffer.take(drive, *expected);
     if (!into) return false;
     const auto answer = drive.commandInto(*block, *into, readTimeout);
     return answer.ok() && *answer >= 0 && static_cast<std::uint64_t>(*answer) == *expected;

@@ -45,7 +45,7 @@ public:
     void forgetApprovedUSBDrives() override { store_.setUSBApprovals({}); }
     std::filesystem::path readingsFile() const override { return readingsFile_; }
     std::vector<std::filesystem::path> writesFiles() const override;
-    void clearReadings() override { store_.setReadings({}); }
+    void clearReadings() override { store_.deleteAllReadings(); }
     // Sampling goes on: the next interval starts a new history.
     void clearWritesHistory() override
     {

@@ -1,6 +1,6 @@
 #include "Pelloran/benchmark/Bench.h"
 
-#include "Pelloran/benchmark/AlignedBuffer.h"
+#include "Platform/memory/AlignedBuffer.h"
 #include "Pelloran/benchmark/BenchStorage.h"
 #include "Pelloran/benchmark/TestFileCleanup.h"
 #include "Pelloran/benchmark/TestFileJournal.h"
@@ -17,6 +17,8 @@
 #include <random>
 
 namespace Pelloran::Bench {
+
+using Platform::AlignedBuffer;
 
 namespace {
 

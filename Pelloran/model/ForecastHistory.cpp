@@ -10,14 +10,22 @@ namespace Pelloran {
 
 namespace {
 
-// The readings by date, oldest first; equal dates keep their order.
-std::vector<const Reading*> byDate(const std::vector<Reading>& readings)
+// The readings by date, oldest first; equal dates keep their order. Stored
+// readings come in date order already, and are then taken as they are.
+std::vector<const Reading*> byDate(std::span<const Reading* const> readings)
 {
-    std::vector<const Reading*> sorted;
-    sorted.reserve(readings.size());
-    for (const auto& reading : readings) sorted.push_back(&reading);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Reading* a, const Reading* b) { return a->date < b->date; });
+    std::vector<const Reading*> sorted(readings.begin(), readings.end());
+    const auto earlier = [](const Reading* a, const Reading* b) { return a->date < b->date; };
+    if (!std::is_sorted(sorted.begin(), sorted.end(), earlier)) std::stable_sort(sorted.begin(), sorted.end(), earlier);
     return sorted;
+}
+
+std::vector<const Reading*> pointersTo(const std::vector<Reading>& readings)
+{
+    std::vector<const Reading*> pointers;
+    pointers.reserve(readings.size());
+    for (const auto& reading : readings) pointers.push_back(&reading);
+    return pointers;
 }
 
 std::int64_t usedOf(std::int64_t lifeLeft) { return Support::Numbers::saturatingSubtract(std::int64_t{100}, lifeLeft); }
@@ -25,6 +33,16 @@ std::int64_t usedOf(std::int64_t lifeLeft) { return Support::Numbers::saturating
 } // namespace
 
 std::optional<ForecastHistory::WriteRate> ForecastHistory::writeRate(const std::vector<Reading>& readings)
+{
+    return writeRate(pointersTo(readings));
+}
+
+std::optional<ForecastHistory::WearSlope> ForecastHistory::wearSlope(const std::vector<Reading>& readings)
+{
+    return wearSlope(pointersTo(readings));
+}
+
+std::optional<ForecastHistory::WriteRate> ForecastHistory::writeRate(std::span<const Reading* const> readings)
 {
     const Reading* first = nullptr;
     const Reading* last = nullptr;
@@ -39,7 +57,7 @@ std::optional<ForecastHistory::WriteRate> ForecastHistory::writeRate(const std::
     return WriteRate{days, static_cast<double>(*last->writtenBytes - *first->writtenBytes) / days};
 }
 
-std::optional<ForecastHistory::WearSlope> ForecastHistory::wearSlope(const std::vector<Reading>& readings)
+std::optional<ForecastHistory::WearSlope> ForecastHistory::wearSlope(std::span<const Reading* const> readings)
 {
     struct Pair {
         std::int64_t used;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace Pelloran {
@@ -41,6 +42,9 @@ struct ForecastHistory {
     // nothing unless life used rose by 2 or more over all readings, and rose
     // between those two while the written count grew.
     static std::optional<WearSlope> wearSlope(const std::vector<Reading>& readings);
+    // The same two over readings held elsewhere (the drive store's list), without copying them.
+    static std::optional<WriteRate> writeRate(std::span<const Reading* const> readings);
+    static std::optional<WearSlope> wearSlope(std::span<const Reading* const> readings);
 
     // Each calendar day's highest life used (readings after `now` left out),
     // oldest first, then a point for now with `used`; nothing when disabled

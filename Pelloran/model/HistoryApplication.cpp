@@ -106,9 +106,20 @@ DriveSummary applyingHistory(const DriveSummary& summary, const std::vector<Hist
 std::optional<DriveKit::LifeForecast> lifeForecastFromHistory(const DriveSummary& drive,
                                                               const std::vector<Reading>& readings, Support::Date now)
 {
+    std::vector<const Reading*> pointers;
+    pointers.reserve(readings.size());
+    for (const auto& reading : readings) pointers.push_back(&reading);
+    return lifeForecastFromHistory(drive, pointers, now);
+}
+
+std::optional<DriveKit::LifeForecast> lifeForecastFromHistory(const DriveSummary& drive,
+                                                              std::span<const Reading* const> readings,
+                                                              Support::Date now)
+{
     if (drive.id == drive.bsdName || !drive.lifeUsed || !drive.dataWrittenBytes) return std::nullopt;
-    std::vector<Reading> all = readings;
-    all.push_back(Reading::fromSummary(drive, now));
+    const Reading current = Reading::fromSummary(drive, now);
+    std::vector<const Reading*> all(readings.begin(), readings.end());
+    all.push_back(&current);
     const std::int64_t lifeUsed = *drive.lifeUsed;
     if (lifeUsed > 99) return std::nullopt;
     const auto rate = ForecastHistory::writeRate(all);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,5 +44,9 @@ DriveSummary applyingHistory(const DriveSummary& summary, const std::vector<Hist
 // without 14 days of growing written figures.
 std::optional<DriveKit::LifeForecast> lifeForecastFromHistory(const DriveSummary& drive,
                                                               const std::vector<Reading>& readings, Support::Date now);
+// The same over readings held elsewhere (the drive store's list), without copying them.
+std::optional<DriveKit::LifeForecast> lifeForecastFromHistory(const DriveSummary& drive,
+                                                              std::span<const Reading* const> readings,
+                                                              Support::Date now);
 
 } // namespace Pelloran

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
+#include <iterator>
 #include <limits>
+#include <span>
 
 namespace Pelloran::HistoryRules {
 
@@ -42,6 +45,57 @@ std::uint64_t pluralCount(std::int64_t n) { return static_cast<std::uint64_t>(st
 
 bool isNewest(std::size_t index, const std::vector<const Reading*>& sorted) { return index + 1 == sorted.size(); }
 
+// One counter's value at a reading, with the reading's place in the sorted list.
+struct Point {
+    Support::Date date;
+    std::uint64_t count = 0;
+    std::size_t position = 0;
+};
+
+// The points of the readings (in date order) dated at or before `end` whose counter is present.
+std::vector<Point> pointsOf(const std::vector<const Reading*>& sorted, Counter counter, Support::Date end)
+{
+    std::vector<Point> points;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        const auto& count = counterOf(*sorted[i], counter);
+        if (sorted[i]->date <= end && count) points.push_back({sorted[i]->date, *count, i});
+    }
+    return points;
+}
+
+// The rise over points in date order, all dated at or before `end`. The
+// baseline is found by halving, so a caller may ask of many ends cheaply.
+std::optional<Rise> riseOver(std::span<const Point> points, Support::Date end)
+{
+    if (points.empty()) return std::nullopt;
+    const Point& last = points.back();
+    const Support::Date weekBefore = end - Seconds{weekSeconds};
+    const Support::Date twoWeeksBefore = weekBefore - Seconds{weekSeconds};
+
+    // The first point after a week before the end; the one before it is the latest at or before then.
+    const auto after = std::upper_bound(points.begin(), points.end(), weekBefore,
+                                        [](Support::Date date, const Point& point) { return date < point.date; });
+    const Point* baseline = nullptr;
+    if (after != points.begin() && std::prev(after)->date >= twoWeeksBefore) {
+        baseline = &*std::prev(after);
+    } else if (after != points.end()) {
+        baseline = &*after;
+    }
+    if (!baseline) return std::nullopt;
+    if (!(baseline->date < last.date && baseline->count < last.count)) return std::nullopt;
+    return Rise{baseline->count, last.count};
+}
+
+// Where the walk over the past week starts: the first reading of the list dated at or after a week before now.
+std::size_t weekStartIndex(const std::vector<const Reading*>& sorted, Support::Date now)
+{
+    const Support::Date weekStart = now - Seconds{weekSeconds};
+    return static_cast<std::size_t>(
+        std::lower_bound(sorted.begin(), sorted.end(), weekStart,
+                         [](const Reading* reading, Support::Date date) { return reading->date < date; }) -
+        sorted.begin());
+}
+
 // From the newest reading towards older ones, while they lie within the week before now.
 template <class Visit>
 void walkWeek(const std::vector<const Reading*>& sorted, Support::Date now, Visit&& visit)
@@ -71,16 +125,35 @@ std::optional<HistoryFinding> shortForecast(const std::vector<const Reading*>& s
 
 std::optional<HistoryFinding> spareDrop(const std::vector<const Reading*>& sorted, Support::Date now)
 {
+    // The highest spare of the 30 days up to each reading of the week (the
+    // reading itself included), kept in one sliding window: readings that
+    // still count, their spares falling from the front.
+    const std::size_t first = weekStartIndex(sorted, now);
+    if (first == sorted.size()) return std::nullopt;
+    const auto spareAt = [&](std::size_t i) { return *sorted[i]->spare; };
+    std::vector<std::optional<std::int64_t>> highs(sorted.size() - first);
+    std::deque<std::size_t> window;
+    const Support::Date firstWindowStart = sorted[first]->date - Seconds{spareWindowSeconds};
+    std::size_t next = static_cast<std::size_t>(
+        std::lower_bound(sorted.begin(), sorted.end(), firstWindowStart,
+                         [](const Reading* reading, Support::Date date) { return reading->date < date; }) -
+        sorted.begin());
+    for (std::size_t i = first; i < sorted.size(); ++i) {
+        for (; next <= i; ++next) {
+            if (!sorted[next]->spare) continue;
+            while (!window.empty() && spareAt(window.back()) <= spareAt(next)) window.pop_back();
+            window.push_back(next);
+        }
+        const Support::Date windowStart = sorted[i]->date - Seconds{spareWindowSeconds};
+        while (!window.empty() && sorted[window.front()]->date < windowStart) window.pop_front();
+        if (!window.empty()) highs[i - first] = spareAt(window.front());
+    }
+
     std::optional<HistoryFinding> finding;
     walkWeek(sorted, now, [&](std::size_t i) {
         const Reading& reading = *sorted[i];
         if (!reading.spare) return false;
-        std::int64_t high = *reading.spare;
-        const Support::Date windowStart = reading.date - Seconds{spareWindowSeconds};
-        for (std::size_t j = i + 1; j-- > 0;) {
-            if (sorted[j]->date < windowStart) break;
-            if (sorted[j]->spare) high = std::max(high, *sorted[j]->spare);
-        }
+        const std::int64_t high = highs[i - first].value_or(*reading.spare);
         const std::int64_t fall = Support::Numbers::saturatingSubtract(high, *reading.spare);
         if (fall < spareDropPoints) return false;
         const bool held = !isNewest(i, sorted);
@@ -96,14 +169,23 @@ std::optional<HistoryFinding> spareDrop(const std::vector<const Reading*>& sorte
     return finding;
 }
 
-std::optional<HistoryFinding> errorsWeekOverWeek(const std::vector<const Reading*>& sorted, Support::Date now)
+// `errors`: the data-error points of the sorted readings.
+std::optional<HistoryFinding> errorsWeekOverWeek(const std::vector<const Reading*>& sorted,
+                                                 const std::vector<Point>& errors, Support::Date now)
 {
     std::optional<HistoryFinding> finding;
     walkWeek(sorted, now, [&](std::size_t i) {
-        const std::vector<const Reading*> upTo(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-        const auto thisWeek = rise(upTo, Counter::dataErrors, sorted[i]->date);
+        // The points of the readings up to this one (all dated at or before
+        // it), then those of them a week older.
+        const auto upTo = std::upper_bound(errors.begin(), errors.end(), i,
+                                           [](std::size_t position, const Point& point) { return position < point.position; });
+        const std::span<const Point> mine(errors.begin(), upTo);
+        const auto thisWeek = riseOver(mine, sorted[i]->date);
         if (!thisWeek) return false;
-        const auto lastWeek = rise(upTo, Counter::dataErrors, sorted[i]->date - Seconds{weekSeconds});
+        const Support::Date weekEarlier = sorted[i]->date - Seconds{weekSeconds};
+        const auto weekOlder = std::upper_bound(mine.begin(), mine.end(), weekEarlier,
+                                                [](Support::Date date, const Point& point) { return date < point.date; });
+        const auto lastWeek = riseOver(std::span<const Point>(mine.begin(), weekOlder), weekEarlier);
         if (!lastWeek) return false;
         const bool held = !isNewest(i, sorted);
         const char* key =
@@ -122,34 +204,7 @@ std::optional<HistoryFinding> errorsWeekOverWeek(const std::vector<const Reading
 
 std::optional<Rise> rise(const std::vector<const Reading*>& sortedReadings, Counter counter, Support::Date end)
 {
-    struct Point {
-        Support::Date date;
-        std::uint64_t count;
-    };
-    std::vector<Point> points;
-    for (const Reading* reading : sortedReadings) {
-        const auto& count = counterOf(*reading, counter);
-        if (reading->date <= end && count) points.push_back({reading->date, *count});
-    }
-    if (points.empty()) return std::nullopt;
-    const Point& last = points.back();
-    const Support::Date weekBefore = end - Seconds{weekSeconds};
-    const Support::Date twoWeeksBefore = weekBefore - Seconds{weekSeconds};
-
-    const Point* baseline = nullptr;
-    for (std::size_t i = points.size(); i-- > 0;) {
-        if (points[i].date <= weekBefore) {
-            if (points[i].date >= twoWeeksBefore) baseline = &points[i];
-            break;
-        }
-    }
-    if (!baseline) {
-        const auto after = std::find_if(points.begin(), points.end(), [&](const Point& point) { return point.date > weekBefore; });
-        if (after != points.end()) baseline = &*after;
-    }
-    if (!baseline) return std::nullopt;
-    if (!(baseline->date < last.date && baseline->count < last.count)) return std::nullopt;
-    return Rise{baseline->count, last.count};
+    return riseOver(pointsOf(sortedReadings, counter, end), end);
 }
 
 Span span(double lowYears, double highYears)
@@ -208,22 +263,25 @@ std::string shortForecastMessage(bool held, const std::optional<DriveKit::LifeFo
                      "Under a month of rated life left at your pace."));
 }
 
-std::vector<HistoryFinding> evaluate(const std::vector<Reading>& readings, Support::Date now,
+std::vector<HistoryFinding> evaluate(std::span<const Reading* const> readings, Support::Date now,
                                      const std::optional<DriveKit::LifeForecast>& forecast, bool fromReadings)
 {
     const Support::Date cutoff = now - Seconds{lookBackSeconds};
     std::vector<const Reading*> sorted;
-    for (const auto& reading : readings) {
-        if (reading.date >= cutoff && reading.date <= now) sorted.push_back(&reading);
+    for (const Reading* reading : readings) {
+        if (reading->date >= cutoff && reading->date <= now) sorted.push_back(reading);
     }
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Reading* a, const Reading* b) { return a->date < b->date; });
+    // Stored readings come in date order already; only a list that is not is sorted.
+    const auto earlier = [](const Reading* a, const Reading* b) { return a->date < b->date; };
+    if (!std::is_sorted(sorted.begin(), sorted.end(), earlier)) std::stable_sort(sorted.begin(), sorted.end(), earlier);
     std::vector<HistoryFinding> findings;
     if (sorted.empty()) return findings;
 
-    if (const auto errors = rise(sorted, Counter::dataErrors, now)) {
+    const auto errors = pointsOf(sorted, Counter::dataErrors, now);
+    if (const auto rose = riseOver(errors, now)) {
         findings.push_back({HistoryFinding::Rule::errorsRising, std::nullopt,
                             formatted("Pelloran's readings show data errors rose over the last 7 days (%@ to %@).",
-                                      {historyCount(errors->then), historyCount(errors->now)}),
+                                      {historyCount(rose->then), historyCount(rose->now)}),
                             std::nullopt, false});
     }
     if (const auto entries = rise(sorted, Counter::errorLogEntries, now)) {
@@ -235,8 +293,17 @@ std::vector<HistoryFinding> evaluate(const std::vector<Reading>& readings, Suppo
     }
     if (auto finding = shortForecast(sorted, now, forecast, fromReadings)) findings.push_back(std::move(*finding));
     if (auto finding = spareDrop(sorted, now)) findings.push_back(std::move(*finding));
-    if (auto finding = errorsWeekOverWeek(sorted, now)) findings.push_back(std::move(*finding));
+    if (auto finding = errorsWeekOverWeek(sorted, errors, now)) findings.push_back(std::move(*finding));
     return findings;
+}
+
+std::vector<HistoryFinding> evaluate(const std::vector<Reading>& readings, Support::Date now,
+                                     const std::optional<DriveKit::LifeForecast>& forecast, bool fromReadings)
+{
+    std::vector<const Reading*> pointers;
+    pointers.reserve(readings.size());
+    for (const auto& reading : readings) pointers.push_back(&reading);
+    return evaluate(pointers, now, forecast, fromReadings);
 }
 
 } // namespace Pelloran::HistoryRules

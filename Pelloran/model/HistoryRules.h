@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ inline constexpr std::int64_t spareDropPoints = 10;
 // `forecast` words the short-forecast sentence; `fromReadings` says whether
 // the app made it from its own readings.
 std::vector<HistoryFinding> evaluate(const std::vector<Reading>& readings, Support::Date now,
+                                     const std::optional<DriveKit::LifeForecast>& forecast, bool fromReadings);
+// The same over readings held elsewhere (the drive store's list), without copying them.
+std::vector<HistoryFinding> evaluate(std::span<const Reading* const> readings, Support::Date now,
                                      const std::optional<DriveKit::LifeForecast>& forecast, bool fromReadings);
 
 enum class Counter { dataErrors, errorLogEntries };

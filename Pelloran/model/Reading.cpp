@@ -2,10 +2,7 @@
 
 #include "Platform/Paths.h"
 #include "Support/Hash.h"
-#include "Support/JsonReader.h"
 #include "Support/Numbers.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -14,12 +11,6 @@
 namespace Pelloran {
 
 namespace {
-
-template <class T>
-void putIfPresent(nlohmann::json& json, const char* key, const std::optional<T>& value)
-{
-    if (value) json[key] = *value;
-}
 
 // The disk a Linux computer runs from is read every hour even when it reports
 // no health data (a virtio disk): its readings carry the swap figures the
@@ -113,46 +104,6 @@ void Reading::deleteFile(const std::optional<std::filesystem::path>& path)
 {
     std::error_code ignored;
     std::filesystem::remove(path ? *path : fileURL(), ignored);
-}
-
-nlohmann::json Reading::toJson() const
-{
-    nlohmann::json json = nlohmann::json::object();
-    json["driveID"] = driveID;
-    json["date"] = Support::formatIsoDate(date);
-    json["tier"] = tier;
-    putIfPresent(json, "score", score);
-    putIfPresent(json, "lifeLeft", lifeLeft);
-    putIfPresent(json, "temperatureC", temperatureC);
-    putIfPresent(json, "writtenBytes", writtenBytes);
-    putIfPresent(json, "swapOutBytes", swapOutBytes);
-    if (bootDate) json["bootDate"] = Support::formatIsoDate(*bootDate);
-    putIfPresent(json, "spare", spare);
-    putIfPresent(json, "dataErrors", dataErrors);
-    putIfPresent(json, "errorLogEntries", errorLogEntries);
-    putIfPresent(json, "forecastYears", forecastYears);
-    return json;
-}
-
-Support::Result<Reading, std::string> Reading::fromJson(const nlohmann::json& json)
-{
-    Support::JsonReader reader(json, "reading");
-    Reading reading;
-    reading.driveID = reader.string("driveID");
-    reading.date = reader.date("date");
-    reading.tier = reader.string("tier");
-    reading.score = reader.optionalInt64("score");
-    reading.lifeLeft = reader.optionalInt64("lifeLeft");
-    reading.temperatureC = reader.optionalInt64("temperatureC");
-    reading.writtenBytes = reader.optionalUInt64("writtenBytes");
-    reading.swapOutBytes = reader.optionalUInt64("swapOutBytes");
-    reading.bootDate = reader.optionalDate("bootDate");
-    reading.spare = reader.optionalInt64("spare");
-    reading.dataErrors = reader.optionalUInt64("dataErrors");
-    reading.errorLogEntries = reader.optionalUInt64("errorLogEntries");
-    reading.forecastYears = reader.optionalNumber("forecastYears");
-    if (!reader.ok()) return Support::failure(reader.error());
-    return reading;
 }
 
 std::vector<Reading> readingsOfDrive(const std::vector<Reading>& readings, std::string_view driveID)

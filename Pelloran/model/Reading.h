@@ -5,8 +5,6 @@
 #include "Support/IsoDate.h"
 #include "Support/Result.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -19,7 +17,8 @@ namespace Pelloran {
 
 // One hourly reading of a drive's health, the unit of the app's history. The
 // readings of every drive share one list, oldest first, stored whole in
-// readings.json; a drive's readings are those whose `driveID` is its id.
+// readings.json (its JSON form: ReadingsFile); a drive's readings are those
+// whose `driveID` is its id.
 struct Reading {
     std::string driveID;                         // the summary's id
     Support::Date date{};                        // when the reading was taken
@@ -69,12 +68,6 @@ struct Reading {
     static std::filesystem::path fileURL();
     // Removes the file (readings.json when no path is given); errors are dropped.
     static void deleteFile(const std::optional<std::filesystem::path>& path = std::nullopt);
-
-    // {"driveID", "date", "tier", then each optional field only when present}.
-    nlohmann::json toJson() const;
-    // Strict: "driveID", "date" and "tier" are required; optional keys may be
-    // missing or null; unknown keys are ignored.
-    static Support::Result<Reading, std::string> fromJson(const nlohmann::json& json);
 
     bool operator==(const Reading&) const = default;
 };

@@ -570,13 +570,16 @@ std::string encode(const std::vector<Reading>& readings)
 Loaded load(const std::filesystem::path& path, Support::Date now)
 {
     Loaded loaded;
-    // O_NONBLOCK so a FIFO at the path cannot hold the open; only regular files are read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // O_NONBLOCK so a FIFO at the path cannot hold the open; only regular
+    // files are read. O_NOFOLLOW: a link in the file's place is not read
+    // through; it is moved aside like any file that cannot be read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     std::string problem;
     Decoded decoded;
     if (fd < 0) {
         if (errno == ENOENT) return loaded;
-        problem = std::string("cannot open the file: ") + std::strerror(errno);
+        problem = errno == ELOOP ? std::string("a symbolic link, not a file")
+                                 : std::string("cannot open the file: ") + std::strerror(errno);
     } else {
         struct stat info {};
         if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -584,7 +587,12 @@ Loaded load(const std::filesystem::path& path, Support::Date now)
         } else if (static_cast<std::uintmax_t>(info.st_size) > maxFileBytes) {
             problem = "the file is larger than " + std::to_string(maxFileBytes) + " bytes";
         } else {
-            decoded.readings.reserve(estimatedReadings(fd, maxFileBytes));
+            // Room for more than the file holds: the next round appends to
+            // this list, and a list made at its exact size would be moved
+            // whole, the old and the new copy side by side, to grow by one
+            // reading. Room never touched costs no memory.
+            const std::size_t estimate = estimatedReadings(fd, maxFileBytes);
+            decoded.readings.reserve(estimate + estimate / 8 + 256);
             auto bytes = std::make_unique<FileBytes>(fd, maxFileBytes);
             decoded = decodeWith(std::move(decoded), [&](ElementReader& reader) {
                 nlohmann::json::sax_parse(bytes->begin(), bytes->end(), &reader, nlohmann::json::input_format_t::json,
@@ -617,13 +625,10 @@ Loaded load(const std::filesystem::path& path, Support::Date now)
     return loaded;
 }
 
-Support::Result<void, Support::JsonFile::WriteFailure> save(const std::filesystem::path& path,
-                                                             const std::vector<Reading>& readings)
+bool write(Support::JsonFile::AtomicWriter& writer, const std::vector<Reading>& readings)
 {
     // Written a megabyte at a time: the file's text is never held whole.
     constexpr std::size_t part = 1024 * 1024;
-    auto writer = Support::JsonFile::AtomicWriter::open(path);
-    if (!writer.ok()) return Support::failure(writer.error());
     std::string text;
     text.reserve(part + 4096);
     text.push_back('[');
@@ -631,62 +636,23 @@ Support::Result<void, Support::JsonFile::WriteFailure> save(const std::filesyste
         if (i > 0) text.push_back(',');
         appendReading(text, readings[i]);
         if (text.size() >= part) {
-            if (!writer->append(text)) break;
+            if (!writer.append(text)) return false;
             text.clear();
         }
     }
     text.push_back(']');
-    writer->append(text);
+    return writer.append(text);
+}
+
+Support::Result<void, Support::JsonFile::WriteFailure> save(const std::filesystem::path& path,
+                                                             const std::vector<Reading>& readings)
+{
+    auto writer = Support::JsonFile::AtomicWriter::open(path);
+    if (!writer.ok()) return Support::failure(writer.error());
+    (void)write(*writer, readings); // a failed part is reported by the commit
     return writer->commit();
 }
 
 } // namespace ReadingsFile
-
-ReadingHistory::ReadingHistory(std::filesystem::path file) : file_(std::move(file)) {}
-
-void ReadingHistory::load(Support::Date now)
-{
-    auto loaded = ReadingsFile::load(file_, now);
-    readings_ = std::move(loaded.readings);
-    if (loaded.state == Support::JsonFile::LoadState::setAside) {
-        setAsideFirst_.reset();
-        if (!loaded.safeToWrite()) setAsideFirst_ = loaded.problem;
-    } else if (loaded.skipped > 0) {
-        setAsideFirst_ = loaded.problem;
-    } else {
-        setAsideFirst_.reset();
-    }
-}
-
-void ReadingHistory::save(Support::Date now)
-{
-    if (setAsideFirst_) {
-        std::error_code error;
-        if (std::filesystem::exists(file_, error)) {
-            if (Support::JsonFile::setAside(file_, *setAsideFirst_, now).empty()) return; // try again next round
-        }
-        setAsideFirst_.reset();
-    }
-    // A write that fails is tried again at the next change; the list stays in memory.
-    (void)ReadingsFile::save(file_, readings_);
-}
-
-bool ReadingHistory::record(const std::vector<DriveSummary>& drives, std::int64_t keepDays,
-                            const std::optional<SystemStats>& system, Support::Date now)
-{
-    if (readings_.empty()) load(now);
-    auto round = Reading::hourlyRound(drives, std::move(readings_), keepDays, system, now);
-    readings_ = std::move(round.readings);
-    if (round.added == 0 && round.removed == 0) return false;
-    save(now);
-    return true;
-}
-
-void ReadingHistory::deleteAll()
-{
-    readings_.clear();
-    setAsideFirst_.reset();
-    Reading::deleteFile(file_);
-}
 
 } // namespace Pelloran

@@ -51,7 +51,7 @@ struct Loaded {
 };
 
 // Reads the file. A file that cannot be read to its end (unreadable, not a
-// list, broken JSON, too large) is moved aside as
+// list, broken JSON, too large, a symbolic link) is moved aside as
 // "readings.json.unreadable-<date>", keeping what could be read before the
 // damage; a file with skipped elements is left in place for the caller.
 Loaded load(const std::filesystem::path& path, Support::Date now);
@@ -60,35 +60,10 @@ Loaded load(const std::filesystem::path& path, Support::Date now);
 Support::Result<void, Support::JsonFile::WriteFailure> save(const std::filesystem::path& path,
                                                              const std::vector<Reading>& readings);
 
+// The file's text for the readings, into a writer a part at a time; false
+// when a part could not be written (the writer's commit says why).
+bool write(Support::JsonFile::AtomicWriter& writer, const std::vector<Reading>& readings);
+
 } // namespace ReadingsFile
-
-// The stored history as the drive store keeps it: the list in memory and
-// readings.json behind it. Loads at the first round (and again whenever the
-// list is empty, so a file that becomes readable is picked up), appends and
-// prunes on every round, and writes the file only when the list changed.
-// What the file held is never lost: a file that could not be read is moved
-// aside before anything is written in its place, and so is a file whose
-// skipped elements the new file would drop.
-class ReadingHistory {
-public:
-    explicit ReadingHistory(std::filesystem::path file);
-
-    const std::vector<Reading>& readings() const { return readings_; }
-
-    // One round: see Reading::appendHourly. True when the list changed.
-    bool record(const std::vector<DriveSummary>& drives, std::int64_t keepDays,
-                const std::optional<SystemStats>& system, Support::Date now);
-
-    // "Delete all": empties the list and removes the file.
-    void deleteAll();
-
-private:
-    void load(Support::Date now);
-    void save(Support::Date now);
-
-    std::filesystem::path file_;
-    std::vector<Reading> readings_;
-    std::optional<std::string> setAsideFirst_; // the file in place must be moved aside before writing
-};
 
 } // namespace Pelloran

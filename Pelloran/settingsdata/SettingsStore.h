@@ -28,7 +28,8 @@ public:
     virtual std::filesystem::path readingsFile() const = 0;
     virtual std::vector<std::filesystem::path> writesFiles() const = 0;
     // Forget the readings, or the writes history, held in memory (called
-    // only once their files are gone).
+    // only once their files are gone). The readings are emptied through the
+    // one list the application keeps, so no copy of them is written back.
     virtual void clearReadings() = 0;
     virtual void clearWritesHistory() = 0;
 

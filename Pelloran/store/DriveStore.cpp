@@ -69,19 +69,22 @@ DriveStore::DriveStore(Environment environment, bool live) : env_(std::move(envi
             usbApprovals_.approved.insert(saved->begin(), saved->end());
         }
     }
-    if (!env_.readingsFile.empty()) readingHistory_ = std::make_unique<ReadingHistory>(env_.readingsFile);
+    readingHistory_ = std::make_unique<ReadingHistory>(env_.readingsFile);
     if (!live || !env_.readDrives || !env_.background || !env_.queue) return;
 
     // The first read runs away from the store's thread, so a drive that does
     // not answer never holds up the start; the store is empty until it lands.
+    // readings.json is read there too.
     firstReadPending_ = true;
     std::weak_ptr<Alive> alive = alive_;
     auto read = env_.readDrives;
+    auto loadReadings = readingsLoader();
     auto* queue = env_.queue;
-    env_.background->run([this, alive, read, queue] {
+    env_.background->run([this, alive, read, loadReadings, queue] {
         DriveReading reading = read(USBReports{}, true);
-        queue->post([this, alive, reading = std::move(reading)]() mutable {
-            if (alive.lock()) landFirstRead(std::move(reading));
+        ReadingsLoad load = loadReadings ? loadReadings() : ReadingsLoad{};
+        queue->post([this, alive, reading = std::move(reading), load = std::move(load)]() mutable {
+            if (alive.lock()) landFirstRead(std::move(reading), std::move(load));
         });
     });
 }
@@ -96,7 +99,7 @@ DriveStore::~DriveStore()
     }
 }
 
-void DriveStore::landFirstRead(DriveReading reading)
+void DriveStore::landFirstRead(DriveReading reading, ReadingsLoad load)
 {
     firstReadPending_ = false;
     // A refresh that was applied first saw newer facts: keep them.
@@ -116,7 +119,7 @@ void DriveStore::landFirstRead(DriveReading reading)
 
     assign(lastRefresh_, std::optional<Support::Date>(now), Field::lastRefresh);
     updateSystemStats();
-    loadReadingsIfEmpty(now);
+    loadReadingsIfEmpty(now, std::move(load));
     setAllDrives(decorate(allDrives_));
     recordReadings(now);
 
@@ -216,7 +219,18 @@ void DriveStore::setUSBReports(USBReports reports)
     usbReports_ = std::move(reports);
     changed(Field::usbReports);
 }
-void DriveStore::setReadings(std::vector<Reading> readings) { assign(readings_, std::move(readings), Field::readings); }
+void DriveStore::setReadings(std::vector<Reading> readings)
+{
+    if (readings == readingHistory_->readings()) return;
+    readingHistory_->replace(std::move(readings));
+    changed(Field::readings);
+}
+void DriveStore::deleteAllReadings()
+{
+    const bool had = !readingHistory_->readings().empty();
+    readingHistory_->deleteAll();
+    if (had) changed(Field::readings);
+}
 void DriveStore::setSpeedData(std::map<std::string, Speed> speeds, std::map<std::string, std::vector<Speed>> history,
                               std::map<std::string, Speed> peaks)
 {
@@ -265,7 +279,7 @@ std::vector<DriveSummary> DriveStore::drives() const
     return visible;
 }
 
-std::vector<Reading> DriveStore::readings(const std::string& driveID) const { return readingsOfDrive(readings_, driveID); }
+std::vector<Reading> DriveStore::readings(const std::string& driveID) const { return readingsOfDrive(readings(), driveID); }
 
 std::optional<DriveSummary> DriveStore::selectedDrive() const
 {
@@ -310,7 +324,7 @@ std::optional<std::int64_t> DriveStore::recentReadings(const DriveSummary& drive
 {
     const Support::Date cutOff = env_.clock->now() - std::chrono::seconds(2'592'000);
     std::optional<std::int64_t> hottest = drive.temperatureC;
-    for (const auto& reading : readings_) {
+    for (const auto& reading : readings()) {
         if (reading.driveID != drive.id || reading.date < cutOff || !reading.temperatureC) continue;
         if (!hottest || *reading.temperatureC > *hottest) hottest = reading.temperatureC;
     }
@@ -384,12 +398,14 @@ void DriveStore::refresh(std::function<void()> done)
 
     std::weak_ptr<Alive> alive = alive_;
     auto read = env_.readDrives;
+    auto loadReadings = readingsLoader();
     auto* queue = env_.queue;
     env_.background->run([=, this, done = std::move(done)]() mutable {
         DriveReading reading = read(copied, true);
-        queue->post([=, this, reading = std::move(reading), done = std::move(done)]() mutable {
+        ReadingsLoad load = loadReadings ? loadReadings() : ReadingsLoad{};
+        queue->post([=, this, reading = std::move(reading), load = std::move(load), done = std::move(done)]() mutable {
             if (!alive.lock()) return;
-            apply(number, readStarted, startedUptime, std::move(copied), std::move(reading));
+            apply(number, readStarted, startedUptime, std::move(copied), std::move(reading), std::move(load));
             if (done) done();
         });
     });
@@ -418,26 +434,83 @@ std::vector<std::string> DriveStore::mountChanges(const std::vector<DriveSummary
     return lines;
 }
 
-void DriveStore::loadReadingsIfEmpty(Support::Date now)
+// A large history takes a while to read: a read that starts while the list
+// is empty reads the file on its background work too.
+std::function<DriveStore::ReadingsLoad()> DriveStore::readingsLoader() const
 {
-    if (!readingHistory_ || !readings_.empty()) return;
-    // An empty round loads the file (moving an unreadable one aside) and adds nothing.
-    const std::int64_t keepDays = env_.prefs ? env_.prefs->keepDaysInUse() : 1;
-    readingHistory_->record({}, keepDays, std::nullopt, now);
-    setReadings(readingHistory_->readings());
+    if (!readingHistory_->needsLoad()) return {};
+    return [file = readingHistory_->file(), ticket = readingHistory_->loadTicket(), now = env_.clock->now()] {
+        ReadingsLoad load{ReadingsFile::load(file, now), ticket, {}};
+        load.rows = rowsOfEachDrive(load.loaded->readings);
+        return load;
+    };
+}
+
+void DriveStore::tellIfReadingsChanged(std::uint64_t versionBefore)
+{
+    if (readingHistory_->version() != versionBefore) changed(Field::readings);
+}
+
+void DriveStore::loadReadingsIfEmpty(Support::Date now, ReadingsLoad load)
+{
+    const auto before = readingHistory_->version();
+    if (load.loaded) {
+        const Reading* loadedList = load.loaded->readings.data();
+        const bool adopted = readingHistory_->adopt(std::move(*load.loaded), load.ticket);
+        // The rows found with the load point into the list, unless it was not taken.
+        if (adopted && !readings().empty() && readings().data() == loadedList) {
+            rowsCache_ = {readingHistory_->version(), std::move(load.rows)};
+        }
+    }
+    // Still empty (the read started with readings in memory, or "Delete all"
+    // came since its load): read the file here, which is then small or gone.
+    readingHistory_->load(now);
+    tellIfReadingsChanged(before);
 }
 
 void DriveStore::recordReadings(Support::Date now)
 {
-    if (!readingHistory_) return;
+    // The list stays as it is while readings.json is written from it; the
+    // round follows as soon as the write is done.
+    if (readingHistory_->isSaving()) {
+        roundAfterSave_ = true;
+        return;
+    }
     // A keep-days of 0 or less never empties the history: at least one day is kept.
     const std::int64_t keepDays = env_.prefs ? env_.prefs->keepDaysInUse() : 1;
-    readingHistory_->record(allDrives_, keepDays, system_, now);
-    setReadings(readingHistory_->readings());
+    const auto before = readingHistory_->version();
+    const bool changedList = readingHistory_->appendHourly(allDrives_, keepDays, system_, now);
+    tellIfReadingsChanged(before);
+    if (changedList) saveReadings(now);
+}
+
+// readings.json is written on background work: the whole history is
+// re-encoded and flushed to disk, which would hold up the window.
+void DriveStore::saveReadings(Support::Date now)
+{
+    auto save = readingHistory_->beginSave(now);
+    if (!save) return;
+    if (!env_.background || !env_.queue) {
+        (*save)();
+        readingHistory_->finishSave();
+        return;
+    }
+    std::weak_ptr<Alive> alive = alive_;
+    auto* queue = env_.queue;
+    env_.background->run([this, alive, queue, save = std::move(*save)] {
+        save();
+        queue->post([this, alive] {
+            if (!alive.lock()) return;
+            readingHistory_->finishSave();
+            if (!roundAfterSave_) return;
+            roundAfterSave_ = false;
+            recordReadings(env_.clock->now());
+        });
+    });
 }
 
 void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::Duration startedUptime,
-                       USBReports copiedReports, DriveReading reading)
+                       USBReports copiedReports, DriveReading reading, ReadingsLoad load)
 {
     (void)copiedReports;
     const double elapsed = env_.clock->secondsSince(startedUptime);
@@ -450,7 +523,7 @@ void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::
     if (!shown) return;
 
     const Support::Date now = env_.clock->now();
-    loadReadingsIfEmpty(now);
+    loadReadingsIfEmpty(now, std::move(load));
     std::vector<DriveSummary> list = decorate(reading.summaries);
 
     // Drives away for a USB hand-over stay listed at their old place.
@@ -542,8 +615,8 @@ void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::
     recordReadings(now);
     publishSharedState();
 
-    // The selection settles last. The rule: only a visible drive is
-    // chosen as the fallback, as everywhere else a selection is made.
+    // The selection settles last: only a visible drive is chosen as the
+    // fallback, as everywhere else a selection is made.
     const bool selectedListed =
         selectedID_ && std::any_of(list.begin(), list.end(), [&](const DriveSummary& d) { return d.id == *selectedID_; });
     if (!selectedListed) {
@@ -561,13 +634,36 @@ void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::
 
 // ---- Publishing.
 
+// The files are written on background work: each is flushed to disk, which
+// can hold up the window for tens of milliseconds on a busy disk. Writes go
+// one at a time, and one that a newer publication has overtaken is skipped.
+// The widgets reload once the files they read are in place.
 void DriveStore::publishSharedState()
 {
     const Support::Date now = env_.clock->now();
-    const auto published = SharedFiles::publish(allDrives_, hiddenList(env_.prefs), now);
     const bool reload = widgetGate_.shouldReload(drives(), now);
     changed(Field::widgetGate);
-    if ((published.hiddenWritten || reload) && env_.reloadWidgetTimelines) env_.reloadWidgetTimelines();
+    auto publish = [publisher = publisher_, number = ++publisher_->latest, drives = allDrives_,
+                    hidden = hiddenList(env_.prefs), now] {
+        std::lock_guard lock(publisher->mutex);
+        if (publisher->latest != number) return std::optional<bool>();
+        return std::optional<bool>(SharedFiles::publish(drives, hidden, now).hiddenWritten);
+    };
+    const auto reloadAfter = [this, reload](std::optional<bool> hiddenWritten) {
+        if ((reload || hiddenWritten.value_or(false)) && env_.reloadWidgetTimelines) env_.reloadWidgetTimelines();
+    };
+    if (!env_.background || !env_.queue) {
+        reloadAfter(publish());
+        return;
+    }
+    std::weak_ptr<Alive> alive = alive_;
+    auto* queue = env_.queue;
+    env_.background->run([alive, queue, publish = std::move(publish), reloadAfter] {
+        const auto hiddenWritten = publish();
+        queue->post([alive, hiddenWritten, reloadAfter] {
+            if (alive.lock()) reloadAfter(hiddenWritten);
+        });
+    });
 }
 
 // ---- Start and loops.
@@ -637,7 +733,12 @@ void DriveStore::runDemoArrival()
 
 void DriveStore::clearSharedStateAndReloadWidgets(bool restarting)
 {
-    if (!restarting) SharedFiles::removeSnapshot();
+    if (!restarting) {
+        // After a write under way, and before any that has not started.
+        ++publisher_->latest;
+        std::lock_guard lock(publisher_->mutex);
+        SharedFiles::removeSnapshot();
+    }
     if (env_.saveWrites) env_.saveWrites();
     if (env_.reloadWidgetTimelines) env_.reloadWidgetTimelines();
 }

@@ -4,6 +4,7 @@
 #include "Pelloran/model/DriveSummary.h"
 #include "Pelloran/model/HistoryApplication.h"
 #include "Pelloran/model/Reading.h"
+#include "Pelloran/model/ReadingHistory.h"
 #include "Pelloran/model/ReadingsFile.h"
 #include "Pelloran/model/SystemStats.h"
 #include "Pelloran/shell/LaunchFacts.h"
@@ -13,14 +14,17 @@
 #include "Pelloran/store/WidgetReloadGate.h"
 #include "Support/Clock.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Platform {
@@ -106,7 +110,7 @@ public:
         std::shared_ptr<const Platform::SystemInfo> systemInfo;
         std::shared_ptr<const Platform::BlockStatistics> blockStatistics;
         std::shared_ptr<Platform::DiskArb> diskArb; // none: no disk watching
-        std::filesystem::path readingsFile;         // readings.json
+        std::filesystem::path readingsFile;         // readings.json (empty: the readings are kept in memory only)
         std::function<void()> reloadWidgetTimelines;
         // Live speeds are sampled only while a window is visible and not covered.
         std::function<bool()> windowVisible;
@@ -160,7 +164,8 @@ public:
     const std::map<std::string, Speed>& peaks() const { return peaks_; }
     const std::optional<Support::Date>& lastRefresh() const { return lastRefresh_; }
     const SystemStats& system() const { return system_; }
-    const std::vector<Reading>& readings() const { return readings_; }
+    // The one list of readings (the reading history's).
+    const std::vector<Reading>& readings() const { return readingHistory_->readings(); }
     const std::optional<std::string>& selectedID() const { return selectedID_; }
     const std::optional<StoreArrival>& arrival() const { return arrival_; }
     std::int64_t aboutRequests() const { return aboutRequests_; }
@@ -202,7 +207,11 @@ public:
     void setCancelledUSBReads(std::map<std::string, USBStep> steps);
     void setUSBScans(std::map<std::string, DriveKit::SurfaceScan::Result> scans);
     void setUSBReports(USBReports reports);
+    // The list becomes `readings` (readings.json is written at the next change).
     void setReadings(std::vector<Reading> readings);
+    // "Delete all": empties the list and removes readings.json; the next
+    // refresh starts a new history.
+    void deleteAllReadings();
     void setSpeedData(std::map<std::string, Speed> speeds, std::map<std::string, std::vector<Speed>> history,
                       std::map<std::string, Speed> peaks);
     // The counters the main window watches: each call tells observers.
@@ -273,11 +282,23 @@ private:
     template <typename T>
     void assign(T& field, T value, Field which);
     void changed(Field which);
-    void landFirstRead(DriveReading reading);
+    // The stored readings of each drive, pointing into the list.
+    using StoredRows = std::unordered_map<std::string, std::vector<const Reading*>>;
+    // readings.json read on background work when the list is empty as a read starts.
+    struct ReadingsLoad {
+        std::optional<ReadingsFile::Loaded> loaded;
+        std::uint64_t ticket = 0;
+        // The loaded readings of each drive: moving the list keeps them where they are.
+        StoredRows rows;
+    };
+    std::function<ReadingsLoad()> readingsLoader() const;
+    void landFirstRead(DriveReading reading, ReadingsLoad load);
     void apply(std::int64_t number, Support::Date readStarted, Support::Duration startedUptime, USBReports copiedReports,
-               DriveReading reading);
+               DriveReading reading, ReadingsLoad load);
     void recordReadings(Support::Date now);
-    void loadReadingsIfEmpty(Support::Date now);
+    void loadReadingsIfEmpty(Support::Date now, ReadingsLoad load);
+    void saveReadings(Support::Date now);
+    void tellIfReadingsChanged(std::uint64_t versionBefore);
     void finishRefresh(bool applied);
     void runPoller();
     void runSystemTicker();
@@ -299,7 +320,6 @@ private:
     std::map<std::string, Speed> peaks_;
     std::optional<Support::Date> lastRefresh_;
     SystemStats system_;
-    std::vector<Reading> readings_;
     std::optional<std::string> selectedID_;
     std::optional<StoreArrival> arrival_;
     std::int64_t aboutRequests_ = 0;
@@ -329,11 +349,26 @@ private:
     bool persistsApprovals_ = true;
     std::map<std::string, EjectState> ejectStates_;
     WidgetReloadGate widgetGate_;
+    // The shared files' writes, one at a time; only the latest publication is written.
+    struct Publisher {
+        std::mutex mutex;
+        std::atomic<std::uint64_t> latest{0};
+    };
+    std::shared_ptr<Publisher> publisher_ = std::make_shared<Publisher>();
     std::uint64_t pendingGeneration_ = 0;
     std::optional<Support::Scheduler::TaskId> pendingTask_;
     std::int64_t sampleCount_ = 0;
 
     std::unique_ptr<ReadingHistory> readingHistory_;
+    bool roundAfterSave_ = false; // a round came while readings.json was being written
+    // The decoration's rows of each drive, for one version of the readings.
+    struct RowsCache {
+        std::uint64_t version = ~std::uint64_t{0};
+        StoredRows rows;
+    };
+    mutable RowsCache rowsCache_;
+    static StoredRows rowsOfEachDrive(const std::vector<Reading>& readings);
+    const StoredRows& storedRows(const std::vector<DriveSummary>& read) const;
     bool firstReadPending_ = false;
     std::vector<std::function<void()>> refreshWaiters_;
 };

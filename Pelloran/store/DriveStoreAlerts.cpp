@@ -6,6 +6,10 @@
 #include "Platform/defaults/UserDefaults.h"
 
 #include <chrono>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
 
 namespace Pelloran {
 
@@ -71,13 +75,19 @@ void DriveStore::postAlerts(const std::vector<DriveSummary>& drives)
     }
 
     pruneAlertMemory(drives);
-    // The memory is pruned of drives gone longer than the history is kept.
+    // The memory is pruned of drives gone longer than the history is kept:
+    // a drive not listed stays while a reading of it does. The readings are
+    // looked through only for the few drives not listed, and only until
+    // each is found.
+    std::set<std::string_view> gone;
+    for (const auto& [id, word] : lastTiers) gone.insert(id);
+    for (const auto& drive : drives) gone.erase(drive.id);
+    for (auto reading = readings().rbegin(); reading != readings().rend() && !gone.empty(); ++reading) {
+        gone.erase(reading->driveID);
+    }
     std::map<std::string, std::string> kept;
-    std::set<std::string> seen;
-    for (const auto& drive : drives) seen.insert(drive.id);
-    for (const auto& reading : readings_) seen.insert(reading.driveID);
     for (auto& [id, word] : lastTiers) {
-        if (seen.count(id) > 0) kept.emplace(id, std::move(word));
+        if (gone.count(id) == 0) kept.emplace(id, std::move(word));
     }
     env_.defaults->set(lastTiersKey, nlohmann::json(kept));
 }

@@ -36,6 +36,13 @@ public:
                                                                  std::span<std::uint8_t> dataIn,
                                                                  double timeoutSeconds) = 0;
 
+    // Memory of the device's own, `bytes` long, lent for the next read's
+    // `dataIn`: a device that reads into memory of its own (to bound a read
+    // by its time-out) puts the data straight there instead of copying them.
+    // It stays the device's: ask again for every read. Empty (the default):
+    // the caller reads into memory of its own.
+    virtual std::span<std::uint8_t> readMemory(std::size_t) { return {}; }
+
     // True once the disk can take no further command until it is reset or
     // plugged in again. Disks that do not track this answer false.
     virtual bool stoppedAnswering() const { return false; }

@@ -1,5 +1,7 @@
 #include "Platform/blockdevice/DeadlineReader.h"
 
+#include "Platform/memory/AlignedBuffer.h"
+
 #include <liburing.h>
 #include <unistd.h>
 
@@ -7,8 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -16,39 +19,10 @@
 
 namespace Platform {
 
-// Memory the reader reads into: aligned, and kept for the next read once a read is done with it.
-struct DeadlineReader::ReadMemory {
-    struct Free {
-        void operator()(std::uint8_t* memory) const { std::free(memory); }
-    };
-    std::unique_ptr<std::uint8_t, Free> bytes;
-    std::size_t capacity = 0;
-
-    // At least `length` bytes: `spare` when it is large enough, else new memory (none when there is no memory).
-    static ReadMemory atLeast(std::size_t length, std::size_t alignment, ReadMemory& spare)
-    {
-        if (spare.bytes && spare.capacity >= length) {
-            ReadMemory taken = std::move(spare);
-            spare = {};
-            return taken;
-        }
-        ReadMemory memory;
-        const std::size_t rounded = (length + alignment - 1) / alignment * alignment;
-        memory.bytes.reset(static_cast<std::uint8_t*>(std::aligned_alloc(alignment, rounded)));
-        if (memory.bytes) memory.capacity = rounded;
-        return memory;
-    }
-
-    // Keeps the larger of the two in `spare`.
-    static void keep(ReadMemory memory, ReadMemory& spare)
-    {
-        if (memory.bytes && (!spare.bytes || memory.capacity > spare.capacity)) spare = std::move(memory);
-    }
-};
-
 namespace {
 
 using Kind = DeadlineReader::Failure::Kind;
+using Memory = std::unique_ptr<AlignedBuffer>;
 
 Support::Unexpected<DeadlineReader::Failure> readFailure(Kind kind, int error = 0)
 {
@@ -57,12 +31,43 @@ Support::Unexpected<DeadlineReader::Failure> readFailure(Kind kind, int error = 
 
 std::size_t usableAlignment(std::size_t alignment) { return std::max<std::size_t>(alignment, alignof(std::max_align_t)); }
 
+std::size_t capacityOf(const Memory& memory) { return memory ? memory->count() : 0; }
+std::uint8_t* bytesOf(const Memory& memory) { return reinterpret_cast<std::uint8_t*>(memory->pointer()); }
+
+// Whether the range lies inside the memory.
+bool holds(const Memory& memory, std::span<const std::uint8_t> range)
+{
+    if (!memory || range.empty()) return false;
+    const auto start = reinterpret_cast<std::uintptr_t>(memory->pointer());
+    const auto from = reinterpret_cast<std::uintptr_t>(range.data());
+    return from >= start && from - start <= memory->count() && range.size() <= memory->count() - (from - start);
+}
+
+// Memory for reads of up to `bytes`: whole huge pages where the system offers
+// them, so a read of up to a huge page lies in one.
+Memory newMemory(std::size_t bytes, std::size_t alignment)
+{
+    std::size_t count = bytes;
+    const std::size_t huge = AlignedBuffer::hugePageBytes();
+    if (huge >= alignment && bytes <= std::numeric_limits<std::size_t>::max() - huge) {
+        count = (bytes + huge - 1) / huge * huge;
+    }
+    return AlignedBuffer::make(count, alignment);
+}
+
+// Keeps the larger of the two in `spare`.
+void keep(Memory memory, Memory& spare)
+{
+    if (memory && capacityOf(memory) > capacityOf(spare)) spare = std::move(memory);
+}
+
 } // namespace
 
 // ---- The thread engine.
 
 struct DeadlineReader::Request {
-    ReadMemory memory;
+    Memory memory;                 // the memory read into, the read's own while it is out
+    std::uint8_t* target = nullptr; // where in it the read starts
     std::size_t length = 0;
     std::uint64_t offset = 0;
     // Set by the caller when it stopped waiting; read by the thread between reads.
@@ -76,16 +81,15 @@ struct DeadlineReader::Request {
 // What the caller and the reader's thread share; the thread keeps it alive
 // while a read is out, after the reader itself is gone.
 struct DeadlineReader::Shared {
-    Shared(ReadAt read, std::size_t memoryAlignment) : readAt(std::move(read)), alignment(memoryAlignment) {}
+    explicit Shared(ReadAt read) : readAt(std::move(read)) {}
 
     const ReadAt readAt;
-    const std::size_t alignment;
 
     std::mutex mutex; // guards everything below and the requests' results
     std::condition_variable changed;
     std::shared_ptr<Request> waiting; // given, not yet taken by the thread
     std::shared_ptr<Request> running; // taken by the thread, not yet back
-    ReadMemory spare;                 // memory of a finished read, for the next one
+    Memory spare;                     // memory of a read that came back late, for the next one
     bool closing = false;
 
     static void work(const std::shared_ptr<Shared>& shared);
@@ -109,8 +113,7 @@ void DeadlineReader::Shared::work(const std::shared_ptr<Shared>& shared)
         std::size_t done = 0;
         int error = 0;
         while (done < request->length && !request->abandoned) {
-            const std::int64_t got =
-                shared->readAt(request->memory.bytes.get() + done, request->length - done, request->offset + done);
+            const std::int64_t got = shared->readAt(request->target + done, request->length - done, request->offset + done);
             if (got < 0) {
                 if (got == -EINTR) continue;
                 error = static_cast<int>(-got);
@@ -126,7 +129,7 @@ void DeadlineReader::Shared::work(const std::shared_ptr<Shared>& shared)
         request->error = error;
         shared->running.reset();
         // Nobody waits for an abandoned read: its memory is free again.
-        if (request->abandoned) ReadMemory::keep(std::move(request->memory), shared->spare);
+        if (request->abandoned) keep(std::move(request->memory), shared->spare);
         shared->changed.notify_all();
         if (shared->closing) return;
     }
@@ -137,19 +140,17 @@ void DeadlineReader::Shared::work(const std::shared_ptr<Shared>& shared)
 struct DeadlineReader::Ring {
     io_uring ring{};
     std::shared_ptr<const int> descriptor;
-    std::size_t alignment = 0;
-    std::unordered_map<std::uint64_t, ReadMemory> abandoned; // reads that timed out, by their user data
-    ReadMemory spare;
+    std::unordered_map<std::uint64_t, Memory> abandoned; // reads that timed out, by their user data
+    Memory spare;                                         // memory of a read that came back late
     std::uint64_t nextRead = 1;
     bool isSetUp = false;
 
-    static std::unique_ptr<Ring> open(std::shared_ptr<const int> descriptor, std::size_t alignment)
+    static std::unique_ptr<Ring> open(std::shared_ptr<const int> descriptor)
     {
         auto ring = std::make_unique<Ring>();
         if (io_uring_queue_init(4, &ring->ring, 0) < 0) return nullptr;
         ring->isSetUp = true;
         ring->descriptor = std::move(descriptor);
-        ring->alignment = alignment;
         return ring;
     }
 
@@ -167,7 +168,7 @@ struct DeadlineReader::Ring {
     void settle(io_uring_cqe* cqe)
     {
         if (const auto entry = abandoned.find(cqe->user_data); entry != abandoned.end()) {
-            ReadMemory::keep(std::move(entry->second), spare);
+            keep(std::move(entry->second), spare);
             abandoned.erase(entry);
         }
         io_uring_cqe_seen(&ring, cqe);
@@ -197,8 +198,10 @@ struct DeadlineReader::Ring {
         }
     }
 
-    Support::Result<std::size_t, Failure> read(std::span<std::uint8_t> into, std::uint64_t offset,
-                                               std::chrono::steady_clock::time_point deadline)
+    // Reads `length` bytes into `target`, which lies in `memory`; a read that
+    // does not come back in time takes the memory with it.
+    Support::Result<std::size_t, Failure> read(std::uint8_t* target, std::size_t length, std::uint64_t offset,
+                                               std::chrono::steady_clock::time_point deadline, Memory& memory)
     {
         // One read out at a time: an earlier one that timed out comes back first.
         io_uring_cqe* cqe = nullptr;
@@ -208,25 +211,17 @@ struct DeadlineReader::Ring {
             if (waited < 0) return readFailure(Kind::failed, -waited);
             settle(cqe);
         }
-        ReadMemory memory = ReadMemory::atLeast(into.size(), alignment, spare);
-        if (!memory.bytes) return readFailure(Kind::noMemory, ENOMEM);
 
         std::size_t done = 0;
-        while (done < into.size()) {
+        while (done < length) {
             io_uring_sqe* sqe = io_uring_get_sqe(&ring);
-            if (!sqe) {
-                ReadMemory::keep(std::move(memory), spare);
-                return readFailure(Kind::failed, EBUSY);
-            }
+            if (!sqe) return readFailure(Kind::failed, EBUSY);
             const std::uint64_t id = nextRead++;
             // A ring read takes at most 2^32 − 1 bytes; a longer range goes in pieces.
-            const auto piece = static_cast<unsigned>(std::min<std::size_t>(into.size() - done, std::size_t{1} << 30));
-            io_uring_prep_read(sqe, *descriptor, memory.bytes.get() + done, piece, offset + done);
+            const auto piece = static_cast<unsigned>(std::min<std::size_t>(length - done, std::size_t{1} << 30));
+            io_uring_prep_read(sqe, *descriptor, target + done, piece, offset + done);
             io_uring_sqe_set_data64(sqe, id);
-            if (const int submitted = io_uring_submit(&ring); submitted < 0) {
-                ReadMemory::keep(std::move(memory), spare);
-                return readFailure(Kind::failed, -submitted);
-            }
+            if (const int submitted = io_uring_submit(&ring); submitted < 0) return readFailure(Kind::failed, -submitted);
             int result = 0;
             for (;;) {
                 const int waited = next(&cqe, deadline);
@@ -244,16 +239,11 @@ struct DeadlineReader::Ring {
                 settle(cqe);
             }
             if (result == -EINTR || result == -EAGAIN) continue;
-            if (result <= 0) {
-                ReadMemory::keep(std::move(memory), spare);
-                if (result == 0) return readFailure(Kind::endedEarly);
-                return readFailure(Kind::failed, -result);
-            }
+            if (result == 0) return readFailure(Kind::endedEarly);
+            if (result < 0) return readFailure(Kind::failed, -result);
             done += static_cast<std::size_t>(result);
         }
-        std::memcpy(into.data(), memory.bytes.get(), into.size());
-        ReadMemory::keep(std::move(memory), spare);
-        return into.size();
+        return length;
     }
 };
 
@@ -261,22 +251,22 @@ struct DeadlineReader::Ring {
 
 DeadlineReader::DeadlineReader(std::shared_ptr<const int> descriptor, std::size_t alignment,
                                std::optional<Engine> engine)
+    : alignment_(usableAlignment(alignment))
 {
-    if (engine.value_or(Engine::ring) == Engine::ring) ring_ = Ring::open(descriptor, usableAlignment(alignment));
+    if (engine.value_or(Engine::ring) == Engine::ring) ring_ = Ring::open(descriptor);
     if (ring_) return;
     threaded_ = std::make_unique<Threaded>();
     threaded_->shared = std::make_shared<Shared>(
         [descriptor](std::uint8_t* into, std::size_t bytes, std::uint64_t offset) -> std::int64_t {
             const auto got = ::pread(*descriptor, into, bytes, static_cast<off_t>(offset));
             return got < 0 ? -std::int64_t{errno} : std::int64_t{got};
-        },
-        usableAlignment(alignment));
+        });
 }
 
 DeadlineReader::DeadlineReader(ReadAt readAt, std::size_t alignment)
-    : threaded_(std::make_unique<Threaded>())
+    : alignment_(usableAlignment(alignment)), threaded_(std::make_unique<Threaded>())
 {
-    threaded_->shared = std::make_shared<Shared>(std::move(readAt), usableAlignment(alignment));
+    threaded_->shared = std::make_shared<Shared>(std::move(readAt));
 }
 
 DeadlineReader::~DeadlineReader()
@@ -294,7 +284,7 @@ DeadlineReader::~DeadlineReader()
                     if (waited == -EINTR) continue;
                     if (waited < 0) {
                         // Nothing more can be learnt of the reads: their memory is never freed.
-                        for (auto& [id, memory] : ring->abandoned) (void)memory.bytes.release();
+                        for (auto& [id, memory] : ring->abandoned) (void)memory.release();
                         return;
                     }
                     ring->settle(cqe);
@@ -323,6 +313,32 @@ DeadlineReader::~DeadlineReader()
     else threaded_->thread.join();
 }
 
+std::unique_ptr<AlignedBuffer> DeadlineReader::spareOrNew(std::size_t bytes)
+{
+    Memory spare;
+    if (ring_) {
+        ring_->settleReady();
+        spare = std::move(ring_->spare);
+    } else {
+        std::lock_guard lock(threaded_->shared->mutex);
+        spare = std::move(threaded_->shared->spare);
+    }
+    if (capacityOf(spare) >= bytes) return spare;
+    spare.reset();
+    return newMemory(bytes, alignment_);
+}
+
+std::span<std::uint8_t> DeadlineReader::memory(std::size_t bytes)
+{
+    if (bytes == 0) return {};
+    if (capacityOf(current_) < bytes) {
+        current_.reset();
+        current_ = spareOrNew(bytes);
+        if (!current_) return {};
+    }
+    return {bytesOf(current_), bytes};
+}
+
 bool DeadlineReader::hasReadOutstanding()
 {
     if (ring_) {
@@ -339,17 +355,21 @@ Support::Result<std::size_t, DeadlineReader::Failure> DeadlineReader::read(std::
 {
     if (into.empty()) return std::size_t{0};
     const auto deadline = std::chrono::steady_clock::now() + std::max(limit, std::chrono::nanoseconds(0));
-    if (ring_) return ring_->read(into, offset, deadline);
+    // Lent memory is read into as it is; a buffer of the caller's own gets a copy of a read that finished.
+    const bool lent = holds(current_, into);
+    std::uint8_t* target = into.data();
+    if (!lent) {
+        const auto staging = memory(into.size());
+        if (staging.empty()) return readFailure(Kind::noMemory, ENOMEM);
+        target = staging.data();
+    }
+    const auto copied = [&](Support::Result<std::size_t, Failure> outcome) {
+        if (outcome.ok() && !lent) std::memcpy(into.data(), target, into.size());
+        return outcome;
+    };
+    if (ring_) return copied(ring_->read(target, into.size(), offset, deadline, current_));
 
     const auto& shared = threaded_->shared;
-    auto request = std::make_shared<Request>();
-    request->length = into.size();
-    request->offset = offset;
-    {
-        std::lock_guard lock(shared->mutex);
-        request->memory = ReadMemory::atLeast(into.size(), shared->alignment, shared->spare);
-    }
-    if (!request->memory.bytes) return readFailure(Kind::noMemory, ENOMEM);
     if (!threaded_->thread.joinable()) {
         try {
             threaded_->thread = std::thread([shared] { Shared::work(shared); });
@@ -357,6 +377,11 @@ Support::Result<std::size_t, DeadlineReader::Failure> DeadlineReader::read(std::
             return readFailure(Kind::failed, error.code().value());
         }
     }
+    auto request = std::make_shared<Request>();
+    request->memory = std::move(current_);
+    request->target = target;
+    request->length = into.size();
+    request->offset = offset;
 
     std::unique_lock lock(shared->mutex);
     shared->waiting = request;
@@ -364,26 +389,20 @@ Support::Result<std::size_t, DeadlineReader::Failure> DeadlineReader::read(std::
     if (!shared->changed.wait_until(lock, deadline, [&] { return request->done; })) {
         request->abandoned = true;
         if (shared->waiting == request) {
-            // Never started: an earlier read is still out. Its memory is free again.
+            // Never started (an earlier read is still out): its memory was never read into.
             shared->waiting.reset();
-            ReadMemory::keep(std::move(request->memory), shared->spare);
+            current_ = std::move(request->memory);
         }
         return readFailure(Kind::timedOut, ETIMEDOUT);
     }
-    ReadMemory memory = std::move(request->memory);
+    current_ = std::move(request->memory);
     const std::size_t bytesRead = request->bytesRead;
     const int error = request->error;
     lock.unlock();
 
-    const bool whole = error == 0 && bytesRead == into.size();
-    if (whole) std::memcpy(into.data(), memory.bytes.get(), bytesRead);
-    {
-        std::lock_guard relock(shared->mutex);
-        ReadMemory::keep(std::move(memory), shared->spare);
-    }
     if (error != 0) return readFailure(Kind::failed, error);
-    if (!whole) return readFailure(Kind::endedEarly);
-    return bytesRead;
+    if (bytesRead != into.size()) return readFailure(Kind::endedEarly);
+    return copied(bytesRead);
 }
 
 } // namespace Platform

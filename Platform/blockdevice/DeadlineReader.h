@@ -12,6 +12,8 @@
 
 namespace Platform {
 
+class AlignedBuffer;
+
 // Positional reads whose caller waits no longer than its time limit.
 //
 // A read of a disk that has stopped answering can sleep in the kernel far
@@ -21,20 +23,32 @@ namespace Platform {
 // the device. So every read goes into memory of the reader's own, the caller
 // waits at most its limit, and a read that has not come back by then ends for
 // the caller as timed out while its memory stays with the reader until the
-// kernel is done with it. The caller's buffer is written only on the caller's
-// thread, before `read` returns, and only with the data of a read that finished.
+// kernel is done with it.
+//
+// The reader lends that memory (`memory`): a caller that reads into it gets
+// the data where the disk put them, with no copy (a surface scan reads a whole
+// disk this way). It stays the reader's: once a read into it timed out, the
+// reader lends other memory. A caller that reads into a buffer of its own gets
+// the data copied there, on its own thread, before `read` returns, and only
+// from a read that finished: its buffer is never written late.
+//
+// The memory is aligned for direct I/O and, where the system offers them, made
+// of huge pages: the kernel builds each disk request from the physical pages
+// behind the memory and cuts it where they break, so memory scattered over
+// small pages can reach the disk as more, smaller requests.
 //
 // Two engines do the waiting:
 //  - `ring`: io_uring. The caller submits the read and sleeps in the kernel
 //    until it completes or the limit passes, as it would in pread, so a read
-//    costs no more than pread and a copy. No linked time-out: it could only
-//    cancel a read the device does not hold yet, which frees nothing sooner
-//    than the read's own completion.
+//    into lent memory costs no more than pread. No linked time-out: it could
+//    only cancel a read the device does not hold yet, which frees nothing
+//    sooner than the read's own completion.
 //  - `thread`: each read runs on a thread of the reader's own. One hand-over
 //    per read more, but it works where io_uring is switched off (the
 //    kernel.io_uring_disabled setting, the seccomp profiles of containers).
 //
-// One caller at a time; `read` is not to be called from two threads at once.
+// One caller at a time; `memory` and `read` are not to be called from two
+// threads at once.
 class DeadlineReader {
 public:
     // One positional read: the bytes read (0 at the end), or −errno.
@@ -68,9 +82,16 @@ public:
     DeadlineReader(const DeadlineReader&) = delete;
     DeadlineReader& operator=(const DeadlineReader&) = delete;
 
+    // Memory of the reader's own, `bytes` long, lent to the caller to read
+    // into; the same memory again while it is large enough and no read into
+    // it timed out. Empty when no memory can be had (or `bytes` is 0).
+    std::span<std::uint8_t> memory(std::size_t bytes);
+
     // Reads into.size() bytes at `offset` (as many reads as it takes), waiting
     // at most `limit` in all, a wait for an earlier read that timed out and has
-    // not come back included: the reader has one read out at a time.
+    // not come back included: the reader has one read out at a time. `into`
+    // is lent memory (the data land there) or the caller's own (they are
+    // copied there).
     Support::Result<std::size_t, Failure> read(std::span<std::uint8_t> into, std::uint64_t offset,
                                                std::chrono::nanoseconds limit);
 
@@ -80,12 +101,16 @@ public:
     Engine engine() const { return ring_ ? Engine::ring : Engine::thread; }
 
 private:
-    struct ReadMemory;
     struct Request;
     struct Shared;
     struct Threaded;
     struct Ring;
 
+    std::unique_ptr<AlignedBuffer> spareOrNew(std::size_t bytes);
+
+    std::size_t alignment_ = 0;
+    // The memory lent out and read into; it goes with a read that timed out.
+    std::unique_ptr<AlignedBuffer> current_;
     std::unique_ptr<Threaded> threaded_;
     std::unique_ptr<Ring> ring_;
 };

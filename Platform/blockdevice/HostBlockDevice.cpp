@@ -201,6 +201,12 @@ HostBlockDevice::openPath(const std::filesystem::path& path)
         new HostBlockDevice(fd, route, bytes / blockSize, blockSize, blockSize, throughCache, description));
 }
 
+std::span<std::uint8_t> HostBlockDevice::readMemory(std::size_t bytes)
+{
+    if (route_ != Route::directRead || bytes > maxTransferBytes) return {};
+    return reader_->memory(bytes);
+}
+
 Support::Result<std::size_t, HostBlockDevice::CommandFailure>
 HostBlockDevice::execute(std::span<const std::uint8_t> block, std::span<std::uint8_t> dataIn, double timeoutSeconds)
 {

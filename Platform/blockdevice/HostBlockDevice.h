@@ -51,6 +51,9 @@ public:
     Support::Result<std::size_t, CommandFailure> execute(std::span<const std::uint8_t> block,
                                                          std::span<std::uint8_t> dataIn,
                                                          double timeoutSeconds) override;
+    // Translated reads lend their reader's memory (huge pages where the
+    // system offers them); SG_IO reads go straight into any buffer.
+    std::span<std::uint8_t> readMemory(std::size_t bytes) override;
     bool stoppedAnswering() const override { return gone_; }
     const std::string& description() const override { return description_; }
 
@@ -90,7 +93,7 @@ private:
     bool throughCache_ = false;
     bool gone_ = false;
     std::string description_;
-    // Translated reads, each on the reader's thread and into its aligned memory.
+    // Translated reads, each into the reader's aligned memory, within its time-out.
     std::unique_ptr<DeadlineReader> reader_;
 };
 

@@ -1,10 +1,18 @@
-// One whole refresh of the drive store over a simulated Mac with 32 drives
+// Whole refreshes of the drive store over a simulated Mac with 32 drives
 // (NVMe drives inside and over Thunderbolt, USB SATA drives read live, SATA
-// disks with ATA SMART in place, USB NVMe enclosures and SD cards): the drive
-// read, the decoration with a year of hourly readings, the plan, the alerts,
-// the readings file and the three shared files published. Prints the wall
-// time of each refresh (the first loads the readings; later ones reuse them)
-// and the process's peak resident size.
+// disks with ATA SMART in place, USB NVMe enclosures and SD cards) holding
+// the longest history the settings allow: 400 days of hourly readings of
+// every drive (307,200 readings). Each refresh is the drive read, the
+// decoration with that history, the plan, the alerts, the readings file and
+// the three shared files published. The first refresh reads readings.json
+// and appends the hour's readings, the second prunes the oldest hour, later
+// ones append and prune nothing.
+//
+// Prints, for each refresh, the time the store's thread (the application's
+// main thread) spent on it, the longest single task among that, and the
+// wall time until it and the work it started (writing readings.json) were
+// done; then the process's peak resident size. The readings file is made by
+// a child process, so its making does not count in the peak.
 //
 //   pelloran-refresh-bench [rounds]
 
@@ -18,16 +26,23 @@
 #include "Platform/login/RecordingLoginItem.h"
 #include "Platform/notifications/RecordingNotifications.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <sys/resource.h>
+#include <time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,11 +75,32 @@ json storage(const std::string& className, const std::string& interconnect, cons
             {"children", {{{"class", "IOBlockStorageDriver"}, {"children", {std::move(mediaEntry)}}}}}};
 }
 
-json ataPages(bool hardDisk)
+// A fixture page with the serial number at `offset` made the drive's own, so
+// every drive keeps its own history, as drives of one machine do: the first
+// two characters become the drive's number.
+std::string withSerial(const std::string& page, std::size_t offset, int drive)
+{
+    std::ifstream in(std::string(PELLORAN_FIXTURES_DIR) + "/pages/" + page);
+    std::vector<std::string> bytes;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        for (std::string word; words >> word;) bytes.push_back(word);
+    }
+    const std::string digits = fmt::format("{:02d}", drive % 100);
+    for (std::size_t i = 0; i < 2 && offset + i < bytes.size(); ++i) {
+        bytes[offset + i] = fmt::format("{:02x}", static_cast<unsigned char>(digits[i]));
+    }
+    std::string text;
+    for (const auto& byte : bytes) text += byte + " ";
+    return text;
+}
+
+json ataPages(bool hardDisk, int drive)
 {
     const std::string kind = hardDisk ? "hdd" : "ssd";
+    // IDENTIFY DEVICE words 10-19 (bytes 20-39) hold the serial, two characters a word.
     return {{"protocol", "ata"},
-            {"identify", "file:../pages/ata/" + kind + "-identify.hex"},
+            {"identify", withSerial("ata/" + kind + "-identify.hex", 20, drive)},
             {"data", "file:../pages/ata/" + kind + "-data.hex"},
             {"thresholds", "file:../pages/ata/" + kind + "-thresholds.hex"},
             {"logs", {{"6", "file:../pages/ata/selftest-log.hex"}}}};
@@ -96,7 +132,8 @@ json machineOf32Drives()
                                                     "Example NVMe SSD 2TB", media(name, 2000398934016LL, volume))}}}}}});
         smart[name] = {{"protocol", "nvme"},
                        {"log", i % 2 ? "file:../pages/nvme/worn-log.hex" : "file:../pages/nvme/healthy-log.hex"},
-                       {"identify", "file:../pages/nvme/identify.hex"}};
+                       // Identify Controller bytes 4-23 hold the serial.
+                       {"identify", withSerial("nvme/identify.hex", 4, i)}};
     }
     const auto usb = [&](int vendor, int product, const std::string& model, const std::string& volume) {
         const auto name = next(volume);
@@ -108,13 +145,15 @@ json machineOf32Drives()
                                                  media(name, 1000204886016LL, volume))}}});
         return name;
     };
-    for (int i = 0; i < 12; ++i) smart[usb(0x174C, 0x1153, "Samsung SSD 870 EVO 1TB", "USB " + std::to_string(i))] = ataPages(i % 3 == 0);
+    for (int i = 0; i < 12; ++i) {
+        smart[usb(0x174C, 0x1153, "Samsung SSD 870 EVO 1TB", "USB " + std::to_string(i))] = ataPages(i % 3 == 0, 10 + i);
+    }
     for (int i = 0; i < 4; ++i) {
         const std::string volume = "SATA " + std::to_string(i);
         const auto name = next(volume);
         entries.push_back(storage("IOAHCIBlockStorageDevice", "SATA", "Internal", "Example HDD 4TB",
                                   media(name, 4000787030016LL, volume), {{"SMART Capable", true}}));
-        smart[name] = ataPages(true);
+        smart[name] = ataPages(true, 30 + i);
     }
     for (int i = 0; i < 4; ++i) usb(0x0BDA, 0x9210, "Realtek RTL9210 NVME", "Enclosure " + std::to_string(i));
     for (int i = 0; i < 4; ++i) {
@@ -133,6 +172,88 @@ double peakResidentMB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+using Clock = std::chrono::steady_clock;
+double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+// Processor time of the calling thread: what a task costs without the time
+// the system gave others meanwhile or spent waiting for the disk.
+Clock::duration threadTime()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// The store's queue, drained by this thread, timing each task it runs.
+class TimedQueue final : public Pelloran::StoreQueue {
+public:
+    void post(std::function<void()> work) override
+    {
+        queue_.post([this, work = std::move(work)] {
+            const auto start = Clock::now();
+            const auto startTime = threadTime();
+            work();
+            const auto spent = Clock::now() - start;
+            busy += spent;
+            processor += threadTime() - startTime;
+            longest = std::max(longest, spent);
+        });
+    }
+    std::size_t waitAndDrain(std::chrono::milliseconds limit) { return queue_.waitAndDrain(limit); }
+    std::size_t drain() { return queue_.drain(); }
+
+    // Only touched by the draining thread.
+    Clock::duration busy{};
+    Clock::duration processor{};
+    Clock::duration longest{};
+
+private:
+    Pelloran::DrainedQueue queue_;
+};
+
+// Background work that knows how many of its jobs have not ended.
+class CountedWork final : public Pelloran::BackgroundWork {
+public:
+    void run(std::function<void()> job) override
+    {
+        ++running_;
+        work_.run([this, job = std::move(job)] {
+            job();
+            --running_;
+        });
+    }
+    bool idle() const { return running_ == 0; }
+
+private:
+    std::atomic<int> running_{0};
+    Pelloran::ThreadBackgroundWork work_;
+};
+
+// 400 days of hourly readings of every drive, dated up to an hour ago,
+// written by a child process so the list it is made from never lives here.
+bool writeReadings(const Pelloran::DriveReadPass& pass, const std::filesystem::path& file, Support::Date now)
+{
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        const auto drives = pass.readDriveSummaries({}, true);
+        std::vector<Pelloran::Reading> readings;
+        constexpr int hours = 400 * 24;
+        readings.reserve(static_cast<std::size_t>(hours) * drives.size());
+        for (int hour = hours; hour >= 1; --hour) {
+            for (const auto& d : drives) readings.push_back(Pelloran::Reading::fromSummary(d, now - std::chrono::hours(hour)));
+        }
+        const bool saved = Pelloran::ReadingsFile::save(file, readings).ok();
+        std::printf("readings: %zu for %zu drives, hourly over 400 days\n", readings.size(), drives.size());
+        std::fflush(stdout);
+        ::_exit(saved ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -159,28 +280,22 @@ int main(int argc, char** argv)
     auto pass = std::make_shared<const Pelloran::DriveReadPass>(std::move(services).value());
 
     Support::SystemClock& clock = Support::SystemClock::shared();
+    // Made before any thread of this process starts: the child is a copy of it.
+    const fs::path readingsFile = home / "readings.json";
+    if (!writeReadings(*pass, readingsFile, clock.now())) {
+        std::fprintf(stderr, "the readings file could not be made\n");
+        return 1;
+    }
+
     Support::ThreadScheduler waiting(clock);
-    Pelloran::DrainedQueue queue;
+    TimedQueue queue;
     Pelloran::PostingScheduler scheduler(waiting, queue);
-    Pelloran::ThreadBackgroundWork background;
+    CountedWork background;
     Platform::UserDefaults defaults(std::nullopt, clock);
     Platform::RecordingLoginItem loginItem;
     Pelloran::Prefs prefs(defaults, loginItem);
     Platform::RecordingNotifications notifications(Platform::NotificationAuthorization::authorized);
     Pelloran::Notifier notifier(defaults, notifications, clock, nullptr, [] { return std::string("bench"); });
-
-    // A year of hourly readings for every drive, as a long-running app holds.
-    const fs::path readingsFile = home / "readings.json";
-    {
-        const auto drives = pass->readDriveSummaries({}, true);
-        std::vector<Pelloran::Reading> readings;
-        const auto now = clock.now();
-        for (int hour = 365 * 24; hour >= 1; hour -= 6) {
-            for (const auto& d : drives) readings.push_back(Pelloran::Reading::fromSummary(d, now - std::chrono::hours(hour)));
-        }
-        (void)Pelloran::ReadingsFile::save(readingsFile, readings);
-        std::printf("readings: %zu for %zu drives\n", readings.size(), drives.size());
-    }
 
     Pelloran::DriveStore::Environment env;
     env.clock = &clock;
@@ -194,23 +309,41 @@ int main(int argc, char** argv)
     env.readingsFile = readingsFile;
     Pelloran::DriveStore store(env, false);
 
-    double best = 1e9;
+    double mostMainThread = 0;
+    double longestTask = 0;
     for (int round = 0; round < rounds; ++round) {
         bool done = false;
-        const auto start = std::chrono::steady_clock::now();
+        queue.busy = {};
+        queue.processor = {};
+        queue.longest = {};
+        const auto start = Clock::now();
         store.refresh([&] { done = true; });
-        while (!done) queue.waitAndDrain(std::chrono::milliseconds(50));
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        best = std::min(best, ms);
-        std::printf("refresh %d: %.1f ms (%zu drives)\n", round + 1, ms, store.allDrives().size());
+        const auto called = Clock::now() - start;
+        // Until the refresh is applied and what it started (the readings
+        // file's write, and a round it held back) is done.
+        while (!done || !background.idle() || queue.drain() > 0) queue.waitAndDrain(std::chrono::milliseconds(5));
+        const double wall = milliseconds(Clock::now() - start);
+        const double mainThread = milliseconds(queue.busy + called);
+        mostMainThread = std::max(mostMainThread, mainThread);
+        longestTask = std::max(longestTask, milliseconds(queue.longest));
+        std::printf("refresh %d: main thread %.1f ms (processor %.1f ms, longest task %.1f ms), wall %.1f ms, %zu drives, "
+                    "%zu readings\n",
+                    round + 1, mainThread, milliseconds(queue.processor), milliseconds(queue.longest), wall,
+                    store.allDrives().size(), store.readings().size());
     }
     const bool published = fs::exists(home / "data" / "group" / "shared-state.json") &&
                            fs::exists(home / "data" / "group" / "known-drives.json") &&
                            fs::exists(home / "data" / "group" / "hidden-drives.json");
-    std::printf("best refresh: %.1f ms\n", best);
+    std::printf("most main-thread time of a refresh: %.1f ms\n", mostMainThread);
+    std::printf("longest main-thread task: %.1f ms\n", longestTask);
     std::printf("files published: %s\n", published ? "yes" : "no");
     std::printf("peak resident size: %.1f MB\n", peakResidentMB());
+    // Read back only now: a second list of this size would count in the peak.
+    // The file holds dates to the second: the two are compared as the file's text.
+    const bool saved = Pelloran::ReadingsFile::encode(Pelloran::ReadingsFile::load(readingsFile, clock.now()).readings) ==
+                       Pelloran::ReadingsFile::encode(store.readings());
+    std::printf("readings file matches the store: %s\n", saved ? "yes" : "no");
     std::error_code error;
     fs::remove_all(home, error);
-    return published && store.allDrives().size() == 32 ? 0 : 1;
+    return published && saved && store.allDrives().size() == 32 ? 0 : 1;
 }

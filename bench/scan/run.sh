@@ -72,6 +72,8 @@ dd_once() {
   dd_runs+=("$(awk -v b="$bytes" -v s="$dd_seconds" 'BEGIN { printf "%.1f", b / s / 1e6 }')")
 }
 
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+
 # The byte count comes from the scan; then the two take turns going first, so
 # neither always reads right after the other.
 scan_runs=() dd_runs=()
@@ -97,6 +99,7 @@ echo "$last_scan"
 echo "== dd if=$target of=/dev/null bs=512K iflag=direct (same $bytes bytes)"
 echo "scan MB/s by round: ${scan_runs[*]} (median $scan_mbps)"
 echo "dd MB/s by round:   ${dd_runs[*]} (median $dd_mbps)"
+echo "load average (1, 5, 15 min) on $(nproc) processors: $load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after"
 awk -v r="$ratio" 'BEGIN { printf "throughput ratio scan/dd: %.3f (goal 0.95: %s)\n", r, (r >= 0.95 ? "met" : "NOT met") }'
 
 if [ -n "$small" ]; then

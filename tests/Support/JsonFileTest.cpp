@@ -163,6 +163,61 @@ TEST(JsonFile, RefusesAFifoWithoutWaitingForAWriter)
     EXPECT_NE(bytes.error().find("not a regular file"), std::string::npos);
 }
 
+// A link in a stored file's place is never read through: what it names stays
+// unread and untouched, and the link itself is moved aside like any file the
+// program cannot use, so the next write puts a real file there.
+TEST(JsonFile, ALinkInTheFilesPlaceIsNotFollowed)
+{
+    TestSupport::TemporaryFolder folder;
+    const auto elsewhere = folder / "elsewhere.json";
+    const std::string named = R"({"version": 1, "name": "not ours"})";
+    TestSupport::writeFile(elsewhere, named);
+    const auto path = folder / "settings.json";
+    fs::create_symlink(elsewhere, path);
+
+    const auto bytes = JsonFile::readBytes(path, 1024);
+    ASSERT_FALSE(bytes.ok());
+    EXPECT_NE(bytes.error().find("symbolic link"), std::string::npos);
+
+    ScopedMemoryLog log;
+    const auto loaded = JsonFile::load<Settings>(path, decodeSettings, now);
+    EXPECT_EQ(loaded.state, JsonFile::LoadState::setAside);
+    EXPECT_FALSE(loaded.value);
+    EXPECT_TRUE(fs::is_symlink(loaded.setAsidePath));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+    ASSERT_TRUE(JsonFile::write(path, {{"version", 1}, {"name", "ours"}}).ok());
+    EXPECT_FALSE(fs::is_symlink(path));
+    EXPECT_EQ(TestSupport::readFile(elsewhere), named);
+}
+
+// A writer flushed ahead of its commit still replaces the file whole; one
+// dropped after the flush leaves the old file and no temporary one.
+TEST(JsonFile, AFlushedWriterCommitsOrLeavesTheOldFile)
+{
+    TestSupport::TemporaryFolder folder;
+    const auto path = folder / "list.json";
+    TestSupport::writeFile(path, "[1]");
+    {
+        auto writer = JsonFile::AtomicWriter::open(path);
+        ASSERT_TRUE(writer.ok());
+        ASSERT_TRUE(writer->append("[2"));
+        ASSERT_TRUE(writer->flush());
+        ASSERT_TRUE(writer->append(",3]")); // a part after the flush is flushed again by the commit
+        ASSERT_TRUE(writer->commit().ok());
+    }
+    EXPECT_EQ(TestSupport::readFile(path), "[2,3]");
+    {
+        auto writer = JsonFile::AtomicWriter::open(path);
+        ASSERT_TRUE(writer.ok());
+        ASSERT_TRUE(writer->append("[4]"));
+        ASSERT_TRUE(writer->flush());
+    }
+    EXPECT_EQ(TestSupport::readFile(path), "[2,3]");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path())) ++files;
+    EXPECT_EQ(files, 1u);
+}
+
 TEST(JsonFile, ReportsAWriteIntoAnUnwritablePlace)
 {
     TestSupport::TemporaryFolder folder;

@@ -6,6 +6,8 @@
 
 namespace DriveKit {
 
+std::span<std::uint8_t> SCSIDrive::readMemory(std::size_t) { return {}; }
+
 Support::Result<std::int64_t, SCSIDrive::CommandFailure>
 SCSIDrive::commandInto(std::span<const std::uint8_t> block, std::span<std::uint8_t> dataIn, double timeoutSeconds)
 {

@@ -50,6 +50,12 @@ public:
     // the default goes through `command` and copies.
     virtual Support::Result<std::int64_t, CommandFailure>
     commandInto(std::span<const std::uint8_t> block, std::span<std::uint8_t> dataIn, double timeoutSeconds);
+    // Memory of the drive's own, `bytes` long, lent for the next bulk read's
+    // `dataIn`: a transport that reads into memory of its own (to bound a
+    // read by its time-out) puts the data straight there, with no copy. It
+    // stays the drive's: ask again for every read. Empty (the default): the
+    // caller reads into memory of its own.
+    virtual std::span<std::uint8_t> readMemory(std::size_t bytes);
     // The drive's diagnostics log, the same object for the life of the drive.
     virtual DiagnosticsLog& log() = 0;
     // True once the device cannot take any further command until it is reset.

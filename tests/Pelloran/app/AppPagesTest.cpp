@@ -361,6 +361,30 @@ TEST(AppPages, SettingsPageListsTheStoresDrives)
     EXPECT_TRUE(app.store->readings().empty());
 }
 
+// "Delete all" in Settings empties the one list of readings the application
+// keeps: the next refresh neither shows nor writes back a reading from
+// before it, only the new hour's.
+TEST(AppPages, DeleteAllLeavesNoReadingToBeWrittenBack)
+{
+    App app;
+    const auto file = app.world.home / "data" / "readings.json";
+    const std::size_t perHour = app.store->readings().size();
+    ASSERT_GT(perHour, 0U);
+    ASSERT_EQ(ReadingsFile::load(file, app.world.clock.now()).readings, app.store->readings());
+
+    DriveSettingsStore adapter(*app.store, file);
+    EXPECT_TRUE(DataDeletion::deleteAll(adapter).empty());
+    EXPECT_TRUE(app.store->readings().empty());
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    app.world.advance(2 * 3600);
+    app.world.refresh(*app.store);
+    const auto stored = ReadingsFile::load(file, app.world.clock.now()).readings;
+    EXPECT_EQ(stored, app.store->readings());
+    EXPECT_EQ(stored.size(), perHour) << "one new reading per drive, none from before";
+    for (const auto& reading : stored) EXPECT_EQ(reading.date, app.world.clock.now());
+}
+
 // The notice's "open the settings" reaches the opener the application gives
 // (a recorder on a simulated machine), not this computer's desktop.
 TEST(AppPages, SettingsOpensTheNotificationSettingsTheApplicationGives)

@@ -212,3 +212,45 @@ TEST(HistoryRules, NumbersFollowTheLocale)
     EXPECT_NE(findings[1].message.find("100"), std::string::npos) << findings[1].message;
     EXPECT_EQ(findings[1].points, 50);
 }
+
+// A history as the store holds one: hourly readings, many of them in each
+// week, with ties of date. Each rule looks at the right readings among them:
+// the week-over-week rule at the points a week apart, the spare window at
+// 30 days counted from each reading.
+TEST(HistoryRules, HourlyReadingsOverThirtyDays)
+{
+    std::vector<Reading> readings;
+    for (int hour = 0; hour <= 30 * 24; ++hour) {
+        const Support::Date date = now - std::chrono::hours(30 * 24 - hour);
+        // One more data error every day; one point of spare lost every other day.
+        readings.push_back(R(date).errors(static_cast<std::uint64_t>(hour / 24)).spare(100 - hour / 48));
+        // A second reading of the same hour, as two stores might have left, changes nothing.
+        if (hour % 100 == 0) readings.push_back(R(date).errors(static_cast<std::uint64_t>(hour / 24)));
+    }
+    const std::vector<HistoryFinding> expected{
+        rising("Pelloran's readings show data errors rose over the last 7 days (23 to 30)."),
+        spareDrop("Pelloran's readings show spare capacity fell 15 points over the last 30 days (100% to 85%).", 15,
+                  false),
+        weekOverWeek(
+            "Pelloran's readings show data errors rising week over week: 16, then 23, then 30 over the last 14 days.",
+            false),
+    };
+    EXPECT_EQ(HistoryRules::evaluate(readings, now, std::nullopt, true), expected);
+
+    // The errors stopped rising eight days ago and the spare came back two
+    // days ago: what readings of the past week showed is held.
+    std::vector<Reading> settled;
+    for (auto reading : readings) {
+        if (reading.date > now - std::chrono::hours(8 * 24)) reading.dataErrors = 22;
+        if (reading.date > now - std::chrono::hours(2 * 24) && reading.spare) reading.spare = 100;
+        settled.push_back(reading);
+    }
+    const auto held = HistoryRules::evaluate(settled, now, std::nullopt, true);
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0].rule, Rule::spareDrop);
+    EXPECT_TRUE(held[0].held);
+    EXPECT_EQ(held[0].points, 14);
+    EXPECT_EQ(held[1], weekOverWeek("Pelloran's readings this past week showed data errors rising week over week (14, "
+                                    "then 21, then 22).",
+                                    true));
+}

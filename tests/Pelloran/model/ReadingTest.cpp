@@ -3,7 +3,6 @@
 #include "SampleRecords.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <limits>
 #include <set>
@@ -252,37 +251,4 @@ TEST(Reading, OldReadingsArePrunedAndAKeepOfNoDaysKeepsOne)
     // A reading dated ahead of now (the clock was set back) is never pruned.
     const Reading ahead = R(daysAgo(-30), "S1");
     EXPECT_EQ(appended({}, {ahead}, 1).size(), 1u);
-}
-
-TEST(Reading, JsonLeavesOutAbsentFieldsAndReadsBack)
-{
-    const Reading bare = R(*Support::parseIsoDate("2026-12-13T10:00:00Z"), "disk7");
-    EXPECT_EQ(bare.toJson(), nlohmann::json::parse(R"({"driveID":"disk7","date":"2026-12-13T10:00:00Z","tier":"healthy"})"));
-
-    Reading full = Reading::fromSummary(SampleRecords::fullSummary(), *Support::parseIsoDate("2026-12-13T10:00:00Z"));
-    full.swapOutBytes = 1;
-    full.bootDate = *Support::parseIsoDate("2026-12-13T08:00:00Z");
-    full.errorLogEntries = 12;
-    for (const Reading& reading : {bare, full}) {
-        const auto back = Reading::fromJson(reading.toJson());
-        ASSERT_TRUE(back.ok()) << back.error();
-        EXPECT_EQ(back.value(), reading);
-        EXPECT_EQ(std::hash<Reading>{}(back.value()), std::hash<Reading>{}(reading));
-    }
-
-    // Fractions of a second are accepted and lost on the way through the file.
-    auto json = bare.toJson();
-    json["date"] = "2026-12-13T10:00:00.750Z";
-    json["score"] = nullptr;
-    json["addedLater"] = {1, 2};
-    const auto fractional = Reading::fromJson(json);
-    ASSERT_TRUE(fractional.ok());
-    EXPECT_EQ(fractional->toJson()["date"], "2026-12-13T10:00:00Z");
-    EXPECT_FALSE(fractional->score);
-
-    for (const char* key : {"driveID", "date", "tier"}) {
-        auto missing = bare.toJson();
-        missing.erase(key);
-        EXPECT_FALSE(Reading::fromJson(missing).ok()) << key;
-    }
 }

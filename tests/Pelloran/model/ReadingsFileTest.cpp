@@ -1,3 +1,4 @@
+#include "Pelloran/model/ReadingHistory.h"
 #include "Pelloran/model/ReadingsFile.h"
 #include "ReadingSamples.h"
 #include "SampleRecords.h"
@@ -36,16 +37,6 @@ std::vector<Reading> variedReadings()
     return {full, odd, tiny, large, R(now, "S4")};
 }
 
-// What each element of the text gives when read as a whole document and decoded on its own.
-std::vector<Reading> decodedOneByOne(const std::string& text)
-{
-    std::vector<Reading> readings;
-    for (const auto& element : nlohmann::json::parse(text)) {
-        if (auto reading = Reading::fromJson(element); reading.ok()) readings.push_back(std::move(reading).value());
-    }
-    return readings;
-}
-
 std::string readingText(const std::string& date, const std::string& extra = {})
 {
     return R"({"driveID":"S1","date":")" + date + R"(","tier":"healthy")" + extra + "}";
@@ -58,24 +49,56 @@ TEST(ReadingsFile, TheTextIsCompactJsonThatReadsBackEqual)
     const auto readings = variedReadings();
     const std::string text = ReadingsFile::encode(readings);
     EXPECT_EQ(text.find('\n'), std::string::npos);
-    // Element by element it is each reading's JSON form.
     const auto parsed = nlohmann::json::parse(text);
     ASSERT_EQ(parsed.size(), readings.size());
-    for (std::size_t i = 0; i < readings.size(); ++i) EXPECT_EQ(parsed[i], readings[i].toJson()) << i;
     EXPECT_TRUE(parsed[1]["forecastYears"].is_number_float());
 
     const auto decoded = ReadingsFile::decode(text);
     ASSERT_EQ(decoded.readings.size(), readings.size());
     for (std::size_t i = 0; i < readings.size(); ++i) {
-        EXPECT_EQ(decoded.readings[i].toJson().dump(), readings[i].toJson().dump()) << i;
         EXPECT_EQ(decoded.readings[i], readings[i]) << i;
+        EXPECT_EQ(std::hash<Reading>{}(decoded.readings[i]), std::hash<Reading>{}(readings[i])) << i;
     }
+    EXPECT_EQ(ReadingsFile::encode(decoded.readings), text);
     EXPECT_EQ(decoded.skipped, 0u);
     EXPECT_FALSE(decoded.damage);
 
     EXPECT_EQ(ReadingsFile::encode({}), "[]");
     EXPECT_TRUE(ReadingsFile::decode("[]").readings.empty());
     EXPECT_FALSE(ReadingsFile::decode(" [ ] ").damage);
+}
+
+// Each key is the field's name; a field without a value is left out, never
+// written as null; dates are whole seconds in UTC.
+TEST(ReadingsFile, AReadingIsWrittenWithItsPresentFieldsOnly)
+{
+    const Reading bare = R(*Support::parseIsoDate("2026-12-13T10:00:00Z"), "disk7");
+    EXPECT_EQ(ReadingsFile::encode({bare}), R"([{"driveID":"disk7","date":"2026-12-13T10:00:00Z","tier":"healthy"}])");
+
+    Reading full = bare;
+    full.tier = "watch";
+    full.score = 71;
+    full.lifeLeft = 88;
+    full.temperatureC = -5;
+    full.writtenBytes = 18'000'000'000'000'000'000u;
+    full.swapOutBytes = 1;
+    full.bootDate = *Support::parseIsoDate("2026-12-13T08:00:00Z");
+    full.spare = 100;
+    full.dataErrors = 0;
+    full.errorLogEntries = 12;
+    full.forecastYears = 3.75;
+    EXPECT_EQ(nlohmann::json::parse(ReadingsFile::encode({full}))[0],
+              nlohmann::json::parse(R"({"driveID":"disk7","date":"2026-12-13T10:00:00Z","tier":"watch","score":71,
+                  "lifeLeft":88,"temperatureC":-5,"writtenBytes":18000000000000000000,"swapOutBytes":1,
+                  "bootDate":"2026-12-13T08:00:00Z","spare":100,"dataErrors":0,"errorLogEntries":12,
+                  "forecastYears":3.75})"));
+
+    // Fractions of a second are accepted and lost on the way through the file.
+    const auto fractional = ReadingsFile::decode(
+        R"([{"driveID":"disk7","date":"2026-12-13T10:00:00.750Z","tier":"healthy","score":null,"addedLater":[1,2]}])");
+    ASSERT_EQ(fractional.readings.size(), 1u);
+    EXPECT_FALSE(fractional.readings[0].score);
+    EXPECT_EQ(ReadingsFile::encode(fractional.readings), ReadingsFile::encode({bare}));
 }
 
 TEST(ReadingsFile, TextThatIsNotUTF8IsRepairedOnTheWayOut)
@@ -104,6 +127,7 @@ TEST(ReadingsFile, EachElementIsReadOnItsOwn)
         {"a fractional date", readingText("2026-12-13T10:00:00.25Z"), true},
         {"a date with an offset", readingText("2026-12-13T11:00:00+01:00"), true},
         {"no tier", R"({"driveID":"S1","date":")" + date + R"("})", false},
+        {"no drive id", R"({"date":")" + date + R"(","tier":"healthy"})", false},
         {"a null tier", readingText(date, R"(,"tier":null)"), false},
         {"no date", R"({"driveID":"S1","tier":"healthy"})", false},
         {"a date that is no date", readingText("13/12/2026"), false},
@@ -132,8 +156,6 @@ TEST(ReadingsFile, EachElementIsReadOnItsOwn)
         if (!c.reads) {
             EXPECT_FALSE(decoded.firstSkipped.empty()) << c.name;
         }
-        // The stream reader and the record's own reader agree on every element.
-        EXPECT_EQ(decoded.readings, decodedOneByOne(text)) << c.name;
     }
 }
 
@@ -287,6 +309,111 @@ TEST_F(ReadingsFileOnDisk, AnEmptyListReadsTheFileAgainAndDeleteAllStartsOver)
     Reading::deleteFile(file);
     Reading::deleteFile(file); // a missing file is no error
     EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(ReadingsFileOnDisk, ALinkInTheFilesPlaceIsNotReadThrough)
+{
+    const auto elsewhere = folder / "elsewhere.json";
+    const std::string named = "[" + readingText("2026-12-13T09:00:00Z") + "]";
+    TestSupport::writeFile(elsewhere, named);
+    fs::create_symlink(elsewhere, file);
+
+    const auto loaded = ReadingsFile::load(file, now);
+    EXPECT_EQ(loaded.state, LoadState::setAside);
+    EXPECT_TRUE(loaded.readings.empty());
+    EXPECT_TRUE(fs::is_symlink(loaded.setAsidePath));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+
+    // The history then writes a file of its own there; what the link named stays as it was.
+    ReadingHistory history(file);
+    EXPECT_TRUE(history.record({drive("S1", DriveSummary::Kind::usb)}, 400, std::nullopt, now));
+    EXPECT_FALSE(fs::is_symlink(file));
+    EXPECT_EQ(ReadingsFile::load(file, now).readings, history.readings());
+    EXPECT_EQ(TestSupport::readFile(elsewhere), named);
+}
+
+// A write runs away from the owner's thread: it saves the list as it stood
+// when it began, one write at a time.
+TEST_F(ReadingsFileOnDisk, AWriteSavesTheListAsItStoodWhenItBegan)
+{
+    ReadingHistory history(file);
+    ASSERT_TRUE(history.appendHourly({drive("S1", DriveSummary::Kind::usb)}, 400, std::nullopt, now));
+    auto save = history.beginSave(now);
+    ASSERT_TRUE(save);
+    EXPECT_TRUE(history.isSaving());
+    EXPECT_FALSE(history.beginSave(now)) << "one write at a time";
+
+    // A round that comes anyway works on its own copy.
+    ASSERT_TRUE(history.appendHourly({drive("S2", DriveSummary::Kind::usb)}, 400, std::nullopt, now));
+    (*save)();
+    history.finishSave();
+    EXPECT_EQ(ReadingsFile::load(file, now).readings.size(), 1u);
+    EXPECT_EQ(history.readings().size(), 2u);
+    EXPECT_FALSE(history.isSaving());
+}
+
+// "Delete all" while a write is under way: the write never puts the file back.
+TEST_F(ReadingsFileOnDisk, DeleteAllCallsOffAWriteUnderWay)
+{
+    ReadingHistory history(file);
+    ASSERT_TRUE(history.record({drive("S1", DriveSummary::Kind::usb)}, 400, std::nullopt, secondsAgo(7200)));
+    ASSERT_TRUE(history.appendHourly({drive("S1", DriveSummary::Kind::usb)}, 400, std::nullopt, now));
+    auto save = history.beginSave(now);
+    ASSERT_TRUE(save);
+
+    history.deleteAll();
+    EXPECT_TRUE(history.readings().empty());
+    EXPECT_FALSE(fs::exists(file));
+    (*save)();
+    history.finishSave();
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(fs::is_empty(folder.path())) << "no temporary file is left either";
+
+    // The next change starts a new history.
+    EXPECT_TRUE(history.record({drive("S2", DriveSummary::Kind::usb)}, 400, std::nullopt, now));
+    EXPECT_EQ(ReadingsFile::load(file, now).readings, history.readings());
+    EXPECT_EQ(history.readings().size(), 1u);
+}
+
+// The file read on a worker becomes the list only when the list is still
+// empty and nothing was deleted since the read began.
+TEST_F(ReadingsFileOnDisk, ALoadMadeElsewhereIsTakenOnlyWhileItStillHolds)
+{
+    const std::string text = "[" + readingText("2026-12-13T09:00:00Z") + "]";
+    TestSupport::writeFile(file, text);
+    ReadingHistory history(file);
+    ASSERT_TRUE(history.needsLoad());
+
+    const auto ticket = history.loadTicket();
+    auto beforeDeletion = ReadingsFile::load(file, now);
+    history.deleteAll();
+    EXPECT_FALSE(history.adopt(std::move(beforeDeletion), ticket));
+    EXPECT_TRUE(history.readings().empty());
+
+    TestSupport::writeFile(file, text);
+    const auto version = history.version();
+    EXPECT_TRUE(history.adopt(ReadingsFile::load(file, now), history.loadTicket()));
+    EXPECT_EQ(history.readings().size(), 1u);
+    EXPECT_NE(history.version(), version);
+    EXPECT_FALSE(history.needsLoad());
+    EXPECT_FALSE(history.adopt(ReadingsFile::load(file, now), history.loadTicket())) << "the list holds readings";
+    EXPECT_EQ(history.readings().size(), 1u);
+}
+
+// Without a file the history lives in memory only and deletes nothing on disk.
+TEST(ReadingHistoryInMemory, KeepsTheListWithoutAFile)
+{
+    TestSupport::TemporaryFolder home;
+    TestSupport::ScopedEnvironment moved("PELLORAN_HOME", home.path().string());
+    const auto stored = Reading::fileURL();
+    TestSupport::writeFile(stored, "[]");
+    ReadingHistory history({});
+    EXPECT_FALSE(history.needsLoad());
+    EXPECT_TRUE(history.record({drive("S1", DriveSummary::Kind::usb)}, 400, std::nullopt, now));
+    EXPECT_FALSE(history.beginSave(now));
+    history.deleteAll();
+    EXPECT_TRUE(history.readings().empty());
+    EXPECT_EQ(TestSupport::readFile(stored), "[]") << "the application's own file is not touched";
 }
 
 TEST(ReadingsFilePlace, ReadingsLiveInThePrivateDataFolder)

@@ -31,6 +31,20 @@ std::vector<Reading> writtenHistory(const DriveSummary& d, Support::Date now, in
     return rows;
 }
 
+// A drive whose spare is 80 % now, and its reading of three days ago at 100 %.
+struct SpareFall {
+    DriveSummary drive;
+    Reading before;
+};
+SpareFall spareFall(std::string id, std::string bsdName, Support::Date now)
+{
+    DriveSummary d = drive(std::move(id), Kind::thunderbolt, Tier::healthy, std::move(bsdName));
+    d.spare = 80;
+    Reading before = Reading::fromSummary(d, now - std::chrono::hours(24 * 3));
+    before.spare = 100;
+    return {d, before};
+}
+
 } // namespace
 
 TEST(Decoration, ForecastsFromTheRecordedPace)
@@ -88,15 +102,53 @@ TEST(Decoration, HistoryFindingsRaiseTheTier)
 {
     World world;
     auto store = world.make();
-    const auto now = world.clock.now();
-    DriveSummary d = drive("SER", Kind::thunderbolt, Tier::healthy, "disk3");
-    d.spare = 80;
-    Reading before = Reading::fromSummary(d, now - std::chrono::hours(24 * 3));
-    before.spare = 100;
+    const auto [d, before] = spareFall("SER", "disk3", world.clock.now());
     store->setReadings({before});
     const auto out = store->decorate({d}).front();
     ASSERT_TRUE(out.history);
     EXPECT_FALSE(out.history->empty());
     EXPECT_NE(out.tier, Tier::healthy) << "spare that fell 20 points makes the drive worse";
     EXPECT_EQ(out.line.rfind("Now ", 0), 0U) << "the line is rebuilt for the new tier";
+}
+
+// The decoration finds each drive's readings again whenever the list changed,
+// and for a drive it has not decorated before.
+TEST(Decoration, FollowsTheReadingsAsTheyChange)
+{
+    World world;
+    auto store = world.make();
+    const auto [d, before] = spareFall("SER", "disk3", world.clock.now());
+    const auto [other, otherBefore] = spareFall("OTHER", "disk5", world.clock.now());
+
+    store->setReadings({before, otherBefore});
+    EXPECT_TRUE(store->decorate({d}).front().history);
+    const auto both = store->decorate({d, other});
+    EXPECT_TRUE(both[1].history) << "a drive not decorated before has its readings found";
+
+    store->deleteAllReadings();
+    EXPECT_FALSE(store->decorate({d, other}).front().history) << "no reading is left to show a fall";
+
+    store->setReadings({otherBefore});
+    const auto after = store->decorate({d, other});
+    EXPECT_FALSE(after[0].history);
+    EXPECT_TRUE(after[1].history);
+}
+
+// A history read from readings.json on the read's background work comes with
+// each drive's rows; the first refresh decorates from them.
+TEST(Decoration, UsesTheHistoryReadFromTheFile)
+{
+    World world;
+    const auto [d, before] = spareFall("SER", "disk3", world.clock.now());
+    const auto [other, otherBefore] = spareFall("OTHER", "disk5", world.clock.now());
+    ASSERT_TRUE(ReadingsFile::save(world.home / "data" / "readings.json", {before, otherBefore}).ok());
+    auto store = world.make();
+    world.attached = {d, other};
+    world.refresh(*store);
+    ASSERT_EQ(store->allDrives().size(), 2U);
+    for (const auto& decorated : store->allDrives()) {
+        SCOPED_TRACE(decorated.id);
+        ASSERT_TRUE(decorated.history);
+        EXPECT_NE(decorated.tier, Tier::healthy) << "the fall read from the file makes the drive worse";
+    }
 }

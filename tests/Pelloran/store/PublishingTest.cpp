@@ -34,6 +34,16 @@ void expectOnlyTheThreeFiles(const fs::path& folder)
     }
 }
 
+// A started store with the internal disk and the stick attached, its first refresh done.
+auto startedWithTheStick(World& world)
+{
+    auto store = world.make();
+    world.attached = {internal, stick};
+    store->start();
+    world.settle();
+    return store;
+}
+
 } // namespace
 
 TEST(Publishing, ARefreshWritesTheThreeFiles)
@@ -90,12 +100,10 @@ TEST(Publishing, TheWidgetsReloadOnChangeOrEveryFifteenMinutes)
 TEST(Publishing, HidingADriveAfterStartPublishesAgain)
 {
     World world;
-    auto store = world.make();
-    world.attached = {internal, stick};
-    store->start();
-    world.settle();
+    auto store = startedWithTheStick(world);
     const int before = world.widgetReloads;
     world.prefs.setHiddenDrives({"0x1100-64"});
+    world.settle();
     const auto shared = SharedState::read(world.groupFile("shared-state.json"));
     ASSERT_TRUE(shared);
     EXPECT_EQ(ids(shared->drives), std::vector<std::string>{"SSD"});
@@ -119,4 +127,35 @@ TEST(Publishing, QuitRemovesTheSnapshotUnlessRelaunching)
         EXPECT_EQ(saved, 1);
         EXPECT_EQ(world.widgetReloads, reloads + 1);
     }
+}
+
+// The files are written on background work: a write overtaken by a newer
+// publication is skipped, and one that had not started at quit never puts
+// the snapshot back.
+TEST(Publishing, WritesAwayFromTheStoresThreadKeepTheirOrder)
+{
+    World world;
+    auto store = startedWithTheStick(world);
+    const auto sharedFile = world.groupFile("shared-state.json");
+
+    // Two publications wait; the newer one (the stick hidden) runs first, the older one after it.
+    store->refresh();
+    world.background.runAt(0); // the read
+    world.queue.drain();       // applied: its publication waits
+    world.prefs.setHiddenDrives({"0x1100-64"});
+    ASSERT_EQ(world.background.waiting(), 2U);
+    world.background.runAt(1);
+    world.background.runAt(0);
+    world.settle();
+    const auto shared = SharedState::read(sharedFile);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(ids(shared->drives), std::vector<std::string>{"SSD"}) << "the older list was not written over the newer";
+
+    // A publication that has not run when the app quits.
+    world.prefs.setHiddenDrives({});
+    ASSERT_EQ(world.background.waiting(), 1U);
+    store->clearSharedStateAndReloadWidgets(false);
+    EXPECT_FALSE(fs::exists(sharedFile));
+    world.settle();
+    EXPECT_FALSE(fs::exists(sharedFile)) << "a write that had not started at quit is skipped";
 }

@@ -159,6 +159,33 @@ TEST(RefreshCycle, ObserversHearOnlyOfChanges)
     EXPECT_EQ(heard, (std::vector<DriveStore::Field>{DriveStore::Field::driveRequests, DriveStore::Field::driveRequests}));
 }
 
+// readings.json is written on background work, from the list as it stands:
+// a refresh that comes meanwhile leaves the list alone and its round follows
+// the write, so no hour is lost and the file ends as the store's list.
+TEST(RefreshCycle, ARoundDuringTheReadingsWriteFollowsIt)
+{
+    World world;
+    auto store = world.make();
+    const auto file = world.home / "data" / "readings.json";
+    world.attached = {internal};
+    store->refresh();
+    world.background.runAt(0); // the read
+    world.queue.drain();       // applied: the hour's reading is taken and its write handed on
+    ASSERT_EQ(store->readings().size(), 1U);
+    // The readings' write and the shared files' wait on background work.
+    ASSERT_EQ(world.background.waiting(), 2U);
+
+    world.advance(3600);
+    store->refresh();
+    world.background.runAt(2); // the second read, while the write still waits
+    world.queue.drain();
+    EXPECT_EQ(store->readings().size(), 1U) << "the list stays as it is while it is written";
+
+    world.settle(); // the write, then the round it held back, then that round's write
+    EXPECT_EQ(store->readings().size(), 2U);
+    EXPECT_EQ(ReadingsFile::load(file, world.clock.now()).readings, store->readings());
+}
+
 TEST(RefreshCycle, ReadingsAreAppendedHourlyAndSurviveABadKeepDays)
 {
     World world;

@@ -1,5 +1,6 @@
 #include "Platform/blockdevice/DeadlineReader.h"
 #include "Platform/blockdevice/HostBlockDevice.h"
+#include "Platform/memory/AlignedBuffer.h"
 
 #include "TestSupport/TestSupport.h"
 
@@ -53,6 +54,7 @@ public:
         return [this, self = shared_from_this()](std::uint8_t* into, std::size_t bytes,
                                                  std::uint64_t offset) -> std::int64_t {
             calls++;
+            lastInto = into;
             if (offset >= stallFrom) {
                 std::unique_lock lock(mutex_);
                 stalled_++;
@@ -88,6 +90,7 @@ public:
     }
 
     std::atomic<int> calls{0};
+    std::atomic<std::uint8_t*> lastInto{nullptr}; // where the last read was asked to put its data
 
 private:
     std::mutex mutex_;
@@ -149,6 +152,69 @@ TEST(DeadlineReader, ReadsWholeRangesAndTellsHowReadsFail)
             EXPECT_EQ(into, Bytes(c.length, 0xAA)) << "a failed read leaves the buffer as it was";
         }
     }
+}
+
+// Memory the reader lends is read into as it is: the data land where the
+// caller looks, with no copy, in huge pages where the system has them. A
+// buffer of the caller's own gets a copy of a read that finished.
+TEST(DeadlineReader, ReadsStraightIntoTheMemoryItLends)
+{
+    const auto disk = std::make_shared<Disk>();
+    DeadlineReader reader(disk->readAt(), 4096);
+    const auto lent = reader.memory(512 * 1024);
+    ASSERT_EQ(lent.size(), 512u * 1024u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(lent.data()) % 4096, 0u);
+    if (const auto huge = Platform::AlignedBuffer::hugePageBytes(); huge > 0) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(lent.data()) % huge, 0u) << "the memory starts on a huge page";
+    }
+
+    for (const std::uint64_t offset : {0u, 4096u, 520192u}) {
+        const auto into = reader.memory(65536);
+        ASSERT_EQ(into.data(), lent.data()) << "the same memory, lent again";
+        const auto read = reader.read(into, offset, 5s);
+        ASSERT_TRUE(read.ok());
+        EXPECT_EQ(disk->lastInto.load(), into.data()) << "read where the caller looks";
+        EXPECT_TRUE(holdsDiskBytes(Bytes(into.begin(), into.end()), offset));
+    }
+    // A part of lent memory is read into in place too.
+    const auto part = reader.memory(8192).subspan(4096);
+    ASSERT_TRUE(reader.read(part, 12288, 5s).ok());
+    EXPECT_EQ(disk->lastInto.load(), part.data());
+    EXPECT_TRUE(holdsDiskBytes(Bytes(part.begin(), part.end()), 12288));
+
+    Bytes own(4096, 0xAA);
+    ASSERT_TRUE(reader.read(own, 4096, 5s).ok());
+    EXPECT_NE(disk->lastInto.load(), own.data()) << "the caller's own buffer is not handed to the read";
+    EXPECT_TRUE(holdsDiskBytes(own, 4096));
+    EXPECT_TRUE(reader.memory(0).empty());
+}
+
+// Lent memory that a timed-out read still holds is not lent again: the late
+// data land there, never in what the caller reads into next.
+TEST(DeadlineReader, AReadThatTimedOutKeepsTheMemoryItWasLent)
+{
+    const auto disk = std::make_shared<Disk>();
+    disk->stallFrom = 512 * 1024;
+    DeadlineReader reader(disk->readAt(), 4096);
+    const auto first = reader.memory(65536);
+    std::memset(first.data(), 0xAA, first.size());
+    const auto stalled = reader.read(first, 512 * 1024, 100ms);
+    ASSERT_FALSE(stalled.ok());
+    EXPECT_EQ(stalled.error().kind, Kind::timedOut);
+    ASSERT_TRUE(disk->waitForStalled(1));
+
+    const auto second = reader.memory(65536);
+    ASSERT_EQ(second.size(), 65536u);
+    EXPECT_NE(second.data(), first.data()) << "the held memory is not lent again";
+    std::memset(second.data(), 0xBB, second.size());
+    disk->release();
+    for (int i = 0; i < 500 && reader.hasReadOutstanding(); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(reader.hasReadOutstanding());
+    EXPECT_EQ(Bytes(second.begin(), second.end()), Bytes(65536, 0xBB)) << "the late data went to the held memory";
+
+    const auto read = reader.read(second, 8192, 5s);
+    ASSERT_TRUE(read.ok());
+    EXPECT_TRUE(holdsDiskBytes(Bytes(second.begin(), second.end()), 8192));
 }
 
 TEST(DeadlineReader, AStalledReadTimesOutAndNeverWritesTheCallersBufferLater)
@@ -239,6 +305,10 @@ TEST(DeadlineReader, BothEnginesReadAFile)
             EXPECT_EQ(*read, into.size());
             EXPECT_TRUE(holdsDiskBytes(into, offset)) << offset;
         }
+        // And into the memory it lends.
+        const auto lent = reader.memory(65536);
+        ASSERT_TRUE(reader.read(lent, 139264, 5s).ok());
+        EXPECT_TRUE(holdsDiskBytes(Bytes(lent.begin(), lent.end()), 139264));
         Bytes beyond(4096, 0xAA);
         const auto late = reader.read(beyond, (1 << 20) - 1024, 5s);
         ASSERT_FALSE(late.ok());

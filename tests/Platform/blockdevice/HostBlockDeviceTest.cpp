@@ -75,6 +75,14 @@ TEST(HostBlockDevice, TranslatesReadsOfAFileIntoAlignedReads)
     const Bytes read10{0x28, 0, 0, 0, 0, static_cast<std::uint8_t>(lba), 0, 0, 1, 0};
     ASSERT_TRUE(device.execute(read10, ten, 10).ok());
     EXPECT_EQ(ten[0], 8);
+
+    // Into the memory the device lends for it, where the data stay.
+    const auto lent = device.readMemory(2 * blockSize);
+    ASSERT_EQ(lent.size(), 2u * blockSize);
+    ASSERT_TRUE(device.execute(read16Block(lba, 2), lent, 10).ok());
+    EXPECT_EQ(lent[0], 8);
+    EXPECT_EQ(lent[2 * blockSize - 1], static_cast<std::uint8_t>((4096 + 2 * blockSize - 1) / 512));
+    EXPECT_TRUE(device.readMemory(BlockDevice::maxTransferBytes + 1).empty());
 }
 
 TEST(HostBlockDevice, RefusesWritesAndReadsOutsideTheDisk)

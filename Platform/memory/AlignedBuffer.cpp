@@ -1,5 +1,6 @@
-#include "Pelloran/benchmark/AlignedBuffer.h"
+#include "Platform/memory/AlignedBuffer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace Pelloran {
+namespace Platform {
 
 namespace {
 
@@ -73,10 +74,11 @@ std::size_t AlignedBuffer::hugePageBytes()
     return bytes;
 }
 
-std::unique_ptr<AlignedBuffer> AlignedBuffer::make(std::size_t count)
+std::unique_ptr<AlignedBuffer> AlignedBuffer::make(std::size_t count, std::size_t atLeast)
 {
-    if (count == 0) return nullptr;
-    if (const std::size_t huge = hugePageBytes(); huge > 0 && count >= huge &&
+    if (count == 0 || (atLeast & (atLeast - 1)) != 0) return nullptr;
+    const std::size_t aligned = std::max(alignment(), atLeast);
+    if (const std::size_t huge = hugePageBytes(); huge > 0 && huge >= aligned && count >= huge &&
                                                   count <= std::numeric_limits<std::size_t>::max() - 2 * huge) {
         const std::size_t length = (count + huge - 1) / huge * huge;
         if (std::byte* start = mapAligned(length, huge)) {
@@ -84,7 +86,7 @@ std::unique_ptr<AlignedBuffer> AlignedBuffer::make(std::size_t count)
         }
     }
     void* memory = nullptr;
-    if (::posix_memalign(&memory, alignment(), count) != 0) return nullptr;
+    if (::posix_memalign(&memory, aligned, count) != 0) return nullptr;
     return std::unique_ptr<AlignedBuffer>(new AlignedBuffer(static_cast<std::byte*>(memory), count, 0));
 }
 
@@ -97,4 +99,4 @@ AlignedBuffer::~AlignedBuffer()
     }
 }
 
-} // namespace Pelloran
+} // namespace Platform

@@ -1,4 +1,4 @@
-#include "Pelloran/benchmark/AlignedBuffer.h"
+#include "Platform/memory/AlignedBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-using Pelloran::AlignedBuffer;
+using Platform::AlignedBuffer;
 
 namespace {
 
@@ -61,6 +61,15 @@ TEST(AlignedBuffer, EveryBlockIsAlignedWholeAndWritable)
         EXPECT_EQ(std::memcmp(buffer->pointer(), expected.data(), count), 0);
     }
     EXPECT_EQ(AlignedBuffer::make(0), nullptr);
+
+    // A larger alignment, asked for, is kept by small and large blocks alike.
+    const std::size_t wider = 4 * page;
+    for (const std::size_t count : {std::size_t{1}, 3 * wider + 1, 8 * 1024 * 1024 + std::size_t{1}}) {
+        const auto buffer = AlignedBuffer::make(count, wider);
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(address(buffer->pointer()) % wider, 0u) << count;
+    }
+    EXPECT_EQ(AlignedBuffer::make(page, 3 * page), nullptr) << "not a power of two";
 }
 
 // A block of a huge page or more starts on a huge page, as the system needs to

@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <memory>
 
-namespace Pelloran {
+namespace Platform {
 
 // One block of memory aligned to the page size (to the platform's own
-// alignment where pages are 16 bytes or smaller), as direct I/O needs; freed
-// with the buffer.
+// alignment where pages are 16 bytes or smaller, to a larger alignment when
+// one is asked for), as direct I/O needs; freed with the buffer.
 //
 // A block of at least one huge page is mapped on its own, aligned to the huge
 // page size and offered to the system for huge pages: with direct I/O the
@@ -19,8 +19,9 @@ namespace Pelloran {
 // block is made of ordinary pages, aligned all the same.
 class AlignedBuffer {
 public:
-    // Nothing when the memory cannot be had or the count is 0.
-    static std::unique_ptr<AlignedBuffer> make(std::size_t count);
+    // Nothing when the memory cannot be had or the count is 0. `atLeast`, a
+    // power of two, raises the alignment above the page size.
+    static std::unique_ptr<AlignedBuffer> make(std::size_t count, std::size_t atLeast = 0);
     ~AlignedBuffer();
     AlignedBuffer(const AlignedBuffer&) = delete;
     AlignedBuffer& operator=(const AlignedBuffer&) = delete;
@@ -44,4 +45,4 @@ private:
     std::size_t mapped_; // bytes mapped for the block on its own; 0 when it came from the heap
 };
 
-} // namespace Pelloran
+} // namespace Platform
