@@ -187,8 +187,8 @@ DriveSummary limitedSummary(const DriveKit::Drive& drive, const LimitedFacts& fa
     // (after its root file system), so installing the helper does not rename it;
     // a Mac's unread drives keep their display name.
     const bool startupNamed = conventions.kind() == Platform::MountConventions::Kind::linux;
-    summary.name = startupNamed ? shownDriveName(drive, conventions)
-                                : tidiedName(DriveKit::displayName(drive, conventions));
+    summary.name = startupNamed ? DriveKit::shownDriveName(drive, conventions)
+                                : DriveKit::shownName(DriveKit::displayName(drive, conventions));
     summary.model = DriveInsight::reportedModel(drive);
     summary.kind = limitedKind(drive.transport);
     summary.isInternal = drive.isInternal;
