@@ -11,6 +11,7 @@ namespace Pelloran {
 // the application's records and the UI kit share.
 using Tier = DriveKit::Tier;
 using DriveKit::allTiers;
+using DriveKit::severityRank;
 
 // The fixed string that stored and shared records carry ("healthy", …): a
 // tier is encoded as its raw value and decoded with tierFromRawValue.
