@@ -90,24 +90,6 @@ TEST(KernelDriverReturnDeathTest, GivesInterfacesBackWhenTheProcessCrashes)
     }
 }
 
-// A crash handler the process had before still runs, after the interfaces went back.
-TEST(KernelDriverReturnDeathTest, AnEarlierCrashHandlerStillRunsAfterwards)
-{
-    Witness witness;
-    EXPECT_EXIT(
-        {
-            struct sigaction own{};
-            own.sa_handler = applicationsOwnHandler;
-            sigemptyset(&own.sa_mask);
-            sigaction(SIGSEGV, &own, nullptr);
-            KernelDriverReturn::remember(witness.writeEnd(), 9, noteGivenBack);
-            ::raise(SIGSEGV);
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(7), "");
-    EXPECT_EQ(witness.given(), "9");
-}
-
 TEST(KernelDriverReturnDeathTest, GivesKeptInterfacesBackAtExit)
 {
     Witness witness;
@@ -122,21 +104,26 @@ TEST(KernelDriverReturnDeathTest, GivesKeptInterfacesBackAtExit)
     EXPECT_EQ(witness.given(), "5");
 }
 
+// A handler the process had before, for an ending or a crash, still runs
+// after the interfaces went back.
 TEST(KernelDriverReturnDeathTest, AnEarlierHandlerStillRunsAfterwards)
 {
-    Witness witness;
-    EXPECT_EXIT(
-        {
-            struct sigaction own{};
-            own.sa_handler = applicationsOwnHandler;
-            sigemptyset(&own.sa_mask);
-            sigaction(SIGTERM, &own, nullptr);
-            KernelDriverReturn::remember(witness.writeEnd(), 8, noteGivenBack);
-            ::raise(SIGTERM);
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(7), "");
-    EXPECT_EQ(witness.given(), "8");
+    for (const int signalNumber : {SIGTERM, SIGSEGV}) {
+        SCOPED_TRACE(::strsignal(signalNumber));
+        Witness witness;
+        EXPECT_EXIT(
+            {
+                struct sigaction own{};
+                own.sa_handler = applicationsOwnHandler;
+                sigemptyset(&own.sa_mask);
+                sigaction(signalNumber, &own, nullptr);
+                KernelDriverReturn::remember(witness.writeEnd(), 8, noteGivenBack);
+                ::raise(signalNumber);
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(7), "");
+        EXPECT_EQ(witness.given(), "8");
+    }
 }
 
 TEST(KernelDriverReturnDeathTest, ForgetsWhatWasGivenBackTheOrdinaryWay)
