@@ -69,6 +69,8 @@ std::optional<FileSystemSpace::BlockCounts> HostFileSystemSpace::blockCounts(std
     }
     auto call = std::make_shared<Call>();
     std::string key(path);
+    // The limit runs from the call's start, before its thread can be scheduled.
+    const auto deadline = clock_.uptime() + limit_;
     try {
         std::thread([call, counter = counter_, key] {
             auto counts = counter(key);
@@ -83,7 +85,6 @@ std::optional<FileSystemSpace::BlockCounts> HostFileSystemSpace::blockCounts(std
         return std::nullopt; // no thread to be had: no figures this time
     }
 
-    const auto deadline = clock_.uptime() + limit_;
     std::unique_lock lock(call->mutex);
     while (!call->done) {
         if (clock_.uptime() >= deadline) {

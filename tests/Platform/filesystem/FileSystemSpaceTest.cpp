@@ -122,11 +122,12 @@ TEST(HostFileSystemSpace, AHungMountCostsItsCallerTheLimitAtMostAndOnlyOnce)
         changed.notify_all();
         changed.wait(lock, [&] { return hungReturns == 1; });
     }
-    // The stuck call has returned (its thread ends right after): the path is asked again.
+    // The stuck call has returned; once its thread has noted it (right
+    // after), the path is asked again. Until then each call answers nothing
+    // at once.
     std::optional<FileSystemSpace::BlockCounts> again;
-    for (int attempt = 0; attempt < 1000 && !again; ++attempt) {
-        again = host.blockCounts("/mnt/server");
-        if (!again) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    while (!(again = host.blockCounts("/mnt/server"))) std::this_thread::yield();
     EXPECT_EQ(again, figures);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(hungCalls, 2) << "asked once more, after it came back";
 }
