@@ -10,36 +10,6 @@
 
 namespace Platform {
 
-namespace {
-
-// The whole disks below each USB device of the tree, by the device's location.
-std::map<std::int64_t, std::vector<std::string>> wholeDisksByLocation(const DeviceSnapshot& tree)
-{
-    std::map<std::int64_t, std::vector<std::string>> disks;
-    for (const auto* device : tree.matching(RegistryClass::usbHostDevice)) {
-        const auto* location = device->property(RegistryKey::locationID);
-        if (!location || !location->is_number_integer()) continue;
-        auto& names = disks[location->get<std::int64_t>()];
-        std::vector<const DeviceEntry*> pending{device};
-        while (!pending.empty()) {
-            const auto* entry = pending.back();
-            pending.pop_back();
-            const auto* whole = entry->property(RegistryKey::whole);
-            const auto* name = entry->property(RegistryKey::bsdName);
-            if (entry->conformsTo(RegistryClass::media) && whole && whole->is_boolean() && whole->get<bool>() && name &&
-                name->is_string()) {
-                names.push_back(name->get<std::string>());
-                continue; // what lies below a whole disk is its own
-            }
-            const auto children = tree.children(*entry);
-            pending.insert(pending.end(), children.rbegin(), children.rend());
-        }
-    }
-    return disks;
-}
-
-} // namespace
-
 Support::Result<StandIns, std::string> StandIns::forMachine(const Machine& machine, Support::Clock& clock,
                                                             Support::Scheduler& scheduler)
 {
@@ -66,7 +36,14 @@ Support::Result<StandIns, std::string> StandIns::forMachine(const Machine& machi
     auto arbiter = SimulatedDiskArb::fromMachine(*machine.simulatedMachine(), clock, scheduler);
     if (!arbiter.ok()) return Support::failure(arbiter.error());
     const std::shared_ptr<const DeviceTree> tree(std::move(written).value());
-    const auto disks = wholeDisksByLocation(tree->snapshot());
+    // The whole disks below each USB device, by the device's location.
+    std::map<std::int64_t, std::vector<std::string>> disks;
+    const auto snapshot = tree->snapshot();
+    for (const auto* device : snapshot.matching(RegistryClass::usbHostDevice)) {
+        const auto* location = device->property(RegistryKey::locationID);
+        if (!location || !location->is_number_integer()) continue;
+        disks[location->get<std::int64_t>()] = snapshot.wholeDisksAtUSBLocation(location->get<std::int64_t>());
+    }
     auto usbHost = std::make_shared<SimulatedUSBHost>(machine.sharedSimulatedMachine(), clock);
     usbHost->setDriverListener([weak = std::weak_ptr<SimulatedDiskArb>(arbiter.value()), disks,
                                 &scheduler](std::int64_t location, bool attached) {

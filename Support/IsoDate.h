@@ -23,6 +23,12 @@ inline Date dateFromUnixSeconds(std::int64_t seconds)
     return Date{std::chrono::seconds{seconds}};
 }
 
+// The seconds from `earlier` to `later`, with their fraction; negative when `later` comes first.
+inline double secondsBetween(Date later, Date earlier)
+{
+    return std::chrono::duration<double>(later - earlier).count();
+}
+
 inline std::int64_t unixSeconds(Date date)
 {
     return std::chrono::floor<std::chrono::seconds>(date.time_since_epoch()).count();

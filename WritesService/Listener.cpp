@@ -2,6 +2,7 @@
 
 #include "DriveKit/writes/WritesServiceChannel.h"
 #include "Platform/Paths.h"
+#include "Platform/ipc/LocalSocket.h"
 
 #include <cerrno>
 #include <csignal>
@@ -81,10 +82,7 @@ Support::Result<std::unique_ptr<Listener>, Listener::OpenFailure> Listener::open
 {
     const std::filesystem::path folder = options.socketPath.parent_path();
     const std::string path = options.socketPath.string();
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof(address.sun_path)) return openFailure("unusable socket path: " + path);
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (path.empty() || path.size() >= sizeof(sockaddr_un{}.sun_path)) return openFailure("unusable socket path: " + path);
 
     if (auto privateFolder = Platform::Paths::ensurePrivateFolder(folder); !privateFolder.ok()) {
         return openFailure(privateFolder.error());
@@ -115,10 +113,12 @@ Support::Result<std::unique_ptr<Listener>, Listener::OpenFailure> Listener::open
     }
     const int listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenFd < 0) return closeLock(openFailure(errnoText("cannot make a socket")));
-    const mode_t previousMask = ::umask(0177); // the socket is made 0600, never briefly open to others
-    const int bound = ::bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    ::umask(previousMask);
-    if (bound != 0 || ::listen(listenFd, 16) != 0) {
+    // The folder is private: the socket's mode is set right after the bind.
+    if (auto bound = Platform::LocalSocket::bindOwnerOnly(listenFd, options.socketPath); !bound.ok()) {
+        ::close(listenFd);
+        return closeLock(openFailure(bound.error()));
+    }
+    if (::listen(listenFd, 16) != 0) {
         const std::string text = errnoText("cannot listen on " + path);
         ::close(listenFd);
         return closeLock(openFailure(text));

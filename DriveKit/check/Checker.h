@@ -150,6 +150,14 @@ public:
     // IDENTIFY data, without volumes: for a device taken over without discovery.
     static Support::Result<HealthReport, Failure> readHealth(SCSIDrive& device, const Platform::DeviceEntry& usbDevice,
                                                              const Log& log);
+    // `readHealth` of a device taken over, judged with what the device knows
+    // of the read: unplugged during it, the read fails as `deviceNotFound`
+    // (not as an enclosure that passes nothing on); stopped answering a
+    // command (a UAS command that never ended, so the device is reset when
+    // it is given back), it fails as a transport failure instead of giving a
+    // report judged from what came before. Never releases the device.
+    static Support::Result<HealthReport, Error> readTakenOver(HandedOverDrive& device, const Drive& drive,
+                                                              const Log& log);
 
     // ---- Probes before the unmount, bounded by `probeLimitSeconds` each.
 

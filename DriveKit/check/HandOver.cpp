@@ -2,6 +2,7 @@
 
 #include "DriveKit/discovery/DriveNaming.h"
 #include "DriveKit/text/DriveKitText.h"
+#include "Support/Joined.h"
 
 #include <algorithm>
 #include <array>
@@ -21,15 +22,7 @@ bool isIndexingHolder(std::string_view line)
     return std::any_of(names.begin(), names.end(), [&](std::string_view name) { return line.starts_with(name); });
 }
 
-std::string joinedHolders(const std::vector<std::string>& lines)
-{
-    std::string joined;
-    for (const auto& line : lines) {
-        if (!joined.empty()) joined += "\n  ";
-        joined += line;
-    }
-    return joined;
-}
+std::string joinedHolders(const std::vector<std::string>& lines) { return Support::joined(lines, "\n  "); }
 
 // The whole disk a volume lies on. A BSD name says it: a final "s" and
 // digits removed (disk5s2 lies on disk5), so a volume of an APFS container
@@ -73,6 +66,17 @@ std::vector<std::string> mountPointsOf(const Drive& drive)
         if (volume.mountPoint) mountPoints.push_back(*volume.mountPoint);
     }
     return mountPoints;
+}
+
+// A refusal can come part-way through a whole disk: the volumes taken down
+// before it stay down. True when a volume of the drive on that disk that was
+// mounted before the check is no longer mounted now.
+bool tookDownPart(const Drive& drive, const std::string& disk, const std::vector<std::string>& stillMounted)
+{
+    return std::any_of(drive.volumes.begin(), drive.volumes.end(), [&](const Volume& volume) {
+        return volume.mountPoint && wholeDiskOf(volume.bsdName, drive.bsdName) == disk &&
+               std::find(stillMounted.begin(), stillMounted.end(), *volume.mountPoint) == stillMounted.end();
+    });
 }
 
 } // namespace
@@ -123,9 +127,13 @@ Support::Result<HealthReport, Checker::Error> Checker::handOver(const Drive& dri
                 unmounted.push_back(disk);
                 continue;
             }
-            mountAgain();
             const auto* refusal = std::get_if<DiskArb::Failure>(&done.error());
-            if (refusal && refusal->kind() == DiskArb::Failure::Kind::unmountRefused) {
+            const bool refused = refusal && refusal->kind() == DiskArb::Failure::Kind::unmountRefused;
+            // A time-out is the arbiter's to undo (it mounts again what lands
+            // late); a refusal leaves what it took down before it to this call.
+            if (refused && tookDownPart(drive, disk, steps.stillMounted(disk))) unmounted.push_back(disk);
+            mountAgain();
+            if (refused) {
                 const auto lines = steps.openFileHolders(mountPoints);
                 return Support::failure(Error(Failure::busy(lines.empty() ? refusal->text() : joinedHolders(lines))));
             }
@@ -133,10 +141,8 @@ Support::Result<HealthReport, Checker::Error> Checker::handOver(const Drive& dri
         }
 
         if (const auto still = steps.stillMounted(drive.bsdName); !still.empty()) {
-            std::string paths;
-            for (const auto& path : still) paths += (paths.empty() ? "" : ", ") + path;
             mountAgain();
-            return Support::failure(Error(Failure::busy("Still mounted after unmounting: " + paths)));
+            return Support::failure(Error(Failure::busy("Still mounted after unmounting: " + Support::joined(still, ", "))));
         }
     }
 
@@ -150,9 +156,9 @@ Support::Result<HealthReport, Checker::Error> Checker::handOver(const Drive& dri
         error = captured.error();
     } else {
         auto device = std::move(captured).value();
-        auto read = readHealth(*device, drive, log);
+        auto read = readTakenOver(*device, drive, log);
         if (read.ok()) report = std::move(read).value();
-        else error = Error(read.error());
+        else error = read.error();
         log(fixedText("Giving the device back to macOS\u2026"));
         device->release();
         onRelease();

@@ -39,6 +39,22 @@ Support::Result<HealthReport, Checker::Failure> Checker::readHealth(SCSIDrive& d
         formatted("This enclosure (%@) doesn't pass health requests through to the drive.", {bridge->displayName()})));
 }
 
+Support::Result<HealthReport, Checker::Error> Checker::readTakenOver(HandedOverDrive& device, const Drive& drive,
+                                                                     const Log& log)
+{
+    auto read = readHealth(device, drive, log);
+    if (device.unplugged()) {
+        log("The drive was unplugged while it was being read.");
+        return Support::failure(Error(CapturedUSBDrive::Failure::of(CapturedUSBDrive::Failure::Kind::deviceNotFound)));
+    }
+    if (device.stoppedAnswering()) {
+        log("The drive stopped answering a command.");
+        return Support::failure(Error(CapturedUSBDrive::Failure::transport("the drive stopped answering a command")));
+    }
+    if (!read.ok()) return Support::failure(Error(read.error()));
+    return std::move(read).value();
+}
+
 Support::Result<HealthReport, Checker::Failure> Checker::readHealth(SCSIDrive& device,
                                                                     const Platform::DeviceEntry& usbDevice, const Log& log)
 {

@@ -37,8 +37,10 @@ struct Checker::USBSteps {
     // test), the backup and open-file probes, the arbiter's whole-disk unmount
     // (30 s) and mount, a fresh discovery of the disk, a capture whose last
     // look before detaching the kernel driver refuses while any volume of the
-    // device is mounted, and the wait with its 120 s. `log` takes the lines
-    // of the probes and the capture.
+    // device is mounted, a program holds a device node of its disks or their
+    // volumes open ("dd (PID 4242) has /dev/sdb open": `busy`), or storage is
+    // built on them or swap in use (`unsafe`), and the wait with its 120 s.
+    // `log` takes the lines of the probes and the capture.
     static USBSteps standard(const Services& services, const Log& log);
 };
 

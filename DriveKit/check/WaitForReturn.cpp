@@ -61,12 +61,8 @@ void Checker::waitForReturn(const Services& services, std::int64_t locationID, s
         // Each look is a fresh discovery: the device tree as it is now.
         std::optional<Drive> found;
         if (services.tree) {
-            for (auto& drive : Discovery(*services.tree).externalDrives()) {
-                if (drive.usb && drive.usb->locationID == locationID) {
-                    found = std::move(drive);
-                    break;
-                }
-            }
+            auto drives = Discovery::drivesAtUSBLocation(services.tree->snapshot(), locationID);
+            if (!drives.empty()) found = std::move(drives.front());
         }
         if (found) {
             seen = true;

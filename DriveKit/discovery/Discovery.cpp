@@ -159,6 +159,17 @@ std::optional<Drive> Discovery::drive(const DeviceSnapshot& tree, std::string_vi
     return makeDrive(tree, *service);
 }
 
+std::vector<Drive> Discovery::drivesAtUSBLocation(const DeviceSnapshot& tree, std::int64_t locationID)
+{
+    std::vector<Drive> drives;
+    for (const auto& name : tree.wholeDisksAtUSBLocation(locationID)) {
+        if (auto found = drive(tree, name)) drives.push_back(std::move(*found));
+    }
+    std::stable_sort(drives.begin(), drives.end(),
+                     [](const Drive& a, const Drive& b) { return bsdNameLess(a.bsdName, b.bsdName); });
+    return drives;
+}
+
 // Only a disk's whole media directly below its block storage driver is a
 // drive, and only when the disk is not a container's, a RAID set's, a disk
 // image's or a virtual one.

@@ -45,6 +45,9 @@ public:
 
     static std::vector<Drive> allDrives(const Platform::DeviceSnapshot& tree);
     static std::optional<Drive> drive(const Platform::DeviceSnapshot& tree, std::string_view bsdName);
+    // The drives below the USB device at the location (`USBInfo::locationID`),
+    // in the order of `allDrives`: what a capture of that device takes away.
+    static std::vector<Drive> drivesAtUSBLocation(const Platform::DeviceSnapshot& tree, std::int64_t locationID);
 
     // The facts the media below a whole disk give.
     struct MediaFacts {

@@ -2,6 +2,7 @@
 
 #include "DriveKit/text/DriveKitText.h"
 #include "DriveKit/usb/Bridge.h"
+#include "Support/Joined.h"
 
 #include <algorithm>
 #include <array>
@@ -37,6 +38,37 @@ std::string trimmedSpaces(std::string_view text)
 }
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+bool isASCIIDigit(char c) { return c >= '0' && c <= '9'; }
+bool isASCIISpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The model without a capacity at its very end: white space, digits with an
+// optional fraction, at most one white space, then "TB" or "GB".
+std::string_view withoutTrailingCapacity(std::string_view model)
+{
+    if (!model.ends_with("TB") && !model.ends_with("GB")) return model;
+    std::size_t end = model.size() - 2;
+    if (end > 0 && isASCIISpace(model[end - 1])) --end;
+    const std::size_t digitsEnd = end;
+    while (end > 0 && isASCIIDigit(model[end - 1])) --end;
+    if (end == digitsEnd) return model;
+    if (end >= 2 && model[end - 1] == '.' && isASCIIDigit(model[end - 2])) {
+        --end;
+        while (end > 0 && isASCIIDigit(model[end - 1])) --end;
+    }
+    while (end > 0 && isASCIISpace(model[end - 1])) --end;
+    return model.substr(0, end);
+}
+
+// "SSD " and one of Samsung's series numbers (830 to 870, 950 to 990), alone or followed by a space.
+bool isSamsungSeriesWithoutMaker(std::string_view model)
+{
+    if (!model.starts_with("SSD ") || model.size() < 7) return false;
+    const std::string_view series = model.substr(4, 3);
+    const bool sata = series[0] == '8' && series[1] >= '3' && series[1] <= '7';
+    const bool nvme = series[0] == '9' && series[1] >= '5' && series[1] <= '9';
+    return (sata || nvme) && series[2] == '0' && (model.size() == 7 || model[7] == ' ');
+}
 
 } // namespace
 
@@ -143,6 +175,24 @@ std::optional<std::string> enclosureName(const Drive& drive)
     return std::nullopt;
 }
 
+std::string cleanModelName(std::string_view model)
+{
+    std::string cleaned(withoutTrailingCapacity(model));
+    if (isSamsungSeriesWithoutMaker(cleaned)) cleaned.replace(0, 4, "Samsung ");
+    return cleaned.empty() ? std::string(model) : cleaned;
+}
+
+std::string shownName(const DisplayName& shown)
+{
+    return shown.fromModel ? cleanModelName(shown.name) : shown.name;
+}
+
+std::string shownDriveName(const Drive& drive, const Platform::MountConventions& conventions)
+{
+    if (auto startup = startupDriveName(drive, conventions)) return shownName(*startup);
+    return shownName(displayName(drive, conventions));
+}
+
 std::vector<std::string> captureBlockers(const Drive& drive)
 {
     std::vector<std::string> reasons;
@@ -151,12 +201,7 @@ std::vector<std::string> captureBlockers(const Drive& drive)
     if (drive.hostsCurrentDirectory) reasons.push_back(text("it holds the folder you are working in"));
     if (drive.hostsBootVolume) reasons.push_back(text("it holds the startup volume"));
     if (!drive.heldSystemFolders.empty()) {
-        std::string folders;
-        for (const auto& folder : drive.heldSystemFolders) {
-            if (!folders.empty()) folders += ", ";
-            folders += folder;
-        }
-        reasons.push_back(formatted("it holds %@, which the system is using", {folders}));
+        reasons.push_back(formatted("it holds %@, which the system is using", {Support::joined(drive.heldSystemFolders, ", ")}));
     }
     if (drive.holdsActiveSwap) reasons.push_back(text("it holds swap space the system is using"));
     if (!drive.stackedLayers.empty()) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What a person calls a drive, and why a drive must not be taken over for a
@@ -40,6 +41,21 @@ DisplayName displayName(const Drive& drive, const Platform::MountConventions& co
 //    when it has one, else by its model (`fromModel` true); an internal NVMe
 //    SSD that does not hold "/" is named like any other drive.
 std::optional<DisplayName> startupDriveName(const Drive& drive, const Platform::MountConventions& conventions);
+
+// A model name as a person reads it: a trailing capacity removed ("Data Disk
+// 500 GB" → "Data Disk", "T7 Shield 2TB" → "T7 Shield"; the unit's case
+// counts), and "Samsung" given back to Samsung's own SATA and NVMe series,
+// which some bridges and firmware give without the maker's name ("SSD 870
+// QVO 4TB" → "Samsung 870 QVO"); another maker's "SSD …" keeps its words. The
+// model unchanged when nothing would be left ("2TB").
+std::string cleanModelName(std::string_view model);
+
+// A display name as shown: cleaned when it was taken from the model.
+std::string shownName(const DisplayName& shown);
+
+// The name the app and the health document give the drive: the startup
+// disk's name, else `displayName`, each as `shownName` shows it.
+std::string shownDriveName(const Drive& drive, const Platform::MountConventions& conventions);
 
 // A drive's name in a form no display language changes, for keys that must
 // outlive a change of language: a name that is one of this library's

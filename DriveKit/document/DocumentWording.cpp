@@ -5,12 +5,8 @@
 #include "DriveKit/text/DriveKitText.h"
 #include "DriveKit/usb/Bridge.h"
 
-#include <unicode/regex.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <string_view>
 
 namespace DriveKit::DocumentWording {
@@ -29,21 +25,6 @@ std::optional<Bridge> bridgeOf(const Drive& drive)
 {
     if (!drive.usb) return std::nullopt;
     return Bridge::identify(drive.usb->vendorID, drive.usb->productID);
-}
-
-// A trailing capacity such as " 500 GB" or "1TB"; case-sensitive. The pattern
-// is compiled once and shared read-only; each use makes its own matcher.
-const icu::RegexPattern* trailingCapacity()
-{
-    static const std::unique_ptr<icu::RegexPattern> pattern = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        UParseError where{};
-        std::unique_ptr<icu::RegexPattern> compiled(
-            icu::RegexPattern::compile(icu::UnicodeString::fromUTF8("\\s*\\d+(\\.\\d+)?\\s?(TB|GB)$"), 0, where, status));
-        if (U_FAILURE(status)) compiled.reset();
-        return compiled;
-    }();
-    return pattern.get();
 }
 
 constexpr std::array<std::string_view, 9> systemRoles{"Preboot", "Recovery", "VM",        "Hardware",  "xART",
@@ -153,13 +134,6 @@ std::string raidSentence(const RAIDInfo& raid)
            ", which is " + UnicodeText::lowercased(raid.status) + ".";
 }
 
-std::string name(const Drive& drive, const Platform::MountConventions& conventions)
-{
-    auto startup = startupDriveName(drive, conventions);
-    const DisplayName shown = startup ? std::move(*startup) : displayName(drive, conventions);
-    return shown.fromModel ? prettyName(shown.name) : shown.name;
-}
-
 std::string connection(const Drive& drive, HealthDocument::DriveKind kind, const Platform::MountConventions& conventions)
 {
     if (conventions.kind() == Platform::MountConventions::Kind::linux && kind == HealthDocument::DriveKind::other &&
@@ -167,26 +141,6 @@ std::string connection(const Drive& drive, HealthDocument::DriveKind kind, const
         return std::string(HealthDocument::connection(HealthDocument::DriveKind::internalSSD));
     }
     return std::string(HealthDocument::connection(kind));
-}
-
-std::string prettyName(std::string_view model)
-{
-    const std::string original(model);
-    std::string result = original;
-    if (const auto* pattern = trailingCapacity()) {
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::UnicodeString text = icu::UnicodeString::fromUTF8(original);
-        std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(text, status));
-        if (U_SUCCESS(status) && matcher) {
-            const icu::UnicodeString replaced = matcher->replaceAll(icu::UnicodeString(), status);
-            if (U_SUCCESS(status)) {
-                result.clear();
-                replaced.toUTF8String(result);
-            }
-        }
-    }
-    if (startsWith(result, "SSD ")) result = "Samsung " + result.substr(4);
-    return result.empty() ? original : result;
 }
 
 std::vector<std::string> volumeNames(const Drive& drive)

@@ -48,22 +48,11 @@ std::string limitedReason(HealthDocument::DriveKind kind, bool nvmeBridge);
 // with a space so it can follow another sentence directly.
 std::string raidSentence(const RAIDInfo& raid);
 
-// The name the machine gives its startup disk when the drive is that disk
-// (`startupDriveName`: "Macintosh HD" for a Mac's internal SSD; on Linux the
-// root file system's label, else the model); otherwise the drive's display
-// name. Either is tidied when it is the model. `conventions` says which
-// machine it is and which mounts are a person's volumes.
-std::string name(const Drive& drive, const Platform::MountConventions& conventions);
-
 // The document's connection word: the kind's (`HealthDocument::connection`),
 // except that on Linux a drive of kind `other` that the device tree places
 // inside the computer (`Drive::isInternal`: an internal SATA or SAS disk) is
 // "Internal" rather than "External". A Mac keeps the kind's word.
 std::string connection(const Drive& drive, HealthDocument::DriveKind kind, const Platform::MountConventions& conventions);
-
-// A model without a trailing capacity ("Data Disk 500 GB" → "Data Disk"), with
-// a leading "SSD " read as "Samsung "; the model itself when nothing would be left.
-std::string prettyName(std::string_view model);
 
 // The names of the drive's volumes a person would recognise: system volumes
 // and volumes without a name are left out.

@@ -126,7 +126,7 @@ HealthDocument HealthDocument::make(const Source& source, Generator generator, S
     document.generatedAt = generatedAt;
     if (report) document.checkedAt = generatedAt;
     document.drive = DriveInfo::make(
-        DocumentWording::name(drive, conventions), std::move(model), "/dev/" + drive.bsdName, kind, drive.sizeBytes,
+        shownDriveName(drive, conventions), std::move(model), "/dev/" + drive.bsdName, kind, drive.sizeBytes,
         std::move(firmware), drive.link ? std::optional<std::string>(drive.link->current) : std::nullopt,
         drive.link ? std::optional<std::int64_t>(drive.link->ceilingMBps) : std::nullopt,
         TransferMode::make(drive, report ? report->sataLink : std::nullopt), serial,

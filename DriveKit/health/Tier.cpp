@@ -23,6 +23,19 @@ std::optional<Tier> tierFromRawValue(std::string_view text)
     return std::nullopt;
 }
 
+int severityRank(Tier tier)
+{
+    switch (tier) {
+    case Tier::healthy: return 0;
+    case Tier::watch: return 1;
+    case Tier::warning: return 2;
+    case Tier::failing: return 3;
+    case Tier::failed: return 4;
+    case Tier::limited: return -1;
+    }
+    return -1;
+}
+
 Tier tierOf(Verdict verdict)
 {
     switch (verdict) {

@@ -24,6 +24,10 @@ std::string formattedPlural(std::string_view key, std::uint64_t n, const std::ve
     return Support::formatText(texts().plural(key, n), arguments);
 }
 
+std::string FailureText::localized() const { return formatted(key, arguments); }
+
+std::string FailureText::english() const { return Support::formatText(key, arguments, Support::Locale::english()); }
+
 std::string fixedText(std::string_view english) { return texts().fixed(english); }
 
 } // namespace DriveKit

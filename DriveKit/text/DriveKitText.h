@@ -24,6 +24,19 @@ std::string formatted(std::string_view key, const std::vector<Support::FormatArg
 std::string formattedPlural(std::string_view key, std::uint64_t n,
                             const std::vector<Support::FormatArgument>& arguments);
 
+// A text of the bundle with its arguments, not yet filled: what a failure
+// says, shown to people in their language and written to diagnostics lines
+// in English.
+struct FailureText {
+    std::string_view key;
+    std::vector<Support::FormatArgument> arguments;
+
+    // Filled in the current language, as `formatted` fills it.
+    std::string localized() const;
+    // The key itself filled in English.
+    std::string english() const;
+};
+
 // A fixed English text of this library's (a document's words, a failure's
 // description), never translated: on this Linux computer its host rendering
 // when it names the Mac, else the text itself.

@@ -6,7 +6,7 @@ namespace DriveKit {
 
 std::span<const std::string_view> fixedTexts()
 {
-    static constexpr std::array<std::string_view, 15> listed{
+    static constexpr std::array<std::string_view, 12> listed{
         // The health document: the startup disk's name (DriveNaming.cpp).
         "Macintosh HD",
         // The health document: how the health data was read, and why there is no score (DocumentWording.cpp).
@@ -22,11 +22,6 @@ std::span<const std::string_view> fixedTexts()
         // Whole-disk unmount and mount failures (DiskArb.cpp).
         "macOS couldn't unmount the drive: %@. Close any open files on it and try again.",
         "macOS couldn't mount the drive again: %@.",
-        // Diagnostic lines of a USB capture whose UAS streams could not be closed (CapturedUSBDrive.cpp,
-        // InterfaceSetUp.cpp, UASTransport.cpp).
-        "UAS: left open for macOS to reset",
-        "captures kept open in this run (streams left for macOS to reset): %lld",
-        "UAS: %@; no more commands, and the streams stay up until macOS resets the drive",
         // The USB hand-over: the busy failure's description, a progress line and the wait's
         // closing line (CheckerFailure.cpp, HandOver.cpp, WaitForReturn.cpp).
         "macOS couldn't unmount the drive because something is using it:\n  %@\nClose those files or windows (or "

@@ -2,6 +2,7 @@
 // the bulk OUT pipe, the data phase on the bulk IN pipe, the Command Status
 // Wrapper back on the bulk IN pipe. Only device-to-host data phases are made.
 #include "DriveKit/usb/CapturedUSBDrive.h"
+#include "DriveKit/usb/OperationCode.h"
 
 #include <fmt/format.h>
 
@@ -12,11 +13,6 @@ namespace DriveKit {
 namespace {
 
 constexpr double bulkOnlyRequestSeconds = 5.0;
-
-std::string blockOperation(std::span<const std::uint8_t> block)
-{
-    return fmt::format("{:02X}", block.empty() ? 0 : block[0]);
-}
 
 } // namespace
 
@@ -56,7 +52,7 @@ Support::Result<std::span<const std::uint8_t>, CapturedUSBDrive::Failure>
 CapturedUSBDrive::bulkOnlyCommand(std::span<const std::uint8_t> commandBlock, std::int64_t dataIn, double timeoutSeconds)
 {
     if (!bulkIn_ || !bulkOut_) return Support::failure(Failure::of(Failure::Kind::pipes));
-    const auto op = blockOperation(commandBlock);
+    const auto op = operationCode(commandBlock);
     if (commandBlock.empty() || commandBlock.size() > BOT::maxCommandBlockBytes) {
         // A CBW carries 1 to 16 bytes; a shorter or cut block would be another command.
         log_->note(fmt::format("cmd {}: a command block of {} bytes is not sent (Bulk-Only takes 1 to {})", op,

@@ -12,15 +12,6 @@
 
 namespace DriveKit {
 
-// A capture whose USB Attached SCSI transport did not close: its transport,
-// interface and device stay open until the process ends.
-struct CapturedUSBDrive::KeptOpen {
-    std::shared_ptr<UASTransport> uas;
-    std::shared_ptr<Platform::USBInterface> interface;
-    std::shared_ptr<Platform::USBDevice> device;
-    std::shared_ptr<DiagnosticsLog> log;
-};
-
 namespace {
 
 std::mutex& lastLogLock()
@@ -35,20 +26,6 @@ std::shared_ptr<DiagnosticsLog>& lastLogSlot()
     return slot;
 }
 
-std::mutex& keptOpenLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-// Never freed: what it holds stays open for the rest of the process.
-template <class T>
-std::vector<T>& keptOpenList()
-{
-    static auto* list = new std::vector<T>();
-    return *list;
-}
-
 std::shared_ptr<DiagnosticsLog> makeCaptureLog()
 {
     auto log = std::make_shared<DiagnosticsLog>(CapturedUSBDrive::logCapacity);
@@ -60,33 +37,30 @@ std::shared_ptr<DiagnosticsLog> makeCaptureLog()
 
 } // namespace
 
-std::string CapturedUSBDrive::Failure::sentence(bool localized) const
+FailureText CapturedUSBDrive::Failure::sentence() const
 {
-    const auto fill = [&](std::string_view key, const std::vector<Support::FormatArgument>& arguments) {
-        return localized ? formatted(key, arguments) : Support::formatText(key, arguments, Support::Locale::english());
-    };
     switch (kind_) {
-    case Kind::captureFailed: return fill("macOS wouldn't hand over the device: %@", {text_});
-    case Kind::transport: return fill("USB transfer failed: %@", {text_});
-    case Kind::commandFailed: return fill("The enclosure rejected the command (status %lld).", {std::int64_t{status_}});
-    case Kind::deviceNotFound: return fill("The USB device disappeared.", {});
-    case Kind::notRoot: return fill("Reading SMART over USB needs administrator rights. Run with sudo.", {});
-    case Kind::noMassStorageInterface: return fill("No USB mass-storage interface found.", {});
-    case Kind::noBulkOnlySetting: return fill("This enclosure only speaks UAS; no Bulk-Only fallback found.", {});
-    case Kind::pipes: return fill("Couldn't open the enclosure's data pipes.", {});
-    case Kind::notAllowed: return fill("macOS didn't allow Pelloran to read the drive.", {});
+    case Kind::captureFailed: return {"macOS wouldn't hand over the device: %@", {text_}};
+    case Kind::transport: return {"USB transfer failed: %@", {text_}};
+    case Kind::commandFailed: return {"The enclosure rejected the command (status %lld).", {std::int64_t{status_}}};
+    case Kind::deviceNotFound: return {"The USB device disappeared.", {}};
+    case Kind::notRoot: return {"Reading SMART over USB needs administrator rights. Run with sudo.", {}};
+    case Kind::noMassStorageInterface: return {"No USB mass-storage interface found.", {}};
+    case Kind::noBulkOnlySetting: return {"This enclosure only speaks UAS; no Bulk-Only fallback found.", {}};
+    case Kind::pipes: return {"Couldn't open the enclosure's data pipes.", {}};
+    case Kind::notAllowed: return {"macOS didn't allow Pelloran to read the drive.", {}};
     }
-    return fill("USB transfer failed: %@", {text_});
+    return {"USB transfer failed: %@", {text_}};
 }
 
 std::string CapturedUSBDrive::Failure::description() const
 {
-    return sentence(true);
+    return sentence().localized();
 }
 
 std::string CapturedUSBDrive::Failure::englishDescription() const
 {
-    return sentence(false);
+    return sentence().english();
 }
 
 CapturedUSBDrive::CapturedUSBDrive(std::shared_ptr<Platform::USBDevice> device, bool ownsDevice, Options options)
@@ -161,13 +135,21 @@ Support::Result<std::span<const std::uint8_t>, CapturedUSBDrive::CommandError>
 CapturedUSBDrive::perform(std::span<const std::uint8_t> commandBlock, std::int64_t dataIn, double timeoutSeconds)
 {
     if (released_) return Support::failure(CommandError(Failure::of(Failure::Kind::pipes)));
+    const auto failed = [&](CommandError error) {
+        // Only a failure asks: a command that went through needs no second look.
+        if (!unplugged_ && device_ && !device_->connected()) {
+            unplugged_ = true;
+            log_->note("the device was unplugged");
+        }
+        return Support::failure(std::move(error));
+    };
     if (uas_) {
         auto answer = uas_->command(commandBlock, dataIn, timeoutSeconds);
-        if (!answer.ok()) return Support::failure(CommandError(answer.error()));
+        if (!answer.ok()) return failed(CommandError(answer.error()));
         return *answer;
     }
     auto answer = bulkOnlyCommand(commandBlock, dataIn, timeoutSeconds);
-    if (!answer.ok()) return Support::failure(CommandError(answer.error()));
+    if (!answer.ok()) return failed(CommandError(answer.error()));
     return *answer;
 }
 
@@ -200,11 +182,15 @@ void CapturedUSBDrive::release()
 {
     if (released_) return;
     released_ = true;
-    if (uas_ && !uas_->close()) {
-        log_->note(fixedText("UAS: left open for macOS to reset"));
-        std::lock_guard guard(keptOpenLock());
-        keptOpenList<KeptOpen>().push_back(KeptOpen{uas_, interface_, device_, log_});
-        return;
+    if (uas_ && !uas_->close() && device_) {
+        // Reads are still queued on the drive's streams, and the drive may
+        // still be busy with the command that never ended: only a reset
+        // clears both. Given back without one, the kernel's driver would find
+        // a drive that does not answer; kept, the drive would have no driver
+        // until the process ends.
+        log_->note("UAS: streams still busy; resetting the device before it is given back");
+        const auto reset = device_->reset();
+        log_->note(reset.ok() ? std::string("device reset: done") : "device reset: " + reset.error().text());
     }
     tearDown();
 }
@@ -229,12 +215,6 @@ std::vector<std::string> CapturedUSBDrive::lastDiagnostics()
         log = lastLogSlot();
     }
     return log ? log->lines() : std::vector<std::string>{};
-}
-
-std::size_t CapturedUSBDrive::keptOpenCount()
-{
-    std::lock_guard guard(keptOpenLock());
-    return keptOpenList<KeptOpen>().size();
 }
 
 bool CapturedUSBDrive::isNotPermitted(Platform::IOReturn code)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DriveKit/model/DiagnosticsLog.h"
+#include "DriveKit/text/DriveKitText.h"
 #include "DriveKit/usb/BOT.h"
 #include "DriveKit/usb/HandedOverDrive.h"
 #include "DriveKit/usb/IOBufferPool.h"
@@ -84,7 +85,7 @@ public:
         bool operator==(const Failure&) const = default;
 
     private:
-        std::string sentence(bool localized) const;
+        FailureText sentence() const;
         Failure(Kind kind, std::string text, std::uint8_t status) : kind_(kind), text_(std::move(text)), status_(status) {}
         Kind kind_;
         std::string text_;
@@ -127,12 +128,15 @@ public:
     DiagnosticsLog& log() override { return *log_; }
     // True once the USB Attached SCSI transport is wedged; never for Bulk-Only.
     bool stoppedAnswering() const override;
+    // True once a command failed because the device was unplugged; stays true after `release`.
+    bool unplugged() const override { return unplugged_; }
 
     // Gives the device back: the interface goes back to the kernel driver, an
     // owned device is closed. When the USB Attached SCSI transport does not
-    // close, nothing is released: the capture's device and interface stay open
-    // for the rest of the process (the kernel driver gets the interface back
-    // when the process ends). Idempotent; also run when the capture is freed.
+    // close (a command never ended, or its reads did not come back), the
+    // device is reset first, which ends what it still holds, so the kernel's
+    // driver gets a drive that answers. Idempotent; also run when the capture
+    // is freed.
     void release() override;
 
     bool usesUAS() const { return uas_ != nullptr; }
@@ -142,16 +146,12 @@ public:
 
     // The lines of the most recently made capture's log, even of one whose set-up failed.
     static std::vector<std::string> lastDiagnostics();
-    // How many captures were kept open in this process.
-    static std::size_t keptOpenCount();
     // True for a refusal: not permitted (0xE00002E2) or not privileged (0xE00002C1).
     static bool isNotPermitted(Platform::IOReturn code);
     // The description of a command error, whichever kind.
     static std::string describe(const CommandError& error);
 
 private:
-    struct KeptOpen; // what a capture kept open leaves for the rest of the process
-
     CapturedUSBDrive(std::shared_ptr<Platform::USBDevice> device, bool ownsDevice, Options options);
 
     // Runs the command; the bytes received, valid until the next command.
@@ -171,12 +171,13 @@ private:
 
     std::shared_ptr<Platform::USBDevice> device_;
     std::shared_ptr<Platform::USBInterface> interface_;
-    std::shared_ptr<UASTransport> uas_; // shared with the kept-open list when it does not close
+    std::shared_ptr<UASTransport> uas_;
     std::shared_ptr<Platform::USBPipe> bulkIn_;
     std::shared_ptr<Platform::USBPipe> bulkOut_;
     std::uint32_t tag_;
     std::shared_ptr<DiagnosticsLog> log_;
     bool released_ = false;
+    bool unplugged_ = false;
     bool ownsDevice_;
     bool needsResetRecovery_ = false;
     std::uint8_t interfaceNumber_ = 0;

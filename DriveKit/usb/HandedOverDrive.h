@@ -10,6 +10,8 @@ class HandedOverDrive : public SCSIDrive {
 public:
     // Gives the device back to the system. Idempotent.
     virtual void release() = 0;
+    // True once a command found the device unplugged.
+    virtual bool unplugged() const { return false; }
 
 protected:
     HandedOverDrive() = default;

@@ -5,7 +5,6 @@
 
 #include "DriveKit/text/DriveKitText.h"
 #include "Platform/usbhost/USBDescriptors.h"
-#include "Support/TextFormat.h"
 
 #include <fmt/format.h>
 
@@ -97,8 +96,6 @@ Support::Result<void, CapturedUSBDrive::Failure> CapturedUSBDrive::setUp()
         }
     }
     log_->note(nub ? "interface nub: found" : "interface nub: none");
-    log_->note(Support::formatText(fixedText("captures kept open in this run (streams left for macOS to reset): %lld"),
-                                   {static_cast<std::int64_t>(keptOpenCount())}));
     if (!nub) return Support::failure(Failure::of(Failure::Kind::noMassStorageInterface));
 
     auto opened = openInterface(*nub);

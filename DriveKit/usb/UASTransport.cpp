@@ -1,8 +1,8 @@
 #include "DriveKit/usb/UASTransport.h"
 
 #include "DriveKit/text/DriveKitText.h"
+#include "DriveKit/usb/OperationCode.h"
 #include "DriveKit/usb/UASInformationUnits.h"
-#include "Support/TextFormat.h"
 
 #include <fmt/format.h>
 
@@ -22,12 +22,6 @@ constexpr std::uint16_t streamTag = 1; // the Command IU's tag is the stream id
 
 std::mutex liveCountLock;
 std::int64_t liveTransports = 0;
-
-// "<op>": the block's first byte as two upper-case hex digits, 00 for an empty block.
-std::string operationText(std::span<const std::uint8_t> block)
-{
-    return fmt::format("{:02X}", block.empty() ? 0 : block[0]);
-}
 
 std::chrono::steady_clock::time_point secondsFromNow(double seconds)
 {
@@ -98,28 +92,25 @@ struct UASTransport::Results {
     }
 };
 
-std::string UASTransport::Failure::sentence(bool localized) const
+FailureText UASTransport::Failure::sentence() const
 {
-    const auto fill = [&](std::string_view key, const std::vector<Support::FormatArgument>& arguments) {
-        return localized ? formatted(key, arguments) : Support::formatText(key, arguments, Support::Locale::english());
-    };
     switch (kind_) {
-    case Kind::setup: return fill("UAS setup: %@", {text_});
-    case Kind::transport: return fill("UAS transfer: %@", {text_});
-    case Kind::timeout: return fill("UAS timed out waiting for %@.", {text_});
-    case Kind::status: return fill("The enclosure rejected the command (SCSI status %lld).", {std::int64_t{scsiStatus_}});
+    case Kind::setup: return {"UAS setup: %@", {text_}};
+    case Kind::transport: return {"UAS transfer: %@", {text_}};
+    case Kind::timeout: return {"UAS timed out waiting for %@.", {text_}};
+    case Kind::status: return {"The enclosure rejected the command (SCSI status %lld).", {std::int64_t{scsiStatus_}}};
     }
-    return fill("UAS transfer: %@", {text_});
+    return {"UAS transfer: %@", {text_}};
 }
 
 std::string UASTransport::Failure::description() const
 {
-    return sentence(true);
+    return sentence().localized();
 }
 
 std::string UASTransport::Failure::englishDescription() const
 {
-    return sentence(false);
+    return sentence().english();
 }
 
 UASTransport::PipeMap UASTransport::pipeMap(const Platform::USBConfigurationDescriptor& configuration,
@@ -233,14 +224,13 @@ void UASTransport::abort(Platform::USBStream& stream, const std::string& name)
 void UASTransport::wedge(const std::string& reason)
 {
     wedged_ = true;
-    log_->note(Support::formatText(
-        fixedText("UAS: %@; no more commands, and the streams stay up until macOS resets the drive"), {reason}));
+    log_->note("UAS: " + reason + "; no more commands until the device is reset");
 }
 
 Support::Result<std::span<const std::uint8_t>, UASTransport::Failure>
 UASTransport::command(std::span<const std::uint8_t> commandBlock, std::int64_t dataIn, double timeoutSeconds)
 {
-    const auto op = operationText(commandBlock);
+    const auto op = operationCode(commandBlock);
     if (wedged_) return Support::failure(Failure::transport("an earlier command didn't finish"));
     if (!status_ || !dataIn_) return Support::failure(Failure::setup("streams"));
     const auto iu = UAS::commandIU(commandBlock, streamTag);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DriveKit/model/DiagnosticsLog.h"
+#include "DriveKit/text/DriveKitText.h"
 #include "DriveKit/usb/IOBufferPool.h"
 #include "DriveKit/usb/InFlight.h"
 #include "Platform/usbhost/USBDescriptors.h"
@@ -29,8 +30,8 @@ struct UASTiming {
 // backend's thread. Only commands without data or with data from the device
 // are sent. A command whose status never comes leaves reads queued that only
 // a reset of the drive clears: the transport is then wedged, refuses every
-// further command and is never torn down (its capture stays open for the rest
-// of the process).
+// further command and does not close (its capture resets the device before it
+// gives it back).
 class UASTransport {
 public:
     class Failure {
@@ -58,7 +59,7 @@ public:
         bool operator==(const Failure&) const = default;
 
     private:
-        std::string sentence(bool localized) const;
+        FailureText sentence() const;
         Failure(Kind kind, std::string text, std::uint8_t scsiStatus)
             : kind_(kind), text_(std::move(text)), scsiStatus_(scsiStatus)
         {
@@ -101,7 +102,7 @@ public:
 
     bool wedged() const { return wedged_; }
     // Waits for queued reads to come back and turns the streams off: true
-    // when closed, false when the transport must stay open (wedged, or reads
+    // when closed, false when the device must be reset first (wedged, or reads
     // still out after the drain time).
     bool close();
     // Reads queued now whose completion has not run.

@@ -2,8 +2,6 @@
 
 namespace Pelloran {
 
-int alertRank(Tier tier) { return severity(tier); }
-
 namespace {
 
 struct Candidate {
@@ -40,7 +38,7 @@ AlertPlan AlertPlan::plan(const std::vector<DriveSummary>& drives, const std::ma
         if (drive.tier == Tier::limited) continue;
         if (const auto entry = result.lastTiers.find(drive.id); entry != result.lastTiers.end()) {
             if (const auto former = tierFromRawValue(entry->second)) {
-                if (alertRank(drive.tier) > alertRank(*former)) result.alerts.emplace_back(Worse{drive, *former});
+                if (severityRank(drive.tier) > severityRank(*former)) result.alerts.emplace_back(Worse{drive, *former});
             }
         }
         result.lastTiers[drive.id] = std::string(rawValue(drive.tier));

@@ -51,8 +51,4 @@ struct AlertPlan {
     bool operator==(const AlertPlan&) const = default;
 };
 
-// How bad a tier is for the "got worse" comparison: healthy 0 up to failed 4;
-// limited −1, below healthy.
-int alertRank(Tier tier);
-
 } // namespace Pelloran

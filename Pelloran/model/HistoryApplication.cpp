@@ -10,20 +10,8 @@ namespace Pelloran {
 
 namespace {
 
-// Health ranks for raising a tier: limited (no health data) ranks below all.
-int healthRank(std::optional<Tier> tier)
-{
-    if (!tier) return -1;
-    switch (*tier) {
-    case Tier::healthy: return 0;
-    case Tier::watch: return 1;
-    case Tier::warning: return 2;
-    case Tier::failing: return 3;
-    case Tier::failed: return 4;
-    case Tier::limited: break;
-    }
-    return -1;
-}
+// Health ranks for raising a tier: limited (no health data), or no tier at all, ranks below all.
+int healthRank(std::optional<Tier> tier) { return tier ? severityRank(*tier) : -1; }
 
 DriveKit::Verdict verdictOf(Tier tier)
 {

@@ -190,7 +190,7 @@ DriveSummary limitedSummary(const DriveKit::Drive& drive, const LimitedFacts& fa
     const DriveKit::DisplayName shown =
         startupNamed ? DriveKit::startupDriveName(drive, conventions).value_or(DriveKit::displayName(drive, conventions))
                      : DriveKit::displayName(drive, conventions);
-    summary.name = tidiedName(shown);
+    summary.name = DriveKit::shownName(shown);
     summary.model = DriveInsight::reportedModel(drive);
     summary.kind = limitedKind(drive.transport);
     summary.isInternal = drive.isInternal;

@@ -189,7 +189,7 @@ std::string volumeCount(std::int64_t volumes, bool timeMachine)
     return formatted("%@ \u00B7 Time Machine", {count(volumes)});
 }
 
-Advice swapAdvice(std::int64_t swapPercent, MemoryPressure pressure)
+Advice swapAdvice(std::int64_t swapPercent, SystemStats::Pressure pressure)
 {
     if (swapPercent >= 25) {
         return {formatted("Swap is %@ of what your SSD has written since startup. ", {percent(swapPercent)}),
@@ -197,13 +197,13 @@ Advice swapAdvice(std::int64_t swapPercent, MemoryPressure pressure)
                      "most.")};
     }
     switch (pressure) {
-    case MemoryPressure::normal:
+    case SystemStats::Pressure::normal:
         return {text("Swap is a small part of your writes. "),
                 text("Your Mac has enough memory for what you run. Nothing to do.")};
-    case MemoryPressure::elevated:
+    case SystemStats::Pressure::elevated:
         return {text("Swap is a small part of your writes so far. "),
                 text("Memory is getting tight, so swap may grow. Quitting apps you aren\u2019t using keeps it down.")};
-    case MemoryPressure::high: break;
+    case SystemStats::Pressure::high: break;
     }
     return {text("Swap is a small part of your writes so far. "),
             text("Memory pressure is high, so your Mac is likely to swap more. Quit apps you aren\u2019t using.")};

@@ -2,7 +2,7 @@
 
 #include "DriveKit/health/LifeForecast.h"
 #include "DriveKit/smart/SMARTStatus.h"
-#include "Pelloran/model/MemoryPressure.h"
+#include "Pelloran/model/SystemStats.h"
 #include "Pelloran/model/Tier.h"
 #include "Support/IsoDate.h"
 
@@ -98,7 +98,7 @@ std::string volumeCount(std::int64_t count, bool timeMachine);
 
 // The Swap page's "What to do": the title ends with the space before the
 // text. A share of 25 % or more wins over the memory pressure.
-Advice swapAdvice(std::int64_t percent, MemoryPressure pressure);
+Advice swapAdvice(std::int64_t percent, SystemStats::Pressure pressure);
 
 // Fixed texts, looked up once per language.
 std::string notEnoughData();  // "Not enough data yet"

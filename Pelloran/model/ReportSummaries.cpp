@@ -12,7 +12,6 @@
 
 #include <array>
 #include <map>
-#include <regex>
 
 namespace Pelloran {
 
@@ -62,7 +61,7 @@ DriveSummary reportSummary(const DriveKit::Drive& drive, const DriveKit::HealthR
     DriveSummary summary;
     summary.id = report.serial && !report.serial->empty() ? *report.serial : drive.bsdName;
     summary.bsdName = drive.bsdName;
-    summary.name = shownDriveName(drive, conventions);
+    summary.name = DriveKit::shownDriveName(drive, conventions);
     summary.model = report.model;
     summary.kind = reportKind(drive, conventions);
     summary.isInternal = drive.isInternal;
@@ -190,28 +189,6 @@ std::vector<std::string> flaggedSignals(const std::vector<DriveKit::Finding>& fi
         if (seen[i]) flagged.emplace_back(names[i]);
     }
     return flagged;
-}
-
-std::string shownDriveName(const DriveKit::Drive& drive, const Platform::MountConventions& conventions)
-{
-    return tidiedName(DriveKit::startupDriveName(drive, conventions).value_or(DriveKit::displayName(drive, conventions)));
-}
-
-std::string tidiedName(const DriveKit::DisplayName& shown)
-{
-    return shown.fromModel ? cleanModelName(shown.name) : shown.name;
-}
-
-std::string cleanModelName(std::string_view name)
-{
-    static const std::regex capacity(R"(\s*\d+(\.\d+)?\s?(TB|GB)$)");
-    // Samsung's SATA and NVMe series as their models read without the maker's
-    // name (some bridges and firmware drop it): "SSD 870 QVO", "SSD 980 PRO".
-    // Only these get "Samsung" back: another maker's "SSD …" stays as it is.
-    static const std::regex samsungSeries(R"(^SSD (8[3-7]0|9[5-9]0)( .*)?$)");
-    std::string cleaned = std::regex_replace(std::string(name), capacity, "");
-    if (std::regex_match(cleaned, samsungSeries)) cleaned.replace(0, 4, "Samsung ");
-    return cleaned.empty() ? std::string(name) : cleaned;
 }
 
 std::vector<DriveSummary::Field> healthLogRows(const std::vector<DriveKit::Detail>& details, bool nvmeNotes)

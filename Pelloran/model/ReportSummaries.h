@@ -50,18 +50,6 @@ Support::Result<DriveSummary, LimitedCause> liveATASummary(const DriveKit::Drive
 // "errors", "temp", each at most once, in that order.
 std::vector<std::string> flaggedSignals(const std::vector<DriveKit::Finding>& findings);
 
-// The name a drive is shown by: the startup drive's own name where the machine
-// gives it one, else its display name, a model name tidied.
-std::string shownDriveName(const DriveKit::Drive& drive, const Platform::MountConventions& conventions);
-
-// A display name as shown: tidied when it was taken from the model.
-std::string tidiedName(const DriveKit::DisplayName& shown);
-
-// A name taken from the model, tidied: a trailing capacity ("2TB") removed,
-// and a Samsung SSD's model read through a bridge ("SSD 870 QVO") given its
-// maker's name back. The input unchanged when nothing would be left.
-std::string cleanModelName(std::string_view name);
-
 // How an NVMe drive was read: the machine's own SSD, or a drive over Thunderbolt.
 std::string nvmeReadSource(bool internal);
 

@@ -38,6 +38,10 @@ LaunchFacts LaunchFacts::from(const std::vector<std::string>& arguments)
     facts.isLoginItemLaunch = hasArgument(arguments, Platform::LoginItem::launchArgument);
     const char* relaunch = std::getenv(relaunchVariable);
     facts.isRelaunch = relaunch && *relaunch;
+    // The mark is for this copy alone: taken out of the environment, no
+    // program it starts (the widget, the writes service, what a link opens)
+    // inherits it and waits for a lock as if it were a relaunch.
+    if (relaunch) ::unsetenv(relaunchVariable);
     return facts;
 }
 

@@ -18,7 +18,10 @@ struct LaunchFacts {
     bool isLoginItemLaunch = false; // started at login by the autostart entry
     bool isRelaunch = false;        // started by a relaunch of the application
 
-    // The arguments as the program received them, its path first.
+    // The arguments as the program received them, its path first. Takes the
+    // relaunch mark out of the environment: call it first thing in `main`,
+    // while the process has one thread (changing the environment is not
+    // safe once there are more).
     static LaunchFacts from(const std::vector<std::string>& arguments);
 
     // A whole-argument, case-sensitive match anywhere in the list.

@@ -34,11 +34,6 @@ Support::Duration seconds(double value)
     return std::chrono::duration_cast<Support::Duration>(std::chrono::duration<double>(value));
 }
 
-double secondsBetween(Support::Date later, Support::Date earlier)
-{
-    return std::chrono::duration<double>(later - earlier).count();
-}
-
 // Whether `text` holds `part`, ignoring case as the user's language folds it.
 bool containsIgnoringCase(const std::string& text, const std::string& part)
 {
@@ -306,7 +301,7 @@ std::optional<DriveSummary> DriveStore::worstDrive() const
     std::optional<DriveSummary> worst;
     for (const auto& drive : drives()) {
         if (drive.tier == Tier::limited) continue;
-        if (!worst || alertRank(drive.tier) > alertRank(worst->tier)) worst = drive;
+        if (!worst || severityRank(drive.tier) > severityRank(worst->tier)) worst = drive;
     }
     return worst;
 }
@@ -316,7 +311,7 @@ bool DriveStore::checksOnArrival(const DriveSummary& drive) const
     const bool autoCheck = env_.prefs && env_.prefs->autoCheckUSB();
     const bool offers = drive.offersUSBCheck(env_.usbAvailable);
     const bool approved = drive.usbSignature && usbApprovals_.approved.count(*drive.usbSignature) > 0;
-    const bool pastGrace = secondsBetween(env_.clock->now(), launchedAt_) > arrivalGraceSeconds;
+    const bool pastGrace = Support::secondsBetween(env_.clock->now(), launchedAt_) > arrivalGraceSeconds;
     return autoCheck && offers && approved && pastGrace && drive.tier == Tier::limited;
 }
 
@@ -615,7 +610,7 @@ void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::
     recordReadings(now);
     publishSharedState();
 
-    // The selection settles last: only a visible drive is chosen as the
+    // The selection settles last. Only a visible drive is chosen as the
     // fallback, as everywhere else a selection is made.
     const bool selectedListed =
         selectedID_ && std::any_of(list.begin(), list.end(), [&](const DriveSummary& d) { return d.id == *selectedID_; });

@@ -137,6 +137,10 @@ public:
     static constexpr const char* approvedUSBKey = "approvedUSB";
     static constexpr const char* optedOutUSBKey = "optedOutUSB";
     static constexpr const char* lastTiersKey = "lastTiers";
+    // Drive id → when its "got worse" note was first tried and not taken
+    // (ISO 8601): the note is tried again at each refresh within its own
+    // interval from then, and dropped after it.
+    static constexpr const char* worseRetriesKey = "worseRetries";
 
     // A live store starts its first read of every drive at once, on
     // background work, and shows its empty state until the read lands; a

@@ -4,9 +4,11 @@
 #include "Pelloran/shell/Prefs.h"
 #include "Pelloran/store/DriveStore.h"
 #include "Platform/defaults/UserDefaults.h"
+#include "Support/IsoDate.h"
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -27,6 +29,19 @@ std::map<std::string, std::string> rememberedTiers(const Platform::UserDefaults&
         tiers.emplace(id, word.get<std::string>());
     }
     return tiers;
+}
+
+// When each kept "got worse" note was first tried; entries of another shape are left out.
+std::map<std::string, Support::Date> rememberedRetries(const Platform::UserDefaults& defaults)
+{
+    std::map<std::string, Support::Date> retries;
+    const auto stored = defaults.object(DriveStore::worseRetriesKey);
+    if (!stored || !stored->is_object()) return retries;
+    for (const auto& [id, value] : stored->items()) {
+        if (!value.is_string()) continue;
+        if (const auto date = Support::parseIsoDate(value.get<std::string>())) retries.emplace(id, *date);
+    }
+    return retries;
 }
 
 NotificationTexts::DriveFacts factsOf(const DriveSummary& drive)
@@ -55,15 +70,31 @@ void DriveStore::postAlerts(const std::vector<DriveSummary>& drives)
     const auto remembered = rememberedTiers(*env_.defaults);
     const AlertPlan plan = AlertPlan::plan(drives, remembered, env_.prefs->lowSpacePercent());
     auto lastTiers = plan.lastTiers;
+    const Support::Date now = env_.clock->now();
+    const auto retries = rememberedRetries(*env_.defaults);
+    std::map<std::string, Support::Date> keptRetries;
 
     for (const auto& alert : plan.alerts) {
         if (const auto* worse = std::get_if<AlertPlan::Worse>(&alert)) {
             // Switched off: the change is remembered and never told later.
             if (!env_.prefs->notifyWorse() || !env_.notifier) continue;
-            const auto posted = env_.notifier->post(NotificationTexts::worseNote(factsOf(worse->drive), worse->from));
+            const auto note = NotificationTexts::worseNote(factsOf(worse->drive), worse->from);
+            // A note kept for another try goes once its interval has passed
+            // since the first: a change told days late is no news, only
+            // noise. A first try dated ahead of now (the clock was set back)
+            // starts the interval again.
+            std::optional<Support::Date> firstTry;
+            if (const auto kept = retries.find(worse->drive.id); kept != retries.end() && kept->second <= now) {
+                firstTry = kept->second;
+            }
+            if (firstTry && Support::secondsBetween(now, *firstTry) >= note.hours * 3600.0) continue;
+            const auto posted = env_.notifier->post(note);
             // A note the system did not take leaves the former tier in the
             // memory, so the next refresh tries again instead of losing it.
-            if (!wasDelivered(posted)) lastTiers[worse->drive.id] = std::string(rawValue(worse->from));
+            if (!wasDelivered(posted)) {
+                lastTiers[worse->drive.id] = std::string(rawValue(worse->from));
+                keptRetries[worse->drive.id] = firstTry.value_or(now);
+            }
         } else if (const auto* hot = std::get_if<AlertPlan::Hot>(&alert)) {
             if (!env_.prefs->notifyHot() || !env_.notifier) continue;
             (void)env_.notifier->post(NotificationTexts::hotNote(hot->drive.id, hot->drive.name, hot->celsius));
@@ -90,6 +121,13 @@ void DriveStore::postAlerts(const std::vector<DriveSummary>& drives)
         if (gone.count(id) == 0) kept.emplace(id, std::move(word));
     }
     env_.defaults->set(lastTiersKey, nlohmann::json(kept));
+    if (keptRetries.empty()) {
+        if (env_.defaults->hasStoredValue(worseRetriesKey)) env_.defaults->remove(worseRetriesKey);
+    } else {
+        nlohmann::json stored = nlohmann::json::object();
+        for (const auto& [id, date] : keptRetries) stored[id] = Support::formatIsoDate(date);
+        env_.defaults->set(worseRetriesKey, stored);
+    }
 }
 
 void DriveStore::pruneAlertMemory(const std::vector<DriveSummary>& drives)

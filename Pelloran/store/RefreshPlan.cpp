@@ -5,15 +5,6 @@
 
 namespace Pelloran {
 
-namespace {
-
-double secondsBetween(Support::Date later, Support::Date earlier)
-{
-    return std::chrono::duration<double>(later - earlier).count();
-}
-
-} // namespace
-
 RefreshPlan RefreshPlan::make(Inputs inputs)
 {
     RefreshPlan plan;
@@ -51,7 +42,7 @@ RefreshPlan RefreshPlan::make(Inputs inputs)
     // 4. Keys busy with a hand-over, and the ids listed before.
     std::set<std::string> busy = inputs.reading;
     for (const auto& [usbKey, ended] : inputs.recentReads) {
-        if (secondsBetween(inputs.now, ended) < recentSeconds) busy.insert(usbKey);
+        if (Support::secondsBetween(inputs.now, ended) < recentSeconds) busy.insert(usbKey);
     }
     std::set<std::string> previousIDs;
     for (const auto& drive : inputs.previous) previousIDs.insert(drive.id);
@@ -84,7 +75,7 @@ RefreshPlan RefreshPlan::make(Inputs inputs)
     // 7. Recent hand-overs: at most 60 s past the start of a read, and only
     // until a read that started after the hand-over ended lists the drive.
     for (const auto& [usbKey, ended] : inputs.recentReads) {
-        const bool young = secondsBetween(inputs.readStarted, ended) < recentSeconds;
+        const bool young = Support::secondsBetween(inputs.readStarted, ended) < recentSeconds;
         const bool unseen = present.count(usbKey) == 0 || ended > inputs.readStarted;
         if (young && unseen) plan.recentReads.emplace(usbKey, ended);
     }

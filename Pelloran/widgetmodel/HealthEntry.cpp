@@ -20,7 +20,7 @@ const DriveSummary* worstOf(const std::vector<DriveSummary>& drives)
     const DriveSummary* worst = nullptr;
     for (const auto& drive : drives) {
         if (drive.tier == Tier::limited) continue;
-        if (!worst || severity(drive.tier) > severity(worst->tier)) worst = &drive;
+        if (!worst || severityRank(drive.tier) > severityRank(worst->tier)) worst = &drive;
     }
     return worst;
 }

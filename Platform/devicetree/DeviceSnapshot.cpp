@@ -66,4 +66,30 @@ const DeviceEntry* DeviceSnapshot::matchingBSDName(std::string_view bsdName) con
     return nullptr;
 }
 
+std::vector<std::string> DeviceSnapshot::wholeDisksAtUSBLocation(std::int64_t locationID) const
+{
+    std::vector<std::string> names;
+    for (const auto* device : matching(RegistryClass::usbHostDevice)) {
+        const auto* location = device->property(RegistryKey::locationID);
+        if (!location || !location->is_number_integer() || location->get<std::int64_t>() != locationID) continue;
+        std::vector<const DeviceEntry*> pending{device};
+        while (!pending.empty()) {
+            const auto* entry = pending.back();
+            pending.pop_back();
+            const auto* whole = entry->property(RegistryKey::whole);
+            const auto* name = entry->property(RegistryKey::bsdName);
+            if (entry->conformsTo(RegistryClass::media) && whole && whole->is_boolean() && whole->get<bool>() && name &&
+                name->is_string()) {
+                if (std::find(names.begin(), names.end(), name->get<std::string>()) == names.end()) {
+                    names.push_back(name->get<std::string>());
+                }
+                continue; // what lies below a whole disk is its own
+            }
+            const auto below = children(*entry);
+            pending.insert(pending.end(), below.rbegin(), below.rend());
+        }
+    }
+    return names;
+}
+
 } // namespace Platform

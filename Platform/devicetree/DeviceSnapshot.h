@@ -3,6 +3,7 @@
 #include "Platform/MountConventions.h"
 #include "Platform/devicetree/DeviceEntry.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,10 @@ public:
     std::vector<const DeviceEntry*> matching(std::string_view className) const;
     // The first entry whose "BSD Name" is exactly the name.
     const DeviceEntry* matchingBSDName(std::string_view bsdName) const;
+    // The BSD names of the whole disks below the USB device at the location
+    // (`UsbLocation::locationID`), in registry order, each once: the disks
+    // a capture of that device takes away. Empty when no device sits there.
+    std::vector<std::string> wholeDisksAtUSBLocation(std::int64_t locationID) const;
 
     const FileSystemFacts& fileSystem() const { return data_->facts; }
     const MountConventions& conventions() const { return data_->conventions; }

@@ -6,6 +6,11 @@
 #include <sys/statvfs.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace Platform {
 
@@ -15,22 +20,83 @@ std::shared_ptr<const FileSystemSpace> FileSystemSpace::forMachine(const Machine
     return std::make_shared<HostFileSystemSpace>();
 }
 
+// One call of the counter, shared by its caller and the thread it runs on.
+struct HostFileSystemSpace::Call {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::optional<BlockCounts> counts;
+};
+
+// The calls whose caller stopped waiting and whose counter has not come back, by path.
+struct HostFileSystemSpace::Calls {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<Call>, std::less<>> outstanding;
+};
+
+HostFileSystemSpace::HostFileSystemSpace(Support::Duration limit, Counter counter, const Support::Clock& clock)
+    : limit_(limit), counter_(counter ? std::move(counter) : Counter(&HostFileSystemSpace::statvfsCounts)), clock_(clock),
+      calls_(std::make_shared<Calls>())
+{
+}
+
 std::optional<FileSystemSpace::VolumeCapacity> HostFileSystemSpace::volumeCapacity(std::string_view) const
 {
     return std::nullopt;
 }
 
-std::optional<FileSystemSpace::BlockCounts> HostFileSystemSpace::blockCounts(std::string_view path) const
+std::optional<FileSystemSpace::BlockCounts> HostFileSystemSpace::statvfsCounts(const std::string& path)
 {
-    const std::string terminated(path);
     struct statvfs figures {};
     int result = 0;
     do {
-        result = ::statvfs(terminated.c_str(), &figures);
+        result = ::statvfs(path.c_str(), &figures);
     } while (result != 0 && errno == EINTR);
     if (result != 0) return std::nullopt;
     return BlockCounts{static_cast<std::uint64_t>(figures.f_blocks), static_cast<std::uint64_t>(figures.f_bavail),
                        static_cast<std::uint64_t>(figures.f_frsize)};
+}
+
+std::optional<FileSystemSpace::BlockCounts> HostFileSystemSpace::blockCounts(std::string_view path) const
+{
+    {
+        std::lock_guard lock(calls_->mutex);
+        if (const auto found = calls_->outstanding.find(path); found != calls_->outstanding.end()) {
+            std::lock_guard callLock(found->second->mutex);
+            if (!found->second->done) return std::nullopt; // still hung: no second thread on it
+            calls_->outstanding.erase(found);
+        }
+    }
+    auto call = std::make_shared<Call>();
+    std::string key(path);
+    // The limit runs from the call's start, before its thread can be scheduled.
+    const auto deadline = clock_.uptime() + limit_;
+    try {
+        std::thread([call, counter = counter_, key] {
+            auto counts = counter(key);
+            {
+                std::lock_guard lock(call->mutex);
+                call->counts = std::move(counts);
+                call->done = true;
+            }
+            call->ended.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return std::nullopt; // no thread to be had: no figures this time
+    }
+
+    std::unique_lock lock(call->mutex);
+    while (!call->done) {
+        if (clock_.uptime() >= deadline) {
+            lock.unlock();
+            std::lock_guard callsLock(calls_->mutex);
+            calls_->outstanding.emplace(std::move(key), call);
+            return std::nullopt;
+        }
+        // Short waits, so a limit measured on another clock than the condition's is kept.
+        call->ended.wait_for(lock, std::chrono::milliseconds(10));
+    }
+    return call->counts;
 }
 
 SimulatedFileSystemSpace::SimulatedFileSystemSpace(const SimulatedMachine& machine)

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "Platform/Machine.h"
+#include "Support/Clock.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,10 +51,38 @@ public:
 // statvfs's own, so the volume's figures never answer and every measurement
 // uses the block counts, whose unit is statvfs's fragment size (f_frsize),
 // the fundamental block size.
+//
+// A file system whose server stopped answering (a hung network mount) keeps
+// statvfs waiting in the kernel for as long as it likes, and no signal takes
+// it back. So each call runs on a thread of its own and its caller waits at
+// most `limit`: past it, the volume has no figures this time. While a call on
+// a path has not come back, later calls on that path answer nothing at once
+// instead of leaving one more thread behind.
 class HostFileSystemSpace final : public FileSystemSpace {
 public:
+    // statvfs's counts of a path, blocking; nothing when it fails.
+    using Counter = std::function<std::optional<BlockCounts>(const std::string& path)>;
+
+    static constexpr std::chrono::seconds defaultLimit{2};
+
+    // statvfs itself unless a counter is given; the limit is measured on the clock's uptime.
+    explicit HostFileSystemSpace(Support::Duration limit = defaultLimit, Counter counter = {},
+                                 const Support::Clock& clock = Support::SystemClock::shared());
+
     std::optional<VolumeCapacity> volumeCapacity(std::string_view path) const override;
     std::optional<BlockCounts> blockCounts(std::string_view path) const override;
+
+    // statvfs(2) of the path, retried when a signal interrupts it.
+    static std::optional<BlockCounts> statvfsCounts(const std::string& path);
+
+private:
+    struct Call;
+    struct Calls;
+
+    Support::Duration limit_;
+    Counter counter_;
+    const Support::Clock& clock_;
+    std::shared_ptr<Calls> calls_;
 };
 
 // The machine file's "fileSystems" section: mount point → figures.

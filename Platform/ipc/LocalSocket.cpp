@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 namespace Platform::LocalSocket {
 
@@ -73,14 +74,26 @@ Support::Result<FileDescriptor, std::string> bind(const fs::path& path, Kind kin
             return Support::failure(socketErrorText("cannot ask for senders' credentials"));
         }
     }
-    const mode_t previousMask = ::umask(0177); // made 0600, never briefly open to others
-    const int bound = ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
-    ::umask(previousMask);
-    if (bound != 0) return Support::failure(socketErrorText("cannot bind " + path.string()));
+    if (auto bound = bindOwnerOnly(socket.get(), path); !bound.ok()) return Support::failure(bound.error());
     if (kind == Kind::stream && ::listen(socket.get(), 16) != 0) {
         return Support::failure(socketErrorText("cannot listen on " + path.string()));
     }
     return socket;
+}
+
+Support::Result<void, std::string> bindOwnerOnly(int fd, const fs::path& path)
+{
+    const auto address = addressOf(path);
+    if (!address) return Support::failure("unusable socket path: " + path.string());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+        return Support::failure(socketErrorText("cannot bind " + path.string()));
+    }
+    if (::chmod(path.c_str(), 0600) != 0) {
+        const std::string problem = socketErrorText("cannot make " + path.string() + " this user's alone");
+        ::unlink(path.c_str());
+        return Support::failure(problem);
+    }
+    return {};
 }
 
 std::optional<Peer> peerOf(int fd)

@@ -21,9 +21,15 @@ enum class Kind { datagram, stream };
 
 // Binds a socket at the path: the folder is made private (0700, this user's,
 // not a link) first; a socket this user left behind at the path is replaced,
-// anything else there is refused; the socket is 0600 from the start. A
-// datagram socket receives each sender's credentials; a stream socket listens.
+// anything else there is refused; the socket is made 0600 (`bindOwnerOnly`).
+// A datagram socket receives each sender's credentials; a stream socket listens.
 Support::Result<FileDescriptor, std::string> bind(const std::filesystem::path& path, Kind kind);
+
+// Binds an unbound socket at a path in a folder that is private already, and
+// gives the socket file the mode 0600. The process's umask stays as it is:
+// other threads make files meanwhile, and no one else can reach the socket
+// in the folder before its mode is set.
+Support::Result<void, std::string> bindOwnerOnly(int fd, const std::filesystem::path& path);
 
 // Who is at the other end: the kernel's account, not the peer's word.
 struct Peer {

@@ -2,12 +2,17 @@
 
 #include "Platform/devicetree/SysfsValues.h"
 #include "Platform/devicetree/UsbLocation.h"
+#include "Platform/usbhost/InterfaceClaim.h"
 #include "Platform/usbhost/KernelDriverReturn.h"
+#include "Platform/usbhost/LibusbCalls.h"
+#include "Platform/usbhost/LibusbError.h"
 #include "Platform/usbhost/USBDescriptors.h"
 
 #include <libusb-1.0/libusb.h>
+#include <linux/usbdevice_fs.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -25,35 +30,6 @@
 namespace Platform {
 
 namespace {
-
-IOReturn codeOfLibusbError(int error)
-{
-    switch (error) {
-    case LIBUSB_SUCCESS: return IOReturnCode::success;
-    case LIBUSB_ERROR_IO: return IOReturnCode::ioError;
-    case LIBUSB_ERROR_INVALID_PARAM: return IOReturnCode::badArgument;
-    case LIBUSB_ERROR_ACCESS: return IOReturnCode::notPermitted;
-    case LIBUSB_ERROR_NO_DEVICE: return IOReturnCode::noDevice;
-    case LIBUSB_ERROR_NOT_FOUND: return IOReturnCode::noDevice;
-    case LIBUSB_ERROR_BUSY: return IOReturnCode::exclusiveAccess;
-    case LIBUSB_ERROR_TIMEOUT: return IOReturnCode::timeout;
-    case LIBUSB_ERROR_OVERFLOW: return IOReturnCode::ioError;
-    case LIBUSB_ERROR_PIPE: return USBReturnCode::pipeStalled;
-    case LIBUSB_ERROR_INTERRUPTED: return IOReturnCode::aborted;
-    case LIBUSB_ERROR_NO_MEM: return IOReturnCode::noMemory;
-    case LIBUSB_ERROR_NOT_SUPPORTED: return IOReturnCode::unsupported;
-    default: return IOReturnCode::error;
-    }
-}
-
-USBError libusbError(int error, std::string_view doing)
-{
-    const auto code = codeOfLibusbError(error);
-    std::string description = error == LIBUSB_ERROR_OVERFLOW ? "the device sent more than was asked for"
-                                                              : usbErrorDescription(code);
-    if (!doing.empty()) description = fmt::format("{}: {}", doing, description);
-    return USBError::of(code, std::move(description));
-}
 
 IOReturn codeOfTransferStatus(libusb_transfer_status status)
 {
@@ -184,18 +160,28 @@ using Context = HostUSBHost::Context;
 
 // The open device node and libusb's handle on it, shared by the device, its
 // interfaces, pipes, streams and buffers: closed when the last of them goes.
-struct DeviceHandle {
+struct DeviceHandle : LibusbCalls {
     std::shared_ptr<Context> context;
     libusb_device_handle* handle = nullptr;
     int fd = -1;
     std::string sysfsName;
     std::filesystem::path sysRoot;
 
-    ~DeviceHandle()
+    ~DeviceHandle() override
     {
         if (handle) libusb_close(handle);
         if (fd >= 0) ::close(fd);
     }
+
+    // The libusb calls of interface claims and resets, on this handle.
+    int kernelDriverActive(std::uint8_t number) override { return libusb_kernel_driver_active(handle, number); }
+    int detachKernelDriver(std::uint8_t number) override { return libusb_detach_kernel_driver(handle, number); }
+    int claimInterface(std::uint8_t number) override { return libusb_claim_interface(handle, number); }
+    int releaseInterface(std::uint8_t number) override { return libusb_release_interface(handle, number); }
+    int attachKernelDriver(std::uint8_t number) override { return libusb_attach_kernel_driver(handle, number); }
+    int resetDevice() override { return libusb_reset_device(handle); }
+    int rememberForExit(std::uint8_t number) override { return KernelDriverReturn::remember(fd, number); }
+    void forgetForExit(int slot) override { KernelDriverReturn::forget(slot); }
 };
 
 // Memory the kernel maps for the device's transfers (usbfs zero-copy).
@@ -362,9 +348,9 @@ private:
 
 class HostInterface final : public USBInterface {
 public:
-    HostInterface(std::shared_ptr<DeviceHandle> device, std::vector<std::uint8_t> configuration,
-                  std::uint8_t number, std::uint8_t alternate, int returnSlot)
-        : device_(std::move(device)), number_(number), alternate_(alternate), returnSlot_(returnSlot)
+    HostInterface(std::shared_ptr<DeviceHandle> device, std::vector<std::uint8_t> configuration, InterfaceClaim claim,
+                  std::uint8_t alternate)
+        : device_(std::move(device)), claim_(claim), number_(claim.interfaceNumber()), alternate_(alternate)
     {
         if (auto parsed = USBConfigurationDescriptor::parse(configuration); parsed.ok()) {
             configuration_ = std::move(parsed).value();
@@ -434,11 +420,7 @@ public:
         std::lock_guard lock(mutex_);
         if (destroyed_) return;
         destroyed_ = true;
-        libusb_release_interface(device_->handle, number_);
-        if (returnSlot_ >= 0) {
-            libusb_attach_kernel_driver(device_->handle, number_);
-            KernelDriverReturn::forget(returnSlot_);
-        }
+        (void)claim_.giveBack(*device_);
     }
 
 private:
@@ -447,9 +429,9 @@ private:
 
     std::shared_ptr<DeviceHandle> device_;
     USBConfigurationDescriptor configuration_;
+    InterfaceClaim claim_;
     std::uint8_t number_;
     std::uint8_t alternate_;
-    int returnSlot_; // where the exit and signal paths remember it; -1 when no kernel driver had it
     bool destroyed_ = false;
     mutable std::mutex mutex_;
 };
@@ -512,42 +494,32 @@ public:
         const auto configuration = currentConfiguration();
         if (!configuration) return Support::failure(USBError::of(IOReturnCode::noDevice, "no configuration"));
         const std::uint8_t number = nub.interfaceNumber;
-
-        int slot = -1;
-        bool detached = false;
-        const int active = libusb_kernel_driver_active(device_->handle, number);
-        if (active == 1) {
-            if (!options_.capture && opening == InterfaceOpening::plain) {
-                return Support::failure(USBError::of(IOReturnCode::exclusiveAccess,
-                                                     fmt::format("a kernel driver holds interface {}", number)));
-            }
-            if (options_.detachCheck) {
-                if (auto refusal = options_.detachCheck(number)) {
-                    return Support::failure(USBError::of(IOReturnCode::notPermitted, std::move(*refusal)));
-                }
-            }
-            const int result = libusb_detach_kernel_driver(device_->handle, number);
-            if (result != LIBUSB_SUCCESS) return Support::failure(libusbError(result, "detach the kernel driver"));
-            detached = true;
-            slot = KernelDriverReturn::remember(device_->fd, number);
-        }
-        const int claimed = libusb_claim_interface(device_->handle, number);
-        if (claimed != LIBUSB_SUCCESS) {
-            if (detached) {
-                libusb_attach_kernel_driver(device_->handle, number);
-                KernelDriverReturn::forget(slot);
-            }
-            return Support::failure(libusbError(claimed, {}));
-        }
-        if (detached && slot < 0) {
-            // Every slot is taken: without a way back at exit, do not keep the interface.
-            libusb_release_interface(device_->handle, number);
-            libusb_attach_kernel_driver(device_->handle, number);
-            return Support::failure(USBError::of(IOReturnCode::noMemory, "too many interfaces taken from kernel drivers"));
-        }
-        auto interface = std::make_shared<HostInterface>(device_, *configuration, number, currentAlternate(number), slot);
+        const bool mayDetach = options_.capture || opening == InterfaceOpening::seize;
+        auto claim = InterfaceClaim::take(*device_, number, mayDetach, options_.detachCheck);
+        if (!claim.ok()) return Support::failure(claim.error());
+        auto interface = std::make_shared<HostInterface>(device_, *configuration, *claim, currentAlternate(number));
         interfaces_.push_back(interface);
         return std::shared_ptr<USBInterface>(interface);
+    }
+
+    Support::Result<void, USBError> reset() override
+    {
+        std::lock_guard lock(mutex_);
+        if (!device_) return Support::failure(USBError::of(IOReturnCode::noDevice, "the device was closed"));
+        const int result = device_->resetDevice();
+        // Not found: the device came back as a new one after the reset, which is a reset all the same.
+        if (result != LIBUSB_SUCCESS && result != LIBUSB_ERROR_NOT_FOUND) return Support::failure(libusbError(result, "reset"));
+        return {};
+    }
+
+    bool connected() const override
+    {
+        std::lock_guard lock(mutex_);
+        if (!device_) return false;
+        // Asks the kernel only about its own record of the device, nothing goes
+        // on the bus; every request on a node whose device was unplugged fails with ENODEV.
+        usbdevfs_connectinfo info{};
+        return ::ioctl(device_->fd, USBDEVFS_CONNECTINFO, &info) == 0 || errno != ENODEV;
     }
 
     void destroy() override

@@ -26,7 +26,11 @@ struct ReturnSlot {
 constexpr std::size_t returnSlotCount = 64;
 std::array<ReturnSlot, returnSlotCount> returnSlots;
 
-constexpr std::array<int, 4> processEndingSignals{SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+// Signals that end the process by default: asked to end (terminated,
+// interrupted, hung up, quit) or crashed (a bad memory access, an abort, a bus
+// error). A crash gives the interfaces back too: the process is about to die
+// either way, and the user's drive must not stay without its driver.
+constexpr std::array<int, 7> processEndingSignals{SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS};
 std::array<struct sigaction, processEndingSignals.size()> previousEndingActions{};
 
 void giveBackAtExit()
@@ -34,6 +38,8 @@ void giveBackAtExit()
     giveBackAll();
 }
 
+// Runs in a signal handler: only async-signal-safe calls (atomics, ioctl,
+// sigaction, raise).
 void onEndingSignal(int signalNumber, siginfo_t* info, void* context)
 {
     giveBackAll();
@@ -47,7 +53,9 @@ void onEndingSignal(int signalNumber, siginfo_t* info, void* context)
         } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != nullptr) {
             previous.sa_handler(signalNumber);
         } else {
-            // The default action ends the process: take it now.
+            // The default action ends the process: take it now. A crash that
+            // came from the faulting instruction itself meets the default
+            // action again when the handler returns and the instruction runs again.
             struct sigaction defaultAction{};
             defaultAction.sa_handler = SIG_DFL;
             sigemptyset(&defaultAction.sa_mask);
@@ -64,7 +72,8 @@ void installEndingPaths()
     for (std::size_t i = 0; i < processEndingSignals.size(); ++i) {
         struct sigaction action{};
         action.sa_sigaction = onEndingSignal;
-        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        // On the thread's own signal stack where it has one: a stack that overflowed cannot run the handler.
+        action.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
         sigemptyset(&action.sa_mask);
         sigaction(processEndingSignals[i], &action, &previousEndingActions[i]);
     }

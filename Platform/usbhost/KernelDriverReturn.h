@@ -4,11 +4,12 @@
 
 // Interfaces taken from a kernel driver that must go back to it however the
 // process ends. A capture gives its interface back when it is released; one
-// that is never released (kept open after its transport failed to close) or a
-// process that ends early (exit, SIGTERM, SIGINT, SIGHUP, SIGQUIT) would leave
+// that is never released, or a process that ends early (exit, SIGTERM,
+// SIGINT, SIGHUP, SIGQUIT) or crashes (SIGSEGV, SIGABRT, SIGBUS), would leave
 // the user's drive without a driver until it is plugged in again. Remembered
 // interfaces are given back at exit and from those signals, with plain system
-// calls on the device node, which are safe there.
+// calls on the device node, which are async-signal-safe; a handler the
+// process had before runs afterwards, else the signal's default action.
 namespace Platform::KernelDriverReturn {
 
 // Gives one interface back; runs in a signal handler, so it must be

@@ -270,14 +270,7 @@ public:
         target_->claimed_ = false;
         target_->record("release");
         target_->streamsOn_.clear();
-        for (auto& [pipeID, queue] : target_->streams_) {
-            for (auto& read : queue.reads) {
-                target_->schedule(0, [completion = std::move(read.completion)] {
-                    if (completion) completion(IOReturnCode::aborted, 0);
-                });
-            }
-            queue = {};
-        }
+        target_->endQueuedReads(IOReturnCode::aborted);
         if (tookDriver_) target_->attachDriver();
     }
 
@@ -376,6 +369,24 @@ public:
         auto interface = std::make_shared<SimulatedUSBInterface>(target_, tookDriver);
         interfaces_.push_back(interface);
         return std::shared_ptr<USBInterface>(interface);
+    }
+
+    Support::Result<void, USBError> reset() override
+    {
+        std::lock_guard lock(target_->mutex_);
+        if (target_->gone_) return Support::failure(USBError::of(IOReturnCode::noDevice));
+        if (const auto failure = target_->description_.portResetFailure) {
+            target_->record("port reset refused");
+            return Support::failure(USBError::of(*failure));
+        }
+        target_->portReset();
+        return {};
+    }
+
+    bool connected() const override
+    {
+        std::lock_guard lock(target_->mutex_);
+        return !target_->gone_;
     }
 
     void destroy() override
@@ -605,14 +616,34 @@ void SimulatedUSBTarget::vanish()
 {
     gone_ = true;
     record("gone");
+    endQueuedReads(IOReturnCode::noDevice);
+}
+
+void SimulatedUSBTarget::endQueuedReads(IOReturn code)
+{
     for (auto& [pipeID, queue] : streams_) {
         for (auto& read : queue.reads) {
-            schedule(0, [completion = std::move(read.completion)] {
-                if (completion) completion(IOReturnCode::noDevice, 0);
+            schedule(0, [completion = std::move(read.completion), code] {
+                if (completion) completion(code, 0);
             });
         }
         queue = {};
     }
+}
+
+void SimulatedUSBTarget::portReset()
+{
+    record("port reset");
+    // The device forgets every command it was given: queued reads end, a
+    // command it was stuck on is dropped, and the bridge starts afresh.
+    endQueuedReads(IOReturnCode::aborted);
+    streamsOn_.clear();
+    phase_ = BulkPhase::idle;
+    pendingData_.clear();
+    pendingStatus_.clear();
+    current_.reset();
+    inHalted_ = outHalted_ = false;
+    wantsResetRecovery_ = resetRecoveryAfterStatus_ = hangs_ = statusStallPending_ = dataStalls_ = false;
 }
 
 void SimulatedUSBTarget::setDriverListener(DriverListener listener)

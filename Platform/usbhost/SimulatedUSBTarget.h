@@ -89,6 +89,7 @@ public:
         std::optional<IOReturn> streamsFailure;
         std::optional<IOReturn> transferMemoryFailure;
         std::optional<IOReturn> resetFailure;             // Bulk-Only Mass Storage Reset
+        std::optional<IOReturn> portResetFailure;         // a reset of the device on its port
         std::optional<IOReturn> maxLUNFailure;
         std::optional<std::uint8_t> maxLUN = 0;           // nothing: Get Max LUN answers no byte
         SimulatedSATADrive::Identity identity;
@@ -107,7 +108,7 @@ public:
     const Description& description() const { return description_; }
 
     // What the target saw, one line per event: "CBW 55D40001 36 in 12", "clear 81",
-    // "reset", "select 1", "detach usb-storage", "attach usb-storage", …
+    // "reset", "port reset", "select 1", "detach usb-storage", "attach usb-storage", …
     std::vector<std::string> events() const;
     bool kernelDriverAttached() const;
     std::uint64_t commandsReceived() const;
@@ -162,6 +163,9 @@ private:
     std::optional<Setting> settingKind(std::uint8_t alternate) const;
     void spend(double seconds);
     void vanish();
+    // Ends every queued stream read with the code, on the completion thread.
+    void endQueuedReads(IOReturn code);
+    void portReset();
     void detachDriver();
     void attachDriver();
 

@@ -201,7 +201,8 @@ SimulatedUSBTarget::Description::fromJson(const nlohmann::json& json)
     for (const auto& [key, into] :
          {std::pair{"seizeFailure", &description.seizeFailure}, std::pair{"streamsFailure", &description.streamsFailure},
           std::pair{"transferMemoryFailure", &description.transferMemoryFailure},
-          std::pair{"resetFailure", &description.resetFailure}, std::pair{"maxLUNFailure", &description.maxLUNFailure}}) {
+          std::pair{"resetFailure", &description.resetFailure}, std::pair{"portResetFailure", &description.portResetFailure},
+          std::pair{"maxLUNFailure", &description.maxLUNFailure}}) {
         if (auto problem = readStatus(key, *into)) return Support::failure(*problem);
     }
     if (openFailures) {

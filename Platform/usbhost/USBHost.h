@@ -136,6 +136,13 @@ public:
     virtual std::vector<USBInterfaceNub> interfaceNubs() const = 0;
     virtual Support::Result<std::shared_ptr<USBInterface>, USBError> openInterface(const USBInterfaceNub& nub,
                                                                                    InterfaceOpening opening) = 0;
+    // Resets the device on its port: the device forgets every command it
+    // holds, and every transfer still queued (stream reads included) ends.
+    // Open interfaces are to be destroyed next, which gives them back; the
+    // kernel may have bound its drivers to them again already.
+    virtual Support::Result<void, USBError> reset() = 0;
+    // False once the device is unplugged. Asks nothing of the device itself.
+    virtual bool connected() const = 0;
     // Closes the device; its open interfaces are destroyed first. Idempotent.
     virtual void destroy() = 0;
 };

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -20,6 +23,8 @@ namespace Channel = DriveKit::WritesServiceChannel;
 using namespace std::chrono_literals;
 
 namespace {
+
+std::atomic<int> umaskChanges{0};
 
 Support::Duration soon(std::chrono::milliseconds wait = 5000ms)
 {
@@ -41,6 +46,15 @@ int connectTo(const std::filesystem::path& path)
 }
 
 } // namespace
+
+// Every change of the process's file-mode mask in this test program is
+// counted here, then made as the C library makes it: the service has
+// threads, and the mask is the whole process's.
+extern "C" mode_t umask(mode_t mask) noexcept
+{
+    umaskChanges.fetch_add(1);
+    return static_cast<mode_t>(::syscall(SYS_umask, mask));
+}
 
 TEST(Service, RepliesOnceWithAFreshListEveryCall)
 {
@@ -117,6 +131,22 @@ TEST(Listener, KeepsASilentConnectionForThreeSamplingPeriodsAndClosesItAfter)
 
     listener.stop();
     serving.join();
+}
+
+TEST(Listener, ItsSocketIsTheUsersAloneWithoutAChangeOfTheProcessMask)
+{
+    TestSupport::TemporaryFolder folder;
+    WritesService::Listener::Options options;
+    options.socketPath = folder / "runtime/writes.socket";
+    Support::Logger log{"writes-helper"};
+    const int before = umaskChanges.load();
+    auto opened = WritesService::Listener::open(options, [] { return std::vector<ProcessWrites>{}; }, log);
+    ASSERT_TRUE(opened.ok()) << opened.error().description;
+    struct stat info {};
+    ASSERT_EQ(::lstat(options.socketPath.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(umaskChanges.load(), before);
 }
 
 TEST(Listener, RefusesPastItsLimitButServesOnceAPeerHasHungUp)

@@ -60,6 +60,8 @@ public:
     std::vector<Bytes> sent;
     int releases = 0;
     int refuseFirst = 0; // the first commands fail whatever they are
+    bool stopped = false; // a command never ended: the device takes no more
+    bool gone = false;    // a command found the device unplugged
     std::vector<std::string>* events = nullptr; // where a release is noted, when given
     DriveKit::DiagnosticsLog diagnostics{16};
 
@@ -79,6 +81,8 @@ public:
         return found->second;
     }
     DriveKit::DiagnosticsLog& log() override { return diagnostics; }
+    bool stoppedAnswering() const override { return stopped; }
+    bool unplugged() const override { return gone; }
     void release() override
     {
         ++releases;

@@ -174,19 +174,41 @@ TEST(CheckHandOver, RunsTheStepsInOrderOnEveryPath)
          {"backup?", "holders /Volumes/A /Volumes/B", "unmount disk4", "unmount disk10", "unmount disk5", "still disk4",
           capturing, "release", "onRelease", "wait " + std::to_string(location) + " 2"},
          with({unmounting}, fullRead), report},
-        {"the second disk refuses: the first is mounted again and the holders are named unfiltered", usbDrive(twoDisks),
+        {"the second disk refuses before taking anything down: the first is mounted again and the holders are named "
+         "unfiltered",
+         usbDrive(twoDisks),
          [](Script& s) {
              s.unmountFailures.emplace("disk5", refusal("Resource busy"));
              s.holders = {{}, {"mds (PID 88) has /Volumes/B/.Spotlight-V100 open"}};
+             s.stillMounted = {{"/Volumes/B"}};
          },
-         {"backup?", "holders /Volumes/A /Volumes/B", "unmount disk4", "unmount disk5", "mount disk4",
+         {"backup?", "holders /Volumes/A /Volumes/B", "unmount disk4", "unmount disk5", "still disk5", "mount disk4",
           "holders /Volumes/A /Volumes/B"},
          {unmounting, "Mounting disk4 again\u2026"}, busy + "mds (PID 88) has /Volumes/B/.Spotlight-V100 open" + busyEnd},
         {"a refusal with no holder to name gives the arbiter's own words", usbDrive(twoDisks),
-         [](Script& s) { s.unmountFailures.emplace("disk5", refusal("Resource busy")); },
-         {"backup?", "holders /Volumes/A /Volumes/B", "unmount disk4", "unmount disk5", "mount disk4",
+         [](Script& s) {
+             s.unmountFailures.emplace("disk5", refusal("Resource busy"));
+             s.stillMounted = {{"/Volumes/B"}};
+         },
+         {"backup?", "holders /Volumes/A /Volumes/B", "unmount disk4", "unmount disk5", "still disk5", "mount disk4",
           "holders /Volumes/A /Volumes/B"},
          {unmounting, "Mounting disk4 again\u2026"}, busy + "Resource busy" + busyEnd},
+        {"a refusal part-way through the drive's own disk: what it took down is mounted again",
+         usbDrive({volume("disk4s1", "/Volumes/A"), volume("disk4s2", "/Volumes/B")}),
+         [](Script& s) {
+             s.unmountFailures.emplace("disk4", refusal("Resource busy"));
+             s.stillMounted = {{"/Volumes/B"}}; // A went down before B refused
+         },
+         {"backup?", "holders /Volumes/A /Volumes/B", "unmount disk4", "still disk4", "mount disk4",
+          "holders /Volumes/A /Volumes/B"},
+         {unmounting, "Mounting disk4 again\u2026"}, busy + "Resource busy" + busyEnd},
+        {"the drive's own disk refuses before taking anything down: nothing to mount again", usbDrive(twoDisks),
+         [](Script& s) {
+             s.unmountFailures.emplace("disk4", refusal("Resource busy"));
+             s.stillMounted = {{"/Volumes/A"}};
+         },
+         {"backup?", "holders /Volumes/A /Volumes/B", "unmount disk4", "still disk4", "holders /Volumes/A /Volumes/B"},
+         {unmounting}, busy + "Resource busy" + busyEnd},
         {"the second disk times out: its error, after the first is mounted again", usbDrive(twoDisks),
          [](Script& s) { s.unmountFailures.emplace("disk5", Checker::Error(DiskArb::Failure::timeout())); },
          {"backup?", "holders /Volumes/A /Volumes/B", "unmount disk4", "unmount disk5", "mount disk4"},
@@ -215,6 +237,24 @@ TEST(CheckHandOver, RunsTheStepsInOrderOnEveryPath)
          {unmounting, takingOver, enclosureLine, "  refused 133", "  refused 161", givingBack, waitingLine, "(wait ends)",
           "Mounting disk4 again\u2026"},
          "error: This enclosure (ASMedia ASM1153 bridge) doesn't pass health requests through to the drive."},
+        {"the drive is unplugged during the read: said so, not blamed on the enclosure", usbDrive(photos),
+         [](Script& s) {
+             s.enclosure = FakeEnclosure::ssd(false, false, true);
+             s.enclosure->gone = true;
+         },
+         {"backup?", "holders /Volumes/Photos", "unmount disk4", "still disk4", capturing, "release", "onRelease", waiting1,
+          "still disk4", "mount disk4"},
+         {unmounting, takingOver, enclosureLine, "  refused 133", "  refused 161",
+          "The drive was unplugged while it was being read.", givingBack, waitingLine, "(wait ends)",
+          "Mounting disk4 again\u2026"},
+         "error: The USB device disappeared."},
+        {"a command never ends: no report from what came before it, the device is given back", usbDrive(photos),
+         [](Script& s) { s.enclosure->stopped = true; },
+         {"backup?", "holders /Volumes/Photos", "unmount disk4", "still disk4", capturing, "release", "onRelease", waiting1,
+          "still disk4", "mount disk4"},
+         {unmounting, takingOver, enclosureLine, driveLine, "The drive stopped answering a command.", givingBack,
+          waitingLine, "(wait ends)", "Mounting disk4 again\u2026"},
+         "error: USB transfer failed: the drive stopped answering a command"},
         {"the read fails but the drive came back mounted: nothing is mounted again", usbDrive(photos),
          [](Script& s) {
              s.enclosure = FakeEnclosure::ssd(false, false, true);

@@ -181,6 +181,38 @@ TEST(DriveNaming, StartupDrive)
     for (const auto& c : cases) EXPECT_EQ(startupDriveName(c.drive, c.conventions), c.expected) << c.name;
 }
 
+// A model as a person reads it. The maker's name comes back only for
+// Samsung's own series; another maker's model that starts with "SSD " keeps its words.
+TEST(DriveNaming, CleanModelNames)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"SSD 870 QVO 4TB", "Samsung 870 QVO"},
+        {"SSD 980 PRO 1TB", "Samsung 980 PRO"},
+        {"SSD 860 EVO", "Samsung 860 EVO"},
+        {"SSD 990", "Samsung 990"},
+        {"SSD 870 1TB", "Samsung 870"},
+        {"SSD A400 240GB", "SSD A400"},
+        {"SSD 128GB", "SSD"},
+        {"SSD 512", "SSD 512"},
+        {"SSD 8700 Pro", "SSD 8700 Pro"},
+        {"SSD 820 EVO", "SSD 820 EVO"},
+        {"WD Blue SN5000 2TB", "WD Blue SN5000"},
+        {"Data Disk 500 GB", "Data Disk"},
+        {"Data Disk 1.5 TB", "Data Disk"},
+        {"Extreme 1.5 TB", "Extreme"},
+        {"A1.2.3TB", "A1."},
+        {"Disk 5  TB", "Disk 5  TB"}, // one space at most before the unit
+        {"2TB", "2TB"},
+        {"1.5TB Disk", "1.5TB Disk"},
+        {"Portable 500gb", "Portable 500gb"}, // the unit's case counts
+        {"T7 Shield 4TB  ", "T7 Shield 4TB  "},
+        {"Portable SSD T7", "Portable SSD T7"},
+        {"SSD", "SSD"},
+        {"", ""},
+    };
+    for (const auto& [model, expected] : cases) EXPECT_EQ(cleanModelName(model), expected) << model;
+}
+
 // A name that is one of the library's placeholders, in any of its languages,
 // comes back as the placeholder's key; any other name as it is.
 TEST(DriveNaming, LanguageFreeNames)

@@ -1,4 +1,5 @@
 #include "DriveKit/document/DocumentWording.h"
+#include "DriveKit/discovery/DriveNaming.h"
 
 #include "Platform/MountConventions.h"
 #include "TestSupport/TestSupport.h"
@@ -165,32 +166,16 @@ TEST(DocumentWording, RAIDSentence)
     EXPECT_EQ(DocumentWording::raidSentence(other), " One of 4 drives in the Big RAID 5, which is \u00E9chec.");
 }
 
-TEST(DocumentWording, PrettyNames)
-{
-    const std::vector<std::pair<std::string, std::string>> cases{
-        {"SSD 870 1TB", "Samsung 870"},
-        {"Data Disk 500 GB", "Data Disk"},
-        {"2TB", "2TB"},
-        {"1.5TB Disk", "1.5TB Disk"},
-        {"Extreme 1.5 TB", "Extreme"},
-        {"Portable 500gb", "Portable 500gb"}, // case-sensitive
-        {"T7 Shield 4TB  ", "T7 Shield 4TB  "},
-        {"SSD", "SSD"},
-        {"", ""},
-    };
-    for (const auto& [model, pretty] : cases) EXPECT_EQ(DocumentWording::prettyName(model), pretty) << model;
-}
-
 TEST(DocumentWording, Names)
 {
     const auto mac = Platform::MountConventions::mac();
-    EXPECT_EQ(DocumentWording::name(drive(Transport::internalNVMe, "APPLE SSD AP1024Z"), mac), "Macintosh HD");
+    EXPECT_EQ(shownDriveName(drive(Transport::internalNVMe, "APPLE SSD AP1024Z"), mac), "Macintosh HD");
     // A real model, tidied.
-    EXPECT_EQ(DocumentWording::name(drive(Transport::usb, "SSD 870 1TB"), mac), "Samsung 870");
+    EXPECT_EQ(shownDriveName(drive(Transport::usb, "SSD 870 1TB"), mac), "Samsung 870");
     // A name that is not the model is used as it is, capacity and all.
     Drive card = drive(Transport::sdCard, "SDXC Reader");
     card.volumes = {volume("Holiday 64 GB", {}, "/Volumes/Holiday 64 GB")};
-    EXPECT_EQ(DocumentWording::name(card, mac), "Holiday 64 GB");
+    EXPECT_EQ(shownDriveName(card, mac), "Holiday 64 GB");
 }
 
 TEST(DocumentWording, NamesOnTheHost)
@@ -216,7 +201,7 @@ TEST(DocumentWording, NamesOnTheHost)
         {"a SATA disk holding /", sataRoot, "debian"},
         {"an internal SSD that does not hold /", second, "Example NVMe SSD"},
     };
-    for (const auto& c : cases) EXPECT_EQ(DocumentWording::name(c.drive, host), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(shownDriveName(c.drive, host), c.expected) << c.name;
 }
 
 TEST(DocumentWording, Connections)

@@ -239,6 +239,25 @@ TEST(HealthDocumentBuilder, UnreadSDCard)
     EXPECT_FALSE(document.surfaceScan);
 }
 
+// The document names a drive as the app does: only Samsung's own series get
+// the maker's name back; another maker's model that begins with "SSD " keeps its words.
+TEST(HealthDocumentBuilder, NamesTheDriveAsTheAppDoes)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"SSD A400 240GB", "SSD A400"},
+        {"SSD 870 QVO 4TB", "Samsung 870 QVO"},
+        {"SSD 512", "SSD 512"},
+        {"Extreme Portable 1.5 TB", "Extreme Portable"},
+    };
+    for (const auto& [model, name] : cases) {
+        Drive drive = usbSSD();
+        drive.model = model;
+        const HealthDocument document = built(Source::unread(drive, SMARTStatus::notSupported));
+        EXPECT_EQ(document.drive.name, name) << model;
+        EXPECT_EQ(document.drive.model, model) << "the model stays as the drive reports it";
+    }
+}
+
 TEST(HealthDocumentBuilder, LimitedLinesWithoutAReport)
 {
     struct Case {

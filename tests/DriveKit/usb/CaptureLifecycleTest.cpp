@@ -23,16 +23,6 @@ std::shared_ptr<Platform::USBDevice> openDevice(Rig& rig, Platform::USBHost::Det
     return device.ok() ? device.value() : nullptr;
 }
 
-// "captures kept open in this run (streams left for macOS to reset): N" of the last capture's set-up.
-std::optional<std::size_t> keptOpenLine(const std::vector<std::string>& lines)
-{
-    const std::string prefix = "captures kept open in this run (streams left for macOS to reset): ";
-    for (const auto& line : lines) {
-        if (line.rfind(prefix, 0) == 0) return std::stoul(line.substr(prefix.size()));
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 TEST(CaptureLifecycle, TheLocationWayNeedsRootAndADevice)
@@ -147,28 +137,51 @@ TEST(CaptureLifecycle, TheDetachCanBeRefusedAtTheLastMoment)
     EXPECT_FALSE(rig.saw("detach usb-storage"));
 }
 
-TEST(CaptureLifecycle, AWedgedTransportKeepsItsCaptureOpen)
+// A command that never ended leaves reads queued on the drive's streams: the
+// device is reset, which ends them, and then given back to its kernel driver,
+// whether or not the reset went through. Nothing stays taken.
+TEST(CaptureLifecycle, AWedgedTransportIsResetAndGivenBack)
 {
-    Rig rig(R"("settings": ["uas"], "faults": [{"fault": "statusTimeout", "command": 1}])");
-    auto drive = rig.captured();
-    ASSERT_TRUE(drive);
-    const auto keptBefore = CapturedUSBDrive::keptOpenCount();
-    EXPECT_EQ(keptOpenLine(drive->diagnostics()), keptBefore);
-    EXPECT_FALSE(drive->command(inquiry, 36, 0.05).ok());
-    EXPECT_TRUE(drive->stoppedAnswering());
-    drive->release();
-    EXPECT_TRUE(holdsLine(drive->diagnostics(), "UAS: left open for macOS to reset"));
-    EXPECT_EQ(CapturedUSBDrive::keptOpenCount(), keptBefore + 1);
-    drive.reset();
-    // Nothing was given back: the interface stays taken, the device open.
-    EXPECT_FALSE(rig.saw("release"));
-    EXPECT_FALSE(rig.saw("close"));
-    EXPECT_FALSE(rig.target->kernelDriverAttached());
+    for (const bool resetRefused : {false, true}) {
+        SCOPED_TRACE(resetRefused ? "the reset is refused" : "the reset goes through");
+        Rig rig(std::string(R"("settings": ["uas"], "faults": [{"fault": "statusTimeout", "command": 1}])") +
+                (resetRefused ? R"(, "portResetFailure": "0xE00002ED")" : ""));
+        auto drive = rig.captured();
+        ASSERT_TRUE(drive);
+        EXPECT_FALSE(drive->command(inquiry, 36, 0.05).ok());
+        EXPECT_TRUE(drive->stoppedAnswering());
+        EXPECT_EQ(rig.target->queuedReads(), 1u) << "the status read is still queued";
+        drive->release();
+        EXPECT_TRUE(rig.saw(resetRefused ? "port reset refused" : "port reset"));
+        EXPECT_TRUE(rig.saw("release"));
+        EXPECT_TRUE(rig.saw("close"));
+        EXPECT_TRUE(rig.target->kernelDriverAttached());
+        EXPECT_EQ(rig.target->queuedReads(), 0u);
+        const auto lines = drive->diagnostics();
+        EXPECT_TRUE(holdsLine(lines, "UAS: streams still busy; resetting the device before it is given back"));
+        EXPECT_TRUE(holdsLine(lines, resetRefused ? "device reset: 0xE00002ED device not responding" : "device reset: done"))
+            << ::testing::PrintToString(lines);
+        EXPECT_FALSE(drive->unplugged());
+    }
+}
 
-    Rig next(R"("settings": ["bulkOnly"])");
-    const auto another = next.captured();
-    ASSERT_TRUE(another);
-    EXPECT_EQ(keptOpenLine(another->diagnostics()), keptBefore + 1);
+// A command that fails because the device was unplugged says so, and keeps saying so after the release.
+TEST(CaptureLifecycle, ACommandFindsTheDeviceUnplugged)
+{
+    for (const char* setting : {"bulkOnly", "uas"}) {
+        SCOPED_TRACE(setting);
+        Rig rig(std::string(R"("settings": [")") + setting +
+                R"("], "faults": [{"fault": "vanish", "command": 2, "phase": "data"}])");
+        auto drive = rig.captured();
+        ASSERT_TRUE(drive);
+        EXPECT_TRUE(drive->command(inquiry, 36, 0.3).ok());
+        EXPECT_FALSE(drive->unplugged()) << "a device that answers is plugged in";
+        EXPECT_FALSE(drive->command(inquiry, 36, 0.3).ok());
+        EXPECT_TRUE(drive->unplugged());
+        EXPECT_TRUE(holdsLine(drive->diagnostics(), "the device was unplugged"));
+        drive->release();
+        EXPECT_TRUE(drive->unplugged());
+    }
 }
 
 TEST(CaptureLifecycle, RefusalsAreToldFromOtherFailures)

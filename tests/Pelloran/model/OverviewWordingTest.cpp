@@ -269,22 +269,22 @@ TEST(OverviewWording, AdviceAndSwapAdvice)
     struct Case {
         const char* locale;
         std::int64_t swap;
-        MemoryPressure pressure;
+        SystemStats::Pressure pressure;
         Wording::Advice advice;
     };
     const Case cases[] = {
-        {"en_US", 30, MemoryPressure::high,
+        {"en_US", 30, SystemStats::Pressure::high,
          {"Swap is 30% of what your SSD has written since startup. ",
           "Quitting apps you aren’t using, or keeping fewer browser tabs and containers open, cuts it the most."}},
-        {"en_US", 10, MemoryPressure::normal,
+        {"en_US", 10, SystemStats::Pressure::normal,
          {"Swap is a small part of your writes. ", "Your Mac has enough memory for what you run. Nothing to do."}},
-        {"en_US", 10, MemoryPressure::elevated,
+        {"en_US", 10, SystemStats::Pressure::elevated,
          {"Swap is a small part of your writes so far. ",
           "Memory is getting tight, so swap may grow. Quitting apps you aren’t using keeps it down."}},
-        {"en_US", 24, MemoryPressure::high,
+        {"en_US", 24, SystemStats::Pressure::high,
          {"Swap is a small part of your writes so far. ",
           "Memory pressure is high, so your Mac is likely to swap more. Quit apps you aren’t using."}},
-        {"de_DE", 10, MemoryPressure::normal,
+        {"de_DE", 10, SystemStats::Pressure::normal,
          {"Swap ist ein kleiner Teil deiner Schreibvorgänge. ",
           "Dein Mac hat genug Arbeitsspeicher für das, was du ausführst. Nichts zu tun."}},
     };
@@ -314,7 +314,7 @@ TEST(OverviewWording, OnTheHostNothingNamesTheMac)
             const auto advice = Wording::advice(tier);
             said.insert(said.end(), {tip.title, tip.detail, tip.button, advice.title, advice.text});
         }
-        for (auto pressure : {MemoryPressure::normal, MemoryPressure::elevated, MemoryPressure::high}) {
+        for (auto pressure : {SystemStats::Pressure::normal, SystemStats::Pressure::elevated, SystemStats::Pressure::high}) {
             for (std::int64_t swap : {10, 40}) {
                 const auto advice = Wording::swapAdvice(swap, pressure);
                 said.insert(said.end(), {advice.title, advice.text});
@@ -329,7 +329,7 @@ TEST(OverviewWording, OnTheHostNothingNamesTheMac)
         }
     }
     const TestSupport::ScopedLocale english("en_US");
-    EXPECT_EQ(Wording::swapAdvice(10, MemoryPressure::normal).text,
+    EXPECT_EQ(Wording::swapAdvice(10, SystemStats::Pressure::normal).text,
               "This computer has enough memory for what you run. Nothing to do.");
     EXPECT_EQ(Wording::advice(Tier::failed).text,
               "Copy anything important to another drive or start a backup now. Then replace the drive: for a "

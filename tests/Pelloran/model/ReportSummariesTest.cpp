@@ -220,24 +220,3 @@ TEST(ReportSummaries, FlaggedSignalsInTheirFixedOrder)
     EXPECT_TRUE(flaggedSignals({}).empty());
 }
 
-// The maker's name comes back only for Samsung's own series; another maker's
-// model that happens to start with "SSD " keeps its words.
-TEST(ReportSummaries, CleanModelName)
-{
-    const std::vector<std::pair<std::string, std::string>> cases{
-        {"SSD 870 QVO 4TB", "Samsung 870 QVO"},
-        {"WD Blue SN5000 2TB", "WD Blue SN5000"},
-        {"SSD 980 PRO 1TB", "Samsung 980 PRO"},
-        {"SSD 860 EVO", "Samsung 860 EVO"},
-        {"SSD 990", "Samsung 990"},
-        {"SSD A400 240GB", "SSD A400"},
-        {"SSD 128GB", "SSD"},
-        {"SSD 512", "SSD 512"},
-        {"SSD 8700 Pro", "SSD 8700 Pro"},
-        {"Data Disk 1.5 TB", "Data Disk"},
-        {"2TB", "2TB"},
-        {"Portable SSD T7", "Portable SSD T7"},
-        {"", ""},
-    };
-    for (const auto& [model, expected] : cases) EXPECT_EQ(cleanModelName(model), expected) << model;
-}

@@ -65,9 +65,17 @@ TEST(SampleDrives, TheThreeSamples)
     ASSERT_EQ(usb.healthLog.size(), 4u);
     for (const auto& row : usb.healthLog) EXPECT_EQ(row.value, "0");
     EXPECT_FALSE(usb.score || usb.lifeLeft || usb.forecast);
+}
 
-    // Built once: the same list on every use.
-    EXPECT_EQ(&DriveSummary::samples(), &samples);
+// Built once, with the locale of the first use: a later change of locale
+// leaves the samples as they were made, numbers and texts alike.
+TEST(SampleDrives, BuiltOnceInTheLocaleOfTheFirstUse)
+{
+    ASSERT_EQ(rowValue(DriveSummary::samples()[0].insight.general, "Power cycles"), "1,204");
+    TestSupport::ScopedLocale german("de_DE");
+    const auto& samples = DriveSummary::samples();
+    EXPECT_EQ(rowValue(samples[0].insight.general, "Power cycles"), "1,204") << "not made again in German";
+    EXPECT_EQ(samples[0].title, "Your SSD is healthy.");
 }
 
 TEST(SampleDrives, PreviewsAddForecastsAndFreeSpace)

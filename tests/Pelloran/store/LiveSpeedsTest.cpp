@@ -5,11 +5,68 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 using namespace Pelloran;
 using namespace StoreWorld;
 
 namespace {
+
+// The whole disk of /sys/block that holds the file system of the path, for
+// a path on a partition or on a whole disk; nothing for a file system on no
+// disk (tmpfs, overlay, a network mount).
+std::optional<std::string> diskHolding(const std::filesystem::path& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || ::major(info.st_dev) == 0) return std::nullopt;
+    std::error_code error;
+    const auto device = std::filesystem::canonical(
+        "/sys/dev/block/" + std::to_string(::major(info.st_dev)) + ":" + std::to_string(::minor(info.st_dev)), error);
+    if (error) return std::nullopt;
+    const auto whole = std::filesystem::exists(device / "partition") ? device.parent_path() : device;
+    const auto name = whole.filename().string();
+    if (!std::filesystem::exists(std::filesystem::path("/sys/block") / name / "stat")) return std::nullopt;
+    return name;
+}
+
+// Writes that many bytes of varied data to a new file and flushes them to the
+// disk (straight to it where the file system allows).
+bool writeThrough(const std::filesystem::path& file, std::size_t bytes)
+{
+    constexpr std::size_t alignment = 4096;
+    std::unique_ptr<std::uint8_t, decltype(&std::free)> buffer(
+        static_cast<std::uint8_t*>(std::aligned_alloc(alignment, bytes)), &std::free);
+    if (!buffer) return false;
+    std::uint32_t state = 2463534242u; // xorshift: data no file system compresses away
+    for (std::size_t i = 0; i < bytes; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        buffer.get()[i] = static_cast<std::uint8_t>(state);
+    }
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_DIRECT | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EINVAL) fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < bytes) {
+        const ssize_t count = ::write(fd, buffer.get() + done, bytes - done);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        done += static_cast<std::size_t>(count);
+    }
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    return done == bytes && flushed;
+}
 
 const DriveSummary internal = drive("SSD", Kind::internalSSD, Tier::healthy, "disk0");
 
@@ -137,30 +194,36 @@ TEST(LiveSpeeds, SimulatedCountersOfTheMachineFile)
     EXPECT_EQ(store.speeds().count("disk-Gone"), 0U) << "a disk without counters is skipped";
 }
 
+// This computer's disk, sampled before and after this test writes a known
+// amount to a file on it (flushed to the disk): the write rate is at least
+// that amount over the time between the samples. Other programs' writes
+// only add to it. Skipped where the temporary folder is on no disk of
+// /sys/block (a tmpfs, a container's overlay).
 TEST(LiveSpeeds, ThisComputersDiskSampledTwice)
 {
-    std::optional<std::string> disk;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/sys/block", error)) {
-        const auto name = entry.path().filename().string();
-        if (name.starts_with("loop") || name.starts_with("ram") || name.starts_with("zram")) continue;
-        disk = name;
-        break;
-    }
-    if (!disk) GTEST_SKIP() << "this computer shows no disk in /sys/block";
+    TestSupport::TemporaryFolder folder;
+    const auto disk = diskHolding(folder.path());
+    if (!disk) GTEST_SKIP() << "the temporary folder lies on no disk of /sys/block";
 
     World world;
     auto env = world.environment();
     env.clock = &Support::SystemClock::shared();
     env.blockStatistics = std::make_shared<Platform::HostBlockStatistics>();
     DriveStore store(env, false);
-    DriveSummary host = drive("host", Kind::other, Tier::limited, *disk);
-    store.setAllDrives({host});
+    store.setAllDrives({drive("host", Kind::other, Tier::limited, *disk)});
+
+    const auto started = Support::SystemClock::shared().uptime();
     store.sampleSpeeds();
     ASSERT_EQ(store.lastStats().count(*disk), 1U) << "the counters of " << *disk << " could not be read";
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto before = store.lastStats().at(*disk);
+    constexpr std::size_t written = 8u << 20;
+    ASSERT_TRUE(writeThrough(folder / "written", written)) << "cannot write to " << folder.path();
     store.sampleSpeeds();
+    const double outerSeconds = Support::SystemClock::shared().secondsSince(started);
+
     ASSERT_EQ(store.speeds().count(*disk), 1U);
-    EXPECT_GE(store.speeds().at(*disk).read, 0.0);
-    EXPECT_GE(store.speeds().at(*disk).write, 0.0);
+    const auto after = store.lastStats().at(*disk);
+    EXPECT_GE(after.bytesWritten - before.bytesWritten, written);
+    EXPECT_GE(store.speeds().at(*disk).write, static_cast<double>(written) / outerSeconds)
+        << "bytes per second over no more than the time between the samples";
 }

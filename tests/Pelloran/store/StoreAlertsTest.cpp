@@ -15,6 +15,19 @@ std::vector<std::string> deliveredIDs(const Platform::RecordingNotifications& no
     return result;
 }
 
+// D1 seen healthy, then needing care while the system takes no notes: its
+// "got worse" alert is kept for another try.
+std::unique_ptr<DriveStore> worseWhileNotesFail(World& world)
+{
+    auto store = world.make();
+    world.attached = {drive("D1", Kind::usb, Tier::healthy)};
+    world.refresh(*store);
+    world.notifications.setAddFailure(std::string("the notification server is gone"));
+    world.attached = {drive("D1", Kind::usb, Tier::warning)};
+    world.refresh(*store);
+    return store;
+}
+
 } // namespace
 
 TEST(StoreAlerts, HealthyToFailingAlertsOnceAndNotAgain)
@@ -42,13 +55,7 @@ TEST(StoreAlerts, HealthyToFailingAlertsOnceAndNotAgain)
 TEST(StoreAlerts, AnUndeliveredAlertIsTriedAgain)
 {
     World world;
-    auto store = world.make();
-    world.attached = {drive("D1", Kind::usb, Tier::healthy)};
-    world.refresh(*store);
-
-    world.notifications.setAddFailure(std::string("the notification server is gone"));
-    world.attached = {drive("D1", Kind::usb, Tier::warning)};
-    world.refresh(*store);
+    auto store = worseWhileNotesFail(world);
     EXPECT_TRUE(world.notifications.delivered().empty());
     EXPECT_EQ(world.defaults.object(DriveStore::lastTiersKey), nlohmann::json({{"D1", "healthy"}}))
         << "the former tier stays until the alert is delivered";
@@ -58,6 +65,29 @@ TEST(StoreAlerts, AnUndeliveredAlertIsTriedAgain)
     world.refresh(*store);
     EXPECT_EQ(deliveredIDs(world.notifications), std::vector<std::string>{"worse.D1.warning.n"});
     EXPECT_EQ(world.defaults.object(DriveStore::lastTiersKey), nlohmann::json({{"D1", "warning"}}));
+}
+
+// An alert kept for another try is dropped once its interval (a day) has
+// passed since the first try: it is not told a month later when the system
+// takes notes again.
+TEST(StoreAlerts, AnAlertKeptForAnotherTryIsDroppedAfterItsInterval)
+{
+    World world;
+    auto store = worseWhileNotesFail(world);
+    world.advance(23 * 3600.0);
+    world.refresh(*store);
+    EXPECT_EQ(world.defaults.object(DriveStore::lastTiersKey), nlohmann::json({{"D1", "healthy"}}))
+        << "within the day it is still tried again";
+
+    world.advance(2 * 3600.0);
+    world.refresh(*store);
+    EXPECT_EQ(world.defaults.object(DriveStore::lastTiersKey), nlohmann::json({{"D1", "warning"}}));
+    EXPECT_FALSE(world.defaults.hasStoredValue(DriveStore::worseRetriesKey));
+
+    world.notifications.setAddFailure(std::nullopt);
+    world.advance(3600.0);
+    world.refresh(*store);
+    EXPECT_TRUE(world.notifications.delivered().empty()) << "a change of more than a day ago is no news";
 }
 
 TEST(StoreAlerts, SwitchesAndMemoryShape)

@@ -188,7 +188,7 @@ TEST(HealthEntry, RAIDSetsAreRepresentedByTheirMostSevereMemberWithData)
     EXPECT_EQ(representative(sets[0]).id, "m2");
     EXPECT_EQ(representative(sets[1]).id, "s1") << "all limited: the first member";
     EXPECT_EQ(ids(collapsingRAIDSets(drives)), (std::vector<std::string>{"Loose", "m2", "s1"}));
-    EXPECT_EQ(severity(Tier::limited), -1);
+    EXPECT_EQ(severityRank(Tier::limited), -1);
     EXPECT_EQ(healthEntrySourceFromRawValue("widget"), HealthEntry::Source::widget);
     EXPECT_FALSE(healthEntrySourceFromRawValue("Widget"));
 }

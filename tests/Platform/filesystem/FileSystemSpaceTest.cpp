@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 using namespace Platform;
 
 namespace {
@@ -62,7 +67,8 @@ TEST(SimulatedFileSystemSpace, RefusesEntriesThatDoNotFitWithTheirReason)
 TEST(HostFileSystemSpace, StatvfsOfAFolderAndOfNothing)
 {
     TestSupport::TemporaryFolder folder;
-    const HostFileSystemSpace host;
+    // A limit no loaded machine reaches: this test is about the figures.
+    const HostFileSystemSpace host(std::chrono::hours(1));
     EXPECT_EQ(host.volumeCapacity(folder.path().string()), std::nullopt);
     const auto counts = host.blockCounts(folder.path().string());
     ASSERT_TRUE(counts.has_value());
@@ -70,4 +76,58 @@ TEST(HostFileSystemSpace, StatvfsOfAFolderAndOfNothing)
     EXPECT_LE(counts->availableBlocks, counts->blocks);
     EXPECT_GT(counts->blockSize, 0u);
     EXPECT_EQ(host.blockCounts((folder.path() / "not there").string()), std::nullopt);
+}
+
+// A mount whose server stopped answering keeps statvfs waiting: its caller
+// gets no figures once the limit has passed, and later calls on that path
+// answer at once, without another thread stuck on it, until the first comes
+// back. Other paths are answered meanwhile. The hung call moves the clock past
+// the limit itself, so nothing here depends on how fast the machine is.
+TEST(HostFileSystemSpace, AHungMountCostsItsCallerTheLimitAtMostAndOnlyOnce)
+{
+    Support::ManualClock clock;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool answering = false;
+    int hungCalls = 0;
+    int hungReturns = 0;
+    const FileSystemSpace::BlockCounts figures{1000, 250, 4096};
+    const HostFileSystemSpace host(
+        std::chrono::seconds(2),
+        [&](const std::string& path) -> std::optional<FileSystemSpace::BlockCounts> {
+            if (path != "/mnt/server") return figures;
+            std::unique_lock lock(mutex);
+            ++hungCalls;
+            if (!answering) {
+                clock.advance(std::chrono::seconds(3));
+                changed.wait(lock, [&] { return answering; });
+            }
+            ++hungReturns;
+            changed.notify_all();
+            return figures;
+        },
+        clock);
+
+    EXPECT_EQ(host.blockCounts("/mnt/server"), std::nullopt);
+    EXPECT_EQ(host.blockCounts("/mnt/server"), std::nullopt) << "still hung";
+    EXPECT_EQ(host.blockCounts("/home"), figures);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(hungCalls, 1) << "no second thread on a hung path";
+    }
+
+    {
+        std::unique_lock lock(mutex);
+        answering = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return hungReturns == 1; });
+    }
+    // The stuck call has returned; once its thread has noted it (right
+    // after), the path is asked again. Until then each call answers nothing
+    // at once.
+    std::optional<FileSystemSpace::BlockCounts> again;
+    while (!(again = host.blockCounts("/mnt/server"))) std::this_thread::yield();
+    EXPECT_EQ(again, figures);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(hungCalls, 2) << "asked once more, after it came back";
 }

@@ -6,10 +6,12 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 using namespace Platform;
@@ -18,6 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uid_t otherUser = 65534;
+
+std::atomic<int> umaskChanges{0};
 
 // Sends one datagram from a child process that becomes another user after
 // connecting (the folder is closed to that user, so it connects first); the
@@ -41,6 +45,16 @@ int sendAsOtherUser(const fs::path& path, const char* bytes)
 }
 
 } // namespace
+
+// Every change of the process's file-mode mask in this test program is
+// counted here, then made as the C library makes it. The mask is the whole
+// process's: a thread that changes it for a moment changes the mode of the
+// files every other thread makes meanwhile.
+extern "C" mode_t umask(mode_t mask) noexcept
+{
+    umaskChanges.fetch_add(1);
+    return static_cast<mode_t>(::syscall(SYS_umask, mask));
+}
 
 TEST(LocalSocket, DatagramsCarryTheSendersCredentials)
 {
@@ -115,6 +129,24 @@ TEST(LocalSocket, BindingReplacesOnlyThisUsersOldSocket)
     // A runtime folder that is a link is refused.
     fs::create_directory_symlink(folder / "runtime", folder / "linked");
     EXPECT_FALSE(LocalSocket::bind(folder / "linked/other", LocalSocket::Kind::datagram).ok());
+}
+
+// A socket is this user's alone (0600) whatever the process's mask, and the
+// mask is never changed to make it so.
+TEST(LocalSocket, SocketsAreTheUsersAloneWithoutAChangeOfTheProcessMask)
+{
+    TestSupport::TemporaryFolder folder;
+    const int before = umaskChanges.load();
+    for (const auto kind : {LocalSocket::Kind::stream, LocalSocket::Kind::datagram}) {
+        const auto path = folder / (kind == LocalSocket::Kind::stream ? "runtime/stream.socket" : "runtime/datagram.socket");
+        const auto bound = LocalSocket::bind(path, kind);
+        ASSERT_TRUE(bound.ok()) << bound.error();
+        struct stat info {};
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+    }
+    EXPECT_EQ(umaskChanges.load(), before);
 }
 
 TEST(LocalSocket, ReceivingStopsAtTheLimits)

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <unistd.h>
+
 using Platform::HostSystemInfo;
 using Platform::SystemInfo;
 namespace fs = std::filesystem;
@@ -133,6 +135,33 @@ TEST(HostSystemInfo, ReadsAFolderLaidOutLikeProc)
                  nothing.bootTime() || nothing.ownBytesWritten() || nothing.ownTimes());
 }
 
+// The process's age grows with the time that passes: two readings 0.2 s
+// apart differ by that time, give or take what /proc counts in (a clock tick
+// for the start, a hundredth of a second for the uptime). A process younger
+// than one tick reads as 0 s old, so only the difference is exact.
+TEST(HostSystemInfo, ThisProcessAgesAsTimePasses)
+{
+    HostSystemInfo system;
+    const auto ticks = ::sysconf(_SC_CLK_TCK);
+    ASSERT_GT(ticks, 0);
+    const double resolution = 1.0 / static_cast<double>(ticks) + 0.01;
+    const auto seconds = [](auto duration) { return std::chrono::duration<double>(duration).count(); };
+
+    const auto beforeFirst = std::chrono::steady_clock::now();
+    const auto first = system.ownTimes();
+    const auto afterFirst = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto beforeSecond = std::chrono::steady_clock::now();
+    const auto second = system.ownTimes();
+    const auto afterSecond = std::chrono::steady_clock::now();
+    ASSERT_TRUE(first && second);
+
+    const double grown = second->aliveSeconds - first->aliveSeconds;
+    EXPECT_GE(grown, seconds(beforeSecond - afterFirst) - 2 * resolution);
+    EXPECT_LE(grown, seconds(afterSecond - beforeFirst) + 2 * resolution);
+    EXPECT_GE(second->aliveSeconds, seconds(beforeSecond - afterFirst) - resolution) << "it lived through the wait at least";
+}
+
 TEST(HostSystemInfo, FiguresOfThisComputerArePlausible)
 {
     HostSystemInfo system;
@@ -161,7 +190,7 @@ TEST(HostSystemInfo, FiguresOfThisComputerArePlausible)
     // This test process: started after the computer did, and busy for no longer than it lived on every core.
     const auto times = system.ownTimes();
     ASSERT_TRUE(times);
-    EXPECT_GT(times->aliveSeconds, 0.0);
+    EXPECT_GE(times->aliveSeconds, 0.0);
     EXPECT_GE(times->cpuSeconds, 0.0);
     EXPECT_LE(times->aliveSeconds, std::chrono::duration<double>(now - *boot).count() + 1.0);
     EXPECT_LE(times->cpuSeconds,

@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 using namespace Platform;
@@ -66,6 +68,28 @@ TEST(KernelDriverReturnDeathTest, GivesInterfacesBackWhenTheProcessIsTerminated)
     EXPECT_EQ(witness.given(), "34");
 }
 
+// A crash gives the interfaces back before the process dies of it. Under the
+// address sanitizer its own handler runs afterwards and ends the process with
+// an error status instead of the signal: either way the process must not go on.
+TEST(KernelDriverReturnDeathTest, GivesInterfacesBackWhenTheProcessCrashes)
+{
+    const auto diedOfIt = [](int status) {
+        return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+    };
+    for (const int signalNumber : {SIGSEGV, SIGABRT, SIGBUS}) {
+        SCOPED_TRACE(::strsignal(signalNumber));
+        Witness witness;
+        EXPECT_EXIT(
+            {
+                KernelDriverReturn::remember(witness.writeEnd(), 1, noteGivenBack);
+                ::raise(signalNumber);
+                std::_Exit(0); // not reached
+            },
+            diedOfIt, "");
+        EXPECT_EQ(witness.given(), "1");
+    }
+}
+
 TEST(KernelDriverReturnDeathTest, GivesKeptInterfacesBackAtExit)
 {
     Witness witness;
@@ -80,21 +104,26 @@ TEST(KernelDriverReturnDeathTest, GivesKeptInterfacesBackAtExit)
     EXPECT_EQ(witness.given(), "5");
 }
 
+// A handler the process had before, for an ending or a crash, still runs
+// after the interfaces went back.
 TEST(KernelDriverReturnDeathTest, AnEarlierHandlerStillRunsAfterwards)
 {
-    Witness witness;
-    EXPECT_EXIT(
-        {
-            struct sigaction own{};
-            own.sa_handler = applicationsOwnHandler;
-            sigemptyset(&own.sa_mask);
-            sigaction(SIGTERM, &own, nullptr);
-            KernelDriverReturn::remember(witness.writeEnd(), 8, noteGivenBack);
-            ::raise(SIGTERM);
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(7), "");
-    EXPECT_EQ(witness.given(), "8");
+    for (const int signalNumber : {SIGTERM, SIGSEGV}) {
+        SCOPED_TRACE(::strsignal(signalNumber));
+        Witness witness;
+        EXPECT_EXIT(
+            {
+                struct sigaction own{};
+                own.sa_handler = applicationsOwnHandler;
+                sigemptyset(&own.sa_mask);
+                sigaction(signalNumber, &own, nullptr);
+                KernelDriverReturn::remember(witness.writeEnd(), 8, noteGivenBack);
+                ::raise(signalNumber);
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(7), "");
+        EXPECT_EQ(witness.given(), "8");
+    }
 }
 
 TEST(KernelDriverReturnDeathTest, ForgetsWhatWasGivenBackTheOrdinaryWay)
