@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
 
 using namespace DriveKit;
 using namespace std::chrono_literals;
@@ -314,9 +315,20 @@ TEST_F(WatcherTest, DropsQueuedChecksAndWaitsForTheRunningOneWhenReleased)
     std::promise<void> running, finish;
     auto finished = finish.get_future().share();
     std::atomic<int> checks{0};
+    std::atomic<int> probesHeard{0};
     mac.check = [&](const Drive& drive, const Watcher::Log& log, const Watcher::Release&) -> Watcher::CheckResult {
         if (checks++ == 0) {
             running.set_value();
+            // The check goes on only once the release has shut the watcher's
+            // gate (a probe line no longer reaches the owner), however late
+            // the releasing thread gets to run: otherwise the queued check
+            // could start before the release began, on a busy machine.
+            for (;;) {
+                const int before = probesHeard.load();
+                log("probe");
+                if (probesHeard.load() == before) break;
+                std::this_thread::sleep_for(1ms);
+            }
             finished.wait();
         }
         log("late line from " + drive.bsdName);
@@ -327,6 +339,10 @@ TEST_F(WatcherTest, DropsQueuedChecksAndWaitsForTheRunningOneWhenReleased)
     auto own = std::make_unique<Watcher>(
         Watcher::Services{arbiter, devices, clock, nullptr},
         [&](const std::string& line) {
+            if (line == "probe") {
+                ++probesHeard;
+                return;
+            }
             std::lock_guard lock(mutex);
             heard.push_back(line);
         },
