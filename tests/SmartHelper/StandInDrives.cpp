@@ -35,6 +35,12 @@ public:
         drive_.asked->logAddresses.push_back(address);
         return fill("readLog", buffer);
     }
+    IOReturn checkPowerMode(std::uint8_t& mode) override
+    {
+        const IOReturn status = note("checkPowerMode");
+        if (status == Code::success) mode = drive_.powerMode;
+        return status;
+    }
     IOReturn getATAIdentifyData(std::span<std::uint8_t> buffer, std::uint32_t& reportedSize) override
     {
         const IOReturn status = fill("identify", buffer.first(512));

@@ -23,8 +23,10 @@ struct Drive {
     std::map<std::string, std::vector<std::uint8_t>> pages;
     std::uint32_t identifySize = 512;
     bool thresholdExceeded = false;
+    std::uint8_t powerMode = 0xFF; // CHECK POWER MODE's answer: FFh active or idle, 00h standby
     std::map<std::string, Platform::IOReturn> failures; // "open", "identify", "readData", "readThresholds",
-                                                        // "returnStatus", "readLog", "selfTest", "nvmeLog", "nvmeIdentify"
+                                                        // "returnStatus", "readLog", "selfTest", "checkPowerMode",
+                                                        // "nvmeLog", "nvmeIdentify"
     bool callerMayRead = true;
 
     struct Asked {

@@ -40,7 +40,7 @@ TEST(HostDeviceTree, WholeDisksBelowTheirDevicesAndDrivers)
         if (flag && flag->get<bool>()) whole.push_back(media->property(RegistryKey::bsdName)->get<std::string>());
     }
     EXPECT_EQ(whole, (std::vector<std::string>{"mmcblk0", "mmcblk1", "nvme0n1", "nvme1n1", "nvme2n1", "sda", "sdb",
-                                               "sdc", "sde", "sdf"}))
+                                               "sdc", "sde", "sdf", "sdg", "sdh"}))
         << "not the eMMC's boot and replay-protected areas";
     for (const char* area : {"mmcblk1boot0", "mmcblk1boot1", "mmcblk1rpmb"}) {
         EXPECT_EQ(snapshot.matchingBSDName(area), nullptr) << area << " is part of its eMMC";
@@ -60,8 +60,8 @@ TEST(HostDeviceTree, WholeDisksBelowTheirDevicesAndDrivers)
     EXPECT_EQ(usb->property(RegistryKey::locationID)->get<std::int64_t>(), 0x0002'0104'0000'0000);
     EXPECT_EQ(usb->property(RegistryKey::usbLinkSpeed)->get<std::int64_t>(), 10'000'000'000);
     EXPECT_EQ(usb->property(RegistryKey::usbProductName)->get<std::string>(), "ASM236x series");
-    EXPECT_EQ(snapshot.matching(RegistryClass::usbHostDevice).size(), 2u)
-        << "the enclosure and the stick; the hub above and the empty reader are not in the tree";
+    EXPECT_EQ(snapshot.matching(RegistryClass::usbHostDevice).size(), 4u)
+        << "the three enclosures and the stick; the hub above and the empty reader are not in the tree";
 }
 
 TEST(HostDeviceTree, NVMeControllersAndTheirLinks)
