@@ -34,6 +34,29 @@ using Platform::SMARTProtocol;
 
 namespace {
 
+// The status of one request's reply on the socket, or nothing when none came.
+std::optional<Platform::IOReturn> ask(int socket, const Request& request)
+{
+    const auto bytes = encode(request);
+    if (::write(socket, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return std::nullopt;
+    std::array<std::uint8_t, replyHeaderSize> header{};
+    std::size_t got = 0;
+    while (got < header.size()) {
+        const ssize_t n = ::read(socket, header.data() + got, header.size() - got);
+        if (n <= 0) return std::nullopt;
+        got += static_cast<std::size_t>(n);
+    }
+    const auto parsed = parseReplyHeader(header, request.operation);
+    if (!parsed.ok()) return std::nullopt;
+    std::vector<std::uint8_t> payload(parsed->payloadLength);
+    for (std::size_t read = 0; read < payload.size();) {
+        const ssize_t n = ::read(socket, payload.data() + read, payload.size() - read);
+        if (n <= 0) return std::nullopt;
+        read += static_cast<std::size_t>(n);
+    }
+    return parsed->status;
+}
+
 class Helper {
 public:
     explicit Helper(std::vector<std::string> arguments = {})
@@ -62,20 +85,7 @@ public:
     void send(std::span<const std::uint8_t> bytes) { ASSERT_EQ(::write(socket_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
 
     // The status of the reply to `request`, or nothing when the helper sent none.
-    std::optional<Platform::IOReturn> ask(const Request& request)
-    {
-        send(encode(request));
-        std::array<std::uint8_t, replyHeaderSize> header{};
-        std::size_t got = 0;
-        while (got < header.size()) {
-            const ssize_t n = ::read(socket_, header.data() + got, header.size() - got);
-            if (n <= 0) return std::nullopt;
-            got += static_cast<std::size_t>(n);
-        }
-        const auto parsed = parseReplyHeader(header, request.operation);
-        EXPECT_TRUE(parsed.ok()) << parsed.error();
-        return parsed.ok() ? std::optional(parsed->status) : std::nullopt;
-    }
+    std::optional<Platform::IOReturn> ask(const Request& request) { return ::ask(socket_, request); }
 
     // How many bytes the helper wrote before it ended.
     std::size_t remainingBytes()
@@ -323,29 +333,6 @@ private:
     int loopMajor_ = 0;
     int loopMinor_ = 0;
 };
-
-// The status of one request's reply on the socket, or nothing when none came.
-std::optional<Platform::IOReturn> ask(int socket, const Request& request)
-{
-    const auto bytes = encode(request);
-    if (::write(socket, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return std::nullopt;
-    std::array<std::uint8_t, replyHeaderSize> header{};
-    std::size_t got = 0;
-    while (got < header.size()) {
-        const ssize_t n = ::read(socket, header.data() + got, header.size() - got);
-        if (n <= 0) return std::nullopt;
-        got += static_cast<std::size_t>(n);
-    }
-    const auto parsed = parseReplyHeader(header, request.operation);
-    if (!parsed.ok()) return std::nullopt;
-    std::vector<std::uint8_t> payload(parsed->payloadLength);
-    for (std::size_t read = 0; read < payload.size();) {
-        const ssize_t n = ::read(socket, payload.data() + read, payload.size() - read);
-        if (n <= 0) return std::nullopt;
-        read += static_cast<std::size_t>(n);
-    }
-    return parsed->status;
-}
 
 int ended(const Stage::Running& running)
 {

@@ -1,5 +1,10 @@
 #include "StandInDrives.h"
 
+#include "Platform/smart/HexPage.h"
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -94,6 +99,23 @@ private:
 };
 
 } // namespace
+
+std::vector<std::uint8_t> fixturePage(const std::string& name)
+{
+    auto loaded = Platform::HexPage::load(TestSupport::fixturePath("pages/" + name));
+    EXPECT_TRUE(loaded.ok()) << name;
+    return loaded.ok() ? loaded.value() : std::vector<std::uint8_t>{};
+}
+
+Drive sataDrive(const std::string& kind, bool withSelfTestLog)
+{
+    Drive drive;
+    drive.pages = {{"identify", fixturePage("ata/" + kind + "-identify.hex")},
+                   {"readData", fixturePage("ata/" + kind + "-data.hex")},
+                   {"readThresholds", fixturePage("ata/" + kind + "-thresholds.hex")}};
+    if (withSelfTestLog) drive.pages["readLog"] = fixturePage("ata/selftest-log.hex");
+    return drive;
+}
 
 std::vector<std::uint8_t> Drive::pageOf(const std::string& operation, std::size_t size) const
 {

@@ -41,6 +41,12 @@ struct Drive {
     std::vector<std::uint8_t> pageOf(const std::string& operation, std::size_t size) const;
 };
 
+// A page of fixtures/pages ("ata/ssd-data.hex"); empty when it cannot be read (a test failure).
+std::vector<std::uint8_t> fixturePage(const std::string& name);
+// A SATA drive answering with the fixture pages of a kind ("ssd", "hdd"):
+// IDENTIFY, SMART data and thresholds, and the self-test log when asked for.
+Drive sataDrive(const std::string& kind, bool withSelfTestLog = false);
+
 class Access final : public SmartHelper::DriveAccess {
 public:
     explicit Access(std::map<std::string, Drive> drives) : drives_(std::move(drives)) {}

@@ -13,11 +13,11 @@
 #include "Platform/devicetree/HostDeviceTree.h"
 #include "Platform/filesystem/FileSystemSpace.h"
 #include "Platform/smart/BlockStatistics.h"
-#include "Platform/smart/HexPage.h"
 #include "Platform/smart/HostSMARTClients.h"
 
 #include "StandInDrives.h"
 #include "TestSupport/TestSupport.h"
+#include "TestSupport/WorkstationFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,32 +25,9 @@ using Platform::SMARTProtocol;
 
 namespace {
 
-std::vector<std::uint8_t> page(const std::string& fixture)
-{
-    auto loaded = Platform::HexPage::load(TestSupport::fixturePath("pages/" + fixture));
-    EXPECT_TRUE(loaded.ok()) << fixture;
-    return loaded.ok() ? loaded.value() : std::vector<std::uint8_t>{};
-}
-
-StandIn::Drive sata(const std::string& kind)
-{
-    StandIn::Drive drive;
-    drive.pages = {{"identify", page("ata/" + kind + "-identify.hex")},
-                   {"readData", page("ata/" + kind + "-data.hex")},
-                   {"readThresholds", page("ata/" + kind + "-thresholds.hex")}};
-    return drive;
-}
-
 Platform::HostDeviceTree::Roots workstation()
 {
-    const auto root = TestSupport::fixturePath("sysfs/workstation");
-    Platform::HostDeviceTree::Roots roots;
-    roots.sys = root / "sys";
-    roots.mountInfo = root / "proc/self/mountinfo";
-    roots.swaps = root / "proc/swaps";
-    roots.udevData = root / "run/udev/data";
-    roots.currentDirectory = "/home/alex";
-    return roots;
+    return TestSupport::workstationRoots("/home/alex");
 }
 
 struct Workstation {
@@ -92,8 +69,8 @@ const Pelloran::DriveSummary* named(const std::vector<Pelloran::DriveSummary>& s
 TEST(WorkstationThroughHelper, USBEnclosuresAreReadLiveThroughTheKernel)
 {
     const TestSupport::ScopedWording host(Support::Wording::host);
-    auto sdg = sata("ssd");
-    auto sdh = sata("hdd");
+    auto sdg = StandIn::sataDrive("ssd");
+    auto sdh = StandIn::sataDrive("hdd");
     const auto asked = sdg.asked;
     const auto made = workstationWith({{"sdg", sdg}, {"sdh", sdh}});
     const auto summaries = Pelloran::DriveReadPass(made.services).readDriveSummaries({}, true);
@@ -127,7 +104,7 @@ TEST(WorkstationThroughHelper, USBEnclosuresAreReadLiveThroughTheKernel)
 // under, and the window names each with the model IDENTIFY gives.
 TEST(WorkstationThroughHelper, TheSMARTHookReadsTheDrivesTheWindowShows)
 {
-    const auto made = workstationWith({{"sda", sata("ssd")}, {"sdg", sata("ssd")}, {"sdh", sata("hdd")}});
+    const auto made = workstationWith({{"sda", StandIn::sataDrive("ssd")}, {"sdg", StandIn::sataDrive("ssd")}, {"sdh", StandIn::sataDrive("hdd")}});
     const auto summaries = Pelloran::DriveReadPass(made.services).readDriveSummaries({}, true);
     const auto drives = DriveKit::Discovery::allDrives(made.services.tree->snapshot());
     for (const char* disk : {"sda", "sdg", "sdh"}) {

@@ -7,6 +7,7 @@
 #include "Platform/devicetree/SysfsValues.h"
 
 #include "TestSupport/TestSupport.h"
+#include "TestSupport/WorkstationFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,7 @@ namespace {
 
 Platform::HostDeviceTree::Roots workstation(std::optional<std::string> currentDirectory = "/media/alex/Photos/2024")
 {
-    const auto root = TestSupport::fixturePath("sysfs/workstation");
-    Platform::HostDeviceTree::Roots roots;
-    roots.sys = root / "sys";
-    roots.mountInfo = root / "proc/self/mountinfo";
-    roots.swaps = root / "proc/swaps";
-    roots.udevData = root / "run/udev/data";
-    roots.currentDirectory = std::move(currentDirectory);
-    roots.deviceOf = nullptr; // the mount table alone: this machine's own devices are not the fixture's
-    return roots;
+    return TestSupport::workstationRoots(std::move(currentDirectory));
 }
 
 // The workstation's mount table without its lines for "/", as a chroot sees

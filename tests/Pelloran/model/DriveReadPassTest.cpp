@@ -14,6 +14,7 @@
 #include "Platform/smart/SimulatedSMARTClients.h"
 
 #include "TestSupport/TestSupport.h"
+#include "TestSupport/WorkstationFixture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -137,14 +138,7 @@ namespace {
 
 Platform::HostDeviceTree::Roots workstationRoots()
 {
-    const auto root = TestSupport::fixturePath("sysfs/workstation");
-    Platform::HostDeviceTree::Roots roots;
-    roots.sys = root / "sys";
-    roots.mountInfo = root / "proc/self/mountinfo";
-    roots.swaps = root / "proc/swaps";
-    roots.udevData = root / "run/udev/data";
-    roots.currentDirectory = "/home/alex";
-    return roots;
+    return TestSupport::workstationRoots("/home/alex");
 }
 
 // The Linux workstation of fixtures/sysfs: its device tree as the host reads

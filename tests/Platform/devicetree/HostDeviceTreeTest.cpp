@@ -2,6 +2,7 @@
 #include "Platform/devicetree/RegistryNames.h"
 
 #include "TestSupport/TestSupport.h"
+#include "TestSupport/WorkstationFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,7 @@ namespace {
 
 HostDeviceTree workstation()
 {
-    const auto root = TestSupport::fixturePath("sysfs/workstation");
-    HostDeviceTree::Roots roots;
-    roots.sys = root / "sys";
-    roots.mountInfo = root / "proc/self/mountinfo";
-    roots.swaps = root / "proc/swaps";
-    roots.udevData = root / "run/udev/data";
-    roots.currentDirectory = "/home/alex";
-    roots.deviceOf = nullptr; // the mount table alone: this machine's own devices are not the fixture's
-    return HostDeviceTree(roots);
+    return HostDeviceTree(TestSupport::workstationRoots("/home/alex"));
 }
 
 const DeviceEntry& only(const DeviceSnapshot& snapshot, std::string_view className)
