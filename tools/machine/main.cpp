@@ -9,6 +9,7 @@
 #include "DriveKit/text/HealthText.h"
 #include "Pelloran/model/DriveReadPass.h"
 #include "Pelloran/model/TierName.h"
+#include "Support/Wording.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -22,6 +23,8 @@ int main()
         std::fprintf(stderr, "pelloran-machine: %s\n", choice.error().c_str());
         return 1;
     }
+    // The application's words for the machine it shows: Linux's on this computer.
+    Support::Localization::setWording(choice->machine.wording());
     if (const auto note = DriveKit::shownMachineNote(choice.value())) {
         std::printf("%s\n", note->c_str());
         return 0;
