@@ -265,6 +265,15 @@ MainWindow::PageFactory appPageFactory(AppPageServices services)
     return [services = std::move(services)](Page page, const DriveSummary& drive, QWidget* parent) -> QWidget* {
         switch (page) {
         case Page::overview: return makeOverview(services, drive, parent);
+        default: return nullptr;
+        }
+    };
+}
+
+MainWindow::DrivelessPageFactory appDrivelessPageFactory(AppPageServices services)
+{
+    return [services = std::move(services)](Page page, QWidget* parent) -> QWidget* {
+        switch (page) {
         case Page::settings: return makeSettings(services, parent);
         default: return nullptr;
         }
