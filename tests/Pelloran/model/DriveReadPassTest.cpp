@@ -956,7 +956,8 @@ TEST(DriveReadPass, TheVerdictComesFirstAndSaysWhenItGotNoAnswer)
     EXPECT_EQ(silent.line, "The drive didn't answer when Pelloran asked for its health data." + tracksErrors);
 
     // A drive read whole that says it is failing: its score no better than the judgement's cap.
-    const auto& selfReported = named(readMachine("read-pass.json"), "disk7");
+    const auto passed = readMachine("read-pass.json");
+    const auto& selfReported = named(passed, "disk7");
     ASSERT_TRUE(selfReported.score);
     EXPECT_LE(*selfReported.score, 20);
 
