@@ -30,6 +30,7 @@ Support::Result<StandIns, std::string> StandIns::forMachine(const Machine& machi
         if (!arbiter.ok()) return Support::failure(arbiter.error());
         standIns.arbiter = arbiter.value();
         standIns.usbHost = USBHost::forMachine(machine, clock);
+        standIns.usbAccess = USBDeviceAccess::forMachine(machine);
         return standIns;
     }
 

@@ -6,6 +6,7 @@
 #include "Platform/probes/BackupStatus.h"
 #include "Platform/probes/OpenFiles.h"
 #include "Platform/smart/SMARTClients.h"
+#include "Platform/usbaccess/USBDeviceAccess.h"
 #include "Platform/usbhost/USBHost.h"
 #include "Support/Clock.h"
 #include "Support/Result.h"
@@ -32,6 +33,10 @@ struct StandIns {
     std::shared_ptr<const SMARTClients> smart;
     std::shared_ptr<const BackupStatus> backups;
     std::shared_ptr<const OpenFiles> openFiles;
+    // This computer: who may take a USB device over is decided by its usbfs
+    // node's permissions, not by being root. None on a simulated machine (a
+    // Mac), where the capture's own root test holds.
+    std::shared_ptr<const USBDeviceAccess> usbAccess;
 
     // `clock` and `scheduler` time the simulated machine and must outlive what
     // is made. Fails only for a simulated machine with a malformed section.

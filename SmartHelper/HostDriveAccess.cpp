@@ -30,7 +30,7 @@ Support::Result<std::unique_ptr<Platform::ATASMARTInterface>, IOReturn> HostDriv
 {
     auto opened = openWithRight(privileges_, node);
     if (!opened.ok()) return Support::failure(opened.error());
-    return Device::ataInterface(std::move(opened).value());
+    return Device::ataInterface(std::move(opened).value(), node.isOnUSB());
 }
 
 Support::Result<std::unique_ptr<Platform::NVMeSMARTInterface>, IOReturn> HostDriveAccess::openNVMe(const HostDiskNode& node)

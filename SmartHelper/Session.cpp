@@ -118,6 +118,12 @@ Reply Session::ata(const Request& request)
         reply.thresholdExceeded = reply.status == Code::success && thresholdExceeded;
         return reply;
     }
+    case Operation::ataCheckPowerMode: {
+        std::uint8_t mode = 0;
+        Reply reply = answer(operation, ata_->checkPowerMode(mode));
+        if (reply.status == Code::success) reply.powerMode = mode;
+        return reply;
+    }
     case Operation::ataReadLog:
         if (request.argument != selfTestLogAddress) return answer(operation, Code::badArgument);
         return page(operation, [&](std::span<std::uint8_t> bytes) { return ata_->smartReadLogAtAddress(selfTestLogAddress, bytes); });

@@ -23,8 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     services.value().parallelReads = 1;
     services.value().deviceLocks = std::make_shared<Pelloran::DeviceLocks>();
     const Pelloran::DriveReadPass pass(services.value());
-    for (const bool live : {true, false}) {
-        const auto summaries = pass.readDriveSummaries({}, live);
+    std::vector<Pelloran::DriveSummary> previous;
+    for (const bool live : {true, false, true}) {
+        // The last round is a refresh nobody asked for: sleeping drives keep what the first one read.
+        Pelloran::DriveReadPass::Options options;
+        options.wakeSleepingDrives = previous.empty();
+        options.previous = previous;
+        const auto summaries = pass.run({}, live, options).summaries;
+        if (previous.empty()) previous = summaries;
         for (std::size_t i = 0; i < summaries.size(); ++i) {
             const auto& summary = summaries[i];
             if (summary.bsdName.empty() || summary.id.empty()) std::abort();

@@ -89,6 +89,17 @@ IOReturn pelr_ata_identify(const Platform::SMARTNode& node, std::array<std::uint
     return status;
 }
 
+IOReturn pelr_ata_check_power_mode(const Platform::SMARTNode& node, std::uint8_t& mode)
+{
+    IOReturn status = success;
+    auto client = openClient([&] { return node.openATA(); }, status);
+    if (!client) return status;
+    std::uint8_t answer = 0;
+    status = client->checkPowerMode(answer);
+    if (status == success) mode = answer;
+    return status;
+}
+
 IOReturn pelr_nvme_read(const Platform::SMARTNode& node, std::array<std::uint8_t, 512>& log,
                         std::array<std::uint8_t, 4096>* identify)
 {

@@ -32,6 +32,9 @@ IOReturn pelr_ata_smart_read_log(const Platform::SMARTNode& node, std::uint32_t 
 // `reportedSize` after the command, whatever its result.
 IOReturn pelr_ata_identify(const Platform::SMARTNode& node, std::array<std::uint8_t, 512>& buffer,
                            std::uint32_t& reportedSize);
+// CHECK POWER MODE; `mode` (the drive's count register: 00h standby … FFh
+// active or idle) is written only on success.
+IOReturn pelr_ata_check_power_mode(const Platform::SMARTNode& node, std::uint8_t& mode);
 // The NVMe SMART / Health log, then, when `identify` is given, the Identify
 // Controller data. The log is copied only when it was read; a failed identify
 // read leaves the log in place and gives its own status.

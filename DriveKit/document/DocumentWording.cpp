@@ -155,7 +155,7 @@ std::vector<std::string> volumeNames(const Drive& drive)
     return names;
 }
 
-std::string readSource(HealthDocument::Reading::Method method, const Drive& drive)
+std::string readSource(HealthDocument::Reading::Method method, const Drive& drive, bool usbHandOverOffered)
 {
     using Method = HealthDocument::Reading::Method;
     switch (method) {
@@ -181,9 +181,11 @@ std::string readSource(HealthDocument::Reading::Method method, const Drive& driv
     text += ". ";
     if (bridge && bridge->kind == Bridge::Kind::nvme) {
         text += "Its enclosure has an NVMe bridge, and Pelloran reads health over USB from SATA drives only.";
-    } else {
+    } else if (usbHandOverOffered) {
         text += fixedText("macOS doesn't read this drive's health itself. The Pelloran app's Check health can: it "
                           "borrows the drive for a few seconds.");
+    } else {
+        text += fixedText("macOS's own USB storage driver gets no health data through this enclosure.");
     }
     return text;
 }

@@ -58,7 +58,8 @@ std::string connection(const Drive& drive, HealthDocument::DriveKind kind, const
 // and volumes without a name are left out.
 std::vector<std::string> volumeNames(const Drive& drive);
 
-// A sentence on how the health data was read.
-std::string readSource(HealthDocument::Reading::Method method, const Drive& drive);
+// A sentence on how the health data was read. A USB drive that was not read
+// points to Check health only where it is offered (`usbHandOverOffered`).
+std::string readSource(HealthDocument::Reading::Method method, const Drive& drive, bool usbHandOverOffered = true);
 
 } // namespace DriveKit::DocumentWording

@@ -154,7 +154,7 @@ HealthDocument HealthDocument::make(const Source& source, Generator generator, S
     if (report) {
         for (const auto& entry : report->selfTests) document.selfTests.push_back(SelfTestRun::from(entry));
     }
-    document.reading = Reading{source.method, DocumentWording::readSource(source.method, drive)};
+    document.reading = Reading{source.method, DocumentWording::readSource(source.method, drive, source.usbHandOverOffered)};
     return document;
 }
 

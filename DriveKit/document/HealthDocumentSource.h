@@ -23,6 +23,10 @@ struct HealthDocument::Source {
     std::optional<NVMeHealth> nvme;
     Reading::Method method = Reading::Method::none;
     SMARTStatus smartStatus = SMARTStatus::notSupported;
+    // Check health is offered for a USB drive that was not read (the USB
+    // hand-over's switch as the application has it): the document says so
+    // only then.
+    bool usbHandOverOffered = true;
 
     // The NVMe log judged; the SMART status from its critical-warning byte.
     static Source nvmeReading(const NVMeHealth& health, const Drive& drive);

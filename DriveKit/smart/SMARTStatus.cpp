@@ -43,12 +43,18 @@ SMARTStatus smartStatusFromCriticalWarning(std::uint8_t criticalWarning)
 
 SMARTStatus smartStatusOfATADrive(const Platform::SMARTClients& clients, std::string_view bsdName)
 {
+    const auto status = askATASMARTStatus(clients, bsdName);
+    return status.ok() ? status.value() : SMARTStatus::notSupported;
+}
+
+Support::Result<SMARTStatus, Platform::IOReturn> askATASMARTStatus(const Platform::SMARTClients& clients,
+                                                                   std::string_view bsdName)
+{
     const auto node = clients.findNode(bsdName, Platform::SMARTProtocol::ata);
-    if (!node) return SMARTStatus::notSupported;
+    if (!node) return Support::failure(Platform::IOReturnCode::noDevice);
     bool thresholdExceeded = false;
-    if (pelr_ata_smart_status(*node, thresholdExceeded) != Platform::IOReturnCode::success) {
-        return SMARTStatus::notSupported;
-    }
+    const auto code = pelr_ata_smart_status(*node, thresholdExceeded);
+    if (code != Platform::IOReturnCode::success) return Support::failure(code);
     return thresholdExceeded ? SMARTStatus::failing : SMARTStatus::verified;
 }
 

@@ -32,6 +32,11 @@ SMARTStatus smartStatusFromCriticalWarning(std::uint8_t criticalWarning);
 // An ATA drive's own verdict, asked of the system's ATA SMART user client:
 // `notSupported` when the drive offers no SMART node or the command fails. Blocking.
 SMARTStatus smartStatusOfATADrive(const Platform::SMARTClients& clients, std::string_view bsdName);
+// The same, keeping why the drive gave no verdict: the command's code (noDevice
+// without a SMART node), so a caller can tell a drive that does not answer
+// from one that does not support the command.
+Support::Result<SMARTStatus, Platform::IOReturn> askATASMARTStatus(const Platform::SMARTClients& clients,
+                                                                   std::string_view bsdName);
 
 nlohmann::json smartStatusToJson(SMARTStatus status);
 Support::Result<SMARTStatus, std::string> smartStatusFromJson(const nlohmann::json& json);

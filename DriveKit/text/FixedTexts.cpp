@@ -6,7 +6,7 @@ namespace DriveKit {
 
 std::span<const std::string_view> fixedTexts()
 {
-    static constexpr std::array<std::string_view, 12> listed{
+    static constexpr std::array<std::string_view, 13> listed{
         // The health document: the startup disk's name (DriveNaming.cpp).
         "Macintosh HD",
         // The health document: how the health data was read, and why there is no score (DocumentWording.cpp).
@@ -17,6 +17,7 @@ std::span<const std::string_view> fixedTexts()
         "macOS doesn't report this drive's health.",
         "macOS doesn't read this drive's health itself. The Pelloran app's Check health can: it borrows the drive for "
         "a few seconds.",
+        "macOS's own USB storage driver gets no health data through this enclosure.",
         "Its USB enclosure has an NVMe bridge, which doesn\u2019t pass the drive\u2019s health data to the Mac, so "
         "there\u2019s no health score.",
         // Whole-disk unmount and mount failures (DiskArb.cpp).

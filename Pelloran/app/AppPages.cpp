@@ -252,11 +252,11 @@ QWidget* makeSettings(const AppPageServices& services, QWidget* parent)
     }
     // Through the notifier, a notification held back for the answer is delivered or dropped by it.
     if (auto* notifier = services.notifier) request = [notifier] { (void)notifier->requestPermission(); };
-    // The USB hand-over is not offered on this computer yet.
+    // The USB rows follow the hand-over's switch as it stands when the page is made.
     SettingsPage::Services pageServices{services.prefs,
                                         *settingsStore,
                                         *dialogs,
-                                        false,
+                                        services.store.usbAccessAvailable(),
                                         std::move(authorization),
                                         std::move(request),
                                         services.notificationSettings,
@@ -324,6 +324,7 @@ OverviewInput overviewInput(const DriveStore& store, const Prefs& prefs, const D
     input.checkMinutes = prefs.checkMinutesInUse();
     input.autoCheckUSB = prefs.autoCheckUSB();
     input.approvedUSB = store.usbApprovals().approved;
+    input.usbAvailable = store.usbAccessAvailable();
     input.benchmarkOtherDrivesBytes = Footprint::benchWrites().otherDrives;
     return input;
 }

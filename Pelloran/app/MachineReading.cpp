@@ -16,6 +16,9 @@ Support::Result<void, std::string> readMachine(DriveStore::Environment& environm
 {
     auto services = DriveReadPass::Services::forMachine(machine);
     if (!services.ok()) return Support::failure(services.error());
+    // One answer for the read pass's texts and the window's offers: whether
+    // this program runs the USB hand-over.
+    services.value().handsOverUSB = environment.usbAvailable;
     auto pass = std::make_shared<const DriveReadPass>(std::move(services).value());
     environment.readDrives = DriveStore::readerFor(std::move(pass));
     environment.lineWording.driveLine = driveLine;

@@ -14,8 +14,10 @@ namespace Pelloran {
 // drive lines, RAID sentences and life forecasts, the system sample on the
 // given clock and the block counters. The tests that draw the main window
 // of a simulated machine wire their store with it too, so they show what
-// the program shows. Fails, changing nothing, when the machine's drives
-// cannot be read (its device tree or operating system section is unreadable).
+// the program shows. The pass offers the USB hand-over in its texts only when
+// the environment says the program runs it (`usbAvailable`, set before).
+// Fails, changing nothing, when the machine's drives cannot be read (its
+// device tree or operating system section is unreadable).
 Support::Result<void, std::string> readMachine(DriveStore::Environment& environment, const Platform::Machine& machine,
                                                const Support::Clock& clock);
 

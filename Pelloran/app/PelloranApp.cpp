@@ -326,6 +326,9 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     environment.scheduler = &scheduler;
     environment.queue = &queue;
     environment.background = &background;
+    // The window runs no USB hand-over yet (Check health, USB surface scans):
+    // the read pass and the window say so alike.
+    environment.usbAvailable = false;
     if (const auto read = readMachine(environment, machine, clock); !read.ok()) {
         std::fprintf(stderr, "pelloran: %s\n", read.error().c_str());
         return 1;

@@ -7,10 +7,11 @@ namespace Pelloran {
 
 // The main window and the tray item read the drive store through this: each
 // change of the store's fields is passed on as `changed`, on the store's
-// (the main) thread. Eject, mount again and USB health reads are not offered
-// on this computer yet: the model says so (`ejectAvailable`,
-// `usbAccessAvailable`, `canMountAgain`) and an eject asked for anyway is
-// logged and left undone.
+// (the main) thread. Eject and mount again are not offered on this computer
+// yet: the model says so (`ejectAvailable`, `canMountAgain`), and an eject
+// asked for anyway is logged and left undone; whether a USB health read is
+// offered is the store's one switch (`usbAccessAvailable`), off while the
+// program runs no hand-over.
 class StoreWindowModel final : public WindowModel {
 public:
     explicit StoreWindowModel(DriveStore& store, QObject* parent = nullptr);
@@ -28,11 +29,12 @@ public:
     std::optional<EjectState> ejectState(const std::string& id) const override;
     bool ejectAvailable() const override { return false; }
     bool canMountAgain(const DriveSummary&) const override { return false; }
-    bool usbAccessAvailable() const override { return false; }
+    bool usbAccessAvailable() const override { return store_.usbAccessAvailable(); }
     void eject(const DriveSummary& drive) override;
     void mountAgain(const DriveSummary& drive) override;
     void startUSBRead(const DriveSummary& drive) override;
-    void refresh() override { store_.refresh(); }
+    // "Check now": a read the user asked for, which wakes a sleeping drive.
+    void refresh() override { store_.refresh({}, true); }
 
     DriveStore& store() { return store_; }
 

@@ -102,7 +102,7 @@ LaunchHooks::Outcome LaunchHooks::smart(const Platform::SMARTClients& clients, c
     // Device data and the drive's name are arguments here, never the format.
     outcome.line = formatted("test-smart %@: status %@, attributes %@",
                              {checkedName, DriveKit::smartStatusLabel(status), attributeText(attributes)});
-    outcome.exitStatus = (attributes || status != DriveKit::SMARTStatus::notSupported) ? 0 : 1;
+    outcome.exitStatus = 0;
     return outcome;
 }
 

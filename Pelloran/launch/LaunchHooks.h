@@ -17,8 +17,9 @@ namespace Pelloran {
 
 // The one-shot hooks: a single drive operation run from the command line
 // ("--test-smart disk4"), whose outcome goes to the log (category "usb"),
-// after which the process ends with 0 when the operation did what it was
-// asked and 1 when it did not.
+// after which the process ends: the SMART hook with 0 whatever it could read,
+// the others with 0 when the operation did what it was asked and 1 when it
+// did not. A refused drive name ends any hook with 1.
 //
 // A drive name from the command line is outside input: it must be plain
 // (a–z and 0–9) and name a drive discovery lists now before anything uses it,
@@ -58,7 +59,7 @@ struct LaunchHooks {
         std::string line; // what the hook logs
     };
     // The SMART hook for a checked name: reads the drive's own verdict and its
-    // attributes. Ends with 1 when neither could be read.
+    // attributes, and ends with 0 whatever could be read (the line says what).
     static Outcome smart(const Platform::SMARTClients& clients, const std::string& checkedName);
     // The SMART hook as a launch runs it: the name checked against the drives
     // discovery lists, then read; a refused name ends with 1 and says why.

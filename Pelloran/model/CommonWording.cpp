@@ -155,11 +155,15 @@ std::string readsOnlyText()
                     "its folder.");
 }
 
-std::string usbReadingText()
+std::string usbReadingText(bool usbHandOver)
 {
-    return keptText("On macOS 27, many SATA enclosures are read live through macOS and others after a one-time "
-                    "hand-over. NVMe enclosures, and USB drives on earlier macOS, show link, speed and error "
-                    "counters.");
+    if (usbHandOver) {
+        return keptText("On macOS 27, many SATA enclosures are read live through macOS and others after a one-time "
+                        "hand-over. NVMe enclosures, and USB drives on earlier macOS, show link, speed and error "
+                        "counters.");
+    }
+    return keptText("On macOS 27, many SATA enclosures are read live through macOS. Others, NVMe enclosures and USB "
+                    "drives on earlier macOS show link, speed and error counters.");
 }
 
 } // namespace Pelloran::CommonWording

@@ -50,6 +50,7 @@ std::string loginApprovalHelp(); // the same, when the system wants the user's a
 std::string checkUSBHelp();      // Settings, Checking, Check USB drives
 std::string worseHelp();         // Settings, Notifications, A drive's status gets worse
 std::string readsOnlyText();     // About page, Reads only
-std::string usbReadingText();    // About page, How it reads your drives, USB drives
+// About page, How it reads your drives, USB drives; `usbHandOver`: the hand-over is offered here.
+std::string usbReadingText(bool usbHandOver);
 
 } // namespace Pelloran::CommonWording

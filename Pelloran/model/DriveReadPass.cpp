@@ -3,6 +3,7 @@
 #include "DriveKit/discovery/Discovery.h"
 #include "DriveKit/smart/IOStats.h"
 #include "DriveKit/smart/SMARTStatus.h"
+#include "DriveKit/smart/ata/ATASMARTLib.h"
 #include "DriveKit/smart/nvme/NVMeReader.h"
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/model/LimitedSummary.h"
@@ -13,6 +14,7 @@
 #include "Platform/filesystem/FileSystemSpace.h"
 #include "Platform/smart/BlockStatistics.h"
 #include "Platform/smart/SMARTClients.h"
+#include "Platform/usbaccess/USBDeviceAccess.h"
 
 #include <algorithm>
 #include <atomic>
@@ -31,12 +33,27 @@ LimitedCause causeOf(const DriveKit::NVMeReader::Failure& failure)
     return limitedCauseOf(failure.code());
 }
 
+// The Health-data row of the drive's own verdict. A status that was asked
+// and got no answer says so; one not asked because the drive sleeps, too.
+DriveSummary::Field smartStatusRow(const std::string& value)
+{
+    return DriveSummary::Field{insightRowTitle(InsightRow::smartStatus), value, "",
+                               std::string(insightRowRawValue(InsightRow::smartStatus))};
+}
+
+bool timedOut(Platform::IOReturn code)
+{
+    return code == Platform::IOReturnCode::timeout || code == Platform::IOReturnCode::notResponding;
+}
+
 // One pass over one discovery.
 struct ReadPassRun {
     const DriveReadPass::Services& services;
     const Platform::DeviceSnapshot& snapshot;
     const USBReports& reports;
     bool readLiveATA;
+    const DriveReadPass::Options& options;
+    bool usbAccessAvailable; // the hand-over is offered this refresh
 
     const Platform::MountConventions& conventions() const { return snapshot.conventions(); }
     VolumeContext volumes() const { return VolumeContext{*services.fileSystems, conventions()}; }
@@ -51,7 +68,8 @@ struct ReadPassRun {
     DriveSummary limited(const Drive& drive, LimitedCause cause) const
     {
         const auto statistics = DriveKit::IOStats::read(*services.statistics, *services.clock, drive.bsdName);
-        const LimitedFacts facts{ErrorCounters::of(statistics, conventions()), services.usbReadable, cause};
+        LimitedFacts facts{ErrorCounters::of(statistics, conventions()), usbAccessAvailable, cause};
+        facts.systemAllowsUSBHandOver = services.systemAllowsUSBHandOver;
         auto summary = limitedSummary(drive, facts, conventions());
         summary.insight = DriveInsight::limited(drive, conventions());
         return summary;
@@ -71,10 +89,25 @@ struct ReadPassRun {
         return limited(drive, live.error());
     }
 
-    std::optional<DriveSummary> read(const Drive& drive) const;
+    // The drive answers that it has spun down. Any other answer, or none,
+    // reads as awake: the read goes on and meets what the drive does.
+    static bool asleep(const Platform::SMARTClients& clients, const Drive& drive)
+    {
+        const auto mode = DriveKit::ATASMARTLib::powerMode(clients, drive.bsdName);
+        return mode.ok() && mode.value() == DriveKit::ATASMARTLib::PowerMode::standby;
+    }
+
+    // What read() gives for one drive: its summary, and whether it is the one
+    // the previous pass gave (kept because the drive sleeps).
+    struct Read {
+        std::optional<DriveSummary> summary;
+        bool kept = false;
+    };
+
+    Read read(const Drive& drive) const;
 };
 
-std::optional<DriveSummary> ReadPassRun::read(const Drive& drive) const
+ReadPassRun::Read ReadPassRun::read(const Drive& drive) const
 {
     const bool nvme = drive.transport == Transport::internalNVMe || drive.transport == Transport::externalNVMe;
     const bool ataInPlace = drive.transport == Transport::other && offersATASMART(drive);
@@ -83,18 +116,31 @@ std::optional<DriveSummary> ReadPassRun::read(const Drive& drive) const
     // listed as limited. A Mac leaves every other drive out.
     const bool internalWithoutHealth = drive.transport == Transport::other && !ataInPlace && drive.isInternal &&
                                        conventions().kind() == Platform::MountConventions::Kind::linux;
-    if (drive.transport == Transport::other && !ataInPlace && !internalWithoutHealth) return std::nullopt;
+    if (drive.transport == Transport::other && !ataInPlace && !internalWithoutHealth) return {};
 
     // The drive's own pass/fail status comes from the ATA SMART client for a
     // USB drive and a disk with ATA SMART in place; the others carry theirs.
     const bool ataStatus = drive.transport == Transport::usb || ataInPlace;
     const DriveKit::HealthReport* report = drive.transport == Transport::usb ? handOverReport(drive) : nullptr;
-    const bool sendsCommands = nvme || (readLiveATA && ataStatus);
+    const bool sendsATA = readLiveATA && ataStatus;
+    const bool sendsCommands = nvme || sendsATA;
 
     StopAfterTimeoutClients clients(*services.smart);
     auto hold = sendsCommands ? services.deviceLocks->acquire(drive.bsdName, services.deviceWaitLimit)
                               : std::optional<DeviceLocks::Hold>();
     const bool busyElsewhere = sendsCommands && !hold;
+
+    // A drive that spun down is woken only by a read someone asked for; until
+    // then it shows what it showed.
+    const bool sleeping = sendsATA && hold && !options.wakeSleepingDrives && asleep(clients, drive);
+    if (sleeping) {
+        if (const auto* kept = previousSummaryOf(drive, options.previous)) return {*kept, true};
+    }
+
+    // The verdict first: a drive that stops answering part way through its
+    // read has still said whether it is failing.
+    std::optional<Support::Result<DriveKit::SMARTStatus, Platform::IOReturn>> status;
+    if (sendsATA && hold && !sleeping) status = DriveKit::askATASMARTStatus(clients, drive.bsdName);
 
     std::optional<DriveSummary> summary;
     if (busyElsewhere) {
@@ -102,32 +148,37 @@ std::optional<DriveSummary> ReadPassRun::read(const Drive& drive) const
     } else if (nvme) {
         const auto health = DriveKit::NVMeReader::read(clients, drive.bsdName);
         summary = health.ok() ? nvmeSummary(drive, health.value(), conventions()) : limited(drive, causeOf(health.error()));
-    } else if (drive.transport == Transport::usb) {
+    } else if (report) {
         // A stored report wins, live reads allowed or not.
-        if (report) summary = ataSummary(drive, *report, std::nullopt, conventions());
-        else if (readLiveATA) summary = liveATA(drive, clients);
-        else summary = limited(drive, LimitedCause::noHealthData);
-    } else if (ataInPlace) {
-        summary = readLiveATA ? liveATA(drive, clients) : limited(drive, LimitedCause::noHealthData);
-    } else {
+        summary = ataSummary(drive, *report, std::nullopt, conventions());
+    } else if (!sendsATA) {
         summary = limited(drive, LimitedCause::noHealthData);
+    } else if (sleeping) {
+        summary = limited(drive, LimitedCause::asleep);
+    } else {
+        summary = liveATA(drive, clients);
     }
 
     if (readLiveATA) {
-        auto status = summary->smartStatus;
+        auto verdict = summary->smartStatus;
+        std::string shown = DriveKit::smartStatusLabel(verdict);
         if (ataStatus) {
-            status = hold ? DriveKit::smartStatusOfATADrive(clients, drive.bsdName) : DriveKit::SMARTStatus::notSupported;
+            verdict = status && status->ok() ? status->value() : DriveKit::SMARTStatus::notSupported;
+            shown = DriveKit::smartStatusLabel(verdict);
+            if (sleeping) {
+                shown = text("Not asked: the drive is asleep");
+            } else if ((status && !status->ok() && timedOut(status->error())) || busyElsewhere) {
+                shown = text("Didn't answer");
+            }
         }
-        summary->insight.general.push_back(DriveSummary::Field{insightRowTitle(InsightRow::smartStatus),
-                                                               DriveKit::smartStatusLabel(status), "",
-                                                               std::string(insightRowRawValue(InsightRow::smartStatus))});
-        summary->smartStatus = status;
+        summary->insight.general.push_back(smartStatusRow(shown));
+        summary->smartStatus = verdict;
         // The status comes before the finishing step here so that a RAID
         // member's sentence still ends the line it may replace.
-        if (ataStatus && status == DriveKit::SMARTStatus::failing) applyFailingStatus(*summary);
+        if (ataStatus && verdict == DriveKit::SMARTStatus::failing) applyFailingStatus(*summary);
     }
     hold.reset();
-    return finishSummary(std::move(summary), drive, volumes());
+    return {finishSummary(std::move(summary), drive, volumes()), false};
 }
 
 } // namespace
@@ -143,20 +194,29 @@ Support::Result<DriveReadPass::Services, std::string> DriveReadPass::Services::f
     services.smart = Platform::SMARTClients::forMachine(machine);
     services.statistics = Platform::BlockStatistics::forMachine(machine);
     services.fileSystems = Platform::FileSystemSpace::forMachine(machine);
-    services.usbReadable = system.value().usbHandOver;
+    services.systemAllowsUSBHandOver = system.value().usbHandOver;
+    services.usbAccess = Platform::USBDeviceAccess::forMachine(machine);
     return services;
 }
 
 DriveReadPass::DriveReadPass(Services services) : services_(std::move(services)) {}
 
-DriveReadPass::Result DriveReadPass::run(const USBReports& usbReports, bool readLiveATA) const
+DriveReadPass::Result DriveReadPass::run(const USBReports& usbReports, bool readLiveATA, const Options& options) const
 {
     const auto snapshot = services_.tree->snapshot();
     const auto drives = DriveKit::Discovery::allDrives(snapshot);
-    const ReadPassRun pass{services_, snapshot, usbReports, readLiveATA};
+
+    // Asked once for the whole refresh, so no text of one drive offers what
+    // the window does not.
+    const bool userMayTakeOne = std::any_of(drives.begin(), drives.end(), [&](const Drive& drive) {
+        if (drive.transport != Transport::usb || !drive.usb) return false;
+        return !services_.usbAccess || services_.usbAccess->mayOpen(drive.usb->locationID);
+    });
+    const bool usbAccess = services_.handsOverUSB && services_.systemAllowsUSBHandOver && userMayTakeOne;
+    const ReadPassRun pass{services_, snapshot, usbReports, readLiveATA, options, usbAccess};
 
     // Each drive is read on its own; a slow or hanging drive holds only its own slot.
-    std::vector<std::optional<DriveSummary>> read(drives.size());
+    std::vector<ReadPassRun::Read> read(drives.size());
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t index = next++; index < drives.size(); index = next++) read[index] = pass.read(drives[index]);
@@ -169,8 +229,11 @@ DriveReadPass::Result DriveReadPass::run(const USBReports& usbReports, bool read
     }
 
     Result result;
-    for (auto& summary : read) {
-        if (summary) result.summaries.push_back(std::move(*summary));
+    result.usbAccessAvailable = usbAccess;
+    for (auto& one : read) {
+        if (!one.summary) continue;
+        if (one.kept) result.keptAsleep.push_back(one.summary->id);
+        result.summaries.push_back(std::move(*one.summary));
     }
     std::stable_sort(result.summaries.begin(), result.summaries.end(), DriveSummary::sortsBefore);
 
@@ -216,6 +279,9 @@ std::vector<DriveSummary> refreshVolumes(std::vector<DriveSummary> summaries, co
 
 void applyFailingStatus(DriveSummary& summary)
 {
+    // As the judgement caps the score of a drive that is failing now.
+    constexpr std::int64_t failingScoreCap = 20;
+    if (summary.score && *summary.score > failingScoreCap) summary.score = failingScoreCap;
     if (summary.tier == Tier::failing || summary.tier == Tier::failed) return;
     const std::string finding =
         text("The drive itself reports that it is failing. Copy what matters on it to another drive now.");
@@ -226,6 +292,15 @@ void applyFailingStatus(DriveSummary& summary)
     // The drive line of a failing drive is its worst finding alone, and no
     // finding of a drive rated better than failing was worse than this one.
     summary.line = finding;
+}
+
+const DriveSummary* previousSummaryOf(const Drive& drive, const std::vector<DriveSummary>& previous)
+{
+    const auto found = std::find_if(previous.begin(), previous.end(), [&](const DriveSummary& summary) {
+        if (summary.bsdName != drive.bsdName || summary.capacityBytes != drive.sizeBytes) return false;
+        return drive.transport != Transport::usb || summary.usbKey == usbKey(drive);
+    });
+    return found == previous.end() ? nullptr : &*found;
 }
 
 } // namespace Pelloran

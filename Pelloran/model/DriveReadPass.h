@@ -17,6 +17,7 @@
 #include <vector>
 
 namespace Platform {
+class USBDeviceAccess;
 class BlockStatistics;
 class DeviceTree;
 class FileSystemSpace;
@@ -54,8 +55,16 @@ using USBReports = std::map<std::string, DriveKit::HealthReport>;
 // read is listed with limited information and the reason. Drives are read
 // side by side; each device command keeps its own time limit, a drive stops
 // being sent commands once one timed out, and two passes never send commands
-// to the same device at once (DeviceLocks). It blocks until every read is
-// done: run it off the main thread.
+// to the same device at once (DeviceLocks). A drive's own S.M.A.R.T. status
+// is asked before its other commands, so a drive that stops answering part
+// way still gives its verdict. It blocks until every read is done: run it off
+// the main thread.
+//
+// A pass nobody asked for (a timer's, a disk event's) does not wake an ATA
+// drive that has spun down: it asks the drive's power mode first and, for a
+// drive in standby, keeps the summary the previous pass gave it (or lists it
+// as limited, asleep, when there is none). A pass the user asked for reads
+// every drive, waking those that sleep.
 class DriveReadPass {
 public:
     struct Services {
@@ -64,7 +73,13 @@ public:
         std::shared_ptr<const Platform::BlockStatistics> statistics;
         std::shared_ptr<const Platform::FileSystemSpace> fileSystems;
         const Support::Clock* clock = &Support::SystemClock::shared(); // stamps the I/O counters
-        bool usbReadable = true;              // USB drives can be handed over for a health read here
+        // The USB hand-over (Check health, USB surface scans): whether the
+        // program runs one at all, whether the system lets a USB device be
+        // handed over (a Mac from macOS 27 on; Linux always), and whether this
+        // user may take a device over (empty: every device).
+        bool handsOverUSB = true;
+        bool systemAllowsUSBHandOver = true;
+        std::shared_ptr<const Platform::USBDeviceAccess> usbAccess;
         std::shared_ptr<const DeviceLocks> deviceLocks = DeviceLocks::processWide();
         std::size_t parallelReads = 8;        // drives read at the same time, at least 1
         // How long a read waits for another pass that holds the same device;
@@ -76,16 +91,36 @@ public:
         static Support::Result<Services, std::string> forMachine(const Platform::Machine& machine);
     };
 
+    // What a pass knows besides the drives.
+    struct Options {
+        // Read a drive that has spun down, waking it: a read the user asked for.
+        bool wakeSleepingDrives = true;
+        // The summaries the previous pass gave, before the store added
+        // anything: a sleeping drive keeps its own.
+        std::vector<DriveSummary> previous;
+    };
+
     struct Result {
         std::vector<DriveSummary> summaries; // in the list's order (`DriveSummary::sortsBefore`)
         // Keys of reports whose drive is no longer attached, or whose key now
         // belongs to another drive: the drive store drops them.
         std::vector<std::string> staleReportKeys;
+        // The one switch of the USB hand-over for this refresh: the program
+        // runs it, the system allows it and this user may take one of the USB
+        // drives attached now. Everything that offers Check health, or says it
+        // exists, follows it: the limited summaries here, the window's offers,
+        // the Settings rows.
+        bool usbAccessAvailable = false;
+        // The ids of the summaries kept from the previous pass because their
+        // drive was asleep: nothing new was read of them.
+        std::vector<std::string> keptAsleep;
     };
 
     explicit DriveReadPass(Services services);
 
-    Result run(const USBReports& usbReports, bool readLiveATA) const;
+    Result run(const USBReports& usbReports, bool readLiveATA, const Options& options) const;
+    // A read asked for: every drive is read, a sleeping one woken.
+    Result run(const USBReports& usbReports, bool readLiveATA) const { return run(usbReports, readLiveATA, Options{}); }
     // The summaries alone.
     std::vector<DriveSummary> readDriveSummaries(const USBReports& usbReports, bool readLiveATA) const
     {
@@ -112,7 +147,12 @@ std::vector<DriveSummary> refreshVolumes(std::vector<DriveSummary> summaries, co
 
 // Marks a summary whose drive says of itself that it is failing (its own
 // S.M.A.R.T. status): never shown better than the failing tier, with a
-// finding that says so. A summary at failing or failed keeps its tier.
+// finding that says so, and its score no higher than the judgement allows a
+// drive that is failing now (20). A summary at failing or failed keeps its tier.
 void applyFailingStatus(DriveSummary& summary);
+
+// The summary of the previous pass that describes this very drive: the same
+// BSD name, size and (for a USB drive) USB key; nothing when there is none.
+const DriveSummary* previousSummaryOf(const DriveKit::Drive& drive, const std::vector<DriveSummary>& previous);
 
 } // namespace Pelloran

@@ -92,14 +92,16 @@ ErrorCounters ErrorCounters::of(const std::optional<DriveKit::IOStats>& statisti
     return counters;
 }
 
-std::string limitedReason(Transport transport, std::optional<DriveKit::Bridge::Kind> bridgeKind, bool usbReadable)
+std::string limitedReason(Transport transport, std::optional<DriveKit::Bridge::Kind> bridgeKind, bool usbReadable,
+                          bool systemAllowsUSBHandOver)
 {
     if (transport != Transport::usb) return text("macOS doesn't report this drive's health.");
     if (bridgeKind == DriveKit::Bridge::Kind::nvme) {
         return text("Its enclosure has an NVMe bridge, and Pelloran reads health over USB from SATA drives only.");
     }
-    return usbReadable ? text("Check health reads it over USB: Pelloran borrows the drive for a few seconds.")
-                       : text("Reading health data from USB drives needs macOS 27.");
+    if (usbReadable) return text("Check health reads it over USB: Pelloran borrows the drive for a few seconds.");
+    if (!systemAllowsUSBHandOver) return text("Reading health data from USB drives needs macOS 27.");
+    return text("macOS's own USB storage driver gets no health data through this enclosure.");
 }
 
 std::optional<std::string> causeReason(LimitedCause cause)
@@ -108,6 +110,9 @@ std::optional<std::string> causeReason(LimitedCause cause)
     case LimitedCause::noHealthData: return std::nullopt;
     case LimitedCause::needsPermission: return DriveKit::smartPermissionReason();
     case LimitedCause::notAnswering: return text("The drive didn't answer when Pelloran asked for its health data.");
+    case LimitedCause::asleep:
+        return text("The drive is asleep, and Pelloran doesn't wake a drive to check it. Check now in the drive's menu "
+                    "reads it at once.");
     }
     return std::nullopt;
 }
@@ -119,7 +124,7 @@ std::string limitedLine(const std::string& reason, bool tracksErrors)
 }
 
 std::string limitedReadSource(Transport transport, const std::optional<DriveKit::Bridge>& bridge, bool namedAfterVolume,
-                              bool usbReadable, LimitedCause cause, bool tracksErrors)
+                              bool usbReadable, LimitedCause cause, bool tracksErrors, bool systemAllowsUSBHandOver)
 {
     if (transport == Transport::sdCard) {
         return text("The card in the Mac's built-in SD reader. SD cards don't share health data with the Mac, so Pelloran "
@@ -142,9 +147,12 @@ std::string limitedReadSource(Transport transport, const std::optional<DriveKit:
         } else if (usbReadable) {
             parts.emplace_back(limitedReason(transport, std::nullopt, true));
             parts.emplace_back(text("Until you run it, Pelloran watches macOS's error counters for this drive, along with its speed and free space."));
-        } else {
-            parts.emplace_back(limitedReason(transport, std::nullopt, false));
+        } else if (!systemAllowsUSBHandOver) {
+            parts.emplace_back(limitedReason(transport, std::nullopt, false, false));
             parts.emplace_back(text("Until then, Pelloran watches macOS's error counters for this drive, along with its speed and free space."));
+        } else {
+            parts.emplace_back(limitedReason(transport, std::nullopt, false, true));
+            parts.emplace_back(text("Instead, Pelloran watches macOS's error counters for this drive, along with its speed and free space."));
         }
         return joinSentences(parts);
     }
@@ -204,7 +212,7 @@ DriveSummary limitedSummary(const DriveKit::Drive& drive, const LimitedFacts& fa
         const auto reason = causeSentences(cause);
         summary.line = limitedLine(reason ? *reason
                                           : limitedReason(drive.transport, bridge ? std::optional(bridge->kind) : std::nullopt,
-                                                          facts.usbReadable),
+                                                          facts.usbReadable, facts.systemAllowsUSBHandOver),
                                    tracksErrors);
     }
     summary.capacityBytes = drive.sizeBytes;
@@ -213,7 +221,8 @@ DriveSummary limitedSummary(const DriveKit::Drive& drive, const LimitedFacts& fa
         summary.ceilingMBps = drive.link->ceilingMBps;
     }
     const bool namedAfterVolume = !DriveKit::hasRealModel(drive) && shown.fromVolume;
-    summary.readSource = limitedReadSource(drive.transport, bridge, namedAfterVolume, facts.usbReadable, cause, tracksErrors);
+    summary.readSource = limitedReadSource(drive.transport, bridge, namedAfterVolume, facts.usbReadable, cause,
+                                           tracksErrors, facts.systemAllowsUSBHandOver);
     summary.healthLog = errorCounterRows(facts.counters);
     summary.isRAIDMember = drive.isRAIDMember;
     summary.transferMode = DriveKit::TransferMode::make(drive, std::nullopt);

@@ -26,6 +26,7 @@ enum class LimitedCause {
     noHealthData,    // its connection or the system offers none
     needsPermission, // this process may not send the drive its health commands
     notAnswering,    // the drive did not answer a health command in time
+    asleep,          // the drive has spun down, and a read nobody asked for does not wake it
 };
 
 // Why a drive command failed, as a limited drive's cause: this process may
@@ -65,9 +66,12 @@ struct ErrorCounters {
 // What the limited summary needs besides the drive.
 struct LimitedFacts {
     ErrorCounters counters;
-    // USB drives can be handed over for a health read on this system.
+    // A USB drive can be handed over for a health read here: Check health is offered.
     bool usbReadable = true;
     LimitedCause cause = LimitedCause::noHealthData;
+    // When it cannot: whether the system would let it (a Mac before macOS 27
+    // does not), or this program or this user cannot take the drive.
+    bool systemAllowsUSBHandOver = true;
 };
 
 // The summary of a drive without health data. Never fails.
@@ -75,8 +79,11 @@ DriveSummary limitedSummary(const DriveKit::Drive& drive, const LimitedFacts& fa
                             const Platform::MountConventions& conventions);
 
 // Why a drive's connection gives no health data: an NVMe bridge, a USB drive
-// that Check health can read (or not on this system), or the system itself.
-std::string limitedReason(DriveKit::Transport transport, std::optional<DriveKit::Bridge::Kind> bridgeKind, bool usbReadable);
+// that Check health can read, one the system would not hand over (a Mac
+// before macOS 27), one whose enclosure gives the system's own driver nothing
+// while no hand-over is offered, or the system itself.
+std::string limitedReason(DriveKit::Transport transport, std::optional<DriveKit::Bridge::Kind> bridgeKind, bool usbReadable,
+                          bool systemAllowsUSBHandOver = true);
 
 // Why the drive has no health data, for a cause other than its connection;
 // nothing for `noHealthData`, whose reason is the connection's.
@@ -90,7 +97,8 @@ std::string limitedLine(const std::string& reason, bool tracksErrors);
 // the drive reports no model of its own and is named after its volume (a
 // drive named after its enclosure, or "Internal drive", is not).
 std::string limitedReadSource(DriveKit::Transport transport, const std::optional<DriveKit::Bridge>& bridge,
-                              bool namedAfterVolume, bool usbReadable, LimitedCause cause, bool tracksErrors);
+                              bool namedAfterVolume, bool usbReadable, LimitedCause cause, bool tracksErrors,
+                              bool systemAllowsUSBHandOver = true);
 
 // The error-counter rows of the health log, each counter the system keeps
 // with the note "Since connected": read errors, write errors, read retries,

@@ -149,15 +149,20 @@ Support::Result<DriveSummary, LimitedCause> liveATASummary(const DriveKit::Drive
             ? text("ATA SMART through macOS's own USB storage driver, read live without unmounting anything.")
             : text("ATA SMART through the system's own disk driver, read live without unmounting anything.");
     const auto selfTests = ATASMARTLib::selfTestLog(clients, drive.bsdName);
-    auto report = DriveKit::HealthRules::evaluate(std::nullopt, attributes.value(), drive, source, selfTests);
-
     const auto identity = ATASMARTLib::identify(clients, drive.bsdName);
-    if (identity.ok()) {
-        report.sataLink = identity.value().sataLink;
-    } else {
-        report.sataLink.reset();
+    if (!identity.ok()) {
         Support::Logger("refresh").info("{}: no SATA link from IDENTIFY ({})", drive.bsdName, identity.error().description());
     }
+    // A disk read in place, and on Linux a USB drive too, is judged with its
+    // identity: its serial is what ties its history to it when the system
+    // names the disks in another order (sda and sdb swap), and what tells
+    // two disks of one model apart. A Mac's USB drive is judged without it.
+    const bool judgedWithIdentity = drive.transport != Transport::usb ||
+                                    conventions.kind() == Platform::MountConventions::Kind::linux;
+    std::optional<DriveKit::ATAIdentity> judgedIdentity;
+    if (judgedWithIdentity && identity.ok()) judgedIdentity = identity.value();
+    auto report = DriveKit::HealthRules::evaluate(judgedIdentity, attributes.value(), drive, source, selfTests);
+    report.sataLink = identity.ok() ? identity.value().sataLink : std::nullopt;
 
     auto summary = ataSummary(drive, report, report.source, conventions);
     summary.liveUSBHealth = drive.transport == Transport::usb;

@@ -39,7 +39,9 @@ DriveSummary ataSummary(const DriveKit::Drive& drive, const DriveKit::HealthRepo
                         const std::optional<std::string>& readSource, const Platform::MountConventions& conventions);
 
 // ATA SMART read live through the system's own driver (a USB drive whose
-// system reads it, or a SATA disk on the system's ATA driver), judged here.
+// system reads it, or a SATA disk on the system's ATA driver), judged here,
+// with the drive's IDENTIFY data for a disk read in place and for a USB
+// drive on Linux (so its id is its serial), without it for a Mac's USB drive.
 // Fails with why nothing could be read: no SMART node or no attributes
 // (`noHealthData`), a command this process may not send, or a drive that did
 // not answer. Blocking: sends the drive its SMART commands.

@@ -49,6 +49,10 @@ public:
     {
         return guarded(*state_, [&] { return inner_->getATAIdentifyData(buffer, reportedSize); });
     }
+    IOReturn checkPowerMode(std::uint8_t& mode) override
+    {
+        return guarded(*state_, [&] { return inner_->checkPowerMode(mode); });
+    }
 
 private:
     std::unique_ptr<Platform::ATASMARTInterface> inner_;

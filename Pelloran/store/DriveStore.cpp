@@ -76,7 +76,10 @@ DriveStore::DriveStore(Environment environment, bool live) : env_(std::move(envi
     auto loadReadings = readingsLoader();
     auto* queue = env_.queue;
     env_.background->run([this, alive, read, loadReadings, queue] {
-        DriveReading reading = read(USBReports{}, true);
+        // At launch nothing was read before; a drive that sleeps stays asleep.
+        DriveReadPass::Options options;
+        options.wakeSleepingDrives = false;
+        DriveReading reading = read(USBReports{}, true, options);
         ReadingsLoad load = loadReadings ? loadReadings() : ReadingsLoad{};
         queue->post([this, alive, reading = std::move(reading), load = std::move(load)]() mutable {
             if (alive.lock()) landFirstRead(std::move(reading), std::move(load));
@@ -100,6 +103,9 @@ void DriveStore::landFirstRead(DriveReading reading, ReadingsLoad load)
     // A refresh that was applied first saw newer facts: keep them.
     if (refreshOrder_.applied > 0) return;
     const Support::Date now = env_.clock->now();
+    lastRead_ = reading.summaries;
+    keptAsleep_ = std::move(reading.keptAsleep);
+    usbAccess_ = env_.usbAvailable && reading.usbAccessAvailable;
     setAllDrives(std::move(reading.summaries));
 
     const auto visible = drives();
@@ -123,11 +129,13 @@ void DriveStore::landFirstRead(DriveReading reading, ReadingsLoad load)
     for (auto& waiter : waiters) waiter();
 }
 
-std::function<DriveReading(const USBReports&, bool)> DriveStore::readerFor(std::shared_ptr<const DriveReadPass> pass)
+std::function<DriveReading(const USBReports&, bool, const DriveReadPass::Options&)>
+DriveStore::readerFor(std::shared_ptr<const DriveReadPass> pass)
 {
-    return [pass](const USBReports& reports, bool readLiveATA) {
-        auto result = pass->run(reports, readLiveATA);
-        return DriveReading{std::move(result.summaries), std::move(result.staleReportKeys)};
+    return [pass](const USBReports& reports, bool readLiveATA, const DriveReadPass::Options& options) {
+        auto result = pass->run(reports, readLiveATA, options);
+        return DriveReading{std::move(result.summaries), std::move(result.staleReportKeys), std::move(result.keptAsleep),
+                            result.usbAccessAvailable};
     };
 }
 
@@ -309,7 +317,7 @@ std::optional<DriveSummary> DriveStore::worstDrive() const
 bool DriveStore::checksOnArrival(const DriveSummary& drive) const
 {
     const bool autoCheck = env_.prefs && env_.prefs->autoCheckUSB();
-    const bool offers = drive.offersUSBCheck(env_.usbAvailable);
+    const bool offers = drive.offersUSBCheck(usbAccessAvailable());
     const bool approved = drive.usbSignature && usbApprovals_.approved.count(*drive.usbSignature) > 0;
     const bool pastGrace = Support::secondsBetween(env_.clock->now(), launchedAt_) > arrivalGraceSeconds;
     return autoCheck && offers && approved && pastGrace && drive.tier == Tier::limited;
@@ -378,7 +386,7 @@ std::optional<Support::Scheduler::TaskId> DriveStore::later(double delaySeconds,
     });
 }
 
-void DriveStore::refresh(std::function<void()> done)
+void DriveStore::refresh(std::function<void()> done, bool wakeSleepingDrives)
 {
     if (!env_.readDrives || !env_.background || !env_.queue) {
         if (done) done();
@@ -391,12 +399,16 @@ void DriveStore::refresh(std::function<void()> done)
     changed(Field::refreshOrder);
     const std::int64_t number = refreshOrder_.issued;
 
+    DriveReadPass::Options options;
+    options.wakeSleepingDrives = wakeSleepingDrives;
+    options.previous = lastRead_;
+
     std::weak_ptr<Alive> alive = alive_;
     auto read = env_.readDrives;
     auto loadReadings = readingsLoader();
     auto* queue = env_.queue;
     env_.background->run([=, this, done = std::move(done)]() mutable {
-        DriveReading reading = read(copied, true);
+        DriveReading reading = read(copied, true, options);
         ReadingsLoad load = loadReadings ? loadReadings() : ReadingsLoad{};
         queue->post([=, this, reading = std::move(reading), load = std::move(load), done = std::move(done)]() mutable {
             if (!alive.lock()) return;
@@ -473,8 +485,13 @@ void DriveStore::recordReadings(Support::Date now)
     }
     // A keep-days of 0 or less never empties the history: at least one day is kept.
     const std::int64_t keepDays = env_.prefs ? env_.prefs->keepDaysInUse() : 1;
+    // A drive kept as it was because it sleeps was not read: it gives no reading.
+    std::vector<DriveSummary> read;
+    for (const auto& drive : allDrives_) {
+        if (std::find(keptAsleep_.begin(), keptAsleep_.end(), drive.id) == keptAsleep_.end()) read.push_back(drive);
+    }
     const auto before = readingHistory_->version();
-    const bool changedList = readingHistory_->appendHourly(allDrives_, keepDays, system_, now);
+    const bool changedList = readingHistory_->appendHourly(read, keepDays, system_, now);
     tellIfReadingsChanged(before);
     if (changedList) saveReadings(now);
 }
@@ -519,6 +536,9 @@ void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::
 
     const Support::Date now = env_.clock->now();
     loadReadingsIfEmpty(now, std::move(load));
+    lastRead_ = reading.summaries;
+    keptAsleep_ = std::move(reading.keptAsleep);
+    usbAccess_ = env_.usbAvailable && reading.usbAccessAvailable;
     std::vector<DriveSummary> list = decorate(reading.summaries);
 
     // Drives away for a USB hand-over stay listed at their old place.

@@ -97,8 +97,11 @@ public:
         StoreQueue* queue = nullptr;              // back to the store's thread
         BackgroundWork* background = nullptr;     // the drive reads
         // Reads every drive (blocking; called on background work, never on
-        // the store's thread). The read pass serialises commands per device.
-        std::function<DriveReading(const USBReports& usbReports, bool readLiveATA)> readDrives;
+        // the store's thread). The read pass serialises commands per device;
+        // the options say whether a sleeping drive is woken and what the last
+        // read gave.
+        std::function<DriveReading(const USBReports& usbReports, bool readLiveATA, const DriveReadPass::Options& options)>
+            readDrives;
         // The wording a drive's line is rebuilt with when its history raises
         // its tier (left empty: the read pass's own).
         SummaryLineWording lineWording;
@@ -121,7 +124,10 @@ public:
         // Starts and saves the per-application writes history.
         std::function<void()> startWritesSampling;
         std::function<void()> saveWrites;
-        bool usbAvailable = false; // the USB hand-over is possible on this computer
+        // This program runs the USB hand-over (Check health, USB surface
+        // scans). Whether it is offered is decided again at every refresh:
+        // `usbAccessAvailable`.
+        bool usbAvailable = false;
         LaunchFacts launch;
         std::vector<std::string> arguments;
     };
@@ -151,7 +157,8 @@ public:
     DriveStore& operator=(const DriveStore&) = delete;
 
     // Reads drives with the read pass (the application's reader).
-    static std::function<DriveReading(const USBReports&, bool)> readerFor(std::shared_ptr<const DriveReadPass> pass);
+    static std::function<DriveReading(const USBReports&, bool, const DriveReadPass::Options&)>
+    readerFor(std::shared_ptr<const DriveReadPass> pass);
 
     // A store showing the given drives with believable live speeds; it reads
     // nothing, starts nothing and never writes the approvals.
@@ -196,6 +203,12 @@ public:
     const std::map<std::string, EjectState>& ejectStates() const { return ejectStates_; }
     const WidgetReloadGate& widgetGate() const { return widgetGate_; }
     bool refreshPending() const { return pendingTask_.has_value(); }
+    // The USB hand-over's one switch, as the last applied read computed it
+    // (the program runs it, the system allows it, this user may take a USB
+    // drive attached now); before the first read, whether the program runs
+    // it. Check health, the arrival's automatic check, the Settings rows and
+    // the limited summaries' texts all follow it.
+    bool usbAccessAvailable() const { return usbAccess_.value_or(env_.usbAvailable); }
     std::int64_t sampleCount() const { return sampleCount_; }
 
     // ---- Setters (observers told on change only).
@@ -249,8 +262,10 @@ public:
     // ---- Refresh.
     // Reads every drive on background work and applies the result when it
     // lands (unless a later-numbered refresh was applied first); `done` runs
-    // after the apply or the drop.
-    void refresh(std::function<void()> done = {});
+    // after the apply or the drop. A drive that has spun down is woken only
+    // with `wakeSleepingDrives` (a read the user asked for); otherwise it
+    // keeps what the last read gave it.
+    void refresh(std::function<void()> done = {}, bool wakeSleepingDrives = false);
     // Calls `done` after the next refresh is applied (not dropped), including
     // the first read of a live store.
     void awaitRefresh(std::function<void()> done);
@@ -319,6 +334,11 @@ private:
     ObserverId nextObserver_ = 1;
 
     std::vector<DriveSummary> allDrives_;
+    // The summaries as the last applied read gave them, before decoration,
+    // and which of them were kept because their drive sleeps.
+    std::vector<DriveSummary> lastRead_;
+    std::vector<std::string> keptAsleep_;
+    std::optional<bool> usbAccess_;
     std::map<std::string, Speed> speeds_;
     std::map<std::string, std::vector<Speed>> history_;
     std::map<std::string, Speed> peaks_;

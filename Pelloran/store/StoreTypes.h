@@ -87,6 +87,11 @@ struct DriveReading {
     std::vector<DriveSummary> summaries;
     // Reports whose drive is gone or is now another drive: dropped.
     std::vector<std::string> staleReportKeys;
+    // Ids of summaries kept from the read before because their drive sleeps:
+    // nothing was read of them, so they give no hourly reading.
+    std::vector<std::string> keptAsleep{};
+    // The USB hand-over's one switch for this refresh (DriveReadPass::Result).
+    bool usbAccessAvailable = false;
 };
 
 } // namespace Pelloran

@@ -26,6 +26,9 @@ constexpr std::uint16_t didAbort = 0x05;
 constexpr std::uint16_t driverTimeout = 0x06;
 constexpr std::uint16_t driverSense = 0x08;
 
+constexpr std::uint8_t illegalRequest = 0x5;
+constexpr std::uint8_t invalidOperationCode = 0x20; // additional sense code
+
 // ATA status bits: ERR (0) and DF, device fault (5); error bit ABRT (2).
 bool ataFailed(const ATARegisters& registers) { return (registers.status & 0x21) != 0; }
 bool ataAborted(const ATARegisters& registers) { return (registers.error & 0x04) != 0; }
@@ -66,6 +69,16 @@ std::array<std::uint8_t, 16> block(const Command& command, Transfer transfer)
             0x00, command.lbaMid, 0x00, command.lbaHigh, 0x00, command.command, 0x00};
 }
 
+std::array<std::uint8_t, 12> block12(const Command& command, Transfer transfer)
+{
+    // Bytes 1 and 2 as in the 16-byte block; the registers follow without
+    // their (unused) upper halves: features, count, LBA low, mid, high,
+    // device, command, reserved, control.
+    const auto sixteen = block(command, transfer);
+    return {0xA1, sixteen[1], sixteen[2], command.features, command.count, command.lbaLow,
+            command.lbaMid, command.lbaHigh, 0x00, command.command, 0x00, 0x00};
+}
+
 Command smartReadData() { return smartCommand(0xD0); }
 Command smartReadThresholds() { return smartCommand(0xD1); }
 Command smartReturnStatus() { return smartCommand(0xDA, 0); }
@@ -76,6 +89,7 @@ Command smartExecuteOffLineImmediate(bool extendedTest)
 }
 Command smartReadLog(std::uint8_t address, std::uint8_t blocks) { return smartCommand(0xD5, blocks, address); }
 Command identifyDevice() { return Command{0xEC, 0, 1, 0, 0, 0}; }
+Command checkPowerMode() { return Command{0xE5, 0, 0, 0, 0, 0}; }
 
 Outcome interpret(const Answer& answer)
 {
@@ -100,9 +114,12 @@ Outcome interpret(const Answer& answer)
             return {ataAborted(*registers) ? IOReturnCode::unsupported : IOReturnCode::deviceError, registers};
         }
         return {IOReturnCode::success, registers};
-    case checkCondition:
+    case checkCondition: {
         if (!sense) return {IOReturnCode::ioError, std::nullopt};
-        return {fromSenseKey(*sense), registers};
+        Outcome outcome{fromSenseKey(*sense), registers};
+        outcome.blockRefused = sense->senseKey == illegalRequest && sense->additionalCode == invalidOperationCode;
+        return outcome;
+    }
     case busyStatus:
     case taskSetFull: return {IOReturnCode::busy, std::nullopt};
     case reservationConflict: return {IOReturnCode::exclusiveAccess, std::nullopt};

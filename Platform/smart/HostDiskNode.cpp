@@ -97,6 +97,49 @@ bool HostDiskNode::isOnATAPort(std::string_view resolvedSysfsPath)
     return false;
 }
 
+std::optional<std::filesystem::path> HostDiskNode::usbInterfaceOf(const std::filesystem::path& resolvedSysfsPath)
+{
+    // A USB interface's folder is named <bus>-<port>[.<port>…]:<configuration>.<interface>.
+    const auto isInterface = [](std::string_view name) {
+        const auto dash = name.find('-');
+        const auto colon = name.find(':');
+        if (dash == std::string_view::npos || colon == std::string_view::npos || dash == 0 || colon < dash) return false;
+        if (!allDigits(name.substr(0, dash))) return false;
+        const auto ports = name.substr(dash + 1, colon - dash - 1);
+        const auto setting = name.substr(colon + 1);
+        const auto dot = setting.find('.');
+        if (ports.empty() || dot == std::string_view::npos) return false;
+        if (!allDigits(setting.substr(0, dot)) || !allDigits(setting.substr(dot + 1))) return false;
+        for (const char c : ports) {
+            if ((c < '0' || c > '9') && c != '.') return false;
+        }
+        return true;
+    };
+    std::filesystem::path at;
+    std::optional<std::filesystem::path> found;
+    for (const auto& part : resolvedSysfsPath) {
+        at /= part;
+        if (isInterface(part.string())) found = at; // the nearest above the disk wins
+    }
+    return found;
+}
+
+std::optional<HostDiskNode::ATARoad> HostDiskNode::ataRoadOf(const std::filesystem::path& resolvedSysfsPath)
+{
+    if (const auto interface = usbInterfaceOf(resolvedSysfsPath)) {
+        // The driver bound to the interface: a link to /sys/bus/usb/drivers/<name>.
+        std::error_code error;
+        const auto driver = std::filesystem::read_symlink(*interface / "driver", error);
+        if (error) return std::nullopt;
+        const auto name = driver.filename().string();
+        if (name == "uas") return ATARoad::uas;
+        if (name == "usb-storage") return ATARoad::usbStorage;
+        return std::nullopt;
+    }
+    if (isOnATAPort(resolvedSysfsPath.string())) return ATARoad::libata;
+    return std::nullopt;
+}
+
 std::optional<HostDiskNode::DeviceNumber> HostDiskNode::parseDeviceNumber(std::string_view text)
 {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
@@ -124,7 +167,10 @@ Support::Result<HostDiskNode, IOReturn> HostDiskNode::locate(std::string_view na
     const auto number = readAttribute(device / "dev");
     node->deviceNumber = number ? parseDeviceNumber(*number) : std::nullopt;
     if (!node->deviceNumber) return Support::failure(IOReturnCode::noDevice);
-    if (protocol == SMARTProtocol::ata && !isOnATAPort(resolved)) return Support::failure(IOReturnCode::unsupported);
+    if (protocol == SMARTProtocol::ata) {
+        node->ataRoad = ataRoadOf(device);
+        if (!node->ataRoad) return Support::failure(IOReturnCode::unsupported);
+    }
     return std::move(*node);
 }
 

@@ -26,11 +26,19 @@ struct HostDiskNode {
         bool operator==(const DeviceNumber&) const = default;
     };
 
+    // How an ATA disk's commands reach it: the kernel's own ATA driver
+    // passes them to the drive, and so does a USB enclosure's bridge behind
+    // the kernel's USB storage drivers (SCSI / ATA translation in the bridge).
+    enum class ATARoad { libata, usbStorage, uas };
+
     SMARTProtocol protocol = SMARTProtocol::ata;
     std::string disk;          // the whole disk's name: sda, nvme0n1
     std::string devicePath;    // /dev/sda, /dev/nvme0n1
     std::string sysfsPath;     // /sys/block/sda
     std::optional<DeviceNumber> deviceNumber; // from sysfs, once located: the node must be this device
+    std::optional<ATARoad> ataRoad;           // an ATA disk's, once located
+
+    bool isOnUSB() const { return ataRoad == ATARoad::usbStorage || ataRoad == ATARoad::uas; }
 
     // sdX (ATA) or nvmeXnY (NVMe); nothing for any other name, one that is
     // not plain (`DiskName::isPlain`), or a name of the other protocol.
@@ -38,11 +46,18 @@ struct HostDiskNode {
     // True when the disk's resolved sysfs path runs through a libata port
     // (a component "ata<N>"), the disks whose ATA commands the kernel passes on.
     static bool isOnATAPort(std::string_view resolvedSysfsPath);
+    // The USB interface a disk's resolved sysfs path runs through (its folder,
+    // a component like "2-1.4:1.0"), or nothing for a disk not on USB.
+    static std::optional<std::filesystem::path> usbInterfaceOf(const std::filesystem::path& resolvedSysfsPath);
+    // How ATA commands reach the disk at that resolved sysfs path: a libata
+    // port, or a USB interface bound to usb-storage or uas; nothing for any
+    // other disk (SAS, virtual disks, a USB interface on another driver).
+    static std::optional<ATARoad> ataRoadOf(const std::filesystem::path& resolvedSysfsPath);
 
     // The whole disk of that name and protocol attached now, with the device
     // number its node must have: noDevice for a name of another form (a
     // partition, a path, another protocol's disk) or a disk that is not
-    // attached; unsupported for an ATA name on no libata port (USB, SAS,
+    // attached; unsupported for an ATA name that no ATA road reaches (SAS,
     // virtual disks), whose ATA commands the system does not pass on.
     static Support::Result<HostDiskNode, IOReturn> locate(std::string_view name, SMARTProtocol protocol,
                                                           const std::filesystem::path& sysBlockFolder = "/sys/block",

@@ -39,8 +39,12 @@ public:
     Support::Result<std::unique_ptr<ATASMARTInterface>, IOReturn> openATA() const override
     {
         if (node_.protocol != SMARTProtocol::ata) return Support::failure(IOReturnCode::unsupported);
-        return open<ATASMARTInterface>(HostSMARTDevice::ataInterface,
-                                       [this] { return helpers_->openATA(node_.disk); });
+        const bool overUSB = node_.isOnUSB();
+        return open<ATASMARTInterface>(
+            [overUSB](std::unique_ptr<HostSMARTDevice::OpenNode> file) {
+                return HostSMARTDevice::ataInterface(std::move(file), overUSB);
+            },
+            [this] { return helpers_->openATA(node_.disk); });
     }
 
     Support::Result<std::unique_ptr<NVMeSMARTInterface>, IOReturn> openNVMe() const override
@@ -112,9 +116,10 @@ std::size_t HostSMARTClients::keptHelpers() const
 std::unique_ptr<SMARTNode> HostSMARTClients::findNode(std::string_view bsdName, SMARTProtocol protocol) const
 {
     if (thisComputer_ && underTests()) return nullptr;
-    // A disk that is not attached, or (ATA) not on a libata port: disks behind
-    // USB, SAS or virtual controllers offer no ATA SMART through the system;
-    // a USB enclosure is read through its own hand-over instead.
+    // A disk that is not attached, or (ATA) that no ATA road reaches: disks
+    // behind SAS or virtual controllers offer no ATA SMART through the
+    // system. A USB disk on the kernel's storage drivers is asked through its
+    // bridge's SCSI / ATA translation.
     auto node = HostDiskNode::locate(bsdName, protocol, options_.sysBlockFolder, options_.devFolder);
     if (!node.ok()) return nullptr;
     return std::make_unique<HostSMARTNode>(std::move(node).value(), options_, helpers_);

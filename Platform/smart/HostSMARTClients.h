@@ -12,8 +12,9 @@ namespace Platform {
 class SMARTHelperLauncher;
 class SMARTHelperPool;
 
-// The host's SMART user clients. ATA disks on libata ports get ATA
-// PASS-THROUGH (16) blocks through SG_IO on their block device; NVMe
+// The host's SMART user clients. ATA disks on libata ports, and USB disks
+// on the kernel's usb-storage or uas driver (whose bridge translates), get
+// ATA PASS-THROUGH blocks through SG_IO on their block device; NVMe
 // namespaces get admin commands through the NVMe ioctl on their own node.
 //
 // The kernel takes those commands only from a process holding CAP_SYS_RAWIO

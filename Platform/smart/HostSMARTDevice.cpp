@@ -23,7 +23,7 @@ constexpr unsigned commandTimeoutMilliseconds = 10'000;
 
 class HostATAInterface final : public ATASMARTInterface {
 public:
-    explicit HostATAInterface(std::unique_ptr<OpenNode> file) : file_(std::move(file)) {}
+    HostATAInterface(std::unique_ptr<OpenNode> file, bool overUSB) : file_(std::move(file)), blocks_(overUSB) {}
 
     IOReturn smartReturnStatus(bool& thresholdExceeded) override
     {
@@ -64,6 +64,17 @@ public:
         return readInto(ATAPassThrough::smartReadLog(static_cast<std::uint8_t>(address), blocks), buffer);
     }
 
+    IOReturn checkPowerMode(std::uint8_t& mode) override
+    {
+        std::optional<ATARegisters> registers;
+        const IOReturn status = send(ATAPassThrough::checkPowerMode(), {}, registers, nullptr);
+        if (status != IOReturnCode::success) return status;
+        // The answer is the count register: without the registers there is none.
+        if (!registers) return IOReturnCode::unsupported;
+        mode = registers->count;
+        return IOReturnCode::success;
+    }
+
     IOReturn getATAIdentifyData(std::span<std::uint8_t> buffer, std::uint32_t& reportedSize) override
     {
         if (buffer.size() < 512) return IOReturnCode::badArgument;
@@ -87,26 +98,35 @@ private:
         return status;
     }
 
-    // One SG_IO round trip; `data` is empty for a non-data command.
+    // One command in the block this disk takes (ATAPassThrough::BlockChoice);
+    // `data` is empty for a non-data command.
     IOReturn send(const ATAPassThrough::Command& command, std::span<std::uint8_t> data,
                   std::optional<ATARegisters>& registers, std::size_t* transferred)
     {
-        auto block = ATAPassThrough::block(command, data.empty() ? ATAPassThrough::Transfer::none
-                                                                 : ATAPassThrough::Transfer::fromDevice);
-        std::array<std::uint8_t, 32> sense{};
-        const auto sent = sendSGIO(file_->fd(), block, data, sense, commandTimeoutMilliseconds);
-        if (!sent.ok()) return ioReturnFromErrno(sent.error());
-        const SGIOAnswer& answer = sent.value();
-
-        const auto outcome = ATAPassThrough::interpret(ATAPassThrough::Answer{
-            answer.status, answer.hostStatus, answer.driverStatus,
-            std::span<const std::uint8_t>(sense.data(), answer.senseLength)});
+        const auto transfer = data.empty() ? ATAPassThrough::Transfer::none : ATAPassThrough::Transfer::fromDevice;
+        const auto outcome = blocks_.send(command, transfer, [&](std::span<const std::uint8_t> block) {
+            return sendBlock(block, data, transferred);
+        });
         registers = outcome.registers;
-        if (transferred) *transferred = answer.transferred;
         return outcome.status;
     }
 
+    // One SG_IO round trip.
+    ATAPassThrough::Outcome sendBlock(std::span<const std::uint8_t> block, std::span<std::uint8_t> data,
+                                      std::size_t* transferred)
+    {
+        std::array<std::uint8_t, 32> sense{};
+        const auto sent = sendSGIO(file_->fd(), block, data, sense, commandTimeoutMilliseconds);
+        if (!sent.ok()) return {ioReturnFromErrno(sent.error()), std::nullopt};
+        const SGIOAnswer& answer = sent.value();
+        if (transferred) *transferred = answer.transferred;
+        return ATAPassThrough::interpret(ATAPassThrough::Answer{
+            answer.status, answer.hostStatus, answer.driverStatus,
+            std::span<const std::uint8_t>(sense.data(), answer.senseLength)});
+    }
+
     std::unique_ptr<OpenNode> file_;
+    ATAPassThrough::BlockChoice blocks_;
 };
 
 class HostNVMeInterface final : public NVMeSMARTInterface {
@@ -174,9 +194,9 @@ Support::Result<std::unique_ptr<OpenNode>, IOReturn> openNode(const HostDiskNode
     return open;
 }
 
-std::unique_ptr<ATASMARTInterface> ataInterface(std::unique_ptr<OpenNode> node)
+std::unique_ptr<ATASMARTInterface> ataInterface(std::unique_ptr<OpenNode> node, bool overUSB)
 {
-    return std::make_unique<HostATAInterface>(std::move(node));
+    return std::make_unique<HostATAInterface>(std::move(node), overUSB);
 }
 
 std::unique_ptr<NVMeSMARTInterface> nvmeInterface(std::unique_ptr<OpenNode> node)

@@ -7,8 +7,8 @@
 
 #include <memory>
 
-// The host's SMART commands on an open disk node: ATA PASS-THROUGH (16)
-// blocks through SG_IO, NVMe admin commands through the namespace's node.
+// The host's SMART commands on an open disk node: ATA PASS-THROUGH blocks
+// through SG_IO, NVMe admin commands through the namespace's node.
 // Used in-process by a program that holds the capabilities, and by
 // pelloran-smart-helper for every other program.
 namespace Platform::HostSMARTDevice {
@@ -32,7 +32,11 @@ private:
 // noDevice when it is something else.
 Support::Result<std::unique_ptr<OpenNode>, IOReturn> openNode(const HostDiskNode& node);
 
-std::unique_ptr<ATASMARTInterface> ataInterface(std::unique_ptr<OpenNode> node);
+// ATA commands go as ATA PASS-THROUGH (16) blocks. A disk behind a USB
+// bridge (`overUSB`) whose bridge refuses that block's operation code gets the
+// same command as ATA PASS-THROUGH (12), and every later command of this
+// client too: some bridges know only the 12-byte block.
+std::unique_ptr<ATASMARTInterface> ataInterface(std::unique_ptr<OpenNode> node, bool overUSB);
 std::unique_ptr<NVMeSMARTInterface> nvmeInterface(std::unique_ptr<OpenNode> node);
 
 } // namespace Platform::HostSMARTDevice

@@ -127,6 +127,14 @@ public:
         return readInto(Operation::ataReadLog, selfTestLogAddress, buffer);
     }
 
+    IOReturn checkPowerMode(std::uint8_t& mode) override
+    {
+        const auto reply = ask(Operation::ataCheckPowerMode);
+        if (!reply.ok()) return reply.error();
+        if (reply->status == IOReturnCode::success) mode = reply->powerMode;
+        return reply->status;
+    }
+
     IOReturn getATAIdentifyData(std::span<std::uint8_t> buffer, std::uint32_t& reportedSize) override
     {
         if (buffer.size() < 512) return IOReturnCode::badArgument;
@@ -272,7 +280,7 @@ Support::Result<Reply, IOReturn> SMARTHelperConnection::exchange(const Request& 
         return Support::failure(IOReturnCode::notResponding);
     }
     Reply reply{header->operation, header->status, header->thresholdExceeded, header->reportedSize,
-                std::vector<std::uint8_t>(header->payloadLength)};
+                std::vector<std::uint8_t>(header->payloadLength), header->powerMode};
     received = receiveAll(socket_, reply.payload, deadline);
     if (received != Received::whole) {
         helperLog.error("the smart helper's answer broke off");

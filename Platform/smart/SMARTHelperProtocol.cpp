@@ -29,7 +29,7 @@ std::uint32_t littleEndian32(std::span<const std::uint8_t> bytes, std::size_t at
 
 std::optional<Operation> operationOf(std::uint8_t byte)
 {
-    if (byte < static_cast<std::uint8_t>(Operation::open) || byte > static_cast<std::uint8_t>(Operation::nvmeIdentify)) {
+    if (byte < static_cast<std::uint8_t>(Operation::open) || byte > static_cast<std::uint8_t>(Operation::ataCheckPowerMode)) {
         return std::nullopt;
     }
     return static_cast<Operation>(byte);
@@ -47,7 +47,8 @@ bool argumentAllowed(Operation operation, std::uint8_t argument)
     case Operation::ataIdentify:
     case Operation::ataReadData:
     case Operation::ataReadThresholds:
-    case Operation::ataReturnStatus: return argument == 0;
+    case Operation::ataReturnStatus:
+    case Operation::ataCheckPowerMode: return argument == 0;
     }
     return false;
 }
@@ -82,7 +83,8 @@ std::optional<SMARTProtocol> protocolOf(Operation operation)
     case Operation::ataReadThresholds:
     case Operation::ataReturnStatus:
     case Operation::ataReadLog:
-    case Operation::ataSelfTest: return SMARTProtocol::ata;
+    case Operation::ataSelfTest:
+    case Operation::ataCheckPowerMode: return SMARTProtocol::ata;
     }
     return std::nullopt;
 }
@@ -98,7 +100,8 @@ std::size_t payloadSize(Operation operation)
     case Operation::nvmeIdentify: return 4096;
     case Operation::open:
     case Operation::ataReturnStatus:
-    case Operation::ataSelfTest: return 0;
+    case Operation::ataSelfTest:
+    case Operation::ataCheckPowerMode: return 0;
     }
     return 0;
 }
@@ -149,6 +152,7 @@ std::vector<std::uint8_t> encode(const Reply& reply)
     bytes[4] = version;
     bytes[5] = static_cast<std::uint8_t>(reply.operation);
     bytes[6] = reply.thresholdExceeded ? 1 : 0;
+    bytes[7] = reply.powerMode;
     putLittleEndian32(bytes, 8, static_cast<std::uint32_t>(reply.status));
     putLittleEndian32(bytes, 12, reply.reportedSize);
     putLittleEndian32(bytes, 16, static_cast<std::uint32_t>(reply.payload.size()));
@@ -176,7 +180,11 @@ Support::Result<ReplyHeader, std::string> parseReplyHeader(std::span<const std::
         return Support::failure("a reply flag of " + number(bytes[6]) + " to operation " + number(static_cast<std::size_t>(asked)));
     }
     header.thresholdExceeded = bytes[6] == 1;
-    if (bytes[7] != 0) return Support::failure(std::string("a reserved reply byte is not zero"));
+    if (bytes[7] != 0 && !(asked == Operation::ataCheckPowerMode && succeeded)) {
+        return Support::failure("a power mode of " + number(bytes[7]) + " in a reply to operation " +
+                                number(static_cast<std::size_t>(asked)));
+    }
+    header.powerMode = bytes[7];
     if (header.reportedSize > (asked == Operation::ataIdentify ? 512u : 0u)) {
         return Support::failure("a reported size of " + number(header.reportedSize) + " bytes in a reply to operation " +
                                 number(static_cast<std::size_t>(asked)));

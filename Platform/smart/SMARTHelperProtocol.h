@@ -22,7 +22,7 @@
 //
 // Request, always 40 bytes:
 //   0-3   magic "PLSH"
-//   4     protocol version (1)
+//   4     protocol version (2)
 //   5     operation (Operation)
 //   6     argument: the protocol for `open` (1 ATA, 2 NVMe), the log address
 //         for `ataReadLog`, the test for `ataSelfTest` (1 short, 2 extended),
@@ -32,10 +32,11 @@
 //   8-39  the disk name (lower-case letters and digits), zero-filled
 // Reply, a 20-byte header and its payload:
 //   0-3   magic "PLSH"
-//   4     protocol version (1)
+//   4     protocol version (2)
 //   5     the operation answered
 //   6     1 when SMART RETURN STATUS found a threshold exceeded, else 0
-//   7     0
+//   7     the power mode CHECK POWER MODE found (its count register) when
+//         it succeeded, else 0
 //   8-11  status (IOReturn, little-endian; 0 is success)
 //   12-15 the size IDENTIFY DEVICE reported (little-endian, at most 512); 0 for the others
 //   16-19 payload length (little-endian): the operation's page size on success, else 0
@@ -44,7 +45,7 @@
 namespace Platform::SMARTHelperProtocol {
 
 inline constexpr std::array<std::uint8_t, 4> magic = {'P', 'L', 'S', 'H'};
-inline constexpr std::uint8_t version = 1;
+inline constexpr std::uint8_t version = 2;
 inline constexpr std::size_t requestSize = 40;
 inline constexpr std::size_t replyHeaderSize = 20;
 inline constexpr std::size_t maxDiskNameLength = 32;
@@ -59,6 +60,7 @@ enum class Operation : std::uint8_t {
     ataSelfTest = 7,       // SMART EXECUTE OFF-LINE IMMEDIATE: short or extended self-test, off-line mode
     nvmeReadLog = 8,       // Get Log Page, SMART / Health Information (02h), 512 bytes
     nvmeIdentify = 9,      // Identify Controller (CNS 01h), 4096 bytes
+    ataCheckPowerMode = 10, // CHECK POWER MODE: the drive's power mode, without spinning it up
 };
 
 // The only arguments the helper takes beyond `open`'s protocol.
@@ -85,6 +87,7 @@ struct Reply {
     bool thresholdExceeded = false;
     std::uint32_t reportedSize = 0;
     std::vector<std::uint8_t> payload;
+    std::uint8_t powerMode = 0; // only `ataCheckPowerMode`'s successful reply carries one
 
     bool operator==(const Reply&) const = default;
 };
@@ -113,11 +116,12 @@ struct ReplyHeader {
     bool thresholdExceeded = false;
     std::uint32_t reportedSize = 0;
     std::uint32_t payloadLength = 0;
+    std::uint8_t powerMode = 0;
 };
 // The header of the reply to `asked`, or why these bytes are none: a wrong
 // size, magic or version, another operation, a payload length other than the
-// operation's page size on success or 0 on failure, a flag or size the
-// operation does not carry, a reserved byte that is not zero.
+// operation's page size on success or 0 on failure, a flag, power mode or
+// size the operation does not carry.
 Support::Result<ReplyHeader, std::string> parseReplyHeader(std::span<const std::uint8_t> bytes, Operation asked);
 
 } // namespace Platform::SMARTHelperProtocol

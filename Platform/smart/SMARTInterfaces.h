@@ -26,6 +26,15 @@ public:
     virtual IOReturn smartReadLogAtAddress(std::uint32_t address, std::span<std::uint8_t> buffer) = 0;
     // IDENTIFY DEVICE into the buffer (the requested size); `reportedSize` is the size the device reported.
     virtual IOReturn getATAIdentifyData(std::span<std::uint8_t> buffer, std::uint32_t& reportedSize) = 0;
+    // CHECK POWER MODE: `mode` is written only on success with the drive's
+    // answer, its count register (00h standby … FFh active or idle). A drive in
+    // standby answers without spinning up. A client that cannot ask answers
+    // unsupported.
+    virtual IOReturn checkPowerMode(std::uint8_t& mode)
+    {
+        (void)mode;
+        return IOReturnCode::unsupported;
+    }
 };
 
 // One open connection to an NVMe controller's SMART user client.

@@ -93,6 +93,13 @@ public:
         return IOReturnCode::success;
     }
 
+    IOReturn checkPowerMode(std::uint8_t& mode) override
+    {
+        if (const auto failure = failureFor(*state_, "checkPowerMode")) return *failure;
+        mode = state_->drive.powerMode;
+        return IOReturnCode::success;
+    }
+
     IOReturn getATAIdentifyData(std::span<std::uint8_t> buffer, std::uint32_t& reportedSize) override
     {
         if (const auto failure = failureFor(*state_, "identify")) return *failure;
@@ -178,6 +185,7 @@ Support::Result<SimulatedSMARTClients::Drive, std::string> driveFrom(const nlohm
     const auto protocol = reader.string("protocol");
     const auto identifySize = reader.optionalInt64("identifySize");
     const auto exceeded = reader.optionalBoolean("thresholdExceeded");
+    const auto powerMode = reader.optionalString("powerMode");
     if (!reader.ok()) return Support::failure(reader.error());
 
     SimulatedSMARTClients::Drive drive;
@@ -193,6 +201,13 @@ Support::Result<SimulatedSMARTClients::Drive, std::string> driveFrom(const nlohm
         drive.identifySize = static_cast<std::uint32_t>(*identifySize);
     }
     drive.thresholdExceeded = exceeded.value_or(false);
+    if (powerMode) {
+        // The count register CHECK POWER MODE answers with for each mode.
+        static const std::map<std::string, std::uint8_t, std::less<>> modes{{"standby", 0x00}, {"idle", 0x80}, {"active", 0xFF}};
+        const auto mode = modes.find(*powerMode);
+        if (mode == modes.end()) return Support::failure("powerMode \"" + *powerMode + "\" is not standby, idle or active");
+        drive.powerMode = mode->second;
+    }
 
     const auto readPage = [&](const char* key, std::optional<std::vector<std::uint8_t>>& into) -> std::optional<std::string> {
         const auto found = entry.find(key);

@@ -27,6 +27,7 @@ public:
         std::optional<std::vector<std::uint8_t>> thresholds;
         std::map<std::uint32_t, std::vector<std::uint8_t>> logs;
         bool thresholdExceeded = false;
+        std::uint8_t powerMode = 0xFF; // CHECK POWER MODE's answer: FFh active or idle, 00h standby
         // NVMe
         std::optional<std::vector<std::uint8_t>> log;
         std::optional<std::vector<std::uint8_t>> controllerIdentify;

@@ -10,6 +10,7 @@
 #include "Platform/diskarb/SimulatedDiskArb.h"
 
 #include "TestSupport/TestSupport.h"
+#include "TestSupport/WorkstationFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -42,14 +43,7 @@ std::map<std::string, Drive> macDrives()
 // The Linux host: the same drives in fixtures/sysfs/workstation.
 std::map<std::string, Drive> hostDrives()
 {
-    const auto root = TestSupport::fixturePath("sysfs/workstation");
-    Platform::HostDeviceTree::Roots roots;
-    roots.sys = root / "sys";
-    roots.mountInfo = root / "proc/self/mountinfo";
-    roots.swaps = root / "proc/swaps";
-    roots.udevData = root / "run/udev/data";
-    roots.currentDirectory = "/media/alex/Photos/2024";
-    return byName(Discovery(Platform::HostDeviceTree(roots)).allDrives());
+    return byName(Discovery(Platform::HostDeviceTree(TestSupport::workstationRoots("/media/alex/Photos/2024"))).allDrives());
 }
 
 HealthDocument document(const HealthDocument::Source& source, const Platform::MountConventions& conventions)

@@ -23,29 +23,18 @@ using Platform::SMARTProtocol;
 
 namespace {
 
-std::vector<std::uint8_t> page(const std::string& fixture)
-{
-    auto loaded = Platform::HexPage::load(TestSupport::fixturePath("pages/" + fixture));
-    EXPECT_TRUE(loaded.ok()) << fixture;
-    return loaded.ok() ? loaded.value() : std::vector<std::uint8_t>{};
-}
-
 // The SATA SSD and NVMe drive of the simulated machine smart-drives.json, as stand-ins behind a helper.
 StandIn::Drive sataSSD()
 {
-    StandIn::Drive drive;
-    drive.pages = {{"identify", page("ata/ssd-identify.hex")},
-                   {"readData", page("ata/ssd-data.hex")},
-                   {"readThresholds", page("ata/ssd-thresholds.hex")},
-                   {"readLog", page("ata/selftest-log.hex")}};
-    return drive;
+    return StandIn::sataDrive("ssd", true);
 }
 
 StandIn::Drive nvmeSSD()
 {
     StandIn::Drive drive;
     drive.protocol = SMARTProtocol::nvme;
-    drive.pages = {{"nvmeLog", page("nvme/healthy-log.hex")}, {"nvmeIdentify", page("nvme/identify.hex")}};
+    drive.pages = {{"nvmeLog", StandIn::fixturePage("nvme/healthy-log.hex")},
+                   {"nvmeIdentify", StandIn::fixturePage("nvme/identify.hex")}};
     return drive;
 }
 
@@ -88,6 +77,7 @@ TEST(HostSMARTClientsThroughHelper, ReadTheSameAsInProcess)
     EXPECT_EQ(ATASMARTLib::selfTestLog(clients, "sda"), ATASMARTLib::selfTestLog(simulated, "disk2"));
     EXPECT_EQ(ATASMARTLib::selfTestProgress(clients, "sda"), ATASMARTLib::selfTestProgress(simulated, "disk2"));
     EXPECT_EQ(smartStatusOfATADrive(clients, "sda"), SMARTStatus::verified);
+    EXPECT_EQ(ATASMARTLib::powerMode(clients, "sda").value(), ATASMARTLib::PowerMode::active);
     EXPECT_TRUE(ATASMARTLib::startSelfTest(clients, SelfTest::Kind::extended, "sda"));
 
     const auto health = NVMeReader::read(clients, "nvme0n1");
@@ -190,6 +180,34 @@ TEST(HostSMARTClientsThroughHelper, StatusCodesComeBackUnchanged)
         ASSERT_FALSE(health.ok()) << operation;
         EXPECT_EQ(health.error(), NVMeReader::Failure::ioError(status)) << operation;
         EXPECT_EQ(health.error().needsPermission(), needsPermission) << operation;
+    }
+}
+
+// The power mode comes back from the helper as the drive gave it: a drive in
+// standby is told from one that is awake, and one that cannot say, says so.
+TEST(HostSMARTClientsThroughHelper, ThePowerModeAsTheDriveGaveIt)
+{
+    const Computer computer;
+    auto asleep = sataSSD();
+    asleep.powerMode = 0x00;
+    auto idle = sataSSD();
+    idle.powerMode = 0x81;
+    auto refusing = sataSSD();
+    refusing.failures["checkPowerMode"] = unsupported;
+    const std::tuple<StandIn::Drive, std::optional<ATASMARTLib::PowerMode>, IOReturn> cases[] = {
+        {asleep, ATASMARTLib::PowerMode::standby, success},
+        {idle, ATASMARTLib::PowerMode::idle, success},
+        {refusing, std::nullopt, unsupported},
+    };
+    for (const auto& [drive, mode, status] : cases) {
+        const auto asked = drive.asked;
+        const auto clients = computer.clients(std::make_shared<StandIn::Launcher>(std::map<std::string, StandIn::Drive>{{"sda", drive}}));
+        const auto answer = ATASMARTLib::powerMode(clients, "sda");
+        EXPECT_EQ(answer.ok() ? std::optional(answer.value()) : std::nullopt, mode);
+        if (!answer.ok()) {
+            EXPECT_EQ(answer.error(), status);
+        }
+        EXPECT_EQ(asked->operations, std::vector<std::string>{"checkPowerMode"}) << "nothing else is asked";
     }
 }
 

@@ -44,6 +44,7 @@ TEST(HelperSession, RequestsInTurn)
         {"thresholds", Request::of(Operation::ataReadThresholds), success, 512},
         {"the self-test log", Request::of(Operation::ataReadLog, selfTestLogAddress), success, 512},
         {"return status", Request::of(Operation::ataReturnStatus), success, 0},
+        {"power mode", Request::of(Operation::ataCheckPowerMode), success, 0},
         {"an NVMe command on a SATA disk", Request::of(Operation::nvmeReadLog, nvmeHealthLog), unsupported, 0},
         // Requests the parser refuses never reach a session; one that did still sends nothing.
         {"another log address", Request::of(Operation::ataReadLog, 0x01), badArgument, 0},
@@ -60,7 +61,7 @@ TEST(HelperSession, RequestsInTurn)
         EXPECT_TRUE(parseReplyHeader(std::span(bytes).first(replyHeaderSize), step.request.operation).ok()) << step.what;
     }
     EXPECT_EQ(asked->operations,
-              (std::vector<std::string>{"identify", "readData", "readThresholds", "readLog", "returnStatus"}));
+              (std::vector<std::string>{"identify", "readData", "readThresholds", "readLog", "returnStatus", "checkPowerMode"}));
     EXPECT_EQ(asked->logAddresses, std::vector<std::uint32_t>{selfTestLogAddress});
 
     SmartHelper::Session nvmeSession(access);

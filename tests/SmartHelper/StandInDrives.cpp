@@ -1,5 +1,10 @@
 #include "StandInDrives.h"
 
+#include "Platform/smart/HexPage.h"
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,6 +39,12 @@ public:
     {
         drive_.asked->logAddresses.push_back(address);
         return fill("readLog", buffer);
+    }
+    IOReturn checkPowerMode(std::uint8_t& mode) override
+    {
+        const IOReturn status = note("checkPowerMode");
+        if (status == Code::success) mode = drive_.powerMode;
+        return status;
     }
     IOReturn getATAIdentifyData(std::span<std::uint8_t> buffer, std::uint32_t& reportedSize) override
     {
@@ -88,6 +99,23 @@ private:
 };
 
 } // namespace
+
+std::vector<std::uint8_t> fixturePage(const std::string& name)
+{
+    auto loaded = Platform::HexPage::load(TestSupport::fixturePath("pages/" + name));
+    EXPECT_TRUE(loaded.ok()) << name;
+    return loaded.ok() ? loaded.value() : std::vector<std::uint8_t>{};
+}
+
+Drive sataDrive(const std::string& kind, bool withSelfTestLog)
+{
+    Drive drive;
+    drive.pages = {{"identify", fixturePage("ata/" + kind + "-identify.hex")},
+                   {"readData", fixturePage("ata/" + kind + "-data.hex")},
+                   {"readThresholds", fixturePage("ata/" + kind + "-thresholds.hex")}};
+    if (withSelfTestLog) drive.pages["readLog"] = fixturePage("ata/selftest-log.hex");
+    return drive;
+}
 
 std::vector<std::uint8_t> Drive::pageOf(const std::string& operation, std::size_t size) const
 {

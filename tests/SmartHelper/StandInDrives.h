@@ -23,8 +23,10 @@ struct Drive {
     std::map<std::string, std::vector<std::uint8_t>> pages;
     std::uint32_t identifySize = 512;
     bool thresholdExceeded = false;
+    std::uint8_t powerMode = 0xFF; // CHECK POWER MODE's answer: FFh active or idle, 00h standby
     std::map<std::string, Platform::IOReturn> failures; // "open", "identify", "readData", "readThresholds",
-                                                        // "returnStatus", "readLog", "selfTest", "nvmeLog", "nvmeIdentify"
+                                                        // "returnStatus", "readLog", "selfTest", "checkPowerMode",
+                                                        // "nvmeLog", "nvmeIdentify"
     bool callerMayRead = true;
 
     struct Asked {
@@ -38,6 +40,12 @@ struct Drive {
     // The operation's page, cut or filled with zeros to the size asked.
     std::vector<std::uint8_t> pageOf(const std::string& operation, std::size_t size) const;
 };
+
+// A page of fixtures/pages ("ata/ssd-data.hex"); empty when it cannot be read (a test failure).
+std::vector<std::uint8_t> fixturePage(const std::string& name);
+// A SATA drive answering with the fixture pages of a kind ("ssd", "hdd"):
+// IDENTIFY, SMART data and thresholds, and the self-test log when asked for.
+Drive sataDrive(const std::string& kind, bool withSelfTestLog = false);
 
 class Access final : public SmartHelper::DriveAccess {
 public:

@@ -38,6 +38,34 @@ std::string ATASMARTLib::ReadFailure::description() const
     return {};
 }
 
+ATASMARTLib::PowerMode ATASMARTLib::powerModeOf(std::uint8_t countRegister)
+{
+    switch (countRegister) {
+    case 0x00: // standby
+    case 0x01: // standby, another of the drive's standby states
+    case 0x40: // hybrid drive: non-volatile cache in use, spindle spun down
+        return PowerMode::standby;
+    case 0x80:
+    case 0x81:
+    case 0x82:
+    case 0x83: return PowerMode::idle;
+    case 0x41: // hybrid drive: non-volatile cache in use, spindle spinning
+    case 0xFF: return PowerMode::active;
+    default: return PowerMode::other;
+    }
+}
+
+Support::Result<ATASMARTLib::PowerMode, Platform::IOReturn> ATASMARTLib::powerMode(const Platform::SMARTClients& clients,
+                                                                                   std::string_view bsdName)
+{
+    const auto node = smartNode(clients, bsdName);
+    if (!node) return Support::failure(Platform::IOReturnCode::noDevice);
+    std::uint8_t mode = 0;
+    const IOReturn code = pelr_ata_check_power_mode(*node, mode);
+    if (code != success) return Support::failure(code);
+    return powerModeOf(mode);
+}
+
 bool ATASMARTLib::isCapable(const Platform::SMARTClients& clients, std::string_view bsdName)
 {
     return smartNode(clients, bsdName) != nullptr;

@@ -79,7 +79,21 @@ public:
         Platform::IOReturn code_;
     };
 
+    // What CHECK POWER MODE says of a drive.
+    enum class PowerMode {
+        standby, // spun down (standby, or a hybrid drive's spindle stopped): reading wakes it
+        idle,    // idle: spinning, or ready at once
+        active,  // active or idle
+        other,   // an answer no mode of the standard has
+    };
+    static PowerMode powerModeOf(std::uint8_t countRegister);
+
     static bool isCapable(const Platform::SMARTClients& clients, std::string_view bsdName);
+    // The drive's power mode, asked without waking it: the command's code when
+    // it could not be asked (no node: noDevice; a bridge that does not pass
+    // the command on: its code).
+    static Support::Result<PowerMode, Platform::IOReturn> powerMode(const Platform::SMARTClients& clients,
+                                                                   std::string_view bsdName);
     // The SMART READ DATA page; absent when there is no node or the read failed.
     static std::optional<std::array<std::uint8_t, 512>> data(const Platform::SMARTClients& clients, std::string_view bsdName);
     // The attributes with thresholds (threshold 0 when those could not be read);

@@ -48,8 +48,7 @@ TEST(CheckFailure, HostWordingSpeaksOfLinux)
     EXPECT_EQ(Checker::Failure::busy("zsh (PID 640) has its working folder at /media/ada/Notes").description(),
               "The system couldn't unmount the drive because something is using it:\n"
               "  zsh (PID 640) has its working folder at /media/ada/Notes\n"
-              "Close those files or windows (or `cd` out of the drive in a terminal) and try again. Or run `sudo "
-              "pelloran watch` and plug the drive in again: it's checked as soon as it's plugged in.");
+              "Close those files or windows (or `cd` out of the drive in a terminal) and try again.");
     EXPECT_EQ(Checker::describe(Checker::Error(DiskArb::Failure::unmountRefused("target is busy"))),
               "The system couldn't unmount the drive: target is busy. Close any open files on it and try again.");
 }

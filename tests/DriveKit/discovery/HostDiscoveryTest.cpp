@@ -7,6 +7,7 @@
 #include "Platform/devicetree/SysfsValues.h"
 
 #include "TestSupport/TestSupport.h"
+#include "TestSupport/WorkstationFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,7 @@ namespace {
 
 Platform::HostDeviceTree::Roots workstation(std::optional<std::string> currentDirectory = "/media/alex/Photos/2024")
 {
-    const auto root = TestSupport::fixturePath("sysfs/workstation");
-    Platform::HostDeviceTree::Roots roots;
-    roots.sys = root / "sys";
-    roots.mountInfo = root / "proc/self/mountinfo";
-    roots.swaps = root / "proc/swaps";
-    roots.udevData = root / "run/udev/data";
-    roots.currentDirectory = std::move(currentDirectory);
-    roots.deviceOf = nullptr; // the mount table alone: this machine's own devices are not the fixture's
-    return roots;
+    return TestSupport::workstationRoots(std::move(currentDirectory));
 }
 
 // The workstation's mount table without its lines for "/", as a chroot sees
@@ -75,8 +68,8 @@ TEST(HostDiscovery, ListsThePhysicalDisksInOrder)
     // Not: loop0, zram0 (virtual), sr0 (optical), sdd (reader without a card),
     // nvme0c0n1 (hidden path), dm-0…2 and md0 (layers), mmcblk1boot0,
     // mmcblk1boot1 and mmcblk1rpmb (areas of the eMMC mmcblk1).
-    EXPECT_EQ(names, (std::vector<std::string>{"mmcblk0", "mmcblk1", "nvme0n1", "nvme1n1", "nvme2n1", "nvme3n1", "sda", "sdb",
-                                               "sdc", "sde", "sdf"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"mmcblk0", "mmcblk1", "nvme0n1", "nvme1n1", "nvme2n1", "nvme3n1", "sda",
+                                               "sdb", "sdc", "sde", "sdf", "sdg", "sdh"}));
 }
 
 TEST(HostDiscovery, DescribesEachKindOfDisk)
@@ -144,6 +137,21 @@ TEST(HostDiscovery, DescribesEachKindOfDisk)
     EXPECT_FALSE(usb.volumes[1].mountPoint.has_value());
     EXPECT_TRUE(usb.hostsCurrentDirectory);
     EXPECT_EQ(captureBlockers(usb), (std::vector<std::string>{"it holds the folder you are working in"}));
+
+    // The SATA enclosures, one on uas, one on usb-storage: USB drives behind SATA bridges.
+    const auto& enclosure = drives.at("sdg");
+    EXPECT_EQ(enclosure.transport, Transport::usb);
+    EXPECT_EQ(enclosure.model, "Samsung SSD 870 QVO 2TB") << "the drive's own model, from the bridge's page 89h";
+    ASSERT_TRUE(enclosure.usb.has_value());
+    EXPECT_EQ(enclosure.usb->bridge().kind, Bridge::Kind::sata);
+    EXPECT_EQ(enclosure.usb->locationID, 0x0004'0100'0000'0000);
+    const auto& dock = drives.at("sdh");
+    EXPECT_EQ(dock.transport, Transport::usb);
+    ASSERT_TRUE(dock.usb.has_value());
+    EXPECT_EQ(dock.usb->bridge().kind, Bridge::Kind::sata);
+    EXPECT_EQ(dock.usb->bridge().chip, "JMS578");
+    EXPECT_EQ(volumeNames(dock), (std::vector<std::string>{"sdh1"}));
+    EXPECT_EQ(dock.volumes[0].name, "Archive");
 
     const auto& card = drives.at("mmcblk0");
     EXPECT_EQ(card.transport, Transport::sdCard);

@@ -288,6 +288,13 @@ TEST(DocumentWording, ReadingDescriptions)
     EXPECT_EQ(DocumentWording::readSource(Method::none, usbDrive(0x1234, 0x5678)), "Connected over USB. " + borrow);
     // No USB facts at all.
     EXPECT_EQ(DocumentWording::readSource(Method::none, drive(Transport::usb)), "Connected over USB. " + borrow);
+    // Where the hand-over is not offered, the document points to no Check health.
+    EXPECT_EQ(DocumentWording::readSource(Method::none, asmediaSATA, false),
+              "Connected over USB through its " + asmediaSATA.usb->bridge().displayName() +
+                  ". macOS's own USB storage driver gets no health data through this enclosure.");
+    EXPECT_EQ(DocumentWording::readSource(Method::none, jmicronNVMe, false),
+              DocumentWording::readSource(Method::none, jmicronNVMe, true))
+        << "an NVMe bridge keeps its own reason";
 }
 
 TEST(DocumentWording, SentencesOnTheHost)
@@ -319,6 +326,9 @@ TEST(DocumentWording, SentencesOnTheHost)
     for (const auto& c : cases) {
         EXPECT_EQ(DocumentWording::readSource(c.method, c.drive), c.expected) << HealthDocument::text(c.method);
     }
+    EXPECT_EQ(DocumentWording::readSource(Method::none, usbDrive(0x174C, 0x55AA), false),
+              "Connected over USB through its " + usbDrive(0x174C, 0x55AA).usb->bridge().displayName() +
+                  ". The kernel's own USB storage driver gets no health data through this enclosure.");
     EXPECT_EQ(DocumentWording::limitedReason(DriveKind::usb, true),
               "Its USB enclosure has an NVMe bridge, which doesn\u2019t pass the drive\u2019s health data to the computer, "
               "so there\u2019s no health score.");

@@ -237,3 +237,62 @@ TEST(SMARTClients, ForASimulatedMachine)
     const auto statistics = Platform::BlockStatistics::forMachine(machineChoice);
     EXPECT_EQ(statistics->counters("disk0")->bytesWritten, 40961234944u);
 }
+
+// CHECK POWER MODE, asked without waking the drive: its count register read
+// as a mode, and why there is no answer.
+TEST(ATASMARTLib, PowerMode)
+{
+    using Mode = ATASMARTLib::PowerMode;
+    const std::pair<int, Mode> registers[] = {
+        {0x00, Mode::standby}, {0x01, Mode::standby}, {0x40, Mode::standby}, // a hybrid drive's spindle stopped
+        {0x41, Mode::active},  {0xFF, Mode::active},  {0x80, Mode::idle},    {0x83, Mode::idle},
+        {0x02, Mode::other},   {0x84, Mode::other},   {0xFE, Mode::other},
+    };
+    for (const auto& [value, mode] : registers) EXPECT_EQ(ATASMARTLib::powerModeOf(static_cast<std::uint8_t>(value)), mode) << value;
+
+    Platform::SimulatedSMARTClients::Drive asleep;
+    asleep.powerMode = 0x00;
+    Platform::SimulatedSMARTClients::Drive refusing;
+    refusing.failures["checkPowerMode"] = unsupported;
+    Platform::SimulatedSMARTClients::Drive nvme;
+    nvme.protocol = Platform::SMARTProtocol::nvme;
+    const Platform::SimulatedSMARTClients clients(std::map<std::string, Platform::SimulatedSMARTClients::Drive>{
+        {"disk2", Platform::SimulatedSMARTClients::Drive{}}, {"disk3", asleep}, {"disk4", refusing}, {"disk5", nvme}});
+    EXPECT_EQ(ATASMARTLib::powerMode(clients, "disk2").value(), Mode::active);
+    EXPECT_EQ(ATASMARTLib::powerMode(clients, "disk3").value(), Mode::standby);
+    EXPECT_EQ(ATASMARTLib::powerMode(clients, "disk4").error(), unsupported);
+    EXPECT_EQ(ATASMARTLib::powerMode(clients, "disk5").error(), noDevice) << "an NVMe drive has no ATA SMART node";
+    EXPECT_EQ(ATASMARTLib::powerMode(clients, "disk9").error(), noDevice);
+
+    // The machine file names the mode; anything else is refused with the reason.
+    const auto parsed = Platform::SimulatedMachine::parse(
+        R"({"format": "pelloran-machine", "version": 1, "name": "modes",
+            "smart": {"disk2": {"protocol": "ata", "powerMode": "standby"}, "disk3": {"protocol": "ata", "powerMode": "idle"},
+                      "disk4": {"protocol": "ata", "powerMode": "asleep"}}})",
+        TestSupport::fixturePath("machines/inline.json"));
+    ASSERT_TRUE(parsed.ok());
+    const Platform::SimulatedSMARTClients written(*parsed.value());
+    EXPECT_EQ(ATASMARTLib::powerMode(written, "disk2").value(), Mode::standby);
+    EXPECT_EQ(ATASMARTLib::powerMode(written, "disk3").value(), Mode::idle);
+    ASSERT_EQ(written.problems().size(), 1u);
+    EXPECT_NE(written.problems()[0].find("\"asleep\" is not standby, idle or active"), std::string::npos);
+}
+
+// The drive's own verdict, keeping why none came: a drive that does not
+// answer in time is told from one without the command.
+TEST(SMARTStatus, AskedOfTheDriveWithTheReasonWhenNoneCame)
+{
+    Platform::SimulatedSMARTClients::Drive failing;
+    failing.thresholdExceeded = true;
+    Platform::SimulatedSMARTClients::Drive silent;
+    silent.failures["returnStatus"] = timeout;
+    Platform::SimulatedSMARTClients::Drive without;
+    without.failures["returnStatus"] = unsupported;
+    const Platform::SimulatedSMARTClients clients(std::map<std::string, Platform::SimulatedSMARTClients::Drive>{
+        {"disk2", failing}, {"disk3", silent}, {"disk4", without}});
+    EXPECT_EQ(askATASMARTStatus(clients, "disk2").value(), SMARTStatus::failing);
+    EXPECT_EQ(askATASMARTStatus(clients, "disk3").error(), timeout);
+    EXPECT_EQ(askATASMARTStatus(clients, "disk4").error(), unsupported);
+    EXPECT_EQ(askATASMARTStatus(clients, "disk9").error(), noDevice);
+    for (const char* disk : {"disk3", "disk4", "disk9"}) EXPECT_EQ(smartStatusOfATADrive(clients, disk), SMARTStatus::notSupported);
+}

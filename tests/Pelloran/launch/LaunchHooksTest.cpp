@@ -155,8 +155,8 @@ TEST(LaunchHooks, SmartHookOnASimulatedMachine)
     const std::vector<Case> cases{
         {{"pelloran", "--test-smart", "disk6"}, 0, "test-smart disk6: status Verified, attributes ", "=100/"},
         {{"pelloran", "--test-smart", "disk7"}, 0, "test-smart disk7: status Failing, attributes ", ": "},
-        // An NVMe drive has no ATA SMART: nothing could be read.
-        {{"pelloran", "--test-smart", "disk0"}, 1, "test-smart disk0: status Not supported, attributes not readable", ""},
+        // An NVMe drive has no ATA SMART: nothing could be read, and the hook still ends well.
+        {{"pelloran", "--test-smart", "disk0"}, 0, "test-smart disk0: status Not supported, attributes not readable", ""},
         {{"pelloran", "--test-smart", "disk99"}, 1, "--test-smart: no attached drive is called \"disk99\"", ""},
         {{"pelloran", "--test-smart", "/dev/sda"}, 1, "--test-smart: the drive name is not a plain disk name", ""},
         {{"pelloran", "--test-smart"}, 1, "--test-smart needs a drive name", ""},

@@ -191,15 +191,20 @@ TEST(CommonWording, OnTheHostTheTextsSpeakOfLinux)
     for (const char* language : {"en_US", "de_DE"}) {
         const TestSupport::ScopedLocale locale(language);
         for (const std::string& text :
-             {Wording::openAtLoginHelp(), Wording::checkUSBHelp(), Wording::usbReadingText(), Wording::readsOnlyText(),
+             {Wording::openAtLoginHelp(), Wording::checkUSBHelp(), Wording::usbReadingText(true),
+              Wording::usbReadingText(false), Wording::readsOnlyText(),
               Wording::worseHelp(), Wording::checkEveryHelp(true), Wording::notificationScope()}) {
             EXPECT_FALSE(TestSupport::namesTheMac(text)) << language << ": " << text;
         }
     }
     const TestSupport::ScopedLocale english("en_US");
     EXPECT_EQ(Wording::openAtLoginHelp(), "Pelloran starts in the system tray when you log in, without opening its window.");
-    EXPECT_EQ(Wording::usbReadingText(),
+    EXPECT_EQ(Wording::usbReadingText(true),
               "On Linux, many SATA enclosures are read live through the kernel and others after a one-time hand-over. "
               "NVMe enclosures show link, speed and error counters.");
+    // Where no hand-over is offered, no text speaks of one.
+    EXPECT_EQ(Wording::usbReadingText(false),
+              "On Linux, many SATA enclosures are read live through the kernel. Others, and NVMe enclosures, show link, "
+              "speed and error counters.");
     EXPECT_EQ(Wording::loginApprovalHelp(), "Allow Pelloran in System Settings → General → Login Items & Extensions.");
 }

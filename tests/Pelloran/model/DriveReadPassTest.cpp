@@ -10,15 +10,18 @@
 #include "Platform/devicetree/SimulatedDeviceTree.h"
 #include "Platform/filesystem/FileSystemSpace.h"
 #include "Platform/smart/BlockStatistics.h"
+#include "Platform/smart/HexPage.h"
 #include "Platform/smart/SimulatedSMARTClients.h"
 
 #include "TestSupport/TestSupport.h"
+#include "TestSupport/WorkstationFixture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <future>
 #include <map>
 #include <mutex>
@@ -135,14 +138,7 @@ namespace {
 
 Platform::HostDeviceTree::Roots workstationRoots()
 {
-    const auto root = TestSupport::fixturePath("sysfs/workstation");
-    Platform::HostDeviceTree::Roots roots;
-    roots.sys = root / "sys";
-    roots.mountInfo = root / "proc/self/mountinfo";
-    roots.swaps = root / "proc/swaps";
-    roots.udevData = root / "run/udev/data";
-    roots.currentDirectory = "/home/alex";
-    return roots;
+    return TestSupport::workstationRoots("/home/alex");
 }
 
 // The Linux workstation of fixtures/sysfs: its device tree as the host reads
@@ -358,8 +354,16 @@ TEST(DriveReadPass, TheLinuxWorkstation)
                     {"nvme2n1", "External drive", Kind::other, Tier::limited, limitedTitle, noHealthData + tracksLittle,
                      "Not supported"},
                     {"sdf", "Flash Disk", Kind::usb, Tier::limited, limitedTitle, checkHealth + tracksLittle, "Not supported"},
-                    {"sda", "Samsung SSD 870 EVO", Kind::other, Tier::warning, "This drive needs care.",
-                     "1 sectors are waiting to be remapped (pending)." + online, "Verified"},
+                    // Judged with its IDENTIFY data: the Crucial MX500 of the page, whose family counts one
+                    // pending sector as the noise its firmware is known for.
+                    {"sda", "Samsung SSD 870 EVO", Kind::other, Tier::healthy, "This drive is healthy.",
+                     "It has used 3% of its rated life. More than 20 years left at your current usage. Nothing to do." +
+                         online,
+                     "Verified"},
+                    // The USB SATA enclosures answer nothing here: Check health is what is left.
+                    {"sdg", "Samsung SSD 870 QVO", Kind::usb, Tier::limited, limitedTitle, checkHealth + tracksLittle,
+                     "Not supported"},
+                    {"sdh", "Tech", Kind::usb, Tier::limited, limitedTitle, checkHealth + tracksLittle, "Not supported"},
                     {"sdb", "WDC WD40EFRX-68N32N0", Kind::other, Tier::limited, limitedTitle, noHealthData + tracksLittle + online,
                      "Not supported"},
                     {"sde", "\uFFFDodd name", Kind::other, Tier::limited, limitedTitle, noHealthData + tracksLittle, "Not supported"},
@@ -648,8 +652,8 @@ struct Traffic {
             const auto& list = served[disk];
             return std::find(list.begin(), list.end(), command) != list.end();
         };
-        // The NVMe read ends with Identify, the live ATA read with RETURN STATUS.
-        return sent("disk0", "identify") && sent("disk6", "status");
+        // The NVMe read and the live ATA read both end with their identify command.
+        return sent("disk0", "identify") && sent("disk6", "identify");
     }
 };
 
@@ -702,6 +706,10 @@ public:
     IOReturn getATAIdentifyData(std::span<std::uint8_t> buffer, std::uint32_t& size) override
     {
         return observed(traffic_, disk_, "identify", [&] { return inner_->getATAIdentifyData(buffer, size); });
+    }
+    IOReturn checkPowerMode(std::uint8_t& mode) override
+    {
+        return observed(traffic_, disk_, "power mode", [&] { return inner_->checkPowerMode(mode); });
     }
 
 private:
@@ -835,8 +843,8 @@ DriveReadPass::Services watchedDrives(Traffic& traffic, std::set<std::string> si
 } // namespace
 
 // A drive that never answers holds nobody else: the others are read while
-// its first command waits out its time limit, it gets no second command (not
-// even for its status), and the pass lists it as not answering.
+// its first command waits out its time limit, it gets no second command, and
+// the pass lists it as not answering, its status as unanswered.
 TEST(DriveReadPass, ADriveThatNeverAnswersHoldsNoOtherDrive)
 {
     Traffic traffic;
@@ -852,8 +860,11 @@ TEST(DriveReadPass, ADriveThatNeverAnswersHoldsNoOtherDrive)
         const auto& silent = named(summaries, disk);
         EXPECT_EQ(silent.tier, Tier::limited) << disk;
         EXPECT_EQ(silent.line, "The drive didn't answer when Pelloran asked for its health data." + tracksErrors) << disk;
-        EXPECT_EQ(smartRow(silent), "Not supported") << disk;
+        EXPECT_EQ(silent.smartStatus, DriveKit::SMARTStatus::notSupported) << disk;
     }
+    // The NVMe drive carries no ATA status; the USB drive was asked and got no answer.
+    EXPECT_EQ(smartRow(named(summaries, "disk3")), "Not supported");
+    EXPECT_EQ(smartRow(named(summaries, "disk7")), "Didn't answer");
     EXPECT_EQ(named(summaries, "disk0").tier, Tier::healthy);
     EXPECT_EQ(named(summaries, "disk6").smartStatus, DriveKit::SMARTStatus::verified);
     EXPECT_EQ(summaries.size(), 9u);
@@ -894,4 +905,226 @@ TEST(DriveReadPass, AReadWaitingTooLongForItsDeviceListsTheDriveAsNotAnswering)
     std::lock_guard lock(traffic.mutex);
     EXPECT_TRUE(traffic.served["disk0"].empty()) << "nothing is sent to a device another read holds";
     EXPECT_EQ(named(summaries, "disk10").tier, Tier::failing) << "the other drives are read";
+}
+
+namespace {
+
+// The read-pass machine with some of its drives' SMART answers changed.
+std::shared_ptr<const Platform::SimulatedMachine> readPassMachineWith(const nlohmann::json& smartChanges)
+{
+    std::ifstream file(TestSupport::fixturePath("machines/read-pass.json"));
+    auto document = nlohmann::json::parse(file);
+    for (const auto& [disk, changes] : smartChanges.items()) {
+        for (const auto& [key, value] : changes.items()) document["smart"][disk][key] = value;
+    }
+    return machineText(document);
+}
+
+std::vector<std::string> sentTo(Traffic& traffic, const std::string& disk)
+{
+    std::lock_guard lock(traffic.mutex);
+    auto sent = traffic.served[disk];
+    traffic.served.clear();
+    return sent;
+}
+
+} // namespace
+
+// A drive that reports itself failing says so even when a later command
+// times out: its verdict is asked first. A verdict that got no answer reads
+// "Didn't answer", and a failing drive's score is capped as the judgement
+// caps a drive failing now.
+TEST(DriveReadPass, TheVerdictComesFirstAndSaysWhenItGotNoAnswer)
+{
+    const auto machine = readPassMachineWith({
+        {"disk10", {{"thresholdExceeded", true}, {"failures", {{"readData", "timeout"}}}}},
+        {"disk6", {{"failures", {{"returnStatus", "timeout"}}}}},
+    });
+    const auto summaries = DriveReadPass(services(machine)).readDriveSummaries({}, true);
+
+    const auto& failing = named(summaries, "disk10");
+    EXPECT_EQ(smartRow(failing), "Failing");
+    EXPECT_EQ(failing.smartStatus, DriveKit::SMARTStatus::failing);
+    EXPECT_EQ(failing.tier, Tier::failing);
+    EXPECT_EQ(failing.title, "This drive needs attention.");
+    EXPECT_EQ(failing.line, failingItself);
+
+    const auto& silent = named(summaries, "disk6");
+    EXPECT_EQ(smartRow(silent), "Didn't answer");
+    EXPECT_EQ(silent.smartStatus, DriveKit::SMARTStatus::notSupported);
+    EXPECT_EQ(silent.tier, Tier::limited) << "after a time-out the drive is sent nothing more";
+    EXPECT_EQ(silent.line, "The drive didn't answer when Pelloran asked for its health data." + tracksErrors);
+
+    // A drive read whole that says it is failing: its score no better than the judgement's cap.
+    const auto passed = readMachine("read-pass.json");
+    const auto& selfReported = named(passed, "disk7");
+    ASSERT_TRUE(selfReported.score);
+    EXPECT_LE(*selfReported.score, 20);
+
+    DriveSummary scored;
+    scored.tier = Tier::healthy;
+    scored.score = 96;
+    applyFailingStatus(scored);
+    EXPECT_EQ(scored.score, 20);
+    scored.score = 7;
+    applyFailingStatus(scored);
+    EXPECT_EQ(scored.score, 7) << "a lower score stays";
+}
+
+// A read nobody asked for does not wake a drive that has spun down: it asks
+// the power mode only and keeps what the last read gave; without one, the
+// drive is listed as asleep. A read the user asks for wakes it.
+TEST(DriveReadPass, ASleepingDriveIsWokenOnlyByAReadSomeoneAskedFor)
+{
+    Traffic traffic;
+    auto made = services(readPassMachineWith({{"disk6", {{"powerMode", "standby"}}}}));
+    made.smart = std::make_shared<StandInClients>(made.smart, traffic, std::set<std::string>{});
+    const DriveReadPass pass(made);
+    DriveReadPass::Options periodic;
+    periodic.wakeSleepingDrives = false;
+
+    // Nothing was read before: listed as asleep, its status not asked.
+    const auto first = pass.run({}, true, periodic);
+    const auto& unread = named(first.summaries, "disk6");
+    EXPECT_EQ(unread.tier, Tier::limited);
+    EXPECT_EQ(unread.line, "The drive is asleep, and Pelloran doesn't wake a drive to check it. Check now in the drive's "
+                           "menu reads it at once." + tracksErrors);
+    EXPECT_EQ(smartRow(unread), "Not asked: the drive is asleep");
+    EXPECT_TRUE(first.keptAsleep.empty());
+    EXPECT_EQ(sentTo(traffic, "disk6"), (std::vector<std::string>{"power mode"}));
+
+    // Asked for: read whole, waking it.
+    const auto asked = pass.run({}, true);
+    EXPECT_EQ(named(asked.summaries, "disk6").tier, Tier::failing);
+    const auto sent = sentTo(traffic, "disk6");
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "power mode"), 0) << "a read asked for does not ask first";
+    EXPECT_EQ(sent.front(), "status") << "the verdict comes first";
+
+    // The next timer's pass keeps what was read, and reads nothing more of it.
+    periodic.previous = asked.summaries;
+    const auto kept = pass.run({}, true, periodic);
+    EXPECT_EQ(named(kept.summaries, "disk6"), named(asked.summaries, "disk6"));
+    EXPECT_EQ(kept.keptAsleep, (std::vector<std::string>{named(asked.summaries, "disk6").id}));
+    EXPECT_EQ(sentTo(traffic, "disk6"), (std::vector<std::string>{"power mode"}));
+    // The drives that are awake are read as ever.
+    EXPECT_EQ(named(kept.summaries, "disk10").tier, named(asked.summaries, "disk10").tier);
+}
+
+// Only this very drive's summary is kept: the same name, size and USB key.
+TEST(DriveReadPass, ThePreviousSummaryOfTheSameDrive)
+{
+    const auto drives = DriveKit::Discovery::allDrives(services(machineText(usbMachine(4294980001))).tree->snapshot());
+    ASSERT_EQ(drives.size(), 1u);
+    const auto& drive = drives[0];
+    DriveSummary same;
+    same.bsdName = drive.bsdName;
+    same.capacityBytes = drive.sizeBytes;
+    same.usbKey = usbKey(drive);
+    auto otherSize = same;
+    otherSize.capacityBytes += 512;
+    auto otherName = same;
+    otherName.bsdName = "disk7";
+    auto otherPort = same;
+    otherPort.usbKey = "1-" + std::to_string(drive.sizeBytes);
+    const std::vector<DriveSummary> list{otherName, otherSize, otherPort, same};
+    EXPECT_EQ(previousSummaryOf(drive, list), &list[3]);
+    const std::vector<DriveSummary> others{otherName, otherSize, otherPort};
+    EXPECT_EQ(previousSummaryOf(drive, others), nullptr);
+    EXPECT_EQ(previousSummaryOf(drive, {}), nullptr);
+}
+
+namespace {
+
+// An IDENTIFY page of the fixtures with another serial number (words 10-19,
+// two characters a word, the first in the high byte), as inline hex text.
+std::string identifyWithSerial(const std::string& fixture, const std::string& serial)
+{
+    auto page = Platform::HexPage::load(TestSupport::fixturePath("pages/ata/" + fixture));
+    EXPECT_TRUE(page.ok());
+    auto bytes = page.ok() ? page.value() : std::vector<std::uint8_t>(512, 0);
+    const std::string padded = (serial + std::string(20, ' ')).substr(0, 20);
+    for (std::size_t i = 0; i < 20; i += 2) {
+        bytes[20 + i] = static_cast<std::uint8_t>(padded[i + 1]);
+        bytes[20 + i + 1] = static_cast<std::uint8_t>(padded[i]);
+    }
+    std::string hex;
+    for (const auto byte : bytes) {
+        constexpr char digits[] = "0123456789abcdef";
+        hex += digits[byte >> 4];
+        hex += digits[byte & 0xF];
+        hex += ' ';
+    }
+    return hex;
+}
+
+nlohmann::json sataAnswers(const std::string& identify)
+{
+    return {{"protocol", "ata"}, {"identify", identify}, {"data", "file:../pages/ata/ssd-data.hex"},
+            {"thresholds", "file:../pages/ata/ssd-thresholds.hex"}};
+}
+
+std::string generalRow(const DriveSummary& summary, const std::string& key)
+{
+    const auto* row = DriveSummaryField::first(key, summary.insight.general);
+    return row ? row->value : std::string("<none>");
+}
+
+} // namespace
+
+// A disk read in place on Linux takes IDENTIFY on the same road: its id is
+// its serial, so two disks of one model stay two, and a disk keeps its id
+// (and with it its history and its place among the known drives) when the
+// kernel names the disks the other way round.
+TEST(DriveReadPass, ALinuxDiskIsKnownByItsSerial)
+{
+    const TestSupport::ScopedWording host(Support::Wording::host);
+    const auto first = identifyWithSerial("ssd-identify.hex", "S6PNNS0T100001");
+    const auto second = identifyWithSerial("ssd-identify.hex", "S6PNNS0T100002");
+    const auto read = [](const std::string& sda, const std::string& sdb) {
+        return DriveReadPass(hostWorkstation({{"sda", sataAnswers(sda)}, {"sdb", sataAnswers(sdb)}})).readDriveSummaries({}, true);
+    };
+
+    const auto twins = read(first, second);
+    const auto& sda = named(twins, "sda");
+    const auto& sdb = named(twins, "sdb");
+    EXPECT_EQ(sda.id, "S6PNNS0T100001");
+    EXPECT_EQ(sdb.id, "S6PNNS0T100002");
+    EXPECT_EQ(sda.model, sdb.model) << "one model, two disks";
+    EXPECT_NE(sda.knownKey(), sdb.knownKey());
+    EXPECT_EQ(generalRow(sda, "Serial"), "S6PNNS0T100001");
+    EXPECT_NE(generalRow(sda, "Firmware"), "<none>");
+
+    const auto swapped = read(second, first);
+    EXPECT_EQ(named(swapped, "sdb").id, "S6PNNS0T100001") << "the id follows the disk, not its name";
+    EXPECT_EQ(named(swapped, "sda").id, "S6PNNS0T100002");
+}
+
+// The USB SATA enclosures of the workstation, on uas and on usb-storage, read
+// live through the kernel's storage drivers: their health, their ids from
+// IDENTIFY, and the kernel named as the road.
+TEST(DriveReadPass, USBEnclosuresOnLinuxAreReadLiveThroughTheKernel)
+{
+    const TestSupport::ScopedWording host(Support::Wording::host);
+    const auto summaries = DriveReadPass(hostWorkstation({
+                                             {"sdg", sataAnswers(identifyWithSerial("ssd-identify.hex", "S5SSNF0R700123"))},
+                                             {"sdh", {{"protocol", "ata"},
+                                                      {"identify", "file:../pages/ata/hdd-identify.hex"},
+                                                      {"data", "file:../pages/ata/hdd-data.hex"},
+                                                      {"thresholds", "file:../pages/ata/hdd-thresholds.hex"}}},
+                                         }))
+                               .readDriveSummaries({}, true);
+    for (const char* disk : {"sdg", "sdh"}) {
+        const auto& usb = named(summaries, disk);
+        SCOPED_TRACE(disk);
+        EXPECT_EQ(usb.kind, Kind::usb);
+        EXPECT_NE(usb.tier, Tier::limited);
+        EXPECT_TRUE(usb.liveUSBHealth);
+        EXPECT_EQ(usb.readSource, "ATA SMART through the kernel's own USB storage driver, read live without unmounting anything.");
+        EXPECT_NE(usb.id, usb.bsdName) << "an id from IDENTIFY";
+        EXPECT_EQ(generalRow(usb, "Serial"), usb.id);
+        EXPECT_EQ(smartRow(usb), "Verified");
+        ASSERT_TRUE(usb.usbSignature);
+        EXPECT_EQ(usb.knownKey(), "usb:" + *usb.usbSignature) << "a USB drive keeps the key of its USB signature";
+    }
+    EXPECT_EQ(named(summaries, "sdg").id, "S5SSNF0R700123");
 }

@@ -1,5 +1,6 @@
 #include "Pelloran/model/LimitedSummary.h"
 
+#include "TestSupport/MacWording.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -46,9 +47,12 @@ ErrorCounters macCounters(std::uint64_t readErrors = 0)
     return ErrorCounters::of(stats, MountConventions::mac());
 }
 
+// A Mac that hands USB drives over (macOS 27) or, without `usbReadable`, one whose macOS is older.
 LimitedFacts facts(bool usbReadable, LimitedCause cause = LimitedCause::noHealthData)
 {
-    return LimitedFacts{macCounters(), usbReadable, cause};
+    LimitedFacts facts{macCounters(), usbReadable, cause};
+    facts.systemAllowsUSBHandOver = usbReadable;
+    return facts;
 }
 
 constexpr std::pair<std::int64_t, std::int64_t> asm235cm{0x174C, 0x235C};
@@ -112,6 +116,30 @@ TEST(LimitedSummary, USBDriveByBridgeAndSystem)
         EXPECT_EQ(summary.link, "USB 5 Gb/s") << c.name;
         EXPECT_EQ(summary.ceilingMBps, 450) << c.name;
     }
+}
+
+// Where the system would hand a USB drive over but no hand-over is offered
+// (this program runs none, or this user may take no USB device), no text
+// points to Check health: the drive's enclosure gave the system's own driver
+// nothing, and that is what it says, in the Mac's words and the host's.
+TEST(LimitedSummary, NoHandOverOfferedNoCheckHealth)
+{
+    LimitedFacts notOffered{macCounters(), false, LimitedCause::noHealthData};
+    notOffered.systemAllowsUSBHandOver = true;
+    const std::string instead =
+        "Instead, Pelloran watches macOS's error counters for this drive, along with its speed and free space.";
+    const auto mac = limitedSummary(usbDrive(asm235cm), notOffered, MountConventions::mac());
+    EXPECT_EQ(mac.line, "macOS's own USB storage driver gets no health data through this enclosure. Pelloran still "
+                        "tracks its read and write errors.");
+    EXPECT_EQ(mac.readSource, "Connected over USB through its ASMedia ASM235CM bridge. macOS's own USB storage driver gets "
+                              "no health data through this enclosure. " + instead);
+
+    const TestSupport::ScopedWording host(Support::Wording::host);
+    const auto onLinux = limitedSummary(usbDrive(asm235cm), notOffered, MountConventions::host());
+    EXPECT_EQ(onLinux.line.rfind("The kernel's own USB storage driver gets no health data through this enclosure.", 0), 0u)
+        << onLinux.line;
+    EXPECT_EQ(onLinux.readSource.find("Check health"), std::string::npos) << onLinux.readSource;
+    EXPECT_FALSE(TestSupport::namesTheMac(onLinux.readSource)) << onLinux.readSource;
 }
 
 TEST(LimitedSummary, UnnamedModelsAreSaidToBeNamedAfterTheirVolume)

@@ -30,7 +30,7 @@ std::unique_ptr<DriveStore> countingStore(CountingWorld& world)
     auto env = world.environment();
     env.queue = &world.atOnce;
     env.background = &world.atOnce;
-    env.readDrives = [&world](const USBReports&, bool) {
+    env.readDrives = [&world](const USBReports&, bool, const DriveReadPass::Options&) {
         world.readTimes.push_back(uptimeSeconds(world.clock));
         return DriveReading{world.attached, {}};
     };
@@ -224,7 +224,7 @@ TEST(StoreLoops, ALiveStoreReadsOffItsThreadAndIsEmptyUntilThen)
     env.background = &threads;
     env.arguments = {"pelloran", "--drive", "back"};
     std::thread::id readOn;
-    env.readDrives = [&](const USBReports&, bool) {
+    env.readDrives = [&](const USBReports&, bool, const DriveReadPass::Options&) {
         readOn = std::this_thread::get_id();
         return DriveReading{world.attached, {}};
     };

@@ -211,3 +211,52 @@ TEST(RefreshCycle, ReadingsAreAppendedHourlyAndSurviveABadKeepDays)
     world.refresh(*again);
     EXPECT_EQ(again->readings().size(), 2U);
 }
+
+// A refresh nobody asked for lets a sleeping drive sleep: it hands the read
+// the summaries of the last read to keep, and a drive kept that way gives no
+// hourly reading, since nothing new was read of it. "Check now" wakes it.
+TEST(RefreshCycle, ASleepingDriveKeepsItsSummaryAndGivesNoReading)
+{
+    World world;
+    auto store = world.make();
+    world.attached = {internal, backup};
+    world.refresh(*store);
+    ASSERT_EQ(world.readOptions.size(), 1U);
+    EXPECT_FALSE(world.readOptions.back().wakeSleepingDrives);
+    EXPECT_TRUE(world.readOptions.back().previous.empty());
+    ASSERT_EQ(store->readings().size(), 2U);
+
+    world.advance(3600);
+    world.keptAsleep = {"Backup"};
+    world.refresh(*store);
+    EXPECT_EQ(ids(world.readOptions.back().previous), (std::vector<std::string>{"SSD", "Backup"}))
+        << "the last read, as it was read";
+    std::size_t backupReadings = 0;
+    for (const auto& reading : store->readings()) backupReadings += reading.driveID == "Backup";
+    EXPECT_EQ(store->readings().size(), 3U);
+    EXPECT_EQ(backupReadings, 1U) << "the sleeping drive's one reading is from when it was read";
+
+    store->refresh({}, true);
+    world.settle();
+    EXPECT_TRUE(world.readOptions.back().wakeSleepingDrives);
+}
+
+// The hand-over's switch is the last read's, and only where the program runs
+// a hand-over at all; before any read, the program's answer.
+TEST(RefreshCycle, TheUSBHandOverSwitchFollowsEachRead)
+{
+    for (const bool programRunsIt : {false, true}) {
+        World world;
+        auto env = world.environment();
+        env.usbAvailable = programRunsIt;
+        DriveStore store(env, false);
+        EXPECT_EQ(store.usbAccessAvailable(), programRunsIt);
+        world.attached = {internal, stick};
+        world.usbAccess = true;
+        world.refresh(store);
+        EXPECT_EQ(store.usbAccessAvailable(), programRunsIt);
+        world.usbAccess = false;
+        world.refresh(store);
+        EXPECT_FALSE(store.usbAccessAvailable()) << "no USB drive this user may take";
+    }
+}

@@ -118,6 +118,11 @@ struct World {
     // What the next drive read finds attached (read when the read runs).
     std::vector<DriveSummary> attached;
     std::vector<std::string> staleReports;
+    // The ids the next read says it kept because their drive sleeps, the
+    // hand-over switch it computes, and what each read was asked.
+    std::vector<std::string> keptAsleep;
+    bool usbAccess = false;
+    std::vector<Pelloran::DriveReadPass::Options> readOptions;
     int widgetReloads = 0;
     int reads = 0;
     std::vector<std::string> arrivalsChecked;
@@ -130,9 +135,10 @@ struct World {
         env.scheduler = &clock;
         env.queue = &queue;
         env.background = &background;
-        env.readDrives = [this](const Pelloran::USBReports&, bool) {
+        env.readDrives = [this](const Pelloran::USBReports&, bool, const Pelloran::DriveReadPass::Options& options) {
             ++reads;
-            return Pelloran::DriveReading{attached, staleReports};
+            readOptions.push_back(options);
+            return Pelloran::DriveReading{attached, staleReports, keptAsleep, usbAccess};
         };
         env.lineWording.driveLine = [](Tier tier, std::optional<std::int64_t>, const std::optional<DriveKit::LifeForecast>&,
                                        const std::vector<DriveKit::Finding>& findings) {

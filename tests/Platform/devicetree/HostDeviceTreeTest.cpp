@@ -2,6 +2,7 @@
 #include "Platform/devicetree/RegistryNames.h"
 
 #include "TestSupport/TestSupport.h"
+#include "TestSupport/WorkstationFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,7 @@ namespace {
 
 HostDeviceTree workstation()
 {
-    const auto root = TestSupport::fixturePath("sysfs/workstation");
-    HostDeviceTree::Roots roots;
-    roots.sys = root / "sys";
-    roots.mountInfo = root / "proc/self/mountinfo";
-    roots.swaps = root / "proc/swaps";
-    roots.udevData = root / "run/udev/data";
-    roots.currentDirectory = "/home/alex";
-    roots.deviceOf = nullptr; // the mount table alone: this machine's own devices are not the fixture's
-    return HostDeviceTree(roots);
+    return HostDeviceTree(TestSupport::workstationRoots("/home/alex"));
 }
 
 const DeviceEntry& only(const DeviceSnapshot& snapshot, std::string_view className)
@@ -40,7 +33,7 @@ TEST(HostDeviceTree, WholeDisksBelowTheirDevicesAndDrivers)
         if (flag && flag->get<bool>()) whole.push_back(media->property(RegistryKey::bsdName)->get<std::string>());
     }
     EXPECT_EQ(whole, (std::vector<std::string>{"mmcblk0", "mmcblk1", "nvme0n1", "nvme1n1", "nvme2n1", "nvme3n1", "sda",
-                                               "sdb", "sdc", "sde", "sdf"}))
+                                               "sdb", "sdc", "sde", "sdf", "sdg", "sdh"}))
         << "not the eMMC's boot and replay-protected areas";
     for (const char* area : {"mmcblk1boot0", "mmcblk1boot1", "mmcblk1rpmb"}) {
         EXPECT_EQ(snapshot.matchingBSDName(area), nullptr) << area << " is part of its eMMC";
@@ -60,8 +53,8 @@ TEST(HostDeviceTree, WholeDisksBelowTheirDevicesAndDrivers)
     EXPECT_EQ(usb->property(RegistryKey::locationID)->get<std::int64_t>(), 0x0002'0104'0000'0000);
     EXPECT_EQ(usb->property(RegistryKey::usbLinkSpeed)->get<std::int64_t>(), 10'000'000'000);
     EXPECT_EQ(usb->property(RegistryKey::usbProductName)->get<std::string>(), "ASM236x series");
-    EXPECT_EQ(snapshot.matching(RegistryClass::usbHostDevice).size(), 2u)
-        << "the enclosure and the stick; the hub above and the empty reader are not in the tree";
+    EXPECT_EQ(snapshot.matching(RegistryClass::usbHostDevice).size(), 4u)
+        << "the three enclosures and the stick; the hub above and the empty reader are not in the tree";
 }
 
 TEST(HostDeviceTree, NVMeControllersAndTheirLinks)

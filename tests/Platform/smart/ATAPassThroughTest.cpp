@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 using namespace Platform;
@@ -52,6 +53,64 @@ TEST(ATAPassThrough, BlocksByteForByte)
          {0x85, 0x06, 0x20, 0x00, 0xD4, 0x00, 0x00, 0x00, 0x02, 0x00, 0x4F, 0x00, 0xC2, 0x00, 0xB0, 0x00}},
     };
     for (const auto& c : cases) EXPECT_EQ(c.block, c.expected);
+
+    // CHECK POWER MODE: non-data, its answer in the count register the CK_COND sense brings back.
+    EXPECT_EQ(bytesOf(block(checkPowerMode(), Transfer::none)),
+              (Bytes{0x85, 0x06, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE5, 0x00}));
+    // The 12-byte block carries the same registers, without their upper halves.
+    const auto twelve = [](const std::array<std::uint8_t, 12>& b) { return Bytes(b.begin(), b.end()); };
+    EXPECT_EQ(twelve(block12(smartReadData(), Transfer::fromDevice)),
+              (Bytes{0xA1, 0x08, 0x0E, 0xD0, 0x01, 0x00, 0x4F, 0xC2, 0x00, 0xB0, 0x00, 0x00}));
+    EXPECT_EQ(twelve(block12(smartReadLog(6, 1), Transfer::fromDevice)),
+              (Bytes{0xA1, 0x08, 0x0E, 0xD5, 0x01, 0x06, 0x4F, 0xC2, 0x00, 0xB0, 0x00, 0x00}));
+    EXPECT_EQ(twelve(block12(smartReturnStatus(), Transfer::none)),
+              (Bytes{0xA1, 0x06, 0x20, 0xDA, 0x00, 0x00, 0x4F, 0xC2, 0x00, 0xB0, 0x00, 0x00}));
+    EXPECT_EQ(twelve(block12(identifyDevice(), Transfer::fromDevice)),
+              (Bytes{0xA1, 0x08, 0x0E, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0xEC, 0x00, 0x00}));
+}
+
+// Which block a disk's commands go in: a USB bridge that refuses the 16-byte
+// block's operation code gets the 12-byte one, from then on; a libata disk,
+// a drive that refuses the command itself and a bridge that knows neither
+// block keep the 16-byte one.
+TEST(ATAPassThrough, TheBlockADiskTakes)
+{
+    using namespace ATAPassThrough;
+    const Outcome refusedBlock{unsupported, std::nullopt, true};
+    const Outcome answered{success, std::nullopt, false};
+    const Outcome driveRefused{unsupported, ATARegisters{.error = 0x04, .status = 0x51}, false};
+    struct Case {
+        const char* what;
+        bool overUSB;
+        std::function<Outcome(std::uint8_t operationCode)> bridge; // the answer to a block, by its operation code
+        std::vector<std::uint8_t> sentFirst;                       // operation codes of the first command's blocks
+        IOReturn firstStatus;
+        std::uint8_t secondCommandIn;                               // the next command's block
+    };
+    const Case cases[] = {
+        {"a bridge that knows only the 12-byte block", true,
+         [&](std::uint8_t code) { return code == 0x85 ? refusedBlock : answered; }, {0x85, 0xA1}, success, 0xA1},
+        {"a bridge that knows the 16-byte block", true, [&](std::uint8_t) { return answered; }, {0x85}, success, 0x85},
+        {"a bridge that knows neither", true, [&](std::uint8_t) { return refusedBlock; }, {0x85, 0xA1}, unsupported, 0x85},
+        {"the drive refuses the command", true, [&](std::uint8_t) { return driveRefused; }, {0x85}, unsupported, 0x85},
+        {"a libata disk is never sent the 12-byte block", false, [&](std::uint8_t) { return refusedBlock; }, {0x85},
+         unsupported, 0x85},
+    };
+    for (const auto& c : cases) {
+        BlockChoice choice(c.overUSB);
+        std::vector<std::uint8_t> sent;
+        const auto send = [&](std::span<const std::uint8_t> block) {
+            sent.push_back(block[0]);
+            EXPECT_EQ(block.size(), block[0] == 0x85 ? 16u : 12u) << c.what;
+            return c.bridge(block[0]);
+        };
+        EXPECT_EQ(choice.send(smartReadData(), Transfer::fromDevice, send).status, c.firstStatus) << c.what;
+        EXPECT_EQ(sent, c.sentFirst) << c.what;
+        sent.clear();
+        (void)choice.send(smartReturnStatus(), Transfer::none, send);
+        ASSERT_FALSE(sent.empty()) << c.what;
+        EXPECT_EQ(sent.front(), c.secondCommandIn) << c.what;
+    }
 }
 
 TEST(SenseData, ParsesTheFixtures)
@@ -129,6 +188,8 @@ TEST(ATAPassThrough, InterpretsWhatCameBack)
     Bytes illegal(18, 0);
     illegal[0] = 0x70;
     illegal[2] = 0x05;
+    Bytes unknownCode = illegal;
+    unknownCode[12] = 0x20; // invalid command operation code
     Bytes medium(18, 0);
     medium[0] = 0x70;
     medium[2] = 0x03;
@@ -147,6 +208,7 @@ TEST(ATAPassThrough, InterpretsWhatCameBack)
         {"good, no sense", 0x00, 0, 0, {}, success, false},
         {"check condition with the registers", 0x02, 0, 0x08, ok, success, true},
         {"the bridge rejects the block", 0x02, 0, 0x08, illegal, unsupported, false},
+        {"the bridge does not know the block's operation code", 0x02, 0, 0x08, unknownCode, unsupported, false},
         {"the drive aborts the command", 0x02, 0, 0x08, refused, unsupported, true},
         {"medium error", 0x02, 0, 0x08, medium, ioError, false},
         {"not ready", 0x02, 0, 0x08, becoming, notReady, false},
@@ -162,5 +224,7 @@ TEST(ATAPassThrough, InterpretsWhatCameBack)
         const auto outcome = ATAPassThrough::interpret({c.scsi, c.host, c.driver, c.sense});
         EXPECT_EQ(outcome.status, c.status) << c.name;
         EXPECT_EQ(outcome.registers.has_value(), c.registers) << c.name;
+        // Only an unknown operation code says the block never reached the drive.
+        EXPECT_EQ(outcome.blockRefused, c.sense == unknownCode) << c.name;
     }
 }

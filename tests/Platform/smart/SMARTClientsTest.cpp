@@ -75,8 +75,20 @@ TEST(HostDiskNode, LocatesAttachedWholeDisks)
     TestSupport::addSysBlockDisk(sys.path(), sata, "sdb", "8:16");
     TestSupport::writeFile(TestSupport::addSysBlockDisk(sys.path(), sata, "sde", "8:64") / "partition", "1\n");
     TestSupport::addSysBlockDisk(sys.path(), sata, "sdd", "");
-    TestSupport::addSysBlockDisk(sys.path(), "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host4/target4:0:0/4:0:0:0/block",
-                                 "sdc", "8:32");
+    // USB disks: what reaches the drive is the driver bound to the disk's USB
+    // interface, a link in the interface's folder.
+    const auto usbDisk = [&](const std::string& ports, const char* name, const char* number, const char* driver) {
+        const std::string interface = "pci0000:00/0000:00:14.0/usb2/" + ports + "/" + ports + ":1.0";
+        TestSupport::addSysBlockDisk(sys.path(), interface + "/host4/target4:0:0/4:0:0:0/block", name, number);
+        if (!driver) return;
+        const auto drivers = sys.path() / "bus/usb/drivers" / driver;
+        std::filesystem::create_directories(drivers);
+        std::filesystem::create_symlink(drivers, sys.path() / "devices" / interface / "driver");
+    };
+    usbDisk("2-1", "sdc", "8:32", nullptr);
+    usbDisk("2-2", "sdf", "8:80", "uas");
+    usbDisk("2-3.1", "sdg", "8:96", "usb-storage");
+    usbDisk("2-4", "sdh", "8:112", "usbfs"); // taken from the kernel by a program, through libusb
     TestSupport::addSysBlockDisk(sys.path(), "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0", "nvme0n1", "259:0");
     const auto dev = sys.path() / "dev";
 
@@ -89,7 +101,10 @@ TEST(HostDiskNode, LocatesAttachedWholeDisks)
     const Case cases[] = {
         {"sdb", SMARTProtocol::ata, success, HostDiskNode::DeviceNumber{8, 16}},
         {"nvme0n1", SMARTProtocol::nvme, success, HostDiskNode::DeviceNumber{259, 0}},
-        {"sdc", SMARTProtocol::ata, unsupported, std::nullopt},  // behind USB: no ATA SMART through the system
+        {"sdc", SMARTProtocol::ata, unsupported, std::nullopt},  // a USB interface bound to no driver
+        {"sdf", SMARTProtocol::ata, success, HostDiskNode::DeviceNumber{8, 80}},  // uas: its bridge translates
+        {"sdg", SMARTProtocol::ata, success, HostDiskNode::DeviceNumber{8, 96}},  // usb-storage likewise
+        {"sdh", SMARTProtocol::ata, unsupported, std::nullopt},  // the kernel's storage drivers let go of it
         {"sdz", SMARTProtocol::ata, noDevice, std::nullopt},     // not attached
         {"sdb1", SMARTProtocol::ata, noDevice, std::nullopt},    // a partition's name
         {"sde", SMARTProtocol::ata, noDevice, std::nullopt},     // a partition listed where disks are
@@ -105,6 +120,15 @@ TEST(HostDiskNode, LocatesAttachedWholeDisks)
         if (!node.ok()) continue;
         EXPECT_EQ(node->deviceNumber, c.number) << c.name;
         EXPECT_EQ(node->devicePath, (dev / c.name).string());
+    }
+    const std::pair<const char*, std::optional<HostDiskNode::ATARoad>> roads[] = {
+        {"sdb", HostDiskNode::ATARoad::libata}, {"sdf", HostDiskNode::ATARoad::uas},
+        {"sdg", HostDiskNode::ATARoad::usbStorage}, {"nvme0n1", std::nullopt}};
+    for (const auto& [name, road] : roads) {
+        const auto protocol = road ? SMARTProtocol::ata : SMARTProtocol::nvme;
+        const auto node = HostDiskNode::locate(name, protocol, sys.path() / "block", dev);
+        ASSERT_TRUE(node.ok()) << name;
+        EXPECT_EQ(node->ataRoad, road) << name;
     }
 
     const std::pair<const char*, std::optional<HostDiskNode::DeviceNumber>> numbers[] = {

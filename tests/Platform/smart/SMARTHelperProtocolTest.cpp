@@ -32,6 +32,7 @@ TEST(SMARTHelperProtocol, RequestsRoundTrip)
         Request::of(Operation::ataSelfTest, extendedSelfTest),
         Request::of(Operation::nvmeReadLog, nvmeHealthLog),
         Request::of(Operation::nvmeIdentify, nvmeIdentifyController),
+        Request::of(Operation::ataCheckPowerMode),
     };
     for (const auto& request : requests) {
         const auto parsed = parseRequest(bytesOf(request));
@@ -52,6 +53,7 @@ TEST(SMARTHelperProtocol, OnlyTheListedCommandsAreRequests)
         {7, 1}, {7, 2},   // EXECUTE OFF-LINE IMMEDIATE: short and extended self-tests only
         {8, 0x02},        // Get Log Page: SMART / Health only
         {9, 0x01},        // Identify: the controller only
+        {10, 0},          // CHECK POWER MODE
     };
     for (int operation = 0; operation < 256; ++operation) {
         for (int argument = 0; argument < 256; ++argument) {
@@ -77,8 +79,8 @@ TEST(SMARTHelperProtocol, MalformedRequestsAreRefused)
         {"one byte long", [](auto& b) { b.push_back(0); }},
         {"empty", [](auto& b) { b.clear(); }},
         {"wrong magic", [](auto& b) { b[0] = 'X'; }},
-        {"older version", [](auto& b) { b[4] = 0; }},
-        {"newer version", [](auto& b) { b[4] = 2; }},
+        {"older version", [](auto& b) { b[4] = 1; }},
+        {"newer version", [](auto& b) { b[4] = 3; }},
         {"a name with a slash", [](auto& b) { b[8 + 1] = '/'; }},
         {"a name with a dot", [](auto& b) { b[8 + 1] = '.'; }},
         {"capital letters", [](auto& b) { b[8] = 'S'; }},
@@ -123,6 +125,14 @@ TEST(SMARTHelperProtocol, ReplyHeaders)
         {"a threshold flag on a read", {Operation::ataReadData, IOReturnCode::success, true, 0, page}, Operation::ataReadData, false},
         {"a threshold flag on a failed status", {Operation::ataReturnStatus, IOReturnCode::ioError, true, 0, {}},
          Operation::ataReturnStatus, false},
+        {"a power mode", {Operation::ataCheckPowerMode, IOReturnCode::success, false, 0, {}, 0xFF},
+         Operation::ataCheckPowerMode, true},
+        {"standby", {Operation::ataCheckPowerMode, IOReturnCode::success, false, 0, {}, 0x00}, Operation::ataCheckPowerMode,
+         true},
+        {"a power mode with a failure", {Operation::ataCheckPowerMode, IOReturnCode::timeout, false, 0, {}, 0x80},
+         Operation::ataCheckPowerMode, false},
+        {"a power mode on a read", {Operation::ataReadData, IOReturnCode::success, false, 0, page, 0x80},
+         Operation::ataReadData, false},
         {"identify larger than its page", {Operation::ataIdentify, IOReturnCode::success, false, 513, page}, Operation::ataIdentify,
          false},
         {"a size on a read", {Operation::ataReadData, IOReturnCode::success, false, 512, page}, Operation::ataReadData, false},
@@ -136,6 +146,7 @@ TEST(SMARTHelperProtocol, ReplyHeaders)
             EXPECT_EQ(header->status, c.reply.status) << c.what;
             EXPECT_EQ(header->thresholdExceeded, c.reply.thresholdExceeded) << c.what;
             EXPECT_EQ(header->reportedSize, c.reply.reportedSize) << c.what;
+            EXPECT_EQ(header->powerMode, c.reply.powerMode) << c.what;
             EXPECT_EQ(header->payloadLength, c.reply.payload.size()) << c.what;
         }
     }
