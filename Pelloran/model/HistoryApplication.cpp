@@ -107,7 +107,10 @@ std::optional<DriveKit::LifeForecast> lifeForecastFromHistory(const DriveSummary
                                                               const std::vector<Reading>& readings, Support::Date now)
 {
     if (drive.id == drive.bsdName || !drive.lifeUsed || !drive.dataWrittenBytes) return std::nullopt;
-    std::vector<Reading> all = readings;
+    // Room for the reading of now from the start: growing the copy would hold it twice over.
+    std::vector<Reading> all;
+    all.reserve(readings.size() + 1);
+    all.assign(readings.begin(), readings.end());
     all.push_back(Reading::fromSummary(drive, now));
     const std::int64_t lifeUsed = *drive.lifeUsed;
     if (lifeUsed > 99) return std::nullopt;
