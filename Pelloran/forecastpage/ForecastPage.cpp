@@ -8,6 +8,7 @@
 #include "Pelloran/kit/TextBlock.h"
 #include "Pelloran/model/OverviewWording.h"
 #include "Pelloran/overview/PlainLine.h"
+#include "Pelloran/window/MainWindow.h"
 #include "Pelloran/window/RenderRun.h"
 #include "Pelloran/window/ScreenHead.h"
 
@@ -219,6 +220,12 @@ void ForecastPage::setWriteLess(double value)
     headline_->present(figures_);
     chart_->setForecast(figures_.shownLow, figures_.shownHigh);
     if (whatIf_) whatIf_->setValue(writeLess_, figures_.gain);
+}
+
+QSize ForecastPage::sizeHint() const
+{
+    constexpr int width = MainWindow::pageAreaWidth - 2 * MainWindow::pageSide;
+    return {width, hasHeightForWidth() ? heightForWidth(width) : QWidget::sizeHint().height()};
 }
 
 std::string ForecastPage::shownHeadline() const { return headline_ ? headline_->shown() : std::string(); }

@@ -54,6 +54,9 @@ public:
     // The slider; none for a drive without a forecast.
     WhatIf* whatIf() const { return whatIf_; }
 
+    // The page area's width inside its padding: the main window lays a page out at its hint.
+    QSize sizeHint() const override;
+
 private:
     class Headline;
     class Badge;

@@ -8,6 +8,7 @@
 #include "Pelloran/kit/TextBlock.h"
 #include "Pelloran/overview/PlainLine.h"
 #include "Pelloran/window/Leaving.h"
+#include "Pelloran/window/MainWindow.h"
 #include "Pelloran/window/ScreenHead.h"
 
 #include <QtCore/QLocale>
@@ -259,6 +260,12 @@ void HistoryPage::selectTab(HistoryTab tab)
 }
 
 TrendCharts* HistoryPage::trendCharts() const { return charts_; }
+
+QSize HistoryPage::sizeHint() const
+{
+    constexpr int width = MainWindow::pageAreaWidth - 2 * MainWindow::pageSide;
+    return {width, hasHeightForWidth() ? heightForWidth(width) : QWidget::sizeHint().height()};
+}
 
 QWidget* HistoryPage::tabContent() const { return slot_->content(); }
 

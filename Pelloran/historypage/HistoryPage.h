@@ -67,6 +67,9 @@ public:
     QWidget* tabContent() const;
     PageTabBar<HistoryTab>* tabBar() const { return tabBar_; }
 
+    // The page area's width inside its padding: the main window lays a page out at its hint.
+    QSize sizeHint() const override;
+
 private:
     void takeInput(HistoryInput input);
     void rebuildFacts();
