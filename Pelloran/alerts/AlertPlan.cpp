@@ -2,18 +2,7 @@
 
 namespace Pelloran {
 
-int alertRank(Tier tier)
-{
-    switch (tier) {
-    case Tier::healthy: return 0;
-    case Tier::watch: return 1;
-    case Tier::warning: return 2;
-    case Tier::failing: return 3;
-    case Tier::failed: return 4;
-    case Tier::limited: return -1;
-    }
-    return -1;
-}
+int alertRank(Tier tier) { return tierSeverity(tier); }
 
 namespace {
 

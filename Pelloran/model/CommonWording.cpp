@@ -20,20 +20,6 @@ std::string countedText(std::string_view key, std::int64_t n, std::vector<Suppor
     return formattedPlural(key, static_cast<std::uint64_t>(std::max<std::int64_t>(n, 0)), arguments);
 }
 
-// How bad a reporting drive's tier is, for the panel's title; limited drives take no part.
-int severity(Tier tier)
-{
-    switch (tier) {
-    case Tier::healthy: return 0;
-    case Tier::watch: return 1;
-    case Tier::warning: return 2;
-    case Tier::failing: return 3;
-    case Tier::failed: return 4;
-    case Tier::limited: break;
-    }
-    return -1;
-}
-
 // A count the system keeps as text: decimal digits (a leading plus allowed)
 // within the unsigned 64-bit range; nothing for anything else.
 std::optional<std::uint64_t> errorCount(const std::string& value)
@@ -58,12 +44,12 @@ std::string panelTitle(const std::vector<DriveSummary>& drives)
     for (const DriveSummary& drive : drives) {
         if (drive.tier == Tier::limited) continue;
         ++reporting;
-        if (!worst || severity(drive.tier) > severity(worst->tier)) worst = &drive;
+        if (!worst || tierSeverity(drive.tier) > tierSeverity(worst->tier)) worst = &drive;
     }
     if (!worst) return text("Health info limited");
     const auto limited = static_cast<std::int64_t>(drives.size()) - reporting;
-    if (severity(worst->tier) >= severity(Tier::failing)) return formatted("%@ needs attention now", {worst->name});
-    if (severity(worst->tier) >= severity(Tier::watch)) return formatted("%@ needs a look", {worst->name});
+    if (tierSeverity(worst->tier) >= tierSeverity(Tier::failing)) return formatted("%@ needs attention now", {worst->name});
+    if (tierSeverity(worst->tier) >= tierSeverity(Tier::watch)) return formatted("%@ needs a look", {worst->name});
     if (reporting > 1) {
         if (limited == 0) return text("All drives healthy");
         return countedText("All drives healthy \u00B7 %lld with limited info", limited, {limited});

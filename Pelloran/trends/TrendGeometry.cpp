@@ -297,7 +297,7 @@ std::vector<std::optional<PlotRect>> placeChangeLabels(const std::vector<ChangeL
 
 bool isWorse(const TrendSeries::TierChange& change)
 {
-    return TrendSeries::severity(change.to) > TrendSeries::severity(change.from);
+    return tierSeverity(change.to) > tierSeverity(change.from);
 }
 
 PlotRect ForecastGeometry::plot() const { return PlotRect{44, 12, width - 54, height - 38}; }

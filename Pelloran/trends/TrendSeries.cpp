@@ -21,19 +21,6 @@ void keepLower(std::optional<std::int64_t>& field, std::int64_t value)
 
 } // namespace
 
-int TrendSeries::severity(Tier tier)
-{
-    switch (tier) {
-    case Tier::healthy: return 0;
-    case Tier::watch: return 1;
-    case Tier::warning: return 2;
-    case Tier::failing: return 3;
-    case Tier::failed: return 4;
-    case Tier::limited: return -1;
-    }
-    return -1;
-}
-
 void TrendSeries::fold(Day& day, const Reading& reading)
 {
     day.read = true;
@@ -44,7 +31,7 @@ void TrendSeries::fold(Day& day, const Reading& reading)
     if (reading.score) keepLower(day.score, *reading.score);
     // "limited" or a text that names no status leaves the day's status as it is.
     if (const auto tier = tierFromRawValue(reading.tier); tier && *tier != Tier::limited) {
-        if (!day.tier || severity(*tier) > severity(*day.tier)) day.tier = *tier;
+        if (!day.tier || tierSeverity(*tier) > tierSeverity(*day.tier)) day.tier = *tier;
     }
     if (reading.lifeLeft) {
         const std::int64_t used = Support::Numbers::saturatingSubtract(std::int64_t{100}, *reading.lifeLeft);

@@ -72,8 +72,6 @@ struct TrendSeries {
 
     // Folds one reading into its day (every rule is a maximum or a minimum).
     static void fold(Day& day, const Reading& reading);
-    // Severity order of the statuses a day can hold: healthy 0 … failed 4, limited −1.
-    static int severity(Tier tier);
 
     bool operator==(const TrendSeries&) const = default;
 };
