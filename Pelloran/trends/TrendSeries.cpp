@@ -3,6 +3,7 @@
 #include "Support/Numbers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 
 namespace Pelloran {
@@ -62,25 +63,28 @@ TrendSeries::TrendSeries(const std::vector<Reading>& readings, std::int64_t keep
     // day starting where the calendar starts it (after a skipped midnight the
     // next day still starts at its own midnight). A calendar that cannot add
     // a day, or answers with a day that does not move forward, ends the
-    // series there.
-    std::optional<Support::Date> next = calendar.startOfDay(*earliest);
-    while (next && *next <= today) {
+    // series there, and readings after that day have no day to go to.
+    Support::Date start = calendar.startOfDay(*earliest);
+    Support::Date end = Support::Date::max(); // where the last day ends; open when it is today
+    while (true) {
         Day day;
-        day.date = *next;
+        day.date = start;
         days.push_back(day);
-        auto following = calendar.addingDays(*next, 1);
+        std::optional<Support::Date> following = calendar.addingDays(start, 1);
         if (following) following = calendar.startOfDay(*following);
-        if (following && *following <= *next) break;
-        next = following;
+        if (!following || *following <= start) {
+            if (start < today) end = start + std::chrono::hours(24);
+            break;
+        }
+        if (*following > today) break;
+        start = *following;
     }
-    // Where the last day ends: the next day's start, or past `now` when the last day is today.
-    const std::optional<Support::Date> end = days.back().date == today ? std::optional<Support::Date>() : next;
 
     // A reading belongs to the last day that starts at or before it: the
     // same day as the start of its calendar day, found without asking the
     // calendar once per reading.
     for (const Reading* reading : taken) {
-        if (end && reading->date >= *end) continue;
+        if (reading->date >= end) continue;
         const auto after = std::upper_bound(days.begin(), days.end(), reading->date,
                                             [](Support::Date date, const Day& day) { return date < day.date; });
         if (after == days.begin()) continue;

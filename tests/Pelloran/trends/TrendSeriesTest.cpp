@@ -186,3 +186,23 @@ TEST(TrendSeries, DaysFollowTheCalendarAcrossClockChanges)
         }
     }
 }
+
+TEST(TrendSeries, ACalendarThatCannotAddADayEndsTheSeriesThere)
+{
+    // UTC days that can be counted back but not forward.
+    struct BackwardOnly final : DriveKit::Calendar {
+        std::optional<Support::Date> startOfHour(Support::Date date) const override { return utc.startOfHour(date); }
+        Support::Date startOfDay(Support::Date date) const override { return utc.startOfDay(date); }
+        std::optional<Support::Date> addingDays(Support::Date date, int days) const override
+        {
+            return days > 0 ? std::nullopt : utc.addingDays(date, days);
+        }
+    } calendar;
+    const TrendSeries series({R(daysAgo(3)).temp(30), R(daysAgo(3) + std::chrono::hours(20)).temp(50),
+                              R(hoursAgo(1)).temp(40)},
+                             400, now, calendar);
+    ASSERT_EQ(series.days.size(), 1u);
+    EXPECT_EQ(series.days[0].date, utc.startOfDay(daysAgo(3)));
+    // Only that day's reading: the later ones have no day to go to.
+    EXPECT_EQ(series.days[0].tempHigh, 30);
+}
