@@ -9,14 +9,14 @@
 # The program runs on one processor (taskset): Qt's raster engine hands
 # large fills to helper threads, which on a machine shared with other work
 # wait for cores and spin, so the page's own cost only shows on one core.
-#   bench/pages/run.sh [build folder, default build/default] [runs]
+#   bench/trendpages/run.sh [build folder, default build/default] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 export LC_ALL=C.UTF-8
 build=${1:-build/default}
-program="$build/bench/pages/pelloran-pages-bench"
+program="$build/bench/trendpages/pelloran-trendpages-bench"
 if [ ! -x "$program" ]; then
-  cmake --build "$build" --target pelloran-pages-bench
+  cmake --build "$build" --target pelloran-trendpages-bench
 fi
 PELLORAN_HOME=$(mktemp -d)
 export PELLORAN_HOME

@@ -1,4 +1,4 @@
-// pelloran-pages-bench [runs]
+// pelloran-trendpages-bench [runs]
 //
 // Builds and paints each page of one drive offscreen (the offscreen platform,
 // device pixel ratio 2, 808 pt wide as in the main window) with 400 days ×
@@ -156,7 +156,7 @@ Timing buildAndPaint(const PageRow& row, const World& world, ColorScheme scheme,
     }
     const Timing elapsed{std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
                          processorMilliseconds() - startProcessor};
-    if (image.isNull()) std::fprintf(stderr, "pelloran-pages-bench: %s drew nothing\n", row.name);
+    if (image.isNull()) std::fprintf(stderr, "pelloran-trendpages-bench: %s drew nothing\n", row.name);
     return elapsed;
 }
 
@@ -189,12 +189,9 @@ int main(int argc, char** argv)
     // The figures the read pass gives a drive that reports its wear.
     world.drive.lifeUsed = 100 - world.drive.lifeLeft.value_or(100);
     world.drive.spare = 100;
-    // The figures the read pass gives a drive that reports its wear.
-    world.drive.lifeUsed = 100 - world.drive.lifeLeft.value_or(100);
-    world.drive.spare = 100;
     world.readings = SampleHistory::readings(world.drive, 400, world.clock.now(), *world.calendar, 24);
     if (auto forecast = lifeForecastFromHistory(world.drive, world.readings, world.clock.now())) world.drive.forecast = forecast;
-    std::printf("bench/pages: %zu readings of one drive over 400 days, %d runs per page\n", world.readings.size(), runs);
+    std::printf("bench/trendpages: %zu readings of one drive over 400 days, %d runs per page\n", world.readings.size(), runs);
 
     bool met = true;
     for (const PageRow& row : pages()) {
@@ -210,7 +207,7 @@ int main(int argc, char** argv)
             }
             const double shown = median(processor);
             met = met && shown < 50;
-            std::printf("bench/pages: %-20s %-5s median %6.2f ms processor (goal < 50 ms), %6.2f ms wall\n", row.name,
+            std::printf("bench/trendpages: %-20s %-5s median %6.2f ms processor (goal < 50 ms), %6.2f ms wall\n", row.name,
                         scheme == ColorScheme::dark ? "void" : "lab", shown, median(wall));
         }
     }
@@ -236,10 +233,10 @@ int main(int argc, char** argv)
     });
     const double seriesRatio = static_cast<double>(seriesBytes) / static_cast<double>(readingsBytes);
     const double pointsRatio = static_cast<double>(pointsBytes) / static_cast<double>(readingsBytes);
-    std::printf("bench/pages: readings %.2f MB; trend series %.2f MB at its peak (%.2fx, goal < 2x), %.3f MB held\n",
+    std::printf("bench/trendpages: readings %.2f MB; trend series %.2f MB at its peak (%.2fx, goal < 2x), %.3f MB held\n",
                 static_cast<double>(readingsBytes) / 1e6, static_cast<double>(seriesBytes) / 1e6, seriesRatio,
                 static_cast<double>(seriesHeld) / 1e6);
-    std::printf("bench/pages: forecast basis and points %.2f MB at its peak (%.2fx, goal < 2x)\n",
+    std::printf("bench/trendpages: forecast basis and points %.2f MB at its peak (%.2fx, goal < 2x)\n",
                 static_cast<double>(pointsBytes) / 1e6, pointsRatio);
     met = met && seriesRatio < 2 && pointsRatio < 2;
     return met ? 0 : 1;
