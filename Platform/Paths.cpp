@@ -5,12 +5,32 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Platform::Paths {
 
 namespace fs = std::filesystem;
+
+std::optional<fs::path> passwordDatabaseHome(uid_t uid)
+{
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    if (size <= 0 || size > 1 << 20) size = 16384;
+    std::vector<char> buffer(static_cast<std::size_t>(size));
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    for (;;) {
+        const int error = ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (error != 0 || !found || !found->pw_dir || found->pw_dir[0] != '/') return std::nullopt;
+        return fs::path(found->pw_dir);
+    }
+}
 
 namespace {
 
@@ -21,10 +41,16 @@ std::optional<fs::path> environmentPath(const char* name)
     return fs::path(value);
 }
 
+// The user's home folder: $HOME, else the one the password database gives
+// this user (a service or a login without HOME), never a shared folder such
+// as /tmp, where another user could have made the folders first.
 fs::path userHome()
 {
     if (auto home = environmentPath("HOME")) return *home;
-    return fs::path("/tmp");
+    if (auto home = passwordDatabaseHome(::getuid())) return *home;
+    // No account at all (a bare uid in a container): the system's own word
+    // for no home, where making a folder fails with a clear error.
+    return fs::path("/nonexistent");
 }
 
 std::optional<fs::path> pelloranHome() { return environmentPath("PELLORAN_HOME"); }

@@ -3,17 +3,24 @@
 #include "Support/Result.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 
 // Where the system keeps its files. PELLORAN_HOME moves every folder under one
-// root (tests always set it); otherwise the XDG folders are used.
+// root (tests always set it); otherwise the XDG folders are used, under $HOME
+// or, when HOME is not set, the home the password database gives the user.
 namespace Platform::Paths {
 
 std::filesystem::path configFolder();   // settings: $XDG_CONFIG_HOME/pelloran
-std::filesystem::path dataFolder();     // application support: $XDG_DATA_HOME/pelloran
+std::filesystem::path dataFolder();     // application support: $XDG_DATA_HOME/pelloran (kept 0700)
 std::filesystem::path groupContainer(); // files shared with the widget: <data>/group
 std::filesystem::path runtimeFolder();  // lock and sockets: $XDG_RUNTIME_DIR/pelloran
 std::filesystem::path autostartFolder(); // entries started at login: $XDG_CONFIG_HOME/autostart
+
+// The home folder the password database gives the user; nothing when it has
+// no entry or the entry names no absolute folder.
+std::optional<std::filesystem::path> passwordDatabaseHome(uid_t uid);
 
 // Makes the folder (and its parents) when missing and checks that it is a real
 // folder, not a link, owned by this user and closed to others (mode 0700,

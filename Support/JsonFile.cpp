@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,9 +61,26 @@ std::string compactDate(Date now)
     return compact; // 20261213T182910Z
 }
 
+// Creates a new file from a name ending in "XXXXXX" (replaced in place) with
+// mode 0666, which the kernel narrows by the process's umask, as mkostemp
+// does with 0600. -1 with errno set when no free name is found.
+int openWithUserMask(std::string& name)
+{
+    static constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    const std::size_t at = name.size() - 6;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        for (std::size_t i = 0; i < 6; ++i) name[at + i] = letters[random() % letters.size()];
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 } // namespace
 
-Result<AtomicWriter, WriteFailure> AtomicWriter::open(const fs::path& path)
+Result<AtomicWriter, WriteFailure> AtomicWriter::open(const fs::path& path, FileAccess access)
 {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     std::error_code error;
@@ -72,7 +90,8 @@ Result<AtomicWriter, WriteFailure> AtomicWriter::open(const fs::path& path)
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
     }
     std::string temporary = (folder / (path.filename().string() + ".tmp-XXXXXX")).string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    const int fd = access == FileAccess::ownerOnly ? ::mkostemp(temporary.data(), O_CLOEXEC)
+                                                   : openWithUserMask(temporary);
     if (fd < 0) return failure(WriteFailure{errnoText("cannot create a temporary file for", path)});
     return AtomicWriter(path, std::move(temporary), fd);
 }
@@ -136,9 +155,9 @@ Result<void, WriteFailure> AtomicWriter::commit()
     return {};
 }
 
-Result<void, WriteFailure> writeAtomically(const fs::path& path, std::string_view contents)
+Result<void, WriteFailure> writeAtomically(const fs::path& path, std::string_view contents, FileAccess access)
 {
-    auto writer = AtomicWriter::open(path);
+    auto writer = AtomicWriter::open(path, access);
     if (!writer.ok()) return failure(writer.error());
     writer->append(contents);
     return writer->commit();

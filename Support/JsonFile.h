@@ -23,10 +23,18 @@ struct WriteFailure {
     std::string description;
 };
 
+// Who may read a written file.
+enum class FileAccess {
+    ownerOnly, // 0600: the program's own files (settings, readings, shared state)
+    userMask,  // 0666 less the user's umask, as any program's new file: what the
+               // person saves for others to open (an exported CSV, a report)
+};
+
 // Writes the bytes to a temporary file beside the target, flushes it to disk
 // and renames it over the target, so a reader sees the old file or the new one,
-// never a part. Missing parent folders are made (mode 0700). The file is 0600.
-Result<void, WriteFailure> writeAtomically(const std::filesystem::path& path, std::string_view contents);
+// never a part. Missing parent folders are made (mode 0700).
+Result<void, WriteFailure> writeAtomically(const std::filesystem::path& path, std::string_view contents,
+                                           FileAccess access = FileAccess::ownerOnly);
 
 // The same, for contents written a part at a time (a large file need not be
 // held whole in memory): `open`, `append` the parts, then `commit`. A writer
@@ -34,7 +42,8 @@ Result<void, WriteFailure> writeAtomically(const std::filesystem::path& path, st
 // as it was.
 class AtomicWriter {
 public:
-    static Result<AtomicWriter, WriteFailure> open(const std::filesystem::path& path);
+    static Result<AtomicWriter, WriteFailure> open(const std::filesystem::path& path,
+                                                   FileAccess access = FileAccess::ownerOnly);
     AtomicWriter(AtomicWriter&& other) noexcept;
     AtomicWriter& operator=(AtomicWriter&&) = delete;
     AtomicWriter(const AtomicWriter&) = delete;

@@ -2,11 +2,13 @@
 //   PelloranWrites [--socket <path>] [--idle-seconds <n>]
 // The application starts it on demand; it stops by itself after a quiet spell.
 
+#include "DriveKit/discovery/ShownMachine.h"
 #include "DriveKit/writes/ProcessWritesReader.h"
 #include "DriveKit/writes/WritesServiceChannel.h"
 #include "Platform/Machine.h"
 #include "Platform/processes/ProcessTable.h"
 #include "Support/Logger.h"
+#include "Support/Wording.h"
 #include "WritesService/Listener.h"
 
 #include <charconv>
@@ -45,15 +47,23 @@ int main(int argc, char** argv)
         }
     }
 
-    auto machine = Platform::Machine::startUp();
-    if (!machine.ok()) {
-        log.error("cannot read the machine: {}", machine.error());
+    // The machine every program shows (Platform::chooseMachine): this
+    // computer, unless PELLORAN_MACHINE names one or the computer has no drive.
+    if (auto started = Platform::Machine::startUp(); !started.ok()) {
+        log.error("cannot read the machine: {}", started.error());
         return 1;
     }
+    const auto choice = DriveKit::chooseShownMachine(PELLORAN_STAND_IN_MACHINE);
+    if (!choice.ok()) {
+        log.error("cannot read the machine: {}", choice.error());
+        return 1;
+    }
+    const Platform::Machine& machine = choice.value().machine;
+    Support::Localization::setWording(machine.wording());
     // Beside the socket, in the private runtime folder: what the counters
     // remember outlives this process, so a service started again answers as this one would.
     const auto stateFile = options.socketPath.parent_path() / std::string(DriveKit::WritesServiceChannel::stateName);
-    auto table = Platform::processTableFor(machine.value(), Support::SystemClock::shared(), stateFile);
+    auto table = Platform::processTableFor(machine, Support::SystemClock::shared(), stateFile);
     if (!table.ok()) {
         log.error("cannot read processes: {}", table.error());
         return 1;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <limits>
+#include <set>
 
 namespace DriveKit {
 
@@ -102,6 +103,28 @@ std::optional<LinkInfo> pcieLink(const DeviceSnapshot& tree, const DeviceEntry& 
         }
     }
     return std::nullopt;
+}
+
+// Whether an entry below a whole disk also lies on another whole disk: going
+// up every parent line (a layer has one per device it is built from), each
+// line ends at the first whole disk it meets.
+bool liesOnOtherDisks(const DeviceSnapshot& tree, const DeviceEntry& entry, const DeviceEntry& whole)
+{
+    std::vector<const DeviceEntry*> next{&entry};
+    std::set<DeviceEntry::ID> seen{entry.id};
+    while (!next.empty()) {
+        const DeviceEntry* at = next.back();
+        next.pop_back();
+        if (at != &entry && registryFlag(*at, RegistryKey::whole)) {
+            if (at->id != whole.id) return true;
+            continue;
+        }
+        for (const auto parentID : at->parents) {
+            const auto* parent = tree.entry(parentID);
+            if (parent && seen.insert(parent->id).second) next.push_back(parent);
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -230,7 +253,9 @@ std::optional<Drive> Discovery::makeDrive(const DeviceSnapshot& tree, const Devi
     drive.raid = std::move(media_.raid);
     drive.blockSize = blockSize;
     drive.onAppleFabric = facts.interconnect == "Apple Fabric";
-    drive.isInternal = facts.location == "Internal";
+    // Inside the computer and not removable: a card in a built-in reader and
+    // a drive below a USB device come and go whatever their port says.
+    drive.isInternal = facts.location == "Internal" && transport != Transport::sdCard && transport != Transport::usb;
     drive.hostsCurrentDirectory = hostsCurrentDirectory;
 
     // The Linux host also says what the running system keeps on the disk
@@ -268,7 +293,10 @@ Discovery::MediaFacts Discovery::mediaFacts(const DeviceSnapshot& tree, const De
                 facts.isRAIDMember = true;
             }
             if (auto name = registryTextProperty(*entry, RegistryKey::bsdName)) {
-                if (auto found = volume(std::move(*name), entry->disk, *entry)) facts.volumes.push_back(std::move(*found));
+                if (auto found = volume(std::move(*name), entry->disk, *entry)) {
+                    found->alsoOnOtherDisks = liesOnOtherDisks(tree, *entry, media);
+                    facts.volumes.push_back(std::move(*found));
+                }
             }
         }
     }

@@ -64,7 +64,7 @@ DisplayName displayName(const Drive& drive, const Platform::MountConventions& co
         if (card != drive.volumes.end() && card->name && !card->name->empty()) {
             static constexpr std::array<std::string_view, 4> placeholders{"NO NAME", "UNTITLED", "Untitled", "NONAME"};
             if (std::find(placeholders.begin(), placeholders.end(), *card->name) == placeholders.end()) {
-                return {*card->name, false};
+                return {*card->name, false, true};
             }
         }
         return {text("SD card"), false};
@@ -81,10 +81,10 @@ DisplayName displayName(const Drive& drive, const Platform::MountConventions& co
         if (dataRoles) candidates.push_back(&volume);
     }
     for (const auto* volume : candidates) {
-        if (volume->mountPoint && conventions.isUserVolume(*volume->mountPoint)) return {*volume->name, false};
+        if (volume->mountPoint && conventions.isUserVolume(*volume->mountPoint)) return {*volume->name, false, true};
     }
     for (const auto* volume : candidates) {
-        if (!volume->mountPoint) return {*volume->name, false};
+        if (!volume->mountPoint) return {*volume->name, false, true};
     }
     if (auto enclosure = enclosureName(drive)) return {std::move(*enclosure), false};
     // A Mac's internal drives always report a model; a Linux machine's need not
@@ -105,11 +105,26 @@ std::optional<DisplayName> startupDriveName(const Drive& drive, const Platform::
     if (!drive.hostsBootVolume) return std::nullopt;
     for (const auto& volume : drive.volumes) {
         if (volume.mountPoint && conventions.isBootVolume(*volume.mountPoint) && volume.name && !volume.name->empty()) {
-            return DisplayName{*volume.name, false};
+            return DisplayName{*volume.name, false, true};
         }
     }
     if (hasRealModel(drive)) return DisplayName{drive.model, true};
     return displayName(drive, conventions);
+}
+
+std::string languageFreeName(std::string_view name)
+{
+    static constexpr std::array<std::string_view, 3> placeholders{"Internal drive", "External drive", "SD card"};
+    for (const auto key : placeholders) {
+        if (name == key) return std::string(key);
+    }
+    const auto& bundle = texts();
+    for (const auto& language : bundle.languages()) {
+        for (const auto key : placeholders) {
+            if (name == bundle.text(key, language)) return std::string(key);
+        }
+    }
+    return std::string(name);
 }
 
 std::optional<std::string> enclosureName(const Drive& drive)

@@ -19,7 +19,8 @@ bool hasRealModel(const Drive& drive);
 
 struct DisplayName {
     std::string name;
-    bool fromModel = false; // the name is the drive's model
+    bool fromModel = false;  // the name is the drive's model
+    bool fromVolume = false; // the name is one of the drive's volumes' names
 
     bool operator==(const DisplayName&) const = default;
 };
@@ -39,6 +40,13 @@ DisplayName displayName(const Drive& drive, const Platform::MountConventions& co
 //    when it has one, else by its model (`fromModel` true); an internal NVMe
 //    SSD that does not hold "/" is named like any other drive.
 std::optional<DisplayName> startupDriveName(const Drive& drive, const Platform::MountConventions& conventions);
+
+// A drive's name in a form no display language changes, for keys that must
+// outlive a change of language: a name that is one of this library's
+// placeholder names ("Internal drive", "External drive", "SD card") in any of
+// its languages comes back as that placeholder's key; any other name (a model,
+// a volume's label) comes back as it is.
+std::string languageFreeName(std::string_view name);
 
 // The enclosure's name from the USB vendor or product name, when neither is
 // only the bridge chip's maker: "Ugreen enclosure", "My Passport".

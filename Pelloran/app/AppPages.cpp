@@ -329,6 +329,15 @@ MainWindow::PageFactory appPageFactory(AppPageServices services)
         case Page::overview: return makeOverview(services, drive, parent);
         case Page::history: return makeHistory(services, drive, parent);
         case Page::forecast: return makeForecast(services, drive, parent);
+        default: return nullptr;
+        }
+    };
+}
+
+MainWindow::DrivelessPageFactory appDrivelessPageFactory(AppPageServices services)
+{
+    return [services = std::move(services)](Page page, QWidget* parent) -> QWidget* {
+        switch (page) {
         case Page::settings: return makeSettings(services, parent);
         default: return nullptr;
         }

@@ -89,8 +89,10 @@ struct AppPageServices {
     std::string updateWebsite{};
 };
 
-// Builds the overview over the store, kept up to date while it lives, and the
-// Settings page; none for the pages not built yet.
+// Builds the overview over the store, kept up to date while it lives; none
+// for the pages not built yet.
 MainWindow::PageFactory appPageFactory(AppPageServices services);
+// Builds the Settings page, which shows with or without a selected drive.
+MainWindow::DrivelessPageFactory appDrivelessPageFactory(AppPageServices services);
 
 } // namespace Pelloran

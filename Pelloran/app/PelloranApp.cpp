@@ -14,6 +14,7 @@
 #include "Pelloran/kit/ColorScheme.h"
 #include "Pelloran/launch/DisplayCheck.h"
 #include "Pelloran/launch/LaunchHooks.h"
+#include "Pelloran/launch/RootCheck.h"
 #include "Pelloran/scenes/MenuBarLabel.h"
 #include "Pelloran/scenes/NotificationPrimer.h"
 #include "Pelloran/settingspage/NotificationSettingsOpener.h"
@@ -179,6 +180,11 @@ void closeMainWindows()
 
 int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standInMachine)
 {
+    // Before anything is read or written in the user's folders.
+    if (const auto problem = RootCheck::processProblem()) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return RootCheck::exitStatus;
+    }
     const std::vector<std::string> arguments(argv, argv + argc);
     const LaunchFacts facts = LaunchFacts::from(arguments);
     Support::SystemClock& clock = Support::SystemClock::shared();
@@ -293,6 +299,10 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     } else {
         appLog().error("disk events cannot be watched, the drive list follows the timer only: {}", arbiter.error());
     }
+    // The data folder holds the drives' readings and benchmarks: this user's alone.
+    if (auto folder = Platform::Paths::ensurePrivateFolder(Platform::Paths::dataFolder()); !folder.ok()) {
+        appLog().error("the data folder cannot be kept private: {}", folder.error());
+    }
     environment.readingsFile = Platform::Paths::dataFolder() / "readings.json";
     // The store samples live speeds only while the main window can be seen.
     QWidget* mainWindow = nullptr;
@@ -329,10 +339,12 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     const std::string updateHost =
         UpdateRules::secureFeedHost(info.value(UpdateRules::feedKey, std::string())).value_or(std::string());
     AppRestart restart(AppRestart::launchNewCopy, [] { QApplication::quit(); });
-    window.setPageFactory(appPageFactory(AppPageServices{
+    const AppPageServices pageServices{
         store, prefs, clock, environment.readingsFile, scheme, [&window](Page page) { window.setPage(page); },
         notifications.get(), &groupDefaults, [&restart] { restart.relaunch(); }, &notifier, notificationSettings.get(),
-        &updater, updateHost}));
+        &updater, updateHost};
+    window.setPageFactory(appPageFactory(pageServices));
+    window.setDrivelessPageFactory(appDrivelessPageFactory(pageServices));
 
     const auto openMainWindow = [&window, &dockPolicy] {
         dockPolicy.windowWillOpen();

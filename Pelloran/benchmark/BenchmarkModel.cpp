@@ -218,8 +218,9 @@ void BenchmarkModel::start(const std::filesystem::path& folder, const DriveSumma
 void BenchmarkModel::launch(const std::filesystem::path& folder, const DriveSummary& drive, std::int64_t fileBytes,
                             double randomSeconds)
 {
-    // The folder is checked to lie on the drive, so the drive's kind tells whether the volume is internal.
-    Bench::Request request{folder, fileBytes, randomSeconds, drive.kind == DriveSummary::Kind::internalSSD, countWrites_};
+    // The folder is checked to lie on the drive, so the drive tells whether the
+    // volume is on the computer's own disk (whose writes since start-up the writes card counts).
+    Bench::Request request{folder, fileBytes, randomSeconds, drive.isSystemDisk(), countWrites_};
     const std::uint64_t seed = services_.seed ? services_.seed() : 0;
     services_.launch([self = shared_from_this(), request = std::move(request), drive, services = services_,
                       seed]() mutable {

@@ -190,8 +190,8 @@ DriveReadPass::Result DriveReadPass::run(const USBReports& usbReports, bool read
 
 bool DriveSummary::sortsBefore(const DriveSummary& a, const DriveSummary& b)
 {
-    const bool aFirst = a.kind == Kind::internalSSD;
-    const bool bFirst = b.kind == Kind::internalSSD;
+    const bool aFirst = a.isSystemDisk();
+    const bool bFirst = b.isSystemDisk();
     if (aFirst != bFirst) return aFirst;
     return a.name < b.name;
 }

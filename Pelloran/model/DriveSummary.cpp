@@ -115,6 +115,7 @@ nlohmann::json DriveSummary::toJson() const
     json["smartStatus"] = DriveKit::smartStatusToJson(smartStatus);
     json["liveUSBHealth"] = liveUSBHealth;
     if (isInternal) json["isInternal"] = true;
+    if (systemDisk) json["systemDisk"] = true;
     json["selfTests"] = JsonLists::encoded(selfTests);
     putOptional(json, "readOnly", readOnly);
     putOptional(json, "flaggedSignals", flaggedSignals);
@@ -171,6 +172,7 @@ Support::Result<DriveSummary, std::string> DriveSummary::fromJson(const nlohmann
     summary.liveUSBHealth = reader.boolean("liveUSBHealth");
     // Absent in files written before the key existed.
     summary.isInternal = reader.optionalBoolean("isInternal").value_or(false);
+    summary.systemDisk = reader.optionalBoolean("systemDisk").value_or(false);
     summary.selfTests =
         JsonLists::required<DriveKit::SelfTest::Entry>(reader, "selfTests", &DriveKit::SelfTest::Entry::fromJson);
     summary.readOnly = reader.optionalBoolean("readOnly");
@@ -215,6 +217,6 @@ std::size_t std::hash<Pelloran::DriveSummary>::operator()(const Pelloran::DriveS
                                s.readSource, s.healthLog, s.isRAIDMember, s.mountPoint, s.volumeName, s.raid,
                                s.modelHidden, s.hostsBootVolume, s.space, s.volumes, s.insight, s.usbKey,
                                s.usbSignature, s.usbProductName, s.disksOnTop, s.smartStatus, s.liveUSBHealth, s.isInternal,
-                               s.selfTests, s.readOnly, s.flaggedSignals, s.history, s.ownScore, s.transferMode,
+                               s.systemDisk,                               s.selfTests, s.readOnly, s.flaggedSignals, s.history, s.ownScore, s.transferMode,
                                s.hasVolumes, s.usbNVMeBridge);
 }

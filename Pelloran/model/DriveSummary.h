@@ -100,6 +100,10 @@ struct DriveSummary {
     // on Linux that is an internal SATA, SAS, virtio or eMMC disk, which must
     // not be called external; a Mac's texts keep their word for the kind.
     bool isInternal = false;
+    // The disk the computer runs from, where that is no internal SSD: on
+    // Linux the disk holding "/", whatever its kind (a SATA, virtio or eMMC
+    // disk, or an internal NVMe SSD whose read failed). See isSystemDisk().
+    bool systemDisk = false;
     std::vector<DriveKit::SelfTest::Entry> selfTests;
     std::optional<bool> readOnly;          // the report found the drive read-only; absent without a report
     std::optional<std::vector<std::string>> flaggedSignals; // "life", "spare", "errors", "temp" flagged by the report
@@ -135,9 +139,15 @@ struct DriveSummary {
     // The health signals flagged for the drive: the stored ones when present,
     // else those its figures call for.
     std::set<std::string> flags() const;
+    // The computer's own disk, where the system figures come from (bytes
+    // written since start-up, swap) and which has the Swap and Writes by app
+    // pages: the machine's internal SSD (kind internalSSD), or the disk
+    // marked `systemDisk`. Never hidden, never ejected.
+    bool isSystemDisk() const { return kind == Kind::internalSSD || systemDisk; }
     // The eject action is offered and accepted.
     bool canEject() const;
-    // Attached, with volumes, none of them mounted (and no RAID set).
+    // Attached, with volumes, none of them mounted (and no RAID set); never
+    // a disk inside the computer, which cannot be unplugged.
     bool isNotMounted() const;
     // The app offers a health check over the USB hand-over.
     bool offersUSBCheck(bool usbAvailable) const;
@@ -153,7 +163,7 @@ struct DriveSummary {
 
     // ---- Order and samples.
 
-    // The order of drive lists: the machine's own SSD first, then by name in
+    // The order of drive lists: the computer's own disk (isSystemDisk) first, then by name in
     // plain, case-sensitive string order ("Backup" before "archive").
     static bool sortsBefore(const DriveSummary& a, const DriveSummary& b);
 

@@ -154,13 +154,15 @@ std::set<std::string> DriveSummary::flags() const
 
 bool DriveSummary::canEject() const
 {
-    if (kind == Kind::internalSSD || hostsBootVolume) return false;
+    // A disk inside the computer (a Linux machine's SATA, eMMC or virtio disk,
+    // a second internal SSD) is not removable, whatever it has mounted.
+    if (isSystemDisk() || hostsBootVolume || isInternal) return false;
     return mountPoint.has_value() || raid.has_value();
 }
 
 bool DriveSummary::isNotMounted() const
 {
-    return kind != Kind::internalSSD && hasVolumes.value_or(false) && !mountPoint && !raid;
+    return !isSystemDisk() && !isInternal && hasVolumes.value_or(false) && !mountPoint && !raid;
 }
 
 bool DriveSummary::offersUSBCheck(bool usbAvailable) const

@@ -51,13 +51,28 @@ bool measuredAtStartupData(const DriveKit::Drive& drive, const Platform::MountCo
     return conventions.kind() == Platform::MountConventions::Kind::mac || drive.hostsBootVolume;
 }
 
-std::vector<std::string> disksOnTop(const DriveKit::Drive& drive)
+// The other disks that sit on the drive and are unmounted before it when it
+// is ejected. A Mac names a volume after its whole disk ("disk5s1" is a
+// volume of disk5), which is the drive itself or a disk the system made on it
+// (an APFS container's). On Linux a drive's partitions and the layers built on
+// it alone (encryption, a volume group on one disk) are its own volumes; what
+// sits on it is a layer built from it together with other disks, named by the
+// layer's own device. A RAID member also carries its set's disk.
+std::vector<std::string> disksOnTop(const DriveKit::Drive& drive, const Platform::MountConventions& conventions)
 {
     static const std::regex slice(R"(s\d+$)");
     std::vector<std::string> disks;
     for (const auto& volume : drive.volumes) {
-        auto disk = std::regex_replace(volume.bsdName, slice, "");
-        if (disk != drive.bsdName) disks.push_back(std::move(disk));
+        switch (conventions.kind()) {
+        case Platform::MountConventions::Kind::mac:
+            if (auto disk = std::regex_replace(volume.bsdName, slice, ""); disk != drive.bsdName) {
+                disks.push_back(std::move(disk));
+            }
+            break;
+        case Platform::MountConventions::Kind::linux:
+            if (volume.alsoOnOtherDisks && volume.bsdName != drive.bsdName) disks.push_back(volume.bsdName);
+            break;
+        }
     }
     if (drive.raid && drive.raid->setBSDName) disks.push_back(*drive.raid->setBSDName);
     std::sort(disks.begin(), disks.end());
@@ -109,7 +124,11 @@ void applyVolumes(DriveSummary& summary, const DriveKit::Drive& drive, const Vol
     const auto nameOf = [](const DriveKit::Volume& volume) {
         return volume.name ? *volume.name : lastComponent(*volume.mountPoint);
     };
-    if (drive.transport != Transport::internalNVMe) {
+    // A Mac's internal SSD lists no volumes of its own; a Linux computer's
+    // internal disks list theirs (a second SSD's volume at /mnt/data).
+    const bool listsVolumes =
+        drive.transport != Transport::internalNVMe || conventions.kind() == Platform::MountConventions::Kind::linux;
+    if (listsVolumes) {
         summary.volumes.clear();
         for (const auto* volume : mounted) {
             summary.volumes.push_back(DriveSummary::VolumeInfo{nameOf(*volume), *volume->mountPoint, volume->fileSystem,
@@ -168,7 +187,9 @@ std::optional<DriveSummary> finishSummary(std::optional<DriveSummary> summary, c
             summary->usbNVMeBridge = drive.usb->bridge().kind == DriveKit::Bridge::Kind::nvme;
         }
     }
-    summary->disksOnTop = disksOnTop(drive);
+    summary->disksOnTop = disksOnTop(drive, context.conventions);
+    // Linux: the disk holding "/" is the computer's own, whatever its kind.
+    summary->systemDisk = context.conventions.kind() == Platform::MountConventions::Kind::linux && drive.hostsBootVolume;
     summary->modelHidden = drive.transport != Transport::internalNVMe && !DriveKit::hasRealModel(drive);
     if (drive.raid) summary->line = DriveKit::LocalFormat::sentences({summary->line, raidSentence(*drive.raid)});
     return summary;

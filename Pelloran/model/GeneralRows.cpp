@@ -38,14 +38,19 @@ bool isSystemVolume(const DriveKit::Volume& volume)
     return systemRole || listed(systemVolumeNames, volume.name.value_or(std::string()));
 }
 
-// The names of the person's volumes joined by ", ", or "None mounted".
+// The names of the person's volumes joined by ", ", or "None mounted". A
+// mounted volume without a name (a Linux file system without a label, "/"
+// among them) goes by its mount point, so a drive with mounted volumes never
+// reads "None mounted".
 std::string userVolumeNames(const DriveKit::Drive& drive)
 {
     std::string joined;
     for (const auto& volume : drive.volumes) {
-        if (isSystemVolume(volume) || !volume.name || volume.name->empty()) continue;
+        if (isSystemVolume(volume)) continue;
+        const bool named = volume.name && !volume.name->empty();
+        if (!named && !volume.mountPoint) continue;
         if (!joined.empty()) joined += ", ";
-        joined += *volume.name;
+        joined += named ? *volume.name : *volume.mountPoint;
     }
     return joined.empty() ? text("None mounted") : joined;
 }

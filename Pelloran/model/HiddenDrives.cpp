@@ -20,6 +20,9 @@ bool holds(const std::vector<std::string>& list, const std::string& text)
 
 bool HiddenDrives::isHidden(const DriveSummary& drive, const std::vector<std::string>& hidden)
 {
+    // The computer's own disk cannot be hidden: a list that names it (kept
+    // from a build that let it be hidden) leaves it shown.
+    if (drive.isSystemDisk()) return false;
     return holds(hidden, drive.listKey()) || holds(hidden, drive.id);
 }
 
@@ -33,6 +36,12 @@ std::vector<std::string> HiddenDrives::keysFor(const std::vector<std::string>& h
         keys.insert(drive.id);
         keys.insert(drive.knownKey());
         keys.insert(drive.listKey());
+    }
+    // Readers hide a drive whose key or id the file holds: none of the
+    // computer's own disk's, whatever an older copy of it was listed under.
+    for (const auto& drive : drives) {
+        if (!drive.isSystemDisk()) continue;
+        for (const auto& key : {drive.id, drive.knownKey(), drive.listKey()}) keys.erase(key);
     }
     return {keys.begin(), keys.end()};
 }

@@ -1,5 +1,6 @@
 #include "Pelloran/model/KnownDrives.h"
 
+#include "DriveKit/discovery/DriveNaming.h"
 #include "Support/JsonReader.h"
 
 #include <nlohmann/json.hpp>
@@ -13,7 +14,8 @@ std::string DriveSummary::knownKey() const
 {
     if (kind == Kind::usb && usbSignature) return "usb:" + *usbSignature;
     if (id != bsdName) return id;
-    return "name:" + name + ":" + std::to_string(capacityBytes);
+    // A drive named by a placeholder ("Internal drive") keeps its key in every display language.
+    return "name:" + DriveKit::languageFreeName(name) + ":" + std::to_string(capacityBytes);
 }
 
 nlohmann::json KnownDrives::Entry::toJson() const

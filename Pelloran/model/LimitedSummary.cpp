@@ -118,7 +118,7 @@ std::string limitedLine(const std::string& reason, bool tracksErrors)
                                                : text("Pelloran still tracks its speed and free space.")});
 }
 
-std::string limitedReadSource(Transport transport, const std::optional<DriveKit::Bridge>& bridge, bool unnamedModel,
+std::string limitedReadSource(Transport transport, const std::optional<DriveKit::Bridge>& bridge, bool namedAfterVolume,
                               bool usbReadable, LimitedCause cause, bool tracksErrors)
 {
     if (transport == Transport::sdCard) {
@@ -127,7 +127,7 @@ std::string limitedReadSource(Transport transport, const std::optional<DriveKit:
     }
     std::vector<std::optional<std::string>> parts;
     if (transport == Transport::usb) {
-        if (unnamedModel) parts.emplace_back(text("This enclosure doesn\u2019t report the drive\u2019s model, so Pelloran names it after its volume."));
+        if (namedAfterVolume) parts.emplace_back(text("This enclosure doesn\u2019t report the drive\u2019s model, so Pelloran names it after its volume."));
         if (bridge && bridge->vendor.rfind("0x", 0) != 0) {
             parts.emplace_back(formatted("Connected over USB through its %@.", {bridge->displayName()}));
         } else {
@@ -148,7 +148,7 @@ std::string limitedReadSource(Transport transport, const std::optional<DriveKit:
         }
         return joinSentences(parts);
     }
-    if (unnamedModel) parts.emplace_back(text("This drive doesn\u2019t report its model, so Pelloran names it after its volume."));
+    if (namedAfterVolume) parts.emplace_back(text("This drive doesn\u2019t report its model, so Pelloran names it after its volume."));
     const auto reason = causeSentences(cause);
     parts.emplace_back(reason ? *reason : limitedReason(transport, std::nullopt, usbReadable));
     parts.emplace_back(watchedInstead(tracksErrors));
@@ -187,8 +187,10 @@ DriveSummary limitedSummary(const DriveKit::Drive& drive, const LimitedFacts& fa
     // (after its root file system), so installing the helper does not rename it;
     // a Mac's unread drives keep their display name.
     const bool startupNamed = conventions.kind() == Platform::MountConventions::Kind::linux;
-    summary.name = startupNamed ? shownDriveName(drive, conventions)
-                                : tidiedName(DriveKit::displayName(drive, conventions));
+    const DriveKit::DisplayName shown =
+        startupNamed ? DriveKit::startupDriveName(drive, conventions).value_or(DriveKit::displayName(drive, conventions))
+                     : DriveKit::displayName(drive, conventions);
+    summary.name = tidiedName(shown);
     summary.model = DriveInsight::reportedModel(drive);
     summary.kind = limitedKind(drive.transport);
     summary.isInternal = drive.isInternal;
@@ -210,8 +212,8 @@ DriveSummary limitedSummary(const DriveKit::Drive& drive, const LimitedFacts& fa
         summary.link = drive.link->current;
         summary.ceilingMBps = drive.link->ceilingMBps;
     }
-    summary.readSource = limitedReadSource(drive.transport, bridge, !DriveKit::hasRealModel(drive), facts.usbReadable,
-                                           cause, tracksErrors);
+    const bool namedAfterVolume = !DriveKit::hasRealModel(drive) && shown.fromVolume;
+    summary.readSource = limitedReadSource(drive.transport, bridge, namedAfterVolume, facts.usbReadable, cause, tracksErrors);
     summary.healthLog = errorCounterRows(facts.counters);
     summary.isRAIDMember = drive.isRAIDMember;
     summary.transferMode = DriveKit::TransferMode::make(drive, std::nullopt);

@@ -86,9 +86,11 @@ std::optional<std::string> causeReason(LimitedCause cause);
 // (its errors when the system counts them, else its speed and free space).
 std::string limitedLine(const std::string& reason, bool tracksErrors);
 
-// How the drive was read, as the present sentences joined.
+// How the drive was read, as the present sentences joined. `namedAfterVolume`:
+// the drive reports no model of its own and is named after its volume (a
+// drive named after its enclosure, or "Internal drive", is not).
 std::string limitedReadSource(DriveKit::Transport transport, const std::optional<DriveKit::Bridge>& bridge,
-                              bool unnamedModel, bool usbReadable, LimitedCause cause, bool tracksErrors);
+                              bool namedAfterVolume, bool usbReadable, LimitedCause cause, bool tracksErrors);
 
 // The error-counter rows of the health log, each counter the system keeps
 // with the note "Since connected": read errors, write errors, read retries,

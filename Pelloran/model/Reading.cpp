@@ -21,10 +21,13 @@ void putIfPresent(nlohmann::json& json, const char* key, const std::optional<T>&
     if (value) json[key] = *value;
 }
 
+// The disk a Linux computer runs from is read every hour even when it reports
+// no health data (a virtio disk): its readings carry the swap figures the
+// Swap page charts, as a Mac's internal SSD's do.
 bool getsReadings(const DriveSummary& drive)
 {
     if (drive.tier != Tier::limited) return true;
-    return drive.kind == DriveSummary::Kind::usb || drive.kind == DriveSummary::Kind::sdCard;
+    return drive.kind == DriveSummary::Kind::usb || drive.kind == DriveSummary::Kind::sdCard || drive.systemDisk;
 }
 
 // Whether a last reading this old holds back the drive's next one.
@@ -76,7 +79,7 @@ Reading::HourlyRound Reading::hourlyRound(const std::vector<DriveSummary>& drive
                                        [&](const Reading& reading) { return reading.driveID == drive.id; });
         if (last != readings.rend() && tooRecent(last->date, now)) continue;
         Reading reading = fromSummary(drive, now);
-        if (drive.kind == DriveSummary::Kind::internalSSD && system) {
+        if (drive.isSystemDisk() && system) {
             reading.swapOutBytes = system->swapOutBytesSinceBoot;
             reading.bootDate = system->bootDate;
         }

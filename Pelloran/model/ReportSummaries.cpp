@@ -29,11 +29,17 @@ std::string withoutEveryPCIe(std::string link)
 
 // How the app groups the drive. A drive of transport `other` is read here only
 // when it offers ATA SMART in place (a SATA disk on the system's ATA driver),
-// and it stays in the group of other drives.
-DriveSummary::Kind reportKind(Transport transport)
+// and it stays in the group of other drives. The machine's own SSD is a Mac's
+// internal NVMe SSD; on Linux only the internal NVMe SSD that holds "/": a
+// second one inside the computer is another internal drive.
+DriveSummary::Kind reportKind(const DriveKit::Drive& drive, const Platform::MountConventions& conventions)
 {
-    switch (transport) {
-    case Transport::internalNVMe: return DriveSummary::Kind::internalSSD;
+    switch (drive.transport) {
+    case Transport::internalNVMe:
+        if (conventions.kind() == Platform::MountConventions::Kind::mac || drive.hostsBootVolume) {
+            return DriveSummary::Kind::internalSSD;
+        }
+        return DriveSummary::Kind::other;
     case Transport::usb: return DriveSummary::Kind::usb;
     case Transport::other: return DriveSummary::Kind::other;
     case Transport::externalNVMe:
@@ -58,12 +64,12 @@ DriveSummary reportSummary(const DriveKit::Drive& drive, const DriveKit::HealthR
     summary.bsdName = drive.bsdName;
     summary.name = shownDriveName(drive, conventions);
     summary.model = report.model;
-    summary.kind = reportKind(drive.transport);
+    summary.kind = reportKind(drive, conventions);
     summary.isInternal = drive.isInternal;
     const auto verdict = report.verdict();
     summary.tier = DriveKit::tierOf(verdict);
     summary.score = optionalInt(report.score);
-    summary.title = DriveSummary::pageTitle(summary.tier, drive.transport == Transport::internalNVMe, report.isReadOnly);
+    summary.title = DriveSummary::pageTitle(summary.tier, summary.kind == DriveSummary::Kind::internalSSD, report.isReadOnly);
     for (const auto& finding : report.findings) summary.findings.push_back(finding.message);
     summary.lifeLeft = optionalInt(report.lifeRemainingPercent);
     summary.temperatureC = optionalInt(report.temperatureC);

@@ -14,8 +14,12 @@ std::optional<std::filesystem::path> appGroupFileURL(std::string_view fileName)
         fileName.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
+    // The container lies in the data folder, which is kept as private as the container itself.
     const auto container = Platform::Paths::groupContainer();
-    if (!Platform::Paths::ensurePrivateFolder(container).ok()) return std::nullopt;
+    if (!Platform::Paths::ensurePrivateFolder(Platform::Paths::dataFolder()).ok() ||
+        !Platform::Paths::ensurePrivateFolder(container).ok()) {
+        return std::nullopt;
+    }
     return container / std::string(fileName);
 }
 

@@ -54,7 +54,7 @@ std::vector<DriveSummary> listedDrives(const std::vector<DriveSummary>& all)
 {
     std::vector<DriveSummary> listed;
     std::copy_if(all.begin(), all.end(), std::back_inserter(listed),
-                 [](const DriveSummary& drive) { return drive.kind != DriveSummary::Kind::internalSSD; });
+                 [](const DriveSummary& drive) { return !drive.isSystemDisk(); });
     return listed;
 }
 

@@ -29,7 +29,7 @@ std::optional<std::int64_t> selected(const Options& options, std::int64_t stored
 enum class PlugInRow { card, checkUSB, givenUSB };
 std::vector<PlugInRow> plugInRows(bool usbHandOver, std::size_t approvedCount);
 
-// The Drives tab: every drive but the internal SSD, in the store's order.
+// The Drives tab: every drive but the computer's own disk (which cannot be hidden), in the store's order.
 std::vector<DriveSummary> listedDrives(const std::vector<DriveSummary>& all);
 // The row's detail: the connection line, and " · " with the RAID set's name for a member.
 std::string driveDetail(const DriveSummary& drive);

@@ -461,7 +461,8 @@ void SettingsPage::exportReadings()
     if (!file) return;
     const auto& store = services_.store;
     const auto csv = ReadingsCSV::text(store.readings(), ReadingsCSV::driveNames(store.allDrives()));
-    const auto written = Support::JsonFile::writeAtomically(*file, csv);
+    // A file the person saves to share: readable as their other new files are.
+    const auto written = Support::JsonFile::writeAtomically(*file, csv, Support::JsonFile::FileAccess::userMask);
     if (!written) services_.dialogs.alert(qs(text("Couldn't export the readings.")), qs(written.error().description));
 }
 

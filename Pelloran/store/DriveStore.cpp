@@ -280,7 +280,7 @@ std::optional<DriveSummary> DriveStore::selectedDrive() const
 std::optional<DriveSummary> DriveStore::internalDrive() const
 {
     for (const auto& drive : drives()) {
-        if (drive.kind == DriveSummary::Kind::internalSSD) return drive;
+        if (drive.isSystemDisk()) return drive;
     }
     return std::nullopt;
 }
@@ -410,7 +410,7 @@ std::vector<std::string> DriveStore::mountChanges(const std::vector<DriveSummary
     };
     std::vector<std::string> lines;
     for (const auto& drive : after) {
-        if (drive.kind == DriveSummary::Kind::internalSSD) continue;
+        if (drive.isSystemDisk()) continue;
         const auto old = std::find_if(before.begin(), before.end(), [&](const DriveSummary& d) { return d.id == drive.id; });
         if (old == before.end()) continue;
         if (old->isNotMounted() == drive.isNotMounted()) continue;
@@ -628,7 +628,7 @@ void DriveStore::runCycleDrives(int step)
 void DriveStore::runDemoArrival()
 {
     for (const auto& drive : drives()) {
-        if (drive.kind == DriveSummary::Kind::internalSSD) continue;
+        if (drive.isSystemDisk()) continue;
         const bool automatic = checksOnArrival(drive);
         setArrival(StoreArrival{drive.id, env_.clock->now(), drive.usbKey, automatic});
         if (automatic && env_.startUSBRead) env_.startUSBRead(drive, true);

@@ -215,6 +215,7 @@ public:
     std::vector<DriveSummary> drives() const;
     std::vector<Reading> readings(const std::string& driveID) const;
     std::optional<DriveSummary> selectedDrive() const;
+    // The computer's own disk (DriveSummary::isSystemDisk), the source of the system figures.
     std::optional<DriveSummary> internalDrive() const;
     std::optional<DriveSummary> worstDrive() const;
     bool checksOnArrival(const DriveSummary& drive) const;

@@ -59,7 +59,7 @@ RefreshPlan RefreshPlan::make(Inputs inputs)
     // 5. At most one arriving drive per refresh.
     if (!inputs.isFirstRead) {
         const auto arrived = std::find_if(inputs.drives.begin(), inputs.drives.end(), [&](const DriveSummary& d) {
-            if (d.kind == DriveSummary::Kind::internalSSD) return false;
+            if (d.isSystemDisk()) return false;
             if (previousIDs.count(d.id) > 0) return false;
             return !d.usbKey || (inputs.knownUSB.count(*d.usbKey) == 0 && busy.count(*d.usbKey) == 0);
         });

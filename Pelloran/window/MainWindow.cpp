@@ -25,6 +25,8 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace Pelloran {
 
 namespace {
@@ -54,9 +56,11 @@ private:
     ColorScheme scheme_;
 };
 
-bool isExternal(const std::optional<DriveSummary>& drive)
+// The Insights pages the selected drive offers; nothing without a drive.
+std::optional<std::vector<Page>> offeredPages(const std::optional<DriveSummary>& drive)
 {
-    return drive && drive->kind != DriveSummary::Kind::internalSSD;
+    if (!drive) return std::nullopt;
+    return Sidebar::insightPages(drive);
 }
 
 std::optional<std::string> rowKey(const std::optional<DriveSummary>& drive)
@@ -123,7 +127,7 @@ MainWindow::MainWindow(WindowModel& model, ColorScheme scheme, std::optional<Pag
 
     requests_ = model_.requests();
     selectedKey_ = rowKey(selected);
-    external_ = selected ? std::optional<bool>(isExternal(selected)) : std::nullopt;
+    offered_ = offeredPages(selected);
     connect(&model_, &WindowModel::changed, this, [this] { modelChanged(); });
     rebuildPage();
     layOut();
@@ -146,6 +150,13 @@ std::string MainWindow::contentKey() const { return contentKey(model_.selectedDr
 void MainWindow::setPageFactory(PageFactory factory)
 {
     factory_ = std::move(factory);
+    shownKey_.clear();
+    rebuildPage();
+}
+
+void MainWindow::setDrivelessPageFactory(DrivelessPageFactory factory)
+{
+    drivelessFactory_ = std::move(factory);
     shownKey_.clear();
     rebuildPage();
 }
@@ -192,18 +203,25 @@ void MainWindow::modelChanged()
     // Leaving About or Settings for another drive adds no animation of its
     // own: a click on a drive row already switched with the snappy spring,
     // a change of the store's own switches at once.
+    // Only a change from one drive to another leaves them: About and Settings
+    // show without a drive, and stay when the first drive is found (one the
+    // person just chose to show again in Settings) or the last one goes.
     const auto key = rowKey(selected);
     if (key != selectedKey_) {
+        const bool anotherDrive = key && selectedKey_;
         selectedKey_ = key;
-        if (!isDrivePage(page_)) setPage(Page::overview);
+        if (anotherDrive && !isDrivePage(page_)) setPage(Page::overview);
     }
-    const std::optional<bool> external = selected ? std::optional<bool>(isExternal(selected)) : std::nullopt;
-    if (external != external_) {
-        external_ = external;
+    // A drive that does not offer the Insights page shown (an external drive
+    // has no Swap, a disk without health data no History) shows its overview.
+    auto offered = offeredPages(selected);
+    if (offered != offered_) {
+        offered_ = std::move(offered);
         const bool keeps = page_ == Page::overview || page_ == Page::healthData || page_ == Page::report ||
-                           !isDrivePage(page_);
+                           !isDrivePage(page_) ||
+                           (offered_ && std::find(offered_->begin(), offered_->end(), page_) != offered_->end());
         const Transaction atOnce(std::nullopt);
-        if (external.value_or(false) && !keeps) setPage(Page::overview);
+        if (offered_ && !keeps) setPage(Page::overview);
     }
     background_->setSignal(signal(selected ? selected->tier : Tier::healthy, scheme_));
     rebuildPage();
@@ -230,9 +248,13 @@ void MainWindow::rebuildPage()
         pageView_->deleteLater();
         pageView_ = nullptr;
     }
-    looking_->parentWidget()->setVisible(!selected);
-    if (selected) {
-        QWidget* view = factory_ ? factory_(page_, *selected, pageArea_) : nullptr;
+    // About and Settings belong to no drive: they show without one, so the
+    // settings stay within reach while no drive is listed.
+    const bool shows = selected || !isDrivePage(page_);
+    looking_->parentWidget()->setVisible(!shows);
+    if (shows) {
+        QWidget* view = !isDrivePage(page_) && drivelessFactory_ ? drivelessFactory_(page_, pageArea_) : nullptr;
+        if (!view && selected && factory_) view = factory_(page_, *selected, pageArea_);
         // A page whose view is not built yet leaves the area empty.
         if (!view) view = new QWidget(pageArea_);
         view->setObjectName(QString::fromStdString(key));

@@ -43,6 +43,10 @@ public:
     // Builds the view of a page for the selected drive; none: the page is not
     // built yet and the page area stays empty.
     using PageFactory = std::function<QWidget*(Page page, const DriveSummary& drive, QWidget* parent)>;
+    // Builds the view of a page that belongs to no drive (About, Settings),
+    // shown whether or not a drive is selected; none: the drive's factory
+    // builds it while a drive is selected.
+    using DrivelessPageFactory = std::function<QWidget*(Page page, QWidget* parent)>;
 
     // `page`: the page to open on; without one the "--page" launch argument
     // names it, else the overview.
@@ -64,6 +68,7 @@ public:
     void setColorScheme(ColorScheme scheme);
     ColorScheme colorScheme() const { return scheme_; }
     void setPageFactory(PageFactory factory);
+    void setDrivelessPageFactory(DrivelessPageFactory factory);
 
     Sidebar* sidebar() const { return sidebar_; }
     WindowButtons* windowButtons() const { return buttons_; }
@@ -71,7 +76,8 @@ public:
     QWidget* pageView() const { return pageView_; }
     // The page view being replaced, on its way out; none once it has gone.
     Leaving* leavingPage() const;
-    // The "Looking for drives…" line, shown while no drive is visible.
+    // The "Looking for drives…" line, shown while no drive is visible on a
+    // page of a drive (About and Settings show without one).
     QLabel* lookingLabel() const { return looking_; }
 
     // A measured height of the page shown for a content key; reports for
@@ -97,9 +103,10 @@ private:
     Page page_;
     WindowChrome& chrome_;
     PageFactory factory_;
+    DrivelessPageFactory drivelessFactory_;
     WindowModel::Requests requests_;
     std::optional<std::string> selectedKey_;
-    std::optional<bool> external_;
+    std::optional<std::vector<Page>> offered_; // the Insights pages of the selected drive; none without one
     std::string shownKey_;
 
     WindowBackground* background_;

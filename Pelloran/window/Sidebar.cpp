@@ -318,9 +318,12 @@ Sidebar::Sidebar(WindowModel& model, ColorScheme scheme, double topPadding, Wind
     reload();
 }
 
-std::vector<Page> Sidebar::insightPages(bool externalSelection)
+std::vector<Page> Sidebar::insightPages(const std::optional<DriveSummary>& selected)
 {
-    if (externalSelection) return {Page::overview};
+    if (!selected) return {Page::overview, Page::swap, Page::writes, Page::forecast, Page::history};
+    if (!selected->isSystemDisk()) return {Page::overview};
+    // A disk without health data (a Linux computer's virtio disk) has no life to forecast nor readings of it to show.
+    if (selected->tier == Tier::limited) return {Page::overview, Page::swap, Page::writes};
     return {Page::overview, Page::swap, Page::writes, Page::forecast, Page::history};
 }
 
@@ -481,7 +484,7 @@ void Sidebar::reload()
     const auto isSelected = [&](const DriveSummary& drive) {
         return isDrivePage(page_) && selected && selected->listKey() == drive.listKey();
     };
-    const bool external = selected && selected->kind != DriveSummary::Kind::internalSSD;
+    const bool external = selected && !selected->isSystemDisk();
     // Whatever changes together with a switch of the selection between the
     // computer's own drive and any other changes at once (and so does what
     // a transaction without animation changes). Otherwise drive rows follow
@@ -516,7 +519,7 @@ void Sidebar::reload()
     }
 
     addHeading("Insights", false);
-    for (const Page page : insightPages(external)) addPageRow(page, pageAnimation, keptPages);
+    for (const Page page : insightPages(selected)) addPageRow(page, pageAnimation, keptPages);
     addHeading("Tools", false);
     addPageRow(Page::healthData, pageAnimation, keptPages);
     addPageRow(Page::report, pageAnimation, keptPages);

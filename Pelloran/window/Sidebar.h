@@ -58,8 +58,11 @@ public:
     // Builds the rows again from the model.
     void reload();
 
-    // The pages the Insights group lists for the selection.
-    static std::vector<Page> insightPages(bool externalSelection);
+    // The pages the Insights group lists for the selection: all five with
+    // none selected; for the computer's own disk (DriveSummary::isSystemDisk)
+    // the overview, Swap and Writes by app, and Forecast and History when it
+    // reports health data; for any other drive the overview alone.
+    static std::vector<Page> insightPages(const std::optional<DriveSummary>& selected);
     std::vector<MenuItem> menuItems(const DriveSummary& drive) const;
     void perform(const MenuItem::Action action, const DriveSummary& drive);
 

@@ -37,6 +37,12 @@ home="$(mktemp -d)"
 log="$(mktemp)"
 trap 'rm -rf "$home" "$log"' EXIT
 export PELLORAN_HOME="$home" PELLORAN_MACHINE="$PWD/$machine"
+# Pelloran refuses to run as root: as root, it is timed as the user nobody.
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  chown nobody:nogroup "$home"
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$home")
+fi
 export QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2
 unset PELLORAN_UNDER_TESTS
 
@@ -45,7 +51,7 @@ unset PELLORAN_UNDER_TESTS
 start_once() {
   local started arrived line pid status
   started=$EPOCHREALTIME
-  exec {from}< <(exec timeout 60 "$program" --quit-after-first-frame 2>>"$log")
+  exec {from}< <(exec timeout 60 "${as_user[@]}" "$program" --quit-after-first-frame 2>>"$log")
   pid=$!
   IFS= read -r -u "$from" line || line=""
   arrived=$EPOCHREALTIME

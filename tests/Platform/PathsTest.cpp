@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Platform;
 using TestSupport::ScopedEnvironment;
@@ -27,6 +28,22 @@ TEST(Paths, FollowsTheXDGFolders)
     EXPECT_EQ(Paths::configFolder(), fs::path("/home/ada/.config/pelloran"));
     EXPECT_EQ(Paths::dataFolder(), fs::path("/srv/data/pelloran"));
     EXPECT_EQ(Paths::runtimeFolder().parent_path(), fs::path("/tmp"));
+}
+
+// Without HOME (a service, a login that sets none) the folders lie in the
+// home the password database gives this user, never in a shared folder.
+TEST(Paths, WithoutHomeTheUsersAccountNamesIt)
+{
+    const auto account = Paths::passwordDatabaseHome(::getuid());
+    ASSERT_TRUE(account.has_value()) << "the user running the tests has an account";
+    ScopedEnvironment home("PELLORAN_HOME", std::nullopt), user("HOME", std::nullopt),
+        config("XDG_CONFIG_HOME", std::nullopt), data("XDG_DATA_HOME", std::nullopt);
+    EXPECT_EQ(Paths::configFolder(), *account / ".config" / "pelloran");
+    EXPECT_EQ(Paths::dataFolder(), *account / ".local" / "share" / "pelloran");
+    EXPECT_EQ(Paths::autostartFolder(), *account / ".config" / "autostart");
+    ScopedEnvironment relative("HOME", "not/absolute");
+    EXPECT_EQ(Paths::configFolder(), *account / ".config" / "pelloran") << "a relative HOME counts as none";
+    EXPECT_FALSE(Paths::passwordDatabaseHome(static_cast<uid_t>(-2)).has_value()) << "no account, no home";
 }
 
 TEST(Paths, PrivateFoldersAreMadeClosedAndLinksRefused)

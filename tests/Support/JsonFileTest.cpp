@@ -52,6 +52,41 @@ TEST(JsonFile, WritesAtomicallyAndReadsBack)
     EXPECT_EQ(loaded.value->name, "Überall/♥");
 }
 
+// A file saved for the person to share (an export) is made as any program's
+// new file is, readable as far as the user's umask allows; the program's own
+// files stay private whatever the umask.
+TEST(JsonFile, ExportsFollowTheUsersUmask)
+{
+    TestSupport::TemporaryFolder folder;
+    struct Case {
+        mode_t umask;
+        JsonFile::FileAccess access;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {022, JsonFile::FileAccess::userMask, 0644},
+        {002, JsonFile::FileAccess::userMask, 0664},
+        {077, JsonFile::FileAccess::userMask, 0600},
+        {022, JsonFile::FileAccess::ownerOnly, 0600},
+    };
+    const mode_t before = ::umask(022);
+    int index = 0;
+    for (const auto& c : cases) {
+        ::umask(c.umask);
+        const auto path = folder / ("readings-" + std::to_string(index++) + ".csv");
+        ASSERT_TRUE(JsonFile::writeAtomically(path, "date,drive\n", c.access).ok());
+        // Written over an existing file too.
+        ASSERT_TRUE(JsonFile::writeAtomically(path, "date,drive,tier\n", c.access).ok());
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, c.mode) << "umask " << std::oct << c.umask;
+        EXPECT_EQ(TestSupport::readFile(path), "date,drive,tier\n");
+    }
+    ::umask(before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator{}), 4)
+        << "no temporary file is left behind";
+}
+
 TEST(JsonFile, AMissingFileIsAnEmptyState)
 {
     TestSupport::TemporaryFolder folder;

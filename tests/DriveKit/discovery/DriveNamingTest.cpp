@@ -132,6 +132,8 @@ TEST(DriveNaming, OtherDrives)
         const auto name = displayName(c.drive, mac);
         EXPECT_EQ(name.name, c.expected) << c.name;
         EXPECT_EQ(name.fromModel, c.fromModel) << c.name;
+        const bool volumeNamed = c.expected == "Work" || c.expected == "Stash" || c.expected == "Backups";
+        EXPECT_EQ(name.fromVolume, volumeNamed) << c.name << ": named after a volume, and only then";
     }
     const auto onHost = usbDrive("USB Disk", {volume("sdc1", "Photos", "/media/alex/Photos")});
     EXPECT_EQ(displayName(onHost, host).name, "Photos");
@@ -168,15 +170,30 @@ TEST(DriveNaming, StartupDrive)
     const Case cases[] = {
         {"a Mac's internal SSD", internal, mac, DisplayName{"Macintosh HD", false}},
         {"a Mac's other drive holding /", sata, mac, std::nullopt},
-        {"the host's drive holding / by its label", rootOnIt, host, DisplayName{"root", false}},
+        {"the host's drive holding / by its label", rootOnIt, host, DisplayName{"root", false, true}},
         {"no label: the model", rootWithoutLabel, host, DisplayName{"Example NVMe SSD 1TB", true}},
         {"the root file system not among the volumes", rootThroughLayers, host,
          DisplayName{"Example NVMe SSD 1TB", true}},
-        {"a SATA disk holding /", sata, host, DisplayName{"debian", false}},
+        {"a SATA disk holding /", sata, host, DisplayName{"debian", false, true}},
         {"no label and no model: named as a drive inside", virtio, host, DisplayName{"Internal drive", false}},
         {"an internal SSD that does not hold /", internal, host, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(startupDriveName(c.drive, c.conventions), c.expected) << c.name;
+}
+
+// A name that is one of the library's placeholders, in any of its languages,
+// comes back as the placeholder's key; any other name as it is.
+TEST(DriveNaming, LanguageFreeNames)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Internal drive", "Internal drive"}, {"Internes Laufwerk", "Internal drive"},
+        {"External drive", "External drive"}, {"Externes Laufwerk", "External drive"},
+        {"SD-Karte", "SD card"},              {"Photos", "Photos"},
+        {"Samsung SSD 870 EVO", "Samsung SSD 870 EVO"}, {"", ""},
+    };
+    for (const auto& [name, key] : cases) EXPECT_EQ(languageFreeName(name), key) << name;
+    const TestSupport::ScopedLocale german("de_DE");
+    for (const auto& [name, key] : cases) EXPECT_EQ(languageFreeName(name), key) << name << ", in German";
 }
 
 TEST(DriveNaming, EnclosureNames)

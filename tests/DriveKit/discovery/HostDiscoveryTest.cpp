@@ -75,8 +75,8 @@ TEST(HostDiscovery, ListsThePhysicalDisksInOrder)
     // Not: loop0, zram0 (virtual), sr0 (optical), sdd (reader without a card),
     // nvme0c0n1 (hidden path), dm-0…2 and md0 (layers), mmcblk1boot0,
     // mmcblk1boot1 and mmcblk1rpmb (areas of the eMMC mmcblk1).
-    EXPECT_EQ(names, (std::vector<std::string>{"mmcblk0", "mmcblk1", "nvme0n1", "nvme1n1", "nvme2n1", "sda", "sdb", "sdc",
-                                               "sde", "sdf"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"mmcblk0", "mmcblk1", "nvme0n1", "nvme1n1", "nvme2n1", "nvme3n1", "sda", "sdb",
+                                               "sdc", "sde", "sdf"}));
 }
 
 TEST(HostDiscovery, DescribesEachKindOfDisk)
@@ -149,6 +149,45 @@ TEST(HostDiscovery, DescribesEachKindOfDisk)
     EXPECT_EQ(card.transport, Transport::sdCard);
     EXPECT_FALSE(card.link.has_value());
     EXPECT_EQ(displayName(card, conventions).name, "CAMERA");
+}
+
+// Which disks sit inside the computer (not removable), and which volumes lie
+// on the drive alone: its partitions, the layers built on it alone, a file
+// system on the whole disk, but not a RAID set built with another disk.
+TEST(HostDiscovery, InternalDisksAndTheirOwnVolumes)
+{
+    const auto drives = byName(Discovery(Platform::HostDeviceTree(workstation())).allDrives());
+    struct Case {
+        const char* drive;
+        bool internal;
+        std::map<std::string, bool> alsoOnOtherDisks; // volume → lies on other disks too
+    };
+    const Case cases[] = {
+        {"nvme0n1", true, {{"nvme0n1p1", false}, {"nvme0n1p2", false}, {"dm-1", false}}},
+        {"nvme3n1", true, {{"nvme3n1", false}}},
+        {"sda", true, {{"md0", true}}},
+        {"mmcblk1", true, {{"mmcblk1p1", false}}},
+        {"sde", true, {{"sde", false}}},
+        {"sdc", false, {{"sdc1", false}, {"sdc2", false}}},
+        {"sdf", false, {{"sdf1", false}}},
+        {"mmcblk0", false, {{"mmcblk0p1", false}}}, // a card in a built-in reader is removable
+        {"nvme1n1", false, {{"nvme1n1p1", false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drive);
+        const auto& drive = drives.at(c.drive);
+        EXPECT_EQ(drive.isInternal, c.internal);
+        std::map<std::string, bool> found;
+        for (const auto& volume : drive.volumes) found[volume.bsdName] = volume.alsoOnOtherDisks;
+        EXPECT_EQ(found, c.alsoOnOtherDisks);
+    }
+    // The second internal SSD carries its file system on the whole disk.
+    const auto& whole = drives.at("nvme3n1");
+    EXPECT_EQ(whole.transport, Transport::internalNVMe);
+    ASSERT_EQ(whole.volumes.size(), 1u);
+    EXPECT_EQ(whole.volumes[0].name, "data");
+    EXPECT_EQ(whole.volumes[0].mountPoint, "/mnt/data");
+    EXPECT_FALSE(whole.hostsBootVolume);
 }
 
 TEST(HostDiscovery, TheRunningSystemBlocksCapture)

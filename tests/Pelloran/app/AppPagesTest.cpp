@@ -56,9 +56,11 @@ struct App {
         world.refresh(*store);
         model = std::make_unique<StoreWindowModel>(*store);
         window = std::make_unique<MainWindow>(*model, theme, std::nullopt, std::vector<std::string>{}, &chrome);
-        window->setPageFactory(appPageFactory(AppPageServices{
-            *store, world.prefs, world.clock, world.home / "data" / "readings.json", [theme] { return theme; },
-            [this](Page page) { window->setPage(page); }, nullptr, nullptr, {}, nullptr, &notificationSettings}));
+        const AppPageServices services{*store, world.prefs, world.clock, world.home / "data" / "readings.json",
+                                       [theme] { return theme; }, [this](Page page) { window->setPage(page); },
+                                       nullptr, nullptr, {}, nullptr, &notificationSettings};
+        window->setPageFactory(appPageFactory(services));
+        window->setDrivelessPageFactory(appDrivelessPageFactory(services));
     }
 
     OverviewPage* overview() const { return dynamic_cast<OverviewPage*>(window->pageView()); }

@@ -71,9 +71,11 @@ struct ShownMachine {
         world.refresh(*store);
         model = std::make_unique<StoreWindowModel>(*store);
         window = std::make_unique<MainWindow>(*model, theme, std::nullopt, std::vector<std::string>{}, &chrome);
-        window->setPageFactory(appPageFactory(AppPageServices{
-            *store, world.prefs, world.clock, world.home / "data" / "readings.json", [theme] { return theme; },
-            [this](Page page) { window->setPage(page); }, nullptr, nullptr, {}}));
+        const AppPageServices services{*store, world.prefs, world.clock, world.home / "data" / "readings.json",
+                                       [theme] { return theme; }, [this](Page page) { window->setPage(page); },
+                                       nullptr, nullptr, {}};
+        window->setPageFactory(appPageFactory(services));
+        window->setDrivelessPageFactory(appDrivelessPageFactory(services));
         window->show();
         for (int round = 0; round < 3; ++round) {
             QCoreApplication::processEvents();

@@ -315,26 +315,44 @@ TEST(DriveReadPass, TheOtherFixtureMachines)
 // may not be read is limited and named like any drive, the libata SATA SSD is
 // read in place, disks inside the computer without health data are listed as
 // limited and "Internal", and nothing claims error counts Linux does not keep.
-TEST(DriveReadPass, TheLinuxWorkstation)
+namespace {
+
+// The workstation's pass: the root disk may not be read, the second internal
+// NVMe SSD and the SATA SSD are.
+std::vector<DriveSummary> linuxWorkstationSummaries()
 {
-    const TestSupport::ScopedWording host(Support::Wording::host);
     const nlohmann::json smart = {
         {"nvme0n1", {{"protocol", "nvme"}, {"log", "file:../pages/nvme/healthy-log.hex"}, {"failures", {{"open", "notPrivileged"}}}}},
+        {"nvme3n1", {{"protocol", "nvme"}, {"log", "file:../pages/nvme/healthy-log.hex"}, {"identify", "file:../pages/nvme/identify.hex"}}},
         {"sda",
          {{"protocol", "ata"}, {"identify", "file:../pages/ata/ssd-identify.hex"}, {"data", "file:../pages/ata/ssd-data.hex"},
           {"thresholds", "file:../pages/ata/ssd-thresholds.hex"}}},
     };
-    const auto summaries = DriveReadPass(hostWorkstation(smart)).readDriveSummaries({}, true);
+    return DriveReadPass(hostWorkstation(smart)).readDriveSummaries({}, true);
+}
+
+} // namespace
+
+TEST(DriveReadPass, TheLinuxWorkstation)
+{
+    const TestSupport::ScopedWording host(Support::Wording::host);
+    const auto summaries = linuxWorkstationSummaries();
     const std::string limitedTitle = "Limited health info for this drive.";
     const std::string noHealthData = "This drive offers no health data to the system.";
     const std::string tracksLittle = " Pelloran still tracks its speed and free space.";
     const std::string online = " One of 2 drives in the array mirror (RAID 1), which is online.";
     expectShown(summaries,
                 {
+                    // The startup drive comes first, as the computer's own disk, and keeps the name it has once
+                    // its health can be read: its root file system's label.
+                    {"nvme0n1", "root", Kind::other, Tier::limited, limitedTitle, permission + tracksLittle, "Not supported"},
                     {"sdc", "ASM236x series", Kind::usb, Tier::limited, limitedTitle, nvmeBridge + tracksLittle, "Not supported"},
                     {"mmcblk0", "CAMERA", Kind::sdCard, Tier::limited, "SD cards don't report health data.",
                      "Pelloran tracks its speed and its free space.", "Not supported"},
                     {"mmcblk1", "EMMC64", Kind::other, Tier::limited, limitedTitle, noHealthData + tracksLittle, "Not supported"},
+                    // A second internal NVMe SSD is read, and is not the computer's own SSD.
+                    {"nvme3n1", "Example NVMe SSD", Kind::other, Tier::healthy, "This drive is healthy.", internalHealthy,
+                     "Verified"},
                     {"nvme1n1", "Example Portable NVMe", Kind::other, Tier::limited, limitedTitle, noHealthData + tracksLittle,
                      "Not supported"},
                     {"nvme2n1", "External drive", Kind::other, Tier::limited, limitedTitle, noHealthData + tracksLittle,
@@ -344,8 +362,6 @@ TEST(DriveReadPass, TheLinuxWorkstation)
                      "1 sectors are waiting to be remapped (pending)." + online, "Verified"},
                     {"sdb", "WDC WD40EFRX-68N32N0", Kind::other, Tier::limited, limitedTitle, noHealthData + tracksLittle + online,
                      "Not supported"},
-                    // The startup drive keeps the name it has once its health can be read: its root file system's label.
-                    {"nvme0n1", "root", Kind::other, Tier::limited, limitedTitle, permission + tracksLittle, "Not supported"},
                     {"sde", "\uFFFDodd name", Kind::other, Tier::limited, limitedTitle, noHealthData + tracksLittle, "Not supported"},
                 });
     const auto interface = [&](const std::string& disk) {
@@ -364,6 +380,61 @@ TEST(DriveReadPass, TheLinuxWorkstation)
     }
     // The root disk's space is that of "/".
     EXPECT_EQ(named(summaries, "nvme0n1").space, (FreeSpace{300000000000, 900000000000}));
+}
+
+// Disks inside the workstation are not removable, a drive's partitions and
+// the layers built on it alone are its own volumes, a file system on a whole
+// disk is a volume, and the disk holding "/" is the computer's own.
+TEST(DriveReadPass, TheLinuxWorkstationsDisksAndVolumes)
+{
+    const TestSupport::ScopedWording host(Support::Wording::host);
+    const auto summaries = linuxWorkstationSummaries();
+    const auto row = [&](const std::string& disk, const char* key) {
+        const auto* found = DriveSummaryField::first(key, named(summaries, disk).insight.general);
+        return found ? found->value : std::string("<none>");
+    };
+    struct Case {
+        std::string disk;
+        bool internal;
+        bool ejects;
+        bool systemDisk;
+        std::vector<std::string> disksOnTop;
+        std::string volumesRow;
+    };
+    const Case cases[] = {
+        // "/" on LVM in LUKS on its third partition; /boot and /boot/efi have no labels.
+        {"nvme0n1", true, false, true, {}, "/boot/efi, /boot, root"},
+        {"nvme3n1", true, false, false, {}, "data"},
+        {"mmcblk1", true, false, false, {}, "rootfs"},
+        {"sda", true, false, false, {"md0"}, "Array"},
+        {"sdb", true, false, false, {"md0"}, "Array"},
+        {"sde", true, false, false, {}, "\uFFFDodd name"},
+        {"sdc", false, true, false, {}, "Photos, backup"},
+        {"mmcblk0", false, true, false, {}, "CAMERA"},
+        {"nvme1n1", false, true, false, {}, "Scratch Disk"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.disk);
+        const auto& summary = named(summaries, c.disk);
+        EXPECT_EQ(summary.isInternal, c.internal);
+        EXPECT_EQ(summary.canEject(), c.ejects);
+        EXPECT_EQ(summary.isSystemDisk(), c.systemDisk);
+        EXPECT_EQ(summary.disksOnTop, c.disksOnTop);
+        EXPECT_EQ(row(c.disk, "Volumes"), c.volumesRow);
+        if (c.internal) {
+            EXPECT_FALSE(summary.isNotMounted()) << "a disk inside the computer is never safe to unplug";
+        }
+    }
+    // The eMMC's only volume is named but not mounted: an external disk so would be "not mounted".
+    EXPECT_TRUE(named(summaries, "mmcblk1").hasVolumes.value_or(false));
+    EXPECT_FALSE(named(summaries, "mmcblk1").mountPoint.has_value());
+    // The second internal SSD lists its whole-disk file system as its volume.
+    const auto& second = named(summaries, "nvme3n1");
+    ASSERT_EQ(second.volumes.size(), 1u);
+    EXPECT_EQ(second.volumes[0].name, "data");
+    EXPECT_EQ(second.volumes[0].mountPoint, "/mnt/data");
+    EXPECT_EQ(second.volumes[0].fileSystem, "ext4");
+    EXPECT_EQ(second.mountPoint, "/mnt/data");
 }
 
 namespace {

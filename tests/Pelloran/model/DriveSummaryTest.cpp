@@ -148,6 +148,7 @@ TEST(DriveSummary, EveryFieldTakesPartInEquality)
         {"history", [](DriveSummary& s) { s.history->at(0).held = true; }},
         {"transfer mode", [](DriveSummary& s) { s.transferMode->supported = "USB 10 Gb/s"; }},
         {"isInternal", [](DriveSummary& s) { s.isInternal = !s.isInternal; }},
+        {"systemDisk", [](DriveSummary& s) { s.systemDisk = !s.systemDisk; }},
         {"usbNVMeBridge, the last field", [](DriveSummary& s) { s.usbNVMeBridge = true; }},
     };
     for (const auto& c : cases) {

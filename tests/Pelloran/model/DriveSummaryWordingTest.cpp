@@ -198,6 +198,38 @@ TEST(DriveSummaryWording, EjectMountAndUSBCheckPredicates)
         EXPECT_EQ(summary.offersUSBCheck(true), c.offersCheck) << c.name;
         EXPECT_FALSE(summary.offersUSBCheck(false)) << c.name;
     }
+
+    // Disks inside the computer are not removable, mounted or not; the disk a
+    // Linux computer runs from is its own disk whatever its kind.
+    struct Inside {
+        const char* name;
+        Kind kind;
+        std::optional<std::string> mountPoint;
+        bool isInternal;
+        bool systemDisk;
+        bool raid;
+        bool systemDiskShown;
+    };
+    const Inside inside[] = {
+        {"an internal SATA disk, mounted", Kind::other, "/mnt/data", true, false, false, false},
+        {"an internal SATA disk, nothing mounted", Kind::other, std::nullopt, true, false, false, false},
+        {"an internal RAID member", Kind::other, std::nullopt, true, false, true, false},
+        {"a virtio disk holding /", Kind::other, "/", true, true, false, true},
+        {"a USB stick a live system runs from", Kind::usb, "/", false, true, false, true},
+        {"the internal SSD", Kind::internalSSD, "/", true, false, false, true},
+    };
+    for (const auto& c : inside) {
+        DriveSummary summary = minimalSummary();
+        summary.kind = c.kind;
+        summary.mountPoint = c.mountPoint;
+        summary.isInternal = c.isInternal;
+        summary.systemDisk = c.systemDisk;
+        summary.hasVolumes = true;
+        if (c.raid) summary.raid = mirror;
+        EXPECT_FALSE(summary.canEject()) << c.name;
+        EXPECT_FALSE(summary.isNotMounted()) << c.name << ": never safe to unplug";
+        EXPECT_EQ(summary.isSystemDisk(), c.systemDiskShown) << c.name;
+    }
 }
 
 TEST(DriveSummaryWording, CapacityMultiples)

@@ -123,7 +123,15 @@ TEST(FinishSummary, TheStartupSSDIsMeasuredAtItsDataVolume)
     root.hostsBootVolume = true;
     EXPECT_EQ(finishSummary(built(), root, linuxHost())->space, (FreeSpace{400, 4000}));
     const auto second = drive(Transport::internalNVMe, {volume("nvme1n1p1", "Photos", "/media/alex/Photos")});
-    EXPECT_EQ(finishSummary(built(), second, linuxHost())->space, (FreeSpace{500, 5000}));
+    const auto secondShown = finishSummary(built(), second, linuxHost());
+    EXPECT_EQ(secondShown->space, (FreeSpace{500, 5000}));
+    // Its volume is listed, as any Linux disk's; a Mac's internal SSD lists none.
+    ASSERT_EQ(secondShown->volumes.size(), 1u);
+    EXPECT_EQ(secondShown->volumes[0].mountPoint, "/media/alex/Photos");
+    // Only the disk holding "/" is the computer's own on Linux; a Mac's is its internal SSD by kind.
+    EXPECT_TRUE(finishSummary(built(), root, linuxHost())->systemDisk);
+    EXPECT_FALSE(secondShown->systemDisk);
+    EXPECT_FALSE(onMac->systemDisk);
 }
 
 TEST(FinishSummary, USBIdentity)
@@ -164,6 +172,29 @@ TEST(FinishSummary, DisksOnTopAndHiddenModels)
     const auto summary = finishSummary(built(), d, mac());
     EXPECT_EQ(summary->disksOnTop, (std::vector<std::string>{"disk12", "disk5", "disk9"}));
     EXPECT_TRUE(summary->modelHidden);
+}
+
+// On Linux a drive's partitions and the layers built on it alone are its own
+// volumes; what sits on it is a layer it shares with other disks, and its RAID
+// set's disk.
+TEST(FinishSummary, DisksOnTopOfALinuxDrive)
+{
+    auto shared = volume("dm-4", "pool", "/srv/pool");
+    shared.alsoOnOtherDisks = true; // a volume group over this disk and another
+    auto array = volume("md0", "Array", "/srv/array");
+    array.alsoOnOtherDisks = true;
+    auto d = drive(Transport::other, {volume("sda1", "EFI", "/boot/efi"), volume("sda2", std::nullopt, "/boot"),
+                                      volume("dm-1", "root", "/"), shared, array, volume("sda", "whole", std::nullopt)});
+    d.bsdName = "sda";
+    d.raid = DriveKit::RAIDInfo{"array", "Mirror", "Online", "Online", 2, std::string("md0")};
+    EXPECT_EQ(finishSummary(built(), d, linuxHost())->disksOnTop, (std::vector<std::string>{"dm-4", "md0"}));
+
+    // The same volumes on a Mac follow the Mac's names ("disk5s1" lies on disk5).
+    d.raid.reset();
+    d.bsdName = "disk4";
+    d.volumes = {volume("disk4s1", "EFI", std::nullopt), volume("disk5s1", "Work", "/Volumes/Work")};
+    d.volumes[1].alsoOnOtherDisks = true;
+    EXPECT_EQ(finishSummary(built(), d, mac())->disksOnTop, (std::vector<std::string>{"disk5"}));
 }
 
 TEST(FinishSummary, RAIDSentenceEndsTheLine)

@@ -105,6 +105,14 @@ TEST(GeneralRows, VolumesRowNamesThePersonsVolumes)
         {"a user volume among system ones", {volume("Recovery"), volume("Data volume", {"Data"}), volume(std::nullopt)},
          "Data volume"},
         {"names compare exactly", {volume("recovery"), volume("VMs")}, "recovery, VMs"},
+        // A Linux file system without a label is mounted all the same: it goes by its mount point.
+        {"a whole disk's file system holding /", {DriveKit::Volume{"vda", std::nullopt, std::string("/"), std::string("ext4"), {}}},
+         "/"},
+        {"unlabelled partitions beside a labelled one",
+         {DriveKit::Volume{"nvme0n1p1", std::nullopt, std::string("/boot/efi"), std::string("vfat"), {}},
+          DriveKit::Volume{"nvme0n1p2", std::string(""), std::string("/boot"), std::string("ext4"), {}},
+          DriveKit::Volume{"dm-1", std::string("root"), std::string("/"), std::string("ext4"), {}}},
+         "/boot/efi, /boot, root"},
     };
     for (const auto& c : cases) {
         auto d = drive(Transport::usb);

@@ -228,18 +228,21 @@ TEST(LimitedSummary, HostDisksWithoutAModelGetATrueName)
     const auto root = [](std::optional<std::string> label) {
         return DriveKit::Volume{"vda", std::move(label), std::string("/"), std::string("ext4"), {}};
     };
+    // The how-read text says the drive is named after its volume only when it is.
+    const std::string afterVolume = "This drive doesn\u2019t report its model, so Pelloran names it after its volume.";
     struct Case {
         const char* name;
         bool internal;
         bool holdsRoot;
         std::optional<std::string> label;
         const char* expected;
+        bool namedAfterVolume;
     };
     const Case cases[] = {
-        {"the startup disk, by its root file system's label", true, true, "debian", "debian"},
-        {"the startup disk without a label", true, true, std::nullopt, "Internal drive"},
-        {"another disk inside the computer", true, false, std::nullopt, "Internal drive"},
-        {"a disk outside it", false, false, std::nullopt, "External drive"},
+        {"the startup disk, by its root file system's label", true, true, "debian", "debian", true},
+        {"the startup disk without a label", true, true, std::nullopt, "Internal drive", false},
+        {"another disk inside the computer", true, false, std::nullopt, "Internal drive", false},
+        {"a disk outside it", false, false, std::nullopt, "External drive", false},
     };
     for (const auto& c : cases) {
         auto disk = otherDrive(Transport::other, "");
@@ -249,5 +252,6 @@ TEST(LimitedSummary, HostDisksWithoutAModelGetATrueName)
         if (c.holdsRoot) disk.volumes = {root(c.label)};
         const auto summary = limitedSummary(disk, LimitedFacts{}, MountConventions::host());
         EXPECT_EQ(summary.name, c.expected) << c.name;
+        EXPECT_EQ(summary.readSource.rfind(afterVolume, 0) == 0, c.namedAfterVolume) << c.name << ": " << summary.readSource;
     }
 }

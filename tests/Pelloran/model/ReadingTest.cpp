@@ -167,6 +167,27 @@ TEST(Reading, LimitedDrivesGetReadingsOnlyOverUSBOrAsSDCards)
     }
 }
 
+// The disk a Linux computer runs from (a virtio disk without health data) is
+// its own disk: its limited readings carry the swap figures; another limited
+// internal disk gets no readings.
+TEST(Reading, TheLimitedDiskALinuxComputerRunsFromCarriesTheSwapFigures)
+{
+    Pelloran::SystemStats system;
+    system.swapOutBytesSinceBoot = 4'096'000;
+    system.bootDate = *Support::parseIsoDate("2026-12-13T08:00:00Z");
+    DriveSummary root = drive("vda", Kind::other, Tier::limited);
+    root.isInternal = true;
+    root.systemDisk = true;
+    DriveSummary data = drive("vdb", Kind::other, Tier::limited);
+    data.isInternal = true;
+    const auto result = appended({root, data}, {}, 400, system);
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result[0].driveID, "vda");
+    EXPECT_EQ(result[0].tier, "limited");
+    EXPECT_EQ(result[0].swapOutBytes, 4'096'000u);
+    EXPECT_EQ(result[0].bootDate, system.bootDate);
+}
+
 TEST(Reading, TheInternalDrivesReadingCarriesTheSwapFigures)
 {
     Pelloran::SystemStats system;

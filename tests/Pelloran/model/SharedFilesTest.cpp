@@ -138,6 +138,35 @@ TEST(KnownDrives, KeysOfDrives)
     EXPECT_EQ(internal.knownKey(), "name:Samsung T7:1000204886016");
 }
 
+// A drive named by a placeholder of the app's ("Internal drive": a Linux
+// virtio disk without a model) keeps one key whichever language named it, so
+// the widget's chosen drive and the hidden list follow it across a change of
+// language. Names of the drive's own (a model, a label) stay as they are.
+TEST(KnownDrives, KeysDoNotDependOnTheDisplayLanguage)
+{
+    DriveSummary disk = drive("vda", Kind::other);
+    disk.bsdName = "vda";
+    disk.capacityBytes = 274'877'906'944;
+    struct Case {
+        std::string name;
+        std::string key;
+    };
+    const Case cases[] = {
+        {"Internal drive", "name:Internal drive:274877906944"},
+        {"Internes Laufwerk", "name:Internal drive:274877906944"},
+        {"Externes Laufwerk", "name:External drive:274877906944"},
+        {"SD-Karte", "name:SD card:274877906944"},
+        {"Laufwerk", "name:Laufwerk:274877906944"},
+        {"debian", "name:debian:274877906944"},
+    };
+    for (const auto& c : cases) {
+        disk.name = c.name;
+        EXPECT_EQ(disk.knownKey(), c.key) << c.name;
+        const TestSupport::ScopedLocale german("de_DE");
+        EXPECT_EQ(disk.knownKey(), c.key) << c.name << ", in German";
+    }
+}
+
 TEST(KnownDrives, Merging)
 {
     // 40 old entries of different ages and 3 drives now: 32 stay, the 3 among them.
@@ -197,13 +226,28 @@ TEST(KnownDrives, HiddenKeys)
          {"336592896-4000787030016", "S5STNF0T812345X", "usb:174C:55AA:4000787030016"}},
         {"the same drive hidden by its id", {"S5STNF0T812345X"},
          {"336592896-4000787030016", "S5STNF0T812345X", "usb:174C:55AA:4000787030016"}},
-        {"texts of drives that are not attached stay", {"gone-drive", "S4EWNX0R123456"}, {"S4EWNX0R123456", "gone-drive"}},
+        {"texts of drives that are not attached stay", {"gone-drive"}, {"gone-drive"}},
+        // A list kept from a build that let it be hidden still shows the computer's own disk.
+        {"the internal SSD is never hidden", {"gone-drive", "S4EWNX0R123456"}, {"gone-drive"}},
+        {"nor the disk a Linux computer runs from", {"vda", "name:Internal drive:274877906944"}, {}},
         {"a known key alone hides nothing more", {"usb:174C:55AA:4000787030016"}, {"usb:174C:55AA:4000787030016"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(HiddenDrives::keysFor(c.hidden, {usb, internal}), c.keys) << c.name;
+    DriveSummary root = drive("vda", Kind::other);
+    root.bsdName = "vda";
+    root.name = "Internal drive";
+    root.capacityBytes = 274'877'906'944;
+    root.systemDisk = true;
+    // An earlier copy of the same disk, from before it was marked, hides nothing either.
+    DriveSummary earlier = root;
+    earlier.systemDisk = false;
+    for (const auto& c : cases) {
+        EXPECT_EQ(HiddenDrives::keysFor(c.hidden, {usb, internal, root, earlier}), c.keys) << c.name;
+    }
     EXPECT_TRUE(HiddenDrives::isHidden(usb, {"336592896-4000787030016"}));
     EXPECT_TRUE(HiddenDrives::isHidden(usb, {"S5STNF0T812345X"}));
     EXPECT_FALSE(HiddenDrives::isHidden(internal, {"336592896-4000787030016"}));
+    EXPECT_FALSE(HiddenDrives::isHidden(internal, {"S4EWNX0R123456"}));
+    EXPECT_FALSE(HiddenDrives::isHidden(root, {"vda"}));
 }
 
 TEST_F(AppGroupFiles, PublishingWritesTheThreeFilesAndTheHiddenListOnlyWhenItChanged)

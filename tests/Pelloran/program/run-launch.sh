@@ -5,13 +5,16 @@
 # (listed in its journal), that the dock policy follows the main window, that
 # an unknown "--page" is reported, that a second copy gives way, and that the signal ends the application
 # through its quit path (the store takes shared-state.json back; status 0).
+# The program runs as an ordinary user (as-user.sh: nobody when the test runs
+# as root), with its files in that user's home.
 set -u
 program="$1" machine="$2"
-home="$(mktemp -d)"
+. "$(dirname "$0")/as-user.sh"
+home="$user_home"
 pid=""
 cleanup() {
   if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null; fi
-  rm -rf "$home"
+  remove_user_home
 }
 trap cleanup EXIT
 fail() {
@@ -25,8 +28,9 @@ leftover="$home/volume/.pelloran-benchmark-0000BEEF.tmp"
 printf 'left by a killed benchmark' > "$leftover"
 printf '{"version": 1, "files": ["%s"]}\n' "$leftover" > "$home/data/benchmark-test-files.json"
 state="$home/data/group/shared-state.json"
+if [ "${#as_user[@]}" -gt 0 ]; then chown -R nobody:nogroup "$home"; fi
 
-env -u PELLORAN_UNDER_TESTS PELLORAN_HOME="$home" PELLORAN_MACHINE="$machine" QT_QPA_PLATFORM=offscreen \
+"${as_user[@]}" env -u PELLORAN_UNDER_TESTS PELLORAN_HOME="$home" PELLORAN_MACHINE="$machine" QT_QPA_PLATFORM=offscreen \
   "$program" --page Nowhere > "$home/log" 2>&1 &
 pid=$!
 
@@ -47,7 +51,7 @@ done
 grep -qF -- "--page: no page has that name" "$home/log" || fail "no line about the unknown page"
 
 # A second copy gives way: it hands its launch to the running one and ends.
-env -u PELLORAN_UNDER_TESTS PELLORAN_HOME="$home" PELLORAN_MACHINE="$machine" QT_QPA_PLATFORM=offscreen \
+"${as_user[@]}" env -u PELLORAN_UNDER_TESTS PELLORAN_HOME="$home" PELLORAN_MACHINE="$machine" QT_QPA_PLATFORM=offscreen \
   timeout 20 "$program" > "$home/second" 2>&1
 second=$?
 [ "$second" -eq 0 ] || { cat "$home/second"; fail "a second copy ended with status $second, expected 0"; }

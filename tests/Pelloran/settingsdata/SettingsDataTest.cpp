@@ -260,12 +260,19 @@ TEST(SettingsChoices, ListedDrivesLeaveOutTheInternalSSDAndNameTheRAIDSet)
     auto member = drive("M1", "sdb", "Member", DriveSummary::Kind::usb);
     member.raid = DriveKit::RAIDInfo{};
     member.raid->setName = "Archive";
+    // The disk a Linux computer runs from cannot be hidden either; another disk inside it can.
+    auto root = drive("vda", "vda", "Internal drive", DriveSummary::Kind::other);
+    root.isInternal = true;
+    root.systemDisk = true;
+    auto data = drive("vdb", "vdb", "Internal drive", DriveSummary::Kind::other);
+    data.isInternal = true;
     const auto listed = SettingsChoices::listedDrives(
-        {drive("I", "nvme0n1", "Internal", DriveSummary::Kind::internalSSD), member,
-         drive("T", "sdc", "Thunder", DriveSummary::Kind::thunderbolt)});
-    ASSERT_EQ(listed.size(), 2u);
+        {drive("I", "nvme0n1", "Internal", DriveSummary::Kind::internalSSD), root, member,
+         drive("T", "sdc", "Thunder", DriveSummary::Kind::thunderbolt), data});
+    ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed[0].id, "M1");
     EXPECT_EQ(listed[1].id, "T");
+    EXPECT_EQ(listed[2].id, "vdb");
     const auto detail = SettingsChoices::driveDetail(member);
     EXPECT_EQ(detail, member.connectionLine() + " · Archive");
 }

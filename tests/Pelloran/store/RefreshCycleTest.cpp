@@ -108,12 +108,20 @@ TEST(RefreshCycle, TheSelectionFallsBackToAVisibleDrive)
 {
     World world;
     auto store = world.make();
-    world.attached = {internal, backup};
+    world.attached = {backup, stick};
     world.refresh(*store);
-    world.prefs.setHiddenDrives({"SSD"});
+    world.prefs.setHiddenDrives({"Backup"});
     store->setSelectedID("gone");
     world.refresh(*store);
-    EXPECT_EQ(store->selectedID(), "Backup") << "a hidden drive is never chosen";
+    EXPECT_EQ(store->selectedID(), "Stick") << "a hidden drive is never chosen";
+
+    // The computer's own drive cannot be hidden: a list naming it leaves it shown, and chosen first.
+    world.attached = {internal, backup};
+    world.prefs.setHiddenDrives({"SSD", "Backup"});
+    store->setSelectedID("gone");
+    world.refresh(*store);
+    EXPECT_EQ(ids(store->drives()), (std::vector<std::string>{"SSD"}));
+    EXPECT_EQ(store->selectedID(), "SSD");
 
     world.attached = {};
     world.refresh(*store);

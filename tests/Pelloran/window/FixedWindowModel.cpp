@@ -67,4 +67,20 @@ DriveSummary sdCard()
     return drive;
 }
 
+DriveSummary linuxDisk(const std::string& bsdName, bool holdsRoot, Pelloran::Tier tier)
+{
+    DriveSummary drive;
+    drive.id = bsdName;
+    drive.bsdName = bsdName;
+    drive.name = "Internal drive";
+    drive.kind = DriveSummary::Kind::other;
+    drive.tier = tier;
+    drive.isInternal = true;
+    drive.systemDisk = holdsRoot;
+    drive.hostsBootVolume = holdsRoot;
+    drive.mountPoint = holdsRoot ? std::optional<std::string>("/") : std::nullopt;
+    drive.hasVolumes = true;
+    return drive;
+}
+
 } // namespace WindowTesting

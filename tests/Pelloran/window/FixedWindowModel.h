@@ -84,5 +84,7 @@ DriveSummary internalSSD();
 DriveSummary usbDisk();
 DriveSummary mirrorMember(const std::string& id, const std::string& name);
 DriveSummary sdCard();
+// A disk inside a Linux computer (virtio, SATA): the one it runs from when it holds "/".
+DriveSummary linuxDisk(const std::string& bsdName, bool holdsRoot, Pelloran::Tier tier = Pelloran::Tier::limited);
 
 } // namespace WindowTesting

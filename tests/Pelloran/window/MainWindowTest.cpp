@@ -97,26 +97,69 @@ TEST(MainWindow, AnotherDriveLeavesPagesItCannotShow)
     }
 }
 
-TEST(MainWindow, WithoutADriveItLooksForDrivesWhateverThePage)
+// The disk a Linux computer runs from has the Swap and Writes by app pages
+// whatever its kind; without health data it has no Forecast or History.
+TEST(MainWindow, TheDiskALinuxComputerRunsFromKeepsItsPages)
+{
+    const DriveSummary root = linuxDisk("vda", true);
+    struct Case {
+        Page before;
+        Page after;
+    };
+    for (const Case& c : std::vector<Case>{{Page::swap, Page::swap},
+                                           {Page::writes, Page::writes},
+                                           {Page::history, Page::overview},
+                                           {Page::forecast, Page::overview}}) {
+        WindowFixture fixture;
+        fixture.model.list = {internalSSD(), root};
+        MainWindow& window = fixture.make(c.before);
+        fixture.model.setSelectedID(root.id);
+        EXPECT_EQ(window.page(), c.after) << rawValue(c.before);
+    }
+}
+
+// Without a visible drive (every drive hidden) the drive pages look for
+// drives, while Settings and About, which belong to no drive, still show: the
+// settings that bring a hidden drive back stay within reach.
+TEST(MainWindow, WithoutADriveItLooksForDrivesButSettingsStillShow)
 {
     WindowFixture fixture;
-    MainWindow& window = fixture.make(Page::settings);
+    MainWindow& window = fixture.make(Page::history);
+    QWidget* settings = nullptr;
+    window.setDrivelessPageFactory([&settings](Page page, QWidget* parent) -> QWidget* {
+        if (page != Page::settings) return nullptr;
+        settings = new QWidget(parent);
+        return settings;
+    });
     EXPECT_FALSE(window.lookingLabel()->parentWidget()->isHidden());
     EXPECT_EQ(window.lookingLabel()->text().toStdString(), "LOOKING FOR DRIVES…");
     EXPECT_EQ(window.pageView(), nullptr);
     EXPECT_EQ(window.background()->signal(), signal(Tier::healthy, ColorScheme::light));
 
-    ++fixture.model.counters.about;
+    ++fixture.model.counters.settings;
     fixture.model.announce();
-    EXPECT_EQ(window.page(), Page::about) << "requests still change the page";
+    EXPECT_EQ(window.page(), Page::settings);
+    EXPECT_TRUE(window.lookingLabel()->parentWidget()->isHidden());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(window.pageView(), settings) << "Settings shows without a drive";
 
+    // A drive shown again from Settings is listed; Settings stays open.
     DriveSummary failing = usbDisk();
     failing.tier = Tier::failing;
     fixture.model.list = {failing};
     fixture.model.announce();
+    EXPECT_EQ(window.page(), Page::settings);
+    EXPECT_EQ(window.pageView(), settings);
+    EXPECT_EQ(window.background()->signal(), signal(Tier::failing, ColorScheme::light));
+
+    // A drive page again: the drive's page, no longer the search for drives.
+    window.setPage(Page::overview);
     EXPECT_TRUE(window.lookingLabel()->parentWidget()->isHidden());
     ASSERT_NE(window.pageView(), nullptr);
-    EXPECT_EQ(window.background()->signal(), signal(Tier::failing, ColorScheme::light));
+    fixture.model.list = {};
+    fixture.model.announce();
+    EXPECT_FALSE(window.lookingLabel()->parentWidget()->isHidden()) << "the last drive gone: looking again";
+    EXPECT_EQ(window.pageView(), nullptr);
 }
 
 TEST(MainWindow, OnlyTheShownPageSetsTheWindowHeight)

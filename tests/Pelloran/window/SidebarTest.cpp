@@ -54,6 +54,11 @@ TEST(Sidebar, ListsDrivesThenTheInsightsTheSelectionCanShow)
     };
     const DriveSummary ssd = internalSSD();
     const DriveSummary usb = usbDisk();
+    // A Linux computer's own disk, whatever its kind: a virtio disk without
+    // health data, and a SATA disk read in place; and another disk inside it.
+    const DriveSummary virtio = linuxDisk("vda", true);
+    const DriveSummary sata = linuxDisk("sda", true, Tier::healthy);
+    const DriveSummary data = linuxDisk("vdb", false);
     const std::vector<std::string> allInsights{"Overview", "Swap", "Writes by app", "Forecast", "History"};
     const auto with = [](std::vector<std::string> head, const std::vector<std::string>& insights) {
         head.insert(head.end(), insights.begin(), insights.end());
@@ -65,6 +70,10 @@ TEST(Sidebar, ListsDrivesThenTheInsightsTheSelectionCanShow)
         {"no drive: all insights", {}, std::nullopt, with({}, allInsights)},
         {"own SSD selected", {ssd, usb}, ssd.id, with({ssd.id, *usb.usbKey}, allInsights)},
         {"external selected", {ssd, usb}, usb.id, with({ssd.id, *usb.usbKey}, {"Overview"})},
+        {"the disk a Linux computer runs from, without health data", {virtio, data}, virtio.id,
+         with({"vda", "vdb"}, {"Overview", "Swap", "Writes by app"})},
+        {"the disk a Linux computer runs from, with health data", {sata}, sata.id, with({"sda"}, allInsights)},
+        {"another disk inside it", {virtio, data}, data.id, with({"vda", "vdb"}, {"Overview"})},
         {"RAID members only under their set",
          {mirrorMember("disk2", "Left"), ssd, mirrorMember("disk3", "Right")},
          ssd.id,
@@ -124,6 +133,10 @@ TEST(Sidebar, ContextMenusOfferWhatTheDriveAllows)
         return out;
     };
     EXPECT_EQ(titles(internalSSD()), std::vector<std::string>{"Check now"}) << "the own SSD cannot be ejected";
+    DriveSummary inside = linuxDisk("sdb", false);
+    inside.mountPoint = "/mnt/data";
+    EXPECT_EQ(titles(inside), std::vector<std::string>{"Check now"}) << "nor a mounted disk inside the computer";
+    EXPECT_EQ(titles(linuxDisk("vda", true)), std::vector<std::string>{"Check now"});
     EXPECT_EQ(titles(usb), (std::vector<std::string>{"Eject Backup", "Check health over USB", "Check now"}));
     EXPECT_EQ(titles(ejected), (std::vector<std::string>{"Mount Backup again", "Check health over USB", "Check now"}));
     DriveSummary mounted = mirrorMember("disk2", "Left");

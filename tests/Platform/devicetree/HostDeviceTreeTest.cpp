@@ -39,8 +39,8 @@ TEST(HostDeviceTree, WholeDisksBelowTheirDevicesAndDrivers)
         const auto* flag = media->property(RegistryKey::whole);
         if (flag && flag->get<bool>()) whole.push_back(media->property(RegistryKey::bsdName)->get<std::string>());
     }
-    EXPECT_EQ(whole, (std::vector<std::string>{"mmcblk0", "mmcblk1", "nvme0n1", "nvme1n1", "nvme2n1", "sda", "sdb",
-                                               "sdc", "sde", "sdf"}))
+    EXPECT_EQ(whole, (std::vector<std::string>{"mmcblk0", "mmcblk1", "nvme0n1", "nvme1n1", "nvme2n1", "nvme3n1", "sda",
+                                               "sdb", "sdc", "sde", "sdf"}))
         << "not the eMMC's boot and replay-protected areas";
     for (const char* area : {"mmcblk1boot0", "mmcblk1boot1", "mmcblk1rpmb"}) {
         EXPECT_EQ(snapshot.matchingBSDName(area), nullptr) << area << " is part of its eMMC";
@@ -68,7 +68,7 @@ TEST(HostDeviceTree, NVMeControllersAndTheirLinks)
 {
     const auto snapshot = workstation().snapshot();
     const auto controllers = snapshot.matching(RegistryClass::nvmeController);
-    ASSERT_EQ(controllers.size(), 3u);
+    ASSERT_EQ(controllers.size(), 4u);
     struct Link {
         int speed, width, maxSpeed;
         std::optional<std::uint8_t> domain; // the phandle of the Thunderbolt domain its tunnel runs through
@@ -77,6 +77,7 @@ TEST(HostDeviceTree, NVMeControllersAndTheirLinks)
         {3, 4, 4, std::nullopt}, // internal
         {3, 4, 3, 1},            // behind root port 00:07.0, which the kernel links to domain 0's host interface
         {4, 4, 4, 2},            // behind root port 00:07.2, linked to domain 1's
+        {4, 4, 4, std::nullopt}, // the second internal SSD, behind a fixed port
     };
     for (std::size_t i = 0; i < controllers.size(); ++i) {
         EXPECT_EQ(controllers[i]->property(RegistryKey::nvmeSMARTCapable)->get<bool>(), true);

@@ -1,11 +1,10 @@
 #include "Platform/session/PrivateBus.h"
 
-#include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <filesystem>
+#include <poll.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 PrivateBus::PrivateBus()
@@ -25,28 +24,42 @@ PrivateBus::PrivateBus()
   </policy>
 </busconfig>
 )");
+    // The daemon prints its address only once it listens. Its socket file
+    // appears earlier (at bind), and a client connecting in between is refused.
+    int addressPipe[2];
+    if (::pipe2(addressPipe, O_CLOEXEC) != 0) return;
     const std::string configArgument = "--config-file=" + config.string();
     daemon_ = ::fork();
     if (daemon_ == 0) {
         // The daemon's notes (it cannot raise its file limit, say) are no test output.
         const int quiet = ::open("/dev/null", O_WRONLY);
         if (quiet >= 0) ::dup2(quiet, STDERR_FILENO);
-        const char* argv[] = {"dbus-daemon", configArgument.c_str(), "--nofork", "--nopidfile", nullptr};
+        ::dup2(addressPipe[1], STDOUT_FILENO); // dup2 clears close-on-exec on the copy
+        const char* argv[] = {"dbus-daemon", configArgument.c_str(), "--nofork", "--nopidfile", "--print-address=1", nullptr};
         ::execvp(argv[0], const_cast<char* const*>(argv));
         ::_exit(127);
     }
-    // The bus is up once its socket exists.
-    for (int attempt = 0; attempt < 500 && daemon_ > 0; ++attempt) {
-        if (std::filesystem::exists(socket)) {
-            address_ = "unix:path=" + socket.string();
-            return;
-        }
+    ::close(addressPipe[1]);
+    std::string printed;
+    // Twenty seconds: a loaded machine can take seconds to start a daemon.
+    pollfd waiting{addressPipe[0], POLLIN, 0};
+    while (daemon_ > 0 && printed.find('\n') == std::string::npos && ::poll(&waiting, 1, 20'000) > 0) {
+        char chunk[256];
+        const ssize_t got = ::read(addressPipe[0], chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        printed.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(addressPipe[0]);
+    if (printed.find('\n') != std::string::npos) {
+        address_ = "unix:path=" + socket.string();
+        return;
+    }
+    if (daemon_ > 0) {
+        ::kill(daemon_, SIGTERM);
         int status = 0;
-        if (::waitpid(daemon_, &status, WNOHANG) == daemon_) {
-            daemon_ = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::waitpid(daemon_, &status, 0);
+        daemon_ = -1;
     }
 }
 
