@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace Pelloran;
 using namespace TrendSamples;
 using TrendText::Chart;
@@ -143,4 +145,44 @@ TEST(DailyBars, BarsPeakAndPointer)
     EXPECT_EQ(bars.readoutLabel(), "Peak");
     DailyBars empty({day(1, 0), day(0, 0)}, Palette(ColorScheme::dark));
     EXPECT_EQ(empty.readoutAmount(), DailyBars::amount(1));
+}
+
+TEST(DailyBars, DrawsTheHoveredBarInFullInkAndTheOthersFaint)
+{
+    const TestSupport::ScopedLocale american("en_US");
+    std::vector<DailySeries::Day> days;
+    for (int back = 13; back >= 0; --back) {
+        days.push_back({utc.startOfDay(daysAgo(back)), static_cast<std::uint64_t>((back % 5) * 3'000'000'000ull)});
+    }
+    const auto folder = std::filesystem::current_path() / "renders";
+    std::filesystem::create_directories(folder);
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        const Palette palette(scheme);
+        DailyBars bars(days, palette);
+        bars.resize(400, bars.height());
+        const QRectF area = bars.barArea();
+        const double width = DailyBars::barWidth(area.width(), days.size());
+        const auto middleOf = [&](std::size_t index) { return area.x() + static_cast<double>(index) * (width + 2) + width / 2; };
+        bars.pointerAt(QPointF(middleOf(1), area.center().y()));
+        ASSERT_EQ(bars.hovered(), 1u);
+
+        QImage image(bars.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(palette.window);
+        {
+            QPainter painter(&image);
+            bars.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        }
+        const std::string theme = scheme == ColorScheme::dark ? "void" : "lab";
+        ASSERT_TRUE(image.save(QString::fromStdString((folder / ("daily-bars-" + theme + ".png")).string())));
+
+        // Just above the baseline: day 1 (hovered, 6 GB), day 2 (3 GB) and day 13 (0 bytes, a 1-pt bar).
+        const auto at = [&](double x) { return image.pixelColor(static_cast<int>(2 * x), static_cast<int>(2 * (area.bottom() - 3))); };
+        EXPECT_EQ(at(middleOf(1)).rgb(), palette.ink.rgb()) << theme;
+        const QColor faint = at(middleOf(2));
+        EXPECT_NE(faint.rgb(), palette.ink.rgb()) << theme;
+        EXPECT_NE(faint.rgb(), palette.window.rgb()) << theme;
+        EXPECT_EQ(at(middleOf(13)).rgb(), palette.window.rgb()) << theme << ": an empty day's bar is 1 pt high";
+        EXPECT_EQ(at(middleOf(1) + width / 2 + 1).rgb(), palette.window.rgb()) << theme << ": 2 pt between bars";
+    }
 }
