@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cstdint>
 #include <chrono>
@@ -45,9 +46,8 @@ std::string plainEnglish(std::int32_t amount, URelativeDateTimeUnit unit)
     return amount < 0 ? words + " ago" : "In " + words;
 }
 
-} // namespace
-
-std::string named(Date date, Date now, const Locale& locale, std::optional<std::string_view> zone)
+std::string said(Date date, Date now, const Locale& locale, std::optional<std::string_view> zone,
+                 UDisplayContext capitalization)
 {
     const icu::Locale where(locale.identifier.c_str());
     UErrorCode status = U_ZERO_ERROR;
@@ -94,14 +94,31 @@ std::string named(Date date, Date now, const Locale& locale, std::optional<std::
         status = U_ZERO_ERROR;
     }
 
-    icu::RelativeDateTimeFormatter formatter(where, nullptr, UDAT_STYLE_LONG,
-                                             UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE, status);
-    icu::UnicodeString said;
-    if (U_SUCCESS(status)) formatter.format(static_cast<double>(amount), unit, said, status);
-    if (U_FAILURE(status)) return plainEnglish(amount, unit);
+    icu::RelativeDateTimeFormatter formatter(where, nullptr, UDAT_STYLE_LONG, capitalization, status);
+    icu::UnicodeString words;
+    if (U_SUCCESS(status)) formatter.format(static_cast<double>(amount), unit, words, status);
+    if (U_FAILURE(status)) {
+        std::string english = plainEnglish(amount, unit);
+        if (capitalization != UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE && !english.empty()) {
+            english[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(english[0])));
+        }
+        return english;
+    }
     std::string result;
-    said.toUTF8String(result);
+    words.toUTF8String(result);
     return result;
+}
+
+} // namespace
+
+std::string named(Date date, Date now, const Locale& locale, std::optional<std::string_view> zone)
+{
+    return said(date, now, locale, zone, UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE);
+}
+
+std::string namedInSentence(Date date, Date now, const Locale& locale, std::optional<std::string_view> zone)
+{
+    return said(date, now, locale, zone, UDISPCTX_CAPITALIZATION_FOR_MIDDLE_OF_SENTENCE);
 }
 
 } // namespace Support::RelativeDateText

@@ -20,4 +20,9 @@ namespace Support::RelativeDateText {
 // computer's zone. No difference at all gives the locale's "now".
 std::string named(Date date, Date now, const Locale& locale, std::optional<std::string_view> zone = std::nullopt);
 
+// The same words as they stand inside a sentence ("Last seen yesterday",
+// "As of 3 hours ago"): capitalised only where the locale always capitalises.
+std::string namedInSentence(Date date, Date now, const Locale& locale,
+                            std::optional<std::string_view> zone = std::nullopt);
+
 } // namespace Support::RelativeDateText

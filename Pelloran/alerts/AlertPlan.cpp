@@ -2,7 +2,7 @@
 
 namespace Pelloran {
 
-int alertRank(Tier tier) { return tierSeverity(tier); }
+int alertRank(Tier tier) { return severity(tier); }
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <numbers>
 #include <set>
+#include <utility>
 #include <string>
 
 namespace Pelloran::Symbols {
@@ -165,12 +166,36 @@ void bulletList(const Grid& grid, QPainterPath& strokes, QPainterPath& solids)
     }
 }
 
+// An open circle turning clockwise, its arrowhead at the top pointing on.
+void arrowClockwise(const Grid& grid, QPainterPath& strokes, QPainterPath&)
+{
+    const double radius = 5.6 * grid.unit();
+    const QPointF centre = grid.at(8, 8.6);
+    const QRectF circle(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+    strokes.arcMoveTo(circle, 80);
+    strokes.arcTo(circle, 80, 285);
+    line(grid, strokes, {{7.4, 0.9}, {9.7, 3.0}, {7.4, 5.1}});
+}
+
+// A flag on its pole, its cloth in squares of two colours.
+void flagCheckered(const Grid& grid, QPainterPath& strokes, QPainterPath& solids)
+{
+    line(grid, strokes, {{3, 14.8}, {3, 1.6}});
+    line(grid, strokes, {{3, 2.2}, {13.6, 2.2}, {13.6, 9.2}, {3, 9.2}});
+    const double side = (13.6 - 3) / 3;
+    const double height = (9.2 - 2.2) / 2;
+    for (const auto& [column, row] : {std::pair{0, 0}, std::pair{2, 0}, std::pair{1, 1}}) {
+        const QPointF corner = grid.at(3 + column * side, 2.2 + row * height);
+        solids.addRect(QRectF(corner, QSizeF(side * grid.unit(), height * grid.unit())));
+    }
+}
+
 struct Entry {
     std::string_view name;
     Drawing drawing;
 };
 
-constexpr std::array<Entry, 13> table{{
+constexpr std::array<Entry, 15> table{{
     {"exclamationmark.triangle", warningTriangle},
     {"info.circle", infoCircle},
     {"gearshape", gear},
@@ -184,6 +209,8 @@ constexpr std::array<Entry, 13> table{{
     {"square.and.arrow.up", squareAndArrowUp},
     {"chart.xyaxis.line", lineChart},
     {"list.bullet", bulletList},
+    {"arrow.clockwise", arrowClockwise},
+    {"flag.checkered", flagCheckered},
 }};
 
 const Entry* find(std::string_view name)

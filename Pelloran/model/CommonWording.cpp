@@ -44,12 +44,12 @@ std::string panelTitle(const std::vector<DriveSummary>& drives)
     for (const DriveSummary& drive : drives) {
         if (drive.tier == Tier::limited) continue;
         ++reporting;
-        if (!worst || tierSeverity(drive.tier) > tierSeverity(worst->tier)) worst = &drive;
+        if (!worst || severity(drive.tier) > severity(worst->tier)) worst = &drive;
     }
     if (!worst) return text("Health info limited");
     const auto limited = static_cast<std::int64_t>(drives.size()) - reporting;
-    if (tierSeverity(worst->tier) >= tierSeverity(Tier::failing)) return formatted("%@ needs attention now", {worst->name});
-    if (tierSeverity(worst->tier) >= tierSeverity(Tier::watch)) return formatted("%@ needs a look", {worst->name});
+    if (severity(worst->tier) >= severity(Tier::failing)) return formatted("%@ needs attention now", {worst->name});
+    if (severity(worst->tier) >= severity(Tier::watch)) return formatted("%@ needs a look", {worst->name});
     if (reporting > 1) {
         if (limited == 0) return text("All drives healthy");
         return countedText("All drives healthy \u00B7 %lld with limited info", limited, {limited});

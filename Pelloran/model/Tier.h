@@ -18,9 +18,10 @@ inline std::string_view rawValue(Tier tier) { return DriveKit::tierRawValue(tier
 // The tier whose raw value equals the text exactly; case matters.
 inline std::optional<Tier> tierFromRawValue(std::string_view text) { return DriveKit::tierFromRawValue(text); }
 
-// How bad a tier is: healthy 0, watch 1, warning 2, failing 3, failed 4;
-// limited, which is no degree of health, −1 (below every other).
-constexpr int tierSeverity(Tier tier)
+// How severe a tier is when drives are compared (the worst drive, a drive
+// that got worse): healthy 0, watch 1, warning 2, failing 3, failed 4;
+// limited −1, so a drive without health data is never the worst.
+inline int severity(Tier tier)
 {
     switch (tier) {
     case Tier::healthy: return 0;
@@ -28,7 +29,7 @@ constexpr int tierSeverity(Tier tier)
     case Tier::warning: return 2;
     case Tier::failing: return 3;
     case Tier::failed: return 4;
-    case Tier::limited: break;
+    case Tier::limited: return -1;
     }
     return -1;
 }

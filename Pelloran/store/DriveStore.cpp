@@ -7,6 +7,8 @@
 #include "Pelloran/shell/AppLink.h"
 #include "Pelloran/shell/Prefs.h"
 #include "Pelloran/store/DiskWatch.h"
+#include "Pelloran/widgetmodel/DeepLink.h"
+#include "Pelloran/widgetmodel/HealthEntry.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/smart/BlockStatistics.h"
 #include "Platform/system/SystemInfo.h"
@@ -335,15 +337,12 @@ std::optional<DriveStore::LinkTarget> DriveStore::drive(const std::string& url, 
     LinkTarget target;
     if (!link->id) return target;
     for (const auto& candidate : drives) {
-        if (candidate.knownKey() == *link->id || candidate.id == *link->id) {
+        if (matchesDriveKey(candidate, *link->id)) {
             target.drive = candidate;
             break;
         }
     }
-    if (link->kind == AppLink::Kind::benchmark && target.drive) {
-        const auto& d = *target.drive;
-        target.benchmark = d.tier != Tier::failing && d.tier != Tier::failed && d.readOnly != true && d.mountPoint.has_value();
-    }
+    if (link->kind == AppLink::Kind::benchmark && target.drive) target.benchmark = canBenchmark(*target.drive);
     return target;
 }
 

@@ -297,7 +297,7 @@ std::vector<std::optional<PlotRect>> placeChangeLabels(const std::vector<ChangeL
 
 bool isWorse(const TrendSeries::TierChange& change)
 {
-    return tierSeverity(change.to) > tierSeverity(change.from);
+    return severity(change.to) > severity(change.from);
 }
 
 PlotRect ForecastGeometry::plot() const { return PlotRect{44, 12, width - 54, height - 38}; }

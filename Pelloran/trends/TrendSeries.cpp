@@ -32,7 +32,7 @@ void TrendSeries::fold(Day& day, const Reading& reading)
     if (reading.score) keepLower(day.score, *reading.score);
     // "limited" or a text that names no status leaves the day's status as it is.
     if (const auto tier = tierFromRawValue(reading.tier); tier && *tier != Tier::limited) {
-        if (!day.tier || tierSeverity(*tier) > tierSeverity(*day.tier)) day.tier = *tier;
+        if (!day.tier || severity(*tier) > severity(*day.tier)) day.tier = *tier;
     }
     if (reading.lifeLeft) {
         const std::int64_t used = Support::Numbers::saturatingSubtract(std::int64_t{100}, *reading.lifeLeft);

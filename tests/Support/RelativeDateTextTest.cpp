@@ -59,3 +59,24 @@ TEST(RelativeDateText, DaysFollowTheZonesCalendarAndAnUnknownZoneIsThisComputers
     // A zone ICU does not know falls back to this computer's; the words still come.
     EXPECT_EQ(RelativeDateText::named(noon - minutes(5), noon, Locale::english(), "Nowhere/Atlantis"), "5 minutes ago");
 }
+
+TEST(RelativeDateText, InsideASentenceOnlyWhatTheLocaleAlwaysCapitalisesIsCapitalised)
+{
+    using namespace std::chrono;
+    struct Case {
+        Date date;
+        const char* locale;
+        const char* said;
+    };
+    const Case cases[] = {
+        {noon - hours(26), "en_US", "yesterday"},
+        {noon - days(8), "en_US", "last week"},
+        {noon, "en_US", "now"},
+        {noon - hours(3), "en_US", "3 hours ago"},
+        {noon - minutes(5), "de_DE", "vor 5 Minuten"},
+    };
+    for (const Case& item : cases) {
+        EXPECT_EQ(RelativeDateText::namedInSentence(item.date, noon, Locale{item.locale}, "Europe/Berlin"), item.said)
+            << formatIsoDate(item.date) << " " << item.locale;
+    }
+}

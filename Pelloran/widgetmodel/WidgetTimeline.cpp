@@ -1,0 +1,175 @@
+#include "Pelloran/widgetmodel/WidgetTimeline.h"
+
+#include "Pelloran/model/DriveLine.h"
+#include "Pelloran/widgetmodel/TextReplace.h"
+#include "Pelloran/model/HiddenDrives.h"
+#include "Pelloran/model/SharedFiles.h"
+#include "Pelloran/shell/WidgetSettings.h"
+#include "Support/Clock.h"
+#include "Support/JsonFile.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+
+namespace Pelloran::WidgetTimeline {
+
+namespace {
+
+// The shared files are small; anything larger than this is not the app's.
+constexpr std::uintmax_t maxFileBytes = 16u * 1024u * 1024u;
+
+std::optional<std::string> fileText(const char* name)
+{
+    const auto path = appGroupFileURL(name);
+    if (!path) return std::nullopt;
+    auto bytes = Support::JsonFile::readBytes(*path, maxFileBytes);
+    if (!bytes.ok() || !bytes.value()) return std::nullopt;
+    return std::move(*bytes.value());
+}
+
+double secondsBetween(Support::Date from, Support::Date to) { return std::chrono::duration<double>(to - from).count(); }
+
+bool isHidden(const DriveSummary& drive, const std::vector<std::string>& hiddenKeys)
+{
+    return std::any_of(hiddenKeys.begin(), hiddenKeys.end(),
+                       [&](const std::string& key) { return matchesDriveKey(drive, key); });
+}
+
+} // namespace
+
+std::optional<SharedState> decodeSharedState(std::string_view text)
+{
+    const auto document = nlohmann::json::parse(text, nullptr, false);
+    if (document.is_discarded()) return std::nullopt;
+    auto state = SharedState::fromJson(document);
+    if (!state.ok()) return std::nullopt;
+    return std::move(state).value();
+}
+
+std::map<std::string, KnownDrives::Entry> decodeKnownDrives(std::string_view text)
+{
+    const auto document = nlohmann::json::parse(text, nullptr, false);
+    if (document.is_discarded()) return {};
+    auto decoded = KnownDrives::fromJson(document);
+    if (!decoded.ok()) return {};
+    return std::move(decoded.value().known.entries);
+}
+
+std::vector<std::string> decodeHiddenKeys(std::string_view text)
+{
+    const auto document = nlohmann::json::parse(text, nullptr, false);
+    if (document.is_discarded()) return {};
+    auto decoded = HiddenDrives::fromJson(document);
+    if (!decoded.ok()) return {};
+    return std::move(decoded.value().hidden.keys);
+}
+
+std::int64_t decodeLowSpacePercent(std::string_view text)
+{
+    WidgetSettings settings;
+    if (!WidgetSettings::decode(text, settings)) return WidgetSettings::fallbackLowSpacePercent;
+    return settings.lowSpacePercent;
+}
+
+Sources Sources::appGroup(std::function<std::vector<DriveSummary>()> readDrives, const Support::Clock& clock)
+{
+    Sources sources;
+    sources.sharedState = [] {
+        const auto text = fileText(SharedFiles::sharedStateName);
+        return text ? decodeSharedState(*text) : std::nullopt;
+    };
+    sources.readDrives = std::move(readDrives);
+    sources.knownDrives = [] {
+        const auto text = fileText(SharedFiles::knownDrivesName);
+        return text ? decodeKnownDrives(*text) : std::map<std::string, KnownDrives::Entry>{};
+    };
+    sources.now = [&clock] { return clock.now(); };
+    sources.hiddenKeys = [] {
+        const auto text = fileText(SharedFiles::hiddenDrivesName);
+        return text ? decodeHiddenKeys(*text) : std::vector<std::string>{};
+    };
+    sources.lowSpacePercent = [] {
+        const auto text = fileText("widget-settings.json");
+        return text ? decodeLowSpacePercent(*text) : WidgetSettings::fallbackLowSpacePercent;
+    };
+    return sources;
+}
+
+std::optional<SharedState> freshState(Support::Date now, const Sources& sources)
+{
+    auto state = sources.sharedState();
+    if (!state) return std::nullopt;
+    const bool young = secondsBetween(state->date, now) < freshSeconds;
+    const bool notAhead = secondsBetween(now, state->date) <= aheadSeconds;
+    if (!young || !notAhead) return std::nullopt;
+    return state;
+}
+
+HealthEntry entry(const WidgetChoice& choice, const Sources& sources)
+{
+    HealthEntry made;
+    made.date = sources.now();
+    made.choice = choice;
+    if (auto state = freshState(made.date, sources)) {
+        made.drives = std::move(state->drives);
+        made.source = HealthEntry::Source::app;
+    } else {
+        const auto read = sources.readDrives();
+        const auto known = sources.knownDrives();
+        const auto hidden = sources.hiddenKeys();
+        auto [drives, asOf] = widgetDrives(read, known, hidden);
+        made.drives = std::move(drives);
+        made.asOf = std::move(asOf);
+        made.source = HealthEntry::Source::widget;
+    }
+    if (made.chosenDriveMissing() && choice.driveKey) {
+        const auto known = sources.knownDrives();
+        if (const auto found = known.find(*choice.driveKey); found != known.end()) made.lastSeen = found->second;
+    }
+    made.lowSpacePercent = sources.lowSpacePercent();
+    return made;
+}
+
+std::pair<std::vector<DriveSummary>, std::map<std::string, Support::Date>>
+widgetDrives(const std::vector<DriveSummary>& read, const std::map<std::string, KnownDrives::Entry>& known,
+             const std::vector<std::string>& hiddenKeys)
+{
+    std::vector<DriveSummary> shown;
+    std::map<std::string, Support::Date> asOf;
+    for (const auto& drive : read) {
+        if (isHidden(drive, hiddenKeys)) continue;
+        std::optional<KnownDrives::Entry> remembered;
+        if (const auto found = known.find(drive.knownKey()); found != known.end()) remembered = found->second;
+        auto [showing, date] = widgetDrive(drive, remembered);
+        if (date) asOf[showing.id] = *date;
+        shown.push_back(std::move(showing));
+    }
+    return {std::move(shown), std::move(asOf)};
+}
+
+std::pair<DriveSummary, std::optional<Support::Date>> widgetDrive(const DriveSummary& read,
+                                                                  const std::optional<KnownDrives::Entry>& known)
+{
+    if (!known) return {read, std::nullopt};
+    const DriveSummary& remembered = known->drive;
+    if (read.tier != Tier::limited) {
+        const bool borrows = read.forecast && read.forecast->confidence == DriveKit::LifeForecast::Confidence::low &&
+                             remembered.forecast &&
+                             remembered.forecast->confidence != DriveKit::LifeForecast::Confidence::low &&
+                             (!read.lifeUsed || *read.lifeUsed <= 99);
+        if (!borrows) return {read, std::nullopt};
+        DriveSummary drive = read;
+        drive.forecast = remembered.forecast;
+        drive.line = replacedAll(read.line, forecastSentence(*read.forecast), forecastSentence(*remembered.forecast));
+        return {drive, std::nullopt};
+    }
+    if (remembered.tier == Tier::limited || remembered.name != read.name || remembered.capacityBytes != read.capacityBytes) {
+        return {read, std::nullopt};
+    }
+    DriveSummary drive = remembered;
+    if (read.space) drive.space = read.space;
+    return {drive, known->lastSeen};
+}
+
+} // namespace Pelloran::WidgetTimeline

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Pelloran/kit/Palette.h"
+#include "Pelloran/widgetviews/KeepsColor.h"
+#include "Pelloran/widgetviews/WidgetEnvironment.h"
+
+#include <QtWidgets/QWidget>
+
+namespace Pelloran {
+
+// The tiny orange capsule "NOT CONNECTED" that takes a health meter's place
+// when the drive a widget was set up for is not plugged in. It keeps its
+// orange when the desktop tints the widget.
+KeepsColor* makeAwayTag(const WidgetEnvironment& environment, QWidget* parent = nullptr);
+
+// For a chosen drive that is away and was never seen: the tag, the drive's
+// name as configured ("Your drive" without one) and a line saying it shows
+// up once plugged in.
+class NotConnectedNote : public QWidget {
+public:
+    NotConnectedNote(const std::optional<std::string>& name, const WidgetEnvironment& environment,
+                     QWidget* parent = nullptr);
+};
+
+} // namespace Pelloran

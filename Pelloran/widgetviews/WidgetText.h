@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QtGui/QColor>
+#include <QtGui/QFont>
+#include <QtWidgets/QWidget>
+
+class QPainter;
+
+namespace Pelloran {
+
+// How a widget line is set: its font and colour, how many lines it may take,
+// how far it may shrink before it is cut, and whether it is shown in
+// capitals, tracked, or with digits of one width.
+struct WidgetTextStyle {
+    QFont font;
+    QColor color;
+    int lineLimit = 1;
+    double minimumScale = 1;   // shrinks down to this share of its size before it is cut
+    bool upperCase = false;
+    double tracking = 0;       // points after every character
+    bool tabularDigits = false;
+    Qt::Alignment alignment = Qt::AlignLeft;
+};
+
+// How a text fits a width: the scale it is drawn at, and the lines it is
+// drawn as (cut with an ellipsis when even the smallest scale is too wide).
+struct WidgetTextFit {
+    double scale = 1;
+    QStringList lines;
+};
+
+// The text as shown: in capitals when the style says so.
+QString shownText(const QString& text, const WidgetTextStyle& style);
+// The font at a scale, with the style's tracking scaled along.
+QFont scaledFont(const WidgetTextStyle& style, double scale);
+// The width of one line in a font.
+double lineWidth(const QString& line, const QFont& font, const WidgetTextStyle& style);
+// Fits the text into the width: at full size when it fits in its line limit,
+// else at the largest scale (not below the minimum) at which it fits, else
+// at the minimum, cut.
+WidgetTextFit fitText(const QString& text, const WidgetTextStyle& style, double width);
+
+// One widget text: plain text (device names pass through unchanged, never as
+// markup), one line unless the style allows more.
+class WidgetText : public QWidget {
+public:
+    WidgetText(const QString& text, const WidgetTextStyle& style, QWidget* parent = nullptr);
+
+    const QString& text() const { return text_; }
+    const WidgetTextStyle& style() const { return style_; }
+    // What the text looks like at its present width.
+    WidgetTextFit fit() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return style_.lineLimit > 1; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+    WidgetTextStyle style_;
+};
+
+// Draws fitted lines from the top of the rectangle, each aligned in its width.
+void paintFittedText(QPainter& painter, const QRectF& rect, const WidgetTextFit& fit, const WidgetTextStyle& style);
+
+} // namespace Pelloran
