@@ -7,12 +7,14 @@
 
 namespace Support::ListText {
 
-std::string narrowAnd(const std::vector<std::string>& items, const Locale& locale)
+namespace {
+
+std::string andList(const std::vector<std::string>& items, const Locale& locale, UListFormatterWidth width)
 {
     if (items.empty()) return {};
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::ListFormatter> formatter(icu::ListFormatter::createInstance(
-        icu::Locale(locale.identifier.c_str()), ULISTFMT_TYPE_AND, ULISTFMT_WIDTH_NARROW, status));
+        icu::Locale(locale.identifier.c_str()), ULISTFMT_TYPE_AND, width, status));
     std::vector<icu::UnicodeString> words;
     words.reserve(items.size());
     for (const auto& item : items) words.push_back(icu::UnicodeString::fromUTF8(item));
@@ -29,6 +31,18 @@ std::string narrowAnd(const std::vector<std::string>& items, const Locale& local
     std::string result;
     joined.toUTF8String(result);
     return result;
+}
+
+} // namespace
+
+std::string narrowAnd(const std::vector<std::string>& items, const Locale& locale)
+{
+    return andList(items, locale, ULISTFMT_WIDTH_NARROW);
+}
+
+std::string standardAnd(const std::vector<std::string>& items, const Locale& locale)
+{
+    return andList(items, locale, ULISTFMT_WIDTH_WIDE);
 }
 
 } // namespace Support::ListText

@@ -8,6 +8,8 @@
 #include "Pelloran/healthpage/ScoreBreakdown.h"
 #include "Pelloran/healthpage/VolumesCard.h"
 #include "Pelloran/overview/LastBenchmarkRow.h"
+#include "Pelloran/forecastpage/ForecastPage.h"
+#include "Pelloran/historypage/HistoryPage.h"
 #include "Pelloran/overview/OverviewPage.h"
 #include "Pelloran/settingspage/SettingsDialogs.h"
 #include "Pelloran/settingspage/SettingsPage.h"
@@ -239,6 +241,67 @@ QWidget* makeHealthData(const AppPageServices& services, const DriveSummary& dri
     return page;
 }
 
+// The current drive summary of the page's drive, followed by its id (a
+// refresh replaces the summary in place); none once it has gone.
+std::optional<DriveSummary> currentDrive(const DriveStore& store, const std::string& id)
+{
+    for (const DriveSummary& drive : store.allDrives()) {
+        if (drive.id == id) return drive;
+    }
+    return std::nullopt;
+}
+
+// Builds a drive page from the store and keeps it up to date: `update` runs
+// when the readings, the drive list or a setting the page reads changes.
+template <typename PageType>
+void followStore(const AppPageServices& services, PageType* page, bool followsKeepDays,
+                 std::function<void(PageType&, const DriveSummary&)> update)
+{
+    DriveStore& store = services.store;
+    const auto refresh = [&store, page = QPointer<PageType>(page), update] {
+        if (!page) return;
+        if (const auto drive = currentDrive(store, page->drive().id)) update(*page, *drive);
+    };
+    const auto storeObserver = store.observe([refresh](DriveStore::Field field) {
+        if (field == DriveStore::Field::readings || field == DriveStore::Field::allDrives) refresh();
+    });
+    const auto prefsObserver = services.prefs.observe([refresh, followsKeepDays](Prefs::Setting setting) {
+        if (followsKeepDays && setting == Prefs::Setting::keepDays) refresh();
+    });
+    QObject::connect(page, &QObject::destroyed, [&store, &prefs = services.prefs, storeObserver, prefsObserver] {
+        store.removeObserver(storeObserver);
+        prefs.removeObserver(prefsObserver);
+    });
+}
+
+std::shared_ptr<const DriveKit::Calendar> userCalendar()
+{
+    return std::make_shared<const DriveKit::ZonedCalendar>(DriveKit::ZonedCalendar::current());
+}
+
+QWidget* makeHistory(const AppPageServices& services, const DriveSummary& drive, QWidget* parent)
+{
+    // The store, the settings and the clock outlive every page; the services value may not.
+    const auto input = [&store = services.store, &prefs = services.prefs, &clock = services.clock](const DriveSummary& shown) {
+        return HistoryInput{shown, store.readings(shown.id), prefs.keepDays(), clock.now()};
+    };
+    auto* page = new HistoryPage(input(drive), services.scheme(), userCalendar(), parent);
+    followStore<HistoryPage>(services, page, true,
+                             [input](HistoryPage& shown, const DriveSummary& current) { shown.setInput(input(current)); });
+    return page;
+}
+
+QWidget* makeForecast(const AppPageServices& services, const DriveSummary& drive, QWidget* parent)
+{
+    const auto input = [&store = services.store, &clock = services.clock](const DriveSummary& shown) {
+        return ForecastInput{shown, store.readings(shown.id), clock.now()};
+    };
+    auto* page = new ForecastPage(input(drive), services.scheme(), userCalendar(), services.clock, parent);
+    followStore<ForecastPage>(services, page, false,
+                              [input](ForecastPage& shown, const DriveSummary& current) { shown.setInput(input(current)); });
+    return page;
+}
+
 QWidget* makeSettings(const AppPageServices& services, QWidget* parent)
 {
     // The page's helpers live as long as the page: its destructor still speaks to them.
@@ -360,6 +423,8 @@ MainWindow::PageFactory appPageFactory(AppPageServices services)
                                   drive, services.scheme(), parent);
         }
         case Page::healthData: return makeHealthData(services, drive, parent);
+        case Page::history: return makeHistory(services, drive, parent);
+        case Page::forecast: return makeForecast(services, drive, parent);
         default: return nullptr;
         }
     };

@@ -170,6 +170,22 @@ void squareAndArrowUp(const Grid& grid, QPainterPath& strokes, QPainterPath&)
     line(grid, strokes, {{5.4, 4}, {8, 1.4}, {10.6, 4}});
 }
 
+// Two axes with a line rising and falling across them.
+void lineChart(const Grid& grid, QPainterPath& strokes, QPainterPath&)
+{
+    line(grid, strokes, {{1.6, 1.8}, {1.6, 14.4}, {14.8, 14.4}});
+    line(grid, strokes, {{4.2, 10.8}, {7.2, 6.4}, {9.8, 9.2}, {13.8, 3.6}});
+}
+
+// Three rows, each a dot and a line.
+void bulletList(const Grid& grid, QPainterPath& strokes, QPainterPath& solids)
+{
+    for (const double y : {3.8, 8.0, 12.2}) {
+        dot(grid, solids, 2.6, y, 1.0);
+        line(grid, strokes, {{5.8, y}, {14.6, y}});
+    }
+}
+
 // An open circle turning clockwise, its arrowhead at the top pointing on.
 void arrowClockwise(const Grid& grid, QPainterPath& strokes, QPainterPath&)
 {
@@ -237,7 +253,7 @@ struct Entry {
     Drawing drawing;
 };
 
-constexpr std::array<Entry, 18> table{{
+constexpr std::array<Entry, 20> table{{
     {"exclamationmark.triangle", warningTriangle},
     {"info.circle", infoCircle},
     {"gearshape", gear},
@@ -249,6 +265,8 @@ constexpr std::array<Entry, 18> table{{
     {"chart.bar.xaxis", barChart},
     {"checkmark.seal", checkmarkSeal},
     {"square.and.arrow.up", squareAndArrowUp},
+    {"chart.xyaxis.line", lineChart},
+    {"list.bullet", bulletList},
     {"arrow.clockwise", arrowClockwise},
     {"flag.checkered", flagCheckered},
     {"water.waves", waterWaves},

@@ -104,12 +104,16 @@ std::optional<std::vector<ForecastHistory::Point>> ForecastHistory::points(const
 
 double ForecastHistory::yearFraction(Support::Date date, const DriveKit::Calendar& calendar)
 {
-    if (const auto yearDay = calendar.yearAndDay(date)) {
-        return static_cast<double>(yearDay->year) + static_cast<double>(yearDay->dayOfYear) / 365.0;
-    }
+    // The first day of a year is the year itself and its last day lies just
+    // before the next one: 31 December never lands on the following year.
+    const auto fraction = [](int year, int dayOfYear) {
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        return static_cast<double>(year) + static_cast<double>(dayOfYear - 1) / (leap ? 366.0 : 365.0);
+    };
+    if (const auto yearDay = calendar.yearAndDay(date)) return fraction(yearDay->year, yearDay->dayOfYear);
     // A calendar that cannot tell: the UTC year, on its first day.
     const std::chrono::year_month_day utc{std::chrono::floor<std::chrono::days>(date)};
-    return static_cast<double>(static_cast<int>(utc.year())) + 1.0 / 365.0;
+    return static_cast<double>(static_cast<int>(utc.year()));
 }
 
 } // namespace Pelloran

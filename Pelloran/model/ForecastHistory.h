@@ -53,8 +53,9 @@ struct ForecastHistory {
                                                     std::int64_t used, Support::Date now,
                                                     const DriveKit::Calendar& calendar);
 
-    // The year plus the day of the year / 365 (so the last day of a leap year
-    // gives year + 366/365).
+    // The year plus the days of the year gone before the date's day, as a
+    // share of that year's days: 1 January is the year itself, 31 December
+    // year + 364/365 (365/366 in a leap year), never the next year.
     static double yearFraction(Support::Date date, const DriveKit::Calendar& calendar);
 
     // The minimum written-counter span for a rate, in days.

@@ -6,6 +6,7 @@
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/model/OverviewWording.h"
 #include "Pelloran/model/TierName.h"
+#include "Pelloran/trends/TrendGeometry.h"
 #include "Support/Numbers.h"
 
 #include <algorithm>
@@ -199,20 +200,7 @@ WritesContent writesContent(const SystemStats& system, std::uint64_t benchmarkOt
     return content;
 }
 
-int readingLevel(std::string_view storedTier)
-{
-    const auto tier = tierFromRawValue(storedTier);
-    if (!tier) return 0;
-    switch (*tier) {
-    case Tier::healthy: return 5;
-    case Tier::watch: return 4;
-    case Tier::warning: return 3;
-    case Tier::failing: return 2;
-    case Tier::failed: return 1;
-    case Tier::limited: return 0;
-    }
-    return 0;
-}
+int readingLevel(std::string_view storedTier) { return tierLevel(tierFromRawValue(storedTier)).value_or(0); }
 
 ChecksContent checksContent(const OverviewInput& input)
 {

@@ -3,11 +3,15 @@
 #include "Pelloran/writespages/NoSlotsKeyword.h"
 #include "Pelloran/app/StoreWindowModel.h"
 #include "Pelloran/benchmark/BenchmarkModel.h"
+#include "Pelloran/forecastpage/ForecastPage.h"
+#include "Pelloran/forecastpage/WhatIf.h"
+#include "Pelloran/historypage/HistoryPage.h"
 #include "Pelloran/overview/OverviewPage.h"
 #include "Pelloran/settingsdata/DataDeletion.h"
 #include "Pelloran/settingsdata/SettingsChoices.h"
 #include "Pelloran/settingspage/NotificationSettingsOpener.h"
 #include "Pelloran/settingspage/SettingsPage.h"
+#include "Pelloran/trends/SampleHistory.h"
 #include "Pelloran/window/MainWindow.h"
 #include "Pelloran/window/RenderRun.h"
 #include "Pelloran/window/WindowButtons.h"
@@ -112,6 +116,8 @@ struct App {
     }
 
     OverviewPage* overview() const { return dynamic_cast<OverviewPage*>(window->pageView()); }
+    HistoryPage* history() const { return dynamic_cast<HistoryPage*>(window->pageView()); }
+    ForecastPage* forecast() const { return dynamic_cast<ForecastPage*>(window->pageView()); }
     SettingsPage* settings() const { return dynamic_cast<SettingsPage*>(window->pageView()); }
 
     World world;
@@ -291,6 +297,52 @@ TEST(AppPages, TheOverviewShownAndLeftTwentyTimesWithALiveStore)
     ASSERT_NE(app.overview(), nullptr);
     EXPECT_TRUE(app.store->samplerRunning());
     EXPECT_EQ(app.overview()->input().system, app.store->system()) << "the page shows the latest system figures";
+}
+
+// The History and Forecast pages of the selected drive fill the page area
+// and follow the store's readings and the kept days; the Forecast page keeps
+// its what-if share through them.
+TEST(AppPages, HistoryAndForecastFollowTheStoresReadings)
+{
+    RenderRun::Scoped renderRun(true);
+    App app;
+    ASSERT_TRUE(app.store->selectedDrive());
+    const DriveSummary drive = *app.store->selectedDrive();
+    const auto calendar = DriveKit::ZonedCalendar::current();
+    app.store->setReadings(SampleHistory::readings(drive, 30, app.world.clock.now(), calendar));
+    const std::size_t stored = app.store->readings(drive.id).size();
+    ASSERT_GT(stored, 0u);
+
+    app.window->setPage(Page::history);
+    app.window->show();
+    settle();
+    HistoryPage* history = app.history();
+    ASSERT_NE(history, nullptr) << "the History page is built for the selected drive";
+    EXPECT_EQ(history->drive().id, drive.id);
+    EXPECT_EQ(history->width(), MainWindow::pageAreaWidth - 2 * MainWindow::pageSide) << "the page fills the page area";
+    EXPECT_EQ(history->factValues()[1], std::to_string(stored));
+    EXPECT_EQ(history->series().days.size(), 30u);
+
+    // A new reading and a shorter retention reach the same page.
+    auto readings = app.store->readings();
+    readings.push_back(Reading::fromSummary(drive, app.world.clock.now()));
+    app.store->setReadings(readings);
+    EXPECT_EQ(app.history(), history);
+    EXPECT_EQ(history->factValues()[1], std::to_string(stored + 1));
+    app.world.prefs.setKeepDays(7);
+    EXPECT_EQ(history->series().days.size(), 7u);
+
+    app.window->setPage(Page::forecast);
+    settle();
+    ForecastPage* forecast = app.forecast();
+    ASSERT_NE(forecast, nullptr) << "the Forecast page is built for the selected drive";
+    EXPECT_EQ(forecast->width(), MainWindow::pageAreaWidth - 2 * MainWindow::pageSide);
+    EXPECT_EQ(forecast->basis().readingCount, static_cast<std::int64_t>(stored + 1));
+    forecast->setWriteLess(0.3);
+    readings.push_back(Reading::fromSummary(drive, app.world.clock.now() + std::chrono::hours(1)));
+    app.store->setReadings(readings);
+    EXPECT_EQ(forecast->basis().readingCount, static_cast<std::int64_t>(stored + 2));
+    EXPECT_DOUBLE_EQ(forecast->writeLess(), 0.3);
 }
 
 // The overview's benchmark model lives as long as the page, through every

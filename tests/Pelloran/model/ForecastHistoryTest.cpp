@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Pelloran;
 using namespace ReadingSamples;
@@ -91,17 +92,38 @@ TEST(ForecastHistory, ChartPoints)
     };
     const auto points = ForecastHistory::points(readings, true, 13, now, utc);
     ASSERT_TRUE(points);
-    const double dec10 = 2026 + 344 / 365.0;
-    const double dec12 = 2026 + 346 / 365.0;
-    const double dec13noon = 2026 + 347 / 365.0;
+    const double dec10 = 2026 + 343 / 365.0;
+    const double dec12 = 2026 + 345 / 365.0;
+    const double dec13noon = 2026 + 346 / 365.0;
     EXPECT_EQ(*points, (std::vector<Point>{{dec10, 12.0}, {dec12, 0.0}, {dec13noon, 13.0}}));
 
     EXPECT_FALSE(ForecastHistory::points(readings, false, 13, now, utc));
     EXPECT_FALSE(ForecastHistory::points({readings[0], readings[1]}, true, 13, now, utc)); // one day only
 
-    EXPECT_DOUBLE_EQ(ForecastHistory::yearFraction(day("2026-01-01T00:00:00Z"), utc), 2026 + 1 / 365.0);
-    EXPECT_DOUBLE_EQ(ForecastHistory::yearFraction(day("2028-12-31T23:00:00Z"), utc), 2028 + 366 / 365.0);
-    // The day is the calendar's: 23:30 UTC on 31 December is already 2027 in Tokyo.
+}
+
+TEST(ForecastHistory, YearFractionStaysInsideTheYear)
+{
+    const auto day = [](const char* text) { return *Support::parseIsoDate(text); };
     const auto tokyo = *DriveKit::ZonedCalendar::named("Asia/Tokyo");
-    EXPECT_DOUBLE_EQ(ForecastHistory::yearFraction(day("2026-12-31T23:30:00Z"), tokyo), 2027 + 1 / 365.0);
+    struct Case {
+        const char* date;
+        const DriveKit::Calendar& calendar;
+        double expected;
+    };
+    const Case cases[] = {
+        {"2026-01-01T00:00:00Z", utc, 2026.0},
+        {"2026-01-02T12:00:00Z", utc, 2026 + 1 / 365.0},
+        {"2026-12-31T23:59:59Z", utc, 2026 + 364 / 365.0},
+        {"2028-12-31T23:00:00Z", utc, 2028 + 365 / 366.0}, // a leap year
+        {"2100-12-31T12:00:00Z", utc, 2100 + 364 / 365.0}, // not a leap year
+        {"2000-12-31T12:00:00Z", utc, 2000 + 365 / 366.0}, // a leap year
+        // The day is the calendar's: 23:30 UTC on 31 December is already 2027 in Tokyo.
+        {"2026-12-31T23:30:00Z", tokyo, 2027.0},
+    };
+    for (const auto& c : cases) {
+        const double fraction = ForecastHistory::yearFraction(day(c.date), c.calendar);
+        EXPECT_DOUBLE_EQ(fraction, c.expected) << c.date;
+        EXPECT_LT(fraction - std::floor(c.expected), 1.0) << c.date << " stays in its own year";
+    }
 }

@@ -1,0 +1,250 @@
+#include "Pelloran/historypage/TrendCharts.h"
+
+#include "Pelloran/catalog/PelloranText.h"
+#include "Pelloran/historypage/ChartPainting.h"
+#include "Pelloran/historypage/TrendChart.h"
+#include "Pelloran/kit/Fonts.h"
+#include "Pelloran/overview/PlainLine.h"
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Pelloran {
+
+namespace {
+
+using TrendText::Chart;
+
+enum class Swatch { solid, faint, dashed, meter };
+
+struct LegendEntry {
+    const char* word;
+    Swatch swatch;
+};
+
+std::array<LegendEntry, 2> legend(Chart chart)
+{
+    switch (chart) {
+    case Chart::temperature: return {{{"Daily high", Swatch::solid}, {"Daily low", Swatch::faint}}};
+    case Chart::score: return {{{"Score", Swatch::solid}, {"Status", Swatch::meter}}};
+    case Chart::life: return {{{"Life used", Swatch::solid}, {"Spare", Swatch::dashed}}};
+    }
+    return {};
+}
+
+std::size_t slot(Chart chart) { return static_cast<std::size_t>(chart); }
+
+// A legend mark drawn into its 14 × 7 box.
+void paintSwatch(QPainter& painter, const QRectF& box, Swatch swatch, const Palette& palette)
+{
+    using ChartPainting::pen;
+    const double w = box.width(), h = box.height();
+    painter.save();
+    painter.translate(box.topLeft());
+    if (swatch == Swatch::meter) {
+        for (int bar = 0; bar < 5; ++bar) {
+            const double height = bar + 2;
+            painter.fillRect(QRectF(3 * bar, h - height, 2, height), palette.ink3);
+        }
+    } else {
+        QPainterPath line;
+        line.moveTo(0, h / 2);
+        line.lineTo(w, h / 2);
+        switch (swatch) {
+        case Swatch::solid: painter.strokePath(line, pen(palette.ink, 1.75, Qt::FlatCap, Qt::MiterJoin)); break;
+        case Swatch::faint: painter.strokePath(line, pen(withOpacity(palette.ink, 0.45), 1, Qt::FlatCap, Qt::MiterJoin)); break;
+        case Swatch::dashed: painter.strokePath(line, pen(palette.ink, 1.75, Qt::FlatCap, Qt::MiterJoin, {4, 3})); break;
+        case Swatch::meter: break;
+        }
+    }
+    painter.restore();
+}
+
+// The panel's head: "Trends" and, at the right on the same baseline, the range of days.
+class PanelHeader : public QWidget {
+public:
+    PanelHeader(QString range, const Palette& palette, QWidget* parent)
+        : QWidget(parent), title_(QString::fromStdString(text("Trends"))), range_(std::move(range)),
+          titleFont_(Fonts::system(13, FontWeight::semibold)), rangeFont_(Fonts::system(12, FontWeight::regular)),
+          palette_(palette)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(static_cast<int>(std::ceil(std::max(QFontMetricsF(titleFont_).height(), QFontMetricsF(rangeFont_).height()))));
+        setAccessibleName(title_ + QStringLiteral(", ") + range_);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        const QFontMetricsF title(titleFont_), range(rangeFont_);
+        const double baseline = std::max(title.ascent(), range.ascent());
+        painter.setFont(titleFont_);
+        painter.setPen(palette_.ink);
+        painter.drawText(QPointF(0, baseline), title_);
+        painter.setFont(rangeFont_);
+        painter.setPen(palette_.ink3);
+        painter.drawText(QPointF(width() - range.horizontalAdvance(range_), baseline), range_);
+    }
+
+private:
+    QString title_;
+    QString range_;
+    QFont titleFont_;
+    QFont rangeFont_;
+    Palette palette_;
+};
+
+} // namespace
+
+// A chart's title row: its name, its legend and the readout line at the
+// right, all on one baseline; without data the name alone.
+class TrendCharts::TitleRow : public QWidget {
+public:
+    TitleRow(Chart chart, bool hasData, const Palette& palette, QWidget* parent)
+        : QWidget(parent), chart_(chart), hasData_(hasData), palette_(palette),
+          titleFont_(Fonts::mono()), legendFont_(Fonts::system(11, FontWeight::regular)),
+          readoutFont_(Fonts::system(11.5, FontWeight::regular)),
+          title_(ChartPainting::upper(TrendText::title(chart)))
+    {
+        Fonts::setTracking(titleFont_, appUsesTracking() ? 1.4 : 0);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        double height = QFontMetricsF(titleFont_).height();
+        if (hasData_) height = std::max({height, QFontMetricsF(legendFont_).height(), QFontMetricsF(readoutFont_).height()});
+        setFixedHeight(static_cast<int>(std::ceil(height)));
+        // The legend is left to the eye; the name is read as plain text.
+        setAccessibleName(QString::fromStdString(TrendText::title(chart)));
+    }
+
+    const std::string& readout() const { return readout_; }
+    void setReadout(std::string readout)
+    {
+        if (readout == readout_) return;
+        readout_ = std::move(readout);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        const QFontMetricsF titleMetrics(titleFont_), legendMetrics(legendFont_), readoutMetrics(readoutFont_);
+        double baseline = titleMetrics.ascent();
+        if (hasData_) baseline = std::max({baseline, legendMetrics.ascent(), readoutMetrics.ascent()});
+
+        painter.setFont(titleFont_);
+        painter.setPen(palette_.ink3);
+        painter.drawText(QPointF(0, baseline), title_);
+        if (!hasData_) return;
+
+        double x = titleMetrics.horizontalAdvance(title_) + 14;
+        painter.setFont(legendFont_);
+        const double wordMiddle = baseline - legendMetrics.ascent() + legendMetrics.height() / 2;
+        bool first = true;
+        for (const LegendEntry& entry : legend(chart_)) {
+            if (!first) x += 12;
+            first = false;
+            paintSwatch(painter, QRectF(x, wordMiddle - 3.5, 14, 7), entry.swatch, palette_);
+            x += 14 + 5;
+            const QString word = QString::fromStdString(text(entry.word));
+            painter.setPen(palette_.ink3);
+            painter.setFont(legendFont_);
+            painter.drawText(QPointF(x, baseline), word);
+            x += legendMetrics.horizontalAdvance(word);
+        }
+
+        const QString readout = QString::fromStdString(readout_);
+        painter.setFont(readoutFont_);
+        painter.setPen(palette_.ink2);
+        const double readoutWidth = Fonts::tabularWidth(readoutFont_, readout);
+        Fonts::drawTabular(painter, QPointF(std::max(width() - readoutWidth, x + 8), baseline), readout);
+    }
+
+private:
+    Chart chart_;
+    bool hasData_;
+    Palette palette_;
+    QFont titleFont_;
+    QFont legendFont_;
+    QFont readoutFont_;
+    QString title_;
+    std::string readout_;
+};
+
+bool TrendCharts::hasData(const TrendSeries& series, TrendText::Chart chart)
+{
+    const auto& days = series.days;
+    return std::any_of(days.begin(), days.end(), [chart](const TrendSeries::Day& day) {
+        switch (chart) {
+        case Chart::temperature: return day.tempHigh.has_value();
+        case Chart::score: return day.score.has_value() || day.tier.has_value();
+        case Chart::life: return day.lifeUsed.has_value() || day.spare.has_value();
+        }
+        return false;
+    });
+}
+
+TrendCharts::TrendCharts(std::shared_ptr<const TrendSeries> series, const Palette& palette, QWidget* parent)
+    : QWidget(parent), series_(std::move(series)), palette_(palette)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new PanelHeader(QString::fromStdString(TrendText::range(*series_)), palette_, this));
+    column->addSpacing(14);
+
+    bool anyData = false;
+    for (const Chart chart : TrendText::allCharts) {
+        const bool withData = hasData(*series_, chart);
+        anyData = anyData || withData;
+        auto* block = new QVBoxLayout();
+        block->setSpacing(8);
+        auto* title = new TitleRow(chart, withData, palette_, this);
+        titles_[slot(chart)] = title;
+        block->addWidget(title);
+        if (withData) {
+            auto* view = new TrendChart(chart, series_, palette_, this);
+            view->onHover([this](std::optional<std::size_t> index) { setHovered(index); });
+            charts_[slot(chart)] = view;
+            block->addWidget(view);
+        } else {
+            block->addSpacing(6);
+            block->addWidget(new PlainLine(QString::fromStdString(TrendText::noDataText(chart)),
+                                           Fonts::system(12, FontWeight::regular), palette_.ink3, this));
+            block->addSpacing(6);
+        }
+        column->addLayout(block);
+        column->addSpacing(14);
+    }
+    if (anyData) {
+        dates_ = new TrendDates(series_, palette_, this);
+        column->addWidget(dates_);
+    }
+    setHovered(std::nullopt);
+}
+
+void TrendCharts::setHovered(std::optional<std::size_t> index)
+{
+    hovered_ = index;
+    std::optional<std::int64_t> shown;
+    if (index) shown = static_cast<std::int64_t>(*index);
+    for (const Chart chart : TrendText::allCharts) {
+        TrendChart* view = charts_[slot(chart)];
+        if (!view) continue; // a kind without data has no chart and no readout
+        view->setHovered(index);
+        titles_[slot(chart)]->setReadout(TrendText::readout(chart, series_->days, shown));
+    }
+}
+
+TrendChart* TrendCharts::chart(TrendText::Chart chart) const { return charts_[slot(chart)]; }
+
+std::string TrendCharts::readout(TrendText::Chart chart) const { return titles_[slot(chart)]->readout(); }
+
+} // namespace Pelloran
