@@ -2,10 +2,12 @@
 
 #include "DriveKit/writes/Calendar.h"
 #include "Pelloran/catalog/PelloranText.h"
+#include "Pelloran/historypage/DailyBars.h"
 #include "Pelloran/kit/CardSurface.h"
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/kit/Rail.h"
 #include "Pelloran/kit/TextBlock.h"
+#include "Pelloran/model/DailySeries.h"
 #include "Pelloran/model/OverviewWording.h"
 #include "Pelloran/overview/PlainLine.h"
 #include "Pelloran/store/DriveStore.h"

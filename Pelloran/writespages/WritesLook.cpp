@@ -3,6 +3,7 @@
 #include "Pelloran/kit/CardSurface.h"
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/overview/PlainLine.h"
+#include "Pelloran/catalog/LetterTracking.h"
 #include "Pelloran/shell/AppLanguage.h"
 #include "Pelloran/writesmodel/WritesPageModel.h"
 #include "Support/Locale.h"
@@ -21,7 +22,7 @@ namespace WritesLook {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-double tracking(double points) { return allowsTracking(Support::Localization::language()) ? points : 0; }
+double tracking(double points) { return usesTracking(Support::Localization::language()) ? points : 0; }
 
 QWidget* capsLabel(const QString& text, const Palette& palette, QWidget* parent)
 {
@@ -77,56 +78,5 @@ void replacePanels(QWidget& page, QWidget*& shown, QWidget* built)
 }
 
 } // namespace WritesLook
-
-DailyBars::DailyBars(std::vector<DailySeries::Day> days, const Palette& palette, QWidget* parent)
-    : QWidget(parent), days_(std::move(days)), palette_(palette)
-{
-    setMinimumHeight(130);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void DailyBars::paintEvent(QPaintEvent*)
-{
-    if (days_.empty()) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QFont caption = Fonts::mono();
-    const double top = 20;
-    const double bottom = height() - 20.0;
-    const double slot = width() / static_cast<double>(days_.size());
-    const double barWidth = std::max(2.0, std::min(28.0, slot * 0.62));
-    std::uint64_t largest = 0;
-    std::size_t busiest = 0;
-    for (std::size_t i = 0; i < days_.size(); ++i) {
-        if (days_[i].bytes > largest) {
-            largest = days_[i].bytes;
-            busiest = i;
-        }
-    }
-    painter.setPen(QPen(palette_.hairline, 1));
-    painter.drawLine(QPointF(0, bottom + 0.5), QPointF(width(), bottom + 0.5));
-    for (std::size_t i = 0; i < days_.size(); ++i) {
-        const double fraction = largest == 0 ? 0 : static_cast<double>(days_[i].bytes) / static_cast<double>(largest);
-        const double height = std::max(fraction * (bottom - top), days_[i].bytes > 0 ? 2.0 : 0.0);
-        const double x = slot * (static_cast<double>(i) + 0.5) - barWidth / 2;
-        QPainterPath bar;
-        bar.addRoundedRect(QRectF(x, bottom - height, barWidth, height), 3, 3);
-        painter.fillPath(bar, i == busiest ? palette_.violet : withOpacity(palette_.violet, 0.55));
-        painter.setFont(caption);
-        painter.setPen(palette_.ink3);
-        if (i == 0 || i + 1 == days_.size() || i == days_.size() / 2) {
-            // The day of the month, read at the day's noon so no zone offset moves it to the next.
-            const QDateTime date = QDateTime::fromSecsSinceEpoch(
-                std::chrono::duration_cast<std::chrono::seconds>(days_[i].day.time_since_epoch()).count() + 12 * 3600);
-            painter.drawText(QRectF(x - 20, bottom + 4, barWidth + 40, 14), Qt::AlignHCenter | Qt::AlignTop,
-                             QLocale().toString(date.date(), QStringLiteral("d MMM")));
-        }
-        if (i == busiest && largest > 0) {
-            painter.setPen(palette_.ink2);
-            painter.drawText(QRectF(x - 60, bottom - height - 17, barWidth + 120, 14), Qt::AlignHCenter | Qt::AlignBottom,
-                             WritesLook::qs(writesByteText(days_[i].bytes)));
-        }
-    }
-}
 
 } // namespace Pelloran

@@ -4,7 +4,6 @@
 
 #include "Pelloran/kit/ColorScheme.h"
 #include "Pelloran/kit/Palette.h"
-#include "Pelloran/model/DailySeries.h"
 #include "Pelloran/writesmodel/WritesRiver.h"
 
 #include <QtGui/QColor>
@@ -40,20 +39,5 @@ std::map<WritesRiver::Kind, QColor> streamColors(const WritesRiver& river, Color
 void replacePanels(QWidget& page, QWidget*& shown, QWidget* built);
 
 } // namespace WritesLook
-
-// Bars of bytes per day, oldest on the left, with the busiest day's amount
-// over its bar and the day of the month under the first, middle and last.
-class DailyBars : public QWidget {
-public:
-    DailyBars(std::vector<DailySeries::Day> days, const Palette& palette, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {320, 130}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::vector<DailySeries::Day> days_;
-    Palette palette_;
-};
 
 } // namespace Pelloran

@@ -2,6 +2,7 @@
 
 #include "DriveKit/writes/Calendar.h"
 #include "Pelloran/catalog/PelloranText.h"
+#include "Pelloran/historypage/DailyBars.h"
 #include "Pelloran/kit/CardSurface.h"
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/kit/PageTabBar.h"
