@@ -89,7 +89,7 @@ SwapPanels::SwapPanels(const SystemStats& system, std::vector<DailySeries::Day> 
     QBoxLayout* adviceColumn = nullptr;
     auto* adviceCard = WritesLook::card(palette, adviceColumn, 20, 18, 12, this);
     adviceColumn->addWidget(WritesLook::capsLabel(qs(text("What to do")), palette, adviceCard));
-    const auto advice = OverviewWording::swapAdvice(percent, static_cast<MemoryPressure>(system.pressure));
+    const auto advice = OverviewWording::swapAdvice(percent, system.pressure);
     adviceColumn->addWidget(new LeadParagraph(qs(advice.title), qs(advice.text), Fonts::system(14, FontWeight::semibold),
                                               Fonts::system(14, FontWeight::regular), palette.ink, 4, adviceCard));
     column->addWidget(adviceCard);

@@ -141,8 +141,10 @@ int main(int argc, char** argv)
     queue.drain();
 
     const ColorScheme scheme = ColorScheme::dark;
-    auto factory = appPageFactory(AppPageServices{*store, prefs, clock, environment.readingsFile, [scheme] { return scheme; },
-                                                  [](Page) {}, nullptr, nullptr, {}, nullptr, nullptr, nullptr, {}, true});
+    AppPageServices services{*store, prefs, clock, environment.readingsFile, [scheme] { return scheme; },
+                             [](Page) {}, nullptr, nullptr, {}, nullptr, nullptr, nullptr, {}};
+    services.systemHasUSBHandOver = true;
+    auto factory = appPageFactory(services);
     const int width = MainWindow::pageAreaWidth - 2 * MainWindow::pageSide;
 
     std::printf("bench/pages: %s, %zu hourly readings (%d days), %d runs per page\n", drive.name.c_str(),
