@@ -345,6 +345,8 @@ TEST(OverviewPage, AnOpenPopoverOutlivesTheLiveUpdates)
     popover->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
+    // The replaced blocks are deleted on a later turn than the rebuild.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(popover);
     EXPECT_FALSE(hero) << "closed: the page is rebuilt";
     EXPECT_EQ(page.input().drive.tier, Tier::failing);
@@ -353,6 +355,8 @@ TEST(OverviewPage, AnOpenPopoverOutlivesTheLiveUpdates)
     // Nothing open: each input rebuilds the page at once.
     hero = page.findChild<QWidget*>("hero");
     page.setInput(input);
+    EXPECT_TRUE(!hero || !hero->isVisible()) << "taken off the page at once";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(hero);
     EXPECT_EQ(page.input().drive.tier, Tier::warning);
 }
