@@ -71,7 +71,9 @@ TEST(NotificationPrimer, ThePanelFitsItsCardAtTheCardsWidth)
         // Where the panel ends up once it has slid in.
         const QRect target = NotificationPrimer::placement(visible, QSize(width, needed), std::nullopt);
         EXPECT_EQ(panel->size(), QSize(width, needed)) << "reduced motion " << reduced;
-        if (reduced) EXPECT_EQ(panel->geometry(), target) << "in place at once";
+        if (reduced) {
+            EXPECT_EQ(panel->geometry(), target) << "in place at once";
+        }
         EXPECT_EQ(card->width(), width);
         EXPECT_EQ(target.right(), visible.right() + NotificationPrimer::margin - 14) << "its card 14 pt from the edge";
         // Every block of text has the height its lines need at the card's width.

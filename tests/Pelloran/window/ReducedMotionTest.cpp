@@ -27,7 +27,9 @@ TEST(ReducedMotion, EverythingThatMovesIsInPlaceAtOnce)
         value.animateTo(1, Motion::smooth, 0.2);
         EXPECT_EQ(value.value() == 1.0, reduced);
         EXPECT_EQ(value.isAnimating(), !reduced);
-        if (reduced) EXPECT_EQ(changes, 1) << "the owner repaints once";
+        if (reduced) {
+            EXPECT_EQ(changes, 1) << "the owner repaints once";
+        }
 
         QWidget host;
         host.resize(200, 200);
