@@ -203,8 +203,10 @@ TEST_F(Desktop, DraggingMovesAWidgetAndAClickOpensItsDrive)
     WidgetWindow* window = host->window(id);
     ASSERT_NE(window, nullptr);
     WidgetLink* row = nullptr;
-    for (auto* link : window->findChildren<WidgetLink*>()) {
-        if (link->link() && link->link()->rfind("pelloran://drive?id=Archive", 0) == 0) row = link;
+    // The views carry no meta-object of their own: found by their C++ type.
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        auto* link = dynamic_cast<WidgetLink*>(child);
+        if (link && link->link() && *link->link() == "pelloran://drive?id=Archive") row = link;
     }
     ASSERT_NE(row, nullptr) << "the large widget lists the other drives as links";
     const QPoint start = window->pos();

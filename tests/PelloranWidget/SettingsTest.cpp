@@ -92,6 +92,7 @@ TEST(WidgetSettings, PlacedWidgetsAreKeptInTheirOwnFile)
     for (const std::string& text : {std::string("{\"widgets\": [ "), std::string(R"({"version": 9, "widgets": []})")}) {
         SCOPED_TRACE(text);
         fs::remove_all(folder / "config");
+        fs::create_directories(folder / "config");
         TestSupport::writeFile(path, text);
         PlacedWidgets damaged(path);
         damaged.load(noon());
