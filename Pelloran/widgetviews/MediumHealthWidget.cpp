@@ -89,7 +89,7 @@ MediumHealthWidget::MediumHealthWidget(const HealthEntry& entry, const WidgetEnv
     }
     rightStack.spacer(4);
     std::string footer;
-    if (missing) footer = entry.awayLine();
+    if (missing) footer = entry.lastSeenLine().value_or(entry.awayLine());
     else footer = entry.mediumFooter();
     rightStack.fill(widgetText(footer, widgetTextStyle(10.5, FontWeight::regular, palette.ink3, 0.85)));
     row.fill(right, 1);
