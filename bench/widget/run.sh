@@ -12,7 +12,7 @@
 #   bench/widget/run.sh [build folder]      (default: build/default)
 #   IDLE_SECONDS (default 60) sets the idle time.
 #
-# Exits 1 when a goal is missed, 2 when a program is missing.
+# Exits 1 when a goal is missed, 2 when a program is missing or it runs as root.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build/default}"
@@ -24,6 +24,11 @@ memory_goal=60
 cpu_goal=0.1
 reading_goal=100
 
+# The widget process, like the application, refuses to run as root.
+if [ "$(id -u)" -eq 0 ]; then
+  echo "run.sh: run it as an ordinary user (the widget process does not run as root)" >&2
+  exit 2
+fi
 for program in "$widget" "$bench"; do
   [ -x "$program" ] || { echo "run.sh: build $program first (cmake --build --preset default)" >&2; exit 2; }
 done
