@@ -31,6 +31,7 @@
 #include "Pelloran/shell/AppDelegate.h"
 #include "Pelloran/shell/AppLanguage.h"
 #include "Pelloran/shell/AppRestart.h"
+#include "Pelloran/shell/WidgetChannel.h"
 #include "Pelloran/shell/AppRequests.h"
 #include "Pelloran/shell/DockPolicy.h"
 #include "Pelloran/shell/InstanceChannel.h"
@@ -68,6 +69,7 @@
 #include "Support/Wording.h"
 #include "Support/Logger.h"
 
+#include <QtCore/QProcess>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -76,7 +78,10 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QSystemTrayIcon>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -351,6 +356,8 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     environment.windowVisible = [&mainWindow] { return mainWindow && mainWindow->onScreen(); };
     environment.launch = facts;
     environment.arguments = arguments;
+    // The desktop widgets read the files the store publishes: each publication tells them.
+    environment.reloadWidgetTimelines = [] { WidgetChannel::reloadAllTimelines(); };
 
     // The per-app writes record: every 30 s the writes service's snapshot of
     // every process, asked away from the main thread, with the bytes-written
@@ -472,6 +479,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
 
     AppRequests::Hooks requestHooks;
     requestHooks.toMain = [&queue](std::function<void()> work) { queue.post(std::move(work)); };
+    requestHooks.reloadAllTimelines = [] { WidgetChannel::reloadAllTimelines(); };
     AppRequests requests(prefs, clock, requestHooks);
     auto requestTarget = std::make_shared<StoreRequestTarget>(store);
     // Visible drives changed: offer their names to the command-line front again.
@@ -496,6 +504,22 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         trayMenu->addAction(QString::fromStdString(text("Open Pelloran")), openMainWindow);
         trayMenu->addAction(aboutCommand);
         trayMenu->addAction(settingsCommand);
+        // The desktop widgets are a program of their own, installed beside this one
+        // (or, in a build folder, in its own folder beside this one's).
+        const std::filesystem::path widgetProgram = [&self] {
+            const auto folder = self.parent_path();
+            for (const auto& candidate : {folder / "PelloranWidget", folder.parent_path() / "PelloranWidget" / "PelloranWidget"}) {
+                if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+            }
+            return std::filesystem::path();
+        }();
+        if (!widgetProgram.empty()) {
+            trayMenu->addAction(QString::fromStdString(text("Add Widget to Desktop…")), [widgetProgram] {
+                if (!QProcess::startDetached(QString::fromStdString(widgetProgram.string()), {QStringLiteral("--gallery")})) {
+                    appLog().error("the desktop widgets could not be started from {}", widgetProgram.string());
+                }
+            });
+        }
         trayMenu->addSeparator();
         trayMenu->addAction(QString::fromStdString(text("Quit Pelloran")), [&quitPath] { quitPath(); });
         label->trayIcon()->setContextMenu(trayMenu.get());
