@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto answer = EjectDriveIntent::Answer::decode(bytes);
     if (answer.ok()) {
-        (void)(answer->problem ? answer->problem->localizedMessage() : answer->text);
+        (void)(answer->problem ? answer->problem->message() : answer->text);
         const auto again = EjectDriveIntent::Answer::decode(answer->encode());
         if (!again.ok()) std::abort();
     }

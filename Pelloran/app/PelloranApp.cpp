@@ -32,6 +32,7 @@
 #include "Pelloran/shell/AppDelegate.h"
 #include "Pelloran/shell/AppLanguage.h"
 #include "Pelloran/shell/AppRestart.h"
+#include "Pelloran/intents/EjectRequests.h"
 #include "Pelloran/shell/AppRequests.h"
 #include "Pelloran/shell/DockPolicy.h"
 #include "Pelloran/shell/InstanceChannel.h"
@@ -491,19 +492,27 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     AppDelegate delegate(inbox, delegateHooks);
     quitPath = [&delegate] { delegate.requestQuit([] { QApplication::quit(); }); };
     delegate.openLinks(AppDelegate::launchLinks(arguments));
-    // A later launch gives way to this copy, which comes forward with its links.
-    auto server = InstanceChannel::Server::open(InstanceChannel::socketPath(),
-                                                [&queue, &delegate, &openMainWindow](InstanceChannel::Message message) {
-        queue.post([&delegate, &openMainWindow, links = std::move(message.links)] {
-            delegate.openLinks(links);
-            openMainWindow();
-        });
-    });
-    if (!server.ok()) appLog().error("later launches cannot reach this copy: {}", server.error());
-
     AppRequests::Hooks requestHooks;
     requestHooks.toMain = [&queue](std::function<void()> work) { queue.post(std::move(work)); };
     AppRequests requests(prefs, clock, requestHooks);
+    // The command-line front's ejects: each answered with its own outcome once the store has ejected (or refused).
+    EjectRequests ejectRequests(EjectRequests::Services::forStore(
+        store, [&requests](double seconds) { return requests.awaitRefresh(seconds) != nullptr; },
+        [&queue](std::function<void()> work) { queue.post(std::move(work)); }, clock));
+    // A later launch gives way to this copy, which comes forward with its
+    // links; the command-line front asks it to eject.
+    auto server = InstanceChannel::Server::open(
+        InstanceChannel::socketPath(),
+        [&queue, &delegate, &openMainWindow](InstanceChannel::Message message) {
+            queue.post([&delegate, &openMainWindow, links = std::move(message.links)] {
+                delegate.openLinks(links);
+                openMainWindow();
+            });
+        },
+        [&ejectRequests](InstanceChannel::Message message, std::shared_ptr<InstanceChannel::Reply> reply) {
+            ejectRequests.serve(message, std::move(reply));
+        });
+    if (!server.ok()) appLog().error("later launches cannot reach this copy: {}", server.error());
     auto requestTarget = std::make_shared<StoreRequestTarget>(store);
     // Visible drives changed: offer their names to the command-line front again.
     const auto driveObserver = store.observe([&requests](DriveStore::Field field) {

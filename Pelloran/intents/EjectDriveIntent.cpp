@@ -72,9 +72,8 @@ std::string EjectDriveIntent::Answer::encode() const
     nlohmann::json json{{"text", text}};
     if (problem) {
         json["problem"] = {{"kind", std::string(problem->rawValue())},
-                           {"name", problem->name},
-                           {"unmounted", problem->unmounted},
-                           {"message", problem->message}};
+                           {"value", problem->value},
+                           {"unmounted", problem->unmounted}};
     }
     return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -94,18 +93,15 @@ Support::Result<EjectDriveIntent::Answer, std::string> EjectDriveIntent::Answer:
         const auto kindText = problem->value("kind", std::string());
         const auto kind = IntentProblem::kindFromRawValue(kindText);
         if (!kind) return Support::failure("the answer's problem is unknown: " + kindText);
-        const auto name = problem->find("name");
+        const auto value = problem->find("value");
         const auto unmounted = problem->find("unmounted");
-        const auto message = problem->find("message");
-        if (name == problem->end() || !name->is_string() || unmounted == problem->end() || !unmounted->is_boolean() ||
-            message == problem->end() || !message->is_string()) {
+        if (value == problem->end() || !value->is_string() || unmounted == problem->end() || !unmounted->is_boolean()) {
             return Support::failure(std::string("the answer's problem is incomplete"));
         }
         IntentProblem made;
         made.kind = *kind;
-        made.name = name->get<std::string>();
+        made.value = value->get<std::string>();
         made.unmounted = unmounted->get<bool>();
-        made.message = message->get<std::string>();
         answer.problem = std::move(made);
     }
     return answer;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pelloran/intents/IntentProblem.h"
+#include "Pelloran/eject/IntentProblem.h"
 #include "Pelloran/shell/InstanceChannel.h"
 #include "Support/Result.h"
 

@@ -1,6 +1,10 @@
 #include "Pelloran/intents/EjectRequests.h"
 
+#include "Pelloran/store/DriveStore.h"
+#include "Support/Clock.h"
 #include "Support/Logger.h"
+
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
@@ -60,11 +64,14 @@ EjectDriveIntent::Answer EjectRequests::answer(const EjectDriveIntent::Request& 
     const auto stopped = [&] { return problem(IntentProblem::ejectFailed(EjectDriveIntent::noAnswerText())); };
 
     if (!services_.awaitStore(EjectDriveIntent::storeWaitSeconds)) return problem(IntentProblem::appNotReady());
-    const auto prepared = onMain<Support::Result<Job, IntentProblem>>([&] { return services_.prepare(request); });
+    const auto prepared = onMain<Support::Result<EjectJob, IntentProblem>>([&] { return services_.prepare(request); });
     if (!prepared) return stopped();
     if (!prepared->ok()) return problem(prepared->error());
-    const Job job = prepared->value();
-    if (request.step == EjectDriveIntent::Request::Step::prepare) return Answer{job.confirmation, std::nullopt};
+    const EjectJob job = prepared->value();
+    if (request.step == EjectDriveIntent::Request::Step::prepare) {
+        const auto confirmation = onMain<std::string>([&] { return job.confirmation(); });
+        return confirmation ? Answer{*confirmation, std::nullopt} : stopped();
+    }
 
     if (!onMain<bool>([&] {
             services_.start(job);
@@ -88,7 +95,61 @@ EjectDriveIntent::Answer EjectRequests::answer(const EjectDriveIntent::Request& 
         });
     if (cut) return stopped();
     if (!watched.ok()) return problem(watched.error());
-    return Answer{job.result, std::nullopt};
+    return Answer{job.result(), std::nullopt};
+}
+
+EjectRequests::Services EjectRequests::Services::forStore(DriveStore& store, std::function<bool(double seconds)> awaitStore,
+                                                         std::function<void(std::function<void()>)> onMain,
+                                                         Support::Clock& clock)
+{
+    Services services;
+    services.awaitStore = std::move(awaitStore);
+    services.onMain = std::move(onMain);
+    services.prepare = [&store](const EjectDriveIntent::Request& request) {
+        return EjectJob::prepare(request.id, request.name, store);
+    };
+    services.start = [&store](const EjectJob& job) { startFresh(store, job); };
+    services.look = [&store](const EjectJob& job) { return lookAt(store, job); };
+    services.sleep = [&clock](double seconds) {
+        clock.sleepFor(std::chrono::duration_cast<Support::Duration>(std::chrono::duration<double>(seconds)));
+    };
+    return services;
+}
+
+void EjectRequests::startFresh(DriveStore& store, const EjectJob& job)
+{
+    // The job was prepared just now, so no drive of it is ejecting or
+    // ejected: a state left is an earlier eject's refusal, which this
+    // request's watch would otherwise read as its own outcome.
+    auto states = store.ejectStates();
+    bool forgot = false;
+    for (const auto& member : job.members) {
+        const auto found = states.find(member.id);
+        if (found != states.end() && found->second.kind == EjectState::Kind::refused) {
+            states.erase(found);
+            forgot = true;
+        }
+    }
+    if (forgot) store.setEjectStates(std::move(states));
+    store.eject(job.drive);
+}
+
+EjectDriveIntent::Look EjectRequests::lookAt(const DriveStore& store, const EjectJob& job)
+{
+    using Look = EjectDriveIntent::Look;
+    const auto& all = store.allDrives();
+    const bool present = std::any_of(all.begin(), all.end(), [&](const DriveSummary& d) { return d.id == job.drive.id; });
+    if (!present) return Look{true, Look::State::none, {}};
+    const auto found = store.ejectStates().find(job.drive.id);
+    if (found == store.ejectStates().end()) return Look{};
+    switch (found->second.kind) {
+    case EjectState::Kind::ejecting: return Look{false, Look::State::ejecting, {}};
+    case EjectState::Kind::refused: return Look{false, Look::State::refused, found->second.reason};
+    case EjectState::Kind::ejected:
+    case EjectState::Kind::mounting:
+    case EjectState::Kind::mountFailed: break;
+    }
+    return Look{false, Look::State::done, {}};
 }
 
 void EjectRequests::serve(const InstanceChannel::Message& message, std::shared_ptr<InstanceChannel::Reply> reply)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Pelloran/actions/EjectJob.h"
 #include "Pelloran/intents/EjectDriveIntent.h"
 #include "Pelloran/shell/InstanceChannel.h"
 
@@ -13,6 +14,8 @@
 
 namespace Pelloran {
 
+class DriveStore;
+
 // The running application's side of the eject action: each request from the
 // command-line front is served on a thread of its own, which waits for the
 // drive store, prepares the eject job and, for an eject, starts it and
@@ -20,14 +23,6 @@ namespace Pelloran {
 // request with its own outcome.
 class EjectRequests {
 public:
-    // An eject job as the store prepared it.
-    struct Job {
-        std::string driveID;      // the chosen drive's id, whose eject state the watch reads
-        std::string name;         // the drive's or its RAID set's name
-        std::string confirmation; // the question the person confirms
-        std::string result;       // the answer once it is ejected
-    };
-
     // What the requests ask of the application; every function but
     // `awaitStore` and `sleep` runs on the main thread.
     struct Services {
@@ -36,13 +31,25 @@ public:
         // Runs work on the main thread, in order.
         std::function<void(std::function<void()>)> onMain;
         // The job for a drive, or the problem that stops it; changes nothing.
-        std::function<Support::Result<Job, IntentProblem>(const EjectDriveIntent::Request&)> prepare;
+        std::function<Support::Result<EjectJob, IntentProblem>(const EjectDriveIntent::Request&)> prepare;
         // Starts the job's eject.
-        std::function<void(const Job&)> start;
+        std::function<void(const EjectJob&)> start;
         // What the store shows of the drive being ejected.
-        std::function<EjectDriveIntent::Look(const Job&)> look;
+        std::function<EjectDriveIntent::Look(const EjectJob&)> look;
         std::function<void(double seconds)> sleep;
+
+        // The application's: its one drive store, its wait for a refreshed
+        // store (AppRequests::awaitRefresh), its main thread, its clock. A refusal left by an earlier eject of the job's
+        // drives is forgotten when this request starts its own, so that the
+        // watch reads only this request's outcome.
+        static Services forStore(DriveStore& store, std::function<bool(double seconds)> awaitStore,
+                                 std::function<void(std::function<void()>)> onMain, Support::Clock& clock);
     };
+
+    // Starts the job's eject in the store, the earlier refusals of its drives forgotten first.
+    static void startFresh(DriveStore& store, const EjectJob& job);
+    // What the store shows of the job's drive.
+    static EjectDriveIntent::Look lookAt(const DriveStore& store, const EjectJob& job);
 
     explicit EjectRequests(Services services);
     // Stops waiting: requests still running are answered at once as not

@@ -2,7 +2,7 @@
 
 #include "Pelloran/intents/DriveAnswer.h"
 #include "Pelloran/intents/DriveCatalog.h"
-#include "Pelloran/intents/IntentProblem.h"
+#include "Pelloran/eject/IntentProblem.h"
 #include "Support/Result.h"
 
 #include <string>

@@ -7,7 +7,7 @@
 #include "Pelloran/intents/EjectDriveIntent.h"
 #include "Pelloran/intents/GetAllDrivesIntent.h"
 #include "Pelloran/intents/GetDriveHealthIntent.h"
-#include "Pelloran/intents/IntentProblem.h"
+#include "Pelloran/eject/IntentProblem.h"
 #include "Pelloran/intents/PelloranShortcuts.h"
 #include "Support/ListText.h"
 #include "Support/Locale.h"
@@ -94,7 +94,7 @@ ShortcutsFront::Outcome problemOutcome(const IntentProblem& problem, bool json)
 {
     ShortcutsFront::Outcome outcome;
     outcome.status = ShortcutsFront::problem;
-    const auto message = problem.localizedMessage();
+    const auto message = problem.message();
     outcome.errors = std::string(programName) + ": " + message + "\n";
     if (json) outcome.output = dump({{"problem", std::string(problem.rawValue())}, {"message", message}});
     return outcome;

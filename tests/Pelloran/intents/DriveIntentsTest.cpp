@@ -3,7 +3,7 @@
 #include "Pelloran/intents/DrivesNeedingAttentionIntent.h"
 #include "Pelloran/intents/GetAllDrivesIntent.h"
 #include "Pelloran/intents/GetDriveHealthIntent.h"
-#include "Pelloran/intents/IntentProblem.h"
+#include "Pelloran/eject/IntentProblem.h"
 #include "Pelloran/intents/PelloranShortcuts.h"
 
 #include "IntentFixtures.h"
@@ -194,17 +194,17 @@ TEST(IntentProblem, MessagesByCase)
          "Pelloran needs to be open to eject a drive. Open Pelloran, then run the shortcut again."},
     };
     for (const auto& test : cases) {
-        EXPECT_EQ(test.problem.localizedMessage(), test.message);
+        EXPECT_EQ(test.problem.message(), test.message);
         EXPECT_EQ(IntentProblem::kindFromRawValue(test.problem.rawValue()), test.problem.kind);
     }
     EXPECT_NE(IntentProblem::cannotEject("Travel", false), IntentProblem::cannotEject("Travel", true));
 
     TestSupport::ScopedWording host(Support::Wording::host);
-    EXPECT_EQ(IntentProblem::appNotReady().localizedMessage(),
+    EXPECT_EQ(IntentProblem::appNotReady().message(),
               "Pelloran needs to be open to eject a drive. Open Pelloran, then run the command again.");
-    EXPECT_EQ(IntentProblem::partOfRAID("md0").localizedMessage(),
-              "md0 is part of a RAID set Pelloran can’t see whole, and it never ejects part of a set. Stop the set with "
-              "the system’s disk tools.");
+    EXPECT_EQ(IntentProblem::partOfRAID("md0").message(),
+              "md0 is part of a RAID set Pelloran can’t see whole, and it never ejects part of a set. Eject the set in the "
+              "file manager.");
 }
 
 TEST(PelloranShortcuts, FiveShortcutsAttentionFirst)

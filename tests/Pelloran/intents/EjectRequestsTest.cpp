@@ -1,5 +1,6 @@
 #include "Pelloran/intents/EjectRequests.h"
 
+#include "Pelloran/store/StoreWorld.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -33,13 +34,16 @@ struct FakeApplication {
             return storeReady;
         };
         made.onMain = [](std::function<void()> work) { work(); };
-        made.prepare = [this](const Request& request) -> Support::Result<EjectRequests::Job, IntentProblem> {
+        made.prepare = [this](const Request& request) -> Support::Result<EjectJob, IntentProblem> {
             calls.push_back("prepare " + request.id);
             if (refusal) return Support::failure(*refusal);
-            return EjectRequests::Job{request.id, request.name, "Eject " + request.name + "?", request.name + " is ejected."};
+            DriveSummary drive;
+            drive.id = request.id;
+            drive.name = request.name;
+            return EjectJob{drive, {drive}, request.name};
         };
-        made.start = [this](const EjectRequests::Job& job) { calls.push_back("start " + job.driveID); };
-        made.look = [this](const EjectRequests::Job&) { return looks[std::min(looked++, looks.size() - 1)]; };
+        made.start = [this](const EjectJob& job) { calls.push_back("start " + job.drive.id); };
+        made.look = [this](const EjectJob&) { return looks[std::min(looked++, looks.size() - 1)]; };
         made.sleep = [](double) {};
         return made;
     }
@@ -60,12 +64,12 @@ TEST(EjectRequests, EachRequestIsAnsweredWithItsOwnOutcome)
     };
     const std::vector<Look> ejected{Look{false, Look::State::ejecting, {}}, Look{false, Look::State::done, {}}};
     const std::vector<Case> cases{
-        {"prepare", Request::Step::prepare, true, std::nullopt, ejected, {"Eject Travel?", std::nullopt},
+        {"prepare", Request::Step::prepare, true, std::nullopt, ejected, {"Eject Travel? Pelloran unmounts its volumes, then ejects it, as Finder does.", std::nullopt},
          {"await 6.0", "prepare usb:1"}},
         {"no store", Request::Step::eject, false, std::nullopt, ejected, {"", IntentProblem::appNotReady()}, {"await 6.0"}},
         {"refused when prepared", Request::Step::eject, true, IntentProblem::ejecting("Mirror"), ejected,
          {"", IntentProblem::ejecting("Mirror")}, {"await 6.0", "prepare usb:1"}},
-        {"ejected", Request::Step::eject, true, std::nullopt, ejected, {"Travel is ejected.", std::nullopt},
+        {"ejected", Request::Step::eject, true, std::nullopt, ejected, {"Travel is ejected. Safe to unplug.", std::nullopt},
          {"await 6.0", "prepare usb:1", "start usb:1"}},
         {"refused by the system", Request::Step::eject, true, std::nullopt,
          {Look{false, Look::State::ejecting, {}}, Look{false, Look::State::refused, "It is busy."}},
@@ -123,10 +127,38 @@ TEST(EjectRequests, ServedOffTheChannelsThread)
     requests.serve(message, reply);
     const auto decoded = EjectDriveIntent::Answer::decode(reply->wait());
     ASSERT_TRUE(decoded.ok());
-    EXPECT_EQ(decoded.value().text, "Eject Travel?");
+    EXPECT_TRUE(decoded.value().text.starts_with("Eject Travel?")) << decoded.value().text;
 
     message.eject = R"({"step":"format","id":"x","name":"x"})";
     auto refused = std::make_shared<Recorded>();
     requests.serve(message, refused);
     EXPECT_TRUE(refused->wait().starts_with("refused: ")) << "answered at once, on the channel's thread";
+}
+
+// The outcome read is this request's own: a refusal an earlier eject left is
+// forgotten when this one starts. Here the store starts no eject at all (it
+// has no ejector), so the request ends as one that never started, not with
+// the earlier eject's words.
+TEST(EjectRequests, AnEarlierRefusalIsNotThisRequestsOutcome)
+{
+    StoreWorld::World world;
+    auto backup = StoreWorld::usbDrive("Backup", "1-1");
+    backup.mountPoint = "/Volumes/Backup";
+    backup.hasVolumes = true;
+    backup.volumes.push_back({"Backup", "/Volumes/Backup", std::nullopt, false, std::nullopt});
+    world.attached = {backup};
+    auto store = world.make();
+    world.refresh(*store);
+    store->setEjectStates({{"Backup", EjectState{EjectState::Kind::refused, "The drive was busy an hour ago."}}});
+
+    auto services = EjectRequests::Services::forStore(
+        *store, [](double) { return true; }, [](std::function<void()> work) { work(); }, world.clock);
+    int sleeps = 0;
+    services.sleep = [&sleeps](double) { ++sleeps; };
+    EjectRequests requests(services);
+    const auto answer = requests.answer(Request{Request::Step::eject, "Backup", "Backup"});
+    ASSERT_TRUE(answer.problem.has_value());
+    EXPECT_EQ(*answer.problem, IntentProblem::cannotEject("Backup", false));
+    EXPECT_EQ(sleeps, 8);
+    EXPECT_FALSE(store->ejectState(store->allDrives().front()).has_value());
 }
