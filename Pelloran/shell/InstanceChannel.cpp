@@ -27,6 +27,10 @@ const Support::Logger& channelLog()
 
 constexpr std::chrono::milliseconds serverReadLimit{1000};
 constexpr std::size_t maxAnswerBytes = 16 * 1024;
+// How long a client keeps trying to reach a copy that is still starting: it
+// serves its socket within moments of taking the lock. A request that waits
+// long for its answer does not wait that long for a copy that is not there.
+constexpr std::chrono::milliseconds connectWait{2000};
 
 } // namespace
 
@@ -173,6 +177,7 @@ InstanceChannel::ask(const fs::path& path, const Message& message, std::chrono::
 {
     namespace Socket = Platform::LocalSocket;
     const auto limitDuration = std::chrono::duration_cast<Support::Duration>(limit);
+    const auto connectDuration = std::chrono::duration_cast<Support::Duration>(std::min(limit, connectWait));
     const auto start = clock.uptime();
     const auto reached = [](std::string description) { return Support::failure(SendFailure{true, std::move(description)}); };
     std::string lastProblem;
@@ -192,7 +197,7 @@ InstanceChannel::ask(const fs::path& path, const Message& message, std::chrono::
             return std::move(answer).value();
         }
         lastProblem = connection.error();
-        if (clock.uptime() - start >= limitDuration) break;
+        if (clock.uptime() - start >= connectDuration) break;
         clock.sleepFor(std::chrono::milliseconds(100));
     }
     return Support::failure(SendFailure{false, "no running copy answers: " + lastProblem});

@@ -208,10 +208,13 @@ TEST(InstanceChannel, ARequestIsAnsweredByItsHandler)
     ASSERT_TRUE(refused.ok());
     EXPECT_TRUE(refused.value().starts_with("refused: ")) << refused.value();
 
+    // No copy at all: a request that may wait long for its answer still gives up on reaching one after 2 s.
     Support::ManualClock clock;
-    const auto nobody = InstanceChannel::ask(folder / "runtime/none.socket", request, std::chrono::seconds(1), clock);
+    const auto began = clock.uptime();
+    const auto nobody = InstanceChannel::ask(folder / "runtime/none.socket", request, std::chrono::seconds(90), clock);
     ASSERT_FALSE(nobody.ok());
     EXPECT_FALSE(nobody.error().reachedCopy);
+    EXPECT_EQ(clock.uptime() - began, std::chrono::seconds(2));
 
     std::lock_guard lock(mutex);
     for (auto& worker : workers) worker.join();
