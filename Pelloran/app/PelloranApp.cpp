@@ -17,6 +17,7 @@
 #include "Pelloran/kit/ColorScheme.h"
 #include "Pelloran/launch/DisplayCheck.h"
 #include "Pelloran/desktop/DesktopSettings.h"
+#include "Pelloran/eject/MachineEjector.h"
 #include "Pelloran/desktop/NotificationPermission.h"
 #include "Pelloran/kit/ReducedMotion.h"
 #include "Pelloran/kit/StyledMenu.h"
@@ -32,6 +33,7 @@
 #include "Pelloran/shell/AppLanguage.h"
 #include "Pelloran/shell/AppRestart.h"
 #include "Pelloran/shell/WidgetChannel.h"
+#include "Pelloran/intents/EjectRequests.h"
 #include "Pelloran/shell/AppRequests.h"
 #include "Pelloran/shell/DockPolicy.h"
 #include "Pelloran/shell/InstanceChannel.h"
@@ -54,6 +56,7 @@
 #include "DriveKit/writes/WritesServiceChannel.h"
 #include "Platform/processes/ProgramLocations.h"
 #include "Platform/Machine.h"
+#include "Platform/StandIns.h"
 #include "Platform/OperatingSystem.h"
 #include "Platform/Paths.h"
 #include "Platform/defaults/UserDefaults.h"
@@ -104,7 +107,8 @@ const Support::Logger& appLog()
 }
 
 // A one-shot hook, run before any window: its status, or nothing when the
-// arguments ask for none.
+// arguments ask for none. The SMART hook, when asked for, runs first and ends
+// the launch, as it ends the process inside the launch itself.
 std::optional<int> runHooks(const std::vector<std::string>& arguments, const Platform::Machine& machine)
 {
     const auto requests = LaunchHooks::requested(arguments);
@@ -124,6 +128,28 @@ std::optional<int> runHooks(const std::vector<std::string>& arguments, const Pla
         } else {
             usbLog().error("{}", outcome.line);
         }
+        return outcome.exitStatus;
+    }
+    for (const auto& request : requests) {
+        if (request.hook != LaunchHooks::Hook::eject) continue;
+        Support::SystemClock& clock = Support::SystemClock::shared();
+        Support::ThreadScheduler scheduler(clock);
+        auto standIns = Platform::StandIns::forMachine(machine, clock, scheduler);
+        if (!standIns.ok()) {
+            std::fprintf(stdout, "%s\n", formatted("test-eject: the drives cannot be listed: %@", {standIns.error()}).c_str());
+            return 1;
+        }
+        const auto tree = standIns.value().tree;
+        const auto snapshot = tree->snapshot();
+        const auto drives = DriveKit::Discovery(*tree).allDrives();
+        const auto present = [tree](const std::string& name) { return tree->snapshot().matchingBSDName(name) != nullptr; };
+        const auto print = [](const std::string& line) {
+            std::fprintf(stdout, "%s\n", line.c_str());
+            std::fflush(stdout);
+        };
+        const auto outcome = LaunchHooks::runEject(request, drives, snapshot.conventions(), *standIns.value().arbiter,
+                                                   clock, present, print);
+        print(outcome.line);
         return outcome.exitStatus;
     }
     // The other hooks are refused before the launch gets here (UnbuiltModes).
@@ -334,18 +360,24 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     // The window runs no USB hand-over yet (Check health, USB surface scans):
     // the read pass and the window say so alike.
     environment.usbAvailable = false;
-    if (const auto read = readMachine(environment, machine, clock); !read.ok()) {
+    // The machine's stand-ins, made once: on a simulated machine the device
+    // tree the drives are read from follows the disk arbiter the eject uses,
+    // so an ejected drive reads as unmounted, as on this computer.
+    auto standIns = Platform::StandIns::forMachine(machine, clock, scheduler);
+    if (!standIns.ok()) {
+        std::fprintf(stderr, "pelloran: %s\n", standIns.error().c_str());
+        return 1;
+    }
+    if (const auto read = readMachine(environment, machine, clock, standIns.value().tree); !read.ok()) {
         std::fprintf(stderr, "pelloran: %s\n", read.error().c_str());
         return 1;
     }
     environment.prefs = &prefs;
     environment.defaults = &defaults;
     environment.notifier = &notifier;
-    if (auto arbiter = Platform::DiskArb::forMachine(machine, clock, scheduler); arbiter.ok()) {
-        environment.diskArb = arbiter.value();
-    } else {
-        appLog().error("disk events cannot be watched, the drive list follows the timer only: {}", arbiter.error());
-    }
+    environment.diskArb = standIns.value().arbiter;
+    environment.ejectDisks =
+        machineEjector(standIns.value().arbiter, standIns.value().tree, standIns.value().openFiles, clock);
     // The data folder holds the drives' readings and benchmarks: this user's alone.
     if (auto folder = Platform::Paths::ensurePrivateFolder(Platform::Paths::dataFolder()); !folder.ok()) {
         appLog().error("the data folder cannot be kept private: {}", folder.error());
@@ -467,20 +499,28 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     AppDelegate delegate(inbox, delegateHooks);
     quitPath = [&delegate] { delegate.requestQuit([] { QApplication::quit(); }); };
     delegate.openLinks(AppDelegate::launchLinks(arguments));
-    // A later launch gives way to this copy, which comes forward with its links.
-    auto server = InstanceChannel::Server::open(InstanceChannel::socketPath(),
-                                                [&queue, &delegate, &openMainWindow](InstanceChannel::Message message) {
-        queue.post([&delegate, &openMainWindow, links = std::move(message.links)] {
-            delegate.openLinks(links);
-            openMainWindow();
-        });
-    });
-    if (!server.ok()) appLog().error("later launches cannot reach this copy: {}", server.error());
-
     AppRequests::Hooks requestHooks;
     requestHooks.toMain = [&queue](std::function<void()> work) { queue.post(std::move(work)); };
     requestHooks.reloadAllTimelines = [] { WidgetChannel::reloadAllTimelines(); };
     AppRequests requests(prefs, clock, requestHooks);
+    // The command-line front's ejects: each answered with its own outcome once the store has ejected (or refused).
+    EjectRequests ejectRequests(EjectRequests::Services::forStore(
+        store, [&requests](double seconds) { return requests.awaitRefresh(seconds) != nullptr; },
+        [&queue](std::function<void()> work) { queue.post(std::move(work)); }, clock));
+    // A later launch gives way to this copy, which comes forward with its
+    // links; the command-line front asks it to eject.
+    auto server = InstanceChannel::Server::open(
+        InstanceChannel::socketPath(),
+        [&queue, &delegate, &openMainWindow](InstanceChannel::Message message) {
+            queue.post([&delegate, &openMainWindow, links = std::move(message.links)] {
+                delegate.openLinks(links);
+                openMainWindow();
+            });
+        },
+        [&ejectRequests](InstanceChannel::Message message, std::shared_ptr<InstanceChannel::Reply> reply) {
+            ejectRequests.serve(message, std::move(reply));
+        });
+    if (!server.ok()) appLog().error("later launches cannot reach this copy: {}", server.error());
     auto requestTarget = std::make_shared<StoreRequestTarget>(store);
     // Visible drives changed: offer their names to the command-line front again.
     const auto driveObserver = store.observe([&requests](DriveStore::Field field) {
