@@ -114,7 +114,17 @@ public:
     // arbiter that cannot eject refuses to start with `noSession`.
     virtual Support::Result<RequestID, StartFailure> ejectWhole(std::string_view bsdName,
                                                                 const std::vector<std::string>& leavingWith,
-                                                                Completion done);
+                                                                Completion done)
+    {
+        // Defined here, not out of line: an out-of-line virtual would anchor
+        // the class's type information beside `forMachine`, pulling the host
+        // arbiter (and the system bus library) into every program that only
+        // knows the simulated one.
+        (void)bsdName;
+        (void)leavingWith;
+        (void)done;
+        return Support::failure(StartFailure{StartFailure::Kind::noSession, "this disk arbiter cannot eject disks"});
+    }
     // The requester stopped waiting: the arbiter leaves alone what it has not
     // begun. Work already under way still finishes, and its completion still
     // comes with what happened: `cancelledUntouched()` when nothing was.
