@@ -32,6 +32,8 @@
 #include "Pelloran/shell/AppDelegate.h"
 #include "Pelloran/shell/AppLanguage.h"
 #include "Pelloran/shell/AppRestart.h"
+#include "Pelloran/shell/WidgetChannel.h"
+#include "Pelloran/intents/EjectRequests.h"
 #include "Pelloran/shell/AppRequests.h"
 #include "Pelloran/shell/DockPolicy.h"
 #include "Pelloran/shell/InstanceChannel.h"
@@ -70,6 +72,7 @@
 #include "Support/Wording.h"
 #include "Support/Logger.h"
 
+#include <QtCore/QProcess>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -78,7 +81,10 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QSystemTrayIcon>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -382,6 +388,8 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     environment.windowVisible = [&mainWindow] { return mainWindow && mainWindow->onScreen(); };
     environment.launch = facts;
     environment.arguments = arguments;
+    // The desktop widgets read the files the store publishes: each publication tells them.
+    environment.reloadWidgetTimelines = [] { WidgetChannel::reloadAllTimelines(); };
 
     // The per-app writes record: every 30 s the writes service's snapshot of
     // every process, asked away from the main thread, with the bytes-written
@@ -491,19 +499,28 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     AppDelegate delegate(inbox, delegateHooks);
     quitPath = [&delegate] { delegate.requestQuit([] { QApplication::quit(); }); };
     delegate.openLinks(AppDelegate::launchLinks(arguments));
-    // A later launch gives way to this copy, which comes forward with its links.
-    auto server = InstanceChannel::Server::open(InstanceChannel::socketPath(),
-                                                [&queue, &delegate, &openMainWindow](InstanceChannel::Message message) {
-        queue.post([&delegate, &openMainWindow, links = std::move(message.links)] {
-            delegate.openLinks(links);
-            openMainWindow();
-        });
-    });
-    if (!server.ok()) appLog().error("later launches cannot reach this copy: {}", server.error());
-
     AppRequests::Hooks requestHooks;
     requestHooks.toMain = [&queue](std::function<void()> work) { queue.post(std::move(work)); };
+    requestHooks.reloadAllTimelines = [] { WidgetChannel::reloadAllTimelines(); };
     AppRequests requests(prefs, clock, requestHooks);
+    // The command-line front's ejects: each answered with its own outcome once the store has ejected (or refused).
+    EjectRequests ejectRequests(EjectRequests::Services::forStore(
+        store, [&requests](double seconds) { return requests.awaitRefresh(seconds) != nullptr; },
+        [&queue](std::function<void()> work) { queue.post(std::move(work)); }, clock));
+    // A later launch gives way to this copy, which comes forward with its
+    // links; the command-line front asks it to eject.
+    auto server = InstanceChannel::Server::open(
+        InstanceChannel::socketPath(),
+        [&queue, &delegate, &openMainWindow](InstanceChannel::Message message) {
+            queue.post([&delegate, &openMainWindow, links = std::move(message.links)] {
+                delegate.openLinks(links);
+                openMainWindow();
+            });
+        },
+        [&ejectRequests](InstanceChannel::Message message, std::shared_ptr<InstanceChannel::Reply> reply) {
+            ejectRequests.serve(message, std::move(reply));
+        });
+    if (!server.ok()) appLog().error("later launches cannot reach this copy: {}", server.error());
     auto requestTarget = std::make_shared<StoreRequestTarget>(store);
     // Visible drives changed: offer their names to the command-line front again.
     const auto driveObserver = store.observe([&requests](DriveStore::Field field) {
@@ -527,6 +544,22 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         trayMenu->addAction(QString::fromStdString(text("Open Pelloran")), openMainWindow);
         trayMenu->addAction(aboutCommand);
         trayMenu->addAction(settingsCommand);
+        // The desktop widgets are a program of their own, installed beside this one
+        // (or, in a build folder, in its own folder beside this one's).
+        const std::filesystem::path widgetProgram = [&self] {
+            const auto folder = self.parent_path();
+            for (const auto& candidate : {folder / "PelloranWidget", folder.parent_path() / "PelloranWidget" / "PelloranWidget"}) {
+                if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+            }
+            return std::filesystem::path();
+        }();
+        if (!widgetProgram.empty()) {
+            trayMenu->addAction(QString::fromStdString(text("Add Widget to Desktop…")), [widgetProgram] {
+                if (!QProcess::startDetached(QString::fromStdString(widgetProgram.string()), {QStringLiteral("--gallery")})) {
+                    appLog().error("the desktop widgets could not be started from {}", widgetProgram.string());
+                }
+            });
+        }
         trayMenu->addSeparator();
         trayMenu->addAction(QString::fromStdString(text("Quit Pelloran")), [&quitPath] { quitPath(); });
         label->trayIcon()->setContextMenu(trayMenu.get());

@@ -2,7 +2,42 @@
 
 #include "Pelloran/catalog/PelloranText.h"
 
+#include <array>
+#include <utility>
+
 namespace Pelloran {
+
+namespace {
+
+constexpr std::array<std::pair<IntentProblem::Kind, std::string_view>, 9> kindNames{{
+    {IntentProblem::Kind::notConnected, "notConnected"},
+    {IntentProblem::Kind::startupDisk, "startupDisk"},
+    {IntentProblem::Kind::cannotEject, "cannotEject"},
+    {IntentProblem::Kind::partOfRAID, "partOfRAID"},
+    {IntentProblem::Kind::checking, "checking"},
+    {IntentProblem::Kind::ejecting, "ejecting"},
+    {IntentProblem::Kind::ejectFailed, "ejectFailed"},
+    {IntentProblem::Kind::unknownDrive, "unknownDrive"},
+    {IntentProblem::Kind::appNotReady, "appNotReady"},
+}};
+
+} // namespace
+
+std::string_view IntentProblem::rawValue() const
+{
+    for (const auto& [candidate, raw] : kindNames) {
+        if (candidate == kind) return raw;
+    }
+    return "unknownDrive";
+}
+
+std::optional<IntentProblem::Kind> IntentProblem::kindFromRawValue(std::string_view text)
+{
+    for (const auto& [candidate, raw] : kindNames) {
+        if (raw == text) return candidate;
+    }
+    return std::nullopt;
+}
 
 std::string IntentProblem::message() const
 {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace Pelloran {
 
@@ -38,6 +40,11 @@ struct IntentProblem {
 
     // The message in the current language; `ejectFailed` shows its own unchanged.
     std::string message() const;
+
+    // The case's name ("notConnected", …), for scripts and for the channel
+    // between the command-line front and the application.
+    std::string_view rawValue() const;
+    static std::optional<Kind> kindFromRawValue(std::string_view text);
 
     bool operator==(const IntentProblem&) const = default;
 };
