@@ -1,5 +1,7 @@
 #include "Pelloran/actionviews/DriveActionsView.h"
 
+#include "Pelloran/actionviews/StoreFollower.h"
+
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/kit/Palette.h"
 #include "Pelloran/kit/StyledButton.h"
@@ -56,28 +58,11 @@ DriveActionsView::DriveActionsView(DriveStore& store, std::string driveID, Color
     stack->addLayout(row_);
     status_ = new TextBlock(QString(), Fonts::system(12, FontWeight::regular), Palette(scheme).ink2, 0, this);
     stack->addWidget(status_);
-    // Changes are followed on the next turn of the event loop: a button's own
-    // click changes the store, and the button must not be taken down inside it.
-    observer_ = store_.observe([this](DriveStore::Field field) {
-        if (feedsActions(field)) update();
-    });
+    follower_ = std::make_unique<StoreFollower>(store_, this, feedsActions, [this] { rebuild(); });
     rebuild();
 }
 
-DriveActionsView::~DriveActionsView() { store_.removeObserver(observer_); }
-
-void DriveActionsView::update()
-{
-    if (pending_) return;
-    pending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            pending_ = false;
-            rebuild();
-        },
-        Qt::QueuedConnection);
-}
+DriveActionsView::~DriveActionsView() = default;
 
 void DriveActionsView::rebuild()
 {

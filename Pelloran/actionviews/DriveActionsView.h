@@ -6,6 +6,7 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class QHBoxLayout;
@@ -13,6 +14,7 @@ class QHBoxLayout;
 namespace Pelloran {
 
 class DriveStore;
+class StoreFollower;
 class StyledButton;
 class TextBlock;
 
@@ -39,19 +41,17 @@ public:
     QString statusText() const;
 
 private:
-    void update();
     void rebuild();
 
     DriveStore& store_;
     std::string driveID_;
     ColorScheme scheme_;
     Hooks hooks_;
-    std::uint64_t observer_ = 0;
-    bool pending_ = false;
     DriveActions::Inputs inputs_;
     bool built_ = false;
     QHBoxLayout* row_ = nullptr;
     TextBlock* status_ = nullptr;
+    std::unique_ptr<StoreFollower> follower_;
 };
 
 } // namespace Pelloran

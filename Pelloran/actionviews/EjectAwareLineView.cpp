@@ -1,5 +1,7 @@
 #include "Pelloran/actionviews/EjectAwareLineView.h"
 
+#include "Pelloran/actionviews/StoreFollower.h"
+
 #include "Pelloran/actions/DriveActions.h"
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/kit/TextBlock.h"
@@ -22,23 +24,17 @@ EjectAwareLineView::EjectAwareLineView(DriveStore& store, DriveSummary drive, Pa
     stack->setContentsMargins(0, 0, 0, 0);
     text_ = new TextBlock(QString(), Fonts::system(11.5, FontWeight::regular), palette_.ink2, 0, this);
     stack->addWidget(text_);
-    observer_ = store_.observe([this](DriveStore::Field field) {
-        using Field = DriveStore::Field;
-        if (field != Field::ejectStates && field != Field::usbScans && field != Field::usbReads) return;
-        if (pending_) return;
-        pending_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                pending_ = false;
-                rebuild();
-            },
-            Qt::QueuedConnection);
-    });
+    follower_ = std::make_unique<StoreFollower>(
+        store_, this,
+        [](DriveStore::Field field) {
+            using Field = DriveStore::Field;
+            return field == Field::ejectStates || field == Field::usbScans || field == Field::usbReads;
+        },
+        [this] { rebuild(); });
     rebuild();
 }
 
-EjectAwareLineView::~EjectAwareLineView() { store_.removeObserver(observer_); }
+EjectAwareLineView::~EjectAwareLineView() = default;
 
 void EjectAwareLineView::rebuild()
 {

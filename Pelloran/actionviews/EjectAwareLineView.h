@@ -6,11 +6,13 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace Pelloran {
 
 class DriveStore;
+class StoreFollower;
 class TextBlock;
 
 // A drive's status line in the tray panel's rows (EjectAwareLine): the row's
@@ -40,12 +42,11 @@ private:
     Palette palette_;
     std::string normal_;
     ScanLine scanLine_;
-    std::uint64_t observer_ = 0;
-    bool pending_ = false;
     bool built_ = false;
     EjectAwareLine::Line line_;
     TextBlock* text_ = nullptr;
     QWidget* scan_ = nullptr;
+    std::unique_ptr<StoreFollower> follower_;
 };
 
 } // namespace Pelloran

@@ -112,6 +112,9 @@ public:
     // refuses the eject. The device stays attached (its USB device is not
     // powered off), so it can be mounted again without unplugging it. An
     // arbiter that cannot eject refuses to start with `noSession`.
+    // (Defined here, so that the class keeps no key function in DiskArb.cpp:
+    // programs that use an arbiter without `forMachine` then do not link the
+    // host backend.)
     virtual Support::Result<RequestID, StartFailure> ejectWhole(std::string_view bsdName,
                                                                 const std::vector<std::string>& leavingWith,
                                                                 Completion done)

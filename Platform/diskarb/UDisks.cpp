@@ -207,6 +207,21 @@ int readManagedObjects(sd_bus_message* m, std::map<std::string, ObjectFacts>& ob
     return sd_bus_message_exit_container(m);
 }
 
+// Every object udisks2 manages, with what the arbiter reads of each.
+Support::Result<std::map<std::string, ObjectFacts>, Reply> managedObjects(sd_bus* bus)
+{
+    ErrorHolder error;
+    MessageHolder reply;
+    int r = sd_bus_call_method(bus, busName, "/org/freedesktop/UDisks2", "org.freedesktop.DBus.ObjectManager",
+                               "GetManagedObjects", &error.error, &reply.message, "");
+    if (r < 0) return Support::failure(replyOf(error.error, r, "listing udisks2's objects"));
+    std::map<std::string, ObjectFacts> objects;
+    if ((r = readManagedObjects(reply.message, objects)) < 0) {
+        return Support::failure(errnoReply(-r, "reading udisks2's objects"));
+    }
+    return objects;
+}
+
 std::uint64_t microseconds(Support::Duration duration)
 {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(duration).count());
@@ -351,15 +366,9 @@ Support::Result<bool, Reply> Connection::serviceIsRunning()
 Support::Result<std::vector<FileSystem>, Reply> Connection::fileSystemsOf(const std::string& diskPath,
                                                                        const std::set<DeviceNumber>& stackedOnDisk)
 {
-    ErrorHolder error;
-    MessageHolder reply;
-    int r = sd_bus_call_method(bus_, busName, "/org/freedesktop/UDisks2", "org.freedesktop.DBus.ObjectManager",
-                               "GetManagedObjects", &error.error, &reply.message, "");
-    if (r < 0) return Support::failure(replyOf(error.error, r, "listing udisks2's objects"));
-    std::map<std::string, ObjectFacts> objects;
-    if ((r = readManagedObjects(reply.message, objects)) < 0) {
-        return Support::failure(errnoReply(-r, "reading udisks2's objects"));
-    }
+    auto listed = managedObjects(bus_);
+    if (!listed.ok()) return Support::failure(listed.error());
+    const auto& objects = listed.value();
     const auto disk = objects.find(diskPath);
     if (disk == objects.end() || !disk->second.isBlock) {
         return Support::failure(Reply{"org.freedesktop.DBus.Error.UnknownObject", "udisks2 lists no disk at " + diskPath});
@@ -410,15 +419,9 @@ Reply Connection::mount(const std::string& fileSystemPath) { return callWithOpti
 
 Support::Result<std::vector<BlockFacts>, Reply> Connection::blocks()
 {
-    ErrorHolder error;
-    MessageHolder reply;
-    int r = sd_bus_call_method(bus_, busName, "/org/freedesktop/UDisks2", "org.freedesktop.DBus.ObjectManager",
-                               "GetManagedObjects", &error.error, &reply.message, "");
-    if (r < 0) return Support::failure(replyOf(error.error, r, "listing udisks2's objects"));
-    std::map<std::string, ObjectFacts> objects;
-    if ((r = readManagedObjects(reply.message, objects)) < 0) {
-        return Support::failure(errnoReply(-r, "reading udisks2's objects"));
-    }
+    auto listed = managedObjects(bus_);
+    if (!listed.ok()) return Support::failure(listed.error());
+    const auto& objects = listed.value();
     // An object path property of "/" means none.
     const auto some = [](const std::string& path) { return path == "/" ? std::string() : path; };
     std::vector<BlockFacts> found;

@@ -40,8 +40,12 @@ struct ActionsWorld : StoreWorld::World {
     {
         attached = std::move(drives);
         auto env = environment();
-        env.ejectDisks = [this](const EjectRequest&) {
+        // Ejected drives read as unmounted from then on, as the system reports them.
+        env.ejectDisks = [this](const EjectRequest& request) {
             ++ejects;
+            for (auto& drive : attached) {
+                if (std::find(request.ids.begin(), request.ids.end(), drive.id) != request.ids.end()) drive.mountPoint.reset();
+            }
             return Ejector::Outcome::ejected();
         };
         store = std::make_unique<DriveStore>(env, false);
@@ -107,6 +111,10 @@ TEST(DriveActionsView, FollowsTheStoresEjectStatesAndEjects)
     world.queue.drain();
     QApplication::processEvents();
     EXPECT_EQ(world.ejects, 1);
+    EXPECT_EQ(view->statusText(), "Safe to unplug.");
+    world.advance(1); // the refresh after an eject finds the drive unmounted
+    world.settle();
+    QApplication::processEvents();
     EXPECT_EQ(view->statusText(), "Safe to unplug.");
     EXPECT_TRUE(view->buttons().empty());
 

@@ -688,6 +688,10 @@ TEST(HostDiskArb, AsksUDisks2AboutThisMachinesDisks)
     AnswerWaiter answer;
     ASSERT_TRUE(arbiter.unmountWhole("pelloranabsent0", answer.completion()).ok());
     EXPECT_EQ(answer.wait(), DiskArb::noSuchDisk());
+    ASSERT_TRUE(arbiter.ejectWhole("pelloranabsent0", {}, answer.completion()).ok());
+    EXPECT_EQ(answer.wait(), DiskArb::noSuchDisk()) << "an eject of a disk the system does not have";
+    const auto blocks = connection->blocks();
+    ASSERT_TRUE(blocks.ok()) << blocks.error().message;
 
     // Every disk udisks2 lists has a block device, and its file systems' mount
     // points are absolute paths.
@@ -706,6 +710,12 @@ TEST(HostDiskArb, AsksUDisks2AboutThisMachinesDisks)
     // anything, before a call leaves this process.
     const auto refused = connection->unmount(*UDisks::blockObjectPath("pelloranabsent0"));
     EXPECT_EQ(refused.message, "Pelloran doesn't unmount or mount real disks while its tests run");
+    for (const auto& call : {connection->eject("/org/freedesktop/UDisks2/drives/pelloranabsent"),
+                             connection->lock(*UDisks::blockObjectPath("pelloranabsent0")),
+                             connection->stopArray("/org/freedesktop/UDisks2/mdraid/pelloranabsent"),
+                             connection->deactivate("/org/freedesktop/UDisks2/lvm/pelloranabsent/lv")}) {
+        EXPECT_EQ(call.message, "Pelloran doesn't unmount or mount real disks while its tests run");
+    }
     EXPECT_EQ(UDisks::outcomeOf(UDisks::Step::unmount, refused).kind, UDisks::Outcome::Kind::refused);
 }
 
