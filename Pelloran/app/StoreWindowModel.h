@@ -9,9 +9,9 @@ namespace Pelloran {
 // change of the store's fields is passed on as `changed`, on the store's
 // (the main) thread. Eject and mount again are not offered on this computer
 // yet: the model says so (`ejectAvailable`, `canMountAgain`), and an eject
-// asked for anyway is logged and left undone; whether a USB health read is
-// offered is the store's one switch (`usbAccessAvailable`), off while the
-// program runs no hand-over.
+// asked for anyway is logged and left undone. Whether a USB health read is
+// offered is the store's one switch (`usbAccessAvailable`); one asked for
+// runs through the store's hand-over.
 class StoreWindowModel final : public WindowModel {
 public:
     explicit StoreWindowModel(DriveStore& store, QObject* parent = nullptr);
