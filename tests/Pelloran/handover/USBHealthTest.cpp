@@ -19,7 +19,7 @@ namespace {
 
 // usb-hand-over.json on one fake clock: drives arrive mounted at 10 s (disk7,
 // Bulk-Only), 20 s (disk6, UAS), 40 s (disk9, held by Preview and a shell) and
-// 50 s (disk10, slow to come back); the scripted user hands a drive over 4 s
+// 60 s (disk11, slow to come back); the scripted user hands a drive over 4 s
 // after being asked.
 class USBHealthTest : public ::testing::Test {
 protected:
@@ -110,9 +110,9 @@ TEST_F(USBHealthTest, ABusyDriveIsRefusedWithItsHoldersAndLeftMounted)
 
 TEST_F(USBHealthTest, ADriveThatNeverComesBackKeepsItsReport)
 {
-    load(); // disk10 comes back only ten minutes after it is given back
-    at(51);
-    const auto outcome = check(drive("disk10"));
+    load(); // disk11 comes back only ten minutes after it is given back
+    at(61);
+    const auto outcome = check(drive("disk11"));
     ASSERT_TRUE(outcome.result.ok()) << "the return wait never fails the run";
     EXPECT_FALSE(outcome.driveReturned);
 }
