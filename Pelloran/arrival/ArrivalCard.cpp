@@ -19,6 +19,8 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cmath>
+
 namespace Pelloran {
 
 namespace {
@@ -151,7 +153,7 @@ public:
           seconds_(QString::fromStdString(DriveKit::LocalFormat::count(seconds))), dimmed_(dimmed), scheme_(scheme)
     {
         setAccessibleName(QString::fromStdString(ArrivalProgress::dismissLabel(seconds)));
-        setFixedWidth(StyledButton::sizeHint().width() + 6 + numberWidth());
+        setFixedWidth(StyledButton::sizeHint().width() + 6 + static_cast<int>(std::ceil(numberWidth())));
     }
     QSize sizeHint() const override { return QSize(minimumWidth(), StyledButton::sizeHint().height()); }
 
@@ -463,7 +465,10 @@ void ArrivalCard::rebuild()
     keep.setRetainSizeWhenHidden(true);
     actionsArea->setSizePolicy(keep);
     column_->addWidget(actionsArea);
-    actionsArea->setVisible(current.showsActions());
+    // Children made while the card is on screen stay hidden until shown.
+    for (int index = 0; index < column_->count(); ++index) {
+        if (QWidget* widget = column_->itemAt(index)->widget()) widget->setVisible(widget != actionsArea || current.showsActions());
+    }
 
     column_->activate();
     const QSize size = sizeHint();

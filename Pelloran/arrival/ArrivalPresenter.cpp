@@ -65,7 +65,6 @@ void ArrivalPresenter::show(const DriveSummary& drive, const StoreArrival& arriv
         panel_->setObjectName(QStringLiteral("arrival-card"));
         auto* layout = new QVBoxLayout(panel_);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSizeConstraint(QLayout::SetFixedSize);
     }
     // A new card for every arrival: nothing carries over between drives.
     auto* layout = panel_->layout();
@@ -88,7 +87,8 @@ void ArrivalPresenter::show(const DriveSummary& drive, const StoreArrival& arriv
     const auto visible = environment_.visibleArea ? environment_.visibleArea() : std::nullopt;
     if (!visible) return; // nothing to show it on: no slide, no automatic hide
     visible_ = *visible;
-    const QSize size = card_->sizeHint();
+    // The card's own height, as its last layout fixed it.
+    const QSize size(ArrivalCard::cardWidth + 2 * ArrivalCard::margin, card_->minimumHeight());
     const QRect target = placement(visible_, size);
     // Whatever an earlier guide left: the card takes clicks unless the guide is up now.
     panel_->setWindowFlag(Qt::WindowTransparentForInput, steppedAside_);

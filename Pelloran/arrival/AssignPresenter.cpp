@@ -13,7 +13,7 @@ namespace Pelloran {
 
 namespace {
 
-QEasingCurve panelCurve()
+QEasingCurve guideCurve()
 {
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0.2, 0.9), QPointF(0.25, 1.0), QPointF(1.0, 1.0));
@@ -25,7 +25,7 @@ void animate(QWidget* window, const char* property, const QVariant& end, int mil
 {
     auto* animation = new QPropertyAnimation(window, property, window);
     animation->setDuration(reducesMotion() ? 0 : milliseconds);
-    animation->setEasingCurve(panelCurve());
+    animation->setEasingCurve(guideCurve());
     animation->setEndValue(end);
     if (done) QObject::connect(animation, &QAbstractAnimation::finished, window, std::move(done));
     animation->start(QAbstractAnimation::DeleteWhenStopped);

@@ -25,7 +25,7 @@ namespace Pelloran {
 
 namespace {
 
-QString q(const std::string& value) { return QString::fromStdString(value); }
+QString qText(const std::string& value) { return QString::fromStdString(value); }
 
 class Logo : public QWidget {
 public:
@@ -71,7 +71,7 @@ protected:
         const QRectF strip(0, 0, width(), 26);
         painter.fillPath(continuousRoundedRect(strip, 7), withOpacity(palette.ink, 0.07));
         const QFont clockFont = Fonts::system(11, FontWeight::medium);
-        const QString clock = q(text("9:41"));
+        const QString clock = qText(text("9:41"));
         const double clockWidth = QFontMetricsF(clockFont).horizontalAdvance(clock);
         double x = strip.right() - 12 - clockWidth;
         painter.setFont(clockFont);
@@ -121,12 +121,12 @@ protected:
         painter.setFont(Fonts::system(11.5, FontWeight::regular));
         painter.setPen(palette.ink3);
         painter.drawText(QRectF(menu.x() + 12, menu.y() + 34, menu.width() - 24, 18), Qt::AlignVCenter,
-                         q(text("Use with this Mac")));
+                         qText(text("Use with this Mac")));
         const QRectF chosen(menu.x() + 4, menu.y() + 58, menu.width() - 8, 24);
         painter.fillPath(continuousRoundedRect(chosen, 5), palette.violet);
         painter.setFont(rowFont);
         painter.setPen(Qt::white);
-        painter.drawText(chosen.adjusted(8, 0, -8, 0), Qt::AlignVCenter, q(text("Use with Pelloran")));
+        painter.drawText(chosen.adjusted(8, 0, -8, 0), Qt::AlignVCenter, qText(text("Use with Pelloran")));
     }
 
 private:
@@ -143,7 +143,7 @@ QWidget* stepRow(int number, const QString& richText, const Palette& palette, QW
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    auto* digit = new QLabel(q(DriveKit::LocalFormat::count(number)), row);
+    auto* digit = new QLabel(qText(DriveKit::LocalFormat::count(number)), row);
     digit->setFont(Fonts::system(12, FontWeight::semibold));
     QPalette digitColours = digit->palette();
     digitColours.setColor(QPalette::WindowText, palette.violet);
@@ -192,7 +192,7 @@ AssignWindowView::AssignWindowView(const DriveSummary& drive, AssignGuide& guide
 {
     setFixedWidth(windowWidth);
     const Palette palette(scheme_);
-    const QString name = q(usbName(drive_));
+    const QString name = qText(usbName(drive_));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 26, 0, 0);
     column->setSpacing(0);
@@ -200,7 +200,7 @@ AssignWindowView::AssignWindowView(const DriveSummary& drive, AssignGuide& guide
     column->addSpacing(12);
     QFont titleFont = Fonts::system(19, FontWeight::semibold);
     if (appUsesTracking()) titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.4);
-    auto* title = new TextBlock(q(formatted("Give \u201C%@\u201D to Pelloran", {usbName(drive_)})), titleFont, palette.ink, 0, this);
+    auto* title = new TextBlock(qText(formatted("Give \u201C%@\u201D to Pelloran", {usbName(drive_)})), titleFont, palette.ink, 0, this);
     auto* titleBox = new QWidget(this);
     auto* titleLayout = new QHBoxLayout(titleBox);
     titleLayout->setContentsMargins(35, 0, 35, 0);
@@ -208,7 +208,7 @@ AssignWindowView::AssignWindowView(const DriveSummary& drive, AssignGuide& guide
     column->addWidget(titleBox);
     column->addSpacing(6);
     auto* explanation = new TextBlock(
-        q(formatted("macOS asks once per drive. After that, Pelloran borrows %@ for a few seconds to read its health, then "
+        qText(formatted("macOS asks once per drive. After that, Pelloran borrows %@ for a few seconds to read its health, then "
                     "gives it back.",
                     {drive_.name})),
         Fonts::system(12.5, FontWeight::regular), palette.ink2, 2, this);
@@ -232,7 +232,7 @@ AssignWindowView::AssignWindowView(const DriveSummary& drive, AssignGuide& guide
     stepColumn->addWidget(stepRow(3, boldMarkup(text("If macOS asks to let Pelloran access files on a removable volume, choose **Allow**. It reads only health data.")), palette, steps));
     column->addWidget(steps, 0, Qt::AlignHCenter);
     column->addSpacing(14);
-    auto* hint = new TextBlock(q(text("Don't see the icon? A full menu bar can hide it. Turn a few icons off in Menu Bar "
+    auto* hint = new TextBlock(qText(text("Don't see the icon? A full menu bar can hide it. Turn a few icons off in Menu Bar "
                                       "Settings, or quit an app that has one.")),
                                Fonts::system(11, FontWeight::regular), palette.ink3, 2, this);
     auto* hintBox = new QWidget(this);
@@ -240,7 +240,7 @@ AssignWindowView::AssignWindowView(const DriveSummary& drive, AssignGuide& guide
     hintLayout->setContentsMargins(35, 0, 35, 0);
     hintLayout->setSpacing(6);
     hintLayout->addWidget(hint);
-    auto* settings = new StyledButton(q(text("Open Menu Bar Settings")), ButtonStyle::ghost, false, scheme_, hintBox);
+    auto* settings = new StyledButton(qText(text("Open Menu Bar Settings")), ButtonStyle::ghost, false, scheme_, hintBox);
     QObject::connect(settings, &QAbstractButton::clicked, this, [this] {
         if (actions_.menuBarSettings) actions_.menuBarSettings();
     });
@@ -283,23 +283,23 @@ void AssignWindowView::refresh()
     row->setContentsMargins(22, 14, 22, 14);
     row->setSpacing(8);
     const auto phase = guide_.phase();
-    row->addWidget(new TextBlock(q(AssignGuide::footer(phase)), Fonts::system(12, FontWeight::regular),
+    row->addWidget(new TextBlock(qText(AssignGuide::footer(phase)), Fonts::system(12, FontWeight::regular),
                                  phase == AssignGuide::Phase::timedOut ? palette.orange : palette.ink2, 0, footer_),
                    1);
     if (phase == AssignGuide::Phase::waiting) {
-        auto* cancel = new StyledButton(q(text("Cancel")), ButtonStyle::secondary, false, scheme_, footer_);
+        auto* cancel = new StyledButton(qText(text("Cancel")), ButtonStyle::secondary, false, scheme_, footer_);
         cancel->setShortcut(QKeySequence(Qt::Key_Escape));
         QObject::connect(cancel, &QAbstractButton::clicked, this, [this] {
             if (actions_.cancel) actions_.cancel();
         });
         row->addWidget(cancel);
     } else if (phase == AssignGuide::Phase::timedOut) {
-        auto* close = new StyledButton(q(text("Close")), ButtonStyle::ghost, false, scheme_, footer_);
+        auto* close = new StyledButton(qText(text("Close")), ButtonStyle::ghost, false, scheme_, footer_);
         close->setShortcut(QKeySequence(Qt::Key_Escape));
         QObject::connect(close, &QAbstractButton::clicked, this, [this] {
             if (actions_.close) actions_.close();
         });
-        auto* retry = new StyledButton(q(text("Try again")), ButtonStyle::primary, false, scheme_, footer_);
+        auto* retry = new StyledButton(qText(text("Try again")), ButtonStyle::primary, false, scheme_, footer_);
         retry->setShortcut(QKeySequence(Qt::Key_Return));
         retry->setEnabled(!drive_.usbKey || !store_.isReadingOverUSB(*drive_.usbKey));
         QObject::connect(retry, &QAbstractButton::clicked, this, [this] {
@@ -308,6 +308,7 @@ void AssignWindowView::refresh()
         row->addWidget(close);
         row->addWidget(retry);
     }
+    for (QWidget* child : footer_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->show();
     footer_->setMinimumHeight(28 + 28);
     layout()->activate();
     adjustSize();

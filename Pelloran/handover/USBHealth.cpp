@@ -117,9 +117,10 @@ Outcome check(const DriveKit::Drive& drive, const std::string& displayName, bool
     USBAssignment::Services assignmentServices;
     assignmentServices.access = services.access;
     assignmentServices.clock = services.checker.clock;
-    if (services.checker.usbHost) {
-        assignmentServices.isAttached = [host = services.checker.usbHost](std::int64_t location) {
-            return host->describe(location).ok();
+    if (services.checker.tree) {
+        // Still attached: the device tree lists a drive below the location.
+        assignmentServices.isAttached = [tree = services.checker.tree](std::int64_t location) {
+            return !DriveKit::Discovery::drivesAtUSBLocation(tree->snapshot(), location).empty();
         };
     }
     assignmentServices.log = log;

@@ -29,8 +29,9 @@ std::filesystem::path renderFolder()
 std::vector<std::string> buttonTitles(const QWidget& card)
 {
     std::vector<std::string> titles;
-    for (const auto* button : card.findChildren<StyledButton*>()) {
-        if (button->isVisibleTo(&card)) titles.push_back(button->content().title.toStdString());
+    for (const auto* child : card.findChildren<QWidget*>()) {
+        const auto* button = dynamic_cast<const StyledButton*>(child);
+        if (button && button->isVisibleTo(&card)) titles.push_back(button->content().title.toStdString());
     }
     return titles;
 }
@@ -38,7 +39,9 @@ std::vector<std::string> buttonTitles(const QWidget& card)
 std::vector<std::string> texts(const QWidget& card)
 {
     std::vector<std::string> found;
-    for (const auto* block : card.findChildren<TextBlock*>()) found.push_back(block->text().toStdString());
+    for (const auto* child : card.findChildren<QWidget*>()) {
+        if (const auto* block = dynamic_cast<const TextBlock*>(child)) found.push_back(block->text().toStdString());
+    }
     return found;
 }
 
@@ -105,9 +108,7 @@ TEST(ArrivalCard, TheQuickFlowShowsItsButtonsWhenDoneAndCountsDown)
     CardWorld w;
     auto card = w.card(false);
     EXPECT_EQ(card->progress().stepCount(), 3);
-    const auto* actions = card->findChildren<StyledButton*>().value(0);
-    ASSERT_NE(actions, nullptr);
-    EXPECT_FALSE(actions->isVisibleTo(card.get())) << "no buttons before the quick steps are done";
+    EXPECT_TRUE(buttonTitles(*card).empty()) << "no buttons before the quick steps are done";
     card->setQuickStep(3);
     EXPECT_EQ(buttonTitles(*card), (std::vector<std::string>{"Dismiss", "Open", "Check health"}))
         << "a limited USB drive is offered the check (the first is the counting Dismiss)";
@@ -135,7 +136,10 @@ TEST(ArrivalCard, TheUSBFlowFollowsTheStoreAndStopsOnAProblem)
                                                   "Archive", true)
                             .value()));
     EXPECT_TRUE(card->progress().failed());
-    EXPECT_EQ(card->findChildren<ProblemCallout*>().size(), 1u);
+    const auto children = card->findChildren<QWidget*>();
+    EXPECT_EQ(std::count_if(children.begin(), children.end(),
+                            [](const QWidget* child) { return dynamic_cast<const ProblemCallout*>(child) != nullptr; }),
+              1);
     EXPECT_EQ(buttonTitles(*card), (std::vector<std::string>{"Dismiss", "Open", "Try again"}));
     for (int tick = 0; tick < 6; ++tick) card->tickCountdown();
     EXPECT_EQ(w.dismissed, 0) << "a stopped check keeps the card open";

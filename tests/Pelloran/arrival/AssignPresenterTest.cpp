@@ -39,12 +39,17 @@ struct GuideWorld {
         arrival.release();
     }
     std::string footer() const { return AssignGuide::footer(const_cast<AssignPresenter&>(guide).guide().phase()); }
+    // The footer's buttons (the hint's "Open Menu Bar Settings" is always there).
     std::vector<std::string> buttons() const
     {
+        QCoreApplication::processEvents(); // widgets added to a shown window show from the event loop
         std::vector<std::string> titles;
         if (!guide.window()) return titles;
-        for (const auto* button : guide.window()->findChildren<StyledButton*>()) {
-            if (button->isVisibleTo(guide.window())) titles.push_back(button->content().title.toStdString());
+        for (const auto* child : guide.window()->findChildren<QWidget*>()) {
+            const auto* button = dynamic_cast<const StyledButton*>(child);
+            if (!button || !button->isVisibleTo(guide.window())) continue;
+            const auto title = button->content().title.toStdString();
+            if (title != "Open Menu Bar Settings") titles.push_back(title);
         }
         return titles;
     }

@@ -25,10 +25,11 @@ class USBHealthTest : public ::testing::Test {
 protected:
     void load(const std::function<void(nlohmann::json&)>& edit = {})
     {
-        std::ifstream file(TestSupport::fixturePath("machines/usb-hand-over.json"));
+        const auto path = TestSupport::fixturePath("machines/usb-hand-over.json");
+        std::ifstream file(path);
         auto json = nlohmann::json::parse(file);
         if (edit) edit(json);
-        auto parsed = Platform::SimulatedMachine::parse(json.dump(), "usb-hand-over.json");
+        auto parsed = Platform::SimulatedMachine::parse(json.dump(), path);
         ASSERT_TRUE(parsed.ok()) << parsed.error().description;
         auto made = Platform::StandIns::forMachine(Platform::Machine::simulated(parsed.value()), clock, clock);
         ASSERT_TRUE(made.ok()) << made.error();

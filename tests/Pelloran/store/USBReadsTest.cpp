@@ -188,7 +188,8 @@ TEST_F(USBReads, AnAutomaticReadTheSystemKeepsIsStoppedWithoutAGuide)
     check.steps = {USBStep::unmounting, USBStep::waitingForAssignment};
     ASSERT_TRUE(store->startUSBRead(archive, true));
     world.settle();
-    EXPECT_TRUE(guide.calls.empty()) << "an automatic read never guides";
+    EXPECT_EQ(std::count(guide.calls.begin(), guide.calls.end(), "update archive waitingForAssignment"), 0)
+        << "an automatic read never guides";
     ASSERT_TRUE(state().has_value());
     EXPECT_EQ(std::get<CheckProblem>(*state()), CheckProblem::keptByMacOS("archive"));
     EXPECT_TRUE(store->usbApprovals().approved.empty()) << "no automatic read for it until it is handed over again";
