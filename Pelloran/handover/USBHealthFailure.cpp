@@ -34,7 +34,7 @@ std::string Failure::description() const
     case Kind::notAssigned:
         return Pelloran::text(
             "The drive wasn't given to Pelloran. Choose \u201CUse with Pelloran\u201D in the menu bar, then try again.");
-    case Kind::cancelled: return Pelloran::text("Cancelled.");
+    case Kind::cancelled: return Pelloran::text("usbHealth.cancelled");
     case Kind::unplugged: return Pelloran::text("The drive was unplugged.");
     }
     return {};

@@ -27,12 +27,18 @@ std::optional<USBStep> stepOf(const std::optional<USBReadState>& state)
 
 bool DriveStore::startUSBRead(const DriveSummary& drive, bool automatic)
 {
-    if (drive.usbNVMeBridge.value_or(false) || drive.raid || drive.isRAIDMember || !drive.usbKey) return false;
+    const auto refuse = [&drive](const char* why) {
+        usbStoreLog().notice("no USB health read of {}: {}", drive.bsdName, why);
+        return false;
+    };
+    if (drive.usbNVMeBridge.value_or(false)) return refuse("behind an NVMe bridge");
+    if (drive.raid || drive.isRAIDMember) return refuse("in a RAID set");
+    if (!drive.usbKey) return refuse("no USB key");
     const std::string key = *drive.usbKey;
-    if (usbReads_.count(key) > 0) return false;
-    if (!env_.checkOverUSB || !env_.findDrive || !env_.background || !env_.queue) return false;
+    if (usbReads_.count(key) > 0) return refuse("a hand-over of it is running");
+    if (!env_.checkOverUSB || !env_.findDrive || !env_.background || !env_.queue) return refuse("no hand-over here");
     auto fresh = env_.findDrive(drive.bsdName);
-    if (!fresh) return false;
+    if (!fresh) return refuse("no longer found");
 
     auto states = usbReadStates_;
     states[key] = USBStep::unmounting;
