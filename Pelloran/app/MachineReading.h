@@ -19,10 +19,9 @@ namespace Pelloran {
 // the program shows. The pass offers the USB hand-over in its texts only when
 // the environment says the program runs it (`usbAvailable`, set before).
 // Fails, changing nothing, when the machine's drives cannot be read (its
-// device tree or operating system section is unreadable).
-// `tree`, when given, is the device tree the pass reads instead of the
-// machine's own (a simulated machine's tree that follows its disk arbiter, so
-// an eject or a mount shows in the next read).
+// device tree or operating system section is unreadable). With a tree, the
+// pass reads it instead of the machine's own (the stand-ins joined into one
+// computer, whose tree follows the disk arbiter and the USB hand-over).
 Support::Result<void, std::string> readMachine(DriveStore::Environment& environment, const Platform::Machine& machine,
                                                const Support::Clock& clock,
                                                std::shared_ptr<const Platform::DeviceTree> tree = nullptr);

@@ -11,6 +11,11 @@
 #include "Pelloran/app/QuitSignals.h"
 #include "Pelloran/app/ShownScheme.h"
 #include "Pelloran/app/StoreWindowModel.h"
+#include "Pelloran/arrival/ArrivalPresenter.h"
+#include "Pelloran/arrival/AssignPresenter.h"
+#include "Pelloran/arrival/ConfirmationAccess.h"
+#include "Pelloran/handover/ScriptedAccessoryAccess.h"
+#include "Pelloran/handover/USBHealth.h"
 #include "Pelloran/benchmark/TestFileCleanup.h"
 #include "Pelloran/benchmark/TestFileJournal.h"
 #include "Pelloran/catalog/PelloranText.h"
@@ -357,27 +362,61 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     environment.scheduler = &scheduler;
     environment.queue = &queue;
     environment.background = &background;
-    // The window runs no USB hand-over yet (Check health, USB surface scans):
-    // the read pass and the window say so alike.
-    environment.usbAvailable = false;
-    // The machine's stand-ins, made once: on a simulated machine the device
-    // tree the drives are read from follows the disk arbiter the eject uses,
-    // so an ejected drive reads as unmounted, as on this computer.
+    // The machine's stand-ins as one computer: on a simulated machine the
+    // device tree follows the disk arbiter, and a USB hand-over makes the
+    // drive leave and come back, as on this computer.
     auto standIns = Platform::StandIns::forMachine(machine, clock, scheduler);
-    if (!standIns.ok()) {
-        std::fprintf(stderr, "pelloran: %s\n", standIns.error().c_str());
-        return 1;
-    }
-    if (const auto read = readMachine(environment, machine, clock, standIns.value().tree); !read.ok()) {
+    if (!standIns.ok()) appLog().error("USB drives cannot be handed over for health reads: {}", standIns.error());
+    // The window runs the USB hand-over of health reads (Check health); the
+    // read pass decides at each refresh whether it is offered.
+    environment.usbAvailable = standIns.ok();
+    if (const auto read = readMachine(environment, machine, clock,
+                                      standIns.ok() ? standIns.value().tree : nullptr);
+        !read.ok()) {
         std::fprintf(stderr, "pelloran: %s\n", read.error().c_str());
         return 1;
+    }
+    if (standIns.ok()) {
+        // Who hands a USB drive over: on this computer Pelloran asks the user
+        // itself; a simulated machine plays its script.
+        std::shared_ptr<AccessoryAccess> accessoryAccess;
+        if (machine.isSimulated()) {
+            auto script = ScriptedAccessoryAccess::script(machine.simulatedMachine()->section("accessoryAccess"));
+            if (!script.ok()) {
+                std::fprintf(stderr, "pelloran: %s\n", script.error().c_str());
+                return 1;
+            }
+            accessoryAccess = std::make_shared<ScriptedAccessoryAccess>(script.value(), waiting);
+        } else {
+            accessoryAccess = std::make_shared<ConfirmationAccess>();
+        }
+        auto checkerServices = DriveKit::Checker::Services::of(standIns.value(), clock);
+        // The hand-over itself is the permission: on this computer the usbfs
+        // node's, on a simulated Mac the accessory service's.
+        checkerServices.isRoot = [] { return true; };
+        environment.findDrive = [tree = standIns.value().tree](const std::string& bsdName) {
+            return DriveKit::Discovery::drive(tree->snapshot(), bsdName);
+        };
+        environment.checkOverUSB = [checkerServices, accessoryAccess](const DriveKit::Drive& drive,
+                                                                      const std::string& displayName, bool approved,
+                                                                      bool available, std::function<void(USBStep)> onStep,
+                                                                      std::shared_ptr<std::atomic<bool>> stop) {
+            USBHealth::Services services{checkerServices, accessoryAccess, available, {}};
+            return USBHealth::check(drive, displayName, approved, services, onStep, stop.get());
+        };
     }
     environment.prefs = &prefs;
     environment.defaults = &defaults;
     environment.notifier = &notifier;
-    environment.diskArb = standIns.value().arbiter;
-    environment.ejectDisks =
-        machineEjector(standIns.value().arbiter, standIns.value().tree, standIns.value().openFiles, clock);
+    if (standIns.ok()) {
+        environment.diskArb = standIns.value().arbiter;
+        environment.ejectDisks =
+            machineEjector(standIns.value().arbiter, standIns.value().tree, standIns.value().openFiles, clock);
+    } else if (auto arbiter = Platform::DiskArb::forMachine(machine, clock, scheduler); arbiter.ok()) {
+        environment.diskArb = arbiter.value();
+    } else {
+        appLog().error("disk events cannot be watched, the drive list follows the timer only: {}", arbiter.error());
+    }
     // The data folder holds the drives' readings and benchmarks: this user's alone.
     if (auto folder = Platform::Paths::ensurePrivateFolder(Platform::Paths::dataFolder()); !folder.ok()) {
         appLog().error("the data folder cannot be kept private: {}", folder.error());
@@ -429,6 +468,28 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
             });
     };
     environment.saveWrites = [&writes, &clock, &prefs] { writes.save(clock.now(), static_cast<int>(prefs.keepDaysInUse())); };
+    // The floating panels of a drive's arrival: the plug-in card, and on a
+    // simulated Mac the hand-over guide that leads to its accessory menu (on
+    // this computer Pelloran's own confirmation takes the guide's place).
+    ArrivalPresenter arrivalPresenter(ArrivalPresenter::Environment{
+        []() -> std::optional<QRect> {
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            if (!screen) return std::nullopt;
+            return screen->availableGeometry();
+        },
+        scheme});
+    AssignPresenter assignPresenter(AssignPresenter::Environment{
+        [] {
+            std::vector<std::pair<QRect, QRect>> screens;
+            const QScreen* primary = QGuiApplication::primaryScreen();
+            if (primary) screens.emplace_back(primary->geometry(), primary->availableGeometry());
+            for (const QScreen* screen : QGuiApplication::screens()) {
+                if (screen != primary) screens.emplace_back(screen->geometry(), screen->availableGeometry());
+            }
+            return screens;
+        },
+        scheme, &arrivalPresenter, {}, {}});
+    if (machine.isSimulated()) environment.guide = &assignPresenter;
     DriveStore store(environment, !facts.isRenderLaunch && !facts.isScanDemo);
     storeForWrites = &store;
 
@@ -522,6 +583,24 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         });
     if (!server.ok()) appLog().error("later launches cannot reach this copy: {}", server.error());
     auto requestTarget = std::make_shared<StoreRequestTarget>(store);
+    // The plug-in card follows the store's arrival: shown for an arriving
+    // drive that is listed while the preference allows it, hidden otherwise.
+    const auto arrivalObserver = store.observe([&store, &prefs, &arrivalPresenter, &openMainWindow](DriveStore::Field field) {
+        if (field != DriveStore::Field::arrival) return;
+        const auto arrival = store.arrival();
+        if (!arrival || !prefs.showPlugCard()) {
+            arrivalPresenter.hide(nullptr);
+            return;
+        }
+        const auto visible = store.drives();
+        const auto found = std::find_if(visible.begin(), visible.end(),
+                                        [&](const DriveSummary& d) { return d.id == arrival->driveID; });
+        if (found == visible.end()) {
+            arrivalPresenter.hide(nullptr);
+            return;
+        }
+        arrivalPresenter.show(*found, *arrival, store, openMainWindow);
+    });
     // Visible drives changed: offer their names to the command-line front again.
     const auto driveObserver = store.observe([&requests](DriveStore::Field field) {
         if (field == DriveStore::Field::allDrives) requests.trackShortcutPhrases();
@@ -630,6 +709,10 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     TestFileCleanup::removeAll();
     prefs.setAppearanceApplier({});
     store.removeObserver(driveObserver);
+    store.removeObserver(arrivalObserver);
+    // The card and the guide follow the store: they go before it does.
+    arrivalPresenter.release();
+    assignPresenter.release();
     store.clearSharedStateAndReloadWidgets(restart.isRestarting());
     return status;
 }

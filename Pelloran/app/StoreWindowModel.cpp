@@ -82,7 +82,10 @@ void StoreWindowModel::mountAgain(const DriveSummary& drive)
 
 void StoreWindowModel::startUSBRead(const DriveSummary& drive)
 {
-    storeModelLog().notice("USB health read of {} asked for; the hand-over is not available in this build", drive.bsdName);
+    if (!store_.startUSBRead(drive, false)) {
+        storeModelLog().notice("USB health read of {} not started: not readable this way, already running or gone",
+                               drive.bsdName);
+    }
 }
 
 } // namespace Pelloran

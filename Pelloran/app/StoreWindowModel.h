@@ -9,9 +9,9 @@ namespace Pelloran {
 // change of the store's fields is passed on as `changed`, on the store's
 // (the main) thread. Ejecting goes to the store, which ejects where the
 // program was given an ejector (`ejectAvailable`); mount again is not offered
-// yet (`canMountAgain`); whether a USB health read is
-// offered is the store's one switch (`usbAccessAvailable`), off while the
-// program runs no hand-over.
+// yet (`canMountAgain`). Whether a USB health read is offered is the store's
+// one switch (`usbAccessAvailable`); one asked for runs through the store's
+// hand-over.
 class StoreWindowModel final : public WindowModel {
 public:
     explicit StoreWindowModel(DriveStore& store, QObject* parent = nullptr);

@@ -84,6 +84,12 @@ QColor mixed(const QColor& a, const QColor& b, double t)
                             mix(a.alphaF(), b.alphaF()));
 }
 
+const std::vector<QColor>& attentionColors()
+{
+    static const std::vector<QColor> colors{srgb(255, 176, 84), srgb(254, 132, 61), srgb(242, 95, 58)};
+    return colors;
+}
+
 ButtonLook buttonLook(ButtonStyle style, bool large, ColorScheme scheme, bool enabled, double hover, double press)
 {
     const Palette palette(scheme);
@@ -140,10 +146,31 @@ ButtonLook buttonLook(ButtonStyle style, bool large, ColorScheme scheme, bool en
         look.borderWidth = 0.5;
         look.edgeBottom = srgb(255, 255, 255, 0.35);
         look.shadowOpacity = 0.28 + 0.10 * hovered;
+        look.glowColor = srgb(149, 105, 254);
         look.shadowRadius = 14;
         look.shadowOffsetY = 8;
         // Pressing darkens; hovering, when not pressed, lightens.
         look.brightness = (1 - pressed) * 0.06 * hovered - 0.05 * pressed;
+        break;
+    case ButtonStyle::attention:
+        look.fontPoints = large ? 13 : 12;
+        look.semibold = true;
+        look.text = srgb(28, 13, 4);
+        look.horizontalInset = large ? 14 : 10;
+        look.height = large ? 32 : 26;
+        look.cornerRadius = large ? 10 : 8;
+        look.fill = ButtonLook::Fill::attentionGradient;
+        look.border = ButtonLook::Border::brandOverlay;
+        look.borderWidth = 0.5;
+        look.edgeBottom = srgb(255, 255, 255, 0.35);
+        // No glow at all when disabled, hovered or not.
+        look.shadowOpacity = enabled ? 0.30 + 0.12 * hovered : 0.0;
+        look.glowColor = srgb(254, 132, 61);
+        look.shadowRadius = large ? 12 : 9;
+        look.shadowOffsetY = large ? 6 : 4;
+        // Pressing darkens, and wins over hovering, which lightens.
+        look.brightness = (1 - pressed) * 0.05 * hovered - 0.05 * pressed;
+        look.opacity = enabledOpacity;
         break;
     }
     if (!look.pressTint.isValid()) look.pressTint = clear;

@@ -8,23 +8,27 @@
 #include <QtGui/QColor>
 
 #include <optional>
+#include <vector>
 #include <string>
 
 namespace Pelloran {
 
-// The four shared button styles, by rank: the one main action (primary),
-// ordinary actions (secondary), quiet actions (ghost) and the single call to
-// action in the brand gradient (brand).
-enum class ButtonStyle { primary, secondary, ghost, brand };
+// The shared button styles, by rank: the one main action (primary), ordinary
+// actions (secondary), quiet actions (ghost), the single call to action in
+// the brand gradient (brand), and the one action the user should notice on a
+// drive whose health the ordinary read does not reach (attention: a warm
+// orange pill whose colours are the same in both themes).
+enum class ButtonStyle { primary, secondary, ghost, brand, attention };
 
 // Everything a button of one style draws, for its state. `hover` and `press`
 // run from 0 to 1 (animated with the quick spring), so in-between values give
 // the in-between look; 0 and 1 give exactly the style's two states.
 struct ButtonLook {
-    enum class Fill { solid, brandGradient };
+    enum class Fill { solid, brandGradient, attentionGradient };
     enum class Border { none, edgeGradient, brandOverlay };
 
     double fontPoints = 12;
+    bool semibold = false; // else medium
     QColor text;
     double horizontalInset = 10;
     double height = 26;
@@ -41,7 +45,8 @@ struct ButtonLook {
     QColor edgeTop;    // edgeGradient: top colour
     QColor edgeBottom; // edgeGradient: bottom colour; brandOverlay: the line colour
 
-    double shadowOpacity = 0; // brand: its violet glow under the button
+    double shadowOpacity = 0; // brand: its violet glow under the button; attention: its orange one
+    QColor glowColor;
     double shadowRadius = 0;
     double shadowOffsetY = 0;
 
@@ -110,7 +115,10 @@ QMarginsF buttonOverhang(const ButtonLook& look);
 // The tint under a hovered secondary or ghost button.
 QColor hoverTint(ColorScheme scheme);
 
-// `large` only matters for primary and secondary. A disabled button shows no
+// The attention style's fill, leading to trailing edge, made once.
+const std::vector<QColor>& attentionColors();
+
+// `large` only matters for primary, secondary and attention. A disabled button shows no
 // hover effect; the brand style keeps its full opacity when disabled.
 ButtonLook buttonLook(ButtonStyle style, bool large, ColorScheme scheme, bool enabled, double hover, double press);
 

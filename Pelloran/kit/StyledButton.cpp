@@ -21,7 +21,10 @@ namespace {
 
 QColor bright(const QColor& color, double amount) { return amount == 0 ? color : brightened(color, amount); }
 
-QFont labelFont(const ButtonLook& look) { return Fonts::system(look.fontPoints, FontWeight::medium); }
+QFont labelFont(const ButtonLook& look)
+{
+    return Fonts::system(look.fontPoints, look.semibold ? FontWeight::semibold : FontWeight::medium);
+}
 
 ButtonContentLayout layoutOf(const ButtonLook& look, const ButtonContent& content, const QPaintDevice* device)
 {
@@ -54,7 +57,7 @@ void paintButtonGlow(QPainter& painter, const QRectF& rect, const ButtonLook& lo
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(painter.opacity() * look.opacity);
     scaleAboutCentre(painter, rect, look.scale);
-    const QColor glow = srgb(149, 105, 254);
+    const QColor glow = look.glowColor.isValid() ? look.glowColor : srgb(149, 105, 254);
     constexpr int layers = 10;
     const QRectF shadow = rect.translated(0, look.shadowOffsetY);
     painter.setPen(Qt::NoPen);
@@ -83,7 +86,14 @@ void paintButtonBody(QPainter& painter, const QRectF& rect, const ButtonLook& lo
             painter.drawPath(shape);
         }
     }
-    if (look.fill == ButtonLook::Fill::brandGradient) {
+    if (look.fill == ButtonLook::Fill::attentionGradient) {
+        QLinearGradient gradient(rect.topLeft(), rect.topRight());
+        const auto& colors = attentionColors();
+        for (std::size_t index = 0; index < colors.size(); ++index) {
+            gradient.setColorAt(static_cast<double>(index) / 2, bright(colors[index], look.brightness));
+        }
+        painter.setBrush(gradient);
+    } else if (look.fill == ButtonLook::Fill::brandGradient) {
         QLinearGradient gradient(rect.topLeft(), rect.topRight());
         const auto colors = Brand::colors();
         for (std::size_t index = 0; index < colors.size(); ++index) {

@@ -588,7 +588,7 @@ void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::
     if (plan.arriving) {
         setArrival(plan.arriving->card);
         if (plan.arriving->card.autoRead) {
-            if (env_.startUSBRead) env_.startUSBRead(plan.arriving->drive, true);
+            startUSBRead(plan.arriving->drive, true);
         } else if (env_.driveChecked) {
             env_.driveChecked(plan.arriving->drive);
         }
@@ -705,6 +705,9 @@ void DriveStore::start()
     if (LaunchFacts::hasArgument(env_.arguments, "--cycle-drives")) {
         later(0.9, [this] { runCycleDrives(0); });
     }
+    if (LaunchFacts::hasArgument(env_.arguments, "--demo-guide")) {
+        later(2.0, [this] { runDemoGuide(); });
+    }
     if (LaunchFacts::hasArgument(env_.arguments, "--demo-arrival")) {
         later(2.0, [this] { runDemoArrival(); });
     }
@@ -743,7 +746,7 @@ void DriveStore::runDemoArrival()
         if (drive.isSystemDisk()) continue;
         const bool automatic = checksOnArrival(drive);
         setArrival(StoreArrival{drive.id, env_.clock->now(), drive.usbKey, automatic});
-        if (automatic && env_.startUSBRead) env_.startUSBRead(drive, true);
+        if (automatic) startUSBRead(drive, true);
         return;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Pelloran/alerts/AlertPlan.h"
 #include "Pelloran/eject/Ejector.h"
+#include "Pelloran/handover/USBHealth.h"
 #include "Pelloran/model/DriveSummary.h"
 #include "Pelloran/model/HistoryApplication.h"
 #include "Pelloran/model/RAIDGroup.h"
@@ -38,8 +39,23 @@ class UserDefaults;
 
 namespace Pelloran {
 
+class DriveStore;
 class Notifier;
 class Prefs;
+
+// The hand-over guide, as the store drives it from the USB reads it runs.
+class HandOverGuide {
+public:
+    virtual ~HandOverGuide() = default;
+    // A step of a hand-over the user started.
+    virtual void update(const DriveSummary& drive, USBStep step, DriveStore& store) = 0;
+    // A run that failed; `timedOut` when the drive was never handed over in time.
+    virtual void finish(const DriveSummary& drive, bool timedOut) = 0;
+    virtual void close() = 0;
+    // The USB key of the drive the guide is for (none: a drive without one, or no guide yet).
+    virtual std::optional<std::string> key() const = 0;
+    virtual bool isShown() const = 0;
+};
 
 // The application's one model of the computer's drives. It holds the drive
 // list of the last applied refresh, the hourly readings, the selection, the
@@ -83,6 +99,7 @@ public:
         cancelledUSBReads,
         usbScans,
         usbApprovals,
+        usbUnreturned,
         persistsApprovals,
         ejectStates,
         widgetGate,
@@ -119,8 +136,18 @@ public:
         std::function<void()> reloadWidgetTimelines;
         // Live speeds are sampled only while a window is visible and not covered.
         std::function<bool()> windowVisible;
-        // Starts a USB health read of an arriving drive (the hand-over's own code).
-        std::function<void(const DriveSummary&, bool automatic)> startUSBRead;
+        // ---- The USB hand-over of health reads (none: no read starts).
+        // A fresh record of the drive with that BSD name; none when it is gone.
+        std::function<std::optional<DriveKit::Drive>(const std::string& bsdName)> findDrive;
+        // Runs one health check's hand-over (blocking; called on background
+        // work). `available`: the store's `usbAccessAvailable` as the read
+        // starts. `onStep` may be called from that thread; the stop flag asks
+        // a hand-over still waiting for the drive to stop.
+        std::function<USBHealth::Outcome(const DriveKit::Drive&, const std::string& displayName, bool approved, bool available,
+                                         std::function<void(USBStep)> onStep, std::shared_ptr<std::atomic<bool>> stop)>
+            checkOverUSB;
+        // The guide window (none: nothing guides the user).
+        HandOverGuide* guide = nullptr;
         // Tells of a drive that arrived and was read without a hand-over.
         std::function<void(const DriveSummary&)> driveChecked;
         // Starts and saves the per-application writes history.
@@ -232,6 +259,24 @@ public:
     void setCancelledUSBReads(std::map<std::string, USBStep> steps);
     void setUSBScans(std::map<std::string, DriveKit::SurfaceScan::Result> scans);
     void setUSBReports(USBReports reports);
+
+    // ---- USB health reads.
+    // Starts a health read of the drive over the hand-over; false (and
+    // nothing changes) for a drive behind an NVMe bridge, in a RAID set,
+    // without a USB key, with a hand-over running, or no longer found.
+    // `automatic`: the store's own read of an arriving drive the user handed
+    // over before.
+    bool startUSBRead(const DriveSummary& drive, bool automatic);
+    // Cancels the drive's running hand-over, remembering the step it was at.
+    void cancelUSBRead(const DriveSummary& drive);
+    std::optional<USBReadState> usbReadState(const DriveSummary& drive) const;
+    std::optional<USBStep> cancelledUSBStep(const DriveSummary& drive) const;
+    bool isReadingOverUSB(const std::string& usbKey) const { return usbReads_.count(usbKey) > 0; }
+    // The drive's last read kept its report but the drive did not come back after it.
+    bool usbReadNotReturned(const DriveSummary& drive) const;
+    const std::set<std::string>& usbUnreturned() const { return usbUnreturned_; }
+    // Forgets every drive handed over before.
+    void forgetApprovedUSBDrives();
     // The list becomes `readings` (readings.json is written at the next change).
     void setReadings(std::vector<Reading> readings);
     // "Delete all": empties the list and removes readings.json; the next
@@ -364,6 +409,12 @@ private:
     void clearRefusalsLater(const std::vector<std::string>& ids);
     // Ends the "a health check is using this drive" refusals of drives whose hand-over ended.
     void clearHandOverRefusals(const std::set<std::string>& endedKeys);
+    void runDemoGuide();
+    // A step of the read with that number, applied while it is still the drive's running read.
+    void usbStepChanged(USBStep step, const std::string& key, std::uint64_t readNumber, bool automatic,
+                        const DriveSummary& drive);
+    void finishUSBRead(const std::string& key, std::uint64_t readNumber, bool automatic, const DriveSummary& drive,
+                       USBHealth::Outcome outcome);
     std::optional<Support::Scheduler::TaskId> later(double seconds, std::function<void()> task);
 
     Environment env_;
@@ -403,6 +454,15 @@ private:
     RefreshOrder refreshOrder_;
     std::map<std::string, USBReadState> usbReadStates_;
     std::set<std::string> usbReads_;
+    // The running read of each key: its number and its stop flag.
+    struct RunningRead {
+        std::uint64_t number = 0;
+        std::shared_ptr<std::atomic<bool>> stop;
+        USBStep reached = USBStep::unmounting; // the last step before the giving back
+    };
+    std::map<std::string, RunningRead> runningReads_;
+    std::uint64_t nextReadNumber_ = 1;
+    std::set<std::string> usbUnreturned_;
     std::map<std::string, Support::Date> recentUSBReads_;
     std::set<std::string> declinedUSBReads_;
     std::map<std::string, USBStep> cancelledUSBReads_;

@@ -2,6 +2,7 @@
 
 #include "DriveKit/health/HealthReport.h"
 #include "DriveKit/scan/Result.h"
+#include "Pelloran/handover/USBReadState.h"
 #include "Pelloran/model/DriveReadPass.h"
 #include "Pelloran/eject/EjectRequest.h"
 #include "Pelloran/model/DriveSummary.h"
@@ -38,20 +39,6 @@ struct EjectState {
     bool operator==(const EjectState&) const = default;
 };
 
-// The steps of a USB hand-over, in order.
-enum class USBStep { unmounting, waitingForAssignment, reading, returning };
-
-// What a stopped USB check shows.
-struct CheckProblem {
-    USBStep step = USBStep::unmounting;
-    std::string title;
-    std::string advice;
-    std::optional<std::string> code;
-    bool operator==(const CheckProblem&) const = default;
-};
-
-// Where a USB health read stands: at a step, or stopped with a problem.
-using USBReadState = std::variant<USBStep, CheckProblem>;
 
 // A live speed, in bytes per second.
 struct Speed {

@@ -26,6 +26,7 @@ TEST(ButtonLook, SizesByStyle)
         {ButtonStyle::secondary, false, 12, 10, 26, 8}, {ButtonStyle::secondary, true, 13, 14, 32, 10},
         {ButtonStyle::ghost, false, 12, 8, 26, 8},      {ButtonStyle::ghost, true, 12, 8, 26, 8},
         {ButtonStyle::brand, false, 13, 14, 32, 10},    {ButtonStyle::brand, true, 13, 14, 32, 10},
+        {ButtonStyle::attention, false, 12, 10, 26, 8}, {ButtonStyle::attention, true, 13, 14, 32, 10},
     };
     for (const Case& item : cases) {
         const ButtonLook look = buttonLook(item.style, item.large, ColorScheme::light, true, 0, 0);
@@ -327,4 +328,40 @@ TEST(StyledButton, CarriesASymbolOrASymbolAndATitle)
         if (near(at(image, box.center().x() + 0.5 + dx, box.center().y() + 0.5), palette.window, 30)) ++window;
     }
     EXPECT_GT(window, 0);
+}
+
+TEST(ButtonLook, AttentionGlowsWhenEnabledDarkensWhenPressedAndKeepsItsColours)
+{
+    struct Case {
+        const char* state;
+        bool enabled;
+        double hover, press;
+        double glow, brightness, opacity, scale;
+    };
+    const Case cases[] = {
+        {"at rest", true, 0, 0, 0.30, 0, 1, 1},
+        {"hovered", true, 1, 0, 0.42, 0.05, 1, 1},
+        {"pressed while hovered", true, 1, 1, 0.42, -0.05, 1, 0.98},
+        {"disabled and hovered", false, 1, 0, 0, 0, 0.4, 1},
+        {"disabled and pressed", false, 0, 1, 0, -0.05, 0.4, 0.98},
+    };
+    for (const auto& c : cases) {
+        const auto dark = buttonLook(ButtonStyle::attention, false, ColorScheme::dark, c.enabled, c.hover, c.press);
+        const auto light = buttonLook(ButtonStyle::attention, false, ColorScheme::light, c.enabled, c.hover, c.press);
+        EXPECT_NEAR(dark.shadowOpacity, c.glow, 1e-9) << c.state;
+        EXPECT_NEAR(dark.brightness, c.brightness, 1e-9) << c.state;
+        EXPECT_NEAR(dark.opacity, c.opacity, 1e-9) << c.state;
+        EXPECT_NEAR(dark.scale, c.scale, 1e-9) << c.state;
+        EXPECT_EQ(dark.text, light.text) << c.state << ": the same in both appearances";
+        EXPECT_EQ(dark.glowColor, light.glowColor) << c.state;
+        EXPECT_EQ(dark.fill, ButtonLook::Fill::attentionGradient) << c.state;
+        EXPECT_TRUE(dark.semibold) << c.state;
+    }
+    EXPECT_EQ(attentionColors().size(), 3u);
+    EXPECT_EQ(attentionColors()[1], srgb(254, 132, 61));
+    StyledButton shortLabel(QStringLiteral("Check health"), ButtonStyle::attention, false, ColorScheme::dark);
+    StyledButton longLabel(QStringLiteral("Check the health of this drive now"), ButtonStyle::attention, false,
+                           ColorScheme::dark);
+    EXPECT_GT(longLabel.sizeHint().width(), shortLabel.sizeHint().width());
+    EXPECT_EQ(longLabel.sizeHint().height(), 26);
 }

@@ -1,0 +1,187 @@
+#include "Pelloran/arrival/ArrivalPresenter.h"
+
+#include "Pelloran/kit/ReducedMotion.h"
+
+#include <QtCore/QEasingCurve>
+#include <QtCore/QParallelAnimationGroup>
+#include <QtCore/QPropertyAnimation>
+#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QWidget>
+
+namespace Pelloran {
+
+namespace {
+
+QEasingCurve panelCurve()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.2, 0.9), QPointF(0.25, 1.0), QPointF(1.0, 1.0));
+    return curve;
+}
+
+} // namespace
+
+ArrivalPresenter::ArrivalPresenter(Environment environment) : environment_(std::move(environment))
+{
+    hideTimer_.setSingleShot(true);
+}
+
+ArrivalPresenter::~ArrivalPresenter() { release(); }
+
+void ArrivalPresenter::release()
+{
+    hideTimer_.stop();
+    hideTimer_.disconnect();
+    delete panel_.data();
+}
+
+QRect ArrivalPresenter::placement(const QRect& visible, QSize size)
+{
+    const int right = visible.x() + visible.width() + ArrivalCard::margin - 14;
+    const int top = visible.y() - ArrivalCard::margin + 6;
+    return QRect(right - size.width(), top, size.width(), size.height());
+}
+
+bool ArrivalPresenter::isVisible() const { return panel_ && panel_->isVisible(); }
+
+std::optional<QRect> ArrivalPresenter::panelFrame() const
+{
+    if (!isVisible() || steppedAside_) return std::nullopt;
+    return panel_->geometry();
+}
+
+void ArrivalPresenter::show(const DriveSummary& drive, const StoreArrival& arrival, DriveStore& store,
+                            std::function<void()> open)
+{
+    ++generation_;
+    hideTimer_.stop();
+    hideTimer_.disconnect();
+    if (!panel_) {
+        panel_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                          Qt::WindowDoesNotAcceptFocus);
+        panel_->setAttribute(Qt::WA_TranslucentBackground);
+        panel_->setAttribute(Qt::WA_ShowWithoutActivating);
+        panel_->setAttribute(Qt::WA_QuitOnClose, false);
+        panel_->setObjectName(QStringLiteral("arrival-card"));
+        auto* layout = new QVBoxLayout(panel_);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    // A new card for every arrival: nothing carries over between drives.
+    auto* layout = panel_->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    ArrivalCard::Actions actions;
+    actions.dismiss = [this, &store] { hide(&store); };
+    actions.open = [this, &store, open](const DriveSummary& live) {
+        store.setSelectedID(live.id);
+        if (open) open();
+        hide(&store);
+    };
+    actions.resized = [this](QSize size) { resize(size); };
+    const ColorScheme scheme = environment_.scheme ? environment_.scheme() : ColorScheme::dark;
+    card_ = new ArrivalCard(drive, arrival.autoRead, store, actions, scheme, panel_);
+    layout->addWidget(card_);
+
+    const auto visible = environment_.visibleArea ? environment_.visibleArea() : std::nullopt;
+    if (!visible) return; // nothing to show it on: no slide, no automatic hide
+    visible_ = *visible;
+    // The card's own height, as its last layout fixed it.
+    const QSize size(ArrivalCard::cardWidth + 2 * ArrivalCard::margin, card_->minimumHeight());
+    const QRect target = placement(visible_, size);
+    // Whatever an earlier guide left: the card takes clicks unless the guide is up now.
+    panel_->setWindowFlag(Qt::WindowTransparentForInput, steppedAside_);
+    const double opacity = steppedAside_ ? 0.0 : 1.0;
+    if (reducesMotion()) {
+        panel_->setGeometry(target);
+        panel_->setWindowOpacity(opacity);
+        panel_->show();
+    } else {
+        panel_->setGeometry(target.translated(slide, 0));
+        panel_->setWindowOpacity(0);
+        panel_->show();
+        auto* group = new QParallelAnimationGroup(panel_);
+        auto* move = new QPropertyAnimation(panel_, "geometry", group);
+        move->setDuration(500);
+        move->setEasingCurve(panelCurve());
+        move->setEndValue(target);
+        auto* fade = new QPropertyAnimation(panel_, "windowOpacity", group);
+        fade->setDuration(500);
+        fade->setEasingCurve(panelCurve());
+        fade->setEndValue(opacity);
+        group->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    QObject::connect(&hideTimer_, &QTimer::timeout, panel_, [this, &store] { hide(&store); });
+    hideTimer_.start(autoHideMilliseconds);
+}
+
+void ArrivalPresenter::hide(DriveStore* store)
+{
+    ++generation_;
+    hideTimer_.stop();
+    if (store) store->setArrival(std::nullopt);
+    if (!isVisible()) return;
+    fadeOut(160, true);
+}
+
+void ArrivalPresenter::fadeOut(int milliseconds, bool moveAway)
+{
+    if (reducesMotion()) {
+        if (moveAway) panel_->hide();
+        else panel_->setWindowOpacity(0);
+        return;
+    }
+    QPointer<QWidget> panel = panel_;
+    const std::uint64_t generation = generation_;
+    auto* group = new QParallelAnimationGroup(panel_);
+    if (moveAway) {
+        auto* move = new QPropertyAnimation(panel_, "geometry", group);
+        move->setDuration(milliseconds);
+        move->setEndValue(panel_->geometry().translated(slide, 0));
+    }
+    auto* fade = new QPropertyAnimation(panel_, "windowOpacity", group);
+    fade->setDuration(milliseconds);
+    fade->setEndValue(0.0);
+    QObject::connect(group, &QAbstractAnimation::finished, panel_, [this, panel, generation, moveAway] {
+        // A show or a step back that came after this fade began wins.
+        if (!panel || generation != generation_ || !moveAway) return;
+        panel->hide();
+    });
+    group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ArrivalPresenter::resize(QSize size)
+{
+    if (!isVisible()) return;
+    const QRect current = panel_->geometry();
+    const QRect frame(current.x() + current.width() - size.width(), current.y(), size.width(), size.height());
+    if (frame.height() == current.height()) return; // a change of width alone is not applied
+    if (reducesMotion()) {
+        panel_->setGeometry(frame);
+        return;
+    }
+    auto* move = new QPropertyAnimation(panel_, "geometry", panel_);
+    move->setDuration(300);
+    move->setEasingCurve(panelCurve());
+    move->setEndValue(frame);
+    move->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ArrivalPresenter::stepAside(bool on)
+{
+    // Kept even while no card is up, so a card shown under the guide stays aside
+    // and one shown after it takes clicks again.
+    steppedAside_ = on;
+    if (!isVisible()) return;
+    ++generation_;
+    const bool wasVisible = panel_->isVisible();
+    panel_->setWindowFlag(Qt::WindowTransparentForInput, on);
+    if (wasVisible && !panel_->isVisible()) panel_->show(); // changing a window flag hides the window
+    auto* fade = new QPropertyAnimation(panel_, "windowOpacity", panel_);
+    fade->setDuration(reducesMotion() ? 0 : (on ? 160 : 300));
+    fade->setEndValue(on ? 0.0 : 1.0);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace Pelloran

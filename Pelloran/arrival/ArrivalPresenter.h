@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Pelloran/arrival/ArrivalCard.h"
+#include "Pelloran/kit/ColorScheme.h"
+#include "Pelloran/store/DriveStore.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QRect>
+#include <QtCore/QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace Pelloran {
+
+// Puts the plug-in card on screen: one frameless floating panel at the top
+// right of the main screen's visible area, above ordinary windows, that never
+// takes focus. It slides the card in, fits the panel to the card as it grows
+// and shrinks (the top right corner stays put), fades it out, hides it by
+// itself three minutes after the last show, and while the hand-over guide is
+// up keeps the card invisible and lets clicks through it. Main thread only.
+class ArrivalPresenter {
+public:
+    static constexpr int slide = 24;
+    static constexpr int autoHideMilliseconds = 180'000;
+
+    struct Environment {
+        // The main screen's visible frame; none without a screen.
+        std::function<std::optional<QRect>()> visibleArea;
+        std::function<ColorScheme()> scheme;
+    };
+
+    explicit ArrivalPresenter(Environment environment);
+    ~ArrivalPresenter();
+    ArrivalPresenter(const ArrivalPresenter&) = delete;
+    ArrivalPresenter& operator=(const ArrivalPresenter&) = delete;
+
+    // Shows the card for the drive; `open` brings up the main window.
+    void show(const DriveSummary& drive, const StoreArrival& arrival, DriveStore& store, std::function<void()> open);
+    // Hides the card; with a store, also ends its arrival.
+    void hide(DriveStore* store);
+    // Fits the panel to the card's new size.
+    void resize(QSize size);
+    // While the guide is up: invisible and click-through; false brings the card back.
+    void stepAside(bool on);
+
+    // Deletes the panel and its card now (before the store they follow goes).
+    void release();
+
+    bool isVisible() const;
+    bool isSteppedAside() const { return steppedAside_; }
+    QWidget* panel() const { return panel_; }
+    ArrivalCard* card() const { return card_; }
+    // The panel's frame while it is visible.
+    std::optional<QRect> panelFrame() const;
+    // Where a card of that size goes: its top right corner 14 pt in from the
+    // visible frame's right edge and 6 pt below its top (the card's own edges).
+    static QRect placement(const QRect& visible, QSize size);
+
+private:
+    void fadeOut(int milliseconds, bool moveAway);
+
+    Environment environment_;
+    QPointer<QWidget> panel_;
+    QPointer<ArrivalCard> card_;
+    QTimer hideTimer_;
+    QRect visible_;
+    bool steppedAside_ = false;
+    // Raised by every show, hide and step aside: a fade that completes after
+    // a newer change leaves the panel as that change left it.
+    std::uint64_t generation_ = 0;
+};
+
+} // namespace Pelloran

@@ -1,0 +1,165 @@
+#include "Pelloran/handover/USBHealth.h"
+
+#include "DriveKit/check/USBSteps.h"
+#include "DriveKit/discovery/Discovery.h"
+#include "Pelloran/handover/USBAssignment.h"
+#include "Support/Joined.h"
+#include "Support/Logger.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+namespace Pelloran::USBHealth {
+
+namespace {
+
+const Support::Logger& usbLog()
+{
+    static const Support::Logger logger{"usb"};
+    return logger;
+}
+
+const char* verdictCase(DriveKit::Verdict verdict)
+{
+    switch (verdict) {
+    case DriveKit::Verdict::healthy: return "healthy";
+    case DriveKit::Verdict::watch: return "watch";
+    case DriveKit::Verdict::warning: return "warning";
+    case DriveKit::Verdict::failing: return "failing";
+    case DriveKit::Verdict::failed: return "failed";
+    case DriveKit::Verdict::unknown: return "unknown";
+    }
+    return "unknown";
+}
+
+template <typename T>
+std::string orUnknown(const std::optional<T>& value, const char* suffix = "")
+{
+    return value ? fmt::format("{}{}", *value, suffix) : std::string("?");
+}
+
+// The drive at the location is listed again with its volumes mounted (or,
+// for a drive without volumes, listed again at all).
+bool cameBack(const DriveKit::Checker::Services& services, std::int64_t locationID, std::int64_t expected)
+{
+    if (!services.tree) return true;
+    const auto drives = DriveKit::Discovery::drivesAtUSBLocation(services.tree->snapshot(), locationID);
+    if (drives.empty()) return false;
+    if (expected < 1) return true;
+    const auto& volumes = drives.front().volumes;
+    return std::any_of(volumes.begin(), volumes.end(), [](const DriveKit::Volume& v) { return v.mountPoint.has_value(); });
+}
+
+} // namespace
+
+std::string wearList(const std::vector<DriveKit::ATAAttribute>& attributes)
+{
+    static constexpr std::array<std::uint8_t, 7> wearIDs{177, 173, 167, 169, 231, 233, 202};
+    std::vector<std::string> items;
+    for (const auto id : wearIDs) {
+        const auto found = std::find_if(attributes.begin(), attributes.end(),
+                                        [id](const DriveKit::ATAAttribute& a) { return a.id == id; });
+        if (found == attributes.end()) continue;
+        items.push_back(fmt::format("{}={} raw {}", id, found->value, static_cast<std::uint32_t>(found->raw & 0xFFFFFFFFu)));
+    }
+    return Support::joined(items, ", ");
+}
+
+std::string outcomeLine(const Support::Result<DriveKit::HealthReport, Error>& result)
+{
+    if (!result.ok()) return "read failed: " + describe(result.error());
+    const auto& report = result.value();
+    return fmt::format("read {}: {}, life {}, written {}, {} h on, wear {}", report.model, verdictCase(report.verdict()),
+                       orUnknown(report.lifeRemainingPercent), orUnknown(report.dataWrittenBytes, " B"),
+                       orUnknown(report.powerOnHours), wearList(report.attributes));
+}
+
+Error fromLibrary(DriveKit::Checker::Error error)
+{
+    if (const auto* failure = std::get_if<DriveKit::Checker::Failure>(&error)) {
+        if (failure->kind() == DriveKit::Checker::Failure::Kind::busy) {
+            return Failure::unmount(UnmountOutcome{UnmountOutcome::Kind::busy, failure->text(), 0});
+        }
+    }
+    if (const auto* arbiter = std::get_if<DriveKit::DiskArb::Failure>(&error)) {
+        if (arbiter->kind() == DriveKit::DiskArb::Failure::Kind::unmountRefused) {
+            return Failure::unmount(UnmountOutcome{UnmountOutcome::Kind::busy, arbiter->text(), 0});
+        }
+        if (arbiter->kind() == DriveKit::DiskArb::Failure::Kind::timeout) {
+            return Failure::unmount(UnmountOutcome{UnmountOutcome::Kind::noAnswer, std::nullopt, 0});
+        }
+    }
+    return error;
+}
+
+Outcome check(const DriveKit::Drive& drive, const std::string& displayName, bool approved, const Services& services,
+              const std::function<void(USBStep)>& onStep, const std::atomic<bool>* stop)
+{
+    const auto log = [&services](const std::string& line) {
+        if (services.log) services.log(line);
+        else usbLog().notice("{}", line);
+    };
+    const auto finish = [&log](Outcome outcome) {
+        log(outcomeLine(outcome.result));
+        return outcome;
+    };
+    if (!services.available || !drive.usb || !services.access) {
+        return finish(Outcome{Support::failure(Error(Failure::of(Failure::Kind::unavailable))), true});
+    }
+    const auto step = [&onStep](USBStep s) {
+        if (onStep) onStep(s);
+    };
+    step(USBStep::unmounting);
+
+    const DriveKit::USBInfo& usb = *drive.usb;
+    USBAssignment::Services assignmentServices;
+    assignmentServices.access = services.access;
+    assignmentServices.clock = services.checker.clock;
+    if (services.checker.tree) {
+        // Still attached: the device tree lists a drive below the location.
+        assignmentServices.isAttached = [tree = services.checker.tree](std::int64_t location) {
+            return !DriveKit::Discovery::drivesAtUSBLocation(tree->snapshot(), location).empty();
+        };
+    }
+    assignmentServices.log = log;
+    USBAssignment assignment(assignmentServices,
+                             AccessoryAccess::Request{usb.vendorID, usb.productID, usb.locationID, displayName, true});
+    bool returningReported = false;
+    const auto returning = [&] {
+        assignment.end();
+        if (returningReported) return;
+        returningReported = true;
+        step(USBStep::returning);
+    };
+
+    auto waited = assignment.waitForAccessory(approved ? approvedGuideSeconds : guideSeconds,
+                                              [&] { step(USBStep::waitingForAssignment); }, stop);
+    if (!waited.ok()) {
+        returning();
+        log("not handed over (" + waited.error().description() + "); the drive stays with the system");
+        return finish(Outcome{Support::failure(Error(waited.error())), true});
+    }
+
+    // Handed over: the run's own steps unmount the drive, take its device,
+    // read it, give it back and wait for it, reporting as they go.
+    Outcome outcome{Support::failure(Error(Failure::of(Failure::Kind::cancelled))), true};
+    auto steps = DriveKit::Checker::USBSteps::standard(services.checker, log);
+    steps.capture = [&step, capture = steps.capture](std::int64_t location) {
+        step(USBStep::reading);
+        return capture(location);
+    };
+    steps.waitForReturn = [&](std::int64_t location, std::int64_t expected, const DriveKit::Checker::Log& waitLog) {
+        returning();
+        DriveKit::Checker::waitForReturn(services.checker, location, expected, returnTimeoutSeconds, waitLog);
+        outcome.driveReturned = cameBack(services.checker, location, expected);
+    };
+    auto read = DriveKit::Checker::handOver(drive, log, [] {}, steps);
+    returning();
+    if (read.ok()) outcome.result = std::move(read).value();
+    else outcome.result = Support::failure(fromLibrary(read.error()));
+    return finish(std::move(outcome));
+}
+
+} // namespace Pelloran::USBHealth

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "DriveKit/check/Checker.h"
+#include "DriveKit/health/HealthReport.h"
+#include "Pelloran/handover/AccessoryAccess.h"
+#include "Pelloran/handover/USBHealthFailure.h"
+#include "Pelloran/handover/USBStep.h"
+#include "Support/Result.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Pelloran::USBHealth {
+
+// What a hand-over runs on.
+struct Services {
+    DriveKit::Checker::Services checker; // the machine's device tree, arbiter, USB host, probes and clock
+    std::shared_ptr<AccessoryAccess> access;
+    // The hand-over is offered here (`usbAccessAvailable`).
+    bool available = false;
+    // One line of the usb log; empty: the application's "usb" log.
+    std::function<void(const std::string&)> log;
+};
+
+// How a health check ended: the report or the error, and whether the drive
+// came back after it was given back (a drive never taken stays where it was).
+struct Outcome {
+    Support::Result<DriveKit::HealthReport, Error> result;
+    bool driveReturned = true;
+};
+
+// The guide delays: how long the hand-over may take before the user is
+// guided (an approved drive is usually handed over without asking).
+inline constexpr double approvedGuideSeconds = 8;
+inline constexpr double guideSeconds = 2;
+inline constexpr double returnTimeoutSeconds = 120;
+
+// Reads a USB drive's health through the hand-over: reports `unmounting`,
+// waits for the drive to be handed over (reporting `waitingForAssignment`
+// once the guide delay passes), unmounts it, takes its USB device
+// (`reading`), reads it, gives it back (`returning`, on every path past the
+// start) and waits up to 120 s for it to return. Fails with `unavailable`,
+// reporting nothing, when the hand-over is not offered or the drive has no
+// USB facts. The stop flag is heeded only while waiting for the hand-over;
+// once the drive is taken, the read and the giving back run to their end.
+// Blocks; `onStep` runs on the calling thread.
+// `displayName` names the drive where the user is asked.
+Outcome check(const DriveKit::Drive& drive, const std::string& displayName, bool approved, const Services& services,
+              const std::function<void(USBStep)>& onStep, const std::atomic<bool>* stop);
+
+// The usb log's closing line of a check.
+std::string outcomeLine(const Support::Result<DriveKit::HealthReport, Error>& result);
+// The wear attributes the log lists: "177=96 raw 12, 233=88 raw 4".
+std::string wearList(const std::vector<DriveKit::ATAAttribute>& attributes);
+
+// The drive library's failures in the run's terms where the run has its own:
+// a drive in use or an unmount refused or unanswered is the run's `unmount`.
+Error fromLibrary(DriveKit::Checker::Error error);
+
+} // namespace Pelloran::USBHealth

@@ -1,0 +1,180 @@
+#include "Pelloran/arrival/ArrivalPresenter.h"
+#include "Pelloran/arrival/AssignPresenter.h"
+#include "Pelloran/kit/StyledButton.h"
+#include "../store/StoreWorld.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtWidgets/QLabel>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace StoreWorld;
+using namespace Pelloran;
+using Phase = AssignGuide::Phase;
+
+namespace {
+
+const QRect mainFrame(0, 0, 1440, 900);
+const QRect mainVisible(0, 30, 1440, 870);
+
+struct GuideWorld {
+    World world;
+    std::unique_ptr<DriveStore> store = world.make();
+    ArrivalPresenter arrival{ArrivalPresenter::Environment{[] { return std::optional<QRect>(mainVisible); },
+                                                           [] { return ColorScheme::dark; }}};
+    std::vector<std::pair<QRect, QRect>> screens{{mainFrame, mainVisible}, {QRect(1440, 0, 1920, 1080), QRect(1440, 25, 1920, 1055)}};
+    int settingsOpened = 0;
+    AssignPresenter guide{AssignPresenter::Environment{[this] { return screens; }, [] { return ColorScheme::dark; },
+                                                       &arrival, [this] { ++settingsOpened; }, {}}};
+    DriveSummary archive = usbDrive("Archive", "0x1100-1000", Tier::limited);
+    DriveSummary other = usbDrive("Other", "0x2200-1000", Tier::limited);
+
+    ~GuideWorld()
+    {
+        guide.release();
+        arrival.release();
+    }
+    std::string footer() const { return AssignGuide::footer(const_cast<AssignPresenter&>(guide).guide().phase()); }
+    // The footer's buttons (the hint's "Open Menu Bar Settings" is always there).
+    std::vector<std::string> buttons() const
+    {
+        QCoreApplication::processEvents(); // widgets added to a shown window show from the event loop
+        std::vector<std::string> titles;
+        if (!guide.window()) return titles;
+        for (const auto* child : guide.window()->findChildren<QWidget*>()) {
+            const auto* button = dynamic_cast<const StyledButton*>(child);
+            if (!button || !button->isVisibleTo(guide.window())) continue;
+            const auto title = button->content().title.toStdString();
+            if (title != "Open Menu Bar Settings") titles.push_back(title);
+        }
+        return titles;
+    }
+};
+
+std::filesystem::path renderFolder()
+{
+    const auto folder = std::filesystem::current_path() / "renders";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+} // namespace
+
+TEST(AssignPresenter, FollowsTheHandOverFromWaitingToItsEnd)
+{
+    GuideWorld w;
+    w.guide.update(w.archive, USBStep::unmounting, *w.store);
+    EXPECT_FALSE(w.guide.isShown()) << "nothing before the guide delay";
+    w.guide.update(w.archive, USBStep::waitingForAssignment, *w.store);
+    ASSERT_TRUE(w.guide.isShown());
+    EXPECT_EQ(w.guide.key(), w.archive.usbKey);
+    EXPECT_EQ(w.guide.curtains().size(), 2u) << "one curtain per screen";
+    EXPECT_EQ(w.guide.curtains()[1]->geometry(), QRect(1440, 25, 1920, 1055)) << "the menu-bar strip stays clear";
+    EXPECT_TRUE(w.arrival.isSteppedAside());
+    EXPECT_EQ(w.buttons(), std::vector<std::string>{"Cancel"});
+
+    w.guide.update(w.other, USBStep::reading, *w.store);
+    EXPECT_EQ(w.guide.guide().phase(), Phase::waiting) << "another drive's step changes nothing";
+    w.guide.update(w.archive, USBStep::reading, *w.store);
+    EXPECT_EQ(w.guide.guide().phase(), Phase::received);
+    EXPECT_TRUE(w.guide.curtains().empty());
+    w.guide.update(w.archive, USBStep::returning, *w.store);
+    EXPECT_EQ(w.footer(), "Got it. Reading its health\u2026") << "returning after received keeps the footer";
+    EXPECT_TRUE(w.buttons().empty());
+    w.guide.close();
+    EXPECT_FALSE(w.guide.key().has_value());
+    EXPECT_FALSE(w.arrival.isSteppedAside());
+}
+
+TEST(AssignPresenter, ATimeOutKeepsTheWindowWithCloseAndTryAgain)
+{
+    GuideWorld w;
+    w.guide.update(w.archive, USBStep::waitingForAssignment, *w.store);
+    w.guide.update(w.archive, USBStep::returning, *w.store);
+    EXPECT_EQ(w.guide.guide().phase(), Phase::givingBack);
+    w.guide.finish(w.other, true);
+    EXPECT_EQ(w.guide.guide().phase(), Phase::givingBack) << "another drive's end changes nothing";
+    w.guide.finish(w.archive, true);
+    EXPECT_EQ(w.footer(), "Time ran out, so the drive went back to macOS.");
+    EXPECT_TRUE(w.guide.isShown());
+    EXPECT_EQ(w.buttons(), (std::vector<std::string>{"Close", "Try again"}));
+    QWidget* window = w.guide.window();
+    // Try again: a new presentation for the same drive only raises the curtains again.
+    w.guide.update(w.archive, USBStep::waitingForAssignment, *w.store);
+    EXPECT_EQ(w.guide.window(), window);
+    EXPECT_EQ(w.guide.guide().phase(), Phase::waiting);
+    EXPECT_EQ(w.guide.curtains().size(), 2u);
+    w.guide.finish(w.archive, false);
+    EXPECT_FALSE(w.guide.key().has_value()) << "any other failure closes it";
+}
+
+TEST(AssignPresenter, DeviceNamesStayPlainTextInTheGuide)
+{
+    EXPECT_EQ(AssignWindowView::boldMarkup("Next to \u201C<i>x</i>\u201D, choose **Use with Pelloran**.").toStdString(),
+              "Next to \u201C&lt;i&gt;x&lt;/i&gt;\u201D, choose <b>Use with Pelloran</b>.");
+    DriveSummary drive;
+    drive.name = "Archive";
+    EXPECT_EQ(AssignWindowView::usbName(drive), "Archive");
+    drive.usbProductName = "";
+    EXPECT_EQ(AssignWindowView::usbName(drive), "Archive");
+    drive.usbProductName = "JMS578";
+    EXPECT_EQ(AssignWindowView::usbName(drive), "JMS578");
+}
+
+TEST(AssignPresenter, TheMenuWindowIsTheAgentsTallNarrowWindow)
+{
+    using Info = AssignPresenter::WindowInfo;
+    const std::vector<Info> list{{std::int64_t{9}, QRectF(0, 0, 250, 300)},
+                                 {std::int64_t{7}, QRectF(0, 0, 250, 30)},
+                                 {std::int64_t{7}, QRectF(0, 0, 1200, 300)},
+                                 {std::nullopt, QRectF(0, 0, 250, 300)},
+                                 {std::int64_t{7}, std::nullopt},
+                                 {std::int64_t{7}, QRectF(1000, 24, 250, 300)}};
+    EXPECT_EQ(AssignPresenter::menuWindowFrame(list, 7, 900), QRectF(1000, 576, 250, 300));
+    EXPECT_FALSE(AssignPresenter::menuWindowFrame(list, 8, 900));
+}
+
+TEST(AssignPresenterRenders, TheGuideInEachPhaseAndBothThemesWithItsCurtain)
+{
+    for (const auto scheme : {ColorScheme::dark, ColorScheme::light}) {
+        const std::string theme = scheme == ColorScheme::dark ? "dark" : "light";
+        for (const auto phase : {Phase::waiting, Phase::received, Phase::timedOut}) {
+            World world;
+            auto store = world.make();
+            AssignGuide guide;
+            guide.setPhase(phase);
+            auto drive = usbDrive("Archive", "0x1100-1000", Tier::limited);
+            drive.usbProductName = "JMicron JMS578";
+            AssignWindowView view(drive, guide, *store, {}, scheme);
+            view.adjustSize();
+            view.show();
+            QCoreApplication::processEvents();
+            // The guide over a dimmed desktop: the lit curtain's colours behind it.
+            QImage image(QSize(view.width() + 80, view.height() + 80) * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(scheme == ColorScheme::dark ? QColor(40, 44, 60) : QColor(214, 220, 232));
+            QPainter painter(&image);
+            QRadialGradient glow(QPointF(image.width() / 2.0 * 0.92, 0), 0.8 * image.width() / 2.0);
+            glow.setColorAt(0, QColor::fromRgbF(0, 0, 0, 0.16f));
+            glow.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0.52f));
+            painter.fillRect(QRectF(0, 0, image.width() / 2.0, image.height() / 2.0), glow);
+            view.render(&painter, QPoint(40, 40), QRegion(), QWidget::DrawChildren);
+            painter.end();
+            const std::string name = "hand-over-guide-" + std::string(phase == Phase::waiting ? "waiting"
+                                                                      : phase == Phase::received ? "received"
+                                                                                                 : "timed-out") +
+                                     "-" + theme;
+            ASSERT_TRUE(image.save(QString::fromStdString((renderFolder() / (name + ".png")).string()))) << name;
+            EXPECT_EQ(view.width(), AssignWindowView::windowWidth) << name;
+            for (const QWidget* child : view.findChildren<QWidget*>()) {
+                if (!child->isVisible() || child->size().isEmpty()) continue;
+                const QRect area(child->mapTo(&view, QPoint(0, 0)), child->size());
+                EXPECT_TRUE(view.rect().contains(area)) << name << ": " << child->metaObject()->className();
+            }
+        }
+    }
+}

@@ -1,0 +1,266 @@
+#include "StoreWorld.h"
+
+#include <gtest/gtest.h>
+
+using namespace StoreWorld;
+using Pelloran::CheckProblem;
+using Pelloran::USBReadState;
+using Pelloran::USBStep;
+namespace USBHealth = Pelloran::USBHealth;
+
+namespace {
+
+// Records what the store tells the guide.
+class GuideRecord final : public Pelloran::HandOverGuide {
+public:
+    void update(const DriveSummary& drive, USBStep step, DriveStore&) override
+    {
+        calls.push_back("update " + drive.id + " " + Pelloran::stepName(step));
+        if (step == USBStep::waitingForAssignment) key_ = drive.usbKey;
+    }
+    void finish(const DriveSummary& drive, bool timedOut) override
+    {
+        calls.push_back("finish " + drive.id + (timedOut ? " timed out" : ""));
+    }
+    void close() override
+    {
+        calls.push_back("close");
+        key_.reset();
+    }
+    std::optional<std::string> key() const override { return key_; }
+    bool isShown() const override { return key_.has_value(); }
+    std::vector<std::string> calls;
+
+private:
+    std::optional<std::string> key_;
+};
+
+DriveKit::HealthReport report()
+{
+    return DriveKit::HealthReport(DriveKit::Drive{}, "ATA SMART over USB", "WDC", std::nullopt, std::nullopt, false, 90,
+                                  30, 1000, 1'000'000, {}, {});
+}
+
+// The hand-over as the store sees it: the test scripts its steps and outcome.
+struct ScriptedCheck {
+    std::vector<USBStep> steps;
+    USBHealth::Outcome outcome{Support::failure(USBHealth::Error(USBHealth::Failure::of(USBHealth::Failure::Kind::cancelled))), true};
+    std::function<void(USBStep)> onStep;           // kept for a late step
+    std::shared_ptr<std::atomic<bool>> stop;
+    int runs = 0;
+    bool lastApproved = false;
+    // Runs after each step is applied, as the user might act then.
+    std::function<void(USBStep)> afterStep;
+};
+
+struct USBReads : ::testing::Test {
+    World world;
+    GuideRecord guide;
+    ScriptedCheck check;
+    std::unique_ptr<DriveStore> store;
+    DriveSummary archive = usbDrive("archive", "0x1100-1000", Tier::limited);
+
+    void SetUp() override
+    {
+        auto env = world.environment();
+        env.findDrive = [this](const std::string& name) -> std::optional<DriveKit::Drive> {
+            if (name != archive.bsdName) return std::nullopt;
+            DriveKit::Drive drive;
+            drive.bsdName = name;
+            return drive;
+        };
+        env.checkOverUSB = [this](const DriveKit::Drive&, const std::string&, bool approved, bool, std::function<void(USBStep)> onStep,
+                                  std::shared_ptr<std::atomic<bool>> stop) {
+            ++check.runs;
+            check.lastApproved = approved;
+            check.onStep = onStep;
+            check.stop = stop;
+            for (const auto step : check.steps) {
+                onStep(step);
+                world.queue.drain(); // the store applies each step before the next comes
+                if (check.afterStep) check.afterStep(step);
+                if (stop->load()) {
+                    onStep(USBStep::returning);
+                    return USBHealth::Outcome{
+                        Support::failure(USBHealth::Error(USBHealth::Failure::of(USBHealth::Failure::Kind::cancelled))), true};
+                }
+            }
+            return check.outcome;
+        };
+        env.guide = &guide;
+        world.attached = {archive};
+        world.usbAccess = true;
+        store = std::make_unique<DriveStore>(env, false);
+        world.refresh(*store);
+    }
+    std::optional<USBReadState> state() const { return store->usbReadState(archive); }
+};
+
+} // namespace
+
+TEST_F(USBReads, AReadNotPossibleChangesNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(DriveSummary&)> edit;
+    };
+    const std::vector<Case> cases{
+        {"NVMe bridge", [](DriveSummary& d) { d.usbNVMeBridge = true; }},
+        {"RAID member", [](DriveSummary& d) { d.isRAIDMember = true; }},
+        {"no USB key", [](DriveSummary& d) { d.usbKey.reset(); }},
+        {"gone", [](DriveSummary& d) { d.bsdName = "disk99"; }},
+    };
+    for (const auto& c : cases) {
+        auto drive = archive;
+        c.edit(drive);
+        EXPECT_FALSE(store->startUSBRead(drive, false)) << c.name;
+        EXPECT_TRUE(store->usbReadStates().empty()) << c.name;
+        EXPECT_TRUE(store->usbReads().empty()) << c.name;
+    }
+    EXPECT_TRUE(store->startUSBRead(archive, false));
+    EXPECT_FALSE(store->startUSBRead(archive, false)) << "one hand-over per drive at a time";
+    EXPECT_EQ(world.background.waiting(), 1u);
+}
+
+TEST_F(USBReads, ASuccessfulReadKeepsItsReportAndApprovesTheDrive)
+{
+    check.steps = {USBStep::unmounting, USBStep::waitingForAssignment, USBStep::reading, USBStep::returning};
+    check.outcome = USBHealth::Outcome{report(), true};
+    ASSERT_TRUE(store->startUSBRead(archive, false));
+    EXPECT_EQ(state(), USBReadState(USBStep::unmounting)) << "shown at once, before the hand-over reports";
+    EXPECT_TRUE(store->isReadingOverUSB(*archive.usbKey));
+    world.settle();
+    EXPECT_FALSE(check.lastApproved);
+    EXPECT_EQ(guide.calls, (std::vector<std::string>{"update archive unmounting", "update archive waitingForAssignment",
+                                                     "update archive reading", "update archive returning", "close"}));
+    EXPECT_FALSE(state().has_value());
+    EXPECT_FALSE(store->isReadingOverUSB(*archive.usbKey));
+    EXPECT_EQ(store->usbReports().count(*archive.usbKey), 1u);
+    EXPECT_EQ(store->usbApprovals().approved.count(*archive.usbSignature), 1u);
+    EXPECT_EQ(world.defaults.stringArray("approvedUSB"), std::vector<std::string>{*archive.usbSignature});
+    EXPECT_FALSE(store->usbReadNotReturned(archive));
+    EXPECT_TRUE(world.arrivalsChecked.empty()) << "a read the user asked for posts no notice";
+
+    // The next read of an approved drive waits longer before guiding.
+    ASSERT_TRUE(store->startUSBRead(archive, false));
+    world.settle();
+    EXPECT_TRUE(check.lastApproved);
+}
+
+TEST_F(USBReads, AFailedReadShowsItsProblemAndTellsTheGuide)
+{
+    struct Case {
+        const char* name;
+        USBHealth::Error error;
+        std::optional<std::string> title;
+        std::string guideCall;
+    };
+    const std::vector<Case> cases{
+        {"never handed over", USBHealth::Failure::of(USBHealth::Failure::Kind::notAssigned),
+         std::string("archive wasn't handed over"), "finish archive timed out"},
+        {"in use",
+         USBHealth::Failure::unmount(USBHealth::UnmountOutcome{USBHealth::UnmountOutcome::Kind::busy,
+                                                               std::string("Preview (PID 512) has /media/a/x open"), 0}),
+         std::string("archive is in use"), "finish archive"},
+        {"unplugged", USBHealth::Failure::of(USBHealth::Failure::Kind::unplugged), std::nullopt, "finish archive"},
+    };
+    for (const auto& c : cases) {
+        guide.calls.clear();
+        check.steps = {USBStep::unmounting, USBStep::returning};
+        check.outcome = USBHealth::Outcome{Support::failure(c.error), true};
+        ASSERT_TRUE(store->startUSBRead(archive, false)) << c.name;
+        world.settle();
+        if (c.title) {
+            ASSERT_TRUE(state().has_value()) << c.name;
+            ASSERT_TRUE(std::holds_alternative<CheckProblem>(*state())) << c.name;
+            EXPECT_EQ(std::get<CheckProblem>(*state()).title, *c.title) << c.name;
+        } else {
+            EXPECT_FALSE(state().has_value()) << c.name;
+        }
+        EXPECT_EQ(guide.calls.back(), c.guideCall) << c.name;
+        EXPECT_TRUE(store->usbApprovals().approved.empty()) << c.name;
+    }
+}
+
+TEST_F(USBReads, AnAutomaticReadTheSystemKeepsIsStoppedWithoutAGuide)
+{
+    store->setUSBApprovals(Pelloran::USBApprovals{{*archive.usbSignature}});
+    check.steps = {USBStep::unmounting, USBStep::waitingForAssignment};
+    ASSERT_TRUE(store->startUSBRead(archive, true));
+    world.settle();
+    EXPECT_EQ(std::count(guide.calls.begin(), guide.calls.end(), "update archive waitingForAssignment"), 0)
+        << "an automatic read never guides";
+    ASSERT_TRUE(state().has_value());
+    EXPECT_EQ(std::get<CheckProblem>(*state()), CheckProblem::keptByMacOS("archive"));
+    EXPECT_TRUE(store->usbApprovals().approved.empty()) << "no automatic read for it until it is handed over again";
+    EXPECT_EQ(world.defaults.stringArray("approvedUSB"), std::vector<std::string>{});
+    EXPECT_TRUE(store->declinedUSBReads().empty());
+}
+
+TEST_F(USBReads, CancellingRemembersTheStepAndLeavesNoProblem)
+{
+    check.steps = {USBStep::unmounting, USBStep::waitingForAssignment, USBStep::reading};
+    std::optional<bool> readingDuringCancel;
+    check.afterStep = [&](USBStep step) {
+        if (step != USBStep::waitingForAssignment) return;
+        store->cancelUSBRead(archive);
+        readingDuringCancel = store->isReadingOverUSB(*archive.usbKey);
+    };
+    ASSERT_TRUE(store->startUSBRead(archive, false));
+    world.settle();
+    EXPECT_EQ(readingDuringCancel, true) << "the key stays until the hand-over has ended";
+    EXPECT_TRUE(check.stop->load());
+    EXPECT_FALSE(state().has_value());
+    EXPECT_EQ(store->cancelledUSBStep(archive), USBStep::waitingForAssignment);
+    EXPECT_FALSE(store->isReadingOverUSB(*archive.usbKey));
+    EXPECT_EQ(guide.calls.back(), "finish archive");
+
+    // A new read forgets the cancelled step.
+    check.afterStep = {};
+    ASSERT_TRUE(store->startUSBRead(archive, false));
+    EXPECT_FALSE(store->cancelledUSBStep(archive).has_value());
+}
+
+TEST_F(USBReads, AUserWhoSaysNoCancelsLikeCancel)
+{
+    check.steps = {USBStep::unmounting, USBStep::returning};
+    ASSERT_TRUE(store->startUSBRead(archive, false));
+    world.settle();
+    EXPECT_FALSE(state().has_value());
+    EXPECT_EQ(store->cancelledUSBStep(archive), USBStep::unmounting)
+        << "so the card says the check was cancelled, not done, at the line it had reached";
+}
+
+TEST_F(USBReads, AStepThatComesAfterTheEndChangesNothing)
+{
+    check.steps = {USBStep::reading};
+    check.outcome = USBHealth::Outcome{Support::failure(USBHealth::Error(USBHealth::Failure::read("No answer."))), true};
+    ASSERT_TRUE(store->startUSBRead(archive, false));
+    world.settle();
+    ASSERT_TRUE(state().has_value());
+    const auto ended = *state();
+    check.onStep(USBStep::returning); // late, from the finished hand-over's thread
+    world.settle();
+    EXPECT_EQ(state(), ended);
+}
+
+TEST_F(USBReads, ADriveThatDidNotComeBackKeepsItsReportWithANote)
+{
+    check.outcome = USBHealth::Outcome{report(), false};
+    ASSERT_TRUE(store->startUSBRead(archive, false));
+    world.settle();
+    EXPECT_EQ(store->usbReports().count(*archive.usbKey), 1u);
+    EXPECT_TRUE(store->usbReadNotReturned(archive));
+    EXPECT_FALSE(state().has_value());
+}
+
+TEST_F(USBReads, AnAutomaticReadThatSucceedsPostsTheCheckedNotice)
+{
+    check.outcome = USBHealth::Outcome{report(), true};
+    ASSERT_TRUE(store->startUSBRead(archive, true));
+    world.settle();
+    EXPECT_EQ(world.arrivalsChecked, std::vector<std::string>{"archive"});
+    store->forgetApprovedUSBDrives();
+    EXPECT_TRUE(store->usbApprovals().approved.empty());
+    EXPECT_EQ(world.defaults.stringArray("approvedUSB"), std::vector<std::string>{});
+}
