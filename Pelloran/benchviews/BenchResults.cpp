@@ -294,8 +294,7 @@ void BenchResults::setT(double t)
         QLocale().toUpper(QStringLiteral("MB/s \u00B7 ") + q(BenchVerdict::shortName(verdict_.bestTest))), palette_);
     dial.readout = [readout](QPainter& painter, const QPointF& centre) { readout.paint(painter, centre); };
     dial_->setDial(std::move(dial));
-    if (frame_.ring) dial_->setRing(std::make_pair(frame_.ring->scale, frame_.ring->opacity));
-    else dial_->setRing(std::nullopt);
+    update(); // the ring behind the dial
     if (ribbon_) ribbon_->setMotion(frame_.ribbon);
     headline_->setFade(frame_.fade);
     detail_->setColor(withOpacity(palette_.ink2, frame_.fade));
@@ -321,6 +320,25 @@ void BenchResults::placeConfetti()
     confetti_->set(burst);
     confetti_->raise();
     confetti_->show();
+}
+
+void BenchResults::paintEvent(QPaintEvent*)
+{
+    // The ring pulse behind the dial, drawn here so it may reach past the dial's frame.
+    if (!frame_.ring || frame_.ring->opacity <= 0) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto ramp = SpeedDial::rampColors(palette_, dark_);
+    painter.translate(dial_->geometry().topLeft() + SpeedDial::centre);
+    painter.scale(frame_.ring->scale, frame_.ring->scale);
+    QLinearGradient gradient(-100, -100, 100, 100);
+    gradient.setColorAt(0, ramp[0]);
+    gradient.setColorAt(0.5, ramp[1]);
+    gradient.setColorAt(1, ramp[2]);
+    painter.setOpacity(frame_.ring->opacity);
+    painter.setPen(QPen(QBrush(gradient), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QPointF(0, 0), 99, 99);
 }
 
 void BenchResults::moveEvent(QMoveEvent* event)

@@ -90,12 +90,15 @@ BenchTiles::BenchTiles(const Modes& modes, const Values& values, double scale, c
 
 void BenchTiles::set(const Modes& modes, const Values& values, double scale)
 {
+    bool modesChanged = false;
     for (int test = 0; test < 4; ++test) {
         const auto i = static_cast<std::size_t>(test);
+        modesChanged = modesChanged || tiles_[i].mode != modes[i];
         tiles_[i] = BenchTile{test, values[i], scale, modes[i]};
     }
     describe();
-    updateGeometry();
+    // Only a change between preview and the value rows changes the height.
+    if (modesChanged) updateGeometry();
     update();
 }
 

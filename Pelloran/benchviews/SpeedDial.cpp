@@ -235,31 +235,10 @@ void SpeedDialView::setDial(SpeedDial dial)
     update();
 }
 
-void SpeedDialView::setRing(std::optional<std::pair<double, double>> scaleAndOpacity)
-{
-    ring_ = scaleAndOpacity;
-    update();
-}
-
 void SpeedDialView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (ring_ && ring_->second > 0) {
-        painter.save();
-        const auto ramp = SpeedDial::rampColors(dial_.palette, dial_.dark);
-        painter.translate(SpeedDial::centre);
-        painter.scale(ring_->first, ring_->first);
-        QLinearGradient gradient(-100, -100, 100, 100);
-        gradient.setColorAt(0, ramp[0]);
-        gradient.setColorAt(0.5, ramp[1]);
-        gradient.setColorAt(1, ramp[2]);
-        painter.setOpacity(ring_->second);
-        painter.setPen(QPen(QBrush(gradient), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QPointF(0, 0), 99, 99);
-        painter.restore();
-    }
     dial_.paint(painter);
 }
 

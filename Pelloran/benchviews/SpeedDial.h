@@ -67,14 +67,12 @@ struct DialReadout {
     void paint(QPainter& painter, const QPointF& centre) const;
 };
 
-// A dial as a widget of its fixed size, optionally with a ring painted behind it.
+// A dial as a widget of its fixed size.
 class SpeedDialView : public QWidget {
 public:
     explicit SpeedDialView(QWidget* parent = nullptr);
     void setDial(SpeedDial dial);
     const SpeedDial& dial() const { return dial_; }
-    // The finish's ring pulse behind the dial: a 200-pt circle at a scale and opacity.
-    void setRing(std::optional<std::pair<double, double>> scaleAndOpacity);
     QSize sizeHint() const override { return QSize(int(SpeedDial::width), int(SpeedDial::height)); }
 
 protected:
@@ -82,7 +80,6 @@ protected:
 
 private:
     SpeedDial dial_{0, 100, std::nullopt, std::nullopt, 0, Palette(ColorScheme::dark), true, {}};
-    std::optional<std::pair<double, double>> ring_;
 };
 
 } // namespace Pelloran
