@@ -3,6 +3,7 @@
 #include "Pelloran/benchmark/BenchmarkModel.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QMetaObject>
 #include <QtWidgets/QWidget>
 
 namespace Pelloran {
@@ -23,7 +24,8 @@ BenchmarkLinkHook::~BenchmarkLinkHook() { links_.unobserve(observer_); }
 
 bool BenchmarkLinkHook::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == &page_ && event->type() == QEvent::Show) check();
+    // Checked on the next turn: an offer rebuilds part of the page, which Qt is still showing now.
+    if (watched == &page_ && event->type() == QEvent::Show) QMetaObject::invokeMethod(this, [this] { check(); }, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
 }
 

@@ -237,6 +237,7 @@ TEST(BenchmarkLinkHook, OffersTheBenchmarkOfItsOwnDrive)
     links.setRequest(BenchmarkLinks::Request{page.drive.id, now});
     EXPECT_EQ(page.model->phase().kind, Case::idle);
     card.show();
+    QApplication::processEvents();
     EXPECT_EQ(page.model->phase().kind, Case::confirm);
     EXPECT_FALSE(links.request());
 
