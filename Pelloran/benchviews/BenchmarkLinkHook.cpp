@@ -25,7 +25,9 @@ BenchmarkLinkHook::~BenchmarkLinkHook() { links_.unobserve(observer_); }
 bool BenchmarkLinkHook::eventFilter(QObject* watched, QEvent* event)
 {
     // Checked on the next turn: an offer rebuilds part of the page, which Qt is still showing now.
-    if (watched == &page_ && event->type() == QEvent::Show) QMetaObject::invokeMethod(this, [this] { check(); }, Qt::QueuedConnection);
+    if (watched == &page_ && event->type() == QEvent::Show) {
+        QMetaObject::invokeMethod(this, [this] { check(); }, Qt::QueuedConnection);
+    }
     return QObject::eventFilter(watched, event);
 }
 
