@@ -33,8 +33,6 @@ std::string bytes(std::int64_t count)
     return DriveKit::HealthText::bytes(static_cast<std::uint64_t>(std::max<std::int64_t>(0, count)));
 }
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 } // namespace
 
 InviteContent InviteContent::of(const DriveSummary& drive)

@@ -24,13 +24,6 @@ namespace Pelloran {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-std::int64_t whole(double value)
-{
-    return Support::Numbers::checkedInt64(Support::Numbers::roundHalfAwayFromZero(value)).value_or(0);
-}
-
 // Paints a symbol filled with a brush instead of one colour.
 void paintSymbol(QPainter& painter, const char* name, const QRectF& square, const QBrush& brush)
 {

@@ -1,5 +1,6 @@
 #include "Pelloran/benchviews/BenchRunning.h"
 
+#include "Pelloran/benchviews/BenchViewParts.h"
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/benchmark/BenchVerdict.h"
 #include "Pelloran/benchviews/BenchTiles.h"
@@ -27,18 +28,11 @@ constexpr int measurements = 12;
 constexpr double dialGap = 28;
 constexpr double tilesGap = 16;
 
-std::int64_t whole(double value)
-{
-    return Support::Numbers::checkedInt64(Support::Numbers::roundHalfAwayFromZero(value)).value_or(0);
-}
-
 int placeOf(int test)
 {
     const auto found = std::find(Bench::order.begin(), Bench::order.end(), test);
     return found == Bench::order.end() ? 0 : static_cast<int>(found - Bench::order.begin());
 }
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 QFont tipFont() { return Fonts::system(12, FontWeight::regular); }
 

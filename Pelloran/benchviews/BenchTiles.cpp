@@ -1,5 +1,6 @@
 #include "Pelloran/benchviews/BenchTiles.h"
 
+#include "Pelloran/benchviews/BenchViewParts.h"
 #include "Pelloran/benchmark/BenchVerdict.h"
 #include "Pelloran/catalog/LetterTracking.h"
 #include "Pelloran/catalog/PelloranText.h"
@@ -42,8 +43,6 @@ double subcaptionHeight(int test, double width)
 }
 
 double valueRowHeight() { return QFontMetricsF(Fonts::figure()).height(); }
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 } // namespace
 

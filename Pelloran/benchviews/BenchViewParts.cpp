@@ -3,6 +3,7 @@
 #include "Pelloran/catalog/LetterTracking.h"
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/kit/Symbols.h"
+#include "Support/Numbers.h"
 
 #include <QtGui/QPainter>
 
@@ -52,6 +53,11 @@ void SymbolLabel::paintEvent(QPaintEvent*)
     painter.setFont(font_);
     painter.setPen(color_);
     painter.drawText(QPointF(symbolSide_ + spacing_, (height() + metrics.ascent() - metrics.descent()) / 2), text_);
+}
+
+std::int64_t whole(double value)
+{
+    return Support::Numbers::checkedInt64(Support::Numbers::roundHalfAwayFromZero(value)).value_or(0);
 }
 
 QFont tracked(QFont font, double points)

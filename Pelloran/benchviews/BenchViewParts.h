@@ -4,6 +4,7 @@
 #include <QtGui/QFont>
 #include <QtWidgets/QWidget>
 
+#include <cstdint>
 #include <string>
 
 class QBoxLayout;
@@ -48,5 +49,11 @@ private:
 
 // A font with letter tracking where the language allows it.
 QFont tracked(QFont font, double points);
+
+// A text of the model as Qt holds it.
+inline QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// A speed rounded half away from zero to a whole number; 0 when it has none.
+std::int64_t whole(double value);
 
 } // namespace Pelloran

@@ -20,8 +20,6 @@ namespace Pelloran {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
 // A phase view's entrance: it fades in, and (without reduced motion) rises
 // the last 6 pt into place, with the smooth spring (the quick one under
 // reduced motion). It takes itself off once in place.

@@ -29,16 +29,9 @@ namespace Pelloran {
 
 namespace {
 
-constexpr double insetX = 56;
+constexpr double cardInsetX = 56;
 constexpr double insetTop = 42;
 constexpr double insetBottom = 34;
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-std::int64_t whole(double value)
-{
-    return Support::Numbers::checkedInt64(Support::Numbers::roundHalfAwayFromZero(value)).value_or(0);
-}
 
 QDateTime dateTime(Support::Date date)
 {
@@ -200,8 +193,8 @@ void BenchmarkShareCard::paint(QPainter& painter, const Card& card)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     if (card.framed) paintCertificateGround(painter, QRectF(0, 0, width, height), 2);
-    const double left = insetX;
-    const double right = width - insetX;
+    const double left = cardInsetX;
+    const double right = width - cardInsetX;
     double y = insetTop;
 
     // Header: the wordmark, the kind in capitals, and the date at the trailing end.
