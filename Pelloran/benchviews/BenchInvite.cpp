@@ -97,17 +97,10 @@ BenchInvite::BenchInvite(std::shared_ptr<BenchmarkModel> model, const DriveSumma
 {
     setObjectName("benchInvite");
     const ColorScheme scheme = dark ? ColorScheme::dark : ColorScheme::light;
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(16);
-
-    auto* top = new QHBoxLayout;
-    top->setSpacing(28);
-    dial_ = new SpeedDialView(this);
-    dial_->setObjectName("dial");
-    dial_->setAccessibleName(q(text("Speed dial")));
-    dial_->setAccessibleDescription(q(content_.spokenValue));
-    top->addWidget(dial_, 0, Qt::AlignTop);
+    const DialLayout dialLayout = DialLayout::make(*this, content_.spokenValue);
+    QBoxLayout* stack = dialLayout.column;
+    QBoxLayout* top = dialLayout.top;
+    dial_ = dialLayout.dial;
 
     auto* column = new QVBoxLayout;
     column->setSpacing(0);

@@ -204,17 +204,11 @@ BenchResults::BenchResults(BenchRuns runs, BenchVerdict verdict, std::optional<s
 {
     setObjectName("benchResults");
     const ColorScheme scheme = dark ? ColorScheme::dark : ColorScheme::light;
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(16);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(28);
-    dial_ = new SpeedDialView(this);
-    dial_->setObjectName("dial");
-    dial_->setAccessibleName(q(text("Speed dial")));
-    dial_->setAccessibleDescription(
-        q(BenchVerdict::dialAccessibilityValue(verdict_.bestTest, ceilingMBps_, verdict_.best)));
-    top->addWidget(dial_, 0, Qt::AlignTop);
+    const DialLayout dialLayout =
+        DialLayout::make(*this, BenchVerdict::dialAccessibilityValue(verdict_.bestTest, ceilingMBps_, verdict_.best));
+    QBoxLayout* stack = dialLayout.column;
+    QBoxLayout* top = dialLayout.top;
+    dial_ = dialLayout.dial;
 
     auto* column = new QVBoxLayout;
     column->setSpacing(0);

@@ -2,6 +2,7 @@
 
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/catalog/LetterTracking.h"
+#include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/kit/FalconLogo.h"
 #include "Pelloran/kit/Fonts.h"
 #include "Support/Numbers.h"
@@ -10,6 +11,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QRadialGradient>
+#include <QtWidgets/QBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -221,6 +223,22 @@ void DialReadout::paint(QPainter& painter, const QPointF& centre) const
     const double captionWidth = captionMetrics.horizontalAdvance(caption);
     painter.drawText(QPointF(centre.x() - captionWidth / 2, top + captionMetrics.ascent()), caption);
     painter.restore();
+}
+
+DialLayout DialLayout::make(QWidget& owner, const std::string& spokenValue)
+{
+    DialLayout layout;
+    layout.column = new QVBoxLayout(&owner);
+    layout.column->setContentsMargins(0, 0, 0, 0);
+    layout.column->setSpacing(16);
+    layout.top = new QHBoxLayout;
+    layout.top->setSpacing(28);
+    layout.dial = new SpeedDialView(&owner);
+    layout.dial->setObjectName("dial");
+    layout.dial->setAccessibleName(QString::fromStdString(text("Speed dial")));
+    layout.dial->setAccessibleDescription(QString::fromStdString(spokenValue));
+    layout.top->addWidget(layout.dial, 0, Qt::AlignTop);
+    return layout;
 }
 
 SpeedDialView::SpeedDialView(QWidget* parent) : QWidget(parent)

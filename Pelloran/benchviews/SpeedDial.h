@@ -10,7 +10,9 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 
+class QBoxLayout;
 class QPainter;
 
 namespace Pelloran {
@@ -80,6 +82,17 @@ protected:
 
 private:
     SpeedDial dial_{0, 100, std::nullopt, std::nullopt, 0, Palette(ColorScheme::dark), true, {}};
+};
+
+// The layout the invitation and the results share: a column (16 pt apart)
+// whose first row (28 pt apart) starts with the dial, which screen readers
+// hear as "Speed dial" with the value given.
+struct DialLayout {
+    QBoxLayout* column = nullptr;
+    QBoxLayout* top = nullptr;
+    SpeedDialView* dial = nullptr;
+
+    static DialLayout make(QWidget& owner, const std::string& spokenValue);
 };
 
 } // namespace Pelloran
