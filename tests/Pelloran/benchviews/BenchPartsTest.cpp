@@ -136,7 +136,7 @@ TEST(BenchInvite, ContentForEachKindOfDrive)
     EXPECT_DOUBLE_EQ(c.dialMaximum, 2000);
     EXPECT_DOUBLE_EQ(c.sweepTarget, 1674);
     EXPECT_EQ(c.dialCaption, "Link ~1,674");
-    EXPECT_EQ(c.spokenValue, "Ready. The link tops out near 1674 megabytes per second.");
+    EXPECT_EQ(c.spokenValue, "Ready. The link tops out near 1,674 megabytes per second.");
     EXPECT_EQ(c.connection, "This PCIe 3.0 \u00D72 link tops out near 1,674 MB/s, the orange mark on the dial. "
                             "Let\u2019s see how close it gets.");
     EXPECT_FALSE(c.reason);

@@ -16,6 +16,7 @@
 
 #include <QtCore/QDir>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLayout>
 
@@ -289,10 +290,19 @@ TEST(BenchmarkViews, RenderEveryPhaseInBothThemes)
             QApplication::processEvents();
             section.resize(760, section.layout()->totalHeightForWidth(760));
             QApplication::processEvents();
-            EXPECT_GT(section.height(), 150) << int(sample);
+            // The hairline and its spacing, then the phase view.
+            ASSERT_NE(section.phaseView(), nullptr) << int(sample);
+            EXPECT_GT(section.height(), 14 + 18 + 30) << int(sample);
             QImage image(section.size() * 2, QImage::Format_ARGB32_Premultiplied);
             image.setDevicePixelRatio(2);
-            image.fill(Palette(scheme).panel);
+            // The card the section lies on: the panel over the window's colour.
+            image.fill(Palette(scheme).window);
+            {
+                QPainter painter(&image);
+                painter.fillRect(QRectF(QPointF(0, 0), QSizeF(section.size())), Palette(scheme).panel);
+            }
+            // No keyboard focus ring in the picture.
+            if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
             section.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
             const char* names[] = {"invite", "invite-no-volume", "running", "jackpot", "solid", "gentle", "refused", "failed"};
             EXPECT_TRUE(image.save(themeFolder + "/" + names[int(sample)] + ".png"));
