@@ -12,6 +12,7 @@
 #include "Pelloran/overview/LastBenchmarkRow.h"
 #include "Pelloran/forecastpage/ForecastPage.h"
 #include "Pelloran/historypage/HistoryPage.h"
+#include "Pelloran/actionviews/DriveActionsView.h"
 #include "Pelloran/overview/OverviewPage.h"
 #include "Pelloran/settingspage/SettingsDialogs.h"
 #include "Pelloran/settingspage/SettingsPage.h"
@@ -178,6 +179,9 @@ QWidget* makeOverview(const AppPageServices& services, const DriveSummary& drive
     };
     actions.volumes = [scheme](const OverviewInput& input, QWidget* host) -> QWidget* {
         return new VolumesCard(input.drive, input.lowSpacePercent, scheme, host);
+    };
+    actions.driveActions = [&store, scheme](const OverviewInput& input, QWidget* host) -> QWidget* {
+        return new DriveActionsView(store, input.drive.id, scheme, {}, host);
     };
     actions.scoreInfo = [scheme](const DriveSummary& shown, QWidget* dial) -> QWidget* {
         return new ScoreInfoButton(shown, scheme, dial);

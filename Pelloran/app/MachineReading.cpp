@@ -12,10 +12,11 @@
 namespace Pelloran {
 
 Support::Result<void, std::string> readMachine(DriveStore::Environment& environment, const Platform::Machine& machine,
-                                               const Support::Clock& clock)
+                                               const Support::Clock& clock, std::shared_ptr<const Platform::DeviceTree> tree)
 {
     auto services = DriveReadPass::Services::forMachine(machine);
     if (!services.ok()) return Support::failure(services.error());
+    if (tree) services.value().tree = std::move(tree);
     // One answer for the read pass's texts and the window's offers: whether
     // this program runs the USB hand-over.
     services.value().handsOverUSB = environment.usbAvailable;

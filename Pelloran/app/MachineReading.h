@@ -2,9 +2,11 @@
 
 #include "Pelloran/store/DriveStore.h"
 #include "Platform/Machine.h"
+#include "Platform/devicetree/DeviceTree.h"
 #include "Support/Clock.h"
 #include "Support/Result.h"
 
+#include <memory>
 #include <string>
 
 namespace Pelloran {
@@ -18,7 +20,11 @@ namespace Pelloran {
 // the environment says the program runs it (`usbAvailable`, set before).
 // Fails, changing nothing, when the machine's drives cannot be read (its
 // device tree or operating system section is unreadable).
+// `tree`, when given, is the device tree the pass reads instead of the
+// machine's own (a simulated machine's tree that follows its disk arbiter, so
+// an eject or a mount shows in the next read).
 Support::Result<void, std::string> readMachine(DriveStore::Environment& environment, const Platform::Machine& machine,
-                                               const Support::Clock& clock);
+                                               const Support::Clock& clock,
+                                               std::shared_ptr<const Platform::DeviceTree> tree = nullptr);
 
 } // namespace Pelloran

@@ -19,6 +19,7 @@
 #include "Pelloran/kit/ColorScheme.h"
 #include "Pelloran/launch/DisplayCheck.h"
 #include "Pelloran/desktop/DesktopSettings.h"
+#include "Pelloran/eject/MachineEjector.h"
 #include "Pelloran/desktop/NotificationPermission.h"
 #include "Pelloran/kit/ReducedMotion.h"
 #include "Pelloran/kit/StyledMenu.h"
@@ -33,6 +34,8 @@
 #include "Pelloran/shell/AppDelegate.h"
 #include "Pelloran/shell/AppLanguage.h"
 #include "Pelloran/shell/AppRestart.h"
+#include "Pelloran/shell/WidgetChannel.h"
+#include "Pelloran/intents/EjectRequests.h"
 #include "Pelloran/shell/AppRequests.h"
 #include "Pelloran/shell/DockPolicy.h"
 #include "Pelloran/shell/InstanceChannel.h"
@@ -55,6 +58,7 @@
 #include "DriveKit/writes/WritesServiceChannel.h"
 #include "Platform/processes/ProgramLocations.h"
 #include "Platform/Machine.h"
+#include "Platform/StandIns.h"
 #include "Platform/OperatingSystem.h"
 #include "Platform/Paths.h"
 #include "Platform/defaults/UserDefaults.h"
@@ -70,6 +74,7 @@
 #include "Support/Wording.h"
 #include "Support/Logger.h"
 
+#include <QtCore/QProcess>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -78,7 +83,10 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QSystemTrayIcon>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -101,7 +109,8 @@ const Support::Logger& appLog()
 }
 
 // A one-shot hook, run before any window: its status, or nothing when the
-// arguments ask for none.
+// arguments ask for none. The SMART hook, when asked for, runs first and ends
+// the launch, as it ends the process inside the launch itself.
 std::optional<int> runHooks(const std::vector<std::string>& arguments, const Platform::Machine& machine)
 {
     const auto requests = LaunchHooks::requested(arguments);
@@ -121,6 +130,28 @@ std::optional<int> runHooks(const std::vector<std::string>& arguments, const Pla
         } else {
             usbLog().error("{}", outcome.line);
         }
+        return outcome.exitStatus;
+    }
+    for (const auto& request : requests) {
+        if (request.hook != LaunchHooks::Hook::eject) continue;
+        Support::SystemClock& clock = Support::SystemClock::shared();
+        Support::ThreadScheduler scheduler(clock);
+        auto standIns = Platform::StandIns::forMachine(machine, clock, scheduler);
+        if (!standIns.ok()) {
+            std::fprintf(stdout, "%s\n", formatted("test-eject: the drives cannot be listed: %@", {standIns.error()}).c_str());
+            return 1;
+        }
+        const auto tree = standIns.value().tree;
+        const auto snapshot = tree->snapshot();
+        const auto drives = DriveKit::Discovery(*tree).allDrives();
+        const auto present = [tree](const std::string& name) { return tree->snapshot().matchingBSDName(name) != nullptr; };
+        const auto print = [](const std::string& line) {
+            std::fprintf(stdout, "%s\n", line.c_str());
+            std::fflush(stdout);
+        };
+        const auto outcome = LaunchHooks::runEject(request, drives, snapshot.conventions(), *standIns.value().arbiter,
+                                                   clock, present, print);
+        print(outcome.line);
         return outcome.exitStatus;
     }
     // The other hooks are refused before the launch gets here (UnbuiltModes).
@@ -331,18 +362,24 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     // The window runs no USB hand-over yet (Check health, USB surface scans):
     // the read pass and the window say so alike.
     environment.usbAvailable = false;
-    if (const auto read = readMachine(environment, machine, clock); !read.ok()) {
+    // The machine's stand-ins, made once: on a simulated machine the device
+    // tree the drives are read from follows the disk arbiter the eject uses,
+    // so an ejected drive reads as unmounted, as on this computer.
+    auto standIns = Platform::StandIns::forMachine(machine, clock, scheduler);
+    if (!standIns.ok()) {
+        std::fprintf(stderr, "pelloran: %s\n", standIns.error().c_str());
+        return 1;
+    }
+    if (const auto read = readMachine(environment, machine, clock, standIns.value().tree); !read.ok()) {
         std::fprintf(stderr, "pelloran: %s\n", read.error().c_str());
         return 1;
     }
     environment.prefs = &prefs;
     environment.defaults = &defaults;
     environment.notifier = &notifier;
-    if (auto arbiter = Platform::DiskArb::forMachine(machine, clock, scheduler); arbiter.ok()) {
-        environment.diskArb = arbiter.value();
-    } else {
-        appLog().error("disk events cannot be watched, the drive list follows the timer only: {}", arbiter.error());
-    }
+    environment.diskArb = standIns.value().arbiter;
+    environment.ejectDisks =
+        machineEjector(standIns.value().arbiter, standIns.value().tree, standIns.value().openFiles, clock);
     // The data folder holds the drives' readings and benchmarks: this user's alone.
     if (auto folder = Platform::Paths::ensurePrivateFolder(Platform::Paths::dataFolder()); !folder.ok()) {
         appLog().error("the data folder cannot be kept private: {}", folder.error());
@@ -353,6 +390,8 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     environment.windowVisible = [&mainWindow] { return mainWindow && mainWindow->onScreen(); };
     environment.launch = facts;
     environment.arguments = arguments;
+    // The desktop widgets read the files the store publishes: each publication tells them.
+    environment.reloadWidgetTimelines = [] { WidgetChannel::reloadAllTimelines(); };
 
     // The per-app writes record: every 30 s the writes service's snapshot of
     // every process, asked away from the main thread, with the bytes-written
@@ -462,19 +501,28 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     AppDelegate delegate(inbox, delegateHooks);
     quitPath = [&delegate] { delegate.requestQuit([] { QApplication::quit(); }); };
     delegate.openLinks(AppDelegate::launchLinks(arguments));
-    // A later launch gives way to this copy, which comes forward with its links.
-    auto server = InstanceChannel::Server::open(InstanceChannel::socketPath(),
-                                                [&queue, &delegate, &openMainWindow](InstanceChannel::Message message) {
-        queue.post([&delegate, &openMainWindow, links = std::move(message.links)] {
-            delegate.openLinks(links);
-            openMainWindow();
-        });
-    });
-    if (!server.ok()) appLog().error("later launches cannot reach this copy: {}", server.error());
-
     AppRequests::Hooks requestHooks;
     requestHooks.toMain = [&queue](std::function<void()> work) { queue.post(std::move(work)); };
+    requestHooks.reloadAllTimelines = [] { WidgetChannel::reloadAllTimelines(); };
     AppRequests requests(prefs, clock, requestHooks);
+    // The command-line front's ejects: each answered with its own outcome once the store has ejected (or refused).
+    EjectRequests ejectRequests(EjectRequests::Services::forStore(
+        store, [&requests](double seconds) { return requests.awaitRefresh(seconds) != nullptr; },
+        [&queue](std::function<void()> work) { queue.post(std::move(work)); }, clock));
+    // A later launch gives way to this copy, which comes forward with its
+    // links; the command-line front asks it to eject.
+    auto server = InstanceChannel::Server::open(
+        InstanceChannel::socketPath(),
+        [&queue, &delegate, &openMainWindow](InstanceChannel::Message message) {
+            queue.post([&delegate, &openMainWindow, links = std::move(message.links)] {
+                delegate.openLinks(links);
+                openMainWindow();
+            });
+        },
+        [&ejectRequests](InstanceChannel::Message message, std::shared_ptr<InstanceChannel::Reply> reply) {
+            ejectRequests.serve(message, std::move(reply));
+        });
+    if (!server.ok()) appLog().error("later launches cannot reach this copy: {}", server.error());
     auto requestTarget = std::make_shared<StoreRequestTarget>(store);
     // Visible drives changed: offer their names to the command-line front again.
     const auto driveObserver = store.observe([&requests](DriveStore::Field field) {
@@ -498,6 +546,22 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         trayMenu->addAction(QString::fromStdString(text("Open Pelloran")), openMainWindow);
         trayMenu->addAction(aboutCommand);
         trayMenu->addAction(settingsCommand);
+        // The desktop widgets are a program of their own, installed beside this one
+        // (or, in a build folder, in its own folder beside this one's).
+        const std::filesystem::path widgetProgram = [&self] {
+            const auto folder = self.parent_path();
+            for (const auto& candidate : {folder / "PelloranWidget", folder.parent_path() / "PelloranWidget" / "PelloranWidget"}) {
+                if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+            }
+            return std::filesystem::path();
+        }();
+        if (!widgetProgram.empty()) {
+            trayMenu->addAction(QString::fromStdString(text("Add Widget to Desktop…")), [widgetProgram] {
+                if (!QProcess::startDetached(QString::fromStdString(widgetProgram.string()), {QStringLiteral("--gallery")})) {
+                    appLog().error("the desktop widgets could not be started from {}", widgetProgram.string());
+                }
+            });
+        }
         trayMenu->addSeparator();
         trayMenu->addAction(QString::fromStdString(text("Quit Pelloran")), [&quitPath] { quitPath(); });
         label->trayIcon()->setContextMenu(trayMenu.get());

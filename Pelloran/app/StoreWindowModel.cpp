@@ -64,9 +64,15 @@ std::optional<WindowModel::EjectState> StoreWindowModel::ejectState(const std::s
     return std::nullopt;
 }
 
+bool StoreWindowModel::ejectAvailable() const { return store_.ejectAvailable(); }
+
 void StoreWindowModel::eject(const DriveSummary& drive)
 {
-    storeModelLog().notice("eject of {} asked for; ejecting is not available in this build", drive.bsdName);
+    if (!store_.ejectAvailable()) {
+        storeModelLog().notice("eject of {} asked for; this program cannot eject", drive.bsdName);
+        return;
+    }
+    store_.eject(drive);
 }
 
 void StoreWindowModel::mountAgain(const DriveSummary& drive)

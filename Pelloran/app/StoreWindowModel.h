@@ -7,9 +7,9 @@ namespace Pelloran {
 
 // The main window and the tray item read the drive store through this: each
 // change of the store's fields is passed on as `changed`, on the store's
-// (the main) thread. Eject and mount again are not offered on this computer
-// yet: the model says so (`ejectAvailable`, `canMountAgain`), and an eject
-// asked for anyway is logged and left undone; whether a USB health read is
+// (the main) thread. Ejecting goes to the store, which ejects where the
+// program was given an ejector (`ejectAvailable`); mount again is not offered
+// yet (`canMountAgain`); whether a USB health read is
 // offered is the store's one switch (`usbAccessAvailable`), off while the
 // program runs no hand-over.
 class StoreWindowModel final : public WindowModel {
@@ -27,7 +27,7 @@ public:
     std::uint64_t benchmarkBytes() const override;
     Requests requests() const override;
     std::optional<EjectState> ejectState(const std::string& id) const override;
-    bool ejectAvailable() const override { return false; }
+    bool ejectAvailable() const override;
     bool canMountAgain(const DriveSummary&) const override { return false; }
     bool usbAccessAvailable() const override { return store_.usbAccessAvailable(); }
     void eject(const DriveSummary& drive) override;

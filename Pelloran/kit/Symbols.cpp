@@ -1,5 +1,6 @@
 #include "Pelloran/kit/Symbols.h"
 
+#include "Pelloran/kit/Glyphs.h"
 #include "Pelloran/kit/Shapes.h"
 #include "Support/Logger.h"
 
@@ -116,6 +117,23 @@ void externalDrive(const Grid& grid, QPainterPath& strokes, QPainterPath& solids
     strokes.addPath(continuousRoundedRect(QRectF(grid.at(1.2, 4.4), QSizeF(13.6 * unit, 7.6 * unit)), 2.2 * unit));
     line(grid, strokes, {{3.8, 9.4}, {7.6, 9.4}});
     dot(grid, solids, 11.9, 9.4, 0.85);
+}
+
+// The drive, lower and narrower, with a plus badge at its top right: mount it again.
+void externalDriveBadgePlus(const Grid& grid, QPainterPath& strokes, QPainterPath& solids)
+{
+    const double unit = grid.unit();
+    strokes.addPath(continuousRoundedRect(QRectF(grid.at(1.2, 6.6), QSizeF(11.2 * unit, 7.2 * unit)), 2.0 * unit));
+    line(grid, strokes, {{3.6, 11.2}, {6.8, 11.2}});
+    dot(grid, solids, 10.0, 11.2, 0.8);
+    line(grid, strokes, {{12.6, 1.4}, {12.6, 6.2}});
+    line(grid, strokes, {{10.2, 3.8}, {15.0, 3.8}});
+}
+
+// A triangle pointing up over a bar: eject.
+void eject(const Grid& grid, QPainterPath& strokes, QPainterPath&)
+{
+    strokes.addPath(Glyphs::eject(grid.square));
 }
 
 void barChart(const Grid& grid, QPainterPath& strokes, QPainterPath&)
@@ -370,7 +388,7 @@ struct Entry {
     Drawing drawing;
 };
 
-constexpr std::array<Entry, 33> table{{
+constexpr std::array<Entry, 35> table{{
     {"exclamationmark.triangle", warningTriangle},
     {"info.circle", infoCircle},
     {"gearshape", gear},
@@ -379,6 +397,8 @@ constexpr std::array<Entry, 33> table{{
     {"bell.badge", bellBadge},
     {"bell.slash", bellSlash},
     {"externaldrive", externalDrive},
+    {"externaldrive.badge.plus", externalDriveBadgePlus},
+    {"eject", eject},
     {"chart.bar.xaxis", barChart},
     {"checkmark.seal", checkmarkSeal},
     {"square.and.arrow.up", squareAndArrowUp},

@@ -4,11 +4,16 @@
 #include "DriveKit/smart/SMARTStatus.h"
 #include "DriveKit/smart/ata/ATASMARTLib.h"
 #include "Pelloran/catalog/PelloranText.h"
+#include "Pelloran/eject/Ejector.h"
+#include "Pelloran/model/FinishSummary.h"
+#include "Platform/MountConventions.h"
 #include "Platform/smart/SMARTClients.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+
+#include <fmt/format.h>
 
 namespace Pelloran {
 
@@ -112,6 +117,30 @@ LaunchHooks::Outcome LaunchHooks::runSmart(const Request& request, const std::ve
     const auto name = checkDrive(request, drives);
     if (!name.ok()) return Outcome{1, name.error()};
     return smart(clients, name.value());
+}
+
+LaunchHooks::Outcome LaunchHooks::runEject(const Request& request, const std::vector<DriveKit::Drive>& drives,
+                                           const Platform::MountConventions& conventions, Platform::DiskArb& arbiter,
+                                           Support::Clock& clock, const std::function<bool(const std::string&)>& present,
+                                           const std::function<void(const std::string&)>& print)
+{
+    const auto name = checkDrive(request, drives);
+    if (!name.ok()) return Outcome{1, name.error()};
+    const auto drive = std::find_if(drives.begin(), drives.end(),
+                                    [&](const DriveKit::Drive& d) { return d.bsdName == name.value(); });
+    std::vector<std::string> stacked;
+    if (drive != drives.end()) stacked = disksOnTop(*drive, conventions);
+    Ejector::Options options;
+    options.listed.insert(stacked.begin(), stacked.end());
+    options.listed.insert(name.value());
+    options.present = present;
+    options.dissent = [&print](const std::string& step, std::uint32_t status, const std::optional<std::string>& text) {
+        // The system's text is passed as an argument, never as the format.
+        print(fmt::format("  {} status 0x{:08X} text {}", step, status, text ? *text : std::string("nil")));
+    };
+    const auto outcome = Ejector::eject(arbiter, clock, stacked, {name.value()}, options);
+    const bool ejected = outcome.kind == Ejector::Outcome::Kind::ejected;
+    return Outcome{ejected ? 0 : 1, "eject " + name.value() + ": " + outcome.description()};
 }
 
 } // namespace Pelloran

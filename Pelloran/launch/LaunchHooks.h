@@ -4,14 +4,21 @@
 #include "DriveKit/smart/ata/ATAAttribute.h"
 #include "Support/Result.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace Platform {
+class DiskArb;
+class MountConventions;
 class SMARTClients;
 } // namespace Platform
+
+namespace Support {
+class Clock;
+} // namespace Support
 
 namespace Pelloran {
 
@@ -65,6 +72,19 @@ struct LaunchHooks {
     // discovery lists, then read; a refused name ends with 1 and says why.
     static Outcome runSmart(const Request& request, const std::vector<DriveKit::Drive>& drives,
                             const Platform::SMARTClients& clients);
+
+    // The eject hook: the name checked against the drives discovery lists
+    // (and refused for the disk holding "/"), then the disks stacked on it
+    // unmounted and the disk itself unmounted and ejected through the
+    // arbiter. Every refusal the arbiter gives goes to `print` as
+    // "  unmount status 0xF8DA0002 text Resource busy" ("nil" without a
+    // text); the outcome's line is "eject disk4: ejected". Ends with 0 when
+    // the drive was ejected, 1 otherwise. `present` tells whether a disk is
+    // in the device tree now.
+    static Outcome runEject(const Request& request, const std::vector<DriveKit::Drive>& drives,
+                            const Platform::MountConventions& conventions, Platform::DiskArb& arbiter,
+                            Support::Clock& clock, const std::function<bool(const std::string&)>& present,
+                            const std::function<void(const std::string&)>& print);
 };
 
 } // namespace Pelloran

@@ -51,6 +51,8 @@ bool measuredAtStartupData(const DriveKit::Drive& drive, const Platform::MountCo
     return conventions.kind() == Platform::MountConventions::Kind::mac || drive.hostsBootVolume;
 }
 
+} // namespace
+
 // The other disks that sit on the drive and are unmounted before it when it
 // is ejected. A Mac names a volume after its whole disk ("disk5s1" is a
 // volume of disk5), which is the drive itself or a disk the system made on it
@@ -79,8 +81,6 @@ std::vector<std::string> disksOnTop(const DriveKit::Drive& drive, const Platform
     disks.erase(std::unique(disks.begin(), disks.end()), disks.end());
     return disks;
 }
-
-} // namespace
 
 std::string usbKey(const DriveKit::Drive& drive)
 {

@@ -41,6 +41,10 @@ std::optional<std::string> usbSignature(const DriveKit::Drive& drive);
 // has volumes, and free space, from the drive as it is now.
 void applyVolumes(DriveSummary& summary, const DriveKit::Drive& drive, const VolumeContext& context);
 
+// The other disks that sit on the drive and are unmounted before it when it
+// is ejected (the summary's `disksOnTop`), sorted, each once.
+std::vector<std::string> disksOnTop(const DriveKit::Drive& drive, const Platform::MountConventions& conventions);
+
 // The set's status inside the RAID sentence: "online", "degraded",
 // "offline", "failed" in the current language; any other status unchanged.
 std::string raidStatusInSentence(const DriveKit::RAIDInfo& raid);

@@ -123,7 +123,7 @@ QWidget* makeAdvicePopover(Tier tier, const Palette& palette, QWidget* parent)
 }
 
 QWidget* makeOverviewHero(const OverviewInput& input, ColorScheme scheme, std::function<void()> openBackupSettings,
-                          QWidget* parent)
+                          QWidget* parent, const std::function<QWidget*(const OverviewInput&, QWidget*)>& driveActions)
 {
     const auto& drive = input.drive;
     const Palette palette(scheme);
@@ -177,6 +177,12 @@ QWidget* makeOverviewHero(const OverviewInput& input, ColorScheme scheme, std::f
 
     stack->addSpacing(20);
     stack->addWidget(makeHeroFacts(input, palette, block));
+    if (driveActions) {
+        if (auto* row = driveActions(input, block)) {
+            row->setObjectName("driveActions");
+            stack->addWidget(row);
+        }
+    }
 
     if (hero.advice) {
         stack->addSpacing(20);

@@ -31,8 +31,11 @@ private:
 // The block beside the dial: signal bars with the model and device path, the
 // verdict and its line, the hero facts, and for a drive in Warning or worse
 // the backup button and "What should I do?" with its advice.
+// `driveActions`, when given, builds the row of drive actions put under the
+// facts (it keeps its own space above and hides itself when empty).
 QWidget* makeOverviewHero(const OverviewInput& input, ColorScheme scheme, std::function<void()> openBackupSettings,
-                          QWidget* parent);
+                          QWidget* parent,
+                          const std::function<QWidget*(const OverviewInput&, QWidget*)>& driveActions = {});
 
 // The popover behind "What should I do?": a title and a paragraph of advice
 // for the tier, 280 pt wide. A popup window of its own.

@@ -202,7 +202,7 @@ void OverviewPage::build()
     heroRow->addLayout(dialColumn);
     // No alignment here: an aligned item would be sized from its hint and cut
     // a wrapped line short; the hero centres itself with stretches instead.
-    heroRow->addWidget(entering(makeOverviewHero(input_, scheme_, actions_.openBackupSettings, body_), 0), 1);
+    heroRow->addWidget(entering(makeOverviewHero(input_, scheme_, actions_.openBackupSettings, body_, actions_.driveActions), 0), 1);
     page->addLayout(heroRow);
     page->addSpacing(28 - 12);
     if (actions_.readout) page->addWidget(entering(actions_.readout(input_, body_), 1));

@@ -35,6 +35,9 @@ struct OverviewActions {
     // external drive.
     std::function<QWidget*(const OverviewInput&, QWidget* parent)> readout;
     std::function<QWidget*(const OverviewInput&, QWidget* parent)> volumes;
+    // The drive actions under the hero's facts (eject, mount again); it
+    // follows the store itself and hides itself while it has nothing to show.
+    std::function<QWidget*(const OverviewInput&, QWidget* parent)> driveActions;
     // The ⓘ over the score dial's bottom-trailing corner that explains the
     // score; asked for only for a drive that has a score.
     std::function<QWidget*(const DriveSummary&, QWidget* dial)> scoreInfo;

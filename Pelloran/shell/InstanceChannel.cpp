@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <mutex>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,7 +26,11 @@ const Support::Logger& channelLog()
 }
 
 constexpr std::chrono::milliseconds serverReadLimit{1000};
-constexpr std::size_t maxAnswerBytes = 512;
+constexpr std::size_t maxAnswerBytes = 16 * 1024;
+// How long a client keeps trying to reach a copy that is still starting: it
+// serves its socket within moments of taking the lock. A request that waits
+// long for its answer does not wait that long for a copy that is not there.
+constexpr std::chrono::milliseconds connectWait{2000};
 
 } // namespace
 
@@ -32,7 +38,12 @@ fs::path InstanceChannel::socketPath() { return Platform::Paths::runtimeFolder()
 
 std::string InstanceChannel::encode(const Message& message)
 {
-    return nlohmann::json{{"links", message.links}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    nlohmann::json json{{"links", message.links}};
+    if (message.eject) {
+        auto request = nlohmann::json::parse(*message.eject, nullptr, false);
+        json["eject"] = request.is_object() ? std::move(request) : nlohmann::json::object();
+    }
+    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 InstanceChannel::Message InstanceChannel::handOverMessage(const std::vector<std::string>& launchLinks)
@@ -51,6 +62,10 @@ Support::Result<InstanceChannel::Message, std::string> InstanceChannel::decode(s
     const auto document = nlohmann::json::parse(bytes, nullptr, false);
     if (document.is_discarded() || !document.is_object()) return Support::failure(std::string("not a JSON object"));
     Message message;
+    if (const auto eject = document.find("eject"); eject != document.end() && !eject->is_null()) {
+        if (!eject->is_object()) return Support::failure(std::string("\"eject\" is not an object"));
+        message.eject = eject->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
     const auto links = document.find("links");
     if (links == document.end() || links->is_null()) return message;
     if (!links->is_array()) return Support::failure(std::string("\"links\" is not a list"));
@@ -67,16 +82,39 @@ Support::Result<InstanceChannel::Message, std::string> InstanceChannel::decode(s
 struct InstanceChannel::Server::State {
     Platform::FileDescriptor socket;
     OnMessage onMessage;
+    OnRequest onRequest;
 };
 
+namespace {
+
+// A waiting client's connection, closed when the answer is written or the reply is dropped.
+class ConnectionReply final : public InstanceChannel::Reply {
+public:
+    explicit ConnectionReply(Platform::FileDescriptor connection) : connection_(std::move(connection)) {}
+    void answer(const std::string& text) override
+    {
+        std::lock_guard lock(mutex_);
+        if (!connection_.isOpen()) return;
+        (void)Platform::LocalSocket::sendAll(connection_.get(), text, serverReadLimit);
+        connection_ = Platform::FileDescriptor();
+    }
+
+private:
+    std::mutex mutex_;
+    Platform::FileDescriptor connection_;
+};
+
+} // namespace
+
 Support::Result<std::unique_ptr<InstanceChannel::Server>, std::string>
-InstanceChannel::Server::open(const fs::path& path, OnMessage onMessage)
+InstanceChannel::Server::open(const fs::path& path, OnMessage onMessage, OnRequest onRequest)
 {
     auto socket = Platform::LocalSocket::bind(path, Platform::LocalSocket::Kind::stream);
     if (!socket.ok()) return Support::failure(socket.error());
     auto state = std::make_unique<State>();
     state->socket = std::move(socket).value();
     state->onMessage = std::move(onMessage);
+    state->onRequest = std::move(onRequest);
     auto server = std::unique_ptr<Server>(new Server(std::move(state)));
     server->watch_ = std::make_unique<Platform::SocketWatch>(server->state_->socket.get(), [raw = server.get()] {
         raw->serveWaiting();
@@ -98,7 +136,7 @@ void InstanceChannel::Server::serveWaiting()
             return;
         }
         if (!accepted->has_value()) return;
-        const Platform::FileDescriptor connection = std::move(**accepted);
+        Platform::FileDescriptor connection = std::move(**accepted);
         const auto peer = Socket::peerOf(connection.get());
         if (!peer || peer->uid != ::geteuid()) {
             if (peer) {
@@ -121,35 +159,66 @@ void InstanceChannel::Server::serveWaiting()
             (void)Socket::sendAll(connection.get(), "refused: " + message.error(), serverReadLimit);
             continue;
         }
+        if (message->eject) {
+            if (!state_->onRequest) {
+                (void)Socket::sendAll(connection.get(), "refused: this copy takes no requests", serverReadLimit);
+                continue;
+            }
+            state_->onRequest(std::move(message).value(), std::make_shared<ConnectionReply>(std::move(connection)));
+            continue;
+        }
         (void)Socket::sendAll(connection.get(), "ok", serverReadLimit);
         state_->onMessage(std::move(message).value());
     }
 }
 
-Support::Result<void, std::string> InstanceChannel::send(const fs::path& path, const Message& message,
-                                                         std::chrono::milliseconds limit, Support::Clock& clock)
+Support::Result<std::string, InstanceChannel::SendFailure>
+InstanceChannel::ask(const fs::path& path, const Message& message, std::chrono::milliseconds limit, Support::Clock& clock)
 {
     namespace Socket = Platform::LocalSocket;
     const auto limitDuration = std::chrono::duration_cast<Support::Duration>(limit);
+    const auto connectDuration = std::chrono::duration_cast<Support::Duration>(std::min(limit, connectWait));
     const auto start = clock.uptime();
+    const auto reached = [](std::string description) { return Support::failure(SendFailure{true, std::move(description)}); };
     std::string lastProblem;
     while (true) {
         auto connection = Socket::connect(path);
         if (connection.ok()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limitDuration - (clock.uptime() - start));
-            const auto sent = Socket::sendAll(connection->get(), encode(message), std::max(left, std::chrono::milliseconds(1)));
-            if (!sent.ok()) return Support::failure("the running copy took no message: " + sent.error());
+            const auto left = [&] {
+                const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(limitDuration - (clock.uptime() - start));
+                return std::max(rest, std::chrono::milliseconds(1));
+            };
+            const auto sent = Socket::sendAll(connection->get(), encode(message), left());
+            if (!sent.ok()) return reached("the running copy took no message: " + sent.error());
             ::shutdown(connection->get(), SHUT_WR);
-            const auto answer = Socket::receiveAll(connection->get(), maxAnswerBytes, std::max(left, std::chrono::milliseconds(1)));
-            if (!answer.ok()) return Support::failure("the running copy did not answer: " + answer.error());
-            if (*answer == "ok") return {};
-            return Support::failure("the running copy " + (answer->empty() ? std::string("closed the connection") : *answer));
+            auto answer = Socket::receiveAll(connection->get(), maxAnswerBytes, left());
+            if (!answer.ok()) return reached("the running copy did not answer: " + answer.error());
+            if (answer->empty()) return reached("the running copy closed the connection");
+            return std::move(answer).value();
         }
         lastProblem = connection.error();
-        if (clock.uptime() - start >= limitDuration) break;
+        if (clock.uptime() - start >= connectDuration) break;
         clock.sleepFor(std::chrono::milliseconds(100));
     }
-    return Support::failure("no running copy answers: " + lastProblem);
+    return Support::failure(SendFailure{false, "no running copy answers: " + lastProblem});
+}
+
+Support::Result<void, InstanceChannel::SendFailure> InstanceChannel::deliver(const fs::path& path, const Message& message,
+                                                                            std::chrono::milliseconds limit,
+                                                                            Support::Clock& clock)
+{
+    auto answer = ask(path, message, limit, clock);
+    if (!answer.ok()) return Support::failure(answer.error());
+    if (*answer == "ok") return {};
+    return Support::failure(SendFailure{true, "the running copy " + *answer});
+}
+
+Support::Result<void, std::string> InstanceChannel::send(const fs::path& path, const Message& message,
+                                                         std::chrono::milliseconds limit, Support::Clock& clock)
+{
+    auto delivered = deliver(path, message, limit, clock);
+    if (!delivered.ok()) return Support::failure(std::move(delivered.error().description));
+    return {};
 }
 
 } // namespace Pelloran

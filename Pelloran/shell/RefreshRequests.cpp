@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace Pelloran::RefreshRequests {
 
 namespace {
@@ -40,17 +42,28 @@ Support::Result<void, std::string> post(const std::filesystem::path& path)
 
 struct Listener::State {
     Platform::FileDescriptor socket;
-    std::function<void()> onRequest;
+    std::vector<std::string> payloads;
+    std::function<void(const std::string&)> onMessage;
 };
 
 Support::Result<std::unique_ptr<Listener>, std::string> Listener::open(const std::filesystem::path& path,
                                                                        std::function<void()> onRequest)
 {
+    return open(path, {payload}, [onRequest = std::move(onRequest)](const std::string&) {
+        if (onRequest) onRequest();
+    });
+}
+
+Support::Result<std::unique_ptr<Listener>, std::string>
+Listener::open(const std::filesystem::path& path, std::vector<std::string> payloads,
+               std::function<void(const std::string& payload)> onMessage)
+{
     auto socket = Platform::LocalSocket::bind(path, Platform::LocalSocket::Kind::datagram);
     if (!socket.ok()) return Support::failure(socket.error());
     auto state = std::make_unique<State>();
     state->socket = std::move(socket).value();
-    state->onRequest = std::move(onRequest);
+    state->payloads = std::move(payloads);
+    state->onMessage = std::move(onMessage);
     auto listener = std::unique_ptr<Listener>(new Listener(std::move(state)));
     listener->watch_ = std::make_unique<Platform::SocketWatch>(listener->state_->socket.get(),
                                                                [raw = listener.get()] { raw->receiveWaiting(); });
@@ -81,12 +94,14 @@ int Listener::receiveWaiting()
             }
             continue;
         }
-        if (datagram.truncated || datagram.bytes != payload) {
+        const bool known =
+            std::find(state_->payloads.begin(), state_->payloads.end(), datagram.bytes) != state_->payloads.end();
+        if (datagram.truncated || !known) {
             requestLog().notice("dropped a malformed refresh request of {} bytes", datagram.bytes.size());
             continue;
         }
         ++requests;
-        if (state_->onRequest) state_->onRequest();
+        if (state_->onMessage) state_->onMessage(datagram.bytes);
     }
 }
 

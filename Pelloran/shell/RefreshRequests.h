@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Platform {
 class SocketWatch;
@@ -40,6 +41,11 @@ class Listener {
 public:
     static Support::Result<std::unique_ptr<Listener>, std::string> open(const std::filesystem::path& path,
                                                                          std::function<void()> onRequest);
+    // Serves a channel of the same kind whose datagrams may be any of
+    // `payloads`; `onMessage` receives the one that came.
+    static Support::Result<std::unique_ptr<Listener>, std::string>
+    open(const std::filesystem::path& path, std::vector<std::string> payloads,
+         std::function<void(const std::string& payload)> onMessage);
     ~Listener();
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;

@@ -15,6 +15,7 @@
 #include "Support/Logger.h"
 
 #include <algorithm>
+#include <iterator>
 #include <chrono>
 #include <cmath>
 #include <unicode/unistr.h>
@@ -203,7 +204,13 @@ void DriveStore::setUSBReadStates(std::map<std::string, USBReadState> states)
 {
     assign(usbReadStates_, std::move(states), Field::usbReadStates);
 }
-void DriveStore::setUSBReads(std::set<std::string> keys) { assign(usbReads_, std::move(keys), Field::usbReads); }
+void DriveStore::setUSBReads(std::set<std::string> keys)
+{
+    std::set<std::string> ended;
+    std::set_difference(usbReads_.begin(), usbReads_.end(), keys.begin(), keys.end(), std::inserter(ended, ended.end()));
+    assign(usbReads_, std::move(keys), Field::usbReads);
+    if (!ended.empty()) clearHandOverRefusals(ended);
+}
 void DriveStore::setRecentUSBReads(std::map<std::string, Support::Date> reads)
 {
     assign(recentUSBReads_, std::move(reads), Field::recentUSBReads);
@@ -617,12 +624,7 @@ void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::
     // Eject states: a refusal or an eject under way stays; the others only
     // while the drive is listed without a mount point.
     auto ejects = ejectStates_;
-    std::erase_if(ejects, [&](const auto& entry) {
-        const auto kind = entry.second.kind;
-        if (kind == EjectState::Kind::refused || kind == EjectState::Kind::ejecting) return false;
-        return !std::any_of(list.begin(), list.end(),
-                            [&](const DriveSummary& d) { return d.id == entry.first && !d.mountPoint; });
-    });
+    std::erase_if(ejects, [&](const auto& entry) { return !keepsEjectState(entry.first, entry.second, list); });
     setEjectStates(std::move(ejects));
 
     assign(lastRefresh_, std::optional<Support::Date>(now), Field::lastRefresh);

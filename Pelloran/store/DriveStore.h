@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Pelloran/alerts/AlertPlan.h"
+#include "Pelloran/eject/Ejector.h"
 #include "Pelloran/model/DriveSummary.h"
 #include "Pelloran/model/HistoryApplication.h"
+#include "Pelloran/model/RAIDGroup.h"
 #include "Pelloran/model/Reading.h"
 #include "Pelloran/model/ReadingHistory.h"
 #include "Pelloran/model/ReadingsFile.h"
@@ -124,6 +126,10 @@ public:
         // Starts and saves the per-application writes history.
         std::function<void()> startWritesSampling;
         std::function<void()> saveWrites;
+        // Takes the request's disks away from the system (blocking; called on
+        // background work): the application's runs the Ejector on the
+        // machine's disk arbiter. Left empty, ejecting is not offered.
+        std::function<Ejector::Outcome(const EjectRequest&)> ejectDisks;
         // This program runs the USB hand-over (Check health, USB surface
         // scans). Whether it is offered is decided again at every refresh:
         // `usbAccessAvailable`.
@@ -140,6 +146,8 @@ public:
     static constexpr std::size_t historyLength = 60;
     static constexpr double slowRefreshSeconds = 5.0;
     static constexpr double arrivalGraceSeconds = 120.0;
+    // How long a refused eject's text stays.
+    static constexpr double ejectRefusalSeconds = 12.0;
     static constexpr const char* approvedUSBKey = "approvedUSB";
     static constexpr const char* optedOutUSBKey = "optedOutUSB";
     static constexpr const char* lastTiersKey = "lastTiers";
@@ -291,6 +299,31 @@ public:
     // Any disk event: one refresh 0.7 s after the last event and one 3 s after that.
     void scheduleRefresh();
 
+    // ---- Eject (the drive actions, the sidebar, the tray and the scripting
+    // actions call these; the outcome shows in `ejectStates`).
+    // Whether this program can eject drives at all.
+    bool ejectAvailable() const { return static_cast<bool>(env_.ejectDisks); }
+    std::optional<EjectState> ejectState(const DriveSummary& drive) const;
+    // Ejects the drive, or its whole RAID set. Refused with a state when a USB
+    // hand-over holds the drive or a member of its set is hidden; ignored
+    // while an eject of it runs, or when it cannot be ejected.
+    void eject(const DriveSummary& drive);
+    // The request for a drive given the RAID groups of the visible drives:
+    // the whole set's for a member of a listed set, else the drive alone when
+    // it can be ejected. Pure.
+    static std::optional<EjectRequest> ejectRequest(const DriveSummary& drive, const std::vector<RAIDGroup>& groups);
+    // The request for a whole set; none when a member is the computer's own
+    // disk, holds the boot volume, or has neither a mount point nor RAID facts.
+    static std::optional<EjectRequest> ejectRequest(const RAIDGroup& set);
+    // Marks the request's drives ejecting and ejects them on background work.
+    void runEject(const EjectRequest& request);
+    void applyEjectResult(const std::vector<std::string>& ids, const Ejector::Outcome& outcome);
+    static std::string ejectRefusalText(const Ejector::Outcome& outcome, bool timeMachine);
+    // Whether a drive's entry stays after a refresh that listed `drives`.
+    static bool keepsEjectState(const std::string& id, const EjectState& state, const std::vector<DriveSummary>& drives);
+    // A USB hand-over (health read, surface scan, mount again) holds the drive.
+    bool handOverHolds(const DriveSummary& drive) const;
+
     // ---- Live speeds.
     void addLiveViewer();
     void removeLiveViewer();
@@ -326,6 +359,11 @@ private:
     void pruneAlertMemory(const std::vector<DriveSummary>& drives);
     void runCycleDrives(int step);
     void runDemoArrival();
+    void endEject(const EjectRequest& request, const Ejector::Outcome& outcome);
+    // Removes the ids' refusals 12 s from now (not one a hand-over's end clears), then looks again.
+    void clearRefusalsLater(const std::vector<std::string>& ids);
+    // Ends the "a health check is using this drive" refusals of drives whose hand-over ended.
+    void clearHandOverRefusals(const std::set<std::string>& endedKeys);
     std::optional<Support::Scheduler::TaskId> later(double seconds, std::function<void()> task);
 
     Environment env_;

@@ -3,6 +3,7 @@
 #include "DriveKit/health/HealthReport.h"
 #include "DriveKit/scan/Result.h"
 #include "Pelloran/model/DriveReadPass.h"
+#include "Pelloran/eject/EjectRequest.h"
 #include "Pelloran/model/DriveSummary.h"
 #include "Support/Clock.h"
 #include "Support/IsoDate.h"
@@ -30,7 +31,10 @@ struct StoreArrival {
 struct EjectState {
     enum class Kind { refused, ejecting, ejected, mounting, mountFailed };
     Kind kind = Kind::ejecting;
-    std::string reason; // what `refused` shows
+    std::string reason{}; // what `refused` shows
+    // `refused` because a USB hand-over held the drive: cleared when that
+    // hand-over ends rather than by the refusal's timer.
+    bool heldByHandOver = false;
     bool operator==(const EjectState&) const = default;
 };
 

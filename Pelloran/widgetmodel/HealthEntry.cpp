@@ -196,4 +196,11 @@ std::optional<std::string> HealthEntry::lastSeenLine() const
     return formatted("Last seen %@", {relativeText(lastSeen->lastSeen)});
 }
 
+std::string HealthEntry::awayLine() const
+{
+    if (chosenDriveHidden) return text("Hidden in Pelloran");
+    if (const auto seen = lastSeenLine()) return *seen;
+    return text("Not connected");
+}
+
 } // namespace Pelloran

@@ -31,6 +31,9 @@ struct HealthEntry {
     std::vector<DriveSummary> drives;
     WidgetChoice choice;
     std::optional<KnownDrives::Entry> lastSeen; // the chosen drive as last seen, when it is away
+    // The chosen drive is away because the person hid it in the application,
+    // not because it is unplugged: the widget says so instead of "Not connected".
+    bool chosenDriveHidden = false;
     Source source = Source::preview;
     std::map<std::string, Support::Date> asOf; // by drive id: when a drive's shown figures were read
     std::int64_t lowSpacePercent = 10;
@@ -69,6 +72,9 @@ struct HealthEntry {
     std::optional<std::string> asOfLine(const DriveSummary& drive) const;
     // "Last seen 2 days ago" for the remembered chosen drive; nothing without one.
     std::optional<std::string> lastSeenLine() const;
+    // The line under a chosen drive that is away: "Hidden in Pelloran" for a
+    // drive the person hid, else `lastSeenLine`, else "Not connected".
+    std::string awayLine() const;
 
     bool operator==(const HealthEntry&) const = default;
 };

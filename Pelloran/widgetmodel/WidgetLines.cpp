@@ -19,8 +19,7 @@ std::string lowerASCII(std::string text)
 
 std::string missingLine(const HealthEntry& entry)
 {
-    if (const auto seen = entry.lastSeenLine()) return *seen;
-    return text("Not connected");
+    return entry.awayLine();
 }
 
 } // namespace
@@ -46,7 +45,7 @@ std::string captionStatus(const HealthEntry& entry, const DriveSummary& drive)
 
 std::string mediumStatus(const HealthEntry& entry, const DriveSummary& drive)
 {
-    if (entry.chosenDriveMissing()) return text("Not connected");
+    if (entry.chosenDriveMissing()) return entry.chosenDriveHidden ? text("Hidden in Pelloran") : text("Not connected");
     if (const auto asOf = entry.asOfLine(drive)) return *asOf;
     if (!drive.lifeLeft) return tierName(drive.tier);
     return WidgetPhrases::lifeLeft(*drive.lifeLeft);

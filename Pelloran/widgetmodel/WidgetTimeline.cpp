@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 
 namespace Pelloran::WidgetTimeline {
@@ -126,6 +127,12 @@ HealthEntry entry(const WidgetChoice& choice, const Sources& sources)
     if (made.chosenDriveMissing() && choice.driveKey) {
         const auto known = sources.knownDrives();
         if (const auto found = known.find(*choice.driveKey); found != known.end()) made.lastSeen = found->second;
+        // A hidden drive is left out of both roads, plugged in or not; telling
+        // the person it is unplugged would send them looking for a cable.
+        const auto hidden = sources.hiddenKeys();
+        made.chosenDriveHidden =
+            std::find(hidden.begin(), hidden.end(), *choice.driveKey) != hidden.end() ||
+            (made.lastSeen && isHidden(made.lastSeen->drive, hidden));
     }
     made.lowSpacePercent = sources.lowSpacePercent();
     return made;

@@ -55,21 +55,22 @@ private:
 
 } // namespace
 
-KeepsColor* makeAwayTag(const WidgetEnvironment& environment, QWidget* parent)
+KeepsColor* makeAwayTag(const WidgetEnvironment& environment, bool hidden, QWidget* parent)
 {
-    const QString text = QString::fromStdString(Pelloran::text("widget.tag.notConnected"));
+    const QString text = QString::fromStdString(Pelloran::text(hidden ? "widget.tag.hidden" : "widget.tag.notConnected"));
     return new KeepsColor(text, new AwayTagFace(text, Palette(environment.scheme)), environment, parent);
 }
 
 NotConnectedNote::NotConnectedNote(const std::optional<std::string>& name, const WidgetEnvironment& environment,
-                                   QWidget* parent)
+                                   bool hidden, QWidget* parent)
     : QWidget(parent)
 {
     const Palette palette(environment.scheme);
     Stack stack(Stack::Axis::vertical, 4, Qt::AlignLeft, this);
-    stack.add(makeAwayTag(environment));
+    stack.add(makeAwayTag(environment, hidden));
     stack.fill(widgetText(name ? *name : text("Your drive"), widgetTextStyle(15, FontWeight::regular, palette.ink)));
-    stack.fill(widgetText(text("Pelloran shows it here when it’s plugged in."),
+    stack.fill(widgetText(text(hidden ? "You hid this drive in Pelloran. Show it there again to see it here."
+                                      : "Pelloran shows it here when it’s plugged in."),
                           widgetTextStyle(11.5, FontWeight::regular, palette.ink2, 1, 2)));
 }
 

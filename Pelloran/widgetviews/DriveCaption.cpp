@@ -15,7 +15,7 @@ DriveCaption::DriveCaption(const HealthEntry& entry, const DriveSummary& drive, 
 {
     const Palette palette(environment.scheme);
     Stack stack(Stack::Axis::vertical, 2, Qt::AlignLeft, this);
-    if (entry.chosenDriveMissing()) stack.add(makeAwayTag(environment));
+    if (entry.chosenDriveMissing()) stack.add(makeAwayTag(environment, entry.chosenDriveHidden));
     else stack.add(makeWidgetMeter(drive.tier, true, 0.75, environment));
     stack.fill(widgetText(drive.name, widgetTextStyle(12.5, FontWeight::semibold, palette.ink)));
     if (showsLine) {

@@ -61,7 +61,7 @@ LargeHealthWidget::LargeHealthWidget(const HealthEntry& entry, const WidgetEnvir
         Stack driveRow(Stack::Axis::horizontal, 14, Qt::AlignVCenter);
         driveRow.add(dimmed(makeWidgetCore(*drive, 84, environment), dim));
         Stack facts(Stack::Axis::vertical, 4, Qt::AlignLeft);
-        if (missing) facts.add(makeAwayTag(environment));
+        if (missing) facts.add(makeAwayTag(environment, entry.chosenDriveHidden));
         else facts.add(makeWidgetMeter(drive->tier, true, 0.8, environment));
         facts.fill(widgetText(drive->name, widgetTextStyle(15, FontWeight::regular, palette.ink)));
         facts.fill(widgetText(WidgetLines::largeDetail(entry, *drive),
@@ -85,7 +85,7 @@ LargeHealthWidget::LargeHealthWidget(const HealthEntry& entry, const WidgetEnvir
             stack.fill(dimmed(cells, dim));
         }
     } else if (entry.choice.driveKey) {
-        stack.fill(new NotConnectedNote(entry.choice.driveName, environment));
+        stack.fill(new NotConnectedNote(entry.choice.driveName, environment, entry.chosenDriveHidden));
     }
 
     stack.fill(widgetHairline(palette.hairline, false));

@@ -68,7 +68,7 @@ MediumHealthWidget::MediumHealthWidget(const HealthEntry& entry, const WidgetEnv
     auto* right = new QWidget;
     Stack rightStack(Stack::Axis::vertical, 0, Qt::AlignLeft, right);
     Stack header(Stack::Axis::horizontal, 6, Qt::AlignVCenter);
-    if (missing) header.add(makeAwayTag(environment));
+    if (missing) header.add(makeAwayTag(environment, entry.chosenDriveHidden));
     else header.add(makeWidgetMeter(drive->tier, true, 0.7, environment));
     auto* glyph = new ConnectionIcon(drive->kind, palette.ink3, 12);
     glyph->setFixedSize(12, 12);
@@ -89,7 +89,7 @@ MediumHealthWidget::MediumHealthWidget(const HealthEntry& entry, const WidgetEnv
     }
     rightStack.spacer(4);
     std::string footer;
-    if (missing) footer = entry.lastSeenLine().value_or(text("Not connected"));
+    if (missing) footer = entry.lastSeenLine().value_or(entry.awayLine());
     else footer = entry.mediumFooter();
     rightStack.fill(widgetText(footer, widgetTextStyle(10.5, FontWeight::regular, palette.ink3, 0.85)));
     row.fill(right, 1);

@@ -18,7 +18,7 @@ WidgetPlaceholder::WidgetPlaceholder(const HealthEntry& entry, const WidgetEnvir
         Stack stack(Stack::Axis::vertical, 8, Qt::AlignLeft, this);
         stack.add(makeLogoMark(palette.ink3, 27, 18));
         stack.spacer(0);
-        stack.fill(new NotConnectedNote(entry.choice.driveName, environment));
+        stack.fill(new NotConnectedNote(entry.choice.driveName, environment, entry.chosenDriveHidden));
         return;
     }
     Stack stack(Stack::Axis::vertical, 8, Qt::AlignHCenter, this);

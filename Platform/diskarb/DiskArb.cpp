@@ -16,4 +16,10 @@ Support::Result<std::shared_ptr<DiskArb>, std::string> DiskArb::forMachine(const
     return std::shared_ptr<DiskArb>(std::make_shared<HostDiskArb>());
 }
 
+Support::Result<DiskArb::RequestID, DiskArb::StartFailure>
+DiskArb::ejectWhole(std::string_view, const std::vector<std::string>&, Completion)
+{
+    return Support::failure(StartFailure{StartFailure::Kind::noSession, "this disk arbiter cannot eject disks"});
+}
+
 } // namespace Platform

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Platform {
 
@@ -103,6 +104,17 @@ public:
     virtual Support::Result<RequestID, StartFailure> unmountWhole(std::string_view bsdName, Completion done) = 0;
     // Starts mounting the whole disk's volumes again.
     virtual Support::Result<RequestID, StartFailure> mountWhole(std::string_view bsdName, Completion done) = 0;
+    // Starts ejecting the whole disk `bsdName`, whose volumes an unmount took
+    // down just before: what is still built on it is taken down and the disk
+    // is told it may go. `leavingWith` names the other whole disks that leave
+    // in the same eject (a RAID set's members): a layer built from this disk
+    // and those alone goes with them, a layer with a member anywhere else
+    // refuses the eject. The device stays attached (its USB device is not
+    // powered off), so it can be mounted again without unplugging it. An
+    // arbiter that cannot eject refuses to start with `noSession`.
+    virtual Support::Result<RequestID, StartFailure> ejectWhole(std::string_view bsdName,
+                                                                const std::vector<std::string>& leavingWith,
+                                                                Completion done);
     // The requester stopped waiting: the arbiter leaves alone what it has not
     // begun. Work already under way still finishes, and its completion still
     // comes with what happened: `cancelledUntouched()` when nothing was.

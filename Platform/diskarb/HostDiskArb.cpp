@@ -53,6 +53,8 @@ constexpr int maxUnmountPasses = 4;
 struct HostRequest {
     DiskArb::RequestID id = 0;
     bool unmount = true;
+    // An eject (then `unmount` is false): the other disks that leave with this one.
+    std::optional<std::vector<std::string>> ejectWith;
     std::string disk;     // the whole disk's name
     std::string diskPath; // its block device's object path
     std::string sys;
@@ -258,6 +260,112 @@ std::optional<std::optional<Dissenter>> mountEach(HostDiskArb::State& state, con
     return std::optional(firstRefusal);
 }
 
+// How deep a layer sits above the disk: 1 for one built on it directly.
+int layerDepth(const HostBlockLayout& layout, const std::string& name, int limit)
+{
+    const auto* device = layout.device(name);
+    if (!device || device->slaves.empty() || limit <= 0) return 0;
+    int deepest = 0;
+    for (const auto& slave : device->slaves) deepest = std::max(deepest, layerDepth(layout, slave, limit - 1));
+    return deepest + 1;
+}
+
+// Takes down what is still built on the disk, then asks for the drive's eject.
+// Nothing (no answer) when udisks2 did not answer in time.
+std::optional<std::optional<Dissenter>> ejectEach(const HostRequest& request, UDisks::Connection& connection)
+{
+    const auto layout = HostBlockLayout::scan(request.sys, MountTable{}, SwapTable{});
+    if (!layout.device(request.disk)) return std::optional(std::optional(DiskArb::noSuchDisk()));
+    const DiskStack stack(request);
+    for (const auto& mount : stack.mounts()) return std::optional(std::optional(stillMounted(mount, "is still mounted")));
+
+    std::set<std::string> leaving{request.disk};
+    if (request.ejectWith) leaving.insert(request.ejectWith->begin(), request.ejectWith->end());
+    std::vector<const HostBlockLayout::Device*> layers;
+    for (const auto* device : layout.devicesOn(request.disk)) {
+        if (device->slaves.empty()) continue; // the disk and its partitions
+        for (const auto& below : layout.drivesBelow(device->name)) {
+            if (!leaving.contains(below)) {
+                return std::optional(std::optional(Dissenter{
+                    DAReturn::busy, device->name + " is also built on " + below + ", which is not being ejected"}));
+            }
+        }
+        layers.push_back(device);
+    }
+    std::stable_sort(layers.begin(), layers.end(), [&](const auto* a, const auto* b) {
+        return layerDepth(layout, a->name, HostBlockLayout::maxLayerDepth) >
+               layerDepth(layout, b->name, HostBlockLayout::maxLayerDepth);
+    });
+
+    auto listed = connection.blocks();
+    if (!listed.ok()) {
+        const auto outcome = UDisks::outcomeOf(UDisks::Step::lookUp, listed.error());
+        if (outcome.kind == UDisks::Outcome::Kind::noAnswer) return std::nullopt;
+        if (outcome.kind == UDisks::Outcome::Kind::refused) return std::optional(outcome.dissenter);
+        return std::optional(std::optional(DiskArb::noSuchDisk()));
+    }
+    const auto& blocks = listed.value();
+    const auto byNumber = [&](const HostBlockLayout::Device& device) -> const UDisks::BlockFacts* {
+        if (!device.number) return nullptr;
+        const UDisks::DeviceNumber number{device.number->first, device.number->second};
+        for (const auto& block : blocks) {
+            if (block.deviceNumber == number) return &block;
+        }
+        return nullptr;
+    };
+    // The reply of one step: nothing to carry on, else the answer that ends
+    // the eject (itself nothing when udisks2 gave no answer in time).
+    using Answer = std::optional<std::optional<Dissenter>>;
+    const auto ended = [](const UDisks::Reply& reply) -> std::optional<Answer> {
+        const auto outcome = UDisks::outcomeOf(UDisks::Step::unmount, reply);
+        switch (outcome.kind) {
+        case UDisks::Outcome::Kind::done:
+        case UDisks::Outcome::Kind::noDisk: return std::nullopt; // done, or gone already
+        case UDisks::Outcome::Kind::refused: {
+            Answer answer;
+            answer.emplace(outcome.dissenter);
+            return answer;
+        }
+        case UDisks::Outcome::Kind::noSession: {
+            Answer answer;
+            answer.emplace(Dissenter{DAReturn::error, reply.message.empty() ? std::nullopt : std::optional(reply.message)});
+            return answer;
+        }
+        case UDisks::Outcome::Kind::noAnswer: return Answer{};
+        }
+        return std::nullopt;
+    };
+    for (const auto* layer : layers) {
+        const auto* facts = byNumber(*layer);
+        if (!facts) {
+            return std::optional(std::optional(Dissenter{DAReturn::error, "udisks2 does not list " + layer->name}));
+        }
+        UDisks::Reply reply;
+        if (!facts->mdraid.empty()) reply = connection.stopArray(facts->mdraid);
+        else if (!facts->cryptoBacking.empty()) reply = connection.lock(facts->cryptoBacking);
+        else if (!facts->logicalVolume.empty()) reply = connection.deactivate(facts->logicalVolume);
+        else {
+            return std::optional(std::optional(
+                Dissenter{DAReturn::unsupported, "udisks2 cannot take down " + layer->name + ", which is built on the disk"}));
+        }
+        if (auto answer = ended(reply)) return *answer;
+    }
+
+    const auto disk = std::find_if(blocks.begin(), blocks.end(),
+                                   [&](const UDisks::BlockFacts& block) { return block.path == request.diskPath; });
+    if (disk == blocks.end()) return std::optional(std::optional(DiskArb::noSuchDisk()));
+    if (disk->drive.empty()) return std::optional(std::optional<Dissenter>()); // no drive to tell (a loop device)
+    const auto reply = connection.eject(disk->drive);
+    const auto outcome = UDisks::outcomeOf(UDisks::Step::unmount, reply);
+    // A drive that takes no eject request stays as it is: nothing on it is in use.
+    if (outcome.kind == UDisks::Outcome::Kind::refused && outcome.dissenter &&
+        outcome.dissenter->status == DAReturn::unsupported) {
+        return std::optional(std::optional<Dissenter>());
+    }
+    if (auto answer = ended(reply)) return *answer;
+    return std::optional(std::optional<Dissenter>());
+}
+
 // Runs one request on its own thread, from connecting to the bus to the last
 // file system, so that the requester only ever waits for the answer, as long
 // as it chooses to. A bus or a udisks2 that does not answer gives no answer.
@@ -275,6 +383,12 @@ void runRequest(std::shared_ptr<HostDiskArb::State> state, HostRequest request)
 
     auto connection = request.connect ? request.connect() : UDisks::Connection::openSystem();
     if (!connection.ok()) return finish(DiskArb::noSuchDisk()); // no bus at all: the arbiter cannot be reached
+    if (request.ejectWith) {
+        const auto answer = ejectEach(request, connection.value());
+        if (answer) finish(*answer);
+        else forgetRequest();
+        return;
+    }
     const DiskStack stack(request);
     auto listed = connection->fileSystemsOf(request.diskPath, stack.numbers());
     if (!listed.ok()) {
@@ -304,13 +418,17 @@ HostDiskArb::HostDiskArb(Sources sources) : sources_(std::move(sources)), state_
 HostDiskArb::~HostDiskArb() { state_->gate.close(); }
 
 Support::Result<DiskArb::RequestID, DiskArb::StartFailure> HostDiskArb::start(bool unmount, std::string_view bsdName,
-                                                                             Completion done)
+                                                                             Completion done,
+                                                                             std::optional<std::vector<std::string>> ejectWith)
 {
-    // The object path is built from a plain name only.
-    const auto diskPath = UDisks::blockObjectPath(bsdName);
+    // The object path is built from a plain name only, or (to unmount a layer
+    // a drive shares with other disks) from a device-mapper layer's kernel name.
+    auto diskPath = UDisks::blockObjectPath(bsdName);
+    if (!diskPath && unmount) diskPath = UDisks::layerObjectPath(bsdName);
     if (!diskPath) return Support::failure(StartFailure{StartFailure::Kind::noDisk, "the disk name is not a plain disk name"});
     HostRequest request;
     request.unmount = unmount;
+    request.ejectWith = std::move(ejectWith);
     request.disk = std::string(bsdName);
     request.diskPath = *diskPath;
     request.sys = sources_.sys;
@@ -339,6 +457,13 @@ Support::Result<DiskArb::RequestID, DiskArb::StartFailure> HostDiskArb::mountWho
                                                                                   Completion done)
 {
     return start(false, bsdName, std::move(done));
+}
+
+Support::Result<DiskArb::RequestID, DiskArb::StartFailure>
+HostDiskArb::ejectWhole(std::string_view bsdName, const std::vector<std::string>& leavingWith, Completion done)
+{
+    // The other disks are compared with kernel names, never made into paths.
+    return start(false, bsdName, std::move(done), leavingWith);
 }
 
 void HostDiskArb::cancel(RequestID request)

@@ -5,7 +5,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace Platform {
 
@@ -30,7 +32,8 @@ namespace Platform {
 // refusal and answers with the first refusal. udisks2's D-Bus error name and
 // message stand in for the dissenter's status and text (the mapping is
 // `UDisks::outcomeOf`). The disk's object path is built only from a plain
-// disk name. Each request runs on a thread of its own with its own bus
+// disk name, or for an unmount from a device-mapper layer's kernel name
+// ("dm-3": a layer a drive shares with other disks, unmounted before an eject). Each request runs on a thread of its own with its own bus
 // connection, as each arbiter request has its own session and queue: the
 // connection, the listing of the disk's file systems and every unmount or
 // mount happen there, so starting a request never waits for the bus. A disk
@@ -67,13 +70,24 @@ public:
 
     Support::Result<RequestID, StartFailure> unmountWhole(std::string_view bsdName, Completion done) override;
     Support::Result<RequestID, StartFailure> mountWhole(std::string_view bsdName, Completion done) override;
+    // Takes down what is still built on the disk (after its unmount): locks
+    // unlocked encrypted devices, deactivates LVM logical volumes and stops md
+    // arrays whose members all lie on the disk or on `leavingWith`, deepest
+    // first, through udisks2; a layer with a member on any other disk, or a
+    // file system still mounted, refuses the eject before anything is taken
+    // down. Then asks udisks2 to eject the drive (Drive.Eject); a drive that
+    // takes no eject request is left as it is: nothing on it is in use. Never
+    // powers the device off, so it can be mounted again.
+    Support::Result<RequestID, StartFailure> ejectWhole(std::string_view bsdName, const std::vector<std::string>& leavingWith,
+                                                        Completion done) override;
     void cancel(RequestID request) override;
     Support::Result<std::unique_ptr<Registration>, std::string> watch(Callbacks callbacks) override;
 
     struct State; // shared with the request threads, which may outlive the backend
 
 private:
-    Support::Result<RequestID, StartFailure> start(bool unmount, std::string_view bsdName, Completion done);
+    Support::Result<RequestID, StartFailure> start(bool unmount, std::string_view bsdName, Completion done,
+                                                   std::optional<std::vector<std::string>> ejectWith = std::nullopt);
 
     Sources sources_;
     std::shared_ptr<State> state_;

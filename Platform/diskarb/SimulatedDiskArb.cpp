@@ -166,8 +166,11 @@ public:
         if (!unmount) return std::nullopt;
         auto mount = answers(value.contains("mount") ? &value["mount"] : nullptr, where + ".mount");
         if (!mount) return std::nullopt;
+        auto eject = answers(value.contains("eject") ? &value["eject"] : nullptr, where + ".eject");
+        if (!eject) return std::nullopt;
         disk.unmountAnswers = std::move(*unmount);
         disk.mountAnswers = std::move(*mount);
+        disk.ejectAnswers = std::move(*eject);
         return disk;
     }
 
@@ -228,6 +231,7 @@ struct SimulatedDiskArb::Shared {
     std::map<std::string, Disk, std::less<>> disks;
     std::map<std::string, std::size_t, std::less<>> unmountCursor;
     std::map<std::string, std::size_t, std::less<>> mountCursor;
+    std::map<std::string, std::size_t, std::less<>> ejectCursor;
     std::vector<Request> requests;
     std::vector<RefusedMount> refused;
     std::vector<std::shared_ptr<Watch>> watches;
@@ -369,6 +373,7 @@ struct SimulatedDiskArb::Shared {
         {
             std::lock_guard lock(mutex);
             disks.at(name).attached = false;
+            disks.at(name).ejected = false;
         }
         tellDisk(false, DiskEvent{name, true});
     }
@@ -393,6 +398,16 @@ struct SimulatedDiskArb::Shared {
         if (kind == Request::Kind::unmount) {
             for (const auto& volume : volumesOf(disk, true)) unmountVolume(volume);
             return std::nullopt;
+        }
+        if (kind == Request::Kind::eject) {
+            for (const auto& volume : volumesOf(disk, true)) unmountVolume(volume);
+            std::lock_guard lock(mutex);
+            disks.at(disk).ejected = true;
+            return std::nullopt;
+        }
+        {
+            std::lock_guard lock(mutex);
+            disks.at(disk).ejected = false;
         }
         for (const auto& volume : volumesOf(disk, false)) {
             if (auto refusal = mountVolume(volume)) return refusal;
@@ -495,8 +510,12 @@ Support::Result<DiskArb::RequestID, DiskArb::StartFailure> SimulatedDiskArb::sta
         if (found == shared_->disks.end() || !found->second.attached) {
             return Support::failure(StartFailure{StartFailure::Kind::noDisk, "no disk " + std::string(bsdName) + " is attached"});
         }
-        const auto& answers = kind == Request::Kind::unmount ? found->second.unmountAnswers : found->second.mountAnswers;
-        auto& cursor = (kind == Request::Kind::unmount ? shared_->unmountCursor : shared_->mountCursor)[found->first];
+        const auto& answers = kind == Request::Kind::unmount ? found->second.unmountAnswers
+                              : kind == Request::Kind::mount ? found->second.mountAnswers
+                                                             : found->second.ejectAnswers;
+        auto& cursor = (kind == Request::Kind::unmount ? shared_->unmountCursor
+                        : kind == Request::Kind::mount ? shared_->mountCursor
+                                                       : shared_->ejectCursor)[found->first];
         if (!answers.empty()) {
             scripted = answers[std::min(cursor, answers.size() - 1)];
             ++cursor;
@@ -526,6 +545,12 @@ Support::Result<DiskArb::RequestID, DiskArb::StartFailure> SimulatedDiskArb::mou
                                                                                        Completion done)
 {
     return start(Request::Kind::mount, bsdName, std::move(done));
+}
+
+Support::Result<DiskArb::RequestID, DiskArb::StartFailure>
+SimulatedDiskArb::ejectWhole(std::string_view bsdName, const std::vector<std::string>&, Completion done)
+{
+    return start(Request::Kind::eject, bsdName, std::move(done));
 }
 
 void SimulatedDiskArb::cancel(RequestID id)
@@ -644,6 +669,13 @@ bool SimulatedDiskArb::isAttached(std::string_view disk) const
     std::lock_guard lock(shared_->mutex);
     const auto found = shared_->disks.find(disk);
     return found != shared_->disks.end() && found->second.attached;
+}
+
+bool SimulatedDiskArb::isEjected(std::string_view disk) const
+{
+    std::lock_guard lock(shared_->mutex);
+    const auto found = shared_->disks.find(disk);
+    return found != shared_->disks.end() && found->second.attached && found->second.ejected;
 }
 
 bool SimulatedDiskArb::knowsDisk(std::string_view disk) const

@@ -61,7 +61,12 @@ public:
         // No answers: every request is carried out at once.
         std::vector<Answer> unmountAnswers;
         std::vector<Answer> mountAnswers;
+        std::vector<Answer> ejectAnswers;
         Return afterRelease;
+        // An eject was carried out: the disk stays attached (so it can be
+        // mounted again), its volumes unmounted, until it leaves or a mount
+        // brings them back.
+        bool ejected = false;
     };
 
     struct TimelineEvent {
@@ -77,7 +82,7 @@ public:
 
     // What happened to one request, for tests and demonstrations.
     struct Request {
-        enum class Kind { unmount, mount };
+        enum class Kind { unmount, mount, eject };
         RequestID id = 0;
         Kind kind = Kind::unmount;
         std::string disk;
@@ -110,6 +115,11 @@ public:
 
     Support::Result<RequestID, StartFailure> unmountWhole(std::string_view bsdName, Completion done) override;
     Support::Result<RequestID, StartFailure> mountWhole(std::string_view bsdName, Completion done) override;
+    // An eject takes the disk's `eject` answers; one carried out unmounts
+    // what is still mounted and marks the disk ejected.
+    Support::Result<RequestID, StartFailure> ejectWhole(std::string_view bsdName,
+                                                        const std::vector<std::string>& leavingWith,
+                                                        Completion done) override;
     void cancel(RequestID request) override;
     Support::Result<std::unique_ptr<Registration>, std::string> watch(Callbacks callbacks) override;
 
@@ -131,6 +141,8 @@ public:
     std::vector<Request> requests() const;
     std::vector<RefusedMount> refusedMounts() const;
     bool isAttached(std::string_view disk) const;
+    // An eject of the disk was carried out and it has not left nor been mounted since.
+    bool isEjected(std::string_view disk) const;
     // The arbiter lists the whole disk (attached or not).
     bool knowsDisk(std::string_view disk) const;
     // The volume as the arbiter holds it now; nothing for a volume it does not know.

@@ -80,6 +80,9 @@ struct ObjectFacts {
     bool hintSystem = false;      // Block.HintSystem
     bool hintAuto = false;        // Block.HintAuto
     std::optional<std::uint64_t> deviceNumber; // Block.DeviceNumber, a dev_t
+    std::string drive;            // Block.Drive
+    std::string mdraid;           // Block.MDRaid
+    std::string logicalVolume;    // Block.LogicalVolume
 };
 
 // Reads a variant when it holds the expected type, else skips it. Negative on a damaged message.
@@ -166,6 +169,9 @@ int readProperties(sd_bus_message* m, const std::string& interface, ObjectFacts&
         else if (interface == blockInterface && property == "HintSystem") r = readVariantFlag(m, facts.hintSystem);
         else if (interface == blockInterface && property == "HintAuto") r = readVariantFlag(m, facts.hintAuto);
         else if (interface == blockInterface && property == "DeviceNumber") r = readVariantNumber(m, facts.deviceNumber);
+        else if (interface == blockInterface && property == "Drive") r = readVariantText(m, "o", facts.drive);
+        else if (interface == blockInterface && property == "MDRaid") r = readVariantText(m, "o", facts.mdraid);
+        else if (interface == blockInterface && property == "LogicalVolume") r = readVariantText(m, "o", facts.logicalVolume);
         else r = sd_bus_message_skip(m, "v");
         if (r < 0) return r;
         if ((r = sd_bus_message_exit_container(m)) < 0) return r;
@@ -229,6 +235,16 @@ std::optional<std::string> blockObjectPath(std::string_view bsdName)
 {
     if (!DiskName::isPlain(bsdName)) return std::nullopt;
     return std::string(blockDevicesPath) + "/" + escapePathComponent(bsdName);
+}
+
+std::optional<std::string> layerObjectPath(std::string_view name)
+{
+    constexpr std::string_view prefix = "dm-";
+    if (name.substr(0, prefix.size()) != prefix) return std::nullopt;
+    const auto digits = name.substr(prefix.size());
+    if (digits.empty() || digits.size() > 6) return std::nullopt;
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    return std::string(blockDevicesPath) + "/" + escapePathComponent(name);
 }
 
 Outcome outcomeOf(Step step, const Reply& reply)
@@ -370,9 +386,14 @@ Support::Result<std::vector<FileSystem>, Reply> Connection::fileSystemsOf(const 
 
 Reply Connection::callWithOptions(const std::string& path, const char* member)
 {
+    return callWithOptions(path, filesystemInterface, member);
+}
+
+Reply Connection::callWithOptions(const std::string& path, const char* interface, const char* member)
+{
     if (isSystemBus_ && underTests()) return Reply{refusedUnderTestsName, refusedUnderTestsText};
     MessageHolder call;
-    int r = sd_bus_message_new_method_call(bus_, &call.message, busName, path.c_str(), filesystemInterface, member);
+    int r = sd_bus_message_new_method_call(bus_, &call.message, busName, path.c_str(), interface, member);
     if (r < 0) return errnoReply(-r, "making the call");
     // No options: udisks2's defaults (no forced unmount, the usual mount options).
     if ((r = sd_bus_message_append(call.message, "a{sv}", 0)) < 0) return errnoReply(-r, "making the call");
@@ -386,5 +407,55 @@ Reply Connection::callWithOptions(const std::string& path, const char* member)
 Reply Connection::unmount(const std::string& fileSystemPath) { return callWithOptions(fileSystemPath, "Unmount"); }
 
 Reply Connection::mount(const std::string& fileSystemPath) { return callWithOptions(fileSystemPath, "Mount"); }
+
+Support::Result<std::vector<BlockFacts>, Reply> Connection::blocks()
+{
+    ErrorHolder error;
+    MessageHolder reply;
+    int r = sd_bus_call_method(bus_, busName, "/org/freedesktop/UDisks2", "org.freedesktop.DBus.ObjectManager",
+                               "GetManagedObjects", &error.error, &reply.message, "");
+    if (r < 0) return Support::failure(replyOf(error.error, r, "listing udisks2's objects"));
+    std::map<std::string, ObjectFacts> objects;
+    if ((r = readManagedObjects(reply.message, objects)) < 0) {
+        return Support::failure(errnoReply(-r, "reading udisks2's objects"));
+    }
+    // An object path property of "/" means none.
+    const auto some = [](const std::string& path) { return path == "/" ? std::string() : path; };
+    std::vector<BlockFacts> found;
+    for (const auto& [path, facts] : objects) {
+        if (!facts.isBlock) continue;
+        BlockFacts block;
+        block.path = path;
+        if (facts.deviceNumber) {
+            block.deviceNumber = DeviceNumber{gnu_dev_major(*facts.deviceNumber), gnu_dev_minor(*facts.deviceNumber)};
+        }
+        block.drive = some(facts.drive);
+        block.mdraid = some(facts.mdraid);
+        block.cryptoBacking = some(facts.cryptoBacking);
+        block.logicalVolume = some(facts.logicalVolume);
+        found.push_back(std::move(block));
+    }
+    return found;
+}
+
+Reply Connection::lock(const std::string& encryptedPath)
+{
+    return callWithOptions(encryptedPath, "org.freedesktop.UDisks2.Encrypted", "Lock");
+}
+
+Reply Connection::stopArray(const std::string& mdraidPath)
+{
+    return callWithOptions(mdraidPath, "org.freedesktop.UDisks2.MDRaid", "Stop");
+}
+
+Reply Connection::deactivate(const std::string& logicalVolumePath)
+{
+    return callWithOptions(logicalVolumePath, "org.freedesktop.UDisks2.LogicalVolume", "Deactivate");
+}
+
+Reply Connection::eject(const std::string& drivePath)
+{
+    return callWithOptions(drivePath, "org.freedesktop.UDisks2.Drive", "Eject");
+}
 
 } // namespace Platform::UDisks

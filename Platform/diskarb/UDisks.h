@@ -30,6 +30,11 @@ std::string escapePathComponent(std::string_view name);
 // other name, so outside text never reaches an object path.
 std::optional<std::string> blockObjectPath(std::string_view bsdName);
 
+// The object path of a device-mapper layer ("dm-3", as the kernel names it:
+// "dm-" and 1 to 6 digits), which a drive's stacked disks may name on Linux;
+// nothing for any other name.
+std::optional<std::string> layerObjectPath(std::string_view name);
+
 // A block device's major and minor number.
 struct DeviceNumber {
     unsigned major = 0;
@@ -106,6 +111,17 @@ struct FileSystem {
     bool operator==(const FileSystem&) const = default;
 };
 
+// A block device as udisks2 lists it, with the objects that take it down.
+struct BlockFacts {
+    std::string path;                          // the block object
+    std::optional<DeviceNumber> deviceNumber;  // Block.DeviceNumber
+    std::string drive;                         // Block.Drive; empty when none
+    std::string mdraid;                        // Block.MDRaid: the array it is; empty when none
+    std::string cryptoBacking;                 // Block.CryptoBackingDevice: the encrypted block it is unlocked from
+    std::string logicalVolume;                 // Block.LogicalVolume (udisks2's LVM module); empty when none
+    bool operator==(const BlockFacts&) const = default;
+};
+
 // One connection to the system bus, used from one thread at a time.
 class Connection {
 public:
@@ -137,9 +153,22 @@ public:
     Reply unmount(const std::string& fileSystemPath);
     Reply mount(const std::string& fileSystemPath);
 
+    // What udisks2 says of each block device, for taking a disk's layers
+    // down and ejecting it, by the block object's path.
+    Support::Result<std::vector<BlockFacts>, Reply> blocks();
+    // Encrypted.Lock of an unlocked encrypted block (the backing device).
+    Reply lock(const std::string& encryptedPath);
+    // MDRaid.Stop of a running array.
+    Reply stopArray(const std::string& mdraidPath);
+    // LogicalVolume.Deactivate of an active logical volume.
+    Reply deactivate(const std::string& logicalVolumePath);
+    // Drive.Eject: the drive is told it may go; it stays attached.
+    Reply eject(const std::string& drivePath);
+
 private:
     Connection(sd_bus* bus, bool isSystemBus) : bus_(bus), isSystemBus_(isSystemBus) {}
     Reply callWithOptions(const std::string& path, const char* member);
+    Reply callWithOptions(const std::string& path, const char* interface, const char* member);
 
     sd_bus* bus_ = nullptr;
     bool isSystemBus_ = false;

@@ -3,6 +3,8 @@
 #include "DriveKit/discovery/Discovery.h"
 #include "Pelloran/catalog/PelloranText.h"
 #include "Platform/Machine.h"
+#include "Platform/MountConventions.h"
+#include "Platform/diskarb/SimulatedDiskArb.h"
 #include "Platform/devicetree/DeviceTree.h"
 #include "Platform/smart/SMARTClients.h"
 #include "TestSupport/TestSupport.h"
@@ -106,6 +108,7 @@ TEST(LaunchHooks, TheirLinesAreCatalogTexts)
         "%1$@: %2$@ holds the system's root file system; refused",
         "pelloran: %@ is not part of this build yet; nothing was done",
         "test-smart: the drives cannot be listed: %@",
+        "test-eject: the drives cannot be listed: %@",
         "another copy of Pelloran runs but did not take this launch's request: %@",
         "pelloran: the single-instance lock cannot be used (%@); running anyway",
         "--page: no page has that name, so the window opens on the overview; the pages are %@",
@@ -116,6 +119,45 @@ TEST(LaunchHooks, TheirLinesAreCatalogTexts)
     const auto refused = LaunchHooks::checkDrive(Request{Hook::eject, "--test-eject", "disk0"}, drives);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), "--test-eject: disk0 holds the system's root file system; refused");
+}
+
+// The eject hook, on a simulated arbiter: a name discovery does not list and
+// the disk holding "/" end with 1 before any request; a refusal prints the
+// arbiter's line and the outcome; a drive that goes prints only the outcome.
+TEST(LaunchHooks, EjectHook)
+{
+    Support::ManualClock clock;
+    const auto section = nlohmann::json::parse(R"({"disks": {
+        "disk4": {"volumes": [{"bsdName": "disk4s1", "mountPoint": "/Volumes/Backup"}]},
+        "disk5": {"volumes": [{"bsdName": "disk5s1", "mountPoint": "/Volumes/Busy"}],
+                  "unmount": {"answer": "refuse", "status": "0xF8DA0002", "text": "Resource busy"}}}})");
+    auto arbiter = Platform::SimulatedDiskArb::fromSection(section, clock, clock);
+    ASSERT_TRUE(arbiter.ok());
+    const std::vector<DriveKit::Drive> drives{drive("disk0", true), drive("disk4", false), drive("disk5", false)};
+    const auto conventions = Platform::MountConventions::mac();
+    struct Case {
+        std::optional<std::string> name;
+        int status;
+        std::vector<std::string> printed;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {"disk9", 1, {}, "--test-eject: no attached drive is called \"disk9\""},
+        {"disk0", 1, {}, "--test-eject: disk0 holds the system's root file system; refused"},
+        {std::nullopt, 1, {}, "--test-eject needs a drive name, such as disk4"},
+        {"disk5", 1, {"  unmount status 0xF8DA0002 text Resource busy"}, "eject disk5: busy(\"Resource busy\")"},
+        {"disk4", 0, {}, "eject disk4: ejected"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> printed;
+        const auto outcome = LaunchHooks::runEject(
+            Request{Hook::eject, "--test-eject", c.name}, drives, conventions, *arbiter.value(), clock,
+            [](const std::string&) { return true; }, [&](const std::string& line) { printed.push_back(line); });
+        EXPECT_EQ(outcome.exitStatus, c.status) << c.line;
+        EXPECT_EQ(outcome.line, c.line);
+        EXPECT_EQ(printed, c.printed) << c.line;
+    }
+    EXPECT_EQ(arbiter.value()->requests().size(), 3u) << "refused names reach no arbiter";
 }
 
 TEST(LaunchHooks, AttributeText)

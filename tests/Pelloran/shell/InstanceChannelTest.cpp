@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -162,4 +163,59 @@ TEST(InstanceChannel, ALaunchWithoutLinksStillBringsTheRunningCopyForward)
     const auto message = InstanceChannel::handOverMessage(many);
     EXPECT_EQ(message.links.size(), InstanceChannel::maxLinks);
     EXPECT_TRUE(InstanceChannel::decode(InstanceChannel::encode(message)).ok()) << "what a launch sends is always accepted";
+}
+
+// A request waits for its own answer, given later from another thread; the
+// server meanwhile serves other messages. A copy that takes no requests, or
+// drops one unanswered, is a failure the client can tell from no copy at all.
+TEST(InstanceChannel, ARequestIsAnsweredByItsHandler)
+{
+    TestSupport::TemporaryFolder folder;
+    const auto path = folder / "runtime/instance.socket";
+    Inbox inbox;
+    std::mutex mutex;
+    std::vector<std::thread> workers;
+    auto server = InstanceChannel::Server::open(
+        path, [&inbox](Message message) { inbox.put(std::move(message)); },
+        [&](Message message, std::shared_ptr<InstanceChannel::Reply> reply) {
+            std::lock_guard lock(mutex);
+            if (message.eject == R"({"drop":true})") return; // the reply goes unanswered
+            workers.emplace_back([message = std::move(message), reply] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                reply->answer("answer to " + *message.eject);
+            });
+        });
+    ASSERT_TRUE(server.ok()) << server.error();
+
+    Message request;
+    request.eject = R"({"id":"disk4"})";
+    const auto answered = InstanceChannel::ask(path, request, std::chrono::seconds(5), Support::SystemClock::shared());
+    ASSERT_TRUE(answered.ok()) << answered.error().description;
+    EXPECT_EQ(answered.value(), R"(answer to {"id":"disk4"})");
+    EXPECT_TRUE(InstanceChannel::send(path, Message{{"pelloran://drive"}}, std::chrono::seconds(2),
+                                      Support::SystemClock::shared()).ok());
+    EXPECT_EQ(inbox.waitFor(1).size(), 1u) << "a request is not handed over as links";
+
+    request.eject = R"({"drop":true})";
+    const auto dropped = InstanceChannel::ask(path, request, std::chrono::seconds(5), Support::SystemClock::shared());
+    ASSERT_FALSE(dropped.ok());
+    EXPECT_TRUE(dropped.error().reachedCopy);
+
+    auto plain = InstanceChannel::Server::open(folder / "runtime/plain.socket", [](Message) {});
+    ASSERT_TRUE(plain.ok());
+    const auto refused = InstanceChannel::ask(folder / "runtime/plain.socket", request, std::chrono::seconds(2),
+                                              Support::SystemClock::shared());
+    ASSERT_TRUE(refused.ok());
+    EXPECT_TRUE(refused.value().starts_with("refused: ")) << refused.value();
+
+    // No copy at all: a request that may wait long for its answer still gives up on reaching one after 2 s.
+    Support::ManualClock clock;
+    const auto began = clock.uptime();
+    const auto nobody = InstanceChannel::ask(folder / "runtime/none.socket", request, std::chrono::seconds(90), clock);
+    ASSERT_FALSE(nobody.ok());
+    EXPECT_FALSE(nobody.error().reachedCopy);
+    EXPECT_EQ(clock.uptime() - began, std::chrono::seconds(2));
+
+    std::lock_guard lock(mutex);
+    for (auto& worker : workers) worker.join();
 }

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string_view>
 
 using namespace Pelloran;
 using namespace WidgetDrives;
@@ -128,6 +129,12 @@ TEST_F(SharedFilesOfTheApp, TheEntryIsBuiltFromTheSharedFiles)
         EXPECT_EQ(reads, each.source == HealthEntry::Source::widget ? 1 : 0) << "the drives are read only when stale";
         EXPECT_EQ(ids(entry.drives), each.drives);
         EXPECT_EQ(entry.lastSeen.has_value(), each.remembered);
+        // A chosen drive the person hid is said to be hidden, not unplugged.
+        const bool hiddenCase = std::string_view(each.name).find("hidden") != std::string_view::npos;
+        EXPECT_EQ(entry.chosenDriveHidden, hiddenCase);
+        if (entry.chosenDriveMissing()) {
+            EXPECT_EQ(entry.awayLine(), hiddenCase ? "Hidden in Pelloran" : each.remembered ? "Last seen 2 hours ago" : "Not connected");
+        }
         if (each.remembered) {
             EXPECT_TRUE(entry.chosenDriveMissing());
             EXPECT_EQ(entry.shownDrive()->id, "Travel");

@@ -168,7 +168,10 @@ TEST(WidgetViews, EveryStateDrawsItsFamilyLayoutWithItsTexts)
     EXPECT_TRUE(contains(textsOf("away", WidgetFamily::systemMedium), "Not connected"));
     EXPECT_TRUE(contains(textsOf("away", WidgetFamily::systemMedium), "Last seen 2 days ago"));
     EXPECT_TRUE(contains(textsOf("away", WidgetFamily::systemLarge), "Other drives"));
-    EXPECT_TRUE(contains(textsOf("hidden", WidgetFamily::systemSmall), "Last seen 3 minutes ago"));
+    // A chosen drive the person hid says so, not that it is unplugged.
+    EXPECT_TRUE(contains(textsOf("hidden", WidgetFamily::systemSmall), "Hidden in Pelloran"));
+    EXPECT_TRUE(contains(textsOf("hidden", WidgetFamily::systemMedium), "Hidden in Pelloran"));
+    EXPECT_FALSE(contains(textsOf("hidden", WidgetFamily::systemMedium), "Not connected"));
     EXPECT_TRUE(contains(textsOf("not-connected", WidgetFamily::systemSmall), "Travel Disk"));
     EXPECT_TRUE(contains(textsOf("not-connected", WidgetFamily::systemLarge), "Pelloran shows it here when it’s plugged in."));
     EXPECT_TRUE(contains(textsOf("placeholder", WidgetFamily::systemMedium), "No drives to show yet"));

@@ -200,6 +200,11 @@ int FakeUDisks::replyListing(void* raw)
                 TRY(sd_bus_message_append(reply, "{sv}", "HintSystem", "b", object.hintSystem));
                 TRY(sd_bus_message_append(reply, "{sv}", "CryptoBackingDevice", "o",
                                             object.cryptoBacking.value_or("/").c_str()));
+                TRY(sd_bus_message_append(reply, "{sv}", "Drive", "o", object.drive.value_or("/").c_str()));
+                TRY(sd_bus_message_append(reply, "{sv}", "MDRaid", "o", object.mdraid.value_or("/").c_str()));
+                if (object.logicalVolume) {
+                    TRY(sd_bus_message_append(reply, "{sv}", "LogicalVolume", "o", object.logicalVolume->c_str()));
+                }
                 if (object.deviceNumber) {
                     TRY(sd_bus_message_append(reply, "{sv}", "DeviceNumber", "t",
                                                 static_cast<std::uint64_t>(makedev(object.deviceNumber->major,
@@ -294,6 +299,24 @@ int FakeUDisks::handle(void* raw)
         if (failure) return sd_bus_reply_method_errorf(m, failure->first.c_str(), "%s", failure->second.c_str());
         if (!known) return sd_bus_reply_method_errorf(m, "org.freedesktop.DBus.Error.UnknownObject", "no %s", path.c_str());
         if (member == "Mount") return sd_bus_reply_method_return(m, "s", "/media/fake");
+        return sd_bus_reply_method_return(m, "");
+    }
+    // Taking layers down and ejecting: recorded, and answered (or failed as told).
+    const bool takesDown = (interface == "org.freedesktop.UDisks2.Encrypted" && member == "Lock") ||
+                           (interface == "org.freedesktop.UDisks2.MDRaid" && member == "Stop") ||
+                           (interface == "org.freedesktop.UDisks2.LogicalVolume" && member == "Deactivate") ||
+                           (interface == "org.freedesktop.UDisks2.Drive" && member == "Eject");
+    if (takesDown) {
+        std::optional<std::pair<std::string, std::string>> failure;
+        {
+            std::lock_guard lock(mutex_);
+            calls_.push_back(member + " " + path);
+            if (const auto found = failures_.find({path, member}); found != failures_.end()) {
+                failure = found->second;
+                failures_.erase(found);
+            }
+        }
+        if (failure) return sd_bus_reply_method_errorf(m, failure->first.c_str(), "%s", failure->second.c_str());
         return sd_bus_reply_method_return(m, "");
     }
     return 0;

@@ -28,6 +28,9 @@ public:
         bool hintIgnore = false;                              // Block.HintIgnore
         bool hintSystem = false;                              // Block.HintSystem
         std::optional<Platform::UDisks::DeviceNumber> deviceNumber; // Block.DeviceNumber
+        std::optional<std::string> drive{};         // Block.Drive
+        std::optional<std::string> mdraid{};        // Block.MDRaid
+        std::optional<std::string> logicalVolume{}; // Block.LogicalVolume
     };
 
     // How the listing (GetManagedObjects) is answered.
@@ -44,7 +47,8 @@ public:
 
     Support::Result<Platform::UDisks::Connection, Platform::UDisks::Reply> connect();
 
-    // The next call of `member` ("Unmount", "Mount") on the object fails with this error.
+    // The next call of `member` ("Unmount", "Mount", "Lock", "Stop",
+    // "Deactivate", "Eject") on the object fails with this error.
     void failNext(const std::string& path, const std::string& member, std::string errorName, std::string message);
     // From now on, unmounting the object answers success but leaves it mounted
     // (someone mounts it again at once).
@@ -62,7 +66,8 @@ public:
     // How many listings were answered so far.
     int listingsAnswered() const;
 
-    // "Unmount <path>", "Mount <path>", "GetManagedObjects", in the order they came.
+    // "Unmount <path>", "Mount <path>", "Lock <path>", "Stop <path>",
+    // "Deactivate <path>", "Eject <path>", "GetManagedObjects", in the order they came.
     std::vector<std::string> calls() const;
     std::vector<std::string> mountPointsOf(const std::string& path) const;
 

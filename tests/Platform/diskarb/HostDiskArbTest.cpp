@@ -708,3 +708,92 @@ TEST(HostDiskArb, AsksUDisks2AboutThisMachinesDisks)
     EXPECT_EQ(refused.message, "Pelloran doesn't unmount or mount real disks while its tests run");
     EXPECT_EQ(UDisks::outcomeOf(UDisks::Step::unmount, refused).kind, UDisks::Outcome::Kind::refused);
 }
+
+namespace {
+
+// The machine of `machineObjects` with what udisks2 says of taking sdb's
+// layers down: its drive, the mirror's array, the logical volume, and the
+// second encrypted partition's unlocked device.
+std::vector<FakeUDisks::Object> ejectObjects()
+{
+    auto objects = machineObjects();
+    for (auto& object : objects) {
+        if (object.path == blocks + "sdb") object.drive = "/org/freedesktop/UDisks2/drives/USB_Disk";
+        if (object.path == blocks + "md127") object.mdraid = "/org/freedesktop/UDisks2/mdraid/mirror";
+        if (object.path == blocks + "dm_2d3") object.logicalVolume = "/org/freedesktop/UDisks2/lvm/vg/data";
+    }
+    FakeUDisks::Object unlocked;
+    unlocked.path = blocks + "dm_2d2";
+    unlocked.cryptoBacking = blocks + "sdb5";
+    unlocked.deviceNumber = UDisks::DeviceNumber{253, 2};
+    objects.push_back(unlocked);
+    return objects;
+}
+
+std::vector<std::string> takingDown(const std::vector<std::string>& calls)
+{
+    std::vector<std::string> found;
+    for (const auto& call : calls) {
+        for (const char* member : {"Lock ", "Stop ", "Deactivate ", "Eject "}) {
+            if (call.rfind(member, 0) == 0) found.push_back(call);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(HostDiskArb, AnEjectTakesDownTheLayersBuiltOnTheDiskThenEjectsIt)
+{
+    TestSupport::TemporaryFolder folder;
+    FakeUDisks fake{ejectObjects()};
+    writeSysfs(folder / "sys");
+    fake.mirrorMountsTo((folder / "mountinfo").string());
+    HostDiskArb::Sources sources;
+    sources.sys = (folder / "sys").string();
+    sources.mountInfo = (folder / "mountinfo").string();
+    sources.connect = [&fake] { return fake.connect(); };
+    HostDiskArb arbiter(sources);
+    AnswerWaiter answer;
+    const std::string drive = "/org/freedesktop/UDisks2/drives/USB_Disk";
+
+    // Still mounted: refused before anything is taken down.
+    ASSERT_TRUE(arbiter.ejectWhole("sdb", {"sdd"}, answer.completion()).ok());
+    const auto mounted = answer.wait();
+    ASSERT_TRUE(mounted);
+    EXPECT_EQ(mounted->status, DAReturn::busy);
+    ASSERT_TRUE(arbiter.unmountWhole("sdb", answer.completion()).ok());
+    ASSERT_EQ(answer.wait(), std::nullopt);
+
+    // The mirror is also built on sdd: sdb alone is not ejected.
+    ASSERT_TRUE(arbiter.ejectWhole("sdb", {}, answer.completion()).ok());
+    EXPECT_EQ(answer.wait(), (Dissenter{DAReturn::busy, std::string("md127 is also built on sdd, which is not being ejected")}));
+    EXPECT_TRUE(takingDown(fake.calls()).empty());
+
+    // Leaving with sdd, every layer goes, the logical volume before the
+    // encryption it lies in, and the drive is ejected last.
+    ASSERT_TRUE(arbiter.ejectWhole("sdb", {"sdd"}, answer.completion()).ok());
+    EXPECT_EQ(answer.wait(), std::nullopt);
+    auto calls = takingDown(fake.calls());
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls.front(), "Deactivate /org/freedesktop/UDisks2/lvm/vg/data");
+    EXPECT_EQ(calls.back(), "Eject " + drive);
+    std::sort(calls.begin() + 1, calls.end() - 1);
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + 1, calls.end() - 1),
+              (std::vector<std::string>{"Lock " + blocks + "sdb3", "Lock " + blocks + "sdb5",
+                                        "Stop /org/freedesktop/UDisks2/mdraid/mirror"}));
+
+    // A drive that takes no eject request is left as it is; a refused eject says why.
+    fake.failNext(drive, "Eject", "org.freedesktop.UDisks2.Error.NotSupported", "not an ejectable drive");
+    ASSERT_TRUE(arbiter.ejectWhole("sdb", {"sdd"}, answer.completion()).ok());
+    EXPECT_EQ(answer.wait(), std::nullopt);
+    fake.failNext(drive, "Eject", "org.freedesktop.UDisks2.Error.Failed", "the drive did not answer");
+    ASSERT_TRUE(arbiter.ejectWhole("sdb", {"sdd"}, answer.completion()).ok());
+    EXPECT_EQ(answer.wait(), (Dissenter{DAReturn::error, std::string("the drive did not answer")}));
+
+    // A layer shared with other disks is unmounted by its kernel name; no other name passes.
+    EXPECT_TRUE(arbiter.unmountWhole("dm-3", answer.completion()).ok());
+    answer.wait();
+    EXPECT_FALSE(arbiter.unmountWhole("dm-3/../sda", {}).ok());
+    EXPECT_FALSE(arbiter.ejectWhole("dm-3", {}, {}).ok()) << "only whole disks are ejected";
+}

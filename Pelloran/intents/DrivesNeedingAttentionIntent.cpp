@@ -1,0 +1,24 @@
+#include "Pelloran/intents/DrivesNeedingAttentionIntent.h"
+
+#include "Pelloran/catalog/PelloranText.h"
+#include "Pelloran/intents/IntentWording.h"
+
+namespace Pelloran {
+
+std::string DrivesNeedingAttentionIntent::title() { return text("Get drives needing attention"); }
+
+DriveAnswer DrivesNeedingAttentionIntent::perform(const DriveCatalog::Sources& sources) const
+{
+    return answer(DriveCatalog::load(sources, refreshFirst));
+}
+
+DriveAnswer DrivesNeedingAttentionIntent::answer(const DriveCatalog& catalog)
+{
+    DriveAnswer made;
+    for (const auto& item : catalog.needingAttention()) made.drives.emplace_back(item, catalog.live, catalog.now);
+    made.text = IntentWording::attentionAnswer(catalog);
+    made.live = catalog.live;
+    return made;
+}
+
+} // namespace Pelloran

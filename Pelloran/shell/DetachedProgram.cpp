@@ -1,0 +1,83 @@
+#include "Pelloran/shell/DetachedProgram.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace Pelloran {
+
+std::vector<std::string> currentEnvironment()
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; entry && *entry; ++entry) environment.emplace_back(*entry);
+    return environment;
+}
+
+Support::Result<void, std::string> startDetached(const std::filesystem::path& program,
+                                                 const std::vector<std::string>& arguments,
+                                                 const std::vector<std::string>& environment)
+{
+    // Everything the children use is made before forking: after fork only
+    // async-signal-safe calls are allowed in a process with threads.
+    std::vector<std::string> environmentCopy = environment;
+    std::vector<char*> envp;
+    for (auto& entry : environmentCopy) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string programCopy = program.string();
+    std::vector<std::string> argumentCopy = arguments;
+    std::vector<char*> argv{programCopy.data()};
+    for (auto& argument : argumentCopy) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return Support::failure(std::string("cannot make a pipe: ") + std::strerror(errno));
+    const pid_t child = ::fork();
+    if (child < 0) {
+        const int failure = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        return Support::failure(std::string("cannot start a process: ") + std::strerror(failure));
+    }
+    if (child == 0) {
+        // The intermediate child starts the program in a session of its own
+        // and ends at once, so the program is nobody's child to wait for.
+        ::close(report[0]);
+        ::setsid();
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0) {
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::execve(argv[0], argv.data(), envp.data());
+            const int failure = errno;
+            (void)!::write(report[1], &failure, sizeof failure);
+            ::_exit(127);
+        }
+        if (grandchild < 0) {
+            const int failure = errno;
+            (void)!::write(report[1], &failure, sizeof failure);
+        }
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int failure = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(report[0], &failure, sizeof failure);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof failure)) {
+        return Support::failure("cannot start " + programCopy + ": " + std::strerror(failure));
+    }
+    return {};
+}
+
+} // namespace Pelloran

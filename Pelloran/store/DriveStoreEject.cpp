@@ -1,0 +1,213 @@
+#include "Pelloran/alerts/NotificationTexts.h"
+#include "Pelloran/catalog/PelloranText.h"
+#include "Pelloran/eject/IntentProblem.h"
+#include "Pelloran/store/DriveStore.h"
+#include "Support/Logger.h"
+
+#include <algorithm>
+
+namespace Pelloran {
+
+namespace {
+
+const Support::Logger& ejectLog()
+{
+    static const Support::Logger logger{"eject"};
+    return logger;
+}
+
+// Where the drive's volumes are mounted, for naming what holds them.
+void addMountPoints(const DriveSummary& drive, std::vector<std::string>& points)
+{
+    if (drive.mountPoint) points.push_back(*drive.mountPoint);
+    for (const auto& volume : drive.volumes) {
+        if (!volume.mountPoint.empty()) points.push_back(volume.mountPoint);
+    }
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+}
+
+} // namespace
+
+std::optional<EjectState> DriveStore::ejectState(const DriveSummary& drive) const
+{
+    const auto found = ejectStates_.find(drive.id);
+    if (found == ejectStates_.end()) return std::nullopt;
+    return found->second;
+}
+
+bool DriveStore::handOverHolds(const DriveSummary& drive) const
+{
+    return drive.usbKey && usbReads_.count(*drive.usbKey) > 0;
+}
+
+std::optional<EjectRequest> DriveStore::ejectRequest(const DriveSummary& drive, const std::vector<RAIDGroup>& groups)
+{
+    if (drive.raid) {
+        for (const auto& group : groups) {
+            if (group.name == drive.raid->setName) return ejectRequest(group);
+        }
+    }
+    if (!drive.canEject()) return std::nullopt;
+    EjectRequest request{{drive.id}, drive.name, drive.disksOnTop, {drive.bsdName}};
+    std::sort(request.disksOnTop.begin(), request.disksOnTop.end());
+    request.disksOnTop.erase(std::unique(request.disksOnTop.begin(), request.disksOnTop.end()), request.disksOnTop.end());
+    addMountPoints(drive, request.mountPoints);
+    return request;
+}
+
+std::optional<EjectRequest> DriveStore::ejectRequest(const RAIDGroup& set)
+{
+    EjectRequest request;
+    request.name = set.name;
+    for (const auto& member : set.drives) {
+        // A disk inside the computer is never taken out, whatever set it is in.
+        if (member.isSystemDisk() || member.hostsBootVolume || member.isInternal) return std::nullopt;
+        if (!member.mountPoint && !member.raid) return std::nullopt;
+        request.ids.push_back(member.id);
+        request.bsdNames.push_back(member.bsdName);
+        request.disksOnTop.insert(request.disksOnTop.end(), member.disksOnTop.begin(), member.disksOnTop.end());
+        addMountPoints(member, request.mountPoints);
+    }
+    if (request.ids.empty()) return std::nullopt;
+    std::sort(request.disksOnTop.begin(), request.disksOnTop.end());
+    request.disksOnTop.erase(std::unique(request.disksOnTop.begin(), request.disksOnTop.end()), request.disksOnTop.end());
+    return request;
+}
+
+void DriveStore::eject(const DriveSummary& drive)
+{
+    if (!ejectAvailable()) return;
+    if (handOverHolds(drive)) {
+        // No timer clears this one: the hand-over's end does (or the next eject).
+        auto states = ejectStates_;
+        states[drive.id] = EjectState{EjectState::Kind::refused,
+                                      text("A health check is using this drive. Cancel it first."), true};
+        setEjectStates(std::move(states));
+        return;
+    }
+    const auto visible = drives();
+    const auto groups = RAIDGroup::groups(visible);
+    // A set with a member the user hid is never ejected in part: the
+    // visible group would leave that member behind, still in the set.
+    if (drive.raid) {
+        const auto& setName = drive.raid->setName;
+        const auto inSet = [&](const DriveSummary& d) { return d.raid && d.raid->setName == setName; };
+        const auto all = std::count_if(allDrives_.begin(), allDrives_.end(), inSet);
+        const auto shown = std::count_if(visible.begin(), visible.end(), inSet);
+        if (all != shown) {
+            ejectLog().notice("eject of {} refused: a member of its set is hidden", drive.bsdName);
+            auto states = ejectStates_;
+            states[drive.id] = EjectState{EjectState::Kind::refused, IntentProblem::partOfRAID(drive.name).message()};
+            setEjectStates(std::move(states));
+            clearRefusalsLater({drive.id});
+            return;
+        }
+    }
+    const auto request = ejectRequest(drive, groups);
+    if (!request) return;
+    // Two ejects of one drive would each write their own outcome over the other's.
+    for (const auto& id : request->ids) {
+        const auto found = ejectStates_.find(id);
+        if (found != ejectStates_.end() && found->second.kind == EjectState::Kind::ejecting) {
+            ejectLog().info("eject of {} asked for while one runs; left to the running one", request->name);
+            return;
+        }
+    }
+    runEject(*request);
+}
+
+void DriveStore::runEject(const EjectRequest& request)
+{
+    if (!env_.ejectDisks || !env_.background || !env_.queue) return;
+    auto states = ejectStates_;
+    for (const auto& id : request.ids) states[id] = EjectState{EjectState::Kind::ejecting};
+    setEjectStates(std::move(states));
+    ejectLog().info("ejecting {} ({} drive(s))", request.name, request.ids.size());
+    std::weak_ptr<Alive> alive = alive_;
+    env_.background->run([this, alive, request, eject = env_.ejectDisks, queue = env_.queue] {
+        auto outcome = eject(request);
+        queue->post([this, alive, request, outcome = std::move(outcome)] {
+            if (alive.lock()) endEject(request, outcome);
+        });
+    });
+}
+
+void DriveStore::endEject(const EjectRequest& request, const Ejector::Outcome& outcome)
+{
+    ejectLog().info("eject of {} ended: {}", request.name, outcome.description());
+    applyEjectResult(request.ids, outcome);
+    if (outcome.kind == Ejector::Outcome::Kind::ejected) {
+        if (env_.notifier && env_.prefs) {
+            NotificationTexts::driveEjected(*env_.notifier, *env_.prefs, request.name, static_cast<std::int64_t>(request.ids.size()));
+        }
+        scheduleRefresh();
+        return;
+    }
+    clearRefusalsLater(request.ids);
+}
+
+void DriveStore::clearRefusalsLater(const std::vector<std::string>& ids)
+{
+    later(ejectRefusalSeconds, [this, ids] {
+        auto states = ejectStates_;
+        for (const auto& id : ids) {
+            const auto found = states.find(id);
+            // A later eject, or a refusal the hand-over's end clears, is left alone.
+            if (found == states.end() || found->second.kind != EjectState::Kind::refused || found->second.heldByHandOver) {
+                continue;
+            }
+            states.erase(found);
+        }
+        setEjectStates(std::move(states));
+        scheduleRefresh();
+    });
+}
+
+void DriveStore::applyEjectResult(const std::vector<std::string>& ids, const Ejector::Outcome& outcome)
+{
+    const bool ejected = outcome.kind == Ejector::Outcome::Kind::ejected;
+    bool timeMachine = false;
+    if (!ejected) {
+        for (const auto& drive : drives()) {
+            if (std::find(ids.begin(), ids.end(), drive.id) == ids.end()) continue;
+            if (std::any_of(drive.volumes.begin(), drive.volumes.end(), [](const auto& v) { return v.isTimeMachine; })) {
+                timeMachine = true;
+            }
+        }
+    }
+    const auto refusal = ejected ? std::string() : ejectRefusalText(outcome, timeMachine);
+    auto states = ejectStates_;
+    for (const auto& id : ids) {
+        states[id] = ejected ? EjectState{EjectState::Kind::ejected} : EjectState{EjectState::Kind::refused, refusal};
+    }
+    setEjectStates(std::move(states));
+}
+
+std::string DriveStore::ejectRefusalText(const Ejector::Outcome& outcome, bool timeMachine)
+{
+    const auto message = outcome.message();
+    if (!timeMachine) return message;
+    return formatted("%@ If Time Machine is backing up to it, wait for the backup to finish.", {message});
+}
+
+bool DriveStore::keepsEjectState(const std::string& id, const EjectState& state, const std::vector<DriveSummary>& drives)
+{
+    if (state.kind == EjectState::Kind::refused || state.kind == EjectState::Kind::ejecting) return true;
+    return std::any_of(drives.begin(), drives.end(), [&](const DriveSummary& d) { return d.id == id && !d.mountPoint; });
+}
+
+void DriveStore::clearHandOverRefusals(const std::set<std::string>& endedKeys)
+{
+    auto states = ejectStates_;
+    for (const auto& drive : allDrives_) {
+        if (!drive.usbKey || !endedKeys.contains(*drive.usbKey)) continue;
+        const auto found = states.find(drive.id);
+        if (found != states.end() && found->second.kind == EjectState::Kind::refused && found->second.heldByHandOver) {
+            states.erase(found);
+        }
+    }
+    setEjectStates(std::move(states));
+}
+
+} // namespace Pelloran

@@ -1,0 +1,166 @@
+#include "PelloranWidget/WidgetConfigurationDialog.h"
+
+#include "Pelloran/catalog/PelloranText.h"
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QFormLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+namespace Pelloran {
+
+namespace {
+
+QString qtext(const std::string& value) { return QString::fromStdString(value); }
+
+WidgetStat statOf(const DriveWidgetIntent& intent, DriveWidgetIntent::Parameter parameter)
+{
+    switch (parameter) {
+    case DriveWidgetIntent::Parameter::stat: return intent.stat;
+    case DriveWidgetIntent::Parameter::first: return intent.first;
+    case DriveWidgetIntent::Parameter::second: return intent.second;
+    case DriveWidgetIntent::Parameter::third: return intent.third;
+    case DriveWidgetIntent::Parameter::drive:
+    case DriveWidgetIntent::Parameter::fullColor: break;
+    }
+    return intent.stat;
+}
+
+} // namespace
+
+WidgetConfigurationDialog::WidgetConfigurationDialog(WidgetFamily family, DriveWidgetIntent current,
+                                                     std::function<void(const DriveWidgetIntent&)> done, QWidget* parent)
+    : QDialog(parent), family_(family), current_(std::move(current))
+{
+    setWindowTitle(qtext(DriveWidgetIntent::title()));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout();
+    layout->addLayout(form);
+    for (const auto parameter : DriveWidgetIntent::parameterSummary(family_)) {
+        const QString title = qtext(DriveWidgetIntent::parameterTitle(parameter));
+        if (parameter == DriveWidgetIntent::Parameter::drive) {
+            drives_ = new QComboBox(this);
+            drives_->setMinimumContentsLength(28);
+            // Until the list arrives the chosen drive is all there is to show.
+            if (current_.drive) addDrive(*current_.drive);
+            drives_->setCurrentIndex(current_.drive ? 0 : -1);
+            drives_->setPlaceholderText(qtext(text("Looking at the drives…")));
+            form->addRow(title, drives_);
+        } else if (parameter == DriveWidgetIntent::Parameter::fullColor) {
+            fullColor_ = new QCheckBox(title, this);
+            fullColor_->setChecked(current_.fullColor);
+            form->addRow(QString(), fullColor_);
+        } else {
+            auto* box = new QComboBox(this);
+            for (const auto stat : allWidgetStats) {
+                box->addItem(qtext(statSettingTitle(stat)), QString::fromUtf8(rawValue(stat).data(), static_cast<int>(rawValue(stat).size())));
+                if (const auto subtitle = statSettingSubtitle(stat)) {
+                    box->setItemData(box->count() - 1, qtext(*subtitle), Qt::ToolTipRole);
+                }
+            }
+            const auto chosen = std::find(allWidgetStats.begin(), allWidgetStats.end(), statOf(current_, parameter));
+            box->setCurrentIndex(static_cast<int>(chosen - allWidgetStats.begin()));
+            QObject::connect(box, &QComboBox::currentIndexChanged, this, [this] { showVolumesNote(); });
+            stats_[parameter] = box;
+            form->addRow(title, box);
+        }
+    }
+    volumesNote_ = new QLabel(qtext(*statSettingSubtitle(WidgetStat::volumes)), this);
+    volumesNote_->setTextFormat(Qt::PlainText);
+    volumesNote_->setWordWrap(true);
+    layout->addWidget(volumesNote_);
+    showVolumesNote();
+
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(qtext(text("Cancel")), QDialogButtonBox::RejectRole);
+    QPushButton* doneButton = buttons->addButton(qtext(text("Done")), QDialogButtonBox::AcceptRole);
+    doneButton->setDefault(true);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this, done = std::move(done)] {
+        if (done) done(intent());
+        accept();
+    });
+}
+
+void WidgetConfigurationDialog::addDrive(const DriveEntity& entity)
+{
+    entities_.push_back(entity);
+    // Names and details are the drives' own words: shown as they are.
+    drives_->addItem(qtext(entity.name));
+    drives_->setItemData(drives_->count() - 1, qtext(entity.detail), Qt::ToolTipRole);
+}
+
+void WidgetConfigurationDialog::setDriveChoices(const std::vector<WidgetTimeline::DriveChoice>& choices)
+{
+    if (!drives_) return;
+    drives_->clear();
+    entities_.clear();
+    for (const auto& choice : choices) addDrive(DriveQuery::entity(choice));
+    std::optional<std::string> selected;
+    if (current_.drive) {
+        // A chosen drive nothing lists any more stays chosen, under its own key.
+        const bool listed = std::any_of(choices.begin(), choices.end(),
+                                        [&](const WidgetTimeline::DriveChoice& choice) { return choice.key == current_.drive->id; });
+        if (!listed) addDrive(DriveQuery::entities({current_.drive->id}, choices).front());
+        selected = current_.drive->id;
+    } else if (const auto own = DriveQuery::defaultResult(choices)) {
+        selected = own->id;
+    }
+    int index = -1;
+    for (std::size_t i = 0; i < entities_.size(); ++i) {
+        if (selected && entities_[i].id == *selected) {
+            index = static_cast<int>(i);
+            break;
+        }
+    }
+    drives_->setCurrentIndex(index);
+    if (entities_.empty()) drives_->setPlaceholderText(qtext(text("No drives to show yet")));
+}
+
+QComboBox* WidgetConfigurationDialog::statBox(DriveWidgetIntent::Parameter parameter) const
+{
+    const auto found = stats_.find(parameter);
+    return found == stats_.end() ? nullptr : found->second;
+}
+
+void WidgetConfigurationDialog::showVolumesNote()
+{
+    const bool volumes = std::any_of(stats_.begin(), stats_.end(), [](const auto& each) {
+        return each.second->currentData().toString() == QStringLiteral("volumes");
+    });
+    volumesNote_->setVisible(volumes);
+}
+
+DriveWidgetIntent WidgetConfigurationDialog::intent() const
+{
+    DriveWidgetIntent made = current_;
+    if (drives_) {
+        const int index = drives_->currentIndex();
+        if (index >= 0 && static_cast<std::size_t>(index) < entities_.size()) {
+            made.drive = entities_[static_cast<std::size_t>(index)];
+        } else {
+            made.drive.reset();
+        }
+    }
+    for (const auto& [parameter, box] : stats_) {
+        const auto stat = widgetStatFromRawValue(box->currentData().toString().toStdString()).value_or(statOf(current_, parameter));
+        switch (parameter) {
+        case DriveWidgetIntent::Parameter::stat: made.stat = stat; break;
+        case DriveWidgetIntent::Parameter::first: made.first = stat; break;
+        case DriveWidgetIntent::Parameter::second: made.second = stat; break;
+        case DriveWidgetIntent::Parameter::third: made.third = stat; break;
+        case DriveWidgetIntent::Parameter::drive:
+        case DriveWidgetIntent::Parameter::fullColor: break;
+        }
+    }
+    if (fullColor_) made.fullColor = fullColor_->isChecked();
+    return made;
+}
+
+} // namespace Pelloran

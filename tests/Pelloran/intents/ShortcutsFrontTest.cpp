@@ -1,0 +1,175 @@
+#include "Pelloran/intents/ShortcutsFront.h"
+
+#include "IntentFixtures.h"
+#include "Pelloran/shell/AppLink.h"
+#include "TestSupport/TestSupport.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+
+using namespace Pelloran;
+using namespace IntentFixtures;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The front over substitute files, a substitute running application and no terminal.
+struct Front {
+    FakeFiles files;
+    std::vector<InstanceChannel::Message> sent;
+    std::vector<std::vector<std::string>> started;
+    bool appRuns = true;
+
+    ShortcutsFront::Outcome run(std::vector<std::string> arguments)
+    {
+        ShortcutsFront::Services services;
+        services.catalog = files.sources();
+        services.open.send = [this](const InstanceChannel::Message& message)
+            -> Support::Result<void, InstanceChannel::SendFailure> {
+            if (!appRuns) return Support::failure(InstanceChannel::SendFailure{false, "no running copy answers"});
+            sent.push_back(message);
+            return {};
+        };
+        services.open.startApplication = [this](const std::vector<std::string>& launched)
+            -> Support::Result<void, std::string> {
+            started.push_back(launched);
+            return {};
+        };
+        services.canAsk = [] { return false; };
+        services.ask = [](const std::string&) { return std::optional<std::string>(); };
+        return ShortcutsFront::run(arguments, services);
+    }
+};
+
+Front frontWithDrives()
+{
+    Front front;
+    auto travel = usbDrive("disk6", "0781:5581:64000000000", Tier::watch);
+    travel.name = "Travel";
+    auto photos = drive("P1", DriveSummary::Kind::usb);
+    photos.name = "Photos";
+    auto photos2 = drive("P2", DriveSummary::Kind::thunderbolt);
+    photos2.name = "Photos";
+    front.files.publish({internalSSD(), travel, photos, photos2}, noon() - 30s);
+    front.files.remember(drive("Archive", DriveSummary::Kind::thunderbolt, Tier::failing), noon() - 5h);
+    front.files.remember(drive("Secret"), noon() - 5h);
+    front.files.hidden = {"Secret"};
+    return front;
+}
+
+} // namespace
+
+// Each action's text answer, exit status and JSON, from the same files.
+TEST(ShortcutsFront, ActionsAnswerFromTheSharedFiles)
+{
+    auto front = frontWithDrives();
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string output;
+    };
+    const std::vector<Case> cases{
+        {{"attention"}, ShortcutsFront::answered, "Travel needs a look.\n"},
+        {{"health", "Travel"}, ShortcutsFront::answered,
+         "Travel is worth watching. Health score 90. Connected over USB. Checked just now.\n"},
+        {{"health", "usb:0781:5581:64000000000"}, ShortcutsFront::answered,
+         "Travel is worth watching. Health score 90. Connected over USB. Checked just now.\n"},
+        {{"all"}, ShortcutsFront::answered,
+         "Internal SSD is healthy. Travel is worth watching. Photos is healthy. Photos is healthy.\n"},
+        {{"all", "--include-away"}, ShortcutsFront::answered,
+         "Internal SSD is healthy. Travel is worth watching. Photos is healthy. Photos is healthy. Not connected: Archive.\n"},
+        {{"health", "Secret"}, ShortcutsFront::problem, ""},
+        {{"health"}, ShortcutsFront::usage, ""},
+        {{"all", "extra"}, ShortcutsFront::usage, ""},
+        {{"attention", "--yes"}, ShortcutsFront::usage, ""},
+        {{"open", "Travel", "--include-away"}, ShortcutsFront::usage, ""},
+        {{"frobnicate"}, ShortcutsFront::usage, ""},
+        {{"all", "--bogus"}, ShortcutsFront::usage, ""},
+        {{}, ShortcutsFront::usage, ""},
+    };
+    for (const auto& test : cases) {
+        const auto outcome = front.run(test.arguments);
+        const auto shown = fmt::format("{}", fmt::join(test.arguments, " "));
+        EXPECT_EQ(outcome.status, test.status) << shown << "\n" << outcome.errors;
+        EXPECT_EQ(outcome.output, test.output) << shown;
+        if (test.status != ShortcutsFront::answered) {
+            EXPECT_FALSE(outcome.errors.empty()) << shown;
+        }
+    }
+    EXPECT_EQ(front.run({"health", "Secret"}).errors,
+              "pelloran-shortcuts: Pelloran doesn’t know that drive. Choose one of the drives Pelloran shows.\n");
+    EXPECT_EQ(front.files.posts, 0);
+    front.run({"attention", "--refresh-first"});
+    EXPECT_EQ(front.files.posts, 1);
+}
+
+TEST(ShortcutsFront, JsonGivesTheEntitiesFields)
+{
+    auto front = frontWithDrives();
+    const auto all = nlohmann::json::parse(front.run({"--json", "all", "--include-away"}).output);
+    EXPECT_EQ(all["live"], true);
+    ASSERT_EQ(all["drives"].size(), 5u);
+    EXPECT_EQ(all["drives"][1]["id"], "usb:0781:5581:64000000000");
+    EXPECT_EQ(all["drives"][1]["needsAttention"], true);
+    EXPECT_EQ(all["drives"][4]["name"], "Archive");
+    EXPECT_EQ(all["drives"][4]["isConnected"], false);
+
+    const auto one = nlohmann::json::parse(front.run({"health", "--json", "Archive"}).output);
+    EXPECT_EQ(one["drive"]["tier"], "failing");
+    EXPECT_EQ(one["dialog"], one["drive"]["summary"]);
+
+    const auto problem = front.run({"--json", "health", "nobody"});
+    EXPECT_EQ(problem.status, ShortcutsFront::problem);
+    EXPECT_EQ(nlohmann::json::parse(problem.output)["problem"], "unknownDrive");
+
+    // Stale files: the answer says it is the last known state.
+    front.files.state->date = noon() - 2h;
+    const auto stale = nlohmann::json::parse(front.run({"--json", "attention"}).output);
+    EXPECT_EQ(stale["live"], false);
+    EXPECT_EQ(stale["dialog"], "Pelloran last looked 5 hours ago. Archive needs attention.");
+}
+
+// Open: the drive's link to the running copy; with none running the
+// application is started with it; a name for several drives is refused with
+// the candidates.
+TEST(ShortcutsFront, OpenReachesTheApplication)
+{
+    auto front = frontWithDrives();
+    EXPECT_EQ(front.run({"open", "travel"}).status, ShortcutsFront::answered);
+    ASSERT_EQ(front.sent.size(), 1u);
+    ASSERT_EQ(front.sent[0].links.size(), 1u);
+    const auto link = AppLink::parse(front.sent[0].links[0]);
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->kind, AppLink::Kind::drive);
+    EXPECT_EQ(link->id, "usb:0781:5581:64000000000");
+
+    const auto ambiguous = front.run({"open", "Photos"});
+    EXPECT_EQ(ambiguous.status, ShortcutsFront::problem);
+    EXPECT_NE(ambiguous.errors.find("“Photos” matches more than one drive."), std::string::npos) << ambiguous.errors;
+    EXPECT_NE(ambiguous.errors.find("  Photos · Healthy · USB · id P1\n"), std::string::npos) << ambiguous.errors;
+    EXPECT_NE(ambiguous.errors.find("  Photos · Healthy · Thunderbolt · id P2\n"), std::string::npos) << ambiguous.errors;
+    EXPECT_EQ(front.sent.size(), 1u) << "nothing sent for an ambiguous name";
+    EXPECT_EQ(front.run({"open", "P2"}).status, ShortcutsFront::answered);
+
+    front.appRuns = false;
+    EXPECT_EQ(front.run({"open", "Archive"}).status, ShortcutsFront::answered);
+    ASSERT_EQ(front.started.size(), 1u);
+    EXPECT_EQ(front.started[0], (std::vector<std::string>{"pelloran://drive?id=Archive"}));
+}
+
+TEST(ShortcutsFront, HelpListsEveryActionWithItsPhrases)
+{
+    auto front = frontWithDrives();
+    const auto help = front.run({"--help"});
+    EXPECT_EQ(help.status, ShortcutsFront::answered);
+    for (const char* expected : {"attention [--refresh-first]", "health <drive> [--refresh-first]",
+                                 "all [--include-away] [--refresh-first]", "open <drive>", "eject <drive> [--yes]",
+                                 "“Get the health of <drive> in Pelloran”", "Drives Needing Attention: Get drives needing attention"}) {
+        EXPECT_NE(help.output.find(expected), std::string::npos) << expected << "\n" << help.output;
+    }
+    EXPECT_EQ(front.run({"help"}).output, help.output);
+}

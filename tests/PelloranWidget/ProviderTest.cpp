@@ -1,0 +1,199 @@
+#include "Pelloran/model/HiddenDrives.h"
+#include "Pelloran/model/KnownDrives.h"
+#include "Pelloran/model/SharedState.h"
+#include "PelloranWidget/DriveWidgetIntent.h"
+#include "PelloranWidget/HealthProvider.h"
+#include "PelloranWidget/WidgetDriveChoices.h"
+#include "Support/Clock.h"
+#include "Support/Logger.h"
+#include "TestSupport/TestSupport.h"
+#include "../Pelloran/widgetmodel/WidgetDrives.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+using namespace Pelloran;
+using namespace WidgetDrives;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A home of the test's own with the shared container the application writes into.
+class WidgetFiles : public ::testing::Test {
+protected:
+    TestSupport::TemporaryFolder home;
+    TestSupport::ScopedEnvironment moved{"PELLORAN_HOME", home.path().string()};
+    fs::path container = home / "data" / "group";
+    Support::ManualClock clock{noon()};
+    int reads = 0;
+    std::vector<DriveSummary> reading{internalSSD(), drive("Archive")};
+
+    void SetUp() override { fs::create_directories(container); }
+    void write(const char* name, const std::string& text) const { TestSupport::writeFile(container / name, text); }
+    void publish(Support::Date date, std::vector<DriveSummary> drives) const
+    {
+        write("shared-state.json", SharedState{date, std::move(drives)}.toJson().dump());
+    }
+    WidgetTimeline::Sources sources()
+    {
+        return WidgetTimeline::Sources::appGroup(
+            [this] {
+                ++reads;
+                // A reading takes its time; the entry's date must not move with it.
+                clock.advance(7s);
+                return reading;
+            },
+            clock);
+    }
+};
+
+std::string timelineLine(const Support::MemoryLogSink& sink)
+{
+    for (const auto& record : sink.records()) {
+        if (record.message.rfind("timeline: ", 0) == 0) return record.message;
+    }
+    return {};
+}
+
+} // namespace
+
+// One timeline per request: its entry, its log line (the application's state
+// told by its age, whatever the entry was built from) and its reload date
+// 900 s after the entry's date, however long the reading took.
+TEST_F(WidgetFiles, ATimelineTellsWhereItsEntryCameFrom)
+{
+    // The state's age is taken when the line is written: after a stale
+    // entry's reading, which takes 7 s here.
+    struct Case {
+        const char* name;
+        std::optional<Support::Duration> stateAge; // none: no shared state
+        std::optional<std::string> chosen;
+        HealthEntry::Source source;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {"fresh", 125s, std::nullopt, HealthEntry::Source::app, "timeline: app, 1 drives, app state 125s old, drive connected"},
+        {"two hours old", 2h, std::nullopt, HealthEntry::Source::widget,
+         "timeline: widget, 2 drives, app state 7207s old, drive connected"},
+        {"two minutes ahead", -120s, std::nullopt, HealthEntry::Source::widget,
+         "timeline: widget, 2 drives, app state -113s old, drive connected"},
+        {"absent", std::nullopt, std::nullopt, HealthEntry::Source::widget,
+         "timeline: widget, 2 drives, app state absent, drive connected"},
+        {"chosen drive unplugged", 10s, "Travel", HealthEntry::Source::app,
+         "timeline: app, 1 drives, app state 10s old, drive not connected"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        clock.setNow(noon());
+        fs::remove(container / "shared-state.json");
+        if (each.stateAge) publish(noon() - *each.stateAge, {internalSSD()});
+        reads = 0;
+        Support::ScopedMemoryLog log;
+        WidgetChoice choice;
+        choice.driveKey = each.chosen;
+        const auto timeline = HealthProvider::timeline(choice, sources());
+        EXPECT_EQ(timeline.entry.source, each.source);
+        EXPECT_EQ(reads, each.source == HealthEntry::Source::widget ? 1 : 0);
+        EXPECT_EQ(timeline.entry.date, noon());
+        EXPECT_EQ(timeline.reloadDate, noon() + 900s) << "the reading's 7 s do not move the reload";
+        EXPECT_EQ(timelineLine(log.sink()), each.line);
+    }
+}
+
+// The placeholder and the gallery's preview show the sample drives and read nothing.
+TEST_F(WidgetFiles, PreviewsReadNothing)
+{
+    publish(noon(), {internalSSD()});
+    WidgetChoice choice;
+    choice.driveKey = "Archive";
+    choice.stat = WidgetStat::temperature;
+    choice.fullColor = false;
+    int asked = 0;
+    WidgetTimeline::Sources counting;
+    counting.sharedState = [&] { ++asked; return std::optional<SharedState>(); };
+    counting.readDrives = [&] { ++asked; return std::vector<DriveSummary>{}; };
+    counting.knownDrives = [&] { ++asked; return std::map<std::string, KnownDrives::Entry>{}; };
+    counting.now = [&] { ++asked; return noon(); };
+    counting.hiddenKeys = [&] { ++asked; return std::vector<std::string>{}; };
+    counting.lowSpacePercent = [&] { ++asked; return std::int64_t{10}; };
+
+    const HealthEntry placeholder = HealthProvider::placeholder();
+    EXPECT_EQ(placeholder.source, HealthEntry::Source::preview);
+    EXPECT_EQ(placeholder.drives, DriveSummary::samples());
+    EXPECT_EQ(placeholder.choice.stats,
+              (std::vector<WidgetStat>{WidgetStat::temperature, WidgetStat::dataWritten, WidgetStat::powerOnHours}));
+    const HealthEntry preview = HealthProvider::snapshot(choice, true, counting);
+    EXPECT_EQ(preview.drives, DriveSummary::samples());
+    EXPECT_EQ(preview.choice, choice);
+    EXPECT_EQ(preview.date, placeholder.date) << "built once per process";
+    EXPECT_EQ(asked, 0);
+
+    const HealthEntry snapshot = HealthProvider::snapshot(choice, false, sources());
+    EXPECT_EQ(snapshot.source, HealthEntry::Source::app);
+}
+
+// The picker: the computer's own drive first, then the others, then the
+// remembered drives that are away (not hidden), newest first, each once.
+TEST_F(WidgetFiles, ThePickerOffersPresentDrivesThenRememberedOnes)
+{
+    const DriveSummary own = internalSSD();
+    DriveSummary usb = usbDrive("disk4", "WD-1");
+    usb.link = "USB 5 Gb/s";
+    const DriveSummary archive = drive("Archive");
+    const DriveSummary old = drive("Old");
+    const DriveSummary older = drive("Older");
+    const DriveSummary secret = drive("Secret");
+    publish(noon() - 1min, {usb, archive, own});
+    KnownDrives known;
+    known.entries[archive.knownKey()] = {archive, noon() - 1h};
+    known.entries[older.knownKey()] = {older, noon() - 72h};
+    known.entries[old.knownKey()] = {old, noon() + 1h}; // seen "later": reads as now
+    known.entries[secret.knownKey()] = {secret, noon() - 2h};
+    write("known-drives.json", known.toJson().dump());
+    write("hidden-drives.json", HiddenDrives{{"Secret"}}.toJson().dump());
+
+    const auto choices = WidgetTimeline::driveChoices(sources());
+    const std::vector<WidgetTimeline::DriveChoice> expected{
+        {own.knownKey(), "Internal SSD", "Internal SSD", true},
+        {usb.knownKey(), "disk4", "USB · 5 Gb/s", false},
+        {"Archive", "Archive", "Thunderbolt", false},
+        {"Old", "Old", "Not connected · last seen now", false},
+        {"Older", "Older", "Not connected · last seen 3 days ago", false},
+    };
+    EXPECT_EQ(choices, expected);
+    EXPECT_EQ(reads, 0) << "a fresh state needs no reading";
+
+    // The settings' drive query over that list.
+    EXPECT_EQ(DriveQuery::defaultResult(choices), (DriveEntity{own.knownKey(), "Internal SSD", "Internal SSD"}));
+    const auto resolved = DriveQuery::entities({"Older", "Gone", "Archive"}, choices);
+    ASSERT_EQ(resolved.size(), 3u);
+    EXPECT_EQ(resolved[0], (DriveEntity{"Older", "Older", "Not connected · last seen 3 days ago"}));
+    EXPECT_EQ(resolved[1], (DriveEntity{"Gone", "Drive not connected", "Not connected"})) << "never dropped";
+    EXPECT_EQ(resolved[2].name, "Archive");
+    std::vector<WidgetTimeline::DriveChoice> twice{{"k", "First", "", false}, {"k", "Second", "", false}};
+    EXPECT_EQ(DriveQuery::entities({"k"}, twice).front().name, "First");
+    EXPECT_EQ(DriveQuery::defaultResult(twice), std::nullopt) << "no computer's own drive: none chosen";
+}
+
+// Stale: the picker lists the widget's own reading, hidden drives left out.
+TEST_F(WidgetFiles, AStalePickerReadsTheDrives)
+{
+    publish(noon() - 2h, {internalSSD()});
+    write("hidden-drives.json", HiddenDrives{{"Archive"}}.toJson().dump());
+    reading = {drive("Archive"), internalSSD(), drive("Backup")};
+    const auto choices = WidgetTimeline::driveChoices(sources());
+    EXPECT_EQ(reads, 1);
+    ASSERT_EQ(choices.size(), 2u);
+    EXPECT_TRUE(choices[0].isMac);
+    EXPECT_EQ(choices[1].key, "Backup");
+
+    // No list at all: nothing offered, no default, every stored drive kept as not connected.
+    reading.clear();
+    const auto none = WidgetTimeline::driveChoices(sources());
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(DriveQuery::defaultResult(none), std::nullopt);
+    EXPECT_EQ(DriveQuery::entities({"x"}, none).front().name, "Drive not connected");
+}
