@@ -2,6 +2,8 @@
 
 #include "Pelloran/benchmark/BenchmarkModel.h"
 #include "Pelloran/benchmark/Footprint.h"
+#include "Pelloran/benchviews/BenchmarkLinkHook.h"
+#include "Pelloran/benchviews/BenchmarkSection.h"
 #include "Pelloran/desktop/NotificationPermission.h"
 #include "Pelloran/healthpage/HealthDataView.h"
 #include "Pelloran/healthpage/ReadoutView.h"
@@ -21,6 +23,7 @@
 #include "Pelloran/writespages/WritesPage.h"
 
 #include <QtCore/QMetaObject>
+#include <QtGui/QAccessible>
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
@@ -136,6 +139,16 @@ void chooseBenchmarkFolder(const BenchmarkModel::FolderRequest& request,
     dialog->open();
 }
 
+// Tells screen readers a sentence, as an alert of the active window.
+void announceToScreenReaders(const std::string& words)
+{
+    QWidget* window = QApplication::activeWindow();
+    if (!window || !QAccessible::isActive()) return;
+    window->setAccessibleDescription(QString::fromStdString(words));
+    QAccessibleEvent event(window, QAccessible::Alert);
+    QAccessible::updateAccessibility(&event);
+}
+
 // A benchmark model of this computer whose reports come back on the main thread.
 std::shared_ptr<BenchmarkModel> hostBenchmarkModel()
 {
@@ -176,12 +189,19 @@ QWidget* makeOverview(const AppPageServices& services, const DriveSummary& drive
     actions.lastBenchmark = [scheme](const SavedBenchmark& saved, QWidget* host) -> QWidget* {
         return new LastBenchmarkRow(saved, Palette(scheme), {}, host);
     };
-    // The benchmark panel is not built yet: until it is given here, the
-    // activity card keeps "Benchmark…" switched off rather than make an offer
-    // that nothing shows.
+    BenchViewHooks benchHooks;
+    benchHooks.now = [&clock = services.clock] { return clock.now(); };
+    benchHooks.announce = [](const std::string& words) { announceToScreenReaders(words); };
+    actions.benchmarkPanel = [scheme, benchHooks](const std::shared_ptr<BenchmarkModel>& bench,
+                                                  const DriveSummary& shown, QWidget* host) -> QWidget* {
+        return new BenchmarkSection(bench, shown, scheme, benchHooks, std::nullopt, host);
+    };
+    auto bench = hostBenchmarkModel();
     auto* page = new OverviewPage(overviewInput(store, services.prefs, drive, services.clock.now()), scheme,
-                                  actions, hostBenchmarkModel(), parent);
+                                  actions, bench, parent);
     page->setRenderRun(RenderRun::active());
+    // A benchmark link for this drive offers its benchmark when the page shows, or at once while it does.
+    new BenchmarkLinkHook(*page, drive, bench, BenchmarkLinks::shared(), [&clock = services.clock] { return clock.now(); });
 
     // The drive is followed by its id: a refresh replaces its summary in place.
     const auto rebuild = [&store, &prefs = services.prefs, &clock = services.clock, page = QPointer<OverviewPage>(page),

@@ -1,5 +1,7 @@
 #include "Pelloran/app/PelloranApp.h"
 
+#include "Pelloran/benchmark/BenchmarkLinks.h"
+
 #include "Pelloran/writespages/NoSlotsKeyword.h"
 
 #include "DriveKit/discovery/Discovery.h"
@@ -675,7 +677,12 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     QTimer::singleShot(0, [&] {
         if (facts.isScanDemo) return;
         store.start();
-        inbox.installHandler([&store](const std::string& link) { store.open(link, [](const std::string&) {}); });
+        // A benchmark link leaves its request for the drive's page, which offers the benchmark when it shows.
+        inbox.installHandler([&store, &clock](const std::string& link) {
+            store.open(link, [&clock](const std::string& driveID) {
+                BenchmarkLinks::shared().setRequest(BenchmarkLinks::Request{driveID, clock.now()});
+            });
+        });
         requests.start(requestTarget, facts);
         QTimer::singleShot(300, [&] {
             if (startsHidden) {

@@ -237,6 +237,12 @@ void BenchmarkModel::launch(const std::filesystem::path& folder, const DriveSumm
 
 void BenchmarkModel::dismiss() { setPhase(ranAt_ ? Phase::done() : Phase::idle()); }
 
+void BenchmarkModel::close()
+{
+    if (phase_.kind == Phase::Case::running) return;
+    setPhase(Phase::idle());
+}
+
 void BenchmarkModel::showLive(int run, int test, double mbps, double fraction)
 {
     if (!(phase_ == Phase::running(run, test))) return;
@@ -285,10 +291,8 @@ void BenchmarkModel::finish(const Support::Result<BenchRuns, Bench::Failure>& re
     save(drive);
 }
 
-void BenchmarkModel::save(const DriveSummary& drive)
+SavedBenchmark BenchmarkModel::savedBenchmark(const DriveSummary& drive) const
 {
-    const BenchVerdict verdict(runs_, drive.ceilingMBps, drive.link, ranAt_);
-    if (verdict.level == BenchVerdict::Level::none || !log_) return;
     SavedBenchmark saved;
     saved.driveKey = drive.listKey();
     saved.driveName = drive.name;
@@ -298,7 +302,14 @@ void BenchmarkModel::save(const DriveSummary& drive)
     saved.ceilingMBps = drive.ceilingMBps;
     saved.date = ranAt_.value_or(std::chrono::floor<std::chrono::seconds>(services_.clock->now()));
     saved.runs = runs_;
-    log_->record(saved);
+    return saved;
+}
+
+void BenchmarkModel::save(const DriveSummary& drive)
+{
+    const BenchVerdict verdict(runs_, drive.ceilingMBps, drive.link, ranAt_);
+    if (verdict.level == BenchVerdict::Level::none || !log_) return;
+    log_->record(savedBenchmark(drive));
 }
 
 std::string BenchmarkModel::pickerMessage(const DriveSummary& drive)

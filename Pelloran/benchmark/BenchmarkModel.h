@@ -3,6 +3,7 @@
 #include "Pelloran/benchmark/Bench.h"
 #include "Pelloran/benchmark/BenchRuns.h"
 #include "Pelloran/benchmark/LocalTime.h"
+#include "Pelloran/benchmark/SavedBenchmark.h"
 #include "Pelloran/model/DriveSummary.h"
 #include "Support/Clock.h"
 #include "Support/IsoDate.h"
@@ -135,6 +136,12 @@ public:
                std::int64_t fileBytes = Bench::testFileBytes, double randomSeconds = Bench::randomTestSeconds);
     // Leaves the invitation or a notice: done when a benchmark finished before, else idle.
     void dismiss();
+    // Leaves the result ("Done"): idle, whatever ran before; nothing while running.
+    void close();
+    // The record of the finished runs on this drive, as the log keeps it: the
+    // drive's key, names and link, and when the runs finished (now when they
+    // have no date).
+    SavedBenchmark savedBenchmark(const DriveSummary& drive) const;
     void showLive(int run, int test, double mbps, double fraction);
     void record(int run, int test, double mbps);
     void finish(const Support::Result<BenchRuns, Bench::Failure>& result, const DriveSummary& drive);

@@ -266,12 +266,129 @@ void stethoscope(const Grid& grid, QPainterPath& strokes, QPainterPath& solids)
     dot(grid, solids, 8.8, 1.6, 0.8);
 }
 
+void stopwatch(const Grid& grid, QPainterPath& strokes, QPainterPath&)
+{
+    strokes.addEllipse(grid.at(8, 9.2), 5.6 * grid.unit(), 5.6 * grid.unit());
+    line(grid, strokes, {{8, 9.2}, {8, 6.2}});
+    line(grid, strokes, {{6.6, 1.6}, {9.4, 1.6}});
+    line(grid, strokes, {{8, 1.6}, {8, 3.6}});
+}
+
+void circlingArrows(const Grid& grid, QPainterPath& strokes, QPainterPath&)
+{
+    const QRectF ring(grid.at(2.4, 2.4), grid.at(13.6, 13.6));
+    strokes.arcMoveTo(ring, 20);
+    strokes.arcTo(ring, 20, 140);
+    strokes.arcMoveTo(ring, 200);
+    strokes.arcTo(ring, 200, 140);
+    line(grid, strokes, {{0.8, 5.2}, {2.6, 7.6}, {4.9, 5.7}});
+    line(grid, strokes, {{15.2, 10.8}, {13.4, 8.4}, {11.1, 10.3}});
+}
+
+void stack3D(const Grid& grid, QPainterPath& strokes, QPainterPath&)
+{
+    line(grid, strokes, {{8, 1.8}, {14.2, 4.9}, {8, 8}, {1.8, 4.9}});
+    strokes.closeSubpath();
+    line(grid, strokes, {{1.8, 8.1}, {8, 11.2}, {14.2, 8.1}});
+    line(grid, strokes, {{1.8, 11.1}, {8, 14.2}, {14.2, 11.1}});
+}
+
+void lockShield(const Grid& grid, QPainterPath& strokes, QPainterPath& solids)
+{
+    line(grid, strokes, {{8, 1.4}, {13.6, 3.4}, {13.6, 8}});
+    strokes.quadTo(grid.at(13.2, 12.6), grid.at(8, 14.8));
+    strokes.quadTo(grid.at(2.8, 12.6), grid.at(2.4, 8));
+    line(grid, strokes, {{2.4, 8}, {2.4, 3.4}, {8, 1.4}});
+    solids.addRoundedRect(QRectF(grid.at(5.6, 7.6), grid.at(10.4, 11.4)), 0.6 * grid.unit(), 0.6 * grid.unit());
+    strokes.addEllipse(grid.at(8, 6.9), 1.5 * grid.unit(), 1.5 * grid.unit());
+}
+
+void exclamationShield(const Grid& grid, QPainterPath& strokes, QPainterPath& solids)
+{
+    line(grid, strokes, {{8, 1.4}, {13.6, 3.4}, {13.6, 8}});
+    strokes.quadTo(grid.at(13.2, 12.6), grid.at(8, 14.8));
+    strokes.quadTo(grid.at(2.8, 12.6), grid.at(2.4, 8));
+    line(grid, strokes, {{2.4, 8}, {2.4, 3.4}, {8, 1.4}});
+    line(grid, strokes, {{8, 4.8}, {8, 8.8}});
+    dot(grid, solids, 8, 11, 0.95);
+}
+
+void checkmark(const Grid& grid, QPainterPath& strokes, QPainterPath&)
+{
+    line(grid, strokes, {{2.6, 8.6}, {6.4, 12.2}, {13.6, 3.8}});
+}
+
+void checkmarkCircle(const Grid& grid, QPainterPath& strokes, QPainterPath&)
+{
+    strokes.addEllipse(grid.at(8, 8), 6.6 * grid.unit(), 6.6 * grid.unit());
+    line(grid, strokes, {{5, 8.2}, {7.2, 10.4}, {11.2, 5.8}});
+}
+
+void trophy(const Grid& grid, QPainterPath& strokes, QPainterPath& solids)
+{
+    QPainterPath cup;
+    cup.moveTo(grid.at(4, 1.8));
+    cup.lineTo(grid.at(12, 1.8));
+    cup.lineTo(grid.at(12, 5.6));
+    cup.quadTo(grid.at(12, 9.8), grid.at(8, 10));
+    cup.quadTo(grid.at(4, 9.8), grid.at(4, 5.6));
+    cup.closeSubpath();
+    solids.addPath(cup);
+    solids.addRect(QRectF(grid.at(7.1, 9.6), grid.at(8.9, 12.4)));
+    solids.addRoundedRect(QRectF(grid.at(4.6, 12.4), grid.at(11.4, 14.4)), 0.6 * grid.unit(), 0.6 * grid.unit());
+    line(grid, strokes, {{4, 3}, {1.8, 3}, {1.8, 4.6}});
+    strokes.quadTo(grid.at(1.8, 7.2), grid.at(4.4, 7.4));
+    line(grid, strokes, {{12, 3}, {14.2, 3}, {14.2, 4.6}});
+    strokes.quadTo(grid.at(14.2, 7.2), grid.at(11.6, 7.4));
+}
+
+void arrowCounterclockwise(const Grid& grid, QPainterPath& strokes, QPainterPath&)
+{
+    const QRectF ring(grid.at(2.2, 2.2), grid.at(13.8, 13.8));
+    strokes.arcMoveTo(ring, 110);
+    strokes.arcTo(ring, 110, 290);
+    line(grid, strokes, {{2.4, 1.8}, {5.5, 2.8}, {4.4, 5.9}});
+}
+
+void arrowDownToLine(const Grid& grid, QPainterPath& strokes, QPainterPath&)
+{
+    line(grid, strokes, {{8, 1.6}, {8, 11}});
+    line(grid, strokes, {{4.2, 7.4}, {8, 11.2}, {11.8, 7.4}});
+    line(grid, strokes, {{2.6, 14.4}, {13.4, 14.4}});
+}
+
+void arrowUpToLine(const Grid& grid, QPainterPath& strokes, QPainterPath&)
+{
+    line(grid, strokes, {{8, 14.4}, {8, 5}});
+    line(grid, strokes, {{4.2, 8.6}, {8, 4.8}, {11.8, 8.6}});
+    line(grid, strokes, {{2.6, 1.6}, {13.4, 1.6}});
+}
+
+// A 3 × 3 grid of cells with one corner cell filled.
+void cellGrid(const Grid& grid, QPainterPath& strokes, QPainterPath& solids, int filledRow, int filledColumn)
+{
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const QRectF cell(grid.at(1.6 + column * 4.6, 1.6 + row * 4.6), grid.at(5.2 + column * 4.6, 5.2 + row * 4.6));
+            if (row == filledRow && column == filledColumn) solids.addRoundedRect(cell, 0.5 * grid.unit(), 0.5 * grid.unit());
+            else strokes.addRoundedRect(cell, 0.5 * grid.unit(), 0.5 * grid.unit());
+        }
+    }
+}
+
+void gridTopLeft(const Grid& grid, QPainterPath& strokes, QPainterPath& solids) { cellGrid(grid, strokes, solids, 0, 0); }
+
+void gridBottomRight(const Grid& grid, QPainterPath& strokes, QPainterPath& solids)
+{
+    cellGrid(grid, strokes, solids, 2, 2);
+}
+
 struct Entry {
     std::string_view name;
     Drawing drawing;
 };
 
-constexpr std::array<Entry, 22> table{{
+constexpr std::array<Entry, 35> table{{
     {"exclamationmark.triangle", warningTriangle},
     {"info.circle", infoCircle},
     {"gearshape", gear},
@@ -294,6 +411,19 @@ constexpr std::array<Entry, 22> table{{
     {"gauge.medium", gaugeMedium},
     {"list.number", listNumber},
     {"stethoscope", stethoscope},
+    {"stopwatch", stopwatch},
+    {"arrow.triangle.2.circlepath", circlingArrows},
+    {"square.stack.3d.up", stack3D},
+    {"lock.shield", lockShield},
+    {"exclamationmark.shield", exclamationShield},
+    {"checkmark", checkmark},
+    {"checkmark.circle", checkmarkCircle},
+    {"trophy.fill", trophy},
+    {"arrow.counterclockwise", arrowCounterclockwise},
+    {"arrow.down.to.line", arrowDownToLine},
+    {"arrow.up.to.line", arrowUpToLine},
+    {"square.grid.3x3.topleft.filled", gridTopLeft},
+    {"square.grid.3x3.bottomright.filled", gridBottomRight},
 }};
 
 const Entry* find(std::string_view name)

@@ -357,7 +357,18 @@ TEST(AppPages, OverviewKeepsItsBenchmarkAndBackupFollowsTheWording)
     EXPECT_EQ(model->phase(), BenchmarkModel::Phase::idle());
     auto* button = dynamic_cast<QAbstractButton*>(page->findChild<QWidget*>("benchmark"));
     ASSERT_NE(button, nullptr);
-    EXPECT_FALSE(button->isEnabled()) << "no benchmark panel is given yet to show an offer";
+    ASSERT_TRUE(button->isEnabled());
+    // "Benchmark…" offers the benchmark: the card comes back with the invitation below it.
+    button->click();
+    settle();
+    EXPECT_EQ(model->phase(), BenchmarkModel::Phase::confirm());
+    EXPECT_NE(page->findChild<QWidget*>("benchInvite"), nullptr);
+    auto* again = dynamic_cast<QAbstractButton*>(page->findChild<QWidget*>("benchmark"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->isEnabled()) << "no second offer while the invitation shows";
+    model->dismiss();
+    settle();
+    EXPECT_EQ(page->findChild<QWidget*>("benchInvite"), nullptr);
 
     auto drives = app.store->allDrives();
     for (auto& drive : drives) drive.title = "Refreshed";

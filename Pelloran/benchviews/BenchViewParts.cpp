@@ -1,0 +1,69 @@
+#include "Pelloran/benchviews/BenchViewParts.h"
+
+#include "Pelloran/catalog/LetterTracking.h"
+#include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/Symbols.h"
+#include "Support/Numbers.h"
+
+#include <QtGui/QPainter>
+
+#include <cmath>
+
+namespace Pelloran {
+
+SymbolView::SymbolView(std::string name, double points, const QColor& color, QWidget* parent, double frameWidth)
+    : QWidget(parent), name_(std::move(name)), side_(Symbols::side(points)), color_(color)
+{
+    setFixedSize(int(std::ceil(std::max(side_, frameWidth))), int(std::ceil(side_)));
+}
+
+void SymbolView::setColor(const QColor& color)
+{
+    color_ = color;
+    update();
+}
+
+void SymbolView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    Symbols::paint(painter, name_, QRectF((width() - side_) / 2, (height() - side_) / 2, side_, side_), color_);
+}
+
+SymbolLabel::SymbolLabel(std::string symbol, double symbolPoints, const QColor& symbolColor, const QString& text,
+                         const QFont& font, const QColor& color, double spacing, QWidget* parent)
+    : QWidget(parent), symbol_(std::move(symbol)), symbolSide_(Symbols::side(symbolPoints)), symbolColor_(symbolColor),
+      text_(text), font_(font), color_(color), spacing_(spacing)
+{
+    setAccessibleName(text);
+}
+
+QSize SymbolLabel::sizeHint() const
+{
+    const QFontMetricsF metrics(font_);
+    return QSize(int(std::ceil(symbolSide_ + spacing_ + metrics.horizontalAdvance(text_))),
+                 int(std::ceil(std::max(metrics.height(), symbolSide_))));
+}
+
+void SymbolLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    Symbols::paint(painter, symbol_, QRectF(0, (height() - symbolSide_) / 2, symbolSide_, symbolSide_), symbolColor_);
+    const QFontMetricsF metrics(font_);
+    painter.setFont(font_);
+    painter.setPen(color_);
+    painter.drawText(QPointF(symbolSide_ + spacing_, (height() + metrics.ascent() - metrics.descent()) / 2), text_);
+}
+
+std::int64_t whole(double value)
+{
+    return Support::Numbers::checkedInt64(Support::Numbers::roundHalfAwayFromZero(value)).value_or(0);
+}
+
+QFont tracked(QFont font, double points)
+{
+    Fonts::setTracking(font, appUsesTracking() ? points : 0);
+    return font;
+}
+
+} // namespace Pelloran
