@@ -151,4 +151,14 @@ std::vector<SelfTest::Entry> ATASMARTLib::selfTestLog(const Platform::SMARTClien
     return SelfTest::parseLog(log);
 }
 
+std::optional<SelfTest::LogMark> ATASMARTLib::selfTestLogMark(const Platform::SMARTClients& clients,
+                                                              std::string_view bsdName)
+{
+    const auto node = smartNode(clients, bsdName);
+    if (!node) return std::nullopt;
+    std::array<std::uint8_t, 512> log{};
+    if (pelr_ata_smart_read_log(*node, selfTestLogAddress, log) != success) return std::nullopt;
+    return SelfTest::logMark(log);
+}
+
 } // namespace DriveKit

@@ -111,6 +111,8 @@ public:
     static bool startSelfTest(const Platform::SMARTClients& clients, SelfTest::Kind kind, std::string_view bsdName);
     // The self-test log (log address 6), newest first; empty when it could not be read.
     static std::vector<SelfTest::Entry> selfTestLog(const Platform::SMARTClients& clients, std::string_view bsdName);
+    // Where the self-test log's newest entry stands; absent when the log could not be read.
+    static std::optional<SelfTest::LogMark> selfTestLogMark(const Platform::SMARTClients& clients, std::string_view bsdName);
 };
 
 } // namespace DriveKit
