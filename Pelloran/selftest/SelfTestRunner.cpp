@@ -63,6 +63,12 @@ std::string SelfTestRunner::durationText(int minutes)
 
 std::string SelfTestRunner::startFailureText() { return text("The drive didn't start its self-test. Try again in a moment."); }
 
+std::string SelfTestRunner::permissionText()
+{
+    return text("The drive didn't start its self-test: you may not send this drive commands. Ask for read access to the "
+                "drive, then try again.");
+}
+
 std::string SelfTestRunner::lostText()
 {
     return text("The drive stopped answering while it ran its self-test. Its log shows the result once it answers again.");
@@ -76,7 +82,12 @@ SelfTestRunner::Drive SelfTestRunner::Drive::forClients(std::shared_ptr<const Pl
         return underDeviceLock(bsdName, [&] { return DriveKit::ATASMARTLib::selfTestProgress(*clients, bsdName); });
     };
     drive.start = [clients](Kind kind, const std::string& bsdName) {
-        return underDeviceLock(bsdName, [&] { return DriveKit::ATASMARTLib::startSelfTest(*clients, kind, bsdName); });
+        return underDeviceLock(bsdName, [&] {
+            const auto status = DriveKit::ATASMARTLib::startSelfTestStatus(*clients, kind, bsdName);
+            if (status == Platform::IOReturnCode::success) return StartAnswer::started;
+            if (Platform::ioReturnNeedsPermission(status)) return StartAnswer::needsPermission;
+            return StartAnswer::refused;
+        });
     };
     drive.logMark = [clients](const std::string& bsdName) {
         return underDeviceLock(bsdName, [&] { return DriveKit::ATASMARTLib::selfTestLogMark(*clients, bsdName); });
@@ -177,7 +188,7 @@ void SelfTestRunner::start(Kind kind, const DriveSummary& drive)
     }
     struct Started {
         std::optional<DriveKit::SelfTest::LogMark> mark;
-        bool accepted = false;
+        StartAnswer answer = StartAnswer::refused;
     };
     auto started = std::make_shared<Started>();
     const auto hooks = services_.drive;
@@ -185,14 +196,14 @@ void SelfTestRunner::start(Kind kind, const DriveSummary& drive)
         [hooks, kind, bsdName, started] {
             // Where the log stood before the test, so a result already in it is not taken for this test's.
             if (hooks.logMark) started->mark = hooks.logMark(bsdName);
-            started->accepted = hooks.start(kind, bsdName);
+            started->answer = hooks.start(kind, bsdName);
         },
         [this, alive = std::weak_ptr<bool>(alive_), key, bsdName, kind, started] {
             const auto living = alive.lock();
             if (!living || !*living) return;
-            if (!started->accepted) {
+            if (started->answer != StartAnswer::started) {
                 runs_.erase(key);
-                problems_[key] = startFailureText();
+                problems_[key] = started->answer == StartAnswer::needsPermission ? permissionText() : startFailureText();
                 changed();
                 return;
             }

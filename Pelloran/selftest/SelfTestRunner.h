@@ -66,12 +66,19 @@ public:
         bool operator==(const Estimates&) const = default;
     };
 
-    // How the runner reaches drives. The four functions block.
+    // What a drive answered to the command that starts a test.
+    enum class StartAnswer {
+        started,
+        refused,         // the drive did not take it, or could not be reached
+        needsPermission, // this user may not send the drive commands
+    };
+
+    // How the runner reaches drives. The functions block.
     struct Drive {
         // The drive's self-test state from its SMART data; none when it cannot be read.
         std::function<std::optional<DriveKit::SelfTest::Progress>(const std::string& bsdName)> progress;
-        // Asks the drive to begin a test; true when it took the command.
-        std::function<bool(Kind, const std::string& bsdName)> start;
+        // Asks the drive to begin a test.
+        std::function<StartAnswer(Kind, const std::string& bsdName)> start;
         // Where the drive's self-test log stands; none when it cannot be read.
         std::function<std::optional<DriveKit::SelfTest::LogMark>(const std::string& bsdName)> logMark;
         // The drive's self-test log, newest first; empty when it cannot be read.
@@ -137,6 +144,7 @@ public:
     static constexpr int staleReadingLimit = 3;
 
     static std::string startFailureText();
+    static std::string permissionText();
     static std::string lostText();
 
 private:

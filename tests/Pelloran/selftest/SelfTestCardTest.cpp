@@ -71,7 +71,9 @@ struct ScriptedRunner {
     {
         SelfTestRunner::Services services;
         services.drive.progress = [this](const std::string&) { return progress; };
-        services.drive.start = [this](Kind, const std::string&) { return accepts; };
+        services.drive.start = [this](Kind, const std::string&) {
+            return accepts ? SelfTestRunner::StartAnswer::started : SelfTestRunner::StartAnswer::refused;
+        };
         services.drive.logMark = [this](const std::string&) { return mark; };
         services.drive.log = [this](const std::string&) { return log; };
         services.drive.logicalSectorSize = [](const std::string&) { return std::optional<std::int64_t>(512); };

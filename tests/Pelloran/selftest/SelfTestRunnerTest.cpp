@@ -144,7 +144,8 @@ TEST(SelfTestRunner, ShortTestsFollowedToTheirEnd)
 
 // A drive that never shows the test it took (its log does not move) is not
 // credited with the last test's result: after a few readings the card says it
-// did not start. One that refuses the command says so at once.
+// did not start. One that refuses the command says so at once, and one
+// this user may not command says what to do.
 TEST(SelfTestRunner, TestsTheDriveNeverRan)
 {
     Bench bench;
@@ -170,6 +171,9 @@ TEST(SelfTestRunner, TestsTheDriveNeverRan)
         auto refusing = drive;
         refusing.failures["executeOffLine"] = Platform::IOReturnCode::deviceError;
         drives.emplace("disk5", refusing);
+        auto forbidden = drive;
+        forbidden.failures["executeOffLine"] = Platform::IOReturnCode::notPrivileged;
+        drives.emplace("disk6", forbidden);
     }
     auto clients = std::make_shared<Platform::SimulatedSMARTClients>(drives);
     SelfTestRunner::Services services;
@@ -204,6 +208,11 @@ TEST(SelfTestRunner, TestsTheDriveNeverRan)
     EXPECT_EQ(lookUp(runner.problems(), SelfTestRunner::runKey(refusing)), SelfTestRunner::startFailureText());
     EXPECT_EQ(changes, 2) << "the run shown at once, then taken back with the text";
     EXPECT_EQ(bench.clock.pendingTasks(), 0u);
+
+    // A user who may not send the drive commands is told what to do.
+    const auto forbidden = Bench::drive("disk6");
+    runner.start(Kind::short_, forbidden);
+    EXPECT_EQ(lookUp(runner.problems(), SelfTestRunner::runKey(forbidden)), SelfTestRunner::permissionText());
 }
 
 // Under tests the real drives are never touched: no check, no start command.
