@@ -23,7 +23,7 @@
 #include "Pelloran/launch/LaunchHooks.h"
 #include "Pelloran/launch/UnbuiltModes.h"
 #include "Pelloran/scenes/AppCommands.h"
-#include "Pelloran/selftest/SelfTestRunner.h"
+#include "Pelloran/selftestmodel/SelfTestRunner.h"
 #include "Pelloran/launch/RootCheck.h"
 #include "Pelloran/scenes/MenuBarLabel.h"
 #include "Pelloran/scenes/NotificationPrimer.h"

@@ -3,7 +3,7 @@
 #include "Pelloran/kit/ColorScheme.h"
 #include "Pelloran/model/DriveSummary.h"
 #include "Pelloran/selftest/SelfTestGlobePanel.h"
-#include "Pelloran/selftest/SelfTestRunner.h"
+#include "Pelloran/selftestmodel/SelfTestRunner.h"
 
 #include <QtWidgets/QWidget>
 

@@ -3,7 +3,7 @@
 #include "DriveKit/smart/SelfTest.h"
 #include "Pelloran/kit/ColorScheme.h"
 #include "Pelloran/selftest/SelfTestGlobePainter.h"
-#include "Pelloran/selftest/SelfTestRunner.h"
+#include "Pelloran/selftestmodel/SelfTestRunner.h"
 
 #include <QtWidgets/QWidget>
 

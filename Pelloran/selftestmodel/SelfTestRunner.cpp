@@ -1,4 +1,4 @@
-#include "Pelloran/selftest/SelfTestRunner.h"
+#include "Pelloran/selftestmodel/SelfTestRunner.h"
 
 #include "DriveKit/smart/ata/ATASMARTLib.h"
 #include "DriveKit/text/LocalFormat.h"

@@ -1,7 +1,6 @@
-#include "Pelloran/selftest/SelfTestRunner.h"
+#include "Pelloran/selftestmodel/SelfTestRunner.h"
 
 #include "DriveKit/smart/ata/ATASMARTLib.h"
-#include "Pelloran/selftest/SelfTestCard.h"
 #include "Platform/SimulatedMachine.h"
 #include "Platform/smart/SimulatedSMARTClients.h"
 #include "TestSupport/TestSupport.h"
