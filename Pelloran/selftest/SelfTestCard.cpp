@@ -214,6 +214,7 @@ void SelfTestCard::refresh()
             ButtonContent(buttonTitle(text("Extended test"), estimates ? estimates->extendedMinutes : std::nullopt)));
         if (problem_) {
             buttonRow_->removeWidget(problem_);
+            problem_->hide();
             problem_->deleteLater();
             problem_ = nullptr;
         }

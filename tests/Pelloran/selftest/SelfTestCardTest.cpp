@@ -43,20 +43,30 @@ DriveSummary sampleDrive(std::vector<Entry> log)
 const Entry readFailure{1, Outcome::readFailure, 1311, 976'762'584};
 const Entry passedEntry{1, Outcome::passed, 1200, std::nullopt};
 
-// Every text the widgets under the root show.
+// Every text the widgets under the root show. (The kit's widgets declare no
+// meta-object of their own, so they are told apart by their C++ type.)
 std::vector<std::string> shownTexts(const QWidget& root)
 {
     std::vector<std::string> found;
-    for (const auto* label : root.findChildren<QLabel*>()) {
-        if (label->isVisibleTo(&root)) found.push_back(label->text().toStdString());
-    }
-    for (const auto* block : root.findChildren<TextBlock*>()) {
-        if (block->isVisibleTo(&root)) found.push_back(block->text().toStdString());
-    }
-    for (const auto* button : root.findChildren<StyledButton*>()) {
-        if (button->isVisibleTo(&root)) found.push_back(button->content().title.toStdString());
+    for (const QWidget* widget : root.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&root)) continue;
+        if (const auto* label = dynamic_cast<const QLabel*>(widget)) found.push_back(label->text().toStdString());
+        if (const auto* block = dynamic_cast<const TextBlock*>(widget)) found.push_back(block->text().toStdString());
+        if (const auto* button = dynamic_cast<const StyledButton*>(widget)) {
+            found.push_back(button->content().title.toStdString());
+        }
     }
     return found;
+}
+
+// A kit widget of the card by its object name.
+template <typename T>
+T* named(const QWidget& root, const char* name)
+{
+    for (QWidget* widget : root.findChildren<QWidget*>(QString::fromLatin1(name))) {
+        if (auto* typed = dynamic_cast<T*>(widget)) return typed;
+    }
+    return nullptr;
 }
 
 bool shows(const QWidget& root, const std::string& text)
@@ -227,7 +237,7 @@ TEST(SelfTestCard, StatesAsShownInBothThemes)
         EXPECT_TRUE(shows(card, "40%")) << "stopped where it was last seen";
         EXPECT_EQ(card.panel()->globe()->moment(), Moment::failed(40, 1024));
         save(card, "3-failed-read");
-        auto* done = card.findChild<StyledButton*>("selfTestDone");
+        auto* done = named<StyledButton>(card, "selfTestDone");
         ASSERT_TRUE(done);
         done->click();
         EXPECT_FALSE(card.panel());
@@ -244,7 +254,7 @@ TEST(SelfTestCard, StatesAsShownInBothThemes)
         EXPECT_TRUE(shows(card, "The drive checked itself and found nothing wrong."));
         EXPECT_EQ(card.panel()->globe()->moment(), Moment::passed());
         save(card, "4-passed");
-        card.findChild<StyledButton*>("selfTestDone")->click();
+        named<StyledButton>(card, "selfTestDone")->click();
 
         // Aborted by the host.
         scripted.progress = DriveKit::SelfTest::Progress{Outcome::inProgress, 30, 2, 130};
@@ -254,19 +264,19 @@ TEST(SelfTestCard, StatesAsShownInBothThemes)
         scripted.mark = DriveKit::SelfTest::LogMark{6, 1311};
         scripted.clock.advance(SelfTestRunner::shortInterval);
         EXPECT_TRUE(shows(card, "Short test: Cancelled"));
-        EXPECT_TRUE(shows(card, "Stopped at"));
-        EXPECT_FALSE(shows(card, "First bad block"));
+        EXPECT_TRUE(shows(card, "STOPPED AT")) << "captions are upper case";
+        EXPECT_FALSE(shows(card, "FIRST BAD BLOCK"));
         save(card, "5-aborted");
-        card.findChild<StyledButton*>("selfTestDone")->click();
+        named<StyledButton>(card, "selfTestDone")->click();
 
         // The drive refuses the start; then one that stops answering.
         scripted.accepts = false;
-        card.findChild<StyledButton*>("selfTestShort")->click();
+        named<StyledButton>(card, "selfTestShort")->click();
         EXPECT_TRUE(shows(card, "The drive didn't start its self-test. Try again in a moment."));
         save(card, "6-refused");
         scripted.accepts = true;
         scripted.progress = DriveKit::SelfTest::Progress{Outcome::inProgress, 10, 2, 130};
-        card.findChild<StyledButton*>("selfTestShort")->click();
+        named<StyledButton>(card, "selfTestShort")->click();
         EXPECT_FALSE(shows(card, "The drive didn't start its self-test. Try again in a moment.")) << "a press clears the text";
         scripted.progress.reset();
         scripted.clock.advance(SelfTestRunner::shortInterval);

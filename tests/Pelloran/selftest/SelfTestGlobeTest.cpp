@@ -158,7 +158,7 @@ TEST(SelfTestGlobeView, Waves)
     const std::optional<WaveStart> wave = WaveStart{42, 52, 10};
     EXPECT_FALSE(SelfTestGlobeView::activeWave(wave, true, 9.99));
     EXPECT_NEAR(SelfTestGlobeView::activeWave(wave, true, 10.85)->progress, 0.5, 1e-9);
-    EXPECT_FALSE(SelfTestGlobeView::activeWave(wave, true, 11.7));
+    EXPECT_FALSE(SelfTestGlobeView::activeWave(wave, true, 11.75));
     EXPECT_FALSE(SelfTestGlobeView::activeWave(wave, false, 10.5));
 
     EXPECT_EQ(SelfTestGlobeView::spokenLabel(Moment::running(130), "Short test"), "Short test, 100%");

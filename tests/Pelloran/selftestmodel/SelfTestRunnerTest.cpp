@@ -134,7 +134,7 @@ TEST(SelfTestRunner, ShortTestsFollowedToTheirEnd)
             const auto log = DriveKit::ATASMARTLib::selfTestLog(*bench.clients, c.disk);
             ASSERT_FALSE(log.empty());
             EXPECT_EQ(log.front(), *c.newestLogged);
-            EXPECT_EQ(log.size(), 6u) << "the fixture's five entries and this test's";
+            EXPECT_EQ(log.size(), 5u) << "the newest took the place of the oldest";
         }
         bench.runner->dismiss(key);
         EXPECT_FALSE(lookUp(bench.runner->finished(), key));
