@@ -26,27 +26,34 @@ std::array<int, 3> boxRadii(double sigma)
     return radii;
 }
 
-// One box pass along a line of `count` pixels `stride` apart, from `source` into the contiguous `target`.
-void boxLine(const std::uint32_t* source, std::uint32_t* target, int count, int stride, int radius)
+// One box pass over a line held in `padded` (the line with `radius` clear
+// pixels on each side), into the contiguous `target` of `count` pixels.
+void boxLine(const std::uint32_t* padded, std::uint32_t* target, int count, int radius)
 {
-    const int width = 2 * radius + 1;
-    std::array<std::uint32_t, 4> sum{};
-    const auto channel = [](std::uint32_t pixel, int c) { return (pixel >> (8 * c)) & 0xFF; };
-    const auto at = [&](int i) -> std::uint32_t { return (i < 0 || i >= count) ? 0u : source[static_cast<std::ptrdiff_t>(i) * stride]; };
-    for (int i = -radius; i <= radius; ++i) {
-        const std::uint32_t pixel = at(i);
-        for (int c = 0; c < 4; ++c) sum[static_cast<std::size_t>(c)] += channel(pixel, c);
+    const auto width = static_cast<std::uint32_t>(2 * radius + 1);
+    // Division by the box's width as a multiplication by its 16-bit reciprocal.
+    const std::uint32_t reciprocal = (65536u + width / 2) / width;
+    std::uint32_t sum0 = 0, sum1 = 0, sum2 = 0, sum3 = 0;
+    for (int i = 0; i < 2 * radius; ++i) {
+        const std::uint32_t pixel = padded[i];
+        sum0 += pixel & 0xFF;
+        sum1 += (pixel >> 8) & 0xFF;
+        sum2 += (pixel >> 16) & 0xFF;
+        sum3 += pixel >> 24;
     }
     for (int i = 0; i < count; ++i) {
-        std::uint32_t out = 0;
-        for (int c = 0; c < 4; ++c) out |= ((sum[static_cast<std::size_t>(c)] + static_cast<std::uint32_t>(width) / 2) / static_cast<std::uint32_t>(width)) << (8 * c);
-        target[i] = out;
-        const std::uint32_t leaving = at(i - radius);
-        const std::uint32_t entering = at(i + radius + 1);
-        for (int c = 0; c < 4; ++c) {
-            sum[static_cast<std::size_t>(c)] += channel(entering, c);
-            sum[static_cast<std::size_t>(c)] -= channel(leaving, c);
-        }
+        const std::uint32_t entering = padded[i + 2 * radius];
+        sum0 += entering & 0xFF;
+        sum1 += (entering >> 8) & 0xFF;
+        sum2 += (entering >> 16) & 0xFF;
+        sum3 += entering >> 24;
+        target[i] = std::min((sum0 * reciprocal) >> 16, 255u) | (std::min((sum1 * reciprocal) >> 16, 255u) << 8) |
+                    (std::min((sum2 * reciprocal) >> 16, 255u) << 16) | (std::min((sum3 * reciprocal) >> 16, 255u) << 24);
+        const std::uint32_t leaving = padded[i];
+        sum0 -= leaving & 0xFF;
+        sum1 -= (leaving >> 8) & 0xFF;
+        sum2 -= (leaving >> 16) & 0xFF;
+        sum3 -= leaving >> 24;
     }
 }
 
@@ -60,16 +67,22 @@ void blurImage(QImage& image, double sigmaPixels)
     const int height = image.height();
     const int stride = static_cast<int>(image.bytesPerLine() / 4);
     auto* pixels = reinterpret_cast<std::uint32_t*>(image.bits());
-    std::vector<std::uint32_t> line(static_cast<std::size_t>(std::max(width, height)));
+    const int longest = std::max(width, height);
+    std::vector<std::uint32_t> padded;
+    std::vector<std::uint32_t> line(static_cast<std::size_t>(longest));
     for (const int radius : boxRadii(sigmaPixels)) {
         if (radius < 1) continue;
+        padded.assign(static_cast<std::size_t>(longest + 2 * radius), 0);
         for (int y = 0; y < height; ++y) {
             std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-            boxLine(row, line.data(), width, 1, radius);
-            std::copy_n(line.data(), width, row);
+            std::copy_n(row, width, padded.begin() + radius);
+            boxLine(padded.data(), row, width, radius);
         }
         for (int x = 0; x < width; ++x) {
-            boxLine(pixels + x, line.data(), height, stride, radius);
+            for (int y = 0; y < height; ++y) {
+                padded[static_cast<std::size_t>(y + radius)] = pixels[static_cast<std::ptrdiff_t>(y) * stride + x];
+            }
+            boxLine(padded.data(), line.data(), height, radius);
             for (int y = 0; y < height; ++y) pixels[static_cast<std::ptrdiff_t>(y) * stride + x] = line[static_cast<std::size_t>(y)];
         }
     }

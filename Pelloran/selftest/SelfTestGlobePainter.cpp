@@ -21,43 +21,45 @@ namespace {
 constexpr double pi = std::numbers::pi;
 constexpr double twoPi = 2 * std::numbers::pi;
 constexpr int rayCount = 72;
+// The soft layers are drawn at half a pixel per point: each is blurred by two
+// points or more, so finer pixels would only be blurred away, at four times the cost.
+constexpr double layerScale = 0.5;
 
-// A layer of soft shapes: drawn into an image of its own at `scale` pixels
-// per point, blurred as a whole, then laid over the frame (added to it in the
-// dark appearance), so its blur and blending stay inside it. The images are
-// kept between frames.
+// The images the soft layers are drawn in, kept between frames (main thread only).
+QImage& scratchImage(int slot, QSizeF size, double scale)
+{
+    static std::array<QImage, 4> images;
+    QImage& image = images[static_cast<std::size_t>(slot)];
+    const QSize pixels(std::max(1, static_cast<int>(std::ceil(size.width() * scale))),
+                       std::max(1, static_cast<int>(std::ceil(size.height() * scale))));
+    if (image.size() != pixels) image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// A layer of soft shapes: drawn into an image of its own, blurred as a
+// whole, then laid into the frame's glow (added to it in the dark
+// appearance), so its blur and blending stay inside it. The glow, where the
+// layers meet at the same coarse pixels, goes onto the frame once: laying
+// over (or adding) is associative, so this is the frame the layers would
+// make one by one, for one scaled drawing instead of three.
 class Layer {
 public:
-    Layer(int slot, QSizeF size, double scale) : image_(scratch(slot, size, scale)), painter_(&image_)
+    Layer(int slot, QSizeF size) : image_(scratchImage(slot, size, layerScale)), painter_(&image_)
     {
         painter_.setRenderHint(QPainter::Antialiasing);
     }
     QPainter& painter() { return painter_; }
 
-    void composite(QPainter& onto, QSizeF size, double blurPoints, bool dark)
+    void composite(QPainter& glow, double blurPoints)
     {
         painter_.end();
-        blurImage(image_, blurPoints * image_.devicePixelRatioF());
-        onto.save();
-        onto.setRenderHint(QPainter::SmoothPixmapTransform);
-        onto.setCompositionMode(dark ? QPainter::CompositionMode_Plus : QPainter::CompositionMode_SourceOver);
-        onto.drawImage(QRectF(QPointF(0, 0), size), image_);
-        onto.restore();
+        blurImage(image_, blurPoints * layerScale);
+        glow.drawImage(QPointF(0, 0), image_);
     }
 
 private:
-    static QImage& scratch(int slot, QSizeF size, double scale)
-    {
-        static std::array<QImage, 3> images;
-        QImage& image = images[static_cast<std::size_t>(slot)];
-        const QSize pixels(std::max(1, static_cast<int>(std::ceil(size.width() * scale))),
-                           std::max(1, static_cast<int>(std::ceil(size.height() * scale))));
-        if (image.size() != pixels) image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(scale);
-        image.fill(Qt::transparent);
-        return image;
-    }
-
     QImage& image_;
     QPainter painter_;
 };
@@ -140,7 +142,6 @@ void draw(QPainter& painter, QSizeF size, double t, const ScanGlobe& globe, cons
     const bool failed = moment.kind == Moment::Kind::failed;
     const std::uint32_t ringColour = failed ? colors.ember : colors.violet;
     const std::uint32_t highlightColour = failed ? colors.ember : colors.hi;
-    const double pixelRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const bool marked = marksRegion(moment, projected.size());
 
     painter.save();
@@ -151,7 +152,8 @@ void draw(QPainter& painter, QSizeF size, double t, const ScanGlobe& globe, cons
         double b = 0.7;
         if (moment.kind == Moment::Kind::running) b = 0.85 + 0.35 * (0.5 + 0.5 * std::sin(1.05 * t));
         if (moment.kind == Moment::Kind::passed) b = 1.6;
-        std::array<QPainterPath, 12> buckets;
+        static std::array<std::vector<QRectF>, 12> buckets;
+        for (auto& bucket : buckets) bucket.clear();
         const bool skips = failed && moment.badRegion.has_value();
         for (std::size_t i = 0; i < projected.size(); ++i) {
             if (skips && static_cast<int>(i) == *moment.badRegion) continue;
@@ -163,19 +165,24 @@ void draw(QPainter& painter, QSizeF size, double t, const ScanGlobe& globe, cons
             const double x = point.x + a * std::sin(wob[0] + t * wob[2]);
             const double y = point.y + a * std::cos(wob[1] + t * wob[3]);
             const int k = std::clamp(static_cast<int>(12 * d), 0, 11);
-            buckets[static_cast<std::size_t>(k)].addRect(QRectF(x - s / 2, y - s / 2, s, s));
+            buckets[static_cast<std::size_t>(k)].emplace_back(x - s / 2, y - s / 2, s, s);
         }
         const std::uint32_t colour = moment.kind == Moment::Kind::passed ? colors.hi : colors.violet;
         const double base = colors.dark ? 0.14 : 0.12;
         painter.setPen(Qt::NoPen);
         for (int k = 0; k < 12; ++k) {
-            const auto& path = buckets[static_cast<std::size_t>(k)];
-            if (path.isEmpty()) continue;
-            painter.fillPath(path, globeColor(colour, std::min(b * ((k + 0.5) * 0.34 / 12 + base), 1.0)));
+            const auto& bucket = buckets[static_cast<std::size_t>(k)];
+            if (bucket.empty()) continue;
+            painter.setBrush(globeColor(colour, std::min(b * ((k + 0.5) * 0.34 / 12 + base), 1.0)));
+            painter.drawRects(bucket.data(), static_cast<int>(bucket.size()));
         }
     }
 
     const auto blendMode = colors.dark ? QPainter::CompositionMode_Plus : QPainter::CompositionMode_SourceOver;
+    // The soft layers meet in the glow, laid onto the frame after the wave.
+    QImage& glow = scratchImage(3, size, layerScale);
+    QPainter glowPainter(&glow);
+    glowPainter.setCompositionMode(blendMode);
 
     // Light: a core that wanders round the centre, and the rays of the ground covered.
     {
@@ -194,7 +201,7 @@ void draw(QPainter& painter, QSizeF size, double t, const ScanGlobe& globe, cons
         painter.restore();
 
         if (p > 0) {
-            Layer rays(0, size, std::min(pixelRatio, 1.0));
+            Layer rays(0, size);
             QPainter& layer = rays.painter();
             layer.setPen(Qt::NoPen);
             const double rayRadius = 1.12 * R;
@@ -225,13 +232,13 @@ void draw(QPainter& painter, QSizeF size, double t, const ScanGlobe& globe, cons
                 fill.setColorAt(1, globeColor(ringColour, 0));
                 layer.fillPath(wedge, fill);
             }
-            rays.composite(painter, size, std::max(0.012 * R, 2.0), colors.dark);
+            rays.composite(glowPainter, std::max(0.012 * R, 2.0));
         }
     }
 
     // Puffs: the ring, lit behind the test's progress; the next tenth twinkles while it runs.
     {
-        Layer layer(1, size, std::max(0.5 * pixelRatio, 0.5));
+        Layer layer(1, size);
         QPainter& puffPainter = layer.painter();
         puffPainter.setPen(Qt::NoPen);
         const double pF = pInt;
@@ -253,18 +260,18 @@ void draw(QPainter& painter, QSizeF size, double t, const ScanGlobe& globe, cons
             const QPointF Q(cx + rho * std::cos(theta), cy + rho * std::sin(theta));
             const double r = R * puff.size;
             const std::uint32_t colour = m > 0.5 ? ringColour : colors.violet;
-            QRadialGradient glow(Q, r);
-            glow.setColorAt(0, globeColor(colour, std::min(alpha, 1.0)));
-            glow.setColorAt(1, globeColor(colour, 0));
-            puffPainter.setBrush(glow);
+            QRadialGradient puffGlow(Q, r);
+            puffGlow.setColorAt(0, globeColor(colour, std::min(alpha, 1.0)));
+            puffGlow.setColorAt(1, globeColor(colour, 0));
+            puffPainter.setBrush(puffGlow);
             puffPainter.drawEllipse(Q, r, r);
         }
-        layer.composite(painter, size, std::max(0.045 * R, 4.0), colors.dark);
+        layer.composite(glowPainter, std::max(0.045 * R, 4.0));
     }
 
     // The wave: an arc over the stretch just covered, swelling outward as it fades.
     if (wave) {
-        Layer layer(2, size, std::max(0.5 * pixelRatio, 0.5));
+        Layer layer(2, size);
         QPainter& wavePainter = layer.painter();
         const double radius = R * (0.45 + 0.75 * wave->progress);
         const double start = twoPi * wave->from / 100 - pi / 2;
@@ -277,8 +284,15 @@ void draw(QPainter& painter, QSizeF size, double t, const ScanGlobe& globe, cons
         QPen pen(globeColor(ringColour, 0.55 * (1 - wave->progress)), 0.07 * R, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
         pen.setMiterLimit(10);
         wavePainter.strokePath(arc, pen);
-        layer.composite(painter, size, std::max(0.05 * R, 5.0), colors.dark);
+        layer.composite(glowPainter, std::max(0.05 * R, 5.0));
     }
+
+    glowPainter.end();
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setCompositionMode(blendMode);
+    painter.drawImage(QRectF(QPointF(0, 0), size), glow);
+    painter.restore();
 
     // The first bad block: its particle, a dashed line to the rim and a red glow there.
     if (marked) {
