@@ -11,7 +11,7 @@
 
 namespace Pelloran {
 
-Support::Result<void, std::string> readMachine(DriveStore::Environment& environment, const Platform::Machine& machine,
+Support::Result<std::shared_ptr<const Platform::SMARTClients>, std::string> readMachine(DriveStore::Environment& environment, const Platform::Machine& machine,
                                                const Support::Clock& clock)
 {
     auto services = DriveReadPass::Services::forMachine(machine);
@@ -19,6 +19,7 @@ Support::Result<void, std::string> readMachine(DriveStore::Environment& environm
     // One answer for the read pass's texts and the window's offers: whether
     // this program runs the USB hand-over.
     services.value().handsOverUSB = environment.usbAvailable;
+    auto smart = services.value().smart;
     auto pass = std::make_shared<const DriveReadPass>(std::move(services).value());
     environment.readDrives = DriveStore::readerFor(std::move(pass));
     environment.lineWording.driveLine = driveLine;
@@ -26,7 +27,7 @@ Support::Result<void, std::string> readMachine(DriveStore::Environment& environm
     environment.forecastSentence = forecastSentence;
     environment.systemInfo = Platform::SystemInfo::forMachine(machine, clock);
     environment.blockStatistics = Platform::BlockStatistics::forMachine(machine);
-    return {};
+    return smart;
 }
 
 } // namespace Pelloran

@@ -2,9 +2,11 @@
 
 #include "Pelloran/store/DriveStore.h"
 #include "Platform/Machine.h"
+#include "Platform/smart/SMARTClients.h"
 #include "Support/Clock.h"
 #include "Support/Result.h"
 
+#include <memory>
 #include <string>
 
 namespace Pelloran {
@@ -17,8 +19,11 @@ namespace Pelloran {
 // the program shows. The pass offers the USB hand-over in its texts only when
 // the environment says the program runs it (`usbAvailable`, set before).
 // Fails, changing nothing, when the machine's drives cannot be read (its
-// device tree or operating system section is unreadable).
-Support::Result<void, std::string> readMachine(DriveStore::Environment& environment, const Platform::Machine& machine,
+// device tree or operating system section is unreadable). Gives the SMART
+// clients the pass reads with, for the other users of the drives' commands
+// (the self-tests): on a simulated machine a drive's state (a test it runs,
+// its log) lives in that one set of clients.
+Support::Result<std::shared_ptr<const Platform::SMARTClients>, std::string> readMachine(DriveStore::Environment& environment, const Platform::Machine& machine,
                                                const Support::Clock& clock);
 
 } // namespace Pelloran

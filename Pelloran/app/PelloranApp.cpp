@@ -346,7 +346,8 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     // The window runs no USB hand-over yet (Check health, USB surface scans):
     // the read pass and the window say so alike.
     environment.usbAvailable = false;
-    if (const auto read = readMachine(environment, machine, clock); !read.ok()) {
+    const auto read = readMachine(environment, machine, clock);
+    if (!read.ok()) {
         std::fprintf(stderr, "pelloran: %s\n", read.error().c_str());
         return 1;
     }
@@ -414,7 +415,9 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     // followed to their end; each end reads the drives again so the page
     // shows the drive's new log.
     SelfTestRunner::Services selfTestServices;
-    selfTestServices.drive = SelfTestRunner::Drive::forClients(Platform::SMARTClients::forMachine(machine));
+    // The same SMART clients as the drive store's reads, so the store's read
+    // after a test finds the drive as the test left it.
+    selfTestServices.drive = SelfTestRunner::Drive::forClients(read.value());
     selfTestServices.drive.isReal = !machine.isSimulated();
     selfTestServices.drive.ended = [&store] { store.refresh({}, true); };
     selfTestServices.detached = [&background, &queue](std::function<void()> job, std::function<void()> then) {

@@ -7,6 +7,7 @@
 #include "Pelloran/kit/Palette.h"
 #include "Pelloran/kit/StyledButton.h"
 #include "Pelloran/kit/TextBlock.h"
+#include "Pelloran/selftest/PlainLabel.h"
 #include "Support/Locale.h"
 #include "Support/NumberText.h"
 
@@ -71,17 +72,6 @@ private:
     DriveKit::SelfTest::Entry entry_;
     Palette palette_;
 };
-
-QLabel* plainLabel(const std::string& value, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(qs(value), parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, color);
-    label->setPalette(colours);
-    return label;
-}
 
 template <typename Map>
 auto entryOf(const Map& map, const std::string& key) -> std::optional<typename Map::mapped_type>

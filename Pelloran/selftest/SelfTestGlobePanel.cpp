@@ -7,6 +7,7 @@
 #include "Pelloran/kit/Palette.h"
 #include "Pelloran/kit/StyledButton.h"
 #include "Pelloran/kit/TextBlock.h"
+#include "Pelloran/selftest/PlainLabel.h"
 #include "Pelloran/selftest/SelfTestGlobeView.h"
 #include "Support/Locale.h"
 #include "Support/NumberText.h"
@@ -22,17 +23,6 @@ namespace {
 
 using Moment = SelfTestGlobe::Moment;
 using PaintedText::qs;
-
-QLabel* plainLabel(const std::string& value, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(qs(value), parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, color);
-    label->setPalette(colours);
-    return label;
-}
 
 } // namespace
 
