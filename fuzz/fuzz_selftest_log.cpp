@@ -21,5 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)entry.kindLabel();
         (void)DriveKit::SelfTest::label(entry.outcome);
     }
+    // The mark agrees with the entries: hours only when something is logged, and those of the newest entry.
+    const auto mark = DriveKit::SelfTest::logMark(std::span<const std::uint8_t>(data, size));
+    if (mark && mark->index != 0 && !entries.empty() && mark->newestPowerOnHours != entries.front().powerOnHours) std::abort();
+    if (mark && !entries.empty() && mark->index == 0) std::abort();
     return 0;
 }

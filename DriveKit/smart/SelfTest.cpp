@@ -169,6 +169,20 @@ std::vector<Entry> parseLog(std::span<const std::uint8_t> log)
     return entries;
 }
 
+std::optional<LogMark> logMark(std::span<const std::uint8_t> log)
+{
+    if (log.size() < 512) return std::nullopt;
+    const PageBytes page(log.first(512));
+    const int index = page.u8(508);
+    if (index > 21) return std::nullopt;
+    LogMark mark;
+    mark.index = index;
+    if (index == 0) return mark;
+    const auto entries = parseLog(log);
+    if (!entries.empty()) mark.newestPowerOnHours = entries.front().powerOnHours;
+    return mark;
+}
+
 } // namespace DriveKit::SelfTest
 
 std::size_t std::hash<DriveKit::SelfTest::Entry>::operator()(const DriveKit::SelfTest::Entry& entry) const noexcept

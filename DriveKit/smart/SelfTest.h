@@ -78,6 +78,18 @@ struct Entry {
 // a self-test index outside 1 to 21 gives none.
 std::vector<Entry> parseLog(std::span<const std::uint8_t> log);
 
+// Where the log's newest entry stands and when it ran. Each test the drive
+// logs moves the index on (1 to 21, round and round) and may change the
+// hours, so a mark that differs from one taken earlier means a new entry.
+struct LogMark {
+    int index = 0;                                // the self-test index (byte 508); 0: nothing logged yet
+    std::optional<std::int64_t> newestPowerOnHours; // the newest entry's power-on hours; none when nothing is logged
+
+    bool operator==(const LogMark&) const = default;
+};
+// Nothing when the page holds fewer than 512 bytes or its index is above 21.
+std::optional<LogMark> logMark(std::span<const std::uint8_t> log);
+
 } // namespace DriveKit::SelfTest
 
 template <>

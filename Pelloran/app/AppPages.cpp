@@ -1,5 +1,7 @@
 #include "Pelloran/app/AppPages.h"
 
+#include "Pelloran/selftest/SelfTestCard.h"
+
 #include "Pelloran/benchmark/BenchmarkModel.h"
 #include "Pelloran/benchmark/Footprint.h"
 #include "Pelloran/benchviews/BenchmarkLinkHook.h"
@@ -246,10 +248,15 @@ QWidget* makeHealthData(const AppPageServices& services, const DriveSummary& dri
     DriveStore& store = services.store;
     HealthDataServices pageServices;
     pageServices.defaults = &services.prefs.defaults();
-    // The USB hand-over is not offered on this computer yet, so there is no
-    // surface scan over it, and the self-test and share features that fill
-    // the Diagnostics tab and the header are not built yet: their builders
-    // are left empty, and the page offers neither.
+    // The self-test card, for a drive whose ATA SMART is read live (the page
+    // offers it only then). The USB hand-over is not offered on this computer
+    // yet, so there is no surface scan over it, and the share feature of the
+    // header is not built yet: their builders are left empty.
+    if (SelfTestRunner* runner = services.selfTests) {
+        pageServices.selfTestCard = [runner, scheme = services.scheme](const DriveSummary& shown, QWidget* holder) -> QWidget* {
+            return new SelfTestCard(*runner, shown, scheme(), holder);
+        };
+    }
     auto* page = new HealthDataView(drive, std::nullopt, services.scheme(), pageServices, parent);
     // The drive is followed by its id: a refresh replaces its summary in place.
     const auto observer = store.observe([&store, page = QPointer<HealthDataView>(page)](DriveStore::Field field) {

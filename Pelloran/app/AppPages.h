@@ -28,6 +28,7 @@ class NotificationPermission;
 class NotificationSettingsOpener;
 class Notifier;
 class Prefs;
+class SelfTestRunner;
 class Updater;
 
 // The Settings page's view of the drive store and of the per-app writes
@@ -110,6 +111,8 @@ struct AppPageServices {
     NotificationPermission* permission = nullptr;
     // Whether the application's icon is in the desktop's tray (none: it is).
     std::function<bool()> inTray{};
+    // The drives' self-tests; none: the Health data page offers no self-test card.
+    SelfTestRunner* selfTests = nullptr;
 };
 
 // Builds the overview, Health data, Swap and "Writes by app" pages over the

@@ -11,8 +11,9 @@
 
 namespace Pelloran {
 
-Support::Result<void, std::string> readMachine(DriveStore::Environment& environment, const Platform::Machine& machine,
-                                               const Support::Clock& clock, std::shared_ptr<const Platform::DeviceTree> tree)
+Support::Result<std::shared_ptr<const Platform::SMARTClients>, std::string>
+readMachine(DriveStore::Environment& environment, const Platform::Machine& machine, const Support::Clock& clock,
+            std::shared_ptr<const Platform::DeviceTree> tree)
 {
     auto services = DriveReadPass::Services::forMachine(machine);
     if (!services.ok()) return Support::failure(services.error());
@@ -20,6 +21,7 @@ Support::Result<void, std::string> readMachine(DriveStore::Environment& environm
     // One answer for the read pass's texts and the window's offers: whether
     // this program runs the USB hand-over.
     services.value().handsOverUSB = environment.usbAvailable;
+    auto smart = services.value().smart;
     auto pass = std::make_shared<const DriveReadPass>(std::move(services).value());
     environment.readDrives = DriveStore::readerFor(std::move(pass));
     environment.lineWording.driveLine = driveLine;
@@ -27,7 +29,7 @@ Support::Result<void, std::string> readMachine(DriveStore::Environment& environm
     environment.forecastSentence = forecastSentence;
     environment.systemInfo = Platform::SystemInfo::forMachine(machine, clock);
     environment.blockStatistics = Platform::BlockStatistics::forMachine(machine);
-    return {};
+    return smart;
 }
 
 } // namespace Pelloran

@@ -3,6 +3,7 @@
 #include "Pelloran/store/DriveStore.h"
 #include "Platform/Machine.h"
 #include "Platform/devicetree/DeviceTree.h"
+#include "Platform/smart/SMARTClients.h"
 #include "Support/Clock.h"
 #include "Support/Result.h"
 
@@ -21,9 +22,12 @@ namespace Pelloran {
 // Fails, changing nothing, when the machine's drives cannot be read (its
 // device tree or operating system section is unreadable). With a tree, the
 // pass reads it instead of the machine's own (the stand-ins joined into one
-// computer, whose tree follows the disk arbiter and the USB hand-over).
-Support::Result<void, std::string> readMachine(DriveStore::Environment& environment, const Platform::Machine& machine,
-                                               const Support::Clock& clock,
-                                               std::shared_ptr<const Platform::DeviceTree> tree = nullptr);
+// computer, whose tree follows the disk arbiter and the USB hand-over). Gives
+// the SMART clients the pass reads with, for the other users of the drives'
+// commands (the self-tests): on a simulated machine a drive's state (a test it
+// runs, its log) lives in that one set of clients.
+Support::Result<std::shared_ptr<const Platform::SMARTClients>, std::string>
+readMachine(DriveStore::Environment& environment, const Platform::Machine& machine, const Support::Clock& clock,
+            std::shared_ptr<const Platform::DeviceTree> tree = nullptr);
 
 } // namespace Pelloran

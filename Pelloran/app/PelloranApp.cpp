@@ -31,6 +31,7 @@
 #include "Pelloran/launch/LaunchHooks.h"
 #include "Pelloran/launch/UnbuiltModes.h"
 #include "Pelloran/scenes/AppCommands.h"
+#include "Pelloran/selftestmodel/SelfTestRunner.h"
 #include "Pelloran/launch/RootCheck.h"
 #include "Pelloran/scenes/MenuBarLabel.h"
 #include "Pelloran/scenes/NotificationPrimer.h"
@@ -158,6 +159,22 @@ std::optional<int> runHooks(const std::vector<std::string>& arguments, const Pla
                                                    clock, present, print);
         print(outcome.line);
         return outcome.exitStatus;
+    }
+    for (const auto& request : requests) {
+        if (request.hook != LaunchHooks::Hook::selfTest) continue;
+        const auto tree = Platform::DeviceTree::forMachine(machine);
+        if (!tree.ok()) {
+            usbLog().error("{}", formatted("test-selftest: the drives cannot be listed: %@", {tree.error()}));
+            return 1;
+        }
+        const auto drives = DriveKit::Discovery(*tree.value()).allDrives();
+        const auto clients = Platform::SMARTClients::forMachine(machine);
+        LaunchHooks::SelfTestHookServices services;
+        services.sleep = [](std::chrono::seconds pause) { Support::SystemClock::shared().sleepFor(pause); };
+        services.log = [](const std::string& line) { usbLog().notice("{}", line); };
+        return LaunchHooks::runSelfTest(request, drives, *clients, !machine.isSimulated(), Platform::underTests(),
+                                        services)
+            .exitStatus;
     }
     // The other hooks are refused before the launch gets here (UnbuiltModes).
     return std::nullopt;
@@ -372,9 +389,8 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     // The window runs the USB hand-over of health reads (Check health); the
     // read pass decides at each refresh whether it is offered.
     environment.usbAvailable = standIns.ok();
-    if (const auto read = readMachine(environment, machine, clock,
-                                      standIns.ok() ? standIns.value().tree : nullptr);
-        !read.ok()) {
+    const auto read = readMachine(environment, machine, clock, standIns.ok() ? standIns.value().tree : nullptr);
+    if (!read.ok()) {
         std::fprintf(stderr, "pelloran: %s\n", read.error().c_str());
         return 1;
     }
@@ -495,6 +511,25 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     DriveStore store(environment, !facts.isRenderLaunch && !facts.isScanDemo);
     storeForWrites = &store;
 
+    // The drives' own self-tests, started from the Health data page and
+    // followed to their end; each end reads the drives again so the page
+    // shows the drive's new log.
+    SelfTestRunner::Services selfTestServices;
+    // The same SMART clients as the drive store's reads, so the store's read
+    // after a test finds the drive as the test left it.
+    selfTestServices.drive = SelfTestRunner::Drive::forClients(read.value());
+    selfTestServices.drive.isReal = !machine.isSimulated();
+    selfTestServices.drive.ended = [&store] { store.refresh({}, true); };
+    selfTestServices.detached = [&background, &queue](std::function<void()> job, std::function<void()> then) {
+        background.run([&queue, job = std::move(job), then = std::move(then)]() mutable {
+            job();
+            queue.post(std::move(then));
+        });
+    };
+    selfTestServices.scheduler = &scheduler;
+    selfTestServices.underTests = facts.isUnderTests;
+    SelfTestRunner selfTests(std::move(selfTestServices));
+
     StoreWindowModel model(store);
     MainWindow window(model, scheme(), std::nullopt, arguments);
     prefs.setAppearanceApplier([&](Prefs::Appearance) { window.setColorScheme(scheme()); });
@@ -537,6 +572,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     }
     pageServices.permission = permission.get();
     pageServices.inTray = [&inTray] { return inTray; };
+    pageServices.selfTests = &selfTests;
     window.setPageFactory(appPageFactory(pageServices));
     window.setDrivelessPageFactory(appDrivelessPageFactory(pageServices));
 

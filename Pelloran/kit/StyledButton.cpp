@@ -161,6 +161,16 @@ void paintButtonFocusRing(QPainter& painter, const QRectF& rect, const ButtonLoo
     painter.restore();
 }
 
+void StyledButton::setContent(const ButtonContent& content)
+{
+    content_ = content;
+    setText(content.title);
+    setAccessibleName(content.accessibleName());
+    setToolTip(content.hasTitle() ? QString() : content.accessibleName());
+    updateGeometry();
+    update();
+}
+
 StyledButton::StyledButton(const ButtonContent& content, ButtonStyle style, bool large, ColorScheme scheme,
                            QWidget* parent)
     : QAbstractButton(parent), content_(content), style_(style), large_(large), scheme_(scheme),

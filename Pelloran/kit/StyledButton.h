@@ -41,6 +41,8 @@ public:
     ButtonStyle buttonStyle() const { return style_; }
     bool isLarge() const { return large_; }
     const ButtonContent& content() const { return content_; }
+    // New content (a title that changes with what the button starts); the button takes its new size.
+    void setContent(const ButtonContent& content);
     ColorScheme colorScheme() const { return scheme_; }
     void setColorScheme(ColorScheme scheme);
     // The look as drawn at this moment.

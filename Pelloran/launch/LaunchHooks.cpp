@@ -143,4 +143,61 @@ LaunchHooks::Outcome LaunchHooks::runEject(const Request& request, const std::ve
     return Outcome{ejected ? 0 : 1, "eject " + name.value() + ": " + outcome.description()};
 }
 
+namespace {
+
+std::string minutesText(const std::optional<int>& minutes) { return minutes ? std::to_string(*minutes) : "?"; }
+
+} // namespace
+
+LaunchHooks::Outcome LaunchHooks::selfTest(const Platform::SMARTClients& clients, const std::string& checkedName,
+                                           const SelfTestHookServices& services)
+{
+    using DriveKit::ATASMARTLib;
+    using DriveKit::SelfTest::Outcome;
+    const auto say = [&](const std::string& line) {
+        if (services.log) services.log(line);
+        return line;
+    };
+    const auto before = ATASMARTLib::selfTestProgress(clients, checkedName);
+    say(formatted("test-selftest %@: short %@ min, extended %@ min, now %@",
+                  {checkedName, minutesText(before ? before->shortMinutes : std::nullopt),
+                   minutesText(before ? before->extendedMinutes : std::nullopt),
+                   before ? DriveKit::SelfTest::label(before->outcome) : text("unreadable")}));
+    if (!ATASMARTLib::startSelfTest(clients, DriveKit::SelfTest::Kind::short_, checkedName)) {
+        return LaunchHooks::Outcome{1, say(text("test-selftest: didn't start"))};
+    }
+    int inProgress = 0;
+    for (;;) {
+        if (services.sleep) services.sleep(selfTestPause);
+        const auto now = ATASMARTLib::selfTestProgress(clients, checkedName);
+        if (!now) return LaunchHooks::Outcome{1, say(text("test-selftest: unreadable"))};
+        say(formatted("test-selftest: %@ %d%%", {DriveKit::SelfTest::label(now->outcome), std::int64_t{now->percentDone}}));
+        if (now->outcome != Outcome::inProgress) break;
+        if (++inProgress >= selfTestReadingLimit) break;
+    }
+    const auto entries = ATASMARTLib::selfTestLog(clients, checkedName);
+    std::string joined;
+    for (std::size_t i = 0; i < std::min<std::size_t>(entries.size(), 3); ++i) {
+        if (i > 0) joined += "; ";
+        joined += entries[i].kindLabel() + " " + DriveKit::SelfTest::label(entries[i].outcome) + " at " +
+                  std::to_string(entries[i].powerOnHours) + "h";
+    }
+    return LaunchHooks::Outcome{0, say(formatted("test-selftest log: %@", {joined}))};
+}
+
+LaunchHooks::Outcome LaunchHooks::runSelfTest(const Request& request, const std::vector<DriveKit::Drive>& drives,
+                                              const Platform::SMARTClients& clients, bool realDrives, bool underTests,
+                                              const SelfTestHookServices& services)
+{
+    const auto refuse = [&](const std::string& line) {
+        if (services.log) services.log(line);
+        return Outcome{1, line};
+    };
+    // A test run must never start a self-test on a drive of the computer it runs on.
+    if (realDrives && underTests) return refuse(text("test-selftest: real drives are not used under tests"));
+    const auto name = checkDrive(request, drives);
+    if (!name.ok()) return refuse(name.error());
+    return selfTest(clients, name.value(), services);
+}
+
 } // namespace Pelloran

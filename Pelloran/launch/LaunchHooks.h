@@ -4,6 +4,7 @@
 #include "DriveKit/smart/ata/ATAAttribute.h"
 #include "Support/Result.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -85,6 +86,25 @@ struct LaunchHooks {
                             const Platform::MountConventions& conventions, Platform::DiskArb& arbiter,
                             Support::Clock& clock, const std::function<bool(const std::string&)>& present,
                             const std::function<void(const std::string&)>& print);
+    // What the self-test hook does between its readings and with its lines.
+    struct SelfTestHookServices {
+        std::function<void(std::chrono::seconds)> sleep; // a pause between two readings
+        std::function<void(const std::string&)> log;     // each line as it comes
+    };
+    // The self-test hook for a checked name: logs the drive's test durations
+    // and state, starts a short self-test and reads its state every 10 s
+    // until it ends (at most 60 readings in progress), then logs the newest
+    // three entries of its log. Ends with 1 when the test did not start or the
+    // state could not be read again, else 0; `line` is the last line.
+    static Outcome selfTest(const Platform::SMARTClients& clients, const std::string& checkedName,
+                            const SelfTestHookServices& services);
+    // The self-test hook as a launch runs it: the name checked against the
+    // drives discovery lists; a real drive is never used under tests.
+    static Outcome runSelfTest(const Request& request, const std::vector<DriveKit::Drive>& drives,
+                               const Platform::SMARTClients& clients, bool realDrives, bool underTests,
+                               const SelfTestHookServices& services);
+    static constexpr std::chrono::seconds selfTestPause{10};
+    static constexpr int selfTestReadingLimit = 60;
 };
 
 } // namespace Pelloran

@@ -17,11 +17,49 @@ struct SimulatedSMARTClients::State {
     std::vector<StartedSelfTest> started;
     // Tenths of a started self-test still to run; each data read advances it.
     std::optional<int> remainingTenths;
+    bool runningExtended = false;
+    // Reads after the start that still show the status from before it.
+    int staleReads = 0;
+    // The status byte a test that ended left behind (none: the page's own).
+    std::optional<std::uint8_t> lastStatus;
+    // The drive stopped answering in the middle of a test.
+    bool stoppedAnswering = false;
 };
 
 namespace {
 
 using State = SimulatedSMARTClients::State;
+
+constexpr std::uint32_t selfTestLogAddress = 6;
+
+// Logs a test that ended as the drive's newest self-test descriptor: the
+// index (byte 508) moves on, the descriptor at it takes the test's number,
+// status byte, power-on hours and failing block. The caller holds the lock.
+void logSelfTest(State& state, std::uint8_t statusByte, const std::optional<std::uint32_t>& failingLBA,
+                 const std::optional<int>& hours)
+{
+    const auto found = state.drive.logs.find(selfTestLogAddress);
+    if (found == state.drive.logs.end()) return;
+    auto& page = found->second;
+    if (page.size() < 512) page.resize(512, 0);
+    const int index = page[508] >= 1 && page[508] <= 21 ? page[508] : 0;
+    int newestHours = 0;
+    if (index != 0) {
+        const std::size_t at = 2 + 24 * static_cast<std::size_t>(index - 1);
+        newestHours = page[at + 2] | (page[at + 3] << 8);
+    }
+    const int next = index % 21 + 1;
+    const std::size_t at = 2 + 24 * static_cast<std::size_t>(next - 1);
+    const int logged = std::clamp(hours.value_or(newestHours), 0, 0xFFFF);
+    const std::uint32_t lba = failingLBA.value_or(0);
+    page[at] = state.runningExtended ? 2 : 1;
+    page[at + 1] = statusByte;
+    page[at + 2] = static_cast<std::uint8_t>(logged & 0xFF);
+    page[at + 3] = static_cast<std::uint8_t>(logged >> 8);
+    page[at + 4] = 0;
+    for (int byte = 0; byte < 4; ++byte) page[at + 5 + static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(lba >> (8 * byte));
+    page[508] = static_cast<std::uint8_t>(next);
+}
 
 std::optional<IOReturn> failureFor(const State& state, const char* operation)
 {
@@ -53,17 +91,38 @@ public:
     {
         if (const auto failure = failureFor(*state_, "readData")) return *failure;
         if (!state_->drive.data) return IOReturnCode::unsupported;
-        fill(page, *state_->drive.data);
         std::lock_guard lock(state_->mutex);
-        if (state_->remainingTenths) {
-            // A running self-test: status Fh with the tenths still to run; done at 0.
-            page[363] = *state_->remainingTenths > 0 ? static_cast<std::uint8_t>(0xF0 | *state_->remainingTenths) : 0x00;
-            if (*state_->remainingTenths > 0) {
-                --*state_->remainingTenths;
-            } else {
-                state_->remainingTenths.reset();
-            }
+        if (state_->stoppedAnswering) return IOReturnCode::notResponding;
+        fill(page, *state_->drive.data);
+        if (state_->lastStatus) page[363] = *state_->lastStatus;
+        if (!state_->remainingTenths) return IOReturnCode::success;
+        if (state_->staleReads > 0) {
+            // The drive has not yet put the new test into its status.
+            --state_->staleReads;
+            return IOReturnCode::success;
         }
+        const auto& script = state_->drive.selfTest;
+        const int remaining = *state_->remainingTenths;
+        const int done = 100 - 10 * remaining;
+        const bool stopsHere = script && (script->outcome != 0 || script->stopsAnswering) && done >= script->stopsAtPercent;
+        if (stopsHere && script->stopsAnswering) {
+            state_->stoppedAnswering = true;
+            return IOReturnCode::notResponding;
+        }
+        if (stopsHere || remaining == 0) {
+            // The test ends: its status stays on the page and the drive logs it.
+            const std::uint8_t outcome = stopsHere ? script->outcome : std::uint8_t{0};
+            const auto status = static_cast<std::uint8_t>((outcome << 4) | (outcome == 0 ? 0 : remaining));
+            state_->lastStatus = status;
+            page[363] = status;
+            logSelfTest(*state_, status, stopsHere ? script->failingLBA : std::nullopt,
+                        script ? script->powerOnHours : std::nullopt);
+            state_->remainingTenths.reset();
+            return IOReturnCode::success;
+        }
+        // A running self-test: status Fh with the tenths still to run.
+        page[363] = static_cast<std::uint8_t>(0xF0 | remaining);
+        --*state_->remainingTenths;
         return IOReturnCode::success;
     }
 
@@ -80,13 +139,18 @@ public:
         if (const auto failure = failureFor(*state_, "executeOffLine")) return *failure;
         std::lock_guard lock(state_->mutex);
         state_->started.push_back({state_->disk, extendedTest});
+        if (state_->stoppedAnswering) return IOReturnCode::notResponding;
         state_->remainingTenths = 9;
+        state_->runningExtended = extendedTest;
+        state_->staleReads = state_->drive.selfTest ? state_->drive.selfTest->staleReads : 0;
         return IOReturnCode::success;
     }
 
     IOReturn smartReadLogAtAddress(std::uint32_t address, std::span<std::uint8_t> buffer) override
     {
         if (const auto failure = failureFor(*state_, "readLog")) return *failure;
+        std::lock_guard lock(state_->mutex);
+        if (state_->stoppedAnswering) return IOReturnCode::notResponding;
         const auto found = state_->drive.logs.find(address);
         if (found == state_->drive.logs.end()) return IOReturnCode::unsupported;
         fill(buffer, found->second);
@@ -177,6 +241,48 @@ Support::Result<std::vector<std::uint8_t>, std::string> pageFrom(const nlohmann:
     return HexPage::parse(text);
 }
 
+Support::Result<SimulatedSMARTClients::Drive::SelfTestScript, std::string> selfTestScriptFrom(const nlohmann::json& value)
+{
+    if (!value.is_object()) return Support::failure(std::string("not an object"));
+    Support::JsonReader reader(value);
+    const auto outcome = reader.optionalString("outcome");
+    const auto stopsAt = reader.optionalInt64("stopsAt");
+    const auto lba = reader.optionalInt64("failingLBA");
+    const auto stopsAnswering = reader.optionalBoolean("stopsAnswering");
+    const auto staleReads = reader.optionalInt64("staleReads");
+    const auto hours = reader.optionalInt64("powerOnHours");
+    if (!reader.ok()) return Support::failure(reader.error());
+    SimulatedSMARTClients::Drive::SelfTestScript script;
+    if (outcome) {
+        static const std::map<std::string, std::uint8_t, std::less<>> outcomes{
+            {"passed", 0},          {"abortedByHost", 1},     {"interruptedByReset", 2},
+            {"fatalError", 3},      {"unknownFailure", 4},    {"electricalFailure", 5},
+            {"servoFailure", 6},    {"readFailure", 7},       {"handlingDamage", 8},
+        };
+        const auto found = outcomes.find(*outcome);
+        if (found == outcomes.end()) return Support::failure("outcome \"" + *outcome + "\" is not a self-test outcome");
+        script.outcome = found->second;
+    }
+    if (stopsAt) {
+        if (*stopsAt < 0 || *stopsAt > 100) return Support::failure(std::string("stopsAt is not a percentage"));
+        script.stopsAtPercent = static_cast<int>(*stopsAt);
+    }
+    if (lba) {
+        if (*lba < 0 || *lba > 0xFFFF'FFFFll) return Support::failure(std::string("failingLBA out of range"));
+        script.failingLBA = static_cast<std::uint32_t>(*lba);
+    }
+    script.stopsAnswering = stopsAnswering.value_or(false);
+    if (staleReads) {
+        if (*staleReads < 0 || *staleReads > 100) return Support::failure(std::string("staleReads out of range"));
+        script.staleReads = static_cast<int>(*staleReads);
+    }
+    if (hours) {
+        if (*hours < 0 || *hours > 0xFFFF) return Support::failure(std::string("powerOnHours out of range"));
+        script.powerOnHours = static_cast<int>(*hours);
+    }
+    return script;
+}
+
 Support::Result<SimulatedSMARTClients::Drive, std::string> driveFrom(const nlohmann::json& entry,
                                                                       const std::filesystem::path& origin)
 {
@@ -245,6 +351,11 @@ Support::Result<SimulatedSMARTClients::Drive, std::string> driveFrom(const nlohm
             }
             drive.failures[operation] = *status;
         }
+    }
+    if (const auto script = entry.find("selfTest"); script != entry.end() && !script->is_null()) {
+        auto parsed = selfTestScriptFrom(*script);
+        if (!parsed.ok()) return Support::failure("selfTest: " + parsed.error());
+        drive.selfTest = parsed.value();
     }
     return drive;
 }

@@ -33,6 +33,17 @@ public:
         std::optional<std::vector<std::uint8_t>> controllerIdentify;
         // Operation name → the status it fails with.
         std::map<std::string, IOReturn> failures;
+        // How a self-test started on the drive goes (none: it runs ten reads and passes).
+        struct SelfTestScript {
+            std::uint8_t outcome = 0;        // the status code it ends with (0 passed, 1 aborted by the host, 7 read failure, …)
+            int stopsAtPercent = 100;        // the percentage done at which it ends (an outcome other than passed) or the drive stops answering
+            std::optional<std::uint32_t> failingLBA; // logged with a failed test
+            bool stopsAnswering = false;     // at stopsAtPercent every later SMART READ DATA fails (not responding)
+            int staleReads = 0;              // reads after the start that still show the status from before it
+            std::optional<int> powerOnHours; // the hours logged with the test (none: those of the newest entry, else 0)
+            bool operator==(const SelfTestScript&) const = default;
+        };
+        std::optional<SelfTestScript> selfTest;
     };
 
     // A self-test a simulated drive was asked to start.

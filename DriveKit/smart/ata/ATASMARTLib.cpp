@@ -137,9 +137,15 @@ std::optional<SelfTest::Progress> ATASMARTLib::selfTestProgress(const Platform::
 
 bool ATASMARTLib::startSelfTest(const Platform::SMARTClients& clients, SelfTest::Kind kind, std::string_view bsdName)
 {
+    return startSelfTestStatus(clients, kind, bsdName) == success;
+}
+
+Platform::IOReturn ATASMARTLib::startSelfTestStatus(const Platform::SMARTClients& clients, SelfTest::Kind kind,
+                                                    std::string_view bsdName)
+{
     const auto node = smartNode(clients, bsdName);
-    if (!node) return false;
-    return pelr_ata_smart_selftest(*node, kind == SelfTest::Kind::extended) == success;
+    if (!node) return Platform::IOReturnCode::noDevice;
+    return pelr_ata_smart_selftest(*node, kind == SelfTest::Kind::extended);
 }
 
 std::vector<SelfTest::Entry> ATASMARTLib::selfTestLog(const Platform::SMARTClients& clients, std::string_view bsdName)
@@ -149,6 +155,16 @@ std::vector<SelfTest::Entry> ATASMARTLib::selfTestLog(const Platform::SMARTClien
     std::array<std::uint8_t, 512> log{};
     if (pelr_ata_smart_read_log(*node, selfTestLogAddress, log) != success) return {};
     return SelfTest::parseLog(log);
+}
+
+std::optional<SelfTest::LogMark> ATASMARTLib::selfTestLogMark(const Platform::SMARTClients& clients,
+                                                              std::string_view bsdName)
+{
+    const auto node = smartNode(clients, bsdName);
+    if (!node) return std::nullopt;
+    std::array<std::uint8_t, 512> log{};
+    if (pelr_ata_smart_read_log(*node, selfTestLogAddress, log) != success) return std::nullopt;
+    return SelfTest::logMark(log);
 }
 
 } // namespace DriveKit

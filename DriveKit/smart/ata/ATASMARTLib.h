@@ -109,8 +109,14 @@ public:
     static std::optional<SelfTest::Progress> selfTestProgress(const Platform::SMARTClients& clients, std::string_view bsdName);
     // True when the drive took the command to start the test.
     static bool startSelfTest(const Platform::SMARTClients& clients, SelfTest::Kind kind, std::string_view bsdName);
+    // The same with the command's status: success, the status it failed with
+    // (notPrivileged when this user may not send it), or noDevice without a node.
+    static Platform::IOReturn startSelfTestStatus(const Platform::SMARTClients& clients, SelfTest::Kind kind,
+                                                  std::string_view bsdName);
     // The self-test log (log address 6), newest first; empty when it could not be read.
     static std::vector<SelfTest::Entry> selfTestLog(const Platform::SMARTClients& clients, std::string_view bsdName);
+    // Where the self-test log's newest entry stands; absent when the log could not be read.
+    static std::optional<SelfTest::LogMark> selfTestLogMark(const Platform::SMARTClients& clients, std::string_view bsdName);
 };
 
 } // namespace DriveKit

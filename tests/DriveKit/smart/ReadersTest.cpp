@@ -296,3 +296,47 @@ TEST(SMARTStatus, AskedOfTheDriveWithTheReasonWhenNoneCame)
     EXPECT_EQ(askATASMARTStatus(clients, "disk9").error(), noDevice);
     for (const char* disk : {"disk3", "disk4", "disk9"}) EXPECT_EQ(smartStatusOfATADrive(clients, disk), SMARTStatus::notSupported);
 }
+
+// The simulated drives of the self-test machine play their scripts: the
+// readings on the way, the status left behind, and the entry each logs.
+TEST(ATASMARTLib, ScriptedSelfTestsOnTheSimulatedDrives)
+{
+    const auto loaded = Platform::SimulatedMachine::load(TestSupport::fixturePath("machines/selftests.json"));
+    ASSERT_TRUE(loaded.ok());
+    struct Case {
+        std::string disk;
+        std::vector<int> readings; // percent while running; -1 a final status; -2 no answer
+        SelfTest::Outcome outcome; // the status left on the page (passed when the drive stopped answering)
+        std::optional<SelfTest::Entry> logged;
+    };
+    using Outcome = SelfTest::Outcome;
+    const std::vector<Case> cases{
+        {"disk4", {-1, 10, 20, 30, 40, 50, 60, 70, 80, 90, -1}, Outcome::passed, SelfTest::Entry{2, Outcome::passed, 1311, std::nullopt}},
+        {"disk5", {10, 20, 30, 40, 50, -1}, Outcome::readFailure, SelfTest::Entry{2, Outcome::readFailure, 1311, 976'762'584}},
+        {"disk6", {10, 20, -1}, Outcome::abortedByHost, SelfTest::Entry{2, Outcome::abortedByHost, 1200, std::nullopt}},
+        {"disk7", {10, 20, 30, -2}, Outcome::passed, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const Platform::SimulatedSMARTClients clients(*loaded.value());
+        ASSERT_TRUE(clients.problems().empty()) << clients.problems().front();
+        const auto markBefore = ATASMARTLib::selfTestLogMark(clients, c.disk);
+        ASSERT_TRUE(ATASMARTLib::startSelfTest(clients, SelfTest::Kind::extended, c.disk)) << c.disk;
+        std::vector<int> readings;
+        for (std::size_t read = 0; read < c.readings.size(); ++read) {
+            const auto progress = ATASMARTLib::selfTestProgress(clients, c.disk);
+            readings.push_back(!progress ? -2 : progress->outcome == Outcome::inProgress ? progress->percentDone : -1);
+        }
+        EXPECT_EQ(readings, c.readings) << c.disk;
+        if (!c.logged) {
+            EXPECT_FALSE(ATASMARTLib::selfTestProgress(clients, c.disk)) << "it answers no more";
+            EXPECT_FALSE(ATASMARTLib::selfTestLogMark(clients, c.disk));
+            EXPECT_FALSE(ATASMARTLib::startSelfTest(clients, SelfTest::Kind::short_, c.disk));
+            continue;
+        }
+        EXPECT_EQ(ATASMARTLib::selfTestProgress(clients, c.disk)->outcome, c.outcome) << "the status stays, " << c.disk;
+        const auto log = ATASMARTLib::selfTestLog(clients, c.disk);
+        ASSERT_EQ(log.size(), 5u) << c.disk; // the newest replaced the oldest in the ring of descriptors
+        EXPECT_EQ(log.front(), *c.logged) << c.disk;
+        EXPECT_EQ(ATASMARTLib::selfTestLogMark(clients, c.disk)->index, markBefore->index + 1) << c.disk;
+    }
+}

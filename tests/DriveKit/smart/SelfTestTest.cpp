@@ -130,3 +130,29 @@ TEST(SelfTest, EntryJson)
     std::unordered_set<Entry> set{failedEntry, passed, failedEntry};
     EXPECT_EQ(set.size(), 2u);
 }
+
+// The mark of the log's newest entry moves with every logged test, also
+// within one power-on hour and when the index wraps from 21 to 1.
+TEST(SelfTest, LogMark)
+{
+    const auto log = page("ata/selftest-log.hex");
+    EXPECT_EQ(logMark(log), (LogMark{3, 1200}));
+    EXPECT_FALSE(logMark(truncated(log, 511)));
+    auto empty = filled(512, 0);
+    EXPECT_EQ(logMark(empty), (LogMark{0, std::nullopt}));
+    empty[508] = 22;
+    EXPECT_FALSE(logMark(empty));
+
+    auto wrapped = filled(512, 0);
+    wrapped[508] = 21;
+    wrapped[2 + 24 * 20] = 0x01;
+    wrapped[2 + 24 * 20 + 2] = 0x10; // 16 hours
+    const auto before = logMark(wrapped);
+    wrapped[508] = 1;
+    wrapped[2] = 0x01;
+    wrapped[2 + 2] = 0x10; // the same hour, the next place
+    const auto after = logMark(wrapped);
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(before->newestPowerOnHours, after->newestPowerOnHours);
+    EXPECT_NE(*before, *after);
+}

@@ -112,6 +112,14 @@ TEST(LaunchHooks, TheirLinesAreCatalogTexts)
         "another copy of Pelloran runs but did not take this launch's request: %@",
         "pelloran: the single-instance lock cannot be used (%@); running anyway",
         "--page: no page has that name, so the window opens on the overview; the pages are %@",
+        "test-selftest %@: short %@ min, extended %@ min, now %@",
+        "unreadable",
+        "test-selftest: didn't start",
+        "test-selftest: unreadable",
+        "test-selftest: %@ %d%%",
+        "test-selftest log: %@",
+        "test-selftest: real drives are not used under tests",
+        "test-selftest: the drives cannot be listed: %@",
     };
     for (const auto key : keys) EXPECT_TRUE(texts().hasKey(key, "en")) << key;
 
@@ -215,4 +223,56 @@ TEST(LaunchHooks, SmartHookOnASimulatedMachine)
 }
 
 } // namespace
+// The self-test hook on the simulated drives that script their tests: every
+// reading logged, the drive's newest three log entries at the end, and the
+// exit status; real drives are refused under tests before anything is sent.
+TEST(LaunchHooks, SelfTestHookOnASimulatedMachine)
+{
+    const auto simulated = Platform::SimulatedMachine::load(TestSupport::fixturePath("machines/selftests.json"));
+    ASSERT_TRUE(simulated.ok());
+    const auto machine = Platform::Machine::simulated(simulated.value());
+    const auto tree = Platform::DeviceTree::forMachine(machine);
+    ASSERT_TRUE(tree.ok()) << tree.error();
+    const auto drives = DriveKit::Discovery(*tree.value()).allDrives();
+
+    struct Case {
+        std::string disk;
+        int exitStatus;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases{
+        {"disk6", 0,
+         {"test-selftest disk6: short 2 min, extended 30 min, now Passed", "test-selftest: Running 10%",
+          "test-selftest: Running 20%", "test-selftest: Cancelled 100%",
+          "test-selftest log: Short Cancelled at 1200h; Short Failed: read at 1200h; Extended Passed at 1100h"}},
+        {"disk7", 1,
+         {"test-selftest disk7: short 2 min, extended 30 min, now Passed", "test-selftest: Running 10%",
+          "test-selftest: Running 20%", "test-selftest: Running 30%", "test-selftest: unreadable"}},
+        {"disk0", 1, {"test-selftest disk0: short ? min, extended ? min, now unreadable", "test-selftest: didn't start"}},
+        {"disk99", 1, {"--test-selftest: no attached drive is called \"disk99\""}},
+    };
+    for (const auto& c : cases) {
+        const auto clients = Platform::SMARTClients::forMachine(machine);
+        std::vector<std::string> lines;
+        int pauses = 0;
+        LaunchHooks::SelfTestHookServices services{[&pauses](std::chrono::seconds pause) {
+                                                       EXPECT_EQ(pause, std::chrono::seconds(10));
+                                                       ++pauses;
+                                                   },
+                                                   [&lines](const std::string& line) { lines.push_back(line); }};
+        const Request request{Hook::selfTest, "--test-selftest", c.disk};
+        const auto outcome = LaunchHooks::runSelfTest(request, drives, *clients, false, true, services);
+        EXPECT_EQ(outcome.exitStatus, c.exitStatus) << c.disk;
+        EXPECT_EQ(lines, c.lines) << c.disk;
+        EXPECT_EQ(outcome.line, lines.empty() ? "" : lines.back()) << c.disk;
+    }
+
+    std::vector<std::string> lines;
+    const auto clients = Platform::SMARTClients::forMachine(machine);
+    const auto refused = LaunchHooks::runSelfTest(Request{Hook::selfTest, "--test-selftest", "disk4"}, drives, *clients,
+                                                  true, true, {nullptr, [&lines](const std::string& line) { lines.push_back(line); }});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_EQ(lines, std::vector<std::string>{"test-selftest: real drives are not used under tests"});
+}
+
 } // namespace Pelloran

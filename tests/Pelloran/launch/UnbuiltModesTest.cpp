@@ -20,7 +20,7 @@ TEST(UnbuiltModes, TheFlagsOfModesNotBuiltYet)
         {{"pelloran", "--render-widget-shot", "/tmp/a"}, "--render-widget-shot"},
         {{"pelloran", "--render-scan-frames", "/tmp/a"}, "--render-scan-frames"},
         {{"pelloran", "--test-eject", "disk4"}, std::nullopt},
-        {{"pelloran", "--test-selftest", "disk4"}, "--test-selftest"},
+        {{"pelloran", "--test-selftest", "disk4"}, std::nullopt},
         {{"pelloran", "--test-scan", "disk4"}, "--test-scan"},
         {{"pelloran", "--test-remount", "disk4"}, "--test-remount"},
         {{"pelloran", "--test-smart", "disk4"}, std::nullopt},

@@ -1,0 +1,166 @@
+#include "Pelloran/selftest/SelfTestGlobeView.h"
+
+#include "DriveKit/text/LocalFormat.h"
+#include "Pelloran/healthpage/PaintedText.h"
+#include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/Palette.h"
+#include "Pelloran/kit/ReducedMotion.h"
+#include "Pelloran/window/RenderRun.h"
+#include "Pelloran/window/WindowOnScreen.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QRadialGradient>
+
+#include <algorithm>
+
+namespace Pelloran {
+
+namespace {
+
+using Moment = SelfTestGlobe::Moment;
+
+int shownInt(const Moment& moment) { return static_cast<int>(SelfTestGlobe::shownPercent(moment)); }
+
+QString percentText(int value) { return QString::fromStdString(DriveKit::LocalFormat::percent(value)); }
+
+} // namespace
+
+SelfTestGlobeView::SelfTestGlobeView(Moment moment, QString label, ColorScheme scheme, QWidget* parent)
+    : QWidget(parent), moment_(moment), label_(std::move(label)), scheme_(scheme)
+{
+    setObjectName("selfTestGlobe");
+    setFixedSize(side, side);
+    setAccessibleName(spokenLabel(moment_, label_));
+    clock_.start();
+    timer_.setInterval(1000 / 30);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        followAnimation();
+        update();
+    });
+}
+
+double SelfTestGlobeView::nowSeconds() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e9; }
+
+bool SelfTestGlobeView::animates() const
+{
+    return moment_.kind == Moment::Kind::running && isVisible() && windowOnScreen(*this) && !reducesMotion() &&
+           !RenderRun::active();
+}
+
+void SelfTestGlobeView::followAnimation()
+{
+    const bool animate = animates();
+    if (animate && !timer_.isActive()) timer_.start();
+    if (!animate && timer_.isActive()) timer_.stop();
+}
+
+void SelfTestGlobeView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    followAnimation();
+}
+
+void SelfTestGlobeView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    timer_.stop();
+}
+
+std::optional<SelfTestGlobeView::WaveStart> SelfTestGlobeView::waveFor(const Moment& current, int oldShown, int newShown,
+                                                                       double atSeconds)
+{
+    if (current.kind != Moment::Kind::running || !(oldShown < newShown) || newShown < 1) return std::nullopt;
+    return WaveStart{newShown >= 10 ? newShown - 10 : 0, newShown, atSeconds};
+}
+
+std::optional<SelfTestGlobe::Wave> SelfTestGlobeView::activeWave(const std::optional<WaveStart>& wave, bool animating,
+                                                                 double nowSeconds)
+{
+    if (!animating || !wave) return std::nullopt;
+    const double elapsed = nowSeconds - wave->atSeconds;
+    if (!(elapsed >= 0 && elapsed < waveSeconds)) return std::nullopt;
+    return SelfTestGlobe::Wave{wave->from, wave->to, elapsed / waveSeconds};
+}
+
+QString SelfTestGlobeView::spokenLabel(const Moment& moment, const QString& label)
+{
+    if (moment.kind != Moment::Kind::running) return label;
+    return label + QStringLiteral(", ") + percentText(shownInt(moment));
+}
+
+void SelfTestGlobeView::setMoment(Moment moment, QString label)
+{
+    const int oldShown = shownInt(moment_);
+    moment_ = moment;
+    label_ = std::move(label);
+    if (const auto wave = waveFor(moment_, oldShown, shownInt(moment_), nowSeconds())) wave_ = wave;
+    setAccessibleName(spokenLabel(moment_, label_));
+    followAnimation();
+    update();
+}
+
+void SelfTestGlobeView::paintFrame(QPainter& painter, QSizeF size, double time, const Moment& moment,
+                                   const QString& label, ColorScheme scheme, std::optional<SelfTestGlobe::Wave> wave)
+{
+    SelfTestGlobe::draw(painter, size, time, SelfTestGlobe::sharedGlobe(), moment, GlobeColors::forScheme(scheme), wave);
+
+    // The badge: the percentage (or a check mark) over the caption, on a soft patch of the window's colour.
+    const Palette palette(scheme);
+    const bool passed = moment.kind == Moment::Kind::passed;
+    QFont figureFont = Fonts::system(40, FontWeight::ultraLight);
+    const QString figure = percentText(shownInt(moment));
+    const QFont captionFont = PaintedText::captionFont();
+    const QString caption = PaintedText::caption(label.toStdString());
+    const QFontMetricsF figureMetrics(figureFont);
+    const QFontMetricsF captionMetrics(captionFont);
+    const double figureHeight = passed ? 34 : figureMetrics.height();
+    const double figureWidth = passed ? 34 : Fonts::tabularWidth(figureFont, figure);
+    const double captionWidth = std::min(captionMetrics.horizontalAdvance(caption), size.width() - 2 * 26);
+    const double contentHeight = figureHeight + 4 + captionMetrics.height();
+    const double contentWidth = std::max(figureWidth, captionWidth);
+    const QRectF badge(size.width() / 2 - contentWidth / 2 - 26, size.height() / 2 - contentHeight / 2 - 22,
+                       contentWidth + 52, contentHeight + 44);
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient patch(badge.center(), 74);
+    patch.setColorAt(16.0 / 74, withOpacity(palette.window, 0.8));
+    patch.setColorAt(1, withOpacity(palette.window, 0));
+    patch.setColorAt(0, withOpacity(palette.window, 0.8));
+    painter.fillRect(badge, patch);
+
+    double top = badge.top() + 22;
+    if (passed) {
+        // A thin check mark, the size of the figure's digits.
+        const QRectF box(size.width() / 2 - 17, top, 34, 34);
+        QPainterPath check;
+        check.moveTo(box.left() + 0.14 * box.width(), box.top() + 0.55 * box.height());
+        check.lineTo(box.left() + 0.40 * box.width(), box.top() + 0.80 * box.height());
+        check.lineTo(box.left() + 0.88 * box.width(), box.top() + 0.20 * box.height());
+        painter.setPen(QPen(palette.ink, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(check);
+    } else {
+        painter.setFont(figureFont);
+        painter.setPen(moment.kind == Moment::Kind::failed ? palette.orange : palette.ink);
+        Fonts::drawTabular(painter, QPointF(size.width() / 2 - figureWidth / 2, top + figureMetrics.ascent()), figure);
+    }
+    top += figureHeight + 4;
+    painter.setFont(captionFont);
+    painter.setPen(palette.ink3);
+    const QString shown = captionMetrics.elidedText(caption, Qt::ElideRight, size.width() - 2 * 26);
+    painter.drawText(QRectF(0, top, size.width(), captionMetrics.height()), Qt::AlignHCenter | Qt::AlignTop, shown);
+    painter.restore();
+}
+
+void SelfTestGlobeView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const bool animating = animates();
+    const double now = nowSeconds();
+    const double time = animating ? now : stillTime;
+    paintFrame(painter, QSizeF(size()), time, moment_, label_, scheme_, activeWave(wave_, animating, now));
+}
+
+} // namespace Pelloran

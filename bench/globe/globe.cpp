@@ -1,0 +1,107 @@
+// pelloran-globe-bench [frames]
+//
+// Paints `frames` frames (default 300) of each globe in the table below into
+// an image at device pixel ratio 2, the clock moving on by 1/30 s a frame as
+// the animation does, and prints the median processor time per frame. The
+// soft layers (each blurred as a whole) are what a frame costs.
+//
+// Goal: every globe under 8 ms a frame (median processor time, on one core
+// as run.sh runs it). Exits 1 when a goal is missed.
+//
+// Globes are rows of the table: the scan globe adds its rows beside the
+// self-test globe's.
+
+#include "Pelloran/globe/GlobeColors.h"
+#include "Pelloran/selftest/SelfTestGlobePainter.h"
+#include "Pelloran/selftest/SelfTestGlobeView.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Pelloran;
+
+// One globe of the table: paints the frame at clock time t into a canvas of its size.
+struct GlobeRow {
+    std::string name;
+    QSizeF size;
+    std::function<void(QPainter&, QSizeF, double t)> paint;
+};
+
+std::optional<SelfTestGlobe::Wave> waveAt(double t)
+{
+    // A wave every 2 s, as a test that moves on often gives.
+    const double phase = std::fmod(t, 2.0);
+    if (phase >= SelfTestGlobeView::waveSeconds) return std::nullopt;
+    return SelfTestGlobe::Wave{32, 42, phase / SelfTestGlobeView::waveSeconds};
+}
+
+std::vector<GlobeRow> globes()
+{
+    std::vector<GlobeRow> rows;
+    const QSizeF side(SelfTestGlobeView::side, SelfTestGlobeView::side);
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        const std::string theme = scheme == ColorScheme::dark ? "dark" : "light";
+        rows.push_back({"self-test running, waves (" + theme + ")", side, [scheme](QPainter& painter, QSizeF size, double t) {
+                            SelfTestGlobeView::paintFrame(painter, size, t, SelfTestGlobe::Moment::running(42),
+                                                          QStringLiteral("Short test"), scheme, waveAt(t));
+                        }});
+        rows.push_back({"self-test failed, bad block (" + theme + ")", side, [scheme](QPainter& painter, QSizeF size, double t) {
+                            SelfTestGlobeView::paintFrame(painter, size, t, SelfTestGlobe::Moment::failed(60, 1024),
+                                                          QStringLiteral("Failed: read"), scheme, std::nullopt);
+                        }});
+    }
+    return rows;
+}
+
+double processSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication application(argc, argv);
+    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+    constexpr double goalMilliseconds = 8.0;
+    constexpr double pixelRatio = 2.0;
+    bool missed = false;
+    for (const GlobeRow& row : globes()) {
+        QImage image((row.size * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(pixelRatio);
+        std::vector<double> times;
+        times.reserve(static_cast<std::size_t>(frames));
+        for (int frame = 0; frame < frames; ++frame) {
+            image.fill(Qt::transparent);
+            const double started = processSeconds();
+            {
+                QPainter painter(&image);
+                row.paint(painter, row.size, 3.0 + frame / 30.0);
+            }
+            times.push_back((processSeconds() - started) * 1000);
+        }
+        std::sort(times.begin(), times.end());
+        const double median = times[times.size() / 2];
+        const bool over = median > goalMilliseconds;
+        missed = missed || over;
+        std::printf("%-40s median %6.2f ms a frame, slowest %6.2f ms (goal %.0f ms)%s\n", row.name.c_str(), median, times.back(),
+                    goalMilliseconds, over ? "  MISSED" : "");
+    }
+    return missed ? 1 : 0;
+}
