@@ -265,7 +265,7 @@ void SharePanel::open()
     if (!actions_.open(made->second)) setProblem(text("Pelloran couldn’t open it. Try again."));
 }
 
-ShareControl::ShareControl(ShareItem item, const std::string& label, ColorScheme scheme, ShareActions actions, QWidget* parent)
+ShareControl::ShareControl(std::function<ShareItem()> item, const std::string& label, ColorScheme scheme, ShareActions actions, QWidget* parent)
     : QWidget(parent), item_(std::move(item)), scheme_(scheme), actions_(std::move(actions)),
       options_(std::make_shared<ShareOptions>())
 {
@@ -285,12 +285,6 @@ ShareControl::ShareControl(ShareItem item, const std::string& label, ColorScheme
 
 ShareControl::~ShareControl() { delete popup_; }
 
-void ShareControl::setItem(ShareItem item)
-{
-    item_ = std::move(item);
-    if (panel_) panel_->setItem(item_);
-}
-
 void ShareControl::showPanel()
 {
     // A new panel each time: its copied state and problem start afresh; the options stay.
@@ -303,7 +297,7 @@ void ShareControl::showPanel()
                               .arg(styleSheetColor(palette.panel), styleSheetColor(palette.hairline)));
     auto* layout = new QVBoxLayout(popup_);
     layout->setContentsMargins(18, 18, 18, 18);
-    panel_ = new SharePanel(item_, options_, true, scheme_, actions_, popup_);
+    panel_ = new SharePanel(item_(), options_, true, scheme_, actions_, popup_);
     layout->addWidget(panel_);
     popup_->setFixedWidth(340 + 36);
     popup_->adjustSize();

@@ -84,18 +84,18 @@ private:
 // panel below it. Its options live as long as the button.
 class ShareControl : public QWidget {
 public:
-    ShareControl(ShareItem item, const std::string& label, ColorScheme scheme, ShareActions actions = ShareActions::host(),
-                 QWidget* parent = nullptr);
+    // `item` makes what is shared each time the panel opens, from what the app knows then.
+    ShareControl(std::function<ShareItem()> item, const std::string& label, ColorScheme scheme,
+                 ShareActions actions = ShareActions::host(), QWidget* parent = nullptr);
     ~ShareControl() override;
 
-    void setItem(ShareItem item);
     // Opens the panel (as a press of the button does).
     void showPanel();
     SharePanel* panel() const { return panel_; }
     StyledButton* button() const { return button_; }
 
 private:
-    ShareItem item_;
+    std::function<ShareItem()> item_;
     ColorScheme scheme_;
     ShareActions actions_;
     std::shared_ptr<ShareOptions> options_;
