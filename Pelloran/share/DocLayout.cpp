@@ -44,7 +44,8 @@ Laid lay(const TextSpec& spec, double width, const QPaintDevice* device, double 
     sized.size *= scale;
     Laid laid;
     laid.layout = std::make_unique<QTextLayout>(shownText(spec), docFont(sized, device), const_cast<QPaintDevice*>(device));
-    QTextOption option(spec.align);
+    // One line is laid out left-aligned on an unbounded line; its caller places it.
+    QTextOption option(spec.oneLine ? Qt::AlignLeft : spec.align);
     option.setWrapMode(spec.oneLine ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     laid.layout->setTextOption(option);
     laid.layout->beginLayout();

@@ -77,8 +77,10 @@ std::string cleanedStem(const std::string& name)
         if (capped.size() + character.size() > maxNameBytes) break;
         capped += character;
     }
-    // 5. No blank left at either end.
+    // 5. No blank left at either end, and no dot left in front.
     while (!capped.empty() && capped.back() == ' ') capped.pop_back();
+    const auto start = capped.find_first_not_of(". ");
+    capped = start == std::string::npos ? std::string() : capped.substr(start);
     return capped.empty() ? std::string("Pelloran") : capped;
 }
 

@@ -7,6 +7,7 @@
 #include "Pelloran/share/ShareItem.h"
 #include "Pelloran/share/SharePanel.h"
 #include "Pelloran/kit/StyledButton.h"
+#include "Pelloran/sharemodel/SerialText.h"
 
 #include "SampleDrives.h"
 #include "TestSupport/TestSupport.h"
@@ -366,7 +367,7 @@ TEST(ReportPage, FullSerialFollowsTheCheckbox)
     shot.save(QString::fromStdString((renders() / "report-page.png").string()));
 
     DriveSummary without = drive;
-    without.insight.general.pop_back();
+    std::erase_if(without.insight.general, [](const DriveSummary::Field& row) { return SerialText::isSerialRow(row); });
     page.setDrive(without);
     QApplication::processEvents();
     EXPECT_EQ(page.findChild<QCheckBox*>("fullSerial"), nullptr);

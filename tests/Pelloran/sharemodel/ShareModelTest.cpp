@@ -296,8 +296,9 @@ TEST(ShareFiles, CleansNames)
         EXPECT_EQ(cleaned.find('/'), std::string::npos);
         EXPECT_EQ(cleaned.find(".."), std::string::npos);
     }
-    EXPECT_EQ(ShareFiles::fileName("Health Report", "Example SSD", at(0), ShareFormat::pdf).substr(0, 34),
-              "Pelloran Health Report – Example ");
+    const std::string made = ShareFiles::fileName("Health Report", "Example/SSD", at(0), ShareFormat::pdf);
+    EXPECT_TRUE(made.starts_with("Pelloran Health Report – Example-SSD – 20")) << made;
+    EXPECT_TRUE(made.ends_with(".pdf")) << made;
 }
 
 TEST(ShareFiles, WritesIntoTheFolderAndClearsOldFiles)
