@@ -38,6 +38,8 @@ struct Laid {
     double firstBaseline = 0;
 };
 
+constexpr double wrapTolerance = 0.75;
+
 Laid lay(const TextSpec& spec, double width, const QPaintDevice* device, double scale = 1.0)
 {
     TextSpec sized = spec;
@@ -57,7 +59,10 @@ Laid lay(const TextSpec& spec, double width, const QPaintDevice* device, double 
     while (true) {
         QTextLine line = laid.layout->createLine();
         if (!line.isValid()) break;
-        line.setLineWidth(spec.oneLine ? 1e6 : std::max(width, 1.0) * toDevice);
+        // A little room over the width: a device of another density rounds
+        // advances its own way, and a text laid at its natural width must
+        // not break there.
+        line.setLineWidth(spec.oneLine ? 1e6 : (std::max(width, 1.0) + wrapTolerance) * toDevice);
         if (!first) y += spec.lineSpacing * toDevice;
         line.setPosition(QPointF(0, y));
         if (first) laid.firstBaseline = line.ascent() / toDevice;
@@ -141,7 +146,7 @@ double TextView::firstBaseline(double width) const
     return lay(spec_, width, measuringDevice(), scale).firstBaseline;
 }
 
-double TextView::naturalWidth() const { return spec_.text.isEmpty() ? 0 : std::ceil(naturalWidthOf(spec_) * 100) / 100; }
+double TextView::naturalWidth() const { return spec_.text.isEmpty() ? 0 : std::ceil(naturalWidthOf(spec_)) + 1; }
 
 void TextView::paint(QPainter& painter, const QRectF& rect) const
 {

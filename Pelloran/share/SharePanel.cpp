@@ -102,7 +102,7 @@ SharePanel::SharePanel(ShareItem item, std::shared_ptr<ShareOptions> options, bo
     setObjectName("sharePanel");
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(14);
+    layout_->setSpacing(0);
     rebuild();
 }
 
@@ -114,42 +114,40 @@ void SharePanel::setItem(ShareItem item)
 
 void SharePanel::rebuild()
 {
-    while (QLayoutItem* child = layout_->takeAt(0)) {
-        if (QWidget* widget = child->widget()) widget->deleteLater();
-        if (QLayout* inner = child->layout()) {
-            while (QLayoutItem* innerChild = inner->takeAt(0)) {
-                if (QWidget* widget = innerChild->widget()) widget->deleteLater();
-                delete innerChild;
-            }
-        }
-        delete child;
-    }
+    // The rows are made anew in a body of their own that replaces the last.
+    if (body_) body_->deleteLater();
+    body_ = new QWidget(this);
+    layout_->addWidget(body_);
+    auto* rows = new QVBoxLayout(body_);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(14);
+    QWidget* const host = body_;
     const Palette palette(scheme_);
     const ShareFormat format = item_.formatFor(options_->format);
     if (showsTitle_) {
         QFont font = Fonts::monospaced(10.5, FontWeight::medium);
         Fonts::setTracking(font, appUsesTracking() ? 1.4 : 0);
-        auto* title = plainLabel(QLocale().toUpper(qs(formatted("Share %@", {item_.title}))), font, palette.ink3, this);
+        auto* title = plainLabel(QLocale().toUpper(qs(formatted("Share %@", {item_.title}))), font, palette.ink3, host);
         title->setObjectName("shareTitle");
-        layout_->addWidget(title);
+        rows->addWidget(title);
     }
     if (item_.formats.size() >= 2) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
-        row->addWidget(plainLabel(qs(text("Format")), Fonts::system(12.5, FontWeight::regular), palette.ink2, this, false));
+        row->addWidget(plainLabel(qs(text("Format")), Fonts::system(12.5, FontWeight::regular), palette.ink2, host, false));
         std::vector<Choice::Option> choices;
         for (const ShareFormat offered : item_.formats) choices.push_back({static_cast<int>(offered), formatTitle(offered)});
         auto* choice = new Choice(choices, static_cast<int>(format), scheme_, [this](int value) {
             options_->format = static_cast<ShareFormat>(value);
             optionsChanged();
-        }, this);
+        }, host);
         choice->setObjectName("formatChoice");
         row->addWidget(choice);
         row->addStretch(1);
-        layout_->addLayout(row);
+        rows->addLayout(row);
     }
     if (item_.offersFullSerial) {
-        auto* box = new QWidget(this);
+        auto* box = new QWidget(host);
         auto* boxLayout = new QVBoxLayout(box);
         boxLayout->setContentsMargins(0, 0, 0, 0);
         boxLayout->setSpacing(2);
@@ -169,35 +167,36 @@ void SharePanel::rebuild()
             qs(formatted("Otherwise only its last few characters show (%@). A buyer may want all of it, to match the drive’s label.",
                          {std::string("\u2022\u2022\u2022\u20227F2Q")})),
             Fonts::system(11.5, FontWeight::regular), palette.ink3, box));
-        layout_->addWidget(box);
+        rows->addWidget(box);
     }
     if (item_.note) {
-        auto* note = plainLabel(qs(*item_.note), Fonts::system(11.5, FontWeight::regular), palette.ink3, this);
+        auto* note = plainLabel(qs(*item_.note), Fonts::system(11.5, FontWeight::regular), palette.ink3, host);
         note->setObjectName("shareNote");
-        layout_->addWidget(note);
+        rows->addWidget(note);
     }
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     saveButton_ = new StyledButton(ButtonContent::symbolAndTitle("square.and.arrow.up", qs(saveLabel(format))),
-                                   ButtonStyle::brand, true, scheme_, this);
+                                   ButtonStyle::brand, true, scheme_, host);
     saveButton_->setObjectName("save");
     QObject::connect(saveButton_, &QAbstractButton::clicked, this, [this] { save(); });
     copyButton_ = new StyledButton(ButtonContent(qs(copied_ ? text("Copied") : text("Copy"))), ButtonStyle::secondary, true,
-                                   scheme_, this);
+                                   scheme_, host);
     copyButton_->setObjectName("copy");
     QObject::connect(copyButton_, &QAbstractButton::clicked, this, [this] { copy(); });
-    auto* openButton = new StyledButton(ButtonContent(qs(text("Open"))), ButtonStyle::secondary, true, scheme_, this);
+    auto* openButton = new StyledButton(ButtonContent(qs(text("Open"))), ButtonStyle::secondary, true, scheme_, host);
     openButton->setObjectName("open");
     QObject::connect(openButton, &QAbstractButton::clicked, this, [this] { open(); });
     buttons->addWidget(saveButton_);
     buttons->addWidget(copyButton_);
     buttons->addWidget(openButton);
     buttons->addStretch(1);
-    layout_->addLayout(buttons);
-    problemLabel_ = plainLabel(problem_ ? qs(*problem_) : QString(), Fonts::system(12, FontWeight::regular), palette.orange, this);
+    rows->addLayout(buttons);
+    problemLabel_ = plainLabel(problem_ ? qs(*problem_) : QString(), Fonts::system(12, FontWeight::regular), palette.orange, host);
     problemLabel_->setObjectName("problem");
+    rows->addWidget(problemLabel_);
     problemLabel_->setVisible(problem_.has_value());
-    layout_->addWidget(problemLabel_);
+    body_->show();
 }
 
 void SharePanel::optionsChanged()

@@ -75,6 +75,7 @@ private:
     std::optional<std::string> problem_;
     std::function<void()> optionsChanged_;
     QVBoxLayout* layout_ = nullptr;
+    QWidget* body_ = nullptr;
     StyledButton* saveButton_ = nullptr;
     StyledButton* copyButton_ = nullptr;
     QLabel* problemLabel_ = nullptr;

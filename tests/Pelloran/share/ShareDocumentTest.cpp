@@ -83,7 +83,7 @@ ShareContext contextOf(const DriveSummary& drive, bool rich)
         for (int hour = 0; hour < 24 * 200; hour += 6) {
             Reading reading = Reading::fromSummary(drive, at(-hour * 3600));
             reading.temperatureC = 30 + hour % 20;
-            reading.writtenBytes = 1'000'000'000'000ull - static_cast<std::uint64_t>(hour) * 1'000'000'000ull;
+            reading.writtenBytes = 9'000'000'000'000ull - static_cast<std::uint64_t>(hour) * 1'000'000'000ull;
             readings.push_back(reading);
         }
     }
@@ -99,6 +99,14 @@ std::string run(const QString& program, const QStringList& arguments)
     process.start(program, arguments);
     if (!process.waitForFinished(60'000) || process.exitCode() != 0) return {};
     return process.readAllStandardOutput().toStdString();
+}
+
+// A field of pdfinfo's answer ("Pages:   3" gives "3"); empty when missing.
+std::string infoField(const std::string& info, const std::string& key)
+{
+    std::smatch match;
+    if (!std::regex_search(info, match, std::regex("(^|\\n)" + key + ":\\s+([^\\n]*)"))) return {};
+    return match[2].str();
 }
 
 std::string fileText(const fs::path& path)
@@ -145,10 +153,10 @@ TEST(HealthReportDocument, EverySampleDrivePrintsOnNumberedPagesWithoutSplitting
             std::ofstream(file, std::ios::binary).write(pdf->constData(), pdf->size());
             const std::string info = run("pdfinfo", {QString::fromStdString(file.string())});
             ASSERT_FALSE(info.empty()) << "pdfinfo could not read " << file;
-            EXPECT_NE(info.find("Title:          Pelloran Health Report"), std::string::npos) << info;
-            EXPECT_NE(info.find("Creator:        Pelloran"), std::string::npos) << info;
-            EXPECT_NE(info.find("612 x 792 pts"), std::string::npos) << info;
-            EXPECT_NE(info.find("Pages:          " + std::to_string(pages.size()) + "\n"), std::string::npos) << info;
+            EXPECT_EQ(infoField(info, "Title"), "Pelloran Health Report") << info;
+            EXPECT_EQ(infoField(info, "Creator"), "Pelloran") << info;
+            EXPECT_EQ(infoField(info, "Page size").rfind("612 x 792 pts", 0), 0u) << info;
+            EXPECT_EQ(infoField(info, "Pages"), std::to_string(pages.size())) << info;
             QProcess pages2png;
             pages2png.start("pdftoppm", {"-r", "60", "-png", QString::fromStdString(file.string()),
                                          QString::fromStdString((renders() / stem).string())});
@@ -370,5 +378,6 @@ TEST(ReportPage, FullSerialFollowsTheCheckbox)
     std::erase_if(without.insight.general, [](const DriveSummary::Field& row) { return SerialText::isSerialRow(row); });
     page.setDrive(without);
     QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(page.findChild<QCheckBox*>("fullSerial"), nullptr);
 }

@@ -213,7 +213,8 @@ TEST(ReportPlan, PartsFollowWhatTheDriveHas)
     worn.lifeUsed = 100;
     EXPECT_EQ(ReportPlan::forecastText(worn), "Past its rated endurance");
     worn.model = worn.name;
-    EXPECT_EQ(std::count(ReportPlan::driveLine(worn).begin(), ReportPlan::driveLine(worn).end(), '\xB7'), 1);
+    const std::string line = ReportPlan::driveLine(worn);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\xB7'), 1) << line;
     EXPECT_EQ(ReportPlan::shareName("Not reported by the enclosure", "Backup"), "Backup");
 }
 
