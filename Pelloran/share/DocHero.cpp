@@ -44,6 +44,7 @@ DocViewPtr makeSignalMeter(Tier tier, const QColor& signal, const Palette& palet
     TextSpec labelSpec = spec(name(tier), 11 * scale, FontWeight::semibold, palette.ink, true);
     labelSpec.upper = true;
     labelSpec.tracking = 1.7 * scale;
+    labelSpec.oneLine = true;
     auto label = textView(labelSpec);
     const double barsHeight = bars[0].y + bars[0].height;
     const double labelHeight = label->height(1e6);

@@ -115,7 +115,11 @@ void SharePanel::setItem(ShareItem item)
 void SharePanel::rebuild()
 {
     // The rows are made anew in a body of their own that replaces the last.
-    if (body_) body_->deleteLater();
+    if (body_) {
+        body_->hide();
+        layout_->removeWidget(body_);
+        body_->deleteLater();
+    }
     body_ = new QWidget(this);
     layout_->addWidget(body_);
     auto* rows = new QVBoxLayout(body_);
