@@ -23,16 +23,6 @@ namespace Pelloran {
 
 namespace {
 
-TextSpec spec(const std::string& text, double size, FontWeight weight, const QColor& color, bool mono = false)
-{
-    TextSpec result;
-    result.text = QString::fromStdString(text);
-    result.size = size;
-    result.weight = weight;
-    result.color = color;
-    result.mono = mono;
-    return result;
-}
 
 class Card : public DocView {
 public:
@@ -93,8 +83,8 @@ DocViewPtr make(const DriveSummary& drive, const ShareContext& context)
     const Palette palette(ColorScheme::dark);
     auto stack = std::make_shared<VStack>();
 
-    auto heading = textView(spec(text("Pelloran Health Report"), 13, FontWeight::semibold, palette.ink));
-    TextSpec localSpec = spec(text("Local report"), 10.5, FontWeight::medium, palette.ink2, true);
+    auto heading = textView(textSpec(text("Pelloran Health Report"), 13, FontWeight::semibold, palette.ink));
+    TextSpec localSpec = textSpec(text("Local report"), 10.5, FontWeight::medium, palette.ink2, true);
     localSpec.upper = true;
     localSpec.tracking = 1;
     localSpec.oneLine = true;
@@ -111,7 +101,7 @@ DocViewPtr make(const DriveSummary& drive, const ShareContext& context)
 
     std::vector<BaselineRow::Cell> score;
     if (drive.score) {
-        TextSpec scoreSpec = spec(DriveKit::LocalFormat::count(*drive.score), 56, FontWeight::ultraLight, palette.ink);
+        TextSpec scoreSpec = textSpec(DriveKit::LocalFormat::count(*drive.score), 56, FontWeight::ultraLight, palette.ink);
         scoreSpec.tracking = -2;
         score.push_back({textView(scoreSpec), BaselineRow::Cell::Width::natural});
     }
@@ -119,10 +109,10 @@ DocViewPtr make(const DriveSummary& drive, const ShareContext& context)
                      BaselineRow::Cell::Width::fill});
     stack->add(std::make_shared<Padded>(std::make_shared<BaselineRow>(std::move(score), 12), 0, 0, 6, 0), 20);
 
-    stack->add(std::make_shared<Padded>(textView(spec(documentHeadline(drive), 15, FontWeight::medium, palette.ink)), 0, 0, 3, 0));
-    stack->add(textView(spec(ReportPlan::driveLine(drive), 13, FontWeight::regular, palette.ink2)));
+    stack->add(std::make_shared<Padded>(textView(textSpec(documentHeadline(drive), 15, FontWeight::medium, palette.ink)), 0, 0, 3, 0));
+    stack->add(textView(textSpec(ReportPlan::driveLine(drive), 13, FontWeight::regular, palette.ink2)));
     if (const auto serial = SerialText::maskedSerial(SerialText::serialNumber(drive), context.fullSerial)) {
-        stack->add(textView(spec(formatted("Serial %@", {*serial}), 11.5, FontWeight::regular, palette.ink2, true)), 3);
+        stack->add(textView(textSpec(formatted("Serial %@", {*serial}), 11.5, FontWeight::regular, palette.ink2, true)), 3);
     }
     auto figures = ShareFigures::keyFigures(drive, context.maxTemperature(drive));
     if (auto forecast = forecastFigure(drive)) figures.push_back(*forecast);
@@ -130,7 +120,7 @@ DocViewPtr make(const DriveSummary& drive, const ShareContext& context)
     auto grid = DocParts::ruled(std::make_shared<Padded>(makeKeyStatsGrid(figures, gridStyle), 4, 0, 4, 0),
                                 QColor(255, 255, 255, 26), true);
     stack->add(std::make_shared<Padded>(grid, 18, 0, 18, 0));
-    stack->add(textView(spec(footerLine(context), 11.5, FontWeight::regular, srgb(140, 134, 160))));
+    stack->add(textView(textSpec(footerLine(context), 11.5, FontWeight::regular, srgb(140, 134, 160))));
     return std::make_shared<Card>(stack);
 }
 

@@ -18,16 +18,6 @@ namespace Pelloran {
 
 namespace {
 
-TextSpec spec(const std::string& text, double size, FontWeight weight, const QColor& color, bool mono = false)
-{
-    TextSpec result;
-    result.text = QString::fromStdString(text);
-    result.size = size;
-    result.weight = weight;
-    result.color = color;
-    result.mono = mono;
-    return result;
-}
 
 } // namespace
 
@@ -41,7 +31,7 @@ DocViewPtr makeSignalMeter(Tier tier, const QColor& signal, const Palette& palet
 {
     const auto bars = MeterGeometry::bars(scale, {});
     const double barsWidth = (5 * 3 + 4 * 2) * scale;
-    TextSpec labelSpec = spec(name(tier), 11 * scale, FontWeight::semibold, palette.ink, true);
+    TextSpec labelSpec = textSpec(name(tier), 11 * scale, FontWeight::semibold, palette.ink, true);
     labelSpec.upper = true;
     labelSpec.tracking = 1.7 * scale;
     labelSpec.oneLine = true;
@@ -76,17 +66,17 @@ DocViewPtr makeDocHero(const DriveSummary& drive, const DocStyle& style, std::op
     const Palette palette(style.scheme);
     const double b = style.body;
     auto stack = std::make_shared<VStack>();
-    TextSpec nameSpec = spec(drive.name, b * 2, FontWeight::light, palette.ink);
+    TextSpec nameSpec = textSpec(drive.name, b * 2, FontWeight::light, palette.ink);
     nameSpec.tracking = b * -0.04;
     stack->add(textView(nameSpec));
-    stack->add(textView(spec(ReportPlan::driveLine(drive), b, FontWeight::regular, palette.ink2)), 2);
+    stack->add(textView(textSpec(ReportPlan::driveLine(drive), b, FontWeight::regular, palette.ink2)), 2);
     std::string device = "/dev/" + drive.bsdName;
     if (serial) device += " · " + formatted("Serial %@", {*serial});
-    stack->add(textView(spec(device, b * 0.87, FontWeight::regular, palette.ink3, true)), 3);
+    stack->add(textView(textSpec(device, b * 0.87, FontWeight::regular, palette.ink3, true)), 3);
 
     std::vector<BaselineRow::Cell> scoreCells;
     if (drive.score) {
-        TextSpec scoreSpec = spec(DriveKit::LocalFormat::count(*drive.score), b * 4.2,
+        TextSpec scoreSpec = textSpec(DriveKit::LocalFormat::count(*drive.score), b * 4.2,
                                   style.print ? FontWeight::light : FontWeight::ultraLight, palette.ink);
         scoreSpec.tracking = b * -0.15;
         scoreCells.push_back({textView(scoreSpec), BaselineRow::Cell::Width::natural});
@@ -95,8 +85,8 @@ DocViewPtr makeDocHero(const DriveSummary& drive, const DocStyle& style, std::op
                           BaselineRow::Cell::Width::fill});
     stack->add(std::make_shared<BaselineRow>(std::move(scoreCells), b), b * 1.1);
 
-    stack->add(textView(spec(documentHeadline(drive), b * 1.55, FontWeight::light, palette.ink)), drive.score ? 0 : b * 0.8);
-    TextSpec lineSpec = spec(drive.tier == Tier::limited ? ReportPlan::noScoreReason(drive) : drive.line, b,
+    stack->add(textView(textSpec(documentHeadline(drive), b * 1.55, FontWeight::light, palette.ink)), drive.score ? 0 : b * 0.8);
+    TextSpec lineSpec = textSpec(drive.tier == Tier::limited ? ReportPlan::noScoreReason(drive) : drive.line, b,
                              FontWeight::regular, palette.ink2);
     lineSpec.lineSpacing = b * 0.2;
     stack->add(textView(lineSpec), b * 0.4);
@@ -111,11 +101,11 @@ DocViewPtr makeKeyStatsGrid(const std::vector<std::pair<std::string, std::string
     const double b = style.body;
     const QColor rule = style.print ? srgb(18, 15, 28, 0.2) : withOpacity(palette.hairline, 0.6);
     const auto cell = [&](const std::pair<std::string, std::string>& stat) -> DocViewPtr {
-        TextSpec valueSpec = spec(stat.second, b, FontWeight::medium, palette.ink);
+        TextSpec valueSpec = textSpec(stat.second, b, FontWeight::medium, palette.ink);
         valueSpec.align = Qt::AlignRight;
         auto value = textView(valueSpec);
         std::vector<BaselineRow::Cell> cells{
-            {textView(spec(stat.first, b, FontWeight::regular, labelColor.value_or(palette.ink2))), BaselineRow::Cell::Width::fill},
+            {textView(textSpec(stat.first, b, FontWeight::regular, labelColor.value_or(palette.ink2))), BaselineRow::Cell::Width::fill},
             {value, BaselineRow::Cell::Width::natural, 0, Qt::AlignRight},
         };
         return std::make_shared<BaselineRow>(std::move(cells), 12);

@@ -15,19 +15,6 @@ namespace Pelloran {
 
 namespace {
 
-QFont::Weight qtWeight(FontWeight weight)
-{
-    switch (weight) {
-    case FontWeight::ultraLight: return QFont::ExtraLight;
-    case FontWeight::light: return QFont::Light;
-    case FontWeight::regular: return QFont::Normal;
-    case FontWeight::medium: return QFont::Medium;
-    case FontWeight::semibold: return QFont::DemiBold;
-    case FontWeight::bold: return QFont::Bold;
-    }
-    return QFont::Normal;
-}
-
 double dpiOf(const QPaintDevice* device) { return device ? std::max(device->logicalDpiY(), 1) : 72.0; }
 
 QString shownText(const TextSpec& spec) { return spec.upper ? QLocale().toUpper(spec.text) : spec.text; }
@@ -113,19 +100,26 @@ const QPaintDevice* measuringDevice()
 
 QFont docFont(const TextSpec& spec, const QPaintDevice* device)
 {
-    QFont font(QString::fromLatin1(spec.mono ? "JetBrains Mono" : "Inter"));
-    font.setStyleHint(spec.mono ? QFont::Monospace : QFont::SansSerif);
+    QFont font = spec.mono ? Fonts::monospaced(spec.size, spec.weight) : Fonts::system(spec.size, spec.weight);
     const double dpi = dpiOf(device);
     // A point size is the same length on every device; the layout is drawn
     // scaled back to points, so a size of s is s points everywhere.
     font.setPointSizeF(std::max(spec.size, 0.5));
-    font.setWeight(qtWeight(spec.weight));
-    font.setHintingPreference(QFont::PreferNoHinting);
-    font.setKerning(true);
     if (spec.tracking != 0 && appUsesTracking()) {
         font.setLetterSpacing(QFont::AbsoluteSpacing, spec.tracking * dpi / 72.0);
     }
     return font;
+}
+
+TextSpec textSpec(const std::string& text, double size, FontWeight weight, const QColor& color, bool mono)
+{
+    TextSpec result;
+    result.text = QString::fromStdString(text);
+    result.size = size;
+    result.weight = weight;
+    result.color = color;
+    result.mono = mono;
+    return result;
 }
 
 TextView::TextView(TextSpec spec) : spec_(std::move(spec)) {}

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QPaintDevice;
@@ -58,6 +59,9 @@ struct TextSpec {
     double tracking = 0;                    // applied only where the language allows it
     bool oneLine = false;                   // never wraps: shrinks to 75 % then elides
 };
+
+// A text in the system face (or the monospaced one), left-aligned, wrapping.
+TextSpec textSpec(const std::string& text, double size, FontWeight weight, const QColor& color, bool mono = false);
 
 // The font of a text for a device: sizes are points on every device.
 QFont docFont(const TextSpec& spec, const QPaintDevice* device);

@@ -38,16 +38,6 @@ private:
     Paint over_;
 };
 
-TextSpec spec(const std::string& text, double size, FontWeight weight, const QColor& color, bool mono = false)
-{
-    TextSpec spec;
-    spec.text = qs(text);
-    spec.size = size;
-    spec.weight = weight;
-    spec.color = color;
-    spec.mono = mono;
-    return spec;
-}
 
 QColor signalColor(Tier tier, ColorScheme scheme) { return signal(tier, scheme).color(); }
 
@@ -65,7 +55,7 @@ std::optional<Tier> glyphTier(DriveInsight::Indicator::Status status)
 // A glyph in a colour, as text at its natural width.
 DocViewPtr glyph(double size, const QColor& color)
 {
-    auto glyphSpec = spec("\u25B2", size, FontWeight::regular, color);
+    auto glyphSpec = textSpec("\u25B2", size, FontWeight::regular, color);
     return textView(glyphSpec);
 }
 
@@ -96,8 +86,8 @@ void paintLogo(QPainter& painter, const QRectF& rect)
 
 DocViewPtr wordmark(double size, const QColor& color)
 {
-    TextSpec firstTracked = spec("Pel", size, FontWeight::semibold, color);
-    TextSpec restSpec = spec("loran", size, FontWeight::light, color);
+    TextSpec firstTracked = textSpec("Pel", size, FontWeight::semibold, color);
+    TextSpec restSpec = textSpec("loran", size, FontWeight::light, color);
     firstTracked.tracking = size * -0.026;
     restSpec.tracking = size * -0.026;
     auto a = textView(firstTracked);
@@ -122,7 +112,7 @@ DocViewPtr wordmark(double size, const QColor& color)
 DocViewPtr label(const std::string& text, const DocStyle& style, std::optional<QColor> color)
 {
     const double size = style.body * 0.76;
-    TextSpec labelSpec = spec(text, size, FontWeight::medium, color.value_or(paletteOf(style).ink3), true);
+    TextSpec labelSpec = textSpec(text, size, FontWeight::medium, color.value_or(paletteOf(style).ink3), true);
     labelSpec.upper = true;
     labelSpec.tracking = size * 0.13;
     return textView(labelSpec);
@@ -151,8 +141,8 @@ DocViewPtr footer(const DocStyle& style, const AppVersion& version, Support::Dat
     std::string facts = formatted("Made %@", {ShareDates::abbreviatedDate(generated)}) + " · " +
                         formatted("Version %@", {version.text()});
     if (page) facts += " · " + *page;
-    auto product = textView(spec(productLine, f, FontWeight::medium, palette.ink2));
-    TextSpec factsSpec = spec(facts, f * 0.95, FontWeight::regular, palette.ink3);
+    auto product = textView(textSpec(productLine, f, FontWeight::medium, palette.ink2));
+    TextSpec factsSpec = textSpec(facts, f * 0.95, FontWeight::regular, palette.ink3);
     factsSpec.oneLine = true;
     factsSpec.align = Qt::AlignRight;
     auto factsView = textView(factsSpec);
@@ -174,7 +164,7 @@ DocViewPtr footer(const DocStyle& style, const AppVersion& version, Support::Dat
 
 DocViewPtr heading(const std::string& title, const DocStyle& style)
 {
-    auto titleView = textView(spec(title, style.body * 1.2, FontWeight::semibold, paletteOf(style).ink));
+    auto titleView = textView(textSpec(title, style.body * 1.2, FontWeight::semibold, paletteOf(style).ink));
     return ruled(std::make_shared<Padded>(titleView, 0, 0, style.body * 0.5, 0), ruleColor(style));
 }
 
@@ -183,9 +173,9 @@ DocViewPtr row(const std::string& labelText, const std::string& value, const Doc
 {
     const Palette palette = paletteOf(style);
     std::vector<BaselineRow::Cell> cells{
-        {textView(spec(labelText, style.body * 0.87, FontWeight::regular, palette.ink3)), BaselineRow::Cell::Width::fixed,
+        {textView(textSpec(labelText, style.body * 0.87, FontWeight::regular, palette.ink3)), BaselineRow::Cell::Width::fixed,
          labelWidth.value_or(style.body * 9)},
-        {textView(spec(value, style.body, FontWeight::regular, palette.ink, mono)), BaselineRow::Cell::Width::fill},
+        {textView(textSpec(value, style.body, FontWeight::regular, palette.ink, mono)), BaselineRow::Cell::Width::fill},
     };
     const double band = style.body * 0.45;
     return ruled(std::make_shared<Padded>(std::make_shared<BaselineRow>(std::move(cells), 12), band, 0, band, 0),
@@ -195,9 +185,9 @@ DocViewPtr row(const std::string& labelText, const std::string& value, const Doc
 DocViewPtr text(const std::string& content, const DocStyle& style, bool secondary)
 {
     const Palette palette = paletteOf(style);
-    TextSpec textSpec = spec(content, style.body, FontWeight::regular, secondary ? palette.ink2 : palette.ink);
-    textSpec.lineSpacing = style.body * 0.25;
-    return textView(textSpec);
+    TextSpec paragraph = textSpec(content, style.body, FontWeight::regular, secondary ? palette.ink2 : palette.ink);
+    paragraph.lineSpacing = style.body * 0.25;
+    return textView(paragraph);
 }
 
 DocViewPtr indicatorRow(const DriveInsight::Indicator& indicator, const DocStyle& style, bool showsNote)
@@ -205,17 +195,17 @@ DocViewPtr indicatorRow(const DriveInsight::Indicator& indicator, const DocStyle
     const Palette palette = paletteOf(style);
     const double b = style.body;
     auto left = std::make_shared<VStack>();
-    left->add(textView(spec(indicator.label, b, FontWeight::regular, palette.ink)));
+    left->add(textView(textSpec(indicator.label, b, FontWeight::regular, palette.ink)));
     if (showsNote && !indicator.note.empty()) {
-        left->add(textView(spec(indicator.note, b * 0.87 * 0.95, FontWeight::regular, palette.ink3)), 2);
+        left->add(textView(textSpec(indicator.note, b * 0.87 * 0.95, FontWeight::regular, palette.ink3)), 2);
     }
-    TextSpec valueSpec = spec(indicator.value, b * 0.87, FontWeight::regular, palette.ink2, true);
+    TextSpec valueSpec = textSpec(indicator.value, b * 0.87, FontWeight::regular, palette.ink2, true);
     valueSpec.align = Qt::AlignRight;
     const bool longValue = QString::fromStdString(indicator.value).size() > 22;
     auto value = textView(valueSpec);
 
     const auto tier = glyphTier(indicator.status);
-    TextSpec wordSpec = spec(indicatorStatusLabel(indicator.status), b * 0.76, tier ? FontWeight::bold : FontWeight::medium,
+    TextSpec wordSpec = textSpec(indicatorStatusLabel(indicator.status), b * 0.76, tier ? FontWeight::bold : FontWeight::medium,
                              tier ? palette.ink : palette.ink3, true);
     wordSpec.upper = true;
     wordSpec.tracking = b * 0.76 * 0.08;
@@ -255,7 +245,7 @@ DocViewPtr counts(const DriveInsight& insight, const DocStyle& style)
         auto cell = std::make_shared<VStack>();
         cell->add(label(Pelloran::text(cellSpec.key), style));
         std::vector<BaselineRow::Cell> figure{
-            {textView(spec(DriveKit::LocalFormat::count(count), b * 1.9, FontWeight::light, palette.ink)),
+            {textView(textSpec(DriveKit::LocalFormat::count(count), b * 1.9, FontWeight::light, palette.ink)),
              BaselineRow::Cell::Width::natural}};
         if (count >= 1 && cellSpec.tier) {
             figure.push_back({glyph(b * 0.76, signalColor(*cellSpec.tier, style.scheme)), BaselineRow::Cell::Width::natural});
@@ -273,7 +263,7 @@ DocViewPtr counts(const DriveInsight& insight, const DocStyle& style)
         } else {
             line = formatted("Time above the drive’s warning temperature: %lld min.", {*insight.warningTempMinutes});
         }
-        TextSpec lineSpec = spec(line, b * 0.87, FontWeight::regular, palette.ink2);
+        TextSpec lineSpec = textSpec(line, b * 0.87, FontWeight::regular, palette.ink2);
         stack->add(textView(lineSpec), b * 0.6);
     }
     return stack;

@@ -29,16 +29,6 @@ Picture& picture()
     return shared;
 }
 
-TextSpec spec(const std::string& text, double size, FontWeight weight, const QColor& color, bool mono = false)
-{
-    TextSpec result;
-    result.text = QString::fromStdString(text);
-    result.size = size;
-    result.weight = weight;
-    result.color = color;
-    result.mono = mono;
-    return result;
-}
 
 class Card : public DocView {
 public:
@@ -49,11 +39,11 @@ public:
         const Palette palette(style.scheme);
         const auto& result = saved_.result;
         header_ = DocParts::header(text("Surface scan"), ShareDates::longDateShortTime(saved_.date), style);
-        TextSpec markSpec = spec(markTitle(result), 14, FontWeight::semibold, palette.ink, true);
+        TextSpec markSpec = textSpec(markTitle(result), 14, FontWeight::semibold, palette.ink, true);
         markSpec.upper = true;
         markSpec.tracking = 2;
         mark_ = textView(markSpec);
-        TextSpec nameSpec = spec(driveName(saved_), 40, FontWeight::light, palette.ink);
+        TextSpec nameSpec = textSpec(driveName(saved_), 40, FontWeight::light, palette.ink);
         nameSpec.tracking = -0.8;
         column_ = std::make_shared<VStack>();
         column_->add(std::make_shared<FixedView>(std::max(20.0, mark_->height(1e6)), [this, palette](QPainter& painter, const QRectF& rect) {
@@ -62,21 +52,21 @@ public:
                                          mark_->height(1e6)));
         }));
         column_->add(textView(nameSpec), 18);
-        column_->add(textView(spec(ScanWording::headline(result), 18, FontWeight::regular, palette.ink2)), 6);
+        column_->add(textView(textSpec(ScanWording::headline(result), 18, FontWeight::regular, palette.ink2)), 6);
         const bool troubled = result.unreadableCount() > 0 || result.slowReads > 0;
-        TextSpec details = spec(ScanWording::details(result), 16, FontWeight::regular, troubled ? palette.orange : palette.ink2);
+        TextSpec details = textSpec(ScanWording::details(result), 16, FontWeight::regular, troubled ? palette.orange : palette.ink2);
         details.lineSpacing = 3;
         column_->add(textView(details), 14);
 
         const auto cell = [&](const char* key, std::string value, bool unit, bool warn) {
             auto stack = std::make_shared<VStack>();
-            TextSpec labelSpec = spec(text(key), 12.5, FontWeight::medium, palette.ink3, true);
+            TextSpec labelSpec = textSpec(text(key), 12.5, FontWeight::medium, palette.ink3, true);
             labelSpec.upper = true;
             labelSpec.tracking = 1.4;
             stack->add(textView(labelSpec));
             std::vector<BaselineRow::Cell> figure{
-                {textView(spec(value, 36, FontWeight::ultraLight, warn ? palette.orange : palette.ink)), BaselineRow::Cell::Width::natural}};
-            if (unit) figure.push_back({textView(spec("MB/s", 15, FontWeight::regular, palette.ink2)), BaselineRow::Cell::Width::natural});
+                {textView(textSpec(value, 36, FontWeight::ultraLight, warn ? palette.orange : palette.ink)), BaselineRow::Cell::Width::natural}};
+            if (unit) figure.push_back({textView(textSpec("MB/s", 15, FontWeight::regular, palette.ink2)), BaselineRow::Cell::Width::natural});
             stack->add(std::make_shared<BaselineRow>(std::move(figure), 6), 6);
             return stack;
         };

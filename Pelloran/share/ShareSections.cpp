@@ -146,13 +146,9 @@ DocSection history(const ShareContext& context, const DocStyle& style)
 
 std::string selfTestKindName(std::uint8_t kind)
 {
-    switch (kind & 0x7F) {
-    case 1: return text("Short test");
-    case 2: return text("Extended test");
-    case 3: return text("Conveyance test");
-    case 4: return text("Selective test");
-    default: return text("Other test");
-    }
+    DriveKit::SelfTest::Entry entry;
+    entry.kind = kind;
+    return entry.testName();
 }
 
 DocSection selfTests(const DriveSummary& drive, const DocStyle& style)
