@@ -8,8 +8,12 @@
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 namespace Pelloran {
 
@@ -61,13 +65,42 @@ Laid lay(const TextSpec& spec, double width, const QPaintDevice* device, double 
     return laid;
 }
 
+// What measuring a text on the 72-dpi device gave: a pure function of the
+// text's look and the width, asked again and again while rows align their
+// baselines and pages are packed, so it is kept (a bounded table, main thread).
+struct Measured {
+    double height = 0;
+    double firstBaseline = 0;
+};
+
+Measured measured(const TextSpec& spec, double width, double scale)
+{
+    static std::unordered_map<std::string, Measured> table;
+    std::string key = spec.text.toStdString();
+    key += fmt::format("|{}|{}|{}|{}|{}|{}|{}|{}|{}", spec.size, static_cast<int>(spec.weight), spec.mono, spec.lineSpacing,
+                       static_cast<int>(spec.align), spec.upper, spec.tracking, spec.oneLine, width * 1000 + scale);
+    if (const auto found = table.find(key); found != table.end()) return found->second;
+    if (table.size() > 20'000) table.clear();
+    Laid laid = lay(spec, width, measuringDevice(), scale);
+    const Measured result{laid.height, laid.firstBaseline};
+    table.emplace(std::move(key), result);
+    return result;
+}
+
 double naturalWidthOf(const TextSpec& spec, double scale = 1.0)
 {
+    static std::unordered_map<std::string, double> table;
+    std::string key = spec.text.toStdString();
+    key += fmt::format("|{}|{}|{}|{}|{}|{}", spec.size * scale, static_cast<int>(spec.weight), spec.mono, spec.upper,
+                       spec.tracking, spec.lineSpacing);
+    if (const auto found = table.find(key); found != table.end()) return found->second;
+    if (table.size() > 20'000) table.clear();
     Laid laid = lay(spec, 1e6, measuringDevice(), scale);
     double widest = 0;
     for (int index = 0; index < laid.layout->lineCount(); ++index) {
         widest = std::max(widest, laid.layout->lineAt(index).naturalTextWidth());
     }
+    table.emplace(std::move(key), widest);
     return widest;
 }
 
@@ -130,14 +163,14 @@ double TextView::height(double width) const
 {
     if (spec_.text.isEmpty()) return 0;
     const double scale = spec_.oneLine ? oneLineScale(spec_, width) : 1.0;
-    return lay(spec_, width, measuringDevice(), scale).height;
+    return measured(spec_, width, scale).height;
 }
 
 double TextView::firstBaseline(double width) const
 {
     if (spec_.text.isEmpty()) return 0;
     const double scale = spec_.oneLine ? oneLineScale(spec_, width) : 1.0;
-    return lay(spec_, width, measuringDevice(), scale).firstBaseline;
+    return measured(spec_, width, scale).firstBaseline;
 }
 
 double TextView::naturalWidth() const { return spec_.text.isEmpty() ? 0 : std::ceil(naturalWidthOf(spec_)) + 1; }
