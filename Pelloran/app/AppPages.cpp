@@ -1,7 +1,7 @@
 #include "Pelloran/app/AppPages.h"
 
 #include "Pelloran/selftest/SelfTestCard.h"
-
+#include "Pelloran/benchmark/BenchmarkLog.h"
 #include "Pelloran/benchmark/BenchmarkModel.h"
 #include "Pelloran/benchmark/Footprint.h"
 #include "Pelloran/benchviews/BenchmarkLinkHook.h"
@@ -12,6 +12,10 @@
 #include "Pelloran/healthpage/ScoreBreakdown.h"
 #include "Pelloran/healthpage/VolumesCard.h"
 #include "Pelloran/overview/LastBenchmarkRow.h"
+#include "Pelloran/reportpage/ReportPage.h"
+#include "Pelloran/catalog/PelloranText.h"
+#include "Pelloran/scan/ScanLog.h"
+#include "Pelloran/share/SharePanel.h"
 #include "Pelloran/forecastpage/ForecastPage.h"
 #include "Pelloran/historypage/HistoryPage.h"
 #include "Pelloran/actionviews/DriveActionsView.h"
@@ -243,20 +247,42 @@ QWidget* makeOverview(const AppPageServices& services, const DriveSummary& drive
     return page;
 }
 
+// What a shared document of the drive draws on, as the app knows it now.
+ReportPage::ContextFor shareContextFor(const AppPageServices& services)
+{
+    return [&store = services.store, &clock = services.clock](const DriveSummary& drive) {
+        return ShareContext::make(drive, store.readings(), store.lastRefresh(), BenchmarkLog::shared()->savedFor(drive),
+                                  ScanLog::shared()->lastScan(drive), clock.now());
+    };
+}
+
 QWidget* makeHealthData(const AppPageServices& services, const DriveSummary& drive, QWidget* parent)
 {
     DriveStore& store = services.store;
     HealthDataServices pageServices;
     pageServices.defaults = &services.prefs.defaults();
     // The self-test card, for a drive whose ATA SMART is read live (the page
-    // offers it only then). The USB hand-over is not offered on this computer
-    // yet, so there is no surface scan over it, and the share feature of the
-    // header is not built yet: their builders are left empty.
+    // offers it only then). Surface scans over the USB hand-over are not
+    // built yet: their builder is left empty.
     if (SelfTestRunner* runner = services.selfTests) {
         pageServices.selfTestCard = [runner, scheme = services.scheme](const DriveSummary& shown, QWidget* holder) -> QWidget* {
             return new SelfTestCard(*runner, shown, scheme(), holder);
         };
     }
+    // The header's Share button makes the drive's Disk Health from the
+    // drive's summary as it stands when the panel opens.
+    const ColorScheme scheme = services.scheme();
+    pageServices.shareControl = [&store, contextFor = shareContextFor(services), &clock = services.clock,
+                                 scheme](const DriveSummary& shown, QWidget* host) -> QWidget* {
+        const auto item = [&store, contextFor, &clock, scheme, shown] {
+            DriveSummary current = shown;
+            for (const DriveSummary& listed : store.allDrives()) {
+                if (listed.id == shown.id) current = listed;
+            }
+            return ShareItem::diskHealth(current, contextFor(current), scheme, clock.now());
+        };
+        return new ShareControl(item, text("Share Disk Health…"), scheme, ShareActions::host(), host);
+    };
     auto* page = new HealthDataView(drive, std::nullopt, services.scheme(), pageServices, parent);
     // The drive is followed by its id: a refresh replaces its summary in place.
     const auto observer = store.observe([&store, page = QPointer<HealthDataView>(page)](DriveStore::Field field) {
@@ -330,6 +356,14 @@ QWidget* makeForecast(const AppPageServices& services, const DriveSummary& drive
     auto* page = new ForecastPage(input(drive), services.scheme(), userCalendar(), services.clock, parent);
     followStore<ForecastPage>(services, page, false,
                               [input](ForecastPage& shown, const DriveSummary& current) { shown.setInput(input(current)); });
+    return page;
+}
+
+QWidget* makeReport(const AppPageServices& services, const DriveSummary& drive, QWidget* parent)
+{
+    auto* page = new ReportPage(drive, shareContextFor(services), services.scheme(), ShareActions::host(), parent);
+    followStore<ReportPage>(services, page, false,
+                            [](ReportPage& shown, const DriveSummary& current) { shown.setDrive(current); });
     return page;
 }
 
@@ -456,6 +490,7 @@ MainWindow::PageFactory appPageFactory(AppPageServices services)
         case Page::healthData: return makeHealthData(services, drive, parent);
         case Page::history: return makeHistory(services, drive, parent);
         case Page::forecast: return makeForecast(services, drive, parent);
+        case Page::report: return makeReport(services, drive, parent);
         default: return nullptr;
         }
     };

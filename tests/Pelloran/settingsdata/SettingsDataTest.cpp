@@ -106,6 +106,7 @@ TEST(ReadingsCSV, CellsThatASpreadsheetWouldRunShowAsText)
         {"-2", "\"'-2\""},
         {"@SUM(A1)", "\"'@SUM(A1)\""},
         {"\tTab", "\"'\tTab\""},
+        {"\rReturn", "\"'\rReturn\""},
         {"a=b", "\"a=b\""},
         {"", "\"\""},
     };
