@@ -29,7 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto counted = ReadoutText::count(Pelloran::InsightRow::readErrors, log);
     std::string_view digits = text;
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-    const bool plain = !digits.empty() && digits.size() <= 20 &&
+    // Leading zeros do not make a counter too long to read: "0000…1000" is 1000.
+    std::string_view significant = digits;
+    while (significant.size() > 1 && significant.front() == '0') significant.remove_prefix(1);
+    const bool plain = !digits.empty() && significant.size() <= 20 &&
                        digits.find_first_not_of("0123456789") == std::string_view::npos;
     if (counted && !plain) std::abort();
 

@@ -9,7 +9,7 @@
 #include "Pelloran/kit/StyledButton.h"
 #include "Pelloran/sharemodel/SerialText.h"
 
-#include "SampleDrives.h"
+#include "../SampleDrives.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QtCore/QProcess>
