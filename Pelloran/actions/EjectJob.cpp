@@ -20,8 +20,8 @@ Support::Result<EjectJob, IntentProblem> EjectJob::prepare(const std::string& id
                                                           const HeldByCheck& heldByCheck,
                                                           const std::map<std::string, EjectState>& ejectStates)
 {
-    const auto found = std::find_if(visibleDrives.begin(), visibleDrives.end(), [&](const DriveSummary& drive) {
-        return drive.knownKey() == identifier || drive.id == identifier;
+    const auto found = std::find_if(visibleDrives.begin(), visibleDrives.end(), [&](const DriveSummary& listed) {
+        return listed.knownKey() == identifier || listed.id == identifier;
     });
     if (found == visibleDrives.end()) return Support::failure(IntentProblem::notConnected(name));
     const DriveSummary& drive = *found;
@@ -80,7 +80,7 @@ Support::Result<EjectJob, IntentProblem> EjectJob::prepare(const std::string& id
                                                           const DriveStore& store)
 {
     return prepare(identifier, name, store.drives(), store.allDrives(),
-                   [&store](const DriveSummary& drive) { return store.handOverHolds(drive); }, store.ejectStates());
+                   [&store](const DriveSummary& held) { return store.handOverHolds(held); }, store.ejectStates());
 }
 
 std::string EjectJob::confirmation() const

@@ -690,8 +690,8 @@ TEST(HostDiskArb, AsksUDisks2AboutThisMachinesDisks)
     EXPECT_EQ(answer.wait(), DiskArb::noSuchDisk());
     ASSERT_TRUE(arbiter.ejectWhole("pelloranabsent0", {}, answer.completion()).ok());
     EXPECT_EQ(answer.wait(), DiskArb::noSuchDisk()) << "an eject of a disk the system does not have";
-    const auto blocks = connection->blocks();
-    ASSERT_TRUE(blocks.ok()) << blocks.error().message;
+    const auto listedBlocks = connection->blocks();
+    ASSERT_TRUE(listedBlocks.ok()) << listedBlocks.error().message;
 
     // Every disk udisks2 lists has a block device, and its file systems' mount
     // points are absolute paths.
