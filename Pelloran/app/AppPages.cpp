@@ -192,10 +192,21 @@ QWidget* makeOverview(const AppPageServices& services, const DriveSummary& drive
     actions.scoreInfo = [scheme](const DriveSummary& shown, QWidget* dial) -> QWidget* {
         return new ScoreInfoButton(shown, scheme, dial);
     };
-    actions.lastBenchmark = [scheme](const SavedBenchmark& saved, QWidget* host) -> QWidget* {
-        return new LastBenchmarkRow(saved, Palette(scheme), {}, host);
+    // A benchmark is shared as its card, from the finished run and from the
+    // drive's last result; a result with nothing to say gets no button.
+    const auto benchmarkShare = [scheme](std::string label) {
+        return [scheme, label = std::move(label)](const SavedBenchmark& saved, QWidget* host) -> QWidget* {
+            auto item = ShareItem::benchmark(saved);
+            if (!item) return nullptr;
+            return new ShareControl([item = *item] { return item; }, label, scheme, ShareActions::host(), host);
+        };
+    };
+    actions.lastBenchmark = [scheme, share = benchmarkShare(text("Share last result…"))](const SavedBenchmark& saved,
+                                                                                         QWidget* host) -> QWidget* {
+        return new LastBenchmarkRow(saved, Palette(scheme), share, host);
     };
     BenchViewHooks benchHooks;
+    benchHooks.shareControl = benchmarkShare(text("Share result…"));
     benchHooks.now = [&clock = services.clock] { return clock.now(); };
     benchHooks.announce = [](const std::string& words) { announceToScreenReaders(words); };
     actions.benchmarkPanel = [scheme, benchHooks](const std::shared_ptr<BenchmarkModel>& bench,

@@ -1,5 +1,7 @@
 #include "Pelloran/share/ShareItem.h"
 
+#include "Pelloran/benchmark/BenchVerdict.h"
+#include "Pelloran/benchviews/BenchmarkShareCard.h"
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/share/PrintPages.h"
 #include "Pelloran/share/ScanShareCard.h"
@@ -80,7 +82,33 @@ std::optional<ShareItem> ShareItem::surfaceScan(const std::optional<SavedScan>& 
     return item;
 }
 
+std::optional<ShareItem> ShareItem::benchmark(const std::optional<SavedBenchmark>& saved)
+{
+    if (!saved) return std::nullopt;
+    const BenchVerdict verdict(saved->runs, saved->ceilingMBps, saved->link, saved->date);
+    if (verdict.level == BenchVerdict::Level::none) return std::nullopt;
+    ShareItem item;
+    item.title = text("Benchmark result");
+    item.what = text("Benchmark");
+    item.driveName = ReportPlan::shareName(saved->model, saved->driveName);
+    item.date = saved->date;
+    item.formats = {ShareFormat::png};
+    item.make = [benchmark = *saved](const ShareOptions&) { return ShareExport::benchmarkImage(benchmark); };
+    return item;
+}
+
 namespace ShareExport {
+
+std::optional<std::string> benchmarkImage(const SavedBenchmark& saved)
+{
+    BenchmarkShareCard::Card card;
+    card.result = saved;
+    card.version = AppVersion::current().text();
+    card.generated = std::chrono::system_clock::now();
+    card.framed = true;
+    constexpr double scale = 2;
+    return pngData(BenchmarkShareCard::render(card, scale), scale);
+}
 
 QSizeF paperSize()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Pelloran/benchmark/SavedBenchmark.h"
 #include "Pelloran/kit/ColorScheme.h"
 #include "Pelloran/model/DriveSummary.h"
 #include "Pelloran/scan/SavedScan.h"
@@ -45,6 +46,8 @@ struct ShareItem {
     static ShareItem diskHealth(const DriveSummary& drive, const ShareContext& context, ColorScheme scheme, Support::Date now);
     // A drive's last surface scan as its share card; none without a scan that read something.
     static std::optional<ShareItem> surfaceScan(const std::optional<SavedScan>& saved);
+    // A drive's benchmark as its share card; none without one, or when its verdict has nothing to say.
+    static std::optional<ShareItem> benchmark(const std::optional<SavedBenchmark>& saved);
 };
 
 // Making shared files.
@@ -57,6 +60,8 @@ std::optional<std::string> pngData(const QImage& image, double scale);
 // A view drawn at its width (and the height it takes there) at the scale.
 QImage render(const DocViewPtr& view, double width, double scale);
 std::optional<std::string> renderCard(const DocViewPtr& view, double width, double scale);
+// The benchmark's share card, made now by this version, framed, at scale 2.
+std::optional<std::string> benchmarkImage(const SavedBenchmark& saved);
 
 std::optional<std::string> healthReportFile(const ShareOptions& options, ShareContext context, const DriveSummary& drive,
                                             Support::Date now);

@@ -235,6 +235,31 @@ TEST(ShareExport, DiskHealthImageAndScanCard)
     EXPECT_EQ(ScanShareCard::wholeMBps(nothing.result), 0);
 }
 
+TEST(ShareExport, BenchmarkCard)
+{
+    const auto& drive = PelloranTesting::fixtureSamples().front().drive;
+    const SavedBenchmark saved = savedBenchmark(drive);
+    const auto item = ShareItem::benchmark(saved);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->title, "Benchmark result");
+    EXPECT_FALSE(item->offersFullSerial);
+    const auto file = item->file(ShareOptions{ShareFormat::pdf, true});
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->format, ShareFormat::png) << "a card offers only an image";
+    EXPECT_NE(file->name.find("Benchmark"), std::string::npos) << file->name;
+    EXPECT_NE(file->name.find(drive.model), std::string::npos) << file->name;
+    const QImage card = QImage::fromData(QByteArray(file->data.data(), static_cast<qsizetype>(file->data.size())), "PNG");
+    EXPECT_EQ(card.size(), QSize(2400, 1350));
+    EXPECT_FALSE(card.hasAlphaChannel());
+    std::ofstream(renders() / "benchmark-card.png", std::ios::binary) << file->data;
+
+    // Nothing to share: no benchmark, or one that measured nothing.
+    EXPECT_FALSE(ShareItem::benchmark(std::nullopt));
+    SavedBenchmark empty = saved;
+    empty.runs = {};
+    EXPECT_FALSE(ShareItem::benchmark(empty));
+}
+
 TEST(DocScanStrip, FoldsRegionsIntoRuns)
 {
     using Case = DocScanStrip::Kind::Case;
