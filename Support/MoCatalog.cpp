@@ -1,5 +1,8 @@
 #include "Support/MoCatalog.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace Support {
 
 namespace {
@@ -35,23 +38,12 @@ struct Reader {
     }
 };
 
-std::vector<std::string> splitNul(std::string_view text)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        const auto end = text.find('\0', start);
-        parts.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
-    return parts;
-}
-
 } // namespace
 
 Result<MoCatalog, std::string> MoCatalog::parse(std::span<const std::uint8_t> image)
 {
+    // Entries are indexed by 32-bit offsets, as the format itself counts them.
+    if (image.size() > std::numeric_limits<std::uint32_t>::max()) return failure(std::string("catalog is too large"));
     Reader reader{image};
     const auto magic = reader.word(0);
     if (!magic) return failure(std::string("catalog is too short"));
@@ -74,7 +66,11 @@ Result<MoCatalog, std::string> MoCatalog::parse(std::span<const std::uint8_t> im
     }
 
     MoCatalog catalog;
+    catalog.image_ = std::make_shared<const std::vector<char>>(image.begin(), image.end());
+    const char* base = catalog.image_->data();
+    const auto offsetIn = [base](std::string_view part) { return static_cast<std::uint32_t>(part.data() - base); };
     catalog.entries_.reserve(*count);
+    bool sorted = true;
     for (std::uint32_t i = 0; i < *count; ++i) {
         const auto original = reader.string(std::uint64_t{*originals} + std::uint64_t{i} * 8);
         const auto translation = reader.string(std::uint64_t{*translations} + std::uint64_t{i} * 8);
@@ -84,36 +80,79 @@ Result<MoCatalog, std::string> MoCatalog::parse(std::span<const std::uint8_t> im
             continue;
         }
         // A plural entry's key is "singular\0plural"; the singular is the key.
-        const std::string key(original->substr(0, original->find('\0')));
-        catalog.entries_[key] = Entry{splitNul(*translation)};
+        const std::string_view key = original->substr(0, original->find('\0'));
+        const std::string_view copiedKey(base + (key.data() - reinterpret_cast<const char*>(image.data())), key.size());
+        const std::string_view copiedText(base + (translation->data() - reinterpret_cast<const char*>(image.data())),
+                                          translation->size());
+        const Entry entry{offsetIn(copiedKey), static_cast<std::uint32_t>(key.size()), offsetIn(copiedText),
+                          static_cast<std::uint32_t>(translation->size())};
+        if (sorted && !catalog.entries_.empty() && catalog.keyOf(catalog.entries_.back()) > key) sorted = false;
+        catalog.entries_.push_back(entry);
+    }
+    // Compiled catalogs list their keys in order; any other is put in order once.
+    if (!sorted) {
+        std::stable_sort(catalog.entries_.begin(), catalog.entries_.end(),
+                         [&catalog](const Entry& a, const Entry& b) { return catalog.keyOf(a) < catalog.keyOf(b); });
     }
     return catalog;
 }
 
+std::string_view MoCatalog::keyOf(const Entry& entry) const
+{
+    return std::string_view(image_->data() + entry.keyOffset, entry.keyLength);
+}
+
+std::string_view MoCatalog::textOf(const Entry& entry) const
+{
+    return std::string_view(image_->data() + entry.textOffset, entry.textLength);
+}
+
+const MoCatalog::Entry* MoCatalog::lookup(std::string_view key) const
+{
+    const auto after = std::upper_bound(entries_.begin(), entries_.end(), key,
+                                        [this](std::string_view wanted, const Entry& entry) { return wanted < keyOf(entry); });
+    if (after == entries_.begin()) return nullptr;
+    const Entry& candidate = *(after - 1);
+    return keyOf(candidate) == key ? &candidate : nullptr;
+}
+
 std::optional<std::string> MoCatalog::find(std::string_view key) const
 {
-    const auto found = entries_.find(std::string(key));
-    if (found == entries_.end() || found->second.forms.empty() || found->second.forms.front().empty()) {
-        return std::nullopt;
-    }
-    return found->second.forms.front();
+    const Entry* entry = lookup(key);
+    if (!entry) return std::nullopt;
+    const std::string_view text = textOf(*entry);
+    const std::string_view first = text.substr(0, text.find('\0'));
+    if (first.empty()) return std::nullopt;
+    return std::string(first);
 }
 
 std::optional<std::string> MoCatalog::findPlural(std::string_view key, std::uint64_t n) const
 {
-    const auto found = entries_.find(std::string(key));
-    if (found == entries_.end() || found->second.forms.empty()) return std::nullopt;
-    const auto& forms = found->second.forms;
-    const std::size_t index = forms.size() == 1 ? 0 : rule_.index(n);
-    if (index >= forms.size() || forms[index].empty()) return std::nullopt;
-    return forms[index];
+    const Entry* entry = lookup(key);
+    if (!entry) return std::nullopt;
+    const std::string_view text = textOf(*entry);
+    const bool plural = text.find('\0') != std::string_view::npos;
+    std::size_t index = plural ? rule_.index(n) : 0;
+    std::size_t start = 0;
+    while (index > 0) {
+        const auto end = text.find('\0', start);
+        if (end == std::string_view::npos) return std::nullopt;
+        start = end + 1;
+        --index;
+    }
+    const std::string_view form = text.substr(start, text.find('\0', start) - start);
+    if (form.empty()) return std::nullopt;
+    return std::string(form);
 }
 
 std::vector<std::string> MoCatalog::keys() const
 {
     std::vector<std::string> result;
     result.reserve(entries_.size());
-    for (const auto& [key, entry] : entries_) result.push_back(key);
+    for (const Entry& entry : entries_) {
+        const std::string_view key = keyOf(entry);
+        if (result.empty() || result.back() != key) result.emplace_back(key);
+    }
     return result;
 }
 

@@ -44,6 +44,21 @@ TEST(MoCatalog, FindsTextsAndPluralForms)
     EXPECT_EQ(catalog->findPlural("tier.watch", 3), "مراقبة");
 }
 
+TEST(MoCatalog, KeysInAnyOrderAndListedTwice)
+{
+    // Out of order, with a key listed twice: the later listing wins, as a
+    // catalog merged from two files means it to.
+    const auto image = TestSupport::moImage({{"zebra", "Z"}, {"apple", "first"}, {"mango", "M"}, {"apple", "second"}});
+    const auto catalog = MoCatalog::parse(image);
+    ASSERT_TRUE(catalog.ok()) << catalog.error();
+    for (const auto& [key, text] : {std::pair{"zebra", "Z"}, {"apple", "second"}, {"mango", "M"}}) {
+        EXPECT_EQ(catalog->find(key), text) << key;
+    }
+    EXPECT_FALSE(catalog->find("appl").has_value());
+    EXPECT_FALSE(catalog->find("zebras").has_value());
+    EXPECT_EQ(catalog->keys(), (std::vector<std::string>{"apple", "mango", "zebra"}));
+}
+
 TEST(MoCatalog, RefusesDamagedImages)
 {
     const auto good = TestSupport::moImage(arabicEntries);
