@@ -1,9 +1,8 @@
-// fmt's compiled part, built into the statically linked benchmark programs
+// fmt's compiled part, built into the programs linked from archives
 // from the system's fmt headers (the same code the shared libfmt holds: its
 // format-inl.h and the explicit instantiations of its format.cc), so that a
 // program needs no libfmt.so and, through it, no shared C++ runtime (Debian
-// ships fmt as a shared library only). See pelloran_static_program in
-// bench/CMakeLists.txt.
+// ships fmt as a shared library only). See cmake/PelloranPrograms.cmake.
 
 #include <fmt/format-inl.h>
 
