@@ -14,8 +14,8 @@ using DriveKit::SurfaceScan::Result;
 
 namespace {
 
-// usb-scan.json on one fake clock: disk7 (Bulk-Only) arrives mounted at 10 s
-// and disk6 (UAS) at 20 s, each with a slow and an unreadable stretch; the
+// usb-scan.json on one fake clock: disk7 (Bulk-Only)
+// and disk6 (UAS), attached from the start, each with a slow and an unreadable stretch; the
 // scripted user hands a drive over 4 s after being asked.
 class USBScanTest : public ::testing::Test {
 protected:
