@@ -75,11 +75,19 @@ std::vector<ScanStatsGrid::Cell> ScanStatsGrid::cells(const DriveKit::SurfaceSca
     return cells;
 }
 
+double ScanStatsGrid::cellHeight()
+{
+    const double label = QFontMetricsF(PaintedText::captionFont()).height();
+    const double value = QFontMetricsF(Fonts::system(20, FontWeight::light)).height();
+    const double note = QFontMetricsF(Fonts::system(11, FontWeight::regular)).lineSpacing();
+    return 10 + label + 4 + value + 4 + 2 * note + 10;
+}
+
 ScanStatsGrid::ScanStatsGrid(DriveKit::SurfaceScan::Result result, bool running, ColorScheme scheme, QWidget* parent)
     : QWidget(parent), result_(std::move(result)), running_(running), scheme_(scheme)
 {
     setObjectName("scanStatsGrid");
-    setMinimumHeight(2 * static_cast<int>(cellHeight));
+    setMinimumHeight(sizeHint().height());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -103,7 +111,7 @@ void ScanStatsGrid::paint(QPainter& painter, const QRectF& rect, const std::vect
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const auto& cell = cells[i];
         const double left = rect.left() + columnWidth * static_cast<double>(i % 3) + 12;
-        double top = rect.top() + cellHeight * static_cast<double>(i / 3) + 10;
+        double top = rect.top() + cellHeight() * static_cast<double>(i / 3) + 10;
         const double width = columnWidth - 24;
         painter.setFont(labelFont);
         painter.setPen(palette.ink3);

@@ -7,6 +7,7 @@
 #include <QtGui/QColor>
 #include <QtWidgets/QWidget>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,10 @@ public:
     static std::vector<Cell> cells(const DriveKit::SurfaceScan::Result& result, bool running);
     // Draws the grid into a rectangle (the widget, and the scan film).
     static void paint(QPainter& painter, const QRectF& rect, const std::vector<Cell>& cells, ColorScheme scheme);
-    static constexpr double cellHeight = 78;
+    // Padding, the label, the value and two lines of the note.
+    static double cellHeight();
 
-    QSize sizeHint() const override { return {412, 2 * static_cast<int>(cellHeight)}; }
+    QSize sizeHint() const override { return {412, static_cast<int>(std::ceil(2 * cellHeight()))}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -462,6 +462,8 @@ private:
                        USBHealth::ScanOutcome outcome);
     // A hand-over still holds a drive whose scan result is kept: a scan still runs.
     bool anotherScanRuns() const;
+    // The scan of the key has ended (and is saved): `stopScans` calls waiting only for it return.
+    void releaseScanStopWaiters(const std::string& key);
 
     Environment env_;
     std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();

@@ -150,7 +150,27 @@ void DriveStore::finishUSBScan(const std::string& key, std::uint64_t readNumber,
     }
     scanSession_->update(result, anotherScanRuns());
 
-    // A `stopScans` waiting for this scan may now be released.
+    std::weak_ptr<Alive> alive = alive_;
+    refresh([this, alive, key, drive, result] {
+        if (!alive.lock()) return;
+        if (result && result->readsDone >= 1) {
+            // The drive as the refresh lists it, else as it was when the scan started.
+            DriveSummary scanned = drive;
+            for (const auto& listed : allDrives_) {
+                if (listed.usbKey == key) {
+                    scanned = listed;
+                    break;
+                }
+            }
+            scanLog_->record(SavedScan::of(scanned, env_.clock->now(), *result));
+        }
+        // The scan has ended once it is saved: a quit waiting for it (`stopScans`) may go on.
+        releaseScanStopWaiters(key);
+    });
+}
+
+void DriveStore::releaseScanStopWaiters(const std::string& key)
+{
     for (auto& waiter : scanStopWaiters_) waiter.keys.erase(key);
     auto waiters = std::move(scanStopWaiters_);
     scanStopWaiters_.clear();
@@ -158,20 +178,6 @@ void DriveStore::finishUSBScan(const std::string& key, std::uint64_t readNumber,
         if (waiter.keys.empty()) (*waiter.release)();
         else scanStopWaiters_.push_back(std::move(waiter));
     }
-
-    std::weak_ptr<Alive> alive = alive_;
-    refresh([this, alive, key, drive, result] {
-        if (!alive.lock() || !result || result->readsDone < 1) return;
-        // The drive as the refresh lists it, else as it was when the scan started.
-        DriveSummary scanned = drive;
-        for (const auto& listed : allDrives_) {
-            if (listed.usbKey == key) {
-                scanned = listed;
-                break;
-            }
-        }
-        scanLog_->record(SavedScan::of(scanned, env_.clock->now(), *result));
-    });
 }
 
 std::optional<DriveKit::SurfaceScan::Result> DriveStore::usbScan(const DriveSummary& drive) const

@@ -278,12 +278,21 @@ TEST_F(USBScans, StopScansReturnsWhenTheScansEndOrAtTheLimit)
     store->stopScans(15, [&] { ++released; });
     EXPECT_EQ(released, 1) << "nothing runs: at once";
 
-    // A scan that ends once stopped.
+    // A scan that ends once stopped: saved before the quit that waits for it goes on.
+    auto stopped = progressOf(300, 2048);
+    stopped.stopped = "You stopped the scan.";
+    stopped.failedReads = 1;
+    scan.outcome = USBHealth::ScanOutcome{stopped, true};
+    bool savedFirst = false;
     ASSERT_TRUE(store->startUSBScan(archive, Mode::quick));
-    store->stopScans(15, [&] { ++released; });
+    store->stopScans(15, [&] {
+        ++released;
+        savedFirst = log->lastScan(archive).has_value();
+    });
     EXPECT_EQ(released, 1);
     world.settle();
     EXPECT_EQ(released, 2);
+    EXPECT_TRUE(savedFirst);
     world.advance(20);
     EXPECT_EQ(released, 2) << "released once";
 
