@@ -757,6 +757,17 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         }
         arrivalPresenter.show(*found, *arrival, store, openMainWindow);
     });
+    // A request to show the running scan (the tray's scan line): the main
+    // window comes forward on the Health data page, whose tests tab the
+    // session has chosen.
+    std::int64_t scanShowsSeen = store.scanSession().showRequests();
+    const auto scanShowObserver = store.scanSession().observe([&store, &window, &openMainWindow, &scanShowsSeen] {
+        const auto shows = store.scanSession().showRequests();
+        if (shows == scanShowsSeen) return;
+        scanShowsSeen = shows;
+        openMainWindow();
+        window.setPage(Page::healthData);
+    });
     // Visible drives changed: offer their names to the command-line front again.
     const auto driveObserver = store.observe([&requests](DriveStore::Field field) {
         if (field == DriveStore::Field::allDrives) requests.trackShortcutPhrases();
@@ -893,6 +904,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     TestFileCleanup::removeAll();
     prefs.setAppearanceApplier({});
     store.removeObserver(driveObserver);
+    store.scanSession().unobserve(scanShowObserver);
     store.removeObserver(arrivalObserver);
     // The card and the guide follow the store: they go before it does.
     arrivalPresenter.release();
