@@ -1,5 +1,6 @@
 #include "Pelloran/app/AppPages.h"
 
+#include "Pelloran/scanviews/SurfaceScanCard.h"
 #include "Pelloran/selftest/SelfTestCard.h"
 #include "Pelloran/benchmark/BenchmarkLog.h"
 #include "Pelloran/benchmark/BenchmarkModel.h"
@@ -272,9 +273,13 @@ QWidget* makeHealthData(const AppPageServices& services, const DriveSummary& dri
     DriveStore& store = services.store;
     HealthDataServices pageServices;
     pageServices.defaults = &services.prefs.defaults();
-    // The self-test card, for a drive whose ATA SMART is read live (the page
-    // offers it only then). Surface scans over the USB hand-over are not
-    // built yet: their builder is left empty.
+    // The self-test card, for a drive whose ATA SMART is read live, and the
+    // surface-scan card, for a USB drive where the hand-over is offered (the
+    // page offers each only then).
+    pageServices.usbAccessAvailable = [&store] { return store.usbAccessAvailable(); };
+    pageServices.surfaceScanCard = [&store, scheme = services.scheme](const DriveSummary& shown, QWidget* holder) -> QWidget* {
+        return new SurfaceScanCard(store, shown, scheme(), holder);
+    };
     if (SelfTestRunner* runner = services.selfTests) {
         pageServices.selfTestCard = [runner, scheme = services.scheme](const DriveSummary& shown, QWidget* holder) -> QWidget* {
             return new SelfTestCard(*runner, shown, scheme(), holder);

@@ -44,6 +44,10 @@
 #include "Pelloran/intents/EjectRequests.h"
 #include "Pelloran/shell/AppRequests.h"
 #include "Pelloran/shell/DockPolicy.h"
+#include "Pelloran/scan/ScanDockTile.h"
+#include "Pelloran/scanviews/ScanDemo.h"
+#include "Pelloran/healthdata/HealthDataTab.h"
+#include "DriveKit/scan/ReadLimit.h"
 #include "Pelloran/shell/InstanceChannel.h"
 #include "Pelloran/shell/LaunchFacts.h"
 #include "Pelloran/shell/Notifier.h"
@@ -70,6 +74,7 @@
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/devicetree/DeviceTree.h"
 #include "Platform/diskarb/DiskArb.h"
+#include "Platform/blockdevice/BlockDevices.h"
 #include "Platform/dock/LauncherEntryDock.h"
 #include "Platform/dock/RecordingDock.h"
 #include "Platform/login/AutostartLoginItem.h"
@@ -86,6 +91,8 @@
 #include <QtGui/QScreen>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
+
+#include <thread>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QSystemTrayIcon>
 
@@ -180,6 +187,66 @@ std::optional<int> runHooks(const std::vector<std::string>& arguments, const Pla
     return std::nullopt;
 }
 
+// The scan hook ("--test-scan disk7"): a quick surface scan of a USB drive
+// through the hand-over, its steps and its scan line logged; then the
+// process ends with 0 (1 for a refused drive name). It runs with the
+// application object in place, since on this computer Pelloran itself asks
+// before it takes the drive; nothing else of the application starts.
+std::optional<int> runScanHook(const std::vector<std::string>& arguments, const Platform::Machine& machine)
+{
+    const auto requests = LaunchHooks::requested(arguments);
+    const auto request = std::find_if(requests.begin(), requests.end(),
+                                      [](const LaunchHooks::Request& r) { return r.hook == LaunchHooks::Hook::scan; });
+    if (request == requests.end()) return std::nullopt;
+    Support::SystemClock& clock = Support::SystemClock::shared();
+    Support::ThreadScheduler scheduler(clock);
+    auto standIns = Platform::StandIns::forMachine(machine, clock, scheduler);
+    if (!standIns.ok()) {
+        usbLog().error("{}", formatted("test-scan: the drives cannot be listed: %@", {standIns.error()}));
+        return 1;
+    }
+    const auto drives = DriveKit::Discovery(*standIns.value().tree).allDrives();
+    const auto name = LaunchHooks::checkDrive(*request, drives);
+    if (!name.ok()) {
+        usbLog().error("{}", name.error());
+        return 1;
+    }
+    const auto drive = *std::find_if(drives.begin(), drives.end(),
+                                     [&](const DriveKit::Drive& d) { return d.bsdName == name.value(); });
+    std::shared_ptr<AccessoryAccess> access;
+    if (machine.isSimulated()) {
+        auto script = ScriptedAccessoryAccess::script(machine.simulatedMachine()->section("accessoryAccess"));
+        if (!script.ok()) {
+            usbLog().error("test-scan: {}", script.error());
+            return 1;
+        }
+        access = std::make_shared<ScriptedAccessoryAccess>(script.value(), scheduler);
+    } else {
+        access = std::make_shared<ConfirmationAccess>();
+    }
+    auto checker = DriveKit::Checker::Services::of(standIns.value(), clock);
+    checker.isRoot = [] { return true; };
+    // The one switch: the system allows the hand-over and this user may take the drive's USB device.
+    const auto system = Platform::OperatingSystem::of(machine);
+    const bool mayOpen = !standIns.value().usbAccess || !drive.usb ||
+                         standIns.value().usbAccess->mayOpen(drive.usb->locationID);
+    const bool available = system.ok() && system.value().usbHandOver && mayOpen;
+    const USBHealth::Services services{checker, access, available, {}};
+    const auto blockDevices = Platform::BlockDevices::forMachine(machine, clock);
+    const auto maxBytes = blockDevices ? DriveKit::ReadLimit::maxBytes(*blockDevices, drive.bsdName) : std::nullopt;
+
+    // The scan runs away from the main thread, whose events a confirmation needs; nothing stops it.
+    const std::atomic<bool> stop{false};
+    std::thread scanning([&] {
+        USBHealth::scan(drive, drive.bsdName, true, DriveKit::SurfaceScan::Mode::quick, maxBytes, services,
+                        [](USBStep step) { usbLog().notice("test-scan step {}", stepName(step)); }, &stop, {});
+        QMetaObject::invokeMethod(qApp, [] { QApplication::quit(); }, Qt::QueuedConnection);
+    });
+    QApplication::exec();
+    scanning.join();
+    return 0;
+}
+
 // Hands this launch's links to the copy that runs and ends.
 int handOver(const std::vector<std::string>& arguments)
 {
@@ -223,6 +290,27 @@ public:
 private:
     DriveStore& store_;
     std::shared_ptr<std::atomic<bool>> finished_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+// What the quit question asks of the store: its running scan, and stopping them all.
+class StoreScans final : public QuitDuringScanAlert::Store {
+public:
+    explicit StoreScans(DriveStore& store) : store_(store) {}
+    std::optional<QuitDuringScanAlert::RunningScan> runningUSBScan() const override
+    {
+        const auto running = store_.runningUSBScan();
+        if (!running) return std::nullopt;
+        const auto count = [](std::int64_t value) { return static_cast<std::uint64_t>(std::max<std::int64_t>(value, 0)); };
+        return QuitDuringScanAlert::RunningScan{running->drive.name, count(running->result.readsDone),
+                                                count(running->result.readsPlanned)};
+    }
+    void stopScans(double withinSeconds, std::function<void()> done) override
+    {
+        store_.stopScans(withinSeconds, std::move(done));
+    }
+
+private:
+    DriveStore& store_;
 };
 
 // "--page" followed by a name no page has: the window opens on the overview, and says why.
@@ -310,6 +398,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelloran"));
+    if (const auto status = runScanHook(arguments, machine)) return *status;
     // Every request to quit goes through the quit path once the delegate
     // exists (set below); until then a quit is a plain one.
     std::function<void()> quitPath = [] { QApplication::quit(); };
@@ -422,6 +511,18 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
             USBHealth::Services services{checkerServices, accessoryAccess, available, {}};
             return USBHealth::check(drive, displayName, approved, services, onStep, stop.get());
         };
+        // Surface scans run in the same hand-over; each asks, while the drive
+        // is still the system's, for the largest read the system makes to it.
+        auto blockDevices = Platform::BlockDevices::forMachine(machine, clock);
+        environment.scanOverUSB = [checkerServices, accessoryAccess, blockDevices](
+                                      const DriveKit::Drive& drive, const std::string& displayName, bool approved,
+                                      bool available, DriveKit::SurfaceScan::Mode mode, std::function<void(USBStep)> onStep,
+                                      std::function<void(const DriveKit::SurfaceScan::Result&)> progress,
+                                      std::shared_ptr<std::atomic<bool>> stop) {
+            USBHealth::Services services{checkerServices, accessoryAccess, available, {}};
+            const auto maxBytes = blockDevices ? DriveKit::ReadLimit::maxBytes(*blockDevices, drive.bsdName) : std::nullopt;
+            return USBHealth::scan(drive, displayName, approved, mode, maxBytes, services, onStep, stop.get(), progress);
+        };
     }
     environment.prefs = &prefs;
     environment.defaults = &defaults;
@@ -508,6 +609,20 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         },
         scheme, &arrivalPresenter, {}, {}});
     if (machine.isSimulated()) environment.guide = &assignPresenter;
+    // A running scan shows on the launcher entry (made below, with the dock)
+    // and keeps the application shown through the dock policy.
+    ScanDockTile scanTile(nullptr, &scheduler, !facts.isUnderTests && !facts.isRenderLaunch);
+    DockPolicy* policyForScans = nullptr;
+    environment.scanSession.scheduler = &scheduler;
+    environment.scanSession.tile = &scanTile;
+    environment.scanSession.scanRunningChanged = [&policyForScans](bool running) {
+        if (!policyForScans) return;
+        policyForScans->setScanRunning(running);
+        policyForScans->update();
+    };
+    environment.scanSession.showTestsTab = [&defaults] {
+        defaults.set(std::string(healthDataTabKey), std::string("tests"));
+    };
     DriveStore store(environment, !facts.isRenderLaunch && !facts.isScanDemo);
     storeForWrites = &store;
 
@@ -548,6 +663,8 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         });
     }
     DockPolicy dockPolicy(*dock, DockWindows::list, facts.isUnderTests, DockWindows::orderOutMainWindows);
+    scanTile.setDock(dock.get());
+    policyForScans = &dockPolicy;
     // After the policy: gone first, so no window event reaches a policy that is gone.
     DockWindows dockWindows;
     const auto toMain = [&dockWindows](std::function<void()> work) { dockWindows.toMain(std::move(work)); };
@@ -592,8 +709,9 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
                       UpdateRules::RunFacts{facts.isUnderTests, facts.isRenderLaunch, facts.isScanDemo,
                                             instance.anotherInstance()});
     };
-    // No surface scan runs in the application yet, so the question finds none to ask about.
+    // Quitting while a surface scan holds a drive asks first; the store is handed to it once started.
     QuitDuringScanAlert quitQuestion(QuitDuringScanAlert::askWithAlert, [] { QApplication::quit(); });
+    const auto scansForQuit = std::make_shared<StoreScans>(store);
     delegateHooks.quitQuestion = [&quitQuestion] { return quitQuestion(); };
     AppDelegate delegate(inbox, delegateHooks);
     quitPath = [&delegate] { delegate.requestQuit([] { QApplication::quit(); }); };
@@ -638,6 +756,17 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
             return;
         }
         arrivalPresenter.show(*found, *arrival, store, openMainWindow);
+    });
+    // A request to show the running scan (the tray's scan line): the main
+    // window comes forward on the Health data page, whose tests tab the
+    // session has chosen.
+    std::int64_t scanShowsSeen = store.scanSession().showRequests();
+    const auto scanShowObserver = store.scanSession().observe([&store, &window, &openMainWindow, &scanShowsSeen] {
+        const auto shows = store.scanSession().showRequests();
+        if (shows == scanShowsSeen) return;
+        scanShowsSeen = shows;
+        openMainWindow();
+        window.setPage(Page::healthData);
     });
     // Visible drives changed: offer their names to the command-line front again.
     const auto driveObserver = store.observe([&requests](DriveStore::Field field) {
@@ -694,6 +823,28 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         window.setColorScheme(scheme());
     });
 
+    // The scan demonstration: one window that plays a simulated scan; closing it quits.
+    if (facts.isScanDemo) {
+        QTimer::singleShot(0, [&] {
+            ScanDemoView::Services demoServices;
+            demoServices.tile = &scanTile;
+            demoServices.scanRunning = [&dockPolicy] {
+                if (dockPolicy.scanRunning()) return;
+                dockPolicy.setScanRunning(true);
+                dockPolicy.update();
+            };
+            auto* demo = new ScanDemoView(scheme(), demoServices);
+            demo->setObjectName(QStringLiteral("main-demo-scan"));
+            demo->setWindowTitle(QString::fromStdString(text("Surface scan demo")));
+            demo->setAttribute(Qt::WA_DeleteOnClose);
+            QObject::connect(demo, &QObject::destroyed, [] { QTimer::singleShot(0, [] { QApplication::quit(); }); });
+            dockPolicy.windowWillOpen();
+            demo->show();
+            demo->raise();
+            demo->activateWindow();
+        });
+    }
+
     delegate.didFinishLaunching(facts);
     // A login-item launch keeps to the tray item (and shows its window where
     // there is no tray to keep to).
@@ -713,6 +864,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     QTimer::singleShot(0, [&] {
         if (facts.isScanDemo) return;
         store.start();
+        quitQuestion.setStore(scansForQuit);
         // A benchmark link leaves its request for the drive's page, which offers the benchmark when it shows.
         inbox.installHandler([&store, &clock](const std::string& link) {
             store.open(link, [&clock](const std::string& driveID) {
@@ -752,6 +904,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     TestFileCleanup::removeAll();
     prefs.setAppearanceApplier({});
     store.removeObserver(driveObserver);
+    store.scanSession().unobserve(scanShowObserver);
     store.removeObserver(arrivalObserver);
     // The card and the guide follow the store: they go before it does.
     arrivalPresenter.release();

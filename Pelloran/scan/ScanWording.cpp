@@ -30,6 +30,34 @@ std::string durationText(double seconds)
     return formatted("%@ s", {plainNumberText(rounded(seconds))});
 }
 
+std::string speedText(std::int64_t mbps)
+{
+    return formatted("%@ MB/s", {DriveKit::LocalFormat::count(mbps)});
+}
+
+std::string averageText(std::int64_t mbps)
+{
+    return formatted("average %@ MB/s", {DriveKit::LocalFormat::count(mbps)});
+}
+
+std::string clockText(double seconds)
+{
+    const std::int64_t n = std::max<std::int64_t>(rounded(std::max(seconds, 0.0)), 0);
+    // The clock's digits: two for minutes and seconds after the first field.
+    const auto two = [](std::int64_t value) {
+        const std::string digits = plainNumberText(value);
+        return value < 10 ? plainNumberText(0) + digits : digits;
+    };
+    if (n < 3600) return plainNumberText(n / 60) + ":" + two(n % 60);
+    return plainNumberText(n / 3600) + ":" + two(n / 60 % 60) + ":" + two(n % 60);
+}
+
+std::string estimateText(double minutes)
+{
+    if (minutes >= 90) return formatted("about %@ h", {plainNumberText(rounded(minutes / 60))});
+    return formatted("about %@ min", {plainNumberText(std::max<std::int64_t>(rounded(minutes), 1))});
+}
+
 std::string modeTitle(DriveKit::SurfaceScan::Mode mode)
 {
     return mode == DriveKit::SurfaceScan::Mode::quick ? text("Quick scan") : text("Full scan");
@@ -52,11 +80,20 @@ std::string unreadableSentence(std::uint64_t firstBlock, const DriveKit::Surface
                      {result.unreadableCount(), DriveKit::LocalFormat::count(firstBlock)});
 }
 
+std::string unreadableCountSentence(const DriveKit::SurfaceScan::Result& result)
+{
+    const auto count = result.unreadableCount();
+    return formattedPlural("%lld couldn't be read.", static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0)), {count});
+}
+
 std::string details(const DriveKit::SurfaceScan::Result& result)
 {
-    // The first part rests on the recorded addresses, not on the count.
-    std::string sentences = result.unreadable.empty() ? text("Nothing unreadable.")
-                                                      : unreadableSentence(result.unreadable.front(), result);
+    // The first part rests on the count: failed reads counted without an
+    // address kept are still reads that failed, never "nothing unreadable".
+    std::string sentences;
+    if (result.unreadableCount() < 1) sentences = text("Nothing unreadable.");
+    else if (result.unreadable.empty()) sentences = unreadableCountSentence(result);
+    else sentences = unreadableSentence(result.unreadable.front(), result);
     const std::string slowest = plainNumberText(whole(result.slowestMs));
     if (result.slowReads < 1) {
         sentences = formatted("%@ Slowest read %@ ms.", {sentences, slowest});

@@ -18,8 +18,18 @@ std::string headline(const DriveKit::SurfaceScan::Result& result);
 std::string details(const DriveKit::SurfaceScan::Result& result);
 // "3 couldn't be read, the first at sector 4,096."
 std::string unreadableSentence(std::uint64_t firstBlock, const DriveKit::SurfaceScan::Result& result);
+// "3 couldn't be read.": failed reads counted while no address was kept.
+std::string unreadableCountSentence(const DriveKit::SurfaceScan::Result& result);
 // How long a scan took: whole seconds below 90 s ("89 s"), else whole minutes ("2 min").
 std::string durationText(double seconds);
+// A read speed: "412 MB/s" (grouped).
+std::string speedText(std::int64_t mbps);
+// The average so far: "average 388 MB/s".
+std::string averageText(std::int64_t mbps);
+// A time as a clock: "4:05", "1:02:03"; a negative time reads 0:00.
+std::string clockText(double seconds);
+// Roughly how long a scan takes: "about 69 min", "about 5 h"; never below about 1 min.
+std::string estimateText(double minutes);
 // The mode's name: "Quick scan" or "Full scan".
 std::string modeTitle(DriveKit::SurfaceScan::Mode mode);
 // A whole number in the locale's digits, without grouping.

@@ -2,10 +2,13 @@
 
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/catalog/PelloranText.h"
+#include "Support/Numbers.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+
+#include <algorithm>
 
 namespace Pelloran {
 
@@ -16,9 +19,9 @@ QuitDuringScanAlert::QuitDuringScanAlert(std::function<Answer(const Texts&)> ask
 
 std::int64_t QuitDuringScanAlert::progressPercent(std::uint64_t readsDone, std::uint64_t readsPlanned)
 {
-    if (readsPlanned == 0) return 0;
-    const double percent = static_cast<double>(readsDone) / static_cast<double>(readsPlanned) * 100.0;
-    return static_cast<std::int64_t>(percent); // truncated toward zero; at most a little over 100
+    // In integers: 29 of 100 is 29 %, where a truncated double would say 28.
+    const auto percent = Support::Numbers::integerPercent(readsDone, readsPlanned);
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(percent, 100));
 }
 
 QuitDuringScanAlert::Texts QuitDuringScanAlert::texts(const RunningScan& scan)

@@ -8,10 +8,12 @@
 // Goal: every globe under 8 ms a frame (median processor time, on one core
 // as run.sh runs it). Exits 1 when a goal is missed.
 //
-// Globes are rows of the table: the scan globe adds its rows beside the
-// self-test globe's.
+// Globes are rows of the table: the scan globe's rows and the self-test globe's.
 
+#include "DriveKit/scan/Tally.h"
 #include "Pelloran/globe/GlobeColors.h"
+#include "Pelloran/globe/GlobeMotion.h"
+#include "Pelloran/scanviews/ScanGlobeView.h"
 #include "Pelloran/selftest/SelfTestGlobePainter.h"
 #include "Pelloran/selftest/SelfTestGlobeView.h"
 
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,10 +51,46 @@ std::optional<SelfTestGlobe::Wave> waveAt(double t)
     return SelfTestGlobe::Wave{32, 42, phase / SelfTestGlobeView::waveSeconds};
 }
 
+// A scan of 2048 regions, every one read (the full point cloud), with runs of
+// slow and unreadable regions that merge into glows with counts and links
+// between them; `extra` adds a few problems more, which fly out to the ring.
+DriveKit::SurfaceScan::Result scanWithProblems(bool extra)
+{
+    constexpr std::int64_t reads = 2048;
+    DriveKit::SurfaceScan::Tally tally(DriveKit::SurfaceScan::Mode::quick, 1'000'215'216, 512, reads, reads);
+    for (std::int64_t read = 0; read < reads - 40; ++read) {
+        const bool unreadable = (read >= 700 && read < 712) || read == 1500 || (extra && read >= 1800 && read < 1803);
+        const bool slow = (read >= 300 && read < 306) || read == 330 || read == 1200 || (extra && read >= 1900 && read < 1903);
+        const double seconds = slow ? 0.7 : 0.0012 + 0.0004 * static_cast<double>(read % 7);
+        tally.record(read, static_cast<std::uint64_t>(read) * 488'386,
+                     unreadable ? std::nullopt : std::optional<std::int64_t>(524'288), unreadable ? 0.05 : seconds);
+    }
+    return tally.result();
+}
+
 std::vector<GlobeRow> globes()
 {
     std::vector<GlobeRow> rows;
     const QSizeF side(SelfTestGlobeView::side, SelfTestGlobeView::side);
+    // The scan globe at the card's size, running, with every effect: the
+    // turning cloud, twinkle, the head, glows and their counts, links, a
+    // throw to the ring every 1.5 s (its flights and trails) and bolts.
+    const auto base = std::make_shared<DriveKit::SurfaceScan::Result>(scanWithProblems(false));
+    const auto more = std::make_shared<DriveKit::SurfaceScan::Result>(scanWithProblems(true));
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        const std::string theme = scheme == ColorScheme::dark ? "dark" : "light";
+        auto motion = std::make_shared<GlobeMotion>(90000960);
+        auto frame = std::make_shared<int>(0);
+        rows.push_back({"scan globe, every effect (" + theme + ")", QSizeF(330, 330),
+                        [scheme, base, more, motion, frame](QPainter& painter, QSizeF size, double t) {
+                            // Every 45th frame a new scan begins (its reads done go back, the ring
+                            // empties and takes its places at once); the frame after adds problems
+                            // that fly out to the ring.
+                            auto shown = (*frame)++ % 45 == 0 ? *base : *more;
+                            if (*frame % 45 == 1) shown.readsDone = 0;
+                            ScanGlobeView::paintFrame(painter, size, t, shown, true, true, true, scheme, *motion);
+                        }});
+    }
     for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
         const std::string theme = scheme == ColorScheme::dark ? "dark" : "light";
         rows.push_back({"self-test running, waves (" + theme + ")", side, [scheme](QPainter& painter, QSizeF size, double t) {

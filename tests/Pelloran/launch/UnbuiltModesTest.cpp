@@ -14,20 +14,20 @@ TEST(UnbuiltModes, TheFlagsOfModesNotBuiltYet)
         std::optional<std::string> refused;
     };
     const std::vector<Case> cases{
-        {{"pelloran", "--demo-scan"}, "--demo-scan"},
+        {{"pelloran", "--demo-scan"}, std::nullopt},
         {{"pelloran", "--page", "Settings", "--render-snapshots", "/tmp/shots", "--live"}, "--render-snapshots"},
         {{"pelloran", "--render-store-shots", "/tmp/a"}, "--render-store-shots"},
         {{"pelloran", "--render-widget-shot", "/tmp/a"}, "--render-widget-shot"},
         {{"pelloran", "--render-scan-frames", "/tmp/a"}, "--render-scan-frames"},
         {{"pelloran", "--test-eject", "disk4"}, std::nullopt},
         {{"pelloran", "--test-selftest", "disk4"}, std::nullopt},
-        {{"pelloran", "--test-scan", "disk4"}, "--test-scan"},
+        {{"pelloran", "--test-scan", "disk4"}, std::nullopt},
         {{"pelloran", "--test-remount", "disk4"}, "--test-remount"},
         {{"pelloran", "--test-smart", "disk4"}, std::nullopt},
         {{"pelloran", "--page", "Overview", "--drive", "Backup", "--cycle-drives"}, std::nullopt},
-        {{"pelloran", "--demo-scan=1", "--DEMO-SCAN", "--render-snapshots-extra"}, std::nullopt},
-        {{"--demo-scan"}, std::nullopt}, // the program's own path
-        {{"pelloran", "--page", "--demo-scan"}, "--demo-scan"},
+        {{"pelloran", "--render-snapshots=1", "--RENDER-SNAPSHOTS", "--render-snapshots-extra"}, std::nullopt},
+        {{"--render-snapshots"}, std::nullopt}, // the program's own path
+        {{"pelloran", "--page", "--render-snapshots"}, "--render-snapshots"},
     };
     for (const Case& c : cases) {
         std::string shown;

@@ -39,7 +39,9 @@ TEST(ScanWording, Details)
         {"everything at once", 3, {4096, 8192}, 5, 812.2, "The drive stopped answering.",
          "3 couldn't be read, the first at sector 4,096. 5 slow reads, the slowest 812 ms. Stopped early: The drive "
          "stopped answering."},
-        {"failures counted, no address recorded", 2, {}, 0, 40, std::nullopt, "Nothing unreadable. Slowest read 40 ms."},
+        // Counted failures are told by their count even when no address was kept.
+        {"failures counted, no address recorded", 2, {}, 0, 40, std::nullopt, "2 couldn't be read. Slowest read 40 ms."},
+        {"one failure counted, no address recorded", 1, {}, 0, 40, std::nullopt, "1 couldn't be read. Slowest read 40 ms."},
         {"more addresses than failures counted", 0, {7}, 1, 600, std::nullopt,
          "1 couldn't be read, the first at sector 7. 1 slow reads, the slowest 600 ms."},
         {"a slowest time no integer holds", 0, {}, 0, std::numeric_limits<double>::infinity(), std::nullopt,

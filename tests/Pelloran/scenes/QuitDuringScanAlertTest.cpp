@@ -28,7 +28,7 @@ TEST(QuitDuringScanAlert, ProgressIsTruncatedWholePercent)
         std::uint64_t planned;
         std::int64_t percent;
     };
-    for (const Case& c : std::vector<Case>{{640, 1000, 64}, {0, 0, 0}, {999, 1000, 99}, {1, 3, 33}, {5, 5, 100}}) {
+    for (const Case& c : std::vector<Case>{{640, 1000, 64}, {0, 0, 0}, {999, 1000, 99}, {1, 3, 33}, {5, 5, 100}, {29, 100, 29}, {57, 100, 57}, {7, 5, 100}}) {
         EXPECT_EQ(QuitDuringScanAlert::progressPercent(c.done, c.planned), c.percent) << c.done << "/" << c.planned;
     }
     const auto texts = QuitDuringScanAlert::texts({"<i>Backup</i>", 640, 1000});

@@ -1,0 +1,310 @@
+#include "StoreWorld.h"
+
+#include "Platform/dock/Dock.h"
+
+#include <gtest/gtest.h>
+
+using namespace StoreWorld;
+using DriveKit::SurfaceScan::Mode;
+using DriveKit::SurfaceScan::Result;
+using Pelloran::USBReadState;
+using Pelloran::USBStep;
+namespace USBHealth = Pelloran::USBHealth;
+
+namespace {
+
+// Every progress and badge the launcher entry is given, in order.
+class EntryRecord final : public Platform::Dock {
+public:
+    Platform::ActivationPolicy activationPolicy() const override { return Platform::ActivationPolicy::accessory; }
+    void setActivationPolicy(Platform::ActivationPolicy) override {}
+    void activate() override {}
+    void setBadge(std::optional<std::string> label) override { badges.push_back(std::move(label)); }
+    void setProgress(std::optional<double> fraction) override { progress.push_back(fraction); }
+    std::vector<std::optional<std::string>> badges;
+    std::vector<std::optional<double>> progress;
+};
+
+Result progressOf(std::int64_t done, std::int64_t planned, Mode mode = Mode::quick)
+{
+    Result result(mode);
+    result.readsPlanned = planned;
+    result.readsDone = done;
+    result.map = DriveKit::ScanMap(planned, 64);
+    return result;
+}
+
+USBHealth::ScanOutcome failed(USBHealth::Failure::Kind kind)
+{
+    return USBHealth::ScanOutcome{Support::failure(USBHealth::Error(USBHealth::Failure::of(kind))), true};
+}
+
+// A scan's hand-over as the store sees it: the test scripts its steps, its
+// progress reports and its outcome, and may act between them.
+struct ScriptedScan {
+    std::vector<USBStep> steps{USBStep::unmounting, USBStep::reading};
+    std::vector<Result> reports;
+    USBHealth::ScanOutcome outcome = failed(USBHealth::Failure::Kind::cancelled);
+    std::function<void()> afterReports;
+    std::function<void(const Result&)> progress; // kept for a late report
+    std::shared_ptr<std::atomic<bool>> stop;
+    std::vector<Mode> modes;
+};
+
+struct USBScans : ::testing::Test {
+    World world;
+    ScriptedScan scan;
+    EntryRecord dock;
+    std::unique_ptr<Pelloran::ScanDockTile> tile;
+    std::vector<bool> flagChanges;
+    std::shared_ptr<Pelloran::ScanLog> log = std::make_shared<Pelloran::ScanLog>(nullptr);
+    std::unique_ptr<DriveStore> store;
+    DriveSummary archive = usbDrive("archive", "0x1100-1000", Tier::limited);
+    DriveSummary photos = usbDrive("photos", "0x2200-2000", Tier::limited);
+
+    void SetUp() override
+    {
+        tile = std::make_unique<Pelloran::ScanDockTile>(&dock, &world.clock, true);
+        auto env = world.environment();
+        env.findDrive = [this](const std::string& name) -> std::optional<DriveKit::Drive> {
+            if (name != archive.bsdName && name != photos.bsdName) return std::nullopt;
+            DriveKit::Drive drive;
+            drive.bsdName = name;
+            return drive;
+        };
+        env.scanOverUSB = [this](const DriveKit::Drive&, const std::string&, bool, bool, Mode mode,
+                                 std::function<void(USBStep)> onStep, std::function<void(const Result&)> progress,
+                                 std::shared_ptr<std::atomic<bool>> stop) {
+            scan.modes.push_back(mode);
+            scan.progress = progress;
+            scan.stop = stop;
+            for (const auto step : scan.steps) {
+                onStep(step);
+                world.queue.drain();
+            }
+            for (const auto& report : scan.reports) {
+                progress(report);
+                world.queue.drain();
+            }
+            if (scan.afterReports) scan.afterReports();
+            onStep(USBStep::returning);
+            return scan.outcome;
+        };
+        env.scanSession.tile = tile.get();
+        env.scanSession.scheduler = &world.clock;
+        env.scanSession.read = [] { return std::optional<Platform::OwnUsage>(); };
+        env.scanSession.scanRunningChanged = [this](bool running) { flagChanges.push_back(running); };
+        env.scanLog = log;
+        world.attached = {archive, photos};
+        world.usbAccess = true;
+        store = std::make_unique<DriveStore>(env, false);
+        world.refresh(*store);
+    }
+    std::optional<USBReadState> state() const { return store->usbReadState(archive); }
+};
+
+} // namespace
+
+TEST_F(USBScans, AStartShowsTheDriveScanningAtOnce)
+{
+    ASSERT_TRUE(store->startUSBScan(archive, Mode::quick));
+    EXPECT_EQ(state(), USBReadState(USBStep::unmounting));
+    ASSERT_TRUE(store->usbScan(archive).has_value());
+    EXPECT_EQ(store->usbScan(archive)->mode, Mode::quick);
+    EXPECT_EQ(store->usbScan(archive)->readsPlanned, 0);
+    EXPECT_TRUE(store->isScanningOverUSB(archive));
+    EXPECT_TRUE(store->scanSession().scanRunning());
+    EXPECT_EQ(flagChanges, std::vector<bool>{true});
+    ASSERT_TRUE(store->runningUSBScan().has_value());
+    EXPECT_EQ(store->runningUSBScan()->drive.id, "archive");
+
+    // One hand-over per drive: neither a second scan nor a health read starts.
+    EXPECT_FALSE(store->startUSBScan(archive, Mode::full));
+    EXPECT_EQ(world.background.waiting(), 1u);
+}
+
+TEST_F(USBScans, AStartThatCannotHappenChangesNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(DriveSummary&)> edit;
+        bool starts;
+    };
+    const std::vector<Case> cases{
+        {"RAID member", [](DriveSummary& d) { d.isRAIDMember = true; }, false},
+        {"RAID facts", [](DriveSummary& d) { d.raid = DriveKit::RAIDInfo{}; }, false},
+        {"no USB key", [](DriveSummary& d) { d.usbKey.reset(); }, false},
+        {"gone", [](DriveSummary& d) { d.bsdName = "disk99"; }, false},
+        {"NVMe bridge", [](DriveSummary& d) { d.usbNVMeBridge = true; }, true},
+    };
+    for (const auto& c : cases) {
+        auto drive = archive;
+        c.edit(drive);
+        EXPECT_EQ(store->startUSBScan(drive, Mode::quick), c.starts) << c.name;
+        EXPECT_EQ(store->usbScans().empty(), !c.starts) << c.name;
+        EXPECT_EQ(store->usbReadStates().empty(), !c.starts) << c.name;
+        world.settle();
+        store->clearUSBScan(drive);
+    }
+}
+
+TEST_F(USBScans, AFinishedScanIsKeptSavedAndShownOnTheLauncherEntry)
+{
+    auto final = progressOf(64, 64);
+    final.slowReads = 2;
+    scan.reports = {progressOf(29, 100), final};
+    scan.outcome = USBHealth::ScanOutcome{final, true};
+    ASSERT_TRUE(store->startUSBScan(archive, Mode::quick));
+    world.settle();
+
+    EXPECT_FALSE(store->isReadingOverUSB(*archive.usbKey));
+    EXPECT_FALSE(state().has_value());
+    ASSERT_TRUE(store->usbScan(archive).has_value());
+    EXPECT_EQ(*store->usbScan(archive), final);
+    EXPECT_FALSE(store->isScanningOverUSB(archive)) << "complete";
+    EXPECT_EQ(store->usbApprovals().approved.count(*archive.usbSignature), 1u);
+    // Saved under the drive's first key, with the refreshed drive's names.
+    const auto saved = log->lastScan(archive);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->result, final);
+    EXPECT_EQ(saved->driveName, "archive");
+    // The launcher entry: 29 % (integer percent, not 28), then the finished scan with its badge.
+    ASSERT_GE(dock.progress.size(), 2u);
+    EXPECT_DOUBLE_EQ(*dock.progress[0], 0.29);
+    EXPECT_EQ(tile->lastShown(), Pelloran::DockProgress(final));
+    EXPECT_TRUE(tile->lastShown()->done);
+    EXPECT_EQ(dock.badges.back(), std::optional<std::string>("1"));
+    EXPECT_EQ(tile->lastShown()->tone, Pelloran::DockProgress::Tone::slow);
+    // The session ended: no sampler, the flag down, and the entry clears 30 s later.
+    EXPECT_FALSE(store->scanSession().sampling());
+    EXPECT_EQ(flagChanges, (std::vector<bool>{true, false}));
+    world.advance(29);
+    EXPECT_TRUE(tile->lastShown().has_value());
+    world.advance(2);
+    EXPECT_FALSE(tile->lastShown().has_value());
+    EXPECT_EQ(dock.progress.back(), std::nullopt);
+}
+
+TEST_F(USBScans, AReportThatLandsAfterTheEndChangesNothing)
+{
+    auto final = progressOf(10, 10);
+    scan.outcome = USBHealth::ScanOutcome{final, true};
+    ASSERT_TRUE(store->startUSBScan(archive, Mode::quick));
+    world.settle();
+    ASSERT_EQ(*store->usbScan(archive), final);
+    // A report the engine sent before it ended, applied only now.
+    scan.progress(progressOf(3, 10));
+    world.settle();
+    EXPECT_EQ(*store->usbScan(archive), final);
+    EXPECT_EQ(tile->lastShown(), Pelloran::DockProgress(final));
+}
+
+TEST_F(USBScans, StoppingAScanKeepsAndSavesItsPartialResult)
+{
+    auto stopped = progressOf(300, 2048);
+    stopped.stopped = "You stopped the scan.";
+    stopped.cancelled = true;
+    scan.reports = {progressOf(300, 2048)};
+    scan.afterReports = [&] {
+        store->cancelUSBRead(archive);
+        EXPECT_TRUE(scan.stop->load()) << "the stop flag reaches the engine";
+    };
+    scan.outcome = USBHealth::ScanOutcome{stopped, true};
+    ASSERT_TRUE(store->startUSBScan(archive, Mode::quick));
+    world.settle();
+    EXPECT_EQ(store->usbScan(archive)->readsDone, 300);
+    EXPECT_FALSE(store->isScanningOverUSB(archive));
+    EXPECT_EQ(store->cancelledUSBStep(archive), USBStep::reading);
+    ASSERT_TRUE(log->lastScan(archive).has_value());
+    EXPECT_EQ(log->lastScan(archive)->result.readsDone, 300);
+}
+
+TEST_F(USBScans, EndingsWithoutAReadSaveNothing)
+{
+    struct Case {
+        const char* name;
+        USBHealth::ScanOutcome outcome;
+        bool keepsResult;
+        bool failedState;
+    };
+    const std::vector<Case> cases{
+        {"cancelled before the hand-over", failed(USBHealth::Failure::Kind::cancelled), false, false},
+        {"never handed over", failed(USBHealth::Failure::Kind::notAssigned), false, true},
+        {"unplugged", failed(USBHealth::Failure::Kind::unplugged), false, false},
+        {"no read done", USBHealth::ScanOutcome{progressOf(0, 2048), true}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scan.outcome = c.outcome;
+        ASSERT_TRUE(store->startUSBScan(archive, Mode::quick));
+        world.settle();
+        EXPECT_EQ(store->usbScan(archive).has_value(), c.keepsResult);
+        EXPECT_EQ(state().has_value(), c.failedState);
+        EXPECT_FALSE(log->lastScan(archive).has_value());
+        store->clearUSBScan(archive);
+    }
+}
+
+TEST_F(USBScans, ClearingDuringAScanLeavesTheResult)
+{
+    ASSERT_TRUE(store->startUSBScan(archive, Mode::full));
+    store->clearUSBScan(archive);
+    EXPECT_TRUE(store->usbScan(archive).has_value());
+    scan.outcome = USBHealth::ScanOutcome{progressOf(5, 5, Mode::full), true};
+    world.settle();
+    store->clearUSBScan(archive);
+    EXPECT_FALSE(store->usbScan(archive).has_value());
+}
+
+TEST_F(USBScans, TheSessionRunsUntilTheLastScanEnds)
+{
+    scan.outcome = USBHealth::ScanOutcome{progressOf(5, 5), true};
+    ASSERT_TRUE(store->startUSBScan(archive, Mode::quick));
+    ASSERT_TRUE(store->startUSBScan(photos, Mode::full));
+    EXPECT_EQ(flagChanges, std::vector<bool>{true});
+    // The first ends while the second still runs.
+    world.background.runAt(0);
+    world.queue.drain();
+    EXPECT_TRUE(store->scanSession().scanRunning());
+    EXPECT_EQ(flagChanges, std::vector<bool>{true});
+    world.settle();
+    EXPECT_FALSE(store->scanSession().scanRunning());
+    EXPECT_EQ(flagChanges, (std::vector<bool>{true, false}));
+}
+
+TEST_F(USBScans, StopScansReturnsWhenTheScansEndOrAtTheLimit)
+{
+    int released = 0;
+    store->stopScans(15, [&] { ++released; });
+    EXPECT_EQ(released, 1) << "nothing runs: at once";
+
+    // A scan that ends once stopped: saved before the quit that waits for it goes on.
+    auto stopped = progressOf(300, 2048);
+    stopped.stopped = "You stopped the scan.";
+    stopped.failedReads = 1;
+    scan.outcome = USBHealth::ScanOutcome{stopped, true};
+    bool savedFirst = false;
+    ASSERT_TRUE(store->startUSBScan(archive, Mode::quick));
+    store->stopScans(15, [&] {
+        ++released;
+        savedFirst = log->lastScan(archive).has_value();
+    });
+    EXPECT_EQ(released, 1);
+    world.settle();
+    EXPECT_EQ(released, 2);
+    EXPECT_TRUE(savedFirst);
+    world.advance(20);
+    EXPECT_EQ(released, 2) << "released once";
+
+    // A scan whose giving back outlasts the limit.
+    store->clearUSBScan(archive);
+    ASSERT_TRUE(store->startUSBScan(archive, Mode::quick));
+    store->stopScans(15, [&] { ++released; });
+    world.advance(14);
+    EXPECT_EQ(released, 2);
+    world.advance(2);
+    EXPECT_EQ(released, 3);
+    EXPECT_TRUE(scan.stop == nullptr || scan.stop->load());
+    world.settle();
+    EXPECT_EQ(released, 3);
+}
