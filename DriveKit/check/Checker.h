@@ -131,6 +131,14 @@ public:
     struct USBSteps;
     static Support::Result<HealthReport, Error> handOver(const Drive& drive, const Log& log, const Release& onRelease,
                                                          const USBSteps& steps);
+    // What runs on the taken-over device in place of the health read (a
+    // surface scan): nothing when it went well, else why it failed. It must
+    // not release the device; the hand-over gives it back afterwards.
+    using Work = std::function<std::optional<Error>(HandedOverDrive& device)>;
+    // The same hand-over (probes, unmount, capture, give back, wait for the
+    // return, mount again after a failure) with the caller's work on the device.
+    static Support::Result<void, Error> handOverWith(const Drive& drive, const Log& log, const Release& onRelease,
+                                                     const USBSteps& steps, const Work& work);
 
     // How many mounted volumes to wait for after a hand-over: 0 for a drive
     // without volumes, else the number of its mounted volumes, at least 1.

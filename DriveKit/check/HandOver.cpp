@@ -92,6 +92,21 @@ std::int64_t Checker::expectedVolumes(const Drive& drive)
 Support::Result<HealthReport, Checker::Error> Checker::handOver(const Drive& drive, const Log& log,
                                                                 const Release& onRelease, const USBSteps& steps)
 {
+    std::optional<HealthReport> report;
+    auto done = handOverWith(drive, log, onRelease, steps, [&](HandedOverDrive& device) -> std::optional<Error> {
+        auto read = readTakenOver(device, drive, log);
+        if (!read.ok()) return read.error();
+        report = std::move(read).value();
+        return std::nullopt;
+    });
+    if (!done.ok()) return Support::failure(done.error());
+    if (report) return std::move(*report);
+    return Support::failure(Error(Failure::unsupported(text("Unknown error."))));
+}
+
+Support::Result<void, Checker::Error> Checker::handOverWith(const Drive& drive, const Log& log, const Release& onRelease,
+                                                            const USBSteps& steps, const Work& work)
+{
     // Steps 1 to 4 change nothing.
     if (auto blockers = captureBlockers(drive); !blockers.empty()) {
         return Support::failure(Error(Failure::unsafe(std::move(blockers))));
@@ -148,7 +163,7 @@ Support::Result<HealthReport, Checker::Error> Checker::handOver(const Drive& dri
 
     // Take the device over, read it, give it back.
     log("Taking over the USB device\u2026");
-    std::optional<HealthReport> report;
+    bool worked = false;
     std::optional<Error> error;
     auto captured = steps.capture(location);
     if (!captured.ok()) {
@@ -156,9 +171,8 @@ Support::Result<HealthReport, Checker::Error> Checker::handOver(const Drive& dri
         error = captured.error();
     } else {
         auto device = std::move(captured).value();
-        auto read = readTakenOver(*device, drive, log);
-        if (read.ok()) report = std::move(read).value();
-        else error = read.error();
+        error = work(*device);
+        worked = !error;
         log(fixedText("Giving the device back to macOS\u2026"));
         device->release();
         onRelease();
@@ -167,7 +181,7 @@ Support::Result<HealthReport, Checker::Error> Checker::handOver(const Drive& dri
 
     log("Waiting for the drive to come back\u2026");
     steps.waitForReturn(location, expectedVolumes(drive), log);
-    if (report) return std::move(*report);
+    if (worked) return {};
     // A failed check leaves no disk it unmounted behind unmounted; one the
     // system (or the wait) has mounted again by now is left as it is.
     std::erase_if(unmounted, [&](const std::string& name) { return !steps.stillMounted(name).empty(); });

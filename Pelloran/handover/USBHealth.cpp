@@ -2,6 +2,7 @@
 
 #include "DriveKit/check/USBSteps.h"
 #include "DriveKit/discovery/Discovery.h"
+#include "DriveKit/scan/SurfaceScan.h"
 #include "Pelloran/handover/USBAssignment.h"
 #include "Support/Joined.h"
 #include "Support/Logger.h"
@@ -94,19 +95,20 @@ Error fromLibrary(DriveKit::Checker::Error error)
     return error;
 }
 
-Outcome check(const DriveKit::Drive& drive, const std::string& displayName, bool approved, const Services& services,
-              const std::function<void(USBStep)>& onStep, const std::atomic<bool>* stop)
+namespace {
+
+struct Ran {
+    Support::Result<void, Error> result;
+    bool driveReturned = true;
+};
+
+// The hand-over around `work`, which runs on the taken device.
+Ran handedOver(const DriveKit::Drive& drive, const std::string& displayName, bool approved, const Services& services,
+               const std::function<void(USBStep)>& onStep, const std::atomic<bool>* stop,
+               const std::function<void(const std::string&)>& log, const DriveKit::Checker::Work& work)
 {
-    const auto log = [&services](const std::string& line) {
-        if (services.log) services.log(line);
-        else usbLog().notice("{}", line);
-    };
-    const auto finish = [&log](Outcome outcome) {
-        log(outcomeLine(outcome.result));
-        return outcome;
-    };
     if (!services.available || !drive.usb || !services.access) {
-        return finish(Outcome{Support::failure(Error(Failure::of(Failure::Kind::unavailable))), true});
+        return Ran{Support::failure(Error(Failure::of(Failure::Kind::unavailable))), true};
     }
     const auto step = [&onStep](USBStep s) {
         if (onStep) onStep(s);
@@ -139,12 +141,12 @@ Outcome check(const DriveKit::Drive& drive, const std::string& displayName, bool
     if (!waited.ok()) {
         returning();
         log("not handed over (" + waited.error().description() + "); the drive stays with the system");
-        return finish(Outcome{Support::failure(Error(waited.error())), true});
+        return Ran{Support::failure(Error(waited.error())), true};
     }
 
     // Handed over: the run's own steps unmount the drive, take its device,
-    // read it, give it back and wait for it, reporting as they go.
-    Outcome outcome{Support::failure(Error(Failure::of(Failure::Kind::cancelled))), true};
+    // run the work on it, give it back and wait for it, reporting as they go.
+    Ran ran{Support::failure(Error(Failure::of(Failure::Kind::cancelled))), true};
     auto steps = DriveKit::Checker::USBSteps::standard(services.checker, log);
     steps.capture = [&step, capture = steps.capture](std::int64_t location) {
         step(USBStep::reading);
@@ -153,13 +155,85 @@ Outcome check(const DriveKit::Drive& drive, const std::string& displayName, bool
     steps.waitForReturn = [&](std::int64_t location, std::int64_t expected, const DriveKit::Checker::Log& waitLog) {
         returning();
         DriveKit::Checker::waitForReturn(services.checker, location, expected, returnTimeoutSeconds, waitLog);
-        outcome.driveReturned = cameBack(services.checker, location, expected);
+        ran.driveReturned = cameBack(services.checker, location, expected);
     };
-    auto read = DriveKit::Checker::handOver(drive, log, [] {}, steps);
+    auto done = DriveKit::Checker::handOverWith(drive, log, [] {}, steps, work);
     returning();
-    if (read.ok()) outcome.result = std::move(read).value();
-    else outcome.result = Support::failure(fromLibrary(read.error()));
-    return finish(std::move(outcome));
+    if (done.ok()) ran.result = {};
+    else ran.result = Support::failure(fromLibrary(done.error()));
+    return ran;
+}
+
+std::function<void(const std::string&)> lineLog(const Services& services)
+{
+    return [&services](const std::string& line) {
+        if (services.log) services.log(line);
+        else usbLog().notice("{}", line);
+    };
+}
+
+} // namespace
+
+Outcome check(const DriveKit::Drive& drive, const std::string& displayName, bool approved, const Services& services,
+              const std::function<void(USBStep)>& onStep, const std::atomic<bool>* stop)
+{
+    const auto log = lineLog(services);
+    std::optional<DriveKit::HealthReport> report;
+    // The stop flag is the hand-over's alone: once the drive is taken, the read runs to its end.
+    auto ran = handedOver(drive, displayName, approved, services, onStep, stop, log,
+                          [&](DriveKit::HandedOverDrive& device) -> std::optional<DriveKit::Checker::Error> {
+                              auto read = DriveKit::Checker::readTakenOver(device, drive, log);
+                              if (!read.ok()) return read.error();
+                              report = std::move(read).value();
+                              return std::nullopt;
+                          });
+    Outcome outcome{Support::failure(Error(Failure::of(Failure::Kind::cancelled))), ran.driveReturned};
+    if (!ran.result.ok()) outcome.result = Support::failure(ran.result.error());
+    else if (report) outcome.result = std::move(*report);
+    log(outcomeLine(outcome.result));
+    return outcome;
+}
+
+ScanOutcome scan(const DriveKit::Drive& drive, const std::string& displayName, bool approved,
+                 DriveKit::SurfaceScan::Mode mode, std::optional<std::int64_t> maxBytes, const Services& services,
+                 const std::function<void(USBStep)>& onStep, const std::atomic<bool>* stop,
+                 const std::function<void(const DriveKit::SurfaceScan::Result&)>& progress)
+{
+    const auto log = lineLog(services);
+    std::optional<DriveKit::SurfaceScan::Result> scanned;
+    bool unplugged = false;
+    auto ran = handedOver(drive, displayName, approved, services, onStep, stop, log,
+                          [&](DriveKit::HandedOverDrive& device) -> std::optional<DriveKit::Checker::Error> {
+                              const auto shouldStop = [stop] { return stop && stop->load(); };
+                              Support::Clock& clock = services.checker.clock ? *services.checker.clock
+                                                                             : Support::SystemClock::shared();
+                              scanned = DriveKit::SurfaceScan::run(device, mode, maxBytes, shouldStop, progress, clock);
+                              unplugged = device.unplugged();
+                              return std::nullopt;
+                          });
+    ScanOutcome outcome{Support::failure(Error(Failure::of(Failure::Kind::cancelled))), ran.driveReturned};
+    if (!ran.result.ok()) {
+        outcome.result = Support::failure(ran.result.error());
+    } else if (unplugged) {
+        // What a scan of a drive pulled out mid-way read says nothing of the drive.
+        outcome.result = Support::failure(Error(Failure::of(Failure::Kind::unplugged)));
+    } else if (scanned) {
+        log(scanLine(drive.bsdName, *scanned, maxBytes));
+        outcome.result = std::move(*scanned);
+    }
+    return outcome;
+}
+
+std::string scanLine(const std::string& bsdName, const DriveKit::SurfaceScan::Result& result,
+                     std::optional<std::int64_t> maxBytes)
+{
+    return fmt::format("scan {} ({}): {} of {} reads with {}, {} unreadable, {} slow, slowest {:.0f} ms, {:.0f} s{} "
+                       "(the system reads {} at once)",
+                       bsdName, result.mode == DriveKit::SurfaceScan::Mode::full ? "full" : "quick", result.readsDone,
+                       result.readsPlanned, result.reads ? result.reads->name() : std::string("no read the enclosure took"),
+                       result.unreadableCount(), result.slowReads, result.slowestMs, result.seconds,
+                       result.stopped ? ", stopped: " + *result.stopped : std::string(),
+                       maxBytes ? fmt::format("{} KB", *maxBytes / 1024) : std::string("an unknown amount"));
 }
 
 } // namespace Pelloran::USBHealth

@@ -2,6 +2,7 @@
 
 #include "DriveKit/check/Checker.h"
 #include "DriveKit/health/HealthReport.h"
+#include "DriveKit/scan/Result.h"
 #include "Pelloran/handover/AccessoryAccess.h"
 #include "Pelloran/handover/USBHealthFailure.h"
 #include "Pelloran/handover/USBStep.h"
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,33 @@ inline constexpr double returnTimeoutSeconds = 120;
 // `displayName` names the drive where the user is asked.
 Outcome check(const DriveKit::Drive& drive, const std::string& displayName, bool approved, const Services& services,
               const std::function<void(USBStep)>& onStep, const std::atomic<bool>* stop);
+
+// How a surface scan over the hand-over ended: the engine's result (a
+// stopped scan's partial one too) or the error, and whether the drive came
+// back after it was given back.
+struct ScanOutcome {
+    Support::Result<DriveKit::SurfaceScan::Result, Error> result;
+    bool driveReturned = true;
+};
+
+// A surface scan of a USB drive through the same hand-over as `check`: the
+// same steps, waits and giving back, with the scan engine reading the taken
+// device in place of the health read. The stop flag is heeded while waiting
+// for the hand-over and, once the drive is taken, before every read of the
+// scan; a scan stopped that way ends with its partial result. `progress`
+// gets the engine's reports (about twice a second, and once at the end) on
+// the calling thread. A device unplugged during the scan ends it as
+// `unplugged`. Logs the scan line (`scanLine`) when a result came.
+// `maxBytes`: the largest read the system makes to the drive, when known.
+ScanOutcome scan(const DriveKit::Drive& drive, const std::string& displayName, bool approved,
+                 DriveKit::SurfaceScan::Mode mode, std::optional<std::int64_t> maxBytes, const Services& services,
+                 const std::function<void(USBStep)>& onStep, const std::atomic<bool>* stop,
+                 const std::function<void(const DriveKit::SurfaceScan::Result&)>& progress);
+
+// The usb log's line of a scan: "scan disk4 (quick): 2048 of 2048 reads with
+// READ (10) of 512 KB, 0 unreadable, 3 slow, slowest 812 ms, 75 s (the system reads 1024 KB at once)".
+std::string scanLine(const std::string& bsdName, const DriveKit::SurfaceScan::Result& result,
+                     std::optional<std::int64_t> maxBytes);
 
 // The usb log's closing line of a check.
 std::string outcomeLine(const Support::Result<DriveKit::HealthReport, Error>& result);

@@ -66,6 +66,8 @@ DriveStore::DriveStore(Environment environment, bool live) : env_(std::move(envi
         }
     }
     readingHistory_ = std::make_unique<ReadingHistory>(env_.readingsFile);
+    scanSession_ = std::make_unique<ScanSession>(env_.scanSession);
+    scanLog_ = env_.scanLog ? env_.scanLog : ScanLog::shared();
     if (!live || !env_.readDrives || !env_.background || !env_.queue) return;
 
     // The first read runs away from the store's thread, so a drive that does

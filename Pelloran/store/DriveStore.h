@@ -10,6 +10,8 @@
 #include "Pelloran/model/ReadingHistory.h"
 #include "Pelloran/model/ReadingsFile.h"
 #include "Pelloran/model/SystemStats.h"
+#include "Pelloran/scan/ScanLog.h"
+#include "Pelloran/scan/ScanSession.h"
 #include "Pelloran/shell/LaunchFacts.h"
 #include "Pelloran/store/RefreshPlan.h"
 #include "Pelloran/store/StoreThread.h"
@@ -146,6 +148,21 @@ public:
         std::function<USBHealth::Outcome(const DriveKit::Drive&, const std::string& displayName, bool approved, bool available,
                                          std::function<void(USBStep)> onStep, std::shared_ptr<std::atomic<bool>> stop)>
             checkOverUSB;
+        // Runs one surface scan's hand-over (blocking; called on background
+        // work), as `checkOverUSB` runs a health check: `onStep` and
+        // `progress` may be called from that thread; the stop flag asks the
+        // hand-over to stop waiting and the scan to stop before its next read.
+        std::function<USBHealth::ScanOutcome(const DriveKit::Drive&, const std::string& displayName, bool approved,
+                                             bool available, DriveKit::SurfaceScan::Mode mode,
+                                             std::function<void(USBStep)> onStep,
+                                             std::function<void(const DriveKit::SurfaceScan::Result&)> progress,
+                                             std::shared_ptr<std::atomic<bool>> stop)>
+            scanOverUSB;
+        // The scan session's services (the launcher entry, the dock policy's
+        // flag, the tests tab); the store makes its one session with them.
+        ScanSession::Services scanSession;
+        // Where finished scans are saved (none: ScanLog::shared()).
+        std::shared_ptr<ScanLog> scanLog;
         // The guide window (none: nothing guides the user).
         HandOverGuide* guide = nullptr;
         // Tells of a drive that arrived and was read without a hand-over.
@@ -275,6 +292,30 @@ public:
     // The drive's last read kept its report but the drive did not come back after it.
     bool usbReadNotReturned(const DriveSummary& drive) const;
     const std::set<std::string>& usbUnreturned() const { return usbUnreturned_; }
+    // ---- USB surface scans.
+    // Starts a scan of the drive over the hand-over; nothing happens (false)
+    // for a drive in a RAID set, without a USB key, with a hand-over running,
+    // or no longer found. The drive shows as scanning at once.
+    bool startUSBScan(const DriveSummary& drive, DriveKit::SurfaceScan::Mode mode);
+    // The drive's kept scan: the running one's progress, or the last one's result.
+    std::optional<DriveKit::SurfaceScan::Result> usbScan(const DriveSummary& drive) const;
+    // A scan of the drive runs: its task holds the drive and its result is
+    // neither complete nor stopped.
+    bool isScanningOverUSB(const DriveSummary& drive) const;
+    struct RunningScan {
+        DriveSummary drive;
+        DriveKit::SurfaceScan::Result result;
+    };
+    // The first drive of `allDrives` (hidden ones included) whose scan runs.
+    std::optional<RunningScan> runningUSBScan() const;
+    // Stops every scan and calls `done` once all of them ended, or when the
+    // limit passed, whichever comes first (once). With no scan, at once.
+    void stopScans(double withinSeconds, std::function<void()> done);
+    // Drops the drive's kept scan result unless a hand-over holds the drive.
+    void clearUSBScan(const DriveSummary& drive);
+    ScanSession& scanSession() { return *scanSession_; }
+    const ScanSession& scanSession() const { return *scanSession_; }
+    ScanLog& scanLog() { return *scanLog_; }
     // Forgets every drive handed over before.
     void forgetApprovedUSBDrives();
     // The list becomes `readings` (readings.json is written at the next change).
@@ -420,6 +461,11 @@ private:
     void finishUSBRead(const std::string& key, std::uint64_t readNumber, bool automatic, const DriveSummary& drive,
                        USBHealth::Outcome outcome);
     std::optional<Support::Scheduler::TaskId> later(double seconds, std::function<void()> task);
+    void usbScanProgress(DriveKit::SurfaceScan::Result result, const std::string& key, std::uint64_t readNumber);
+    void finishUSBScan(const std::string& key, std::uint64_t readNumber, const DriveSummary& drive,
+                       USBHealth::ScanOutcome outcome);
+    // A hand-over still holds a drive whose scan result is kept: a scan still runs.
+    bool anotherScanRuns() const;
 
     Environment env_;
     std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
@@ -463,7 +509,16 @@ private:
         std::uint64_t number = 0;
         std::shared_ptr<std::atomic<bool>> stop;
         USBStep reached = USBStep::unmounting; // the last step before the giving back
+        bool isScan = false;
     };
+    // Waiting `stopScans` calls: their keys still running and their one release.
+    struct ScanStopWaiter {
+        std::set<std::string> keys;
+        std::shared_ptr<std::function<void()>> release;
+    };
+    std::vector<ScanStopWaiter> scanStopWaiters_;
+    std::unique_ptr<ScanSession> scanSession_;
+    std::shared_ptr<ScanLog> scanLog_;
     std::map<std::string, RunningRead> runningReads_;
     std::uint64_t nextReadNumber_ = 1;
     std::set<std::string> usbUnreturned_;
