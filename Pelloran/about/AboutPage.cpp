@@ -179,7 +179,9 @@ AboutPage::AboutPage(ColorScheme scheme, Services services, QWidget* parent)
     auto* tagline = new TextBlock(
         QString::fromStdString(text("Your drive’s doctor. Plug a drive in and Pelloran tells you whether it’s healthy.")),
         Fonts::system(15, FontWeight::regular), palette_.ink2, 4, titles);
-    tagline->setMaximumWidth(420);
+    // At most 420 wide, and as tall as its lines at that width: it never wraps into the cards below.
+    tagline->setFixedWidth(420);
+    tagline->setFixedHeight(tagline->heightForWidth(420));
     titleColumn->addSpacing(6);
     titleColumn->addWidget(tagline);
     headerRow->addWidget(titles, 1, Qt::AlignVCenter);

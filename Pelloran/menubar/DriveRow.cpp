@@ -1,7 +1,6 @@
 #include "Pelloran/menubar/DriveRow.h"
 
 #include "Pelloran/actionviews/StoreFollower.h"
-#include "Pelloran/kit/AnimatedValue.h"
 #include "Pelloran/kit/ConnectionIcon.h"
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/kit/Motion.h"
@@ -16,7 +15,6 @@
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
-#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
@@ -29,6 +27,17 @@ namespace {
 
 constexpr double rightWidth = 113;
 const std::vector<double> meterHeights{4, 6.5, 9, 11.5, 14};
+
+// A dimmed row draws its inks at this share of their strength.
+constexpr double dimmedOpacity = 0.55;
+
+Palette dimmedPalette(Palette palette)
+{
+    for (QColor* ink : {&palette.ink, &palette.ink2, &palette.ink3, &palette.inkFaint, &palette.orange, &palette.violet}) {
+        *ink = withOpacity(*ink, dimmedOpacity);
+    }
+    return palette;
+}
 
 Speed speedOf(const DriveStore& store, const DriveSummary& drive)
 {
@@ -53,6 +62,11 @@ public:
         write_ = QString::fromStdString(PanelWording::speedFigure(speed.write));
         setAccessibleName(text());
         updateGeometry();
+        update();
+    }
+    void setPalette(const Palette& palette)
+    {
+        palette_ = palette;
         update();
     }
     QString text() const
@@ -166,8 +180,6 @@ DriveRow::DriveRow(DriveStore& store, DriveSummary drive, ColorScheme scheme, st
     lineColumn->setContentsMargins(0, 0, 0, 0);
     column->addWidget(lineHolder_);
     leftRow->addWidget(texts, 1);
-    leftOpacity_ = new QGraphicsOpacityEffect(left_);
-    left_->setGraphicsEffect(leftOpacity_);
     row->addWidget(left_, 1);
     row->addSpacerItem(new QSpacerItem(6, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
 
@@ -180,8 +192,10 @@ DriveRow::DriveRow(DriveStore& store, DriveSummary drive, ColorScheme scheme, st
     rightColumn->addWidget(speeds_, 0, Qt::AlignRight);
     meter_ = new SignalMeter(drive_.tier, tierColor, palette_, false, 0.7, meterHeights, right_);
     rightColumn->addWidget(meter_, 0, Qt::AlignRight);
-    rightOpacity_ = new QGraphicsOpacityEffect(right_);
-    right_->setGraphicsEffect(rightOpacity_);
+    // Hidden under the action bar, it keeps its room, so the row keeps its shape.
+    QSizePolicy keep = right_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    right_->setSizePolicy(keep);
     row->addWidget(right_, 0, Qt::AlignVCenter);
 
     // Over the speeds and meter, in their place: the action bar.
@@ -193,7 +207,6 @@ DriveRow::DriveRow(DriveStore& store, DriveSummary drive, ColorScheme scheme, st
     actions.onEject = [this] { store_.eject(drive_); };
     actions_ = new MenuBarRowActions(actionState(), actions, scheme_, this);
     actions_->setFixedWidth(static_cast<int>(rightWidth));
-    rightShown_ = std::make_unique<AnimatedValue>(1, [this] { follow(); });
 
     follower_ = std::make_unique<StoreFollower>(
         store_, this,
@@ -214,26 +227,40 @@ void DriveRow::setDrive(const DriveSummary& drive)
                              drive.lifeLeft != drive_.lifeLeft || drive.kind != drive_.kind ||
                              drive.mountPoint != drive_.mountPoint || drive.hasVolumes != drive_.hasVolumes ||
                              drive.healthLog != drive_.healthLog || drive.usbKey != drive_.usbKey;
+    const bool tierChanged = drive.tier != drive_.tier;
     drive_ = drive;
-    const QColor tierColor = signal(drive_.tier, scheme_).color();
     icon_->setKind(drive_.kind);
-    icon_->setColor(tierColor);
     icon_->setToolTip(plainToolTip(QString::fromStdString(drive_.connectionLine())));
     // A drive's name is shown as it is, never translated.
     name_->setText(QString::fromStdString(drive_.name));
-    if (meter_->tier() != drive_.tier) meter_->setTier(drive_.tier, tierColor);
-    if (lineChanged) rebuildLine();
     setAccessibleName(QString::fromStdString(drive_.name));
+    // New colours and line for the drive as it now is.
+    if (lineChanged || tierChanged) shownDim_.reset();
     follow();
 }
 
-void DriveRow::rebuildLine()
+void DriveRow::applyDimming(bool dim)
+{
+    const Palette shown = dim ? dimmedPalette(palette_) : palette_;
+    QColor tierColor = signal(drive_.tier, scheme_).color();
+    if (dim) tierColor = withOpacity(tierColor, dimmedOpacity);
+    icon_->setColor(tierColor);
+    name_->setColor(shown.ink);
+    speeds_->setPalette(shown);
+    meter_->setTheme(shown);
+    meter_->setTier(drive_.tier, tierColor, false);
+    rebuildLine(shown);
+    shownDim_ = dim;
+}
+
+void DriveRow::rebuildLine(const Palette& palette)
 {
     if (line_) {
         lineHolder_->layout()->removeWidget(line_);
+        line_->hide();
         line_->deleteLater();
     }
-    line_ = new EjectAwareLineView(store_, drive_, palette_, PanelWording::rowLine(drive_), hooks_.scanLine, lineHolder_);
+    line_ = new EjectAwareLineView(store_, drive_, palette, PanelWording::rowLine(drive_), hooks_.scanLine, lineHolder_);
     lineHolder_->layout()->addWidget(line_);
     updateGeometry();
 }
@@ -260,13 +287,12 @@ void DriveRow::follow()
 {
     speeds_->setSpeed(speedOf(store_, drive_));
     actions_->setState(actionState());
-    const bool shows = showsActions();
-    // The speeds and meter give way to the action bar with the settle spring.
-    if (rightShown_->target() != (shows ? 0.0 : 1.0)) rightShown_->animateTo(shows ? 0 : 1, Motion::snappy);
     const bool dim = dimmed();
-    leftOpacity_->setOpacity(dim ? 0.55 : 1);
-    rightOpacity_->setOpacity(rightShown_->value() * (dim ? 0.55 : 1));
-    // The bar takes clicks only while it is shown; hidden, they reach the row.
+    if (shownDim_ != dim) applyDimming(dim);
+    // The action bar takes the place of the speeds and meter, and takes
+    // clicks only while it shows; hidden, they reach the row.
+    const bool shows = showsActions();
+    right_->setVisible(!shows);
     actions_->setVisible(shows);
     update();
 }

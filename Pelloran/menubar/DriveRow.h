@@ -10,12 +10,10 @@
 
 #include <functional>
 #include <memory>
-
-class QGraphicsOpacityEffect;
+#include <optional>
 
 namespace Pelloran {
 
-class AnimatedValue;
 class ConnectionIcon;
 class DriveStore;
 class MenuHover;
@@ -70,8 +68,10 @@ protected:
 private:
     class Speeds;
 
-    void rebuildLine();
+    void rebuildLine(const Palette& palette);
     void follow();
+    // The row's colours at full strength, or at 55 % while it is dimmed.
+    void applyDimming(bool dim);
     void check();
     MenuBarRowActions::State actionState() const;
     void placeActions();
@@ -88,17 +88,15 @@ private:
 
     MenuHover* hover_;
     QWidget* left_;
-    QGraphicsOpacityEffect* leftOpacity_;
     ConnectionIcon* icon_;
     PanelText* name_;
     QWidget* lineHolder_;
     EjectAwareLineView* line_ = nullptr;
     QWidget* right_;
-    QGraphicsOpacityEffect* rightOpacity_;
     Speeds* speeds_;
     SignalMeter* meter_;
     MenuBarRowActions* actions_;
-    std::unique_ptr<AnimatedValue> rightShown_;
+    std::optional<bool> shownDim_; // the dimming the colours show now
     std::unique_ptr<StoreFollower> follower_;
 };
 

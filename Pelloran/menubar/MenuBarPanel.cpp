@@ -1,6 +1,5 @@
 #include "Pelloran/menubar/MenuBarPanel.h"
 
-#include "Pelloran/actions/EjectAwareLine.h"
 #include "Pelloran/menubar/MenuBarScanLine.h"
 #include "Pelloran/menubar/PanelWindow.h"
 #include "Pelloran/menubar/PanelWindowReader.h"
@@ -28,11 +27,9 @@ MenuBarPanel::MenuBarPanel(DriveStore& store, ColorScheme scheme, Actions action
     }
     contentActions.scanRunning = actions_.scanRunning;
     if (!contentActions.scanRunning) {
-        // The drive's line shows a scan exactly while one runs.
-        contentActions.scanRunning = [&store](const DriveSummary& drive) {
-            return EjectAwareLine::line(store, drive).kind == EjectAwareLine::Line::Kind::scanning;
-        };
+        contentActions.scanRunning = [&store](const DriveSummary& drive) { return store.isScanningOverUSB(drive); };
     }
+    if (!contentActions.showScanTests) contentActions.showScanTests = [&store] { store.scanSession().requestShow(); };
     contentActions.showScanTests = actions_.showScanTests;
     contentActions.now = actions_.now;
     content_ = new MenuBarPanelContent(store_, scheme, std::move(contentActions), this);

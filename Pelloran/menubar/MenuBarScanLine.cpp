@@ -54,6 +54,7 @@ private:
 MenuBarScanLine::MenuBarScanLine(const DriveKit::SurfaceScan::Result& result, const Palette& palette, QWidget* parent)
     : QWidget(parent)
 {
+    setObjectName(QStringLiteral("scanLine"));
     const std::int64_t shown = percent(result);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -66,14 +67,9 @@ MenuBarScanLine::MenuBarScanLine(const DriveKit::SurfaceScan::Result& result, co
     setAccessibleName(text(shown));
 }
 
-std::int64_t MenuBarScanLine::percent(const DriveKit::SurfaceScan::Result& result) { return result.percentDone(); }
+std::int64_t MenuBarScanLine::percent(const DriveKit::SurfaceScan::Result& result) { return DockProgress(result).percent; }
 
-MenuBarScanLine::Tone MenuBarScanLine::tone(const DriveKit::SurfaceScan::Result& result)
-{
-    if (result.unreadableCount() > 0) return Tone::unreadable;
-    if (result.slowReads > 0) return Tone::slow;
-    return Tone::clean;
-}
+MenuBarScanLine::Tone MenuBarScanLine::tone(const DriveKit::SurfaceScan::Result& result) { return DockProgress(result).tone; }
 
 QColor MenuBarScanLine::toneColor(Tone tone)
 {

@@ -2,6 +2,7 @@
 
 #include "DriveKit/scan/Result.h"
 #include "Pelloran/kit/Palette.h"
+#include "Pelloran/scan/DockProgress.h"
 
 #include <QtWidgets/QWidget>
 
@@ -17,12 +18,12 @@ class TextBlock;
 // once it met an unreadable one.
 class MenuBarScanLine : public QWidget {
 public:
-    enum class Tone { clean, slow, unreadable };
+    using Tone = DockProgress::Tone;
 
     MenuBarScanLine(const DriveKit::SurfaceScan::Result& result, const Palette& palette, QWidget* parent = nullptr);
 
     // Reads done of reads planned, in whole percent (0 with nothing planned),
-    // and what the scan has met so far.
+    // and what the scan has met so far, as the launcher entry shows them.
     static std::int64_t percent(const DriveKit::SurfaceScan::Result& result);
     static Tone tone(const DriveKit::SurfaceScan::Result& result);
     static QColor toneColor(Tone tone);

@@ -4,6 +4,7 @@
 #include "Pelloran/about/AboutPage.h"
 #include "Pelloran/about/PromiseIcon.h"
 #include "Pelloran/kit/Palette.h"
+#include "Pelloran/window/PlainText.h"
 #include "Pelloran/window/RenderRun.h"
 #include "TestSupport/TestSupport.h"
 
@@ -60,7 +61,7 @@ TEST(AboutPage, ItsTextsItsLinkAndTheHostsWording)
         EXPECT_TRUE(shows(page, "Writes by app"));
         EXPECT_EQ(page.promiseCards().size(), 3u);
         ASSERT_TRUE(page.supportButton());
-        EXPECT_EQ(page.supportButton()->toolTip(), "Email Pelloran's support");
+        EXPECT_EQ(page.supportButton()->toolTip(), plainToolTip(QStringLiteral("Email Pelloran's support")));
         page.supportButton()->click();
         ASSERT_EQ(opened.size(), 1u);
         EXPECT_EQ(opened[0].toString().toStdString(), std::string("mailto:") + AboutPage::supportAddress)

@@ -10,6 +10,7 @@
 #include "Pelloran/menubar/MenuHover.h"
 #include "Pelloran/menubar/OwnDriveRow.h"
 #include "Pelloran/menubar/PanelWindow.h"
+#include "Pelloran/window/PlainText.h"
 #include "Pelloran/window/RenderRun.h"
 #include "Support/IsoDate.h"
 
@@ -195,7 +196,7 @@ TEST(MenuBarPanel, ARowShowsItsSpeedsAndOnHoverItsActions)
     EXPECT_TRUE(row->actions()->isVisible());
     ASSERT_TRUE(row->actions()->secondButton());
     EXPECT_EQ(row->actions()->secondButton(), row->actions()->ejectButton());
-    EXPECT_EQ(row->actions()->ejectButton()->toolTip(), "Eject Backup");
+    EXPECT_EQ(row->actions()->ejectButton()->toolTip(), plainToolTip(QStringLiteral("Eject Backup")));
     EXPECT_EQ(row->actions()->ejectButton()->accessibleName(), "Eject Backup");
 
     // Check now: busy and not pressable until the read it started lands.
@@ -233,12 +234,12 @@ TEST(MenuBarPanel, TheOwnDiskOffersOnlyCheckNowAndASetEjectsOnce)
     auto& content = shown.content();
     ASSERT_EQ(content.rows().size(), 2u);
     for (DriveRow* row : content.rows()) {
-        EXPECT_EQ(row->actions()->ejectButton()->toolTip(), "Eject Archive (both drives)");
+        EXPECT_EQ(row->actions()->ejectButton()->toolTip(), plainToolTip(QStringLiteral("Eject Archive (both drives)")));
         EXPECT_EQ(row->actions()->ejectButton()->accessibleName(), "Eject Archive");
     }
     ASSERT_EQ(content.ejectSetButtons().size(), 1u);
     StyledButton* ejectSet = content.ejectSetButtons().front();
-    EXPECT_EQ(ejectSet->toolTip(), "Unmount Archive and eject both drives together");
+    EXPECT_EQ(ejectSet->toolTip(), plainToolTip(QStringLiteral("Unmount Archive and eject both drives together")));
     // A double click: one eject of the whole set, and the button rests while it runs.
     ejectSet->click();
     ejectSet->click();
@@ -268,7 +269,7 @@ TEST(MenuBarPanel, AScannedDrivesRowShowsTheScanAndOpensTheScanCard)
     settleEvents();
     DriveRow* row = shown.row("backup");
     ASSERT_TRUE(row);
-    auto* scan = row->statusLine()->findChild<MenuBarScanLine*>();
+    auto* scan = dynamic_cast<MenuBarScanLine*>(row->statusLine()->findChild<QWidget*>(QStringLiteral("scanLine")));
     ASSERT_TRUE(scan);
     EXPECT_EQ(scan->shownText().toStdString(), "Scanning \u00B7 64%");
     row->click();

@@ -188,9 +188,12 @@ TEST(TrayPanel, ItsButtonsCloseItAndOpenTheMainWindowAndSettings)
     EXPECT_EQ(tray.opened, 1);
     EXPECT_FALSE(tray.panel->isVisible()) << "the panel goes before the window comes";
     EXPECT_TRUE(tray.window->isVisible());
-    EXPECT_EQ(tray.store->liveViewers(), 0) << "closing and opening again stays balanced";
+    EXPECT_FALSE(tray.panel->panel()->isLiveViewer()) << "the closed panel no longer holds the live view";
 
+    // Open again: one more viewer while it shows, the window's own page counted as before.
+    const auto viewers = tray.store->liveViewers();
     tray.click();
+    EXPECT_EQ(tray.store->liveViewers(), viewers + 1);
     const auto settingsBefore = tray.store->settingsRequests();
     tray.content().settingsButton()->click();
     settleEvents();
@@ -207,7 +210,7 @@ TEST(TrayPanel, ItsButtonsCloseItAndOpenTheMainWindowAndSettings)
     settleEvents();
     EXPECT_EQ(tray.opened, 3);
     EXPECT_EQ(tray.store->selectedID(), id);
-    EXPECT_EQ(tray.store->liveViewers(), 0);
+    EXPECT_FALSE(tray.panel->isVisible());
 }
 
 TEST(TrayPanel, QuitGoesThroughTheQuitPathWhichAsksDuringAScan)

@@ -71,7 +71,7 @@ TEST(MenuBarLabel, FollowsTheSettingAndTheStoresRequests)
     std::vector<std::string> cards;
     MenuBarLabel label(model, prefs,
                        {[&] { ++opened; }, [&](const DriveSummary& drive) { cards.push_back("show " + drive.id); },
-                        [&] { cards.push_back("hide"); }});
+                        [&] { cards.push_back("hide"); }, {}});
     EXPECT_EQ(label.shownScore(), 87);
     EXPECT_TRUE(label.needsAttention()) << "the USB disk is on watch";
     EXPECT_EQ(opened, 0);
