@@ -44,6 +44,7 @@ TrayPanelWindow::TrayPanelWindow(DriveStore& store, MenuBarPanel::Actions action
 {
     setObjectName(QStringLiteral("trayPanelWindow"));
     setWindowTitle(QStringLiteral("Pelloran"));
+    setFocusPolicy(Qt::StrongFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -88,6 +89,8 @@ void TrayPanelWindow::open(const std::optional<QRect>& icon)
     show();
     raise();
     activateWindow();
+    // The window itself takes the keyboard (Escape closes it): no button shows a focus ring until Tab moves to it.
+    setFocus(Qt::ActiveWindowFocusReason);
     panelLog().info("panel opened");
 }
 
