@@ -1,6 +1,9 @@
 #include "Pelloran/app/AppPages.h"
 
+#include "Pelloran/about/AboutPage.h"
 #include "Pelloran/scanviews/SurfaceScanCard.h"
+#include "Pelloran/sharemodel/ShareFormat.h"
+
 #include "Pelloran/selftest/SelfTestCard.h"
 #include "Pelloran/benchmark/BenchmarkLog.h"
 #include "Pelloran/benchmark/BenchmarkModel.h"
@@ -517,6 +520,16 @@ MainWindow::DrivelessPageFactory appDrivelessPageFactory(AppPageServices service
     return [services = std::move(services)](Page page, QWidget* parent) -> QWidget* {
         switch (page) {
         case Page::settings: return makeSettings(services, parent);
+        case Page::about: {
+            // The same version and build the shared documents print.
+            const AppVersion version = AppVersion::current();
+            AboutPage::Services about;
+            about.info = {{"CFBundleShortVersionString", version.version}, {"CFBundleVersion", version.build}};
+            about.usbHandOver = services.store.usbAccessAvailable();
+            // Whether a mail program opens, and which, is the desktop's affair.
+            about.openURL = [](const QUrl& link) { QDesktopServices::openUrl(link); };
+            return new AboutPage(services.scheme(), std::move(about), parent);
+        }
         default: return nullptr;
         }
     };

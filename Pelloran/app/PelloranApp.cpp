@@ -33,6 +33,7 @@
 #include "Pelloran/scenes/AppCommands.h"
 #include "Pelloran/selftestmodel/SelfTestRunner.h"
 #include "Pelloran/launch/RootCheck.h"
+#include "Pelloran/menubar/TrayPanelWindow.h"
 #include "Pelloran/scenes/MenuBarLabel.h"
 #include "Pelloran/scenes/NotificationPrimer.h"
 #include "Pelloran/scenes/QuitDuringScanAlert.h"
@@ -543,7 +544,11 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     environment.readingsFile = Platform::Paths::dataFolder() / "readings.json";
     // The store samples live speeds only while the main window can be seen, as its on-screen root reports.
     const MainWindow* mainWindow = nullptr;
-    environment.windowVisible = [&mainWindow] { return mainWindow && mainWindow->onScreen(); };
+    // The tray panel shows live speeds too: it counts as a window on screen while it is open.
+    const QWidget* trayPanelWindow = nullptr;
+    environment.windowVisible = [&mainWindow, &trayPanelWindow] {
+        return (mainWindow && mainWindow->onScreen()) || (trayPanelWindow && trayPanelWindow->isVisible());
+    };
     environment.launch = facts;
     environment.arguments = arguments;
     // The desktop widgets read the files the store publishes: each publication tells them.
@@ -780,11 +785,21 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     window.addAction(aboutCommand);
     window.addAction(settingsCommand);
 
+    // The panel a click on the tray icon opens; it goes before the store it follows.
+    std::unique_ptr<TrayPanelWindow> trayPanel;
     std::unique_ptr<MenuBarLabel> label;
     std::unique_ptr<QMenu> trayMenu;
     if (!facts.isUnderTests) {
+        MenuBarPanel::Actions panelActions;
+        panelActions.openMainWindow = openMainWindow;
+        // Quit asks, as every quit does, while a scan holds a drive.
+        panelActions.quit = [&quitPath] { quitPath(); };
+        panelActions.now = [&clock] { return clock.now(); };
+        trayPanel = std::make_unique<TrayPanelWindow>(store, panelActions, TrayPanelWindow::desktop(scheme));
+        trayPanelWindow = trayPanel.get();
         MenuBarLabel::Actions actions;
         actions.openMainWindow = openMainWindow;
+        actions.togglePanel = [&trayPanel](const std::optional<QRect>& icon) { trayPanel->toggle(icon); };
         label = std::make_unique<MenuBarLabel>(model, prefs, actions);
         trayMenu = std::make_unique<QMenu>();
         trayMenu->addAction(QString::fromStdString(text("Open Pelloran")), openMainWindow);

@@ -25,9 +25,16 @@ StoreWindowModel::StoreWindowModel(DriveStore& store, QObject* parent) : WindowM
         if (field == DriveStore::Field::liveViewers || field == DriveStore::Field::sampler) return;
         emit changed();
     });
+    // A request to show a running scan (the tray panel's row of a drive
+    // being scanned) brings the window's Health data page.
+    scanObserver_ = store_.scanSession().observe([this] { emit changed(); });
 }
 
-StoreWindowModel::~StoreWindowModel() { store_.removeObserver(observer_); }
+StoreWindowModel::~StoreWindowModel()
+{
+    store_.scanSession().unobserve(scanObserver_);
+    store_.removeObserver(observer_);
+}
 
 std::uint64_t StoreWindowModel::benchmarkBytes() const
 {
@@ -47,6 +54,7 @@ WindowModel::Requests StoreWindowModel::requests() const
     requests.about = store_.aboutRequests();
     requests.settings = store_.settingsRequests();
     requests.drive = store_.driveRequests();
+    requests.scanShow = store_.scanSession().showRequests();
     return requests;
 }
 

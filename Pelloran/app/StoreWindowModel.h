@@ -41,6 +41,7 @@ public:
 private:
     DriveStore& store_;
     DriveStore::ObserverId observer_;
+    ScanSession::ObserverId scanObserver_ = 0;
 };
 
 } // namespace Pelloran

@@ -364,6 +364,18 @@ void arrowUpToLine(const Grid& grid, QPainterPath& strokes, QPainterPath&)
     line(grid, strokes, {{2.6, 1.6}, {13.4, 1.6}});
 }
 
+void arrowDown(const Grid& grid, QPainterPath& strokes, QPainterPath&)
+{
+    line(grid, strokes, {{8, 2}, {8, 14}});
+    line(grid, strokes, {{3.6, 9.6}, {8, 14}, {12.4, 9.6}});
+}
+
+void arrowUp(const Grid& grid, QPainterPath& strokes, QPainterPath&)
+{
+    line(grid, strokes, {{8, 14}, {8, 2}});
+    line(grid, strokes, {{3.6, 6.4}, {8, 2}, {12.4, 6.4}});
+}
+
 // A 3 × 3 grid of cells with one corner cell filled.
 void cellGrid(const Grid& grid, QPainterPath& strokes, QPainterPath& solids, int filledRow, int filledColumn)
 {
@@ -388,7 +400,7 @@ struct Entry {
     Drawing drawing;
 };
 
-constexpr std::array<Entry, 35> table{{
+constexpr std::array<Entry, 37> table{{
     {"exclamationmark.triangle", warningTriangle},
     {"info.circle", infoCircle},
     {"gearshape", gear},
@@ -422,6 +434,8 @@ constexpr std::array<Entry, 35> table{{
     {"arrow.counterclockwise", arrowCounterclockwise},
     {"arrow.down.to.line", arrowDownToLine},
     {"arrow.up.to.line", arrowUpToLine},
+    {"arrow.down", arrowDown},
+    {"arrow.up", arrowUp},
     {"square.grid.3x3.topleft.filled", gridTopLeft},
     {"square.grid.3x3.bottomright.filled", gridBottomRight},
 }};

@@ -102,7 +102,7 @@ MenuBarLabel::MenuBarLabel(WindowModel& model, Prefs& prefs, Actions actions, QO
 {
     tray_ = new QSystemTrayIcon(this);
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger && actions_.openMainWindow) actions_.openMainWindow();
+        if (reason == QSystemTrayIcon::Trigger) activated();
     });
     connect(&model_, &WindowModel::changed, this, [this] { modelChanged(); });
     prefsObserver_ = prefs_.observe([this](Prefs::Setting setting) {
@@ -114,6 +114,17 @@ MenuBarLabel::MenuBarLabel(WindowModel& model, Prefs& prefs, Actions actions, QO
 }
 
 MenuBarLabel::~MenuBarLabel() { prefs_.removeObserver(prefsObserver_); }
+
+void MenuBarLabel::activated()
+{
+    if (actions_.togglePanel) {
+        // A tray on the StatusNotifier protocol does not tell where the icon is: its rectangle is empty then.
+        const QRect geometry = tray_->geometry();
+        actions_.togglePanel(geometry.isEmpty() ? std::nullopt : std::optional<QRect>(geometry));
+        return;
+    }
+    if (actions_.openMainWindow) actions_.openMainWindow();
+}
 
 bool MenuBarLabel::trayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 

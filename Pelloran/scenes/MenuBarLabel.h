@@ -3,6 +3,7 @@
 #include "Pelloran/window/WindowModel.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QRect>
 #include <QtGui/QImage>
 
 #include <cstdint>
@@ -17,15 +18,19 @@ class Prefs;
 
 // The application's item in the desktop's tray: the logo, the health score
 // of the computer's own drive when the user wants it, and a warning triangle
-// when a drive needs attention. It opens the main window when a link or a
-// command names a drive, and shows or hides the plug-in card when a drive
-// arrives.
+// when a drive needs attention. A click on it opens the tray panel. It opens
+// the main window when a link or a command names a drive, and shows or hides
+// the plug-in card when a drive arrives.
 class MenuBarLabel : public QObject {
 public:
     struct Actions {
         std::function<void()> openMainWindow; // shows the Dock icon first, then opens or raises "main"
         std::function<void(const DriveSummary&)> showArrival;
         std::function<void()> hideArrival;
+        // A click on the icon: opens or closes the tray panel beside the
+        // icon (its rectangle, none when the desktop does not tell it).
+        // Left empty, a click opens the main window.
+        std::function<void(const std::optional<QRect>& icon)> togglePanel;
     };
 
     // The icon's parts, in points.
@@ -59,6 +64,9 @@ public:
     // The desktop has a tray to show the icon in (asked of Qt, which asks the
     // session bus for a StatusNotifier host, else the X display for a tray).
     static bool trayAvailable();
+
+    // What a click on the icon does (the tray calls this on a click).
+    void activated();
 
     // Rebuilds the icon and reacts to request and arrival changes.
     void modelChanged();

@@ -394,6 +394,10 @@ public:
     // hand-over holds the drive or a member of its set is hidden; ignored
     // while an eject of it runs, or when it cannot be ejected.
     void eject(const DriveSummary& drive);
+    // Ejects a whole RAID set, as an eject of its first member does: with
+    // the same refusals (a hand-over holds a member, a member is hidden) and
+    // ignored while an eject of the set runs, so a second click starts nothing.
+    void ejectSet(const RAIDGroup& set);
     // The request for a drive given the RAID groups of the visible drives:
     // the whole set's for a member of a listed set, else the drive alone when
     // it can be ejected. Pure.

@@ -114,7 +114,28 @@ void DriveStore::eject(const DriveSummary& drive)
             return;
         }
     }
+    // A set goes whole or not at all: a member a hand-over holds keeps the
+    // whole set in place, and its row says why.
+    for (const auto& member : visible) {
+        if (member.id == drive.id || !handOverHolds(member)) continue;
+        if (std::find(request->ids.begin(), request->ids.end(), member.id) == request->ids.end()) continue;
+        auto states = ejectStates_;
+        states[member.id] = EjectState{EjectState::Kind::refused,
+                                       text("A health check is using this drive. Cancel it first."), true};
+        setEjectStates(std::move(states));
+        return;
+    }
     runEject(*request);
+}
+
+void DriveStore::ejectSet(const RAIDGroup& set)
+{
+    // The set as the panel drew it may be older than the store's: the store's
+    // own list decides, through the same checks as any eject.
+    if (set.drives.empty()) return;
+    for (const auto& drive : drives()) {
+        if (drive.id == set.drives.front().id) return eject(drive);
+    }
 }
 
 void DriveStore::runEject(const EjectRequest& request)

@@ -7,8 +7,8 @@
 # (pelloran-tray-host), then the program. Through the window it clicks every
 # row of the sidebar, top to bottom, in rounds (the drives, the pages, the
 # footer's logo and gear), opens Settings with Ctrl+, and leaves it by a drive,
-# and closes the window, which a second launch and then the tray icon bring
-# back. It passes only when the first copy is still running at the end with
+# and closes the window, which a second launch and then the tray icon's
+# panel bring back. It passes only when the first copy is still running at the end with
 # its window on screen, and then quits through its quit path with status 0.
 # Its rounds are counted, never timed: a slow machine takes longer, it does
 # not fail.
@@ -195,8 +195,22 @@ sleep 0.5
 alive || fail "closing the window again ended the program"
 run_as "${session[@]}" dbus-send --session --type=method_call --dest="${item%%/*}" "/${item#*/}" \
   org.kde.StatusNotifierItem.Activate int32:0 int32:0 || fail "the tray icon could not be activated"
+# The icon opens the panel (the visible window named Pelloran that is 360
+# pt wide); its first footer button, Open Pelloran, brings the window back.
+panel=""
+for _ in $(seq 1 300); do
+  for id in $(xdotool search --onlyvisible --name '^Pelloran' 2>/dev/null); do
+    if xdotool getwindowgeometry --shell "$id" 2>/dev/null | grep -qx 'WIDTH=360'; then panel="$id"; fi
+  done
+  [ -n "$panel" ] && break
+  alive || fail "the program ended when its tray icon was activated"
+  sleep 0.1
+done
+[ -n "$panel" ] || fail "the tray icon opened no panel"
+eval "$(xdotool getwindowgeometry --shell "$panel")"
+click "$panel" 50 $((HEIGHT - 27))
 window="$(shown_window)"
-[ -n "$window" ] || { alive || fail "the program ended when its tray icon was activated"; fail "the tray icon did not bring the window back"; }
+[ -n "$window" ] || { alive || fail "the program ended when the panel opened the window"; fail "the panel's Open Pelloran did not bring the window back"; }
 for y in $(seq 52 14 200); do click "$window" 110 "$y"; done
 sleep 1
 

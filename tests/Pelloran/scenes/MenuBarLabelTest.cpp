@@ -71,11 +71,14 @@ TEST(MenuBarLabel, FollowsTheSettingAndTheStoresRequests)
     std::vector<std::string> cards;
     MenuBarLabel label(model, prefs,
                        {[&] { ++opened; }, [&](const DriveSummary& drive) { cards.push_back("show " + drive.id); },
-                        [&] { cards.push_back("hide"); }});
+                        [&] { cards.push_back("hide"); }, {}});
     EXPECT_EQ(label.shownScore(), 87);
     EXPECT_TRUE(label.needsAttention()) << "the USB disk is on watch";
     EXPECT_EQ(opened, 0);
     EXPECT_TRUE(cards.empty()) << "the values found at start do nothing";
+    label.activated();
+    EXPECT_EQ(opened, 1) << "without a panel a click on the icon opens the window";
+    opened = 0;
 
     prefs.setMenuBarShowsScore(false);
     EXPECT_EQ(label.shownScore(), std::nullopt);

@@ -211,6 +211,42 @@ TEST(StoreEject, AHandOverHoldingTheDriveRefusesUntilItEnds)
     EXPECT_FALSE(world.kind("Backup")) << "the hand-over's end does";
 }
 
+TEST(StoreEject, ASetsEjectKeepsTheGuardsOfEveryEject)
+{
+    // Members behind USB keys, so a hand-over can hold one of them.
+    auto first = member("m1", "disk2", {"disk12"});
+    first.usbKey = "1-1";
+    auto second = member("m2", "disk10", {"disk12"});
+    second.usbKey = "1-2";
+    EjectWorld world({mounted(drive("ssd", Kind::internalSSD), "/"), first, second});
+    const auto set = [&world] { return Pelloran::RAIDGroup::groups(world.store->drives()).at(0); };
+
+    // A hand-over holding the second member keeps the whole set in place, and that member's row says why.
+    world.store->setUSBReads({"1-2"});
+    world.store->ejectSet(set());
+    EXPECT_EQ(world.background.waiting(), 0u);
+    EXPECT_FALSE(world.kind("m1"));
+    EXPECT_EQ(world.reason("m2"), "A health check is using this drive. Cancel it first.");
+    world.store->setUSBReads({});
+    EXPECT_FALSE(world.kind("m2")) << "the hand-over's end clears it";
+
+    // A double click: the second press finds the set ejecting and starts nothing.
+    world.store->ejectSet(set());
+    world.store->ejectSet(set());
+    EXPECT_EQ(world.background.waiting(), 1u);
+    EXPECT_EQ(world.kind("m1"), EjectState::Kind::ejecting);
+    EXPECT_EQ(world.kind("m2"), EjectState::Kind::ejecting);
+    world.background.runAll();
+    world.queue.drain();
+    ASSERT_EQ(world.asked.size(), 1u);
+    EXPECT_EQ(world.asked[0].ids, (std::vector<std::string>{"m1", "m2"}));
+
+    // A set the store no longer lists is not ejected.
+    world.store->ejectSet(Pelloran::RAIDGroup{"Gone", "Mirror", "Online", {member("m9", "disk40", {})}});
+    EXPECT_EQ(world.asked.size(), 1u);
+    EXPECT_EQ(world.background.waiting(), 0u);
+}
+
 TEST(StoreEject, RequestsForASet)
 {
     auto good1 = member("m1", "disk2", {"disk12"});

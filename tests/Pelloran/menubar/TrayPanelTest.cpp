@@ -1,0 +1,283 @@
+// The tray panel as the application shows it: a click on the tray icon
+// (the icon's activation, as a tray sends it) opens the panel over the drive
+// store of a simulated Mac, its rows are the sidebar's drives, its buttons
+// open the main window and Settings, and Quit runs the application's quit
+// path, which asks while a scan runs.
+#include "Pelloran/app/AppPages.h"
+#include "Pelloran/app/MachineReading.h"
+#include "Pelloran/app/StoreWindowModel.h"
+#include "Pelloran/kit/StyledButton.h"
+#include "Pelloran/menubar/MenuBarPanel.h"
+#include "Pelloran/menubar/OwnDriveRow.h"
+#include "Pelloran/menubar/PanelPlacement.h"
+#include "Pelloran/menubar/PanelWindow.h"
+#include "Pelloran/menubar/TrayPanelWindow.h"
+#include "Pelloran/scenes/MenuBarLabel.h"
+#include "Pelloran/scenes/QuitDuringScanAlert.h"
+#include "Pelloran/shell/AppDelegate.h"
+#include "Pelloran/shell/WidgetLinkInbox.h"
+#include "Pelloran/window/MainWindow.h"
+#include "Pelloran/window/Sidebar.h"
+#include "Pelloran/window/WindowChrome.h"
+#include "Pelloran/window/WindowMetrics.h"
+#include "Platform/SimulatedMachine.h"
+#include "Support/IsoDate.h"
+
+#include "../store/StoreWorld.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QLayout>
+#include <QtWidgets/QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+using namespace Pelloran;
+using namespace StoreWorld;
+
+namespace {
+
+void settleEvents()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+struct ScanningStore : QuitDuringScanAlert::Store {
+    std::optional<QuitDuringScanAlert::RunningScan> scan;
+    std::optional<QuitDuringScanAlert::RunningScan> runningUSBScan() const override { return scan; }
+    void stopScans(double, std::function<void()>) override {}
+};
+
+// The application's pieces around the store of the Mac Studio with its
+// RAID set: the main window, the tray icon and the panel it opens.
+struct TrayWorld {
+    TrayWorld()
+    {
+        world.clock.setNow(*Support::parseIsoDate("2026-12-13T10:00:00Z"));
+        auto loaded = Platform::SimulatedMachine::load(TestSupport::fixturePath("machines") / "mac-studio-raid.json");
+        EXPECT_TRUE(loaded.ok());
+        const auto machine = Platform::Machine::simulated(loaded.value());
+        auto env = world.environment();
+        EXPECT_TRUE(readMachine(env, machine, world.clock).ok());
+        env.ejectDisks = [](const EjectRequest&) { return Ejector::Outcome::ejected(); };
+        store = std::make_unique<DriveStore>(env, false);
+        world.refresh(*store);
+        model = std::make_unique<StoreWindowModel>(*store);
+        window = std::make_unique<MainWindow>(*model, ColorScheme::light, std::nullopt, std::vector<std::string>{}, &chrome);
+        const AppPageServices services{*store, world.prefs, world.clock, world.home / "data" / "readings.json",
+                                       [] { return ColorScheme::light; }, [this](Page page) { window->setPage(page); },
+                                       nullptr, nullptr, {}};
+        window->setPageFactory(appPageFactory(services));
+        window->setDrivelessPageFactory(appDrivelessPageFactory(services));
+
+        MenuBarPanel::Actions actions;
+        actions.openMainWindow = [this] {
+            ++opened;
+            window->show();
+        };
+        actions.quit = [this] { delegate.requestQuit([this] { ++terminated; }); };
+        actions.now = [this] { return world.clock.now(); };
+        TrayPanelWindow::Environment environment;
+        environment.scheme = [] { return ColorScheme::light; };
+        environment.availableArea = [](const std::optional<QPoint>&) { return QRect(0, 30, 1440, 870); };
+        environment.pointer = [] { return QPoint(1400, 10); };
+        environment.uptime = [this] { return world.clock.uptime(); };
+        panel = std::make_unique<TrayPanelWindow>(*store, actions, environment);
+        panel->setAttribute(Qt::WA_DontShowOnScreen);
+        MenuBarLabel::Actions labelActions;
+        labelActions.openMainWindow = [this] { ++opened; };
+        labelActions.togglePanel = [this](const std::optional<QRect>& icon) { panel->toggle(icon); };
+        label = std::make_unique<MenuBarLabel>(*model, world.prefs, labelActions);
+        settleEvents();
+    }
+    ~TrayWorld()
+    {
+        panel.reset();
+        label.reset();
+        window.reset();
+    }
+
+    // A click on the tray icon, as the tray reports it.
+    void click()
+    {
+        emit label->trayIcon()->activated(QSystemTrayIcon::Trigger);
+        settleEvents();
+    }
+    MenuBarPanelContent& content() const { return *panel->panel()->content(); }
+
+    World world;
+    std::unique_ptr<DriveStore> store;
+    std::unique_ptr<StoreWindowModel> model;
+    WindowMetrics metrics;
+    WindowChrome chrome{metrics, WindowChrome::Environment{[](const QWidget&) { return QRect(0, 0, 1920, 1200); },
+                                                           [] { return true; }}};
+    std::unique_ptr<MainWindow> window;
+    std::shared_ptr<ScanningStore> scans = std::make_shared<ScanningStore>();
+    int asked = 0;
+    int terminated = 0;
+    QuitDuringScanAlert quitQuestion{[this](const QuitDuringScanAlert::Texts&) {
+                                         ++asked;
+                                         return QuitDuringScanAlert::Answer::keepScanning;
+                                     },
+                                     [this] { ++terminated; }};
+    WidgetLinkInbox inbox;
+    AppDelegate delegate{inbox, AppDelegate::Hooks{{}, [this] { return quitQuestion(); }}};
+    std::unique_ptr<TrayPanelWindow> panel;
+    std::unique_ptr<MenuBarLabel> label;
+    int opened = 0;
+};
+
+// The sidebar's drive rows, top to bottom, by their row keys.
+std::vector<std::string> sidebarKeys(const MainWindow& window)
+{
+    std::vector<std::string> keys;
+    QLayout* layout = window.sidebar()->listColumn()->layout();
+    for (int index = 0; index < layout->count(); ++index) {
+        const auto* button = qobject_cast<const QAbstractButton*>(layout->itemAt(index)->widget());
+        if (!button || pageFromRawValue(button->objectName().toStdString())) continue;
+        keys.push_back(button->objectName().toStdString());
+    }
+    return keys;
+}
+
+std::vector<std::string> panelKeys(const MenuBarPanelContent& content)
+{
+    std::vector<std::string> keys;
+    if (content.ownRow()) keys.push_back(content.ownRow()->drive().listKey());
+    for (const DriveRow* row : content.rows()) keys.push_back(row->drive().listKey());
+    return keys;
+}
+
+} // namespace
+
+TEST(TrayPanel, AClickOnTheIconOpensThePanelWhoseRowsAreTheSidebars)
+{
+    TrayWorld tray;
+    EXPECT_FALSE(tray.panel->isVisible());
+    tray.click();
+    ASSERT_TRUE(tray.panel->isVisible());
+    EXPECT_EQ(tray.opened, 0) << "a click opens the panel, not the window";
+    // Its place: the tray tells nothing of the icon here, so the top right of the pointer's screen.
+    EXPECT_EQ(tray.panel->pos(), QPoint(1440 - 360 - 8, 30 + 8));
+    EXPECT_EQ(tray.panel->width(), 360);
+
+    const auto keys = panelKeys(tray.content());
+    EXPECT_EQ(keys.size(), tray.store->drives().size());
+    EXPECT_EQ(keys, sidebarKeys(*tray.window)) << "the same drives, in the same order";
+    EXPECT_EQ(tray.content().headings(), (std::vector<QString>{"THIS MAC", "EXTERNAL DRIVES"}));
+    EXPECT_EQ(tray.content().ejectSetButtons().size(), 1u) << "the mirror can be ejected as a whole";
+    EXPECT_TRUE(tray.content().subtitle().startsWith(QStringLiteral("4 drives \u00B7 checked just now")))
+        << tray.content().subtitle().toStdString();
+    EXPECT_EQ(tray.store->liveViewers(), 1) << "the open panel keeps the speeds sampled";
+    EXPECT_EQ(tray.panel->panel()->panelWindow()->window(), tray.panel.get()) << "the panel knows its window";
+
+    // A second click closes it; the live view ends with it.
+    tray.click();
+    EXPECT_FALSE(tray.panel->isVisible());
+    EXPECT_EQ(tray.store->liveViewers(), 0);
+}
+
+TEST(TrayPanel, ItsButtonsCloseItAndOpenTheMainWindowAndSettings)
+{
+    TrayWorld tray;
+    tray.click();
+    tray.content().openButton()->click();
+    settleEvents();
+    EXPECT_EQ(tray.opened, 1);
+    EXPECT_FALSE(tray.panel->isVisible()) << "the panel goes before the window comes";
+    EXPECT_TRUE(tray.window->isVisible());
+    EXPECT_FALSE(tray.panel->panel()->isLiveViewer()) << "the closed panel no longer holds the live view";
+
+    // Open again: one more viewer while it shows, the window's own page counted as before.
+    const auto viewers = tray.store->liveViewers();
+    tray.click();
+    EXPECT_EQ(tray.store->liveViewers(), viewers + 1);
+    const auto settingsBefore = tray.store->settingsRequests();
+    tray.content().settingsButton()->click();
+    settleEvents();
+    EXPECT_EQ(tray.opened, 2);
+    EXPECT_EQ(tray.store->settingsRequests(), settingsBefore + 1);
+    EXPECT_EQ(tray.window->page(), Page::settings);
+    EXPECT_FALSE(tray.panel->isVisible());
+
+    // A row opens the main window on its drive.
+    tray.click();
+    const DriveRow* row = tray.content().rows().front();
+    const std::string id = row->drive().id;
+    const_cast<DriveRow*>(row)->click();
+    settleEvents();
+    EXPECT_EQ(tray.opened, 3);
+    EXPECT_EQ(tray.store->selectedID(), id);
+    EXPECT_FALSE(tray.panel->isVisible());
+}
+
+TEST(TrayPanel, QuitGoesThroughTheQuitPathWhichAsksDuringAScan)
+{
+    TrayWorld tray;
+    tray.quitQuestion.setStore(tray.scans);
+    tray.click();
+    tray.content().quitButton()->click();
+    settleEvents();
+    EXPECT_EQ(tray.asked, 0) << "no scan runs: nothing to ask";
+    EXPECT_EQ(tray.terminated, 1);
+    EXPECT_FALSE(tray.panel->isVisible());
+
+    tray.scans->scan = QuitDuringScanAlert::RunningScan{"Backup", 640, 1000};
+    tray.click();
+    tray.content().quitButton()->click();
+    settleEvents();
+    EXPECT_EQ(tray.asked, 1) << "the quit path asks while a scan holds a drive";
+    EXPECT_EQ(tray.terminated, 1) << "keep scanning: no quit";
+}
+
+TEST(TrayPanel, TheClickThatTookTheFocusAwayDoesNotOpenItAgain)
+{
+    TrayWorld tray;
+    tray.click();
+    ASSERT_TRUE(tray.panel->isVisible());
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(tray.panel.get(), &deactivate);
+    EXPECT_FALSE(tray.panel->isVisible()) << "losing the focus closes it";
+    tray.click();
+    EXPECT_FALSE(tray.panel->isVisible()) << "the click on the icon took the focus: it stays closed";
+    tray.world.advance(1);
+    tray.click();
+    EXPECT_TRUE(tray.panel->isVisible()) << "a later click opens it";
+}
+
+TEST(TrayPanel, WithoutATrayTheIconIsNotShown)
+{
+    // The offscreen platform, like a bare X display, has no tray: the label
+    // says so and the program keeps to its window.
+    TrayWorld tray;
+    EXPECT_EQ(MenuBarLabel::trayAvailable(), QSystemTrayIcon::isSystemTrayAvailable());
+    if (!MenuBarLabel::trayAvailable()) {
+        EXPECT_FALSE(tray.label->showInTray());
+        EXPECT_FALSE(tray.label->trayIcon()->isVisible());
+    }
+}
+
+TEST(PanelPlacement, BesideTheIconOrAtTheTopRight)
+{
+    const QRect screen(0, 0, 1440, 900);
+    const QRect available(0, 30, 1440, 870); // a top bar of 30
+    const QSize panel(360, 400);
+    struct Case {
+        const char* name;
+        std::optional<QRect> icon;
+        QPoint at;
+    };
+    const std::vector<Case> cases{
+        {"unknown icon", std::nullopt, {1440 - 360 - 8, 38}},
+        {"empty icon rectangle", QRect(), {1440 - 360 - 8, 38}},
+        {"icon in a top bar", QRect(1300, 4, 22, 22), {1322 - 360, 30}},
+        {"icon in a bottom bar", QRect(1300, 874, 22, 22), {1322 - 360, 874 - 4 - 400}},
+        {"icon at the left edge", QRect(10, 4, 22, 22), {0, 30}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PanelPlacement::place(c.icon, available, panel), c.at) << c.name;
+    EXPECT_EQ(PanelPlacement::place(std::nullopt, QRect(0, 0, 300, 300), panel), QPoint(0, 0))
+        << "a screen smaller than the panel: its top left";
+    (void)screen;
+}
