@@ -318,6 +318,12 @@ void checkmark(const Grid& grid, QPainterPath& strokes, QPainterPath&)
     line(grid, strokes, {{2.6, 8.6}, {6.4, 12.2}, {13.6, 3.8}});
 }
 
+void xmark(const Grid& grid, QPainterPath& strokes, QPainterPath&)
+{
+    line(grid, strokes, {{3.6, 3.6}, {12.4, 12.4}});
+    line(grid, strokes, {{12.4, 3.6}, {3.6, 12.4}});
+}
+
 void checkmarkCircle(const Grid& grid, QPainterPath& strokes, QPainterPath&)
 {
     strokes.addEllipse(grid.at(8, 8), 6.6 * grid.unit(), 6.6 * grid.unit());
@@ -388,7 +394,7 @@ struct Entry {
     Drawing drawing;
 };
 
-constexpr std::array<Entry, 35> table{{
+constexpr std::array<Entry, 36> table{{
     {"exclamationmark.triangle", warningTriangle},
     {"info.circle", infoCircle},
     {"gearshape", gear},
@@ -417,6 +423,7 @@ constexpr std::array<Entry, 35> table{{
     {"lock.shield", lockShield},
     {"exclamationmark.shield", exclamationShield},
     {"checkmark", checkmark},
+    {"xmark", xmark},
     {"checkmark.circle", checkmarkCircle},
     {"trophy.fill", trophy},
     {"arrow.counterclockwise", arrowCounterclockwise},

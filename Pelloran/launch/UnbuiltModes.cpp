@@ -10,7 +10,7 @@ const std::vector<std::string_view>& UnbuiltModes::flags()
 {
     static const std::vector<std::string_view> unbuilt{
         "--demo-scan",          "--render-store-shots", "--render-widget-shot", "--render-snapshots",
-        "--render-scan-frames", "--test-scan",          "--test-remount",
+        "--render-scan-frames", "--test-scan",
     };
     return unbuilt;
 }
