@@ -13,8 +13,9 @@ namespace Pelloran {
 class DriveStore;
 
 // The row of actions on a drive's overview page and the one status line
-// under it: eject the drive or its whole RAID set, mount an ejected USB drive
-// again. What the row shows is worked out here from the store's state; the
+// under it: check a USB drive's health through the hand-over (or cancel or
+// retry that check), mount an ejected USB drive again, eject the drive or its
+// whole RAID set. What the row shows is worked out here from the store's state; the
 // view (DriveActionsView) only draws it and calls the store. The tray panel's
 // rows use the same answers.
 struct DriveActions {
@@ -27,24 +28,32 @@ struct DriveActions {
         bool canMountAgain = false;       // the store offers Mount again for it
         bool usbAvailable = false;        // the store's usbAccessAvailable()
         bool ejectAvailable = true;       // this program can eject at all
+        // readsDone / readsPlanned of the drive's running USB surface scan (0 with none planned).
+        std::optional<double> scanFraction;
         bool operator==(const Inputs&) const = default;
     };
     // The drive's inputs as the store holds them now.
     static Inputs inputs(const DriveStore& store, const DriveSummary& drive);
 
-    enum class Action { mountAgain, eject };
+    // `check` starts a USB health check (or runs a stopped one again),
+    // `cancelCheck` stops the running one.
+    enum class Action { check, cancelCheck, mountAgain, eject };
     struct Button {
         Action action = Action::eject;
         std::string title;
         bool enabled = true;
+        std::string symbol{};   // the symbol's name ("waveform.path.ecg"); the eject glyph for `eject`
+        bool attention = false; // drawn in the attention style, else the secondary one
         bool operator==(const Button&) const = default;
     };
 
     // How a status text is coloured.
     enum class Tone { running, warning, explanation };
+    // A text, or the problem callout of a stopped USB check in its place.
     struct Status {
         std::string text;
         Tone tone = Tone::running;
+        std::optional<CheckProblem> problem{};
         bool operator==(const Status&) const = default;
     };
 

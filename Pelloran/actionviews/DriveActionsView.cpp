@@ -4,6 +4,7 @@
 
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/kit/Palette.h"
+#include "Pelloran/kit/ProblemCallout.h"
 #include "Pelloran/kit/StyledButton.h"
 #include "Pelloran/kit/TextBlock.h"
 #include "Pelloran/store/DriveStore.h"
@@ -18,6 +19,8 @@ namespace {
 
 // The space the hero leaves above the row.
 constexpr int spaceAbove = 18;
+// The widest a stopped check's callout grows.
+constexpr int calloutMaxWidth = 520;
 
 bool feedsActions(DriveStore::Field field)
 {
@@ -45,19 +48,18 @@ QColor toneColor(DriveActions::Tone tone, const Palette& palette)
 
 } // namespace
 
-DriveActionsView::DriveActionsView(DriveStore& store, std::string driveID, ColorScheme scheme, Hooks hooks,
-                                   QWidget* parent)
-    : QWidget(parent), store_(store), driveID_(std::move(driveID)), scheme_(scheme), hooks_(std::move(hooks))
+DriveActionsView::DriveActionsView(DriveStore& store, std::string driveID, ColorScheme scheme, QWidget* parent)
+    : QWidget(parent), store_(store), driveID_(std::move(driveID)), scheme_(scheme)
 {
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, spaceAbove, 0, 0);
-    stack->setSpacing(10);
+    stack_ = new QVBoxLayout(this);
+    stack_->setContentsMargins(0, spaceAbove, 0, 0);
+    stack_->setSpacing(10);
     row_ = new QHBoxLayout;
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(8);
-    stack->addLayout(row_);
+    stack_->addLayout(row_);
     status_ = new TextBlock(QString(), Fonts::system(12, FontWeight::regular), Palette(scheme).ink2, 0, this);
-    stack->addWidget(status_);
+    stack_->addWidget(status_);
     follower_ = std::make_unique<StoreFollower>(store_, this, feedsActions, [this] { rebuild(); });
     rebuild();
 }
@@ -76,16 +78,15 @@ void DriveActionsView::rebuild()
     if (built_ && next == inputs_) return;
     inputs_ = std::move(next);
     built_ = true;
-    if (!hooks_.mountAgain) inputs_.canMountAgain = false;
 
     while (auto* item = row_->takeAt(0)) {
         if (auto* widget = item->widget()) widget->deleteLater();
         delete item;
     }
     for (const auto& button : DriveActions::buttons(inputs_)) {
-        const std::string symbol = button.action == DriveActions::Action::eject ? "eject" : "externaldrive.badge.plus";
-        auto* widget = new StyledButton(ButtonContent::symbolAndTitle(symbol, QString::fromStdString(button.title)),
-                                        ButtonStyle::secondary, true, scheme_, this);
+        auto* widget = new StyledButton(ButtonContent::symbolAndTitle(button.symbol, QString::fromStdString(button.title)),
+                                        button.attention ? ButtonStyle::attention : ButtonStyle::secondary, true, scheme_,
+                                        this);
         widget->setEnabled(button.enabled);
         const auto action = button.action;
         connect(widget, &QAbstractButton::clicked, this, [this, action] {
@@ -93,17 +94,37 @@ void DriveActionsView::rebuild()
             const auto found = std::find_if(drives.begin(), drives.end(), [&](const DriveSummary& d) { return d.id == driveID_; });
             if (found == drives.end()) return;
             const DriveSummary current = *found; // the store may replace its list while it acts
-            if (action == DriveActions::Action::eject) store_.eject(current);
-            else if (hooks_.mountAgain) hooks_.mountAgain(current);
+            switch (action) {
+            case DriveActions::Action::check: store_.startUSBRead(current, false); break;
+            case DriveActions::Action::cancelCheck: store_.cancelUSBRead(current); break;
+            case DriveActions::Action::mountAgain: store_.mountAgain(current); break;
+            case DriveActions::Action::eject: store_.eject(current); break;
+            }
         });
         row_->addWidget(widget);
+        // Made after the view was shown, so shown here: a new child of a visible widget stays hidden.
+        widget->show();
     }
     row_->addStretch(1);
     const auto status = DriveActions::status(inputs_);
-    status_->setVisible(status.has_value());
-    if (status) {
+    const bool callout = status && status->problem;
+    status_->setVisible(status && !callout);
+    if (status && !callout) {
         status_->setText(QString::fromStdString(status->text));
         status_->setColor(toneColor(status->tone, Palette(scheme_)));
+    }
+    if (problem_) {
+        stack_->removeWidget(problem_);
+        problem_->deleteLater();
+        problem_ = nullptr;
+    }
+    if (callout) {
+        const auto& problem = *status->problem;
+        problem_ = new ProblemCallout(QString::fromStdString(problem.title), QString::fromStdString(problem.advice),
+                                      problem.code, scheme_, this);
+        problem_->setMaximumWidth(calloutMaxWidth);
+        stack_->addWidget(problem_, 0, Qt::AlignLeft);
+        problem_->show();
     }
     setVisible(DriveActions::hasContent(inputs_));
 }

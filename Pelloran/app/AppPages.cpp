@@ -191,7 +191,7 @@ QWidget* makeOverview(const AppPageServices& services, const DriveSummary& drive
         return new VolumesCard(input.drive, input.lowSpacePercent, scheme, host);
     };
     actions.driveActions = [&store, scheme](const OverviewInput& input, QWidget* host) -> QWidget* {
-        return new DriveActionsView(store, input.drive.id, scheme, {}, host);
+        return new DriveActionsView(store, input.drive.id, scheme, host);
     };
     actions.scoreInfo = [scheme](const DriveSummary& shown, QWidget* dial) -> QWidget* {
         return new ScoreInfoButton(shown, scheme, dial);

@@ -184,6 +184,45 @@ std::optional<int> runHooks(const std::vector<std::string>& arguments, const Pla
                                         services)
             .exitStatus;
     }
+    for (const auto& request : requests) {
+        if (request.hook != LaunchHooks::Hook::remount) continue;
+        // A test run never hands a drive of the computer it runs on over.
+        if (!machine.isSimulated() && Platform::underTests()) {
+            usbLog().error("{}", text("test-remount: real drives are not used under tests"));
+            return 1;
+        }
+        Support::SystemClock& clock = Support::SystemClock::shared();
+        Support::ThreadScheduler scheduler(clock);
+        auto standIns = Platform::StandIns::forMachine(machine, clock, scheduler);
+        if (!standIns.ok()) {
+            usbLog().error("{}", formatted("test-remount: the drives cannot be listed: %@", {standIns.error()}));
+            return 1;
+        }
+        // Who hands the device over: a simulated machine's script; on this
+        // computer nobody is asked for a mount again, the capture's open of
+        // the device is the permission.
+        std::shared_ptr<AccessoryAccess> access;
+        if (machine.isSimulated()) {
+            auto script = ScriptedAccessoryAccess::script(machine.simulatedMachine()->section("accessoryAccess"));
+            if (!script.ok()) {
+                usbLog().error("{}", formatted("test-remount: the drives cannot be listed: %@", {script.error()}));
+                return 1;
+            }
+            access = std::make_shared<ScriptedAccessoryAccess>(script.value(), scheduler);
+        } else {
+            access = std::make_shared<ConfirmationAccess>();
+        }
+        auto checker = DriveKit::Checker::Services::of(standIns.value(), clock);
+        checker.isRoot = [] { return true; };
+        const USBHealth::Services services{checker, access, true, {}};
+        const auto drives = DriveKit::Discovery(*standIns.value().tree).allDrives();
+        const auto outcome = LaunchHooks::runRemount(request, drives, [&services](const DriveKit::Drive& drive) {
+            return USBHealth::mountAgain(drive, drive.bsdName, services);
+        });
+        if (outcome.exitStatus == 0) usbLog().notice("{}", outcome.line);
+        else usbLog().error("{}", outcome.line);
+        return outcome.exitStatus;
+    }
     // The other hooks are refused before the launch gets here (UnbuiltModes).
     return std::nullopt;
 }
@@ -523,6 +562,12 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
             USBHealth::Services services{checkerServices, accessoryAccess, available, {}};
             const auto maxBytes = blockDevices ? DriveKit::ReadLimit::maxBytes(*blockDevices, drive.bsdName) : std::nullopt;
             return USBHealth::scan(drive, displayName, approved, mode, maxBytes, services, onStep, stop.get(), progress);
+        };
+        // Mount again: the same hand-over, asking no one, given straight back.
+        environment.mountAgainOverUSB = [checkerServices, accessoryAccess](const DriveKit::Drive& drive,
+                                                                           const std::string& displayName, bool available) {
+            USBHealth::Services services{checkerServices, accessoryAccess, available, {}};
+            return USBHealth::mountAgain(drive, displayName, services);
         };
     }
     environment.prefs = &prefs;

@@ -85,7 +85,11 @@ void StoreWindowModel::eject(const DriveSummary& drive)
 
 void StoreWindowModel::mountAgain(const DriveSummary& drive)
 {
-    storeModelLog().notice("mount again of {} asked for; not available in this build", drive.bsdName);
+    if (!store_.canMountAgain(drive)) {
+        storeModelLog().notice("mount again of {} asked for; not offered for it now", drive.bsdName);
+        return;
+    }
+    store_.mountAgain(drive);
 }
 
 void StoreWindowModel::startUSBRead(const DriveSummary& drive)

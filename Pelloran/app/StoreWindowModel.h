@@ -8,8 +8,8 @@ namespace Pelloran {
 // The main window and the tray item read the drive store through this: each
 // change of the store's fields is passed on as `changed`, on the store's
 // (the main) thread. Ejecting goes to the store, which ejects where the
-// program was given an ejector (`ejectAvailable`); mount again is not offered
-// yet (`canMountAgain`). Whether a USB health read is offered is the store's
+// program was given an ejector (`ejectAvailable`), and so does mounting an
+// ejected USB drive again (`canMountAgain`). Whether a USB health read is offered is the store's
 // one switch (`usbAccessAvailable`); one asked for runs through the store's
 // hand-over.
 class StoreWindowModel final : public WindowModel {
@@ -28,7 +28,7 @@ public:
     Requests requests() const override;
     std::optional<EjectState> ejectState(const std::string& id) const override;
     bool ejectAvailable() const override;
-    bool canMountAgain(const DriveSummary&) const override { return false; }
+    bool canMountAgain(const DriveSummary& drive) const override { return store_.canMountAgain(drive); }
     bool usbAccessAvailable() const override { return store_.usbAccessAvailable(); }
     void eject(const DriveSummary& drive) override;
     void mountAgain(const DriveSummary& drive) override;

@@ -4,6 +4,7 @@
 
 #include <QtCore/QEasingCurve>
 #include <QtCore/QParallelAnimationGroup>
+#include <QtCore/QPointer>
 #include <QtCore/QPropertyAnimation>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
@@ -42,7 +43,7 @@ QRect ArrivalPresenter::placement(const QRect& visible, QSize size)
     return QRect(right - size.width(), top, size.width(), size.height());
 }
 
-bool ArrivalPresenter::isVisible() const { return panel_ && panel_->isVisible(); }
+bool ArrivalPresenter::isVisible() const { return panel_ && presented_ && (steppedAside_ || panel_->isVisible()); }
 
 std::optional<QRect> ArrivalPresenter::panelFrame() const
 {
@@ -90,10 +91,17 @@ void ArrivalPresenter::show(const DriveSummary& drive, const StoreArrival& arriv
     // The card's own height, as its last layout fixed it.
     const QSize size(ArrivalCard::cardWidth + 2 * ArrivalCard::margin, card_->minimumHeight());
     const QRect target = placement(visible_, size);
+    presented_ = true;
     // Whatever an earlier guide left: the card takes clicks unless the guide is up now.
     panel_->setWindowFlag(Qt::WindowTransparentForInput, steppedAside_);
     const double opacity = steppedAside_ ? 0.0 : 1.0;
-    if (reducesMotion()) {
+    if (steppedAside_) {
+        // Held hidden, not only transparent: without a compositing window
+        // manager an X11 window shows at full opacity whatever it is asked.
+        panel_->setGeometry(target);
+        panel_->setWindowOpacity(0);
+        panel_->hide();
+    } else if (reducesMotion()) {
         panel_->setGeometry(target);
         panel_->setWindowOpacity(opacity);
         panel_->show();
@@ -122,6 +130,8 @@ void ArrivalPresenter::hide(DriveStore* store)
     hideTimer_.stop();
     if (store) store->setArrival(std::nullopt);
     if (!isVisible()) return;
+    presented_ = false;
+    if (!panel_->isVisible()) return; // held hidden under the guide
     fadeOut(160, true);
 }
 
@@ -173,14 +183,26 @@ void ArrivalPresenter::stepAside(bool on)
     // Kept even while no card is up, so a card shown under the guide stays aside
     // and one shown after it takes clicks again.
     steppedAside_ = on;
-    if (!isVisible()) return;
+    if (!panel_ || !presented_) return;
     ++generation_;
-    const bool wasVisible = panel_->isVisible();
+    const std::uint64_t generation = generation_;
     panel_->setWindowFlag(Qt::WindowTransparentForInput, on);
-    if (wasVisible && !panel_->isVisible()) panel_->show(); // changing a window flag hides the window
+    // Changing a window flag hides the window; a card coming back is shown again.
+    if (!on && !panel_->isVisible()) {
+        panel_->setWindowOpacity(0);
+        panel_->show();
+    } else if (on && !panel_->isVisible()) {
+        return;
+    }
     auto* fade = new QPropertyAnimation(panel_, "windowOpacity", panel_);
     fade->setDuration(reducesMotion() ? 0 : (on ? 160 : 300));
     fade->setEndValue(on ? 0.0 : 1.0);
+    QPointer<QWidget> panel = panel_;
+    // Stepped aside, the card is hidden once faded: an X11 desktop without a
+    // compositor would go on showing a window of opacity 0.
+    QObject::connect(fade, &QAbstractAnimation::finished, panel_, [this, panel, generation, on] {
+        if (on && panel && generation == generation_) panel->hide();
+    });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

@@ -69,6 +69,8 @@ private:
     QTimer hideTimer_;
     QRect visible_;
     bool steppedAside_ = false;
+    // A card is up: shown, or held hidden while the guide is up.
+    bool presented_ = false;
     // Raised by every show, hide and step aside: a fade that completes after
     // a newer change leaves the panel as that change left it.
     std::uint64_t generation_ = 0;

@@ -222,15 +222,17 @@ AssignWindowView::AssignWindowView(const DriveSummary& drive, AssignGuide& guide
     menuStrip_ = drawing;
     column->addWidget(drawing, 0, Qt::AlignHCenter);
     column->addSpacing(20);
+    // The steps take the middle 340 pt through margins, not a fixed width
+    // and an alignment: an aligned widget is measured at the column's full
+    // width, so its wrapped lines would be counted short and cut.
     auto* steps = new QWidget(this);
-    steps->setFixedWidth(340);
     auto* stepColumn = new QVBoxLayout(steps);
-    stepColumn->setContentsMargins(0, 0, 0, 0);
+    stepColumn->setContentsMargins((windowWidth - 340) / 2, 0, (windowWidth - 340) / 2, 0);
     stepColumn->setSpacing(10);
     stepColumn->addWidget(stepRow(1, boldMarkup(formatted("Click %@ in the menu bar, at the top right of your screen.", {"\u2301"})), palette, steps));
     stepColumn->addWidget(stepRow(2, boldMarkup(formatted("Next to \u201C%@\u201D, choose **Use with Pelloran**.", {usbName(drive_)})), palette, steps));
     stepColumn->addWidget(stepRow(3, boldMarkup(text("If macOS asks to let Pelloran access files on a removable volume, choose **Allow**. It reads only health data.")), palette, steps));
-    column->addWidget(steps, 0, Qt::AlignHCenter);
+    column->addWidget(steps);
     column->addSpacing(14);
     auto* hint = new TextBlock(qText(text("Don't see the icon? A full menu bar can hide it. Turn a few icons off in Menu Bar "
                                       "Settings, or quit an app that has one.")),
@@ -311,7 +313,16 @@ void AssignWindowView::refresh()
     for (QWidget* child : footer_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->show();
     footer_->setMinimumHeight(28 + 28);
     layout()->activate();
-    adjustSize();
+    // Sized by the height its wrapped steps take at its one width: a plain
+    // size hint reckons each wrapped text at a width of its own and comes
+    // out short, which cuts the steps and lays them under the menu drawing.
+    resize(sizeHint());
+}
+
+QSize AssignWindowView::sizeHint() const
+{
+    if (!layout()) return {windowWidth, 0};
+    return {windowWidth, layout()->totalHeightForWidth(windowWidth)};
 }
 
 void AssignWindowView::resizeEvent(QResizeEvent* event)

@@ -45,6 +45,9 @@ public:
     // Rebuilds the footer from the guide's phase and the store's reads.
     void refresh();
 
+    // Its width, and the height its wrapped texts take at that width.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -35,15 +35,17 @@ AccessoryAccess::Token ConfirmationAccess::listen(const Request& request, Listen
         token = next_++;
         listeners_[token] = std::move(listener);
     }
+    // Nobody is asked: handed over at once, on the caller's thread, so a
+    // program without an event loop (a test hook) gets its answer too.
+    if (!request.askUser) {
+        answer(token, Answer{Answer::Kind::assigned, request.locationID});
+        return token;
+    }
     std::weak_ptr<QObject> context = context_;
     QMetaObject::invokeMethod(
         context_.get(),
         [this, context, token, request] {
             if (context.expired()) return;
-            if (!request.askUser) {
-                answer(token, Answer{Answer::Kind::assigned, request.locationID});
-                return;
-            }
             {
                 std::lock_guard lock(mutex_);
                 if (listeners_.count(token) == 0) return; // stopped before it was asked

@@ -18,7 +18,8 @@ namespace Pelloran {
 // window that names the drive and says it is unmounted for a few seconds.
 // Confirming hands the drive over (the capture then takes its device);
 // cancelling declines. A hand-over that asks no one (mounting again) is
-// handed over at once. Listeners are called on the main thread.
+// handed over at once, on the listening thread; the user's answers reach
+// listeners on the main thread.
 class ConfirmationAccess final : public AccessoryAccess {
 public:
     ConfirmationAccess();

@@ -1,6 +1,7 @@
 #include "Pelloran/handover/USBHealth.h"
 
 #include "DriveKit/check/USBSteps.h"
+#include "DriveKit/arbitration/DiskArb.h"
 #include "DriveKit/discovery/Discovery.h"
 #include "DriveKit/scan/SurfaceScan.h"
 #include "Pelloran/handover/USBAssignment.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 namespace Pelloran::USBHealth {
 
@@ -234,6 +236,81 @@ std::string scanLine(const std::string& bsdName, const DriveKit::SurfaceScan::Re
                        result.unreadableCount(), result.slowReads, result.slowestMs, result.seconds,
                        result.stopped ? ", stopped: " + *result.stopped : std::string(),
                        maxBytes ? fmt::format("{} KB", *maxBytes / 1024) : std::string("an unknown amount"));
+}
+
+bool mountAgain(const DriveKit::Drive& drive, const std::string& displayName, const Services& services)
+{
+    const auto log = [&services](const std::string& line) {
+        if (services.log) services.log(line);
+        else usbLog().notice("{}", line);
+    };
+    if (!services.available || !drive.usb || !services.access) return false;
+    Support::Clock& clock = services.checker.clock ? *services.checker.clock : Support::SystemClock::shared();
+    const DriveKit::USBInfo& usb = *drive.usb;
+    const std::int64_t location = usb.locationID;
+
+    // Handed over only as the system does it by itself: nobody is asked, no guide is shown.
+    USBAssignment::Services assignmentServices;
+    assignmentServices.access = services.access;
+    assignmentServices.clock = &clock;
+    assignmentServices.log = log;
+    USBAssignment assignment(assignmentServices,
+                             AccessoryAccess::Request{usb.vendorID, usb.productID, location, displayName, false});
+    auto waited = assignment.waitForAccessory(mountAgainHandOverSeconds, {}, nullptr);
+    if (!waited.ok()) {
+        assignment.end();
+        log("mount again: not handed over (" + waited.error().description() + ")");
+        return false;
+    }
+
+    // Taken from the storage driver and given straight back: the driver
+    // finds the disk again as if it had just been plugged in. The capture's
+    // last look refuses while anything of the drive is mounted or in use.
+    auto steps = DriveKit::Checker::USBSteps::standard(services.checker, log);
+    auto captured = steps.capture(location);
+    if (!captured.ok()) {
+        assignment.end();
+        log("mount again: not handed over (" + DriveKit::Checker::describe(captured.error()) + ")");
+        return false;
+    }
+    captured.value()->release();
+    captured.value().reset();
+    assignment.end();
+
+    // Back: its file systems are mounted where the system has not mounted them.
+    const auto secondsOf = [](double seconds) {
+        return std::chrono::duration_cast<Support::Duration>(std::chrono::duration<double>(seconds));
+    };
+    const auto start = clock.uptime();
+    std::optional<Support::Duration> nextAsk;
+    for (;;) {
+        std::optional<DriveKit::Drive> back;
+        if (services.checker.tree) {
+            auto drives = DriveKit::Discovery::drivesAtUSBLocation(services.checker.tree->snapshot(), location);
+            if (!drives.empty()) back = std::move(drives.front());
+        }
+        const auto now = clock.uptime();
+        if (back) {
+            const bool mounted = std::any_of(back->volumes.begin(), back->volumes.end(),
+                                             [](const DriveKit::Volume& v) { return v.mountPoint.has_value(); });
+            if (back->volumes.empty() || mounted) {
+                log("mount again: back as " + back->bsdName + (mounted ? ", mounted" : ", no volume to mount"));
+                return true;
+            }
+            if (!nextAsk) nextAsk = now + secondsOf(mountAgainAskAfterSeconds);
+            if (now >= *nextAsk && services.checker.arbiter) {
+                nextAsk = now + secondsOf(mountAgainAskAgainSeconds);
+                auto asked = DriveKit::DiskArb::mountWhole(*services.checker.arbiter, clock, back->bsdName);
+                if (!asked.ok()) log("mount again: mounting " + back->bsdName + " failed: " + asked.error().description());
+            }
+        }
+        if (now - start >= secondsOf(mountAgainReturnSeconds)) {
+            log(back ? "mount again: " + back->bsdName + " is back but not mounted"
+                     : std::string("mount again: the drive has not come back yet"));
+            return true;
+        }
+        clock.sleepFor(secondsOf(DriveKit::Checker::pollSeconds));
+    }
 }
 
 } // namespace Pelloran::USBHealth

@@ -80,6 +80,22 @@ ScanOutcome scan(const DriveKit::Drive& drive, const std::string& displayName, b
 std::string scanLine(const std::string& bsdName, const DriveKit::SurfaceScan::Result& result,
                      std::optional<std::int64_t> maxBytes);
 
+// Mount again: the drive's USB device is handed over without asking anyone
+// (within 2 s, or not at all), taken from the system's storage driver and at
+// once given back, so the system finds the disk again; once it is back, its
+// file systems are mounted through the disk arbiter where the system has not
+// mounted them by itself (30 s at most). True when the device was handed
+// over and given back, whether or not a volume came back mounted (the drive
+// list tells); false at once when the hand-over is not offered or the drive
+// has no USB facts, and false with the line "mount again: not handed over
+// (why)" in the usb log when the device was not handed over. Blocks.
+inline constexpr double mountAgainHandOverSeconds = 2;
+inline constexpr double mountAgainReturnSeconds = 30;
+// How long a returned disk is left to the system's own mounting before it is asked, and then asked again.
+inline constexpr double mountAgainAskAfterSeconds = 1;
+inline constexpr double mountAgainAskAgainSeconds = 3;
+bool mountAgain(const DriveKit::Drive& drive, const std::string& displayName, const Services& services);
+
 // The usb log's closing line of a check.
 std::string outcomeLine(const Support::Result<DriveKit::HealthReport, Error>& result);
 // The wear attributes the log lists: "177=96 raw 12, 233=88 raw 4".

@@ -318,6 +318,12 @@ void checkmark(const Grid& grid, QPainterPath& strokes, QPainterPath&)
     line(grid, strokes, {{2.6, 8.6}, {6.4, 12.2}, {13.6, 3.8}});
 }
 
+void xmark(const Grid& grid, QPainterPath& strokes, QPainterPath&)
+{
+    line(grid, strokes, {{3.6, 3.6}, {12.4, 12.4}});
+    line(grid, strokes, {{12.4, 3.6}, {3.6, 12.4}});
+}
+
 void checkmarkCircle(const Grid& grid, QPainterPath& strokes, QPainterPath&)
 {
     strokes.addEllipse(grid.at(8, 8), 6.6 * grid.unit(), 6.6 * grid.unit());
@@ -400,7 +406,7 @@ struct Entry {
     Drawing drawing;
 };
 
-constexpr std::array<Entry, 37> table{{
+constexpr std::array<Entry, 38> table{{
     {"exclamationmark.triangle", warningTriangle},
     {"info.circle", infoCircle},
     {"gearshape", gear},
@@ -429,6 +435,7 @@ constexpr std::array<Entry, 37> table{{
     {"lock.shield", lockShield},
     {"exclamationmark.shield", exclamationShield},
     {"checkmark", checkmark},
+    {"xmark", xmark},
     {"checkmark.circle", checkmarkCircle},
     {"trophy.fill", trophy},
     {"arrow.counterclockwise", arrowCounterclockwise},

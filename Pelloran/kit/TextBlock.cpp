@@ -4,6 +4,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Pelloran {
@@ -58,7 +59,9 @@ double TextBlock::heightForWidthF(double width) const { return layOut(width, nul
 
 int TextBlock::heightForWidth(int width) const
 {
-    return static_cast<int>(std::ceil(heightForWidthF(width)));
+    // A layout asks at the width it has to give, which can be more than the
+    // block may take: the text wraps at the width it is really laid out at.
+    return static_cast<int>(std::ceil(heightForWidthF(std::min(width, maximumWidth()))));
 }
 
 QSize TextBlock::sizeHint() const

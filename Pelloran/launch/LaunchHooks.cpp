@@ -143,6 +143,25 @@ LaunchHooks::Outcome LaunchHooks::runEject(const Request& request, const std::ve
     return Outcome{ejected ? 0 : 1, "eject " + name.value() + ": " + outcome.description()};
 }
 
+LaunchHooks::Outcome LaunchHooks::runRemount(const Request& request, const std::vector<DriveKit::Drive>& drives,
+                                             const std::function<bool(const DriveKit::Drive&)>& mountAgain)
+{
+    if (request.name) {
+        const auto checked = DriveKit::DriveNameCheck::check(*request.name, drives);
+        // Only a well-formed name is repeated: anything else could be a path or control text.
+        if (!checked.ok() && checked.error() == DriveKit::DriveNameCheck::Problem::notDiscovered) {
+            return Outcome{1, formatted("test-remount: no %@", {*request.name})};
+        }
+    }
+    const auto name = checkDrive(request, drives);
+    if (!name.ok()) return Outcome{1, name.error()};
+    const auto drive = std::find_if(drives.begin(), drives.end(),
+                                    [&](const DriveKit::Drive& d) { return d.bsdName == name.value(); });
+    const bool handedOver = drive != drives.end() && mountAgain && mountAgain(*drive);
+    return Outcome{handedOver ? 0 : 1, formatted("test-remount %@: %@", {name.value(), handedOver ? text("handed over and back")
+                                                                                                    : text("not handed over")})};
+}
+
 namespace {
 
 std::string minutesText(const std::optional<int>& minutes) { return minutes ? std::to_string(*minutes) : "?"; }

@@ -86,6 +86,14 @@ struct LaunchHooks {
                             const Platform::MountConventions& conventions, Platform::DiskArb& arbiter,
                             Support::Clock& clock, const std::function<bool(const std::string&)>& present,
                             const std::function<void(const std::string&)>& print);
+    // The remount hook: the name checked against the drives discovery lists
+    // (and refused for the disk holding "/"; a plain name no drive has gives
+    // "test-remount: no disk9"), then `mountAgain` hands the drive's USB
+    // device over and back so its volumes are mounted again. The line is
+    // "test-remount disk4: handed over and back" (0) or "test-remount disk4:
+    // not handed over" (1).
+    static Outcome runRemount(const Request& request, const std::vector<DriveKit::Drive>& drives,
+                              const std::function<bool(const DriveKit::Drive&)>& mountAgain);
     // What the self-test hook does between its readings and with its lines.
     struct SelfTestHookServices {
         std::function<void(std::chrono::seconds)> sleep; // a pause between two readings

@@ -599,9 +599,12 @@ void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::
     setRecentUSBReads(plan.recentReads);
 
     // Reports and scans of drives no longer listed go; so do reports the read
-    // found belong to another drive now.
+    // found belong to another drive now, except a drive away for a USB
+    // hand-over: it is still listed, and comes back as itself.
     std::set<std::string> droppedReports = plan.droppedReports;
-    droppedReports.insert(reading.staleReportKeys.begin(), reading.staleReportKeys.end());
+    for (const auto& key : reading.staleReportKeys) {
+        if (usbReads_.count(key) == 0) droppedReports.insert(key);
+    }
     for (const auto& key : droppedReports) usbReports_.erase(key);
     changed(Field::usbReports);
     if (!plan.droppedScans.empty()) {

@@ -174,6 +174,13 @@ public:
         // background work): the application's runs the Ejector on the
         // machine's disk arbiter. Left empty, ejecting is not offered.
         std::function<Ejector::Outcome(const EjectRequest&)> ejectDisks;
+        // Mounts an ejected USB drive again through the hand-over (blocking;
+        // called on background work): its device is handed over without
+        // asking, given straight back and its file systems mounted. True when
+        // the device was handed over. `available`: the store's
+        // `usbAccessAvailable` as it starts. Left empty, Mount again is not
+        // offered.
+        std::function<bool(const DriveKit::Drive&, const std::string& displayName, bool available)> mountAgainOverUSB;
         // This program runs the USB hand-over (Check health, USB surface
         // scans). Whether it is offered is decided again at every refresh:
         // `usbAccessAvailable`.
@@ -414,6 +421,17 @@ public:
     // A USB hand-over (health read, surface scan, mount again) holds the drive.
     bool handOverHolds(const DriveSummary& drive) const;
 
+    // ---- Mount again (the drive actions, the sidebar and the tray call these).
+    // Offered for an approved USB drive outside any RAID set that was ejected
+    // (or is not mounted) while the hand-over is available here.
+    bool canMountAgain(const DriveSummary& drive) const;
+    // Hands the drive's USB device over and back so its volumes are mounted
+    // again; the drive shows `mounting`, then loses its state when the
+    // refresh after it finds the drive mounted (or gone), else `mountFailed`.
+    // Nothing happens unless it is offered, while a hand-over holds the
+    // drive, or when the drive is no longer found.
+    void mountAgain(const DriveSummary& drive);
+
     // ---- Live speeds.
     void addLiveViewer();
     void removeLiveViewer();
@@ -450,6 +468,7 @@ private:
     void runCycleDrives(int step);
     void runDemoArrival();
     void endEject(const EjectRequest& request, const Ejector::Outcome& outcome);
+    void finishMountAgain(const std::string& key, const std::string& driveID, const std::string& name, bool handedOver);
     // Removes the ids' refusals 12 s from now (not one a hand-over's end clears), then looks again.
     void clearRefusalsLater(const std::vector<std::string>& ids);
     // Ends the "a health check is using this drive" refusals of drives whose hand-over ended.

@@ -16,6 +16,18 @@ const Support::Logger& ejectLog()
     return logger;
 }
 
+const Support::Logger& usbLog()
+{
+    static const Support::Logger logger{"usb"};
+    return logger;
+}
+
+bool isAfterEject(const std::optional<EjectState>& state)
+{
+    return state && (state->kind == EjectState::Kind::ejected || state->kind == EjectState::Kind::mounting ||
+                     state->kind == EjectState::Kind::mountFailed);
+}
+
 // Where the drive's volumes are mounted, for naming what holds them.
 void addMountPoints(const DriveSummary& drive, std::vector<std::string>& points)
 {
@@ -229,6 +241,74 @@ void DriveStore::clearHandOverRefusals(const std::set<std::string>& endedKeys)
         }
     }
     setEjectStates(std::move(states));
+}
+
+bool DriveStore::canMountAgain(const DriveSummary& drive) const
+{
+    if (!env_.mountAgainOverUSB) return false;
+    if (!isAfterEject(ejectState(drive)) && !drive.isNotMounted()) return false;
+    if (drive.kind != DriveSummary::Kind::usb) return false;
+    // A member of a RAID set is never mounted again alone.
+    if (drive.raid || drive.isRAIDMember) return false;
+    if (!usbAccessAvailable()) return false;
+    return drive.usbSignature && usbApprovals_.approved.count(*drive.usbSignature) > 0;
+}
+
+void DriveStore::mountAgain(const DriveSummary& drive)
+{
+    if (!canMountAgain(drive) || !drive.usbKey) return;
+    const std::string key = *drive.usbKey;
+    if (usbReads_.count(key) > 0) {
+        usbLog().info("mount again of {} asked for while a hand-over holds it; left to that one", drive.bsdName);
+        return;
+    }
+    if (!env_.findDrive || !env_.background || !env_.queue) return;
+    auto fresh = env_.findDrive(drive.bsdName);
+    if (!fresh) {
+        usbLog().notice("mount again of {}: no longer found", drive.bsdName);
+        return;
+    }
+    auto states = ejectStates_;
+    states[drive.id] = EjectState{EjectState::Kind::mounting};
+    setEjectStates(std::move(states));
+    // While it runs, the hand-over holds the drive: no health read, scan or eject of it starts.
+    auto reads = usbReads_;
+    reads.insert(key);
+    setUSBReads(std::move(reads));
+    usbLog().info("mounting {} again", drive.bsdName);
+
+    const bool available = usbAccessAvailable();
+    std::weak_ptr<Alive> alive = alive_;
+    env_.background->run([this, alive, queue = env_.queue, mount = env_.mountAgainOverUSB, fresh = std::move(*fresh),
+                          key, id = drive.id, name = drive.name, available] {
+        const bool handedOver = mount(fresh, name, available);
+        queue->post([this, alive, key, id, name, handedOver] {
+            if (alive.lock()) finishMountAgain(key, id, name, handedOver);
+        });
+    });
+}
+
+void DriveStore::finishMountAgain(const std::string& key, const std::string& driveID, const std::string& name,
+                                  bool handedOver)
+{
+    auto reads = usbReads_;
+    reads.erase(key);
+    setUSBReads(std::move(reads));
+    // The drive's return counts as the end of a recent hand-over for the refresh plan.
+    auto recent = recentUSBReads_;
+    recent[key] = env_.clock->now();
+    setRecentUSBReads(std::move(recent));
+    std::weak_ptr<Alive> alive = alive_;
+    refresh([this, alive, driveID, name, handedOver] {
+        if (!alive.lock()) return;
+        // Pruned by the refresh: the volumes came back, or the drive left.
+        const auto found = ejectStates_.find(driveID);
+        if (found == ejectStates_.end() || found->second.kind != EjectState::Kind::mounting) return;
+        if (!handedOver) usbLog().notice("mount again: {} wasn't handed over", name);
+        auto states = ejectStates_;
+        states[driveID] = EjectState{EjectState::Kind::mountFailed};
+        setEjectStates(std::move(states));
+    });
 }
 
 } // namespace Pelloran

@@ -74,33 +74,101 @@ TEST(DriveActions, ButtonsAndStatusForEachEjectState)
     auto noEjector = inputs(external("Backup"));
     noEjector.ejectAvailable = false;
     const std::vector<Case> cases{
-        {"mounted, nothing under way", inputs(external("Backup")), {{Action::eject, "Eject", true}}, std::nullopt, true},
+        {"mounted, nothing under way", inputs(external("Backup")), {{Action::eject, "Eject", true, "eject"}}, std::nullopt, true},
         {"ejecting: the button stays, disabled", inputs(external("Backup"), EjectState{Kind::ejecting}),
-         {{Action::eject, "Eject", false}}, DriveActions::Status{"Ejecting…", Tone::running}, true},
+         {{Action::eject, "Eject", false, "eject"}}, DriveActions::Status{"Ejecting…", Tone::running}, true},
         {"refused", inputs(external("Backup"), EjectState{Kind::refused, "Resource busy"}),
-         {{Action::eject, "Eject", true}}, DriveActions::Status{"Resource busy", Tone::warning}, true},
-        {"a hand-over holds it", held, {{Action::eject, "Eject", false}}, std::nullopt, true},
+         {{Action::eject, "Eject", true, "eject"}}, DriveActions::Status{"Resource busy", Tone::warning}, true},
+        {"a hand-over holds it", held, {{Action::eject, "Eject", false, "eject"}}, std::nullopt, true},
         {"ejected", inputs(external("Backup", false), EjectState{Kind::ejected}), {},
          DriveActions::Status{"Safe to unplug.", Tone::running}, true},
-        {"ejected, mount again offered", mountable, {{Action::mountAgain, "Mount again", true}},
+        {"ejected, mount again offered", mountable, {{Action::mountAgain, "Mount again", true, "externaldrive.badge.plus"}},
          DriveActions::Status{"Safe to unplug. Still need it? Mount it again.", Tone::running}, true},
-        {"mounting", mounting, {{Action::mountAgain, "Mount again", false}},
+        {"mounting", mounting, {{Action::mountAgain, "Mount again", false, "externaldrive.badge.plus"}},
          DriveActions::Status{"Mounting it again…", Tone::running}, true},
         {"mount failed", inputs(external("Backup", false), EjectState{Kind::mountFailed}), {},
          DriveActions::Status{"macOS couldn't mount it again. Unplug it and plug it back in.", Tone::warning}, true},
         {"not mounted", inputs(external("Backup", false)), {}, DriveActions::Status{"Not mounted. Safe to unplug.", Tone::running},
          true},
-        {"not mounted, mount again offered", notMountedOffered, {{Action::mountAgain, "Mount again", true}},
+        {"not mounted, mount again offered", notMountedOffered, {{Action::mountAgain, "Mount again", true, "externaldrive.badge.plus"}},
          DriveActions::Status{"Not mounted. Safe to unplug. Still need it? Mount it again.", Tone::running}, true},
         {"the internal SSD", inputs(internalSSD()), {}, std::nullopt, false},
         {"a program that cannot eject", noEjector, {}, std::nullopt, false},
-        {"a RAID member", inputs(raidMember("M1", "Raid2TB", 2)), {{Action::eject, "Eject Raid2TB", true}},
+        {"a RAID member", inputs(raidMember("M1", "Raid2TB", 2)), {{Action::eject, "Eject Raid2TB", true, "eject"}},
          DriveActions::Status{"Unmounts the set and ejects both of its drives.", Tone::explanation}, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DriveActions::buttons(c.in), c.buttons) << c.name;
         EXPECT_EQ(DriveActions::status(c.in), c.status) << c.name;
         EXPECT_EQ(DriveActions::hasContent(c.in), c.hasContent) << c.name;
+    }
+}
+
+TEST(DriveActions, TheUSBChecksButtonAndItsSteps)
+{
+    using Action = DriveActions::Action;
+    using Tone = DriveActions::Tone;
+    using Button = DriveActions::Button;
+    const auto usb = [](Tier tier, std::optional<USBReadState> state = std::nullopt,
+                        std::optional<EjectState> eject = std::nullopt) {
+        auto in = inputs(external("Backup"), std::move(eject));
+        in.drive.tier = tier;
+        in.usbAvailable = true;
+        in.usb = std::move(state);
+        in.handOverHolds = in.usb && std::holds_alternative<USBStep>(*in.usb);
+        return in;
+    };
+    const CheckProblem problem{USBStep::unmounting, "Backup is in use", "Quit Preview, then try again.", std::nullopt};
+    const Button eject{Action::eject, "Eject", true, "eject"};
+    const Button heldEject{Action::eject, "Eject", false, "eject"};
+    const Button cancel{Action::cancelCheck, "Cancel", true, "xmark"};
+    auto scanning = usb(Tier::healthy, USBStep::reading);
+    scanning.scanFraction = 0.456;
+    auto nothingPlanned = usb(Tier::healthy, USBStep::reading);
+    nothingPlanned.scanFraction = 0.0;
+    auto ejectedMountable = usb(Tier::healthy, problem, EjectState{Kind::ejected});
+    ejectedMountable.drive.mountPoint.reset();
+    ejectedMountable.canMountAgain = true;
+    auto liveRead = usb(Tier::healthy);
+    liveRead.drive.liveUSBHealth = true;
+    struct Case {
+        const char* name;
+        DriveActions::Inputs in;
+        std::vector<Button> buttons;
+        std::optional<DriveActions::Status> status;
+    };
+    const std::vector<Case> cases{
+        {"never read", usb(Tier::limited), {{Action::check, "Check health", true, "waveform.path.ecg", true}, eject},
+         DriveActions::Status{"Pelloran borrows the drive for a few seconds to read its health, then gives it back.",
+                              Tone::explanation}},
+        {"read before", usb(Tier::healthy), {{Action::check, "Check again", true, "waveform.path.ecg"}, eject},
+         DriveActions::Status{"Read over USB. Nothing was written to the drive.", Tone::explanation}},
+        {"unmounting", usb(Tier::limited, USBStep::unmounting), {cancel, heldEject},
+         DriveActions::Status{"Unmounting the drive…", Tone::running}},
+        {"waiting", usb(Tier::limited, USBStep::waitingForAssignment), {cancel, heldEject},
+         DriveActions::Status{"Waiting for you: follow the steps at the top right.", Tone::running}},
+        {"reading", usb(Tier::limited, USBStep::reading), {cancel, heldEject},
+         DriveActions::Status{"Reading its health…", Tone::running}},
+        {"scanning", scanning, {cancel, heldEject}, DriveActions::Status{"Scanning the surface: 45%", Tone::running}},
+        {"a scan with nothing planned", nothingPlanned, {cancel, heldEject},
+         DriveActions::Status{"Scanning the surface: 0%", Tone::running}},
+        {"giving it back", usb(Tier::limited, USBStep::returning), {cancel, heldEject},
+         DriveActions::Status{"Giving the drive back to macOS…", Tone::running}},
+        {"stopped with a problem", usb(Tier::limited, problem),
+         {{Action::check, "Try again", true, "arrow.clockwise"}, eject},
+         DriveActions::Status{"", Tone::warning, problem}},
+        {"ejecting: the check waits", usb(Tier::limited, std::nullopt, EjectState{Kind::ejecting}),
+         {{Action::check, "Check health", false, "waveform.path.ecg", true}, {Action::eject, "Eject", false, "eject"}},
+         DriveActions::Status{"Ejecting…", Tone::running}},
+        {"ejected: the eject's rows take over from a problem", ejectedMountable,
+         {{Action::mountAgain, "Mount again", true, "externaldrive.badge.plus"}},
+         DriveActions::Status{"Safe to unplug. Still need it? Mount it again.", Tone::running}},
+        {"read in place, no check offered", liveRead, {eject}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DriveActions::buttons(c.in), c.buttons) << c.name;
+        EXPECT_EQ(DriveActions::status(c.in), c.status) << c.name;
+        EXPECT_TRUE(DriveActions::hasContent(c.in)) << c.name;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Pelloran/actionviews/DriveActionsView.h"
 #include "Pelloran/actionviews/EjectAwareLineView.h"
 #include "Pelloran/kit/Palette.h"
+#include "Pelloran/kit/ProblemCallout.h"
 #include "Pelloran/kit/StyledButton.h"
 #include "Pelloran/overview/OverviewHero.h"
 #include "Pelloran/overview/OverviewModel.h"
@@ -36,10 +37,36 @@ DriveSummary backupDrive()
 struct ActionsWorld : StoreWorld::World {
     std::unique_ptr<DriveStore> store;
     int ejects = 0;
-    explicit ActionsWorld(std::vector<DriveSummary> drives)
+    int mounts = 0;
+    // What the next USB health check ends with (none: cancelled when asked to stop, else read).
+    std::optional<USBHealth::Error> checkFails;
+    explicit ActionsWorld(std::vector<DriveSummary> drives, bool handOver = false)
     {
         attached = std::move(drives);
+        usbAccess = handOver;
         auto env = environment();
+        env.usbAvailable = handOver;
+        env.findDrive = [this](const std::string& bsdName) -> std::optional<DriveKit::Drive> {
+            for (const auto& d : attached) {
+                if (d.bsdName == bsdName) return DriveKit::Drive{};
+            }
+            return std::nullopt;
+        };
+        // Mounted again: the drive reads as mounted from then on.
+        env.mountAgainOverUSB = [this](const DriveKit::Drive&, const std::string&, bool) {
+            ++mounts;
+            for (auto& drive : attached) drive.mountPoint = "/Volumes/" + drive.name;
+            return true;
+        };
+        env.checkOverUSB = [this](const DriveKit::Drive&, const std::string&, bool, bool,
+                                  std::function<void(USBStep)> onStep, std::shared_ptr<std::atomic<bool>> stop) {
+            onStep(USBStep::unmounting);
+            if (stop->load()) return USBHealth::Outcome{Support::failure(USBHealth::Error(USBHealth::Failure::of(USBHealth::Failure::Kind::cancelled))), true};
+            if (checkFails) return USBHealth::Outcome{Support::failure(*checkFails), true};
+            const DriveKit::HealthReport report(DriveKit::Drive{}, "ATA SMART over USB", "Model", std::nullopt, std::nullopt, false,
+                                                90, 1200, std::nullopt, std::nullopt, {}, {});
+            return USBHealth::Outcome{report, true};
+        };
         // Ejected drives read as unmounted from then on, as the system reports them.
         env.ejectDisks = [this](const EjectRequest& request) {
             ++ejects;
@@ -63,7 +90,7 @@ public:
         OverviewInput input;
         input.drive = drive;
         hero = makeOverviewHero(input, scheme, {}, this, [&store, scheme](const OverviewInput& in, QWidget* parent) -> QWidget* {
-            return new DriveActionsView(store, in.drive.id, scheme, {}, parent);
+            return new DriveActionsView(store, in.drive.id, scheme, parent);
         });
         hero->setFixedWidth(560);
         column->addWidget(hero);
@@ -123,6 +150,77 @@ TEST(DriveActionsView, FollowsTheStoresEjectStatesAndEjects)
     EXPECT_EQ(view->statusText(), "In use by Preview (PID 77).");
 }
 
+// Mount again and the USB check from the row: each state's text in the
+// status line, each button calling the store.
+TEST(DriveActionsView, MountsAgainAndStartsCancelsAndRetriesTheUSBCheck)
+{
+    ActionsWorld world({backupDrive()}, true);
+    world.store->setUSBApprovals({{*backupDrive().usbSignature}});
+    HeroFrame frame(*world.store, world.store->allDrives().front(), ColorScheme::light);
+    auto* view = frame.actions();
+    ASSERT_NE(view, nullptr);
+    const auto titles = [&] {
+        std::vector<QString> shown;
+        for (auto* button : view->buttons()) shown.push_back(button->content().title);
+        return shown;
+    };
+    const auto press = [&](const QString& title) {
+        for (auto* button : view->buttons()) {
+            if (button->content().title == title) {
+                button->click();
+                QApplication::processEvents();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << title.toStdString();
+    };
+    EXPECT_EQ(titles(), (std::vector<QString>{"Check again", "Eject"}));
+    EXPECT_EQ(view->statusText(), "Read over USB. Nothing was written to the drive.");
+
+    press("Eject");
+    world.settle();
+    QApplication::processEvents();
+    EXPECT_EQ(view->statusText(), "Safe to unplug. Still need it? Mount it again.");
+    EXPECT_EQ(titles(), (std::vector<QString>{"Mount again"}));
+
+    press("Mount again");
+    EXPECT_EQ(view->statusText(), "Mounting it again…");
+    ASSERT_EQ(view->buttons().size(), 1u);
+    EXPECT_FALSE(view->buttons()[0]->isEnabled()) << "Mount again waits while it runs";
+    world.settle();
+    QApplication::processEvents();
+    EXPECT_EQ(world.mounts, 1);
+    EXPECT_EQ(view->statusText(), "Read over USB. Nothing was written to the drive.");
+    EXPECT_EQ(titles(), (std::vector<QString>{"Check again", "Eject"}));
+
+    press("Check again");
+    world.queue.drain();
+    QApplication::processEvents();
+    EXPECT_EQ(view->statusText(), "Unmounting the drive…");
+    EXPECT_EQ(titles(), (std::vector<QString>{"Cancel", "Eject"}));
+    EXPECT_FALSE(view->buttons()[1]->isEnabled()) << "no eject while the check holds the drive";
+    press("Cancel");
+    world.settle();
+    QApplication::processEvents();
+    EXPECT_EQ(view->statusText(), "Read over USB. Nothing was written to the drive.");
+
+    world.checkFails = USBHealth::Error(USBHealth::Failure::unmount(
+        USBHealth::UnmountOutcome{USBHealth::UnmountOutcome::Kind::busy, std::string("Preview (PID 512)"), 0}));
+    press("Check again");
+    world.settle();
+    QApplication::processEvents();
+    EXPECT_EQ(view->statusText(), "");
+    ASSERT_NE(view->problemCallout(), nullptr) << "a stopped check shows its problem in the line's place";
+    EXPECT_FALSE(view->problemCallout()->isHidden());
+    EXPECT_EQ(titles(), (std::vector<QString>{"Try again", "Eject"}));
+    world.checkFails.reset();
+    press("Try again");
+    world.settle();
+    QApplication::processEvents();
+    EXPECT_EQ(view->problemCallout(), nullptr);
+    EXPECT_EQ(view->statusText(), "Read over USB. Nothing was written to the drive.");
+}
+
 TEST(DriveActionsView, HiddenForADriveWithNothingToShow)
 {
     auto ssd = StoreWorld::drive("ssd", DriveSummary::Kind::internalSSD);
@@ -165,9 +263,39 @@ TEST(DriveActionsView, RendersEachEjectStateInBothThemes)
         {"ejected", EjectState{Kind::ejected}},
         {"mountFailed", EjectState{Kind::mountFailed}},
     };
+    // With the hand-over here and the drive approved: Mount again and the USB check.
+    struct HandOverState {
+        const char* name;
+        bool mounted;
+        Tier tier;
+        std::optional<EjectState> eject;
+        std::optional<USBReadState> usb;
+    };
+    const std::vector<HandOverState> handOverStates{
+        {"mountAgain", false, Tier::healthy, EjectState{Kind::ejected}, std::nullopt},
+        {"mounting", false, Tier::healthy, EjectState{Kind::mounting}, std::nullopt},
+        {"mountFailedOffered", false, Tier::healthy, EjectState{Kind::mountFailed}, std::nullopt},
+        {"checkHealth", true, Tier::limited, std::nullopt, std::nullopt},
+        {"checkWaiting", true, Tier::limited, std::nullopt, USBStep::waitingForAssignment},
+        {"checkProblem", true, Tier::limited, std::nullopt,
+         CheckProblem{USBStep::unmounting, "Backup is in use", "Preview (PID 512) has files open on it. Quit it, then try again.",
+                      std::nullopt}},
+    };
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         const QString themeFolder = folder + (scheme == ColorScheme::light ? "/lab" : "/void");
         ASSERT_TRUE(QDir().mkpath(themeFolder));
+        for (const auto& state : handOverStates) {
+            auto drive = backupDrive();
+            drive.tier = state.tier;
+            if (!state.mounted) drive.mountPoint.reset();
+            ActionsWorld world({drive}, true);
+            world.store->setUSBApprovals({{*drive.usbSignature}});
+            if (state.eject) world.store->setEjectStates({{"Backup", *state.eject}});
+            if (state.usb) world.store->setUSBReadStates({{*drive.usbKey, *state.usb}});
+            if (state.usb && std::holds_alternative<USBStep>(*state.usb)) world.store->setUSBReads({*drive.usbKey});
+            HeroFrame frame(*world.store, world.store->allDrives().front(), scheme);
+            EXPECT_TRUE(frame.picture().save(themeFolder + "/" + state.name + ".png")) << state.name;
+        }
         for (const auto& state : states) {
             auto drive = backupDrive();
             if (state.state && state.state->kind != Kind::ejecting && state.state->kind != Kind::refused) {

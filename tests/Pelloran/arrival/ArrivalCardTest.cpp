@@ -224,8 +224,11 @@ TEST(ArrivalPresenter, ShowsAtTheTopRightAndTakesClicksAgainAfterTheGuide)
     presenter.show(w.archive, StoreArrival{"Archive", {}, w.archive.usbKey, false}, *w.store, {});
     ASSERT_TRUE(presenter.isVisible());
     EXPECT_TRUE(presenter.panel()->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_FALSE(presenter.panel()->isVisible())
+        << "held hidden under the guide: a desktop without a compositor shows a window of opacity 0";
     presenter.stepAside(false);
     EXPECT_FALSE(presenter.panel()->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(presenter.panel()->isVisible()) << "back once the guide is gone";
     presenter.hide(w.store.get());
     presenter.show(w.archive, StoreArrival{"Archive", {}, w.archive.usbKey, false}, *w.store, {});
     EXPECT_FALSE(presenter.panel()->windowFlags().testFlag(Qt::WindowTransparentForInput))

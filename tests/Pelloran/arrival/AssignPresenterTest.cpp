@@ -125,6 +125,33 @@ TEST(AssignPresenter, DeviceNamesStayPlainTextInTheGuide)
     EXPECT_EQ(AssignWindowView::usbName(drive), "JMS578");
 }
 
+// Every wrapped step gets the lines it needs at the window's one width, and
+// none of them lies under the menu drawing above them.
+TEST(AssignPresenter, TheStepsAreNeverCutOrCovered)
+{
+    GuideWorld w;
+    w.archive.usbProductName = "USB to ATA/ATAPI Bridge with a long name";
+    w.guide.update(w.archive, USBStep::waitingForAssignment, *w.store);
+    ASSERT_NE(w.guide.window(), nullptr);
+    QCoreApplication::processEvents();
+    const QWidget* window = w.guide.window();
+    int stepsFound = 0;
+    int lowestDrawing = 0;
+    for (const auto* child : window->findChildren<QWidget*>()) {
+        if (child->metaObject()->className() == QByteArray("QWidget") && child->minimumWidth() == 340 &&
+            child->maximumWidth() == 340) {
+            lowestDrawing = std::max(lowestDrawing, child->mapTo(window, QPoint(0, child->height())).y());
+        }
+    }
+    for (const auto* label : window->findChildren<QLabel*>()) {
+        if (!label->wordWrap() || !label->isVisibleTo(window)) continue;
+        ++stepsFound;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        EXPECT_GE(label->mapTo(window, QPoint(0, 0)).y(), lowestDrawing) << label->text().toStdString();
+    }
+    EXPECT_EQ(stepsFound, 3);
+}
+
 TEST(AssignPresenter, TheMenuWindowIsTheAgentsTallNarrowWindow)
 {
     using Info = AssignPresenter::WindowInfo;

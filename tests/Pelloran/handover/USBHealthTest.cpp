@@ -2,6 +2,7 @@
 #include "Pelloran/handover/ScriptedAccessoryAccess.h"
 #include "Pelloran/handover/USBHealth.h"
 
+#include "DriveKit/arbitration/DiskArb.h"
 #include "DriveKit/discovery/Discovery.h"
 #include "Platform/SimulatedMachine.h"
 #include "Platform/StandIns.h"
@@ -148,4 +149,54 @@ TEST(USBHealthLog, WearListAndUnknownFiguresAreWrittenAsTheLogWants)
     attributes[2].id = 9;
     EXPECT_EQ(USBHealth::wearList(attributes), "177=96 raw 12, 233=88 raw 5");
     EXPECT_EQ(USBHealth::wearList({}), "");
+}
+
+// Mount again: the device is handed over without asking (or not at all),
+// given straight back, and its volume mounted, by the system or else by the
+// arbiter; a drive still mounted is never taken.
+TEST_F(USBHealthTest, MountAgain)
+{
+    struct Case {
+        const char* name;
+        bool withoutAsking;
+        bool systemMounts;
+        bool unmountFirst;
+        bool handedOver;
+        bool mountedAfter;
+        std::string logged; // a line the log holds
+    };
+    const std::vector<Case> cases{
+        {"the system mounts it", true, true, true, true, true, "mount again: back as disk7, mounted"},
+        {"the arbiter mounts it", true, false, true, true, true, "mount again: back as disk7, mounted"},
+        {"never handed over", false, true, true, false, false,
+         "mount again: not handed over (The drive wasn't given to Pelloran"},
+        {"still mounted", true, true, false, false, true, "mount again: not handed over ("},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        load([&](nlohmann::json& json) { json["diskArbitration"]["disks"]["disk7"]["afterRelease"]["mounts"] = c.systemMounts; });
+        services.access = std::make_shared<ScriptedAccessoryAccess>(ScriptedAccessoryAccess::Script{4, c.withoutAsking, {}}, clock);
+        start = clock.uptime();
+        at(11);
+        if (c.unmountFirst) {
+            ASSERT_TRUE(DriveKit::DiskArb::unmountWhole(*standIns.arbiter, clock, "disk7", 30).ok()) << c.name;
+        }
+        const auto before = drive("disk7");
+        EXPECT_EQ(USBHealth::mountAgain(before, "Archive", services), c.handedOver) << c.name;
+        at(60);
+        const auto after = drive("disk7");
+        ASSERT_FALSE(after.volumes.empty()) << c.name;
+        EXPECT_EQ(after.volumes.front().mountPoint.has_value(), c.mountedAfter) << c.name;
+        const bool found = std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+            return line.rfind(c.logged, 0) == 0;
+        });
+        EXPECT_TRUE(found) << c.name << ": no line beginning " << c.logged;
+        EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& line) {
+            return line.find("showing the guide") != std::string::npos;
+        })) << c.name << ": nobody is asked";
+    }
+    services.available = false;
+    log.clear();
+    EXPECT_FALSE(USBHealth::mountAgain(drive("disk7"), "Archive", services));
+    EXPECT_TRUE(log.empty()) << "a hand-over not offered here answers at once";
 }

@@ -120,6 +120,12 @@ TEST(LaunchHooks, TheirLinesAreCatalogTexts)
         "test-selftest log: %@",
         "test-selftest: real drives are not used under tests",
         "test-selftest: the drives cannot be listed: %@",
+        "test-remount: no %@",
+        "test-remount %@: %@",
+        "handed over and back",
+        "not handed over",
+        "test-remount: real drives are not used under tests",
+        "test-remount: the drives cannot be listed: %@",
     };
     for (const auto key : keys) EXPECT_TRUE(texts().hasKey(key, "en")) << key;
 
@@ -166,6 +172,37 @@ TEST(LaunchHooks, EjectHook)
         EXPECT_EQ(printed, c.printed) << c.line;
     }
     EXPECT_EQ(arbiter.value()->requests().size(), 3u) << "refused names reach no arbiter";
+}
+
+// The remount hook: refused names never reach the hand-over, the disk
+// holding "/" included; a handed-over drive ends with 0, one not handed over with 1.
+TEST(LaunchHooks, RemountHook)
+{
+    const std::vector<DriveKit::Drive> drives{drive("disk0", true), drive("disk4", false), drive("disk5", false)};
+    struct Case {
+        std::optional<std::string> name;
+        int status;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {"disk9", 1, "test-remount: no disk9"},
+        {"../sda", 1, "--test-remount: the drive name is not a plain disk name (letters a-z and digits only)"},
+        {"disk0", 1, "--test-remount: disk0 holds the system's root file system; refused"},
+        {std::nullopt, 1, "--test-remount needs a drive name, such as disk4"},
+        {"disk5", 1, "test-remount disk5: not handed over"},
+        {"disk4", 0, "test-remount disk4: handed over and back"},
+    };
+    std::vector<std::string> handedOver;
+    for (const auto& c : cases) {
+        const auto outcome = LaunchHooks::runRemount(Request{Hook::remount, "--test-remount", c.name}, drives,
+                                                     [&](const DriveKit::Drive& d) {
+                                                         handedOver.push_back(d.bsdName);
+                                                         return d.bsdName == "disk4";
+                                                     });
+        EXPECT_EQ(outcome.exitStatus, c.status) << c.line;
+        EXPECT_EQ(outcome.line, c.line);
+    }
+    EXPECT_EQ(handedOver, (std::vector<std::string>{"disk5", "disk4"}));
 }
 
 TEST(LaunchHooks, AttributeText)

@@ -22,7 +22,7 @@ TEST(UnbuiltModes, TheFlagsOfModesNotBuiltYet)
         {{"pelloran", "--test-eject", "disk4"}, std::nullopt},
         {{"pelloran", "--test-selftest", "disk4"}, std::nullopt},
         {{"pelloran", "--test-scan", "disk4"}, std::nullopt},
-        {{"pelloran", "--test-remount", "disk4"}, "--test-remount"},
+        {{"pelloran", "--test-remount", "disk4"}, std::nullopt},
         {{"pelloran", "--test-smart", "disk4"}, std::nullopt},
         {{"pelloran", "--page", "Overview", "--drive", "Backup", "--cycle-drives"}, std::nullopt},
         {{"pelloran", "--render-snapshots=1", "--RENDER-SNAPSHOTS", "--render-snapshots-extra"}, std::nullopt},
