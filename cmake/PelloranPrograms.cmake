@@ -74,6 +74,23 @@ function(pelloran_archive_link target)
   target_link_libraries(${target} PRIVATE ${ARG_LINK} -Wl,--start-group ${ours} -Wl,--end-group ${PELLORAN_ICU_ARCHIVES})
 endfunction()
 
+# The two forms of a program linked from archives (pelloran_static_program,
+# pelloran_lean_program below); linked as any other where archives can't be used.
+function(pelloran_archive_program target form)
+  cmake_parse_arguments(ARG "ICU" "" "LIBRARIES" ${ARGN})
+  pelloran_archive_link_possible(possible "${ARG_ICU}")
+  if(NOT possible)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES})
+  elseif(form STREQUAL "static")
+    pelloran_archive_link(${target} LIBRARIES ${ARG_LIBRARIES} LINK -static)
+    target_link_libraries(${target} PRIVATE Threads::Threads)
+  else()
+    pelloran_archive_link(${target} LIBRARIES ${ARG_LIBRARIES} LINK -static-libstdc++ -static-libgcc)
+    target_link_libraries(${target} PRIVATE PkgConfig::LIBUDEV PkgConfig::LIBSYSTEMD PkgConfig::LIBUSB PkgConfig::LIBURING
+                          Threads::Threads ${CMAKE_DL_LIBS})
+  endif()
+endfunction()
+
 # Linked wholly statically: it loads no shared library at all. The shared
 # libraries that other parts of our libraries call (udev, systemd, libusb,
 # liburing) are not on the link line: a member that needs one fails the link
@@ -83,14 +100,7 @@ endfunction()
 # benchmarks never write.
 #   pelloran_static_program(<target> [ICU] LIBRARIES <library>…)
 function(pelloran_static_program target)
-  cmake_parse_arguments(ARG "ICU" "" "LIBRARIES" ${ARGN})
-  pelloran_archive_link_possible(possible "${ARG_ICU}")
-  if(NOT possible)
-    target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES})
-    return()
-  endif()
-  pelloran_archive_link(${target} LIBRARIES ${ARG_LIBRARIES} LINK -static)
-  target_link_libraries(${target} PRIVATE Threads::Threads)
+  pelloran_archive_program(${target} static ${ARGN})
 endfunction()
 
 # A program people run, linked from our archives and with the C++ runtime
@@ -99,13 +109,5 @@ endfunction()
 # name lookups and the system libraries it calls work as in any program.
 #   pelloran_lean_program(<target> [ICU] LIBRARIES <library>…)
 function(pelloran_lean_program target)
-  cmake_parse_arguments(ARG "ICU" "" "LIBRARIES" ${ARGN})
-  pelloran_archive_link_possible(possible "${ARG_ICU}")
-  if(NOT possible)
-    target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES})
-    return()
-  endif()
-  pelloran_archive_link(${target} LIBRARIES ${ARG_LIBRARIES} LINK -static-libstdc++ -static-libgcc)
-  target_link_libraries(${target} PRIVATE PkgConfig::LIBUDEV PkgConfig::LIBSYSTEMD PkgConfig::LIBUSB PkgConfig::LIBURING
-                        Threads::Threads ${CMAKE_DL_LIBS})
+  pelloran_archive_program(${target} lean ${ARGN})
 endfunction()
