@@ -13,6 +13,7 @@
 #include "Pelloran/scan/ScanWording.h"
 #include "Pelloran/scanviews/ScanGlobeView.h"
 #include "Pelloran/scanviews/ScanStatsGrid.h"
+#include "Pelloran/share/SharePanel.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
@@ -59,6 +60,12 @@ ScanResultViews resultViews(ColorScheme scheme)
         return new ScanStatsGrid(result, running, scheme, parent);
     };
     views.legend = [scheme](const Palette&, QWidget* parent) -> QWidget* { return new ScanLegend(scheme, parent); };
+    // A scan that read something is shared as its card.
+    views.shareControl = [scheme](const SavedScan& saved, QWidget* parent) -> QWidget* {
+        auto item = ShareItem::surfaceScan(saved);
+        if (!item) return nullptr;
+        return new ShareControl([item = *item] { return item; }, text("Share…"), scheme, ShareActions::host(), parent);
+    };
     return views;
 }
 

@@ -355,4 +355,7 @@ TEST(SurfaceScanCard, FollowsAScanFromTheButtonsToTheSavedScan)
     EXPECT_TRUE(card.layout().showsLastScan);
     EXPECT_TRUE(card.quickButton()->isEnabled());
     EXPECT_FALSE(store.usbScan(drive).has_value());
+    // The last-scan row offers the saved scan to the share panel.
+    const auto shares = card.findChildren<QWidget*>("share");
+    ASSERT_EQ(shares.size(), 1);
 }
