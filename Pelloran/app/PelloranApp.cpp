@@ -47,6 +47,7 @@
 #include "Pelloran/shell/DockPolicy.h"
 #include "Pelloran/scan/ScanDockTile.h"
 #include "Pelloran/scanviews/ScanDemo.h"
+#include "Pelloran/scanviews/ScanGlobeView.h"
 #include "Pelloran/healthdata/HealthDataTab.h"
 #include "DriveKit/scan/ReadLimit.h"
 #include "Pelloran/shell/InstanceChannel.h"
@@ -439,6 +440,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelloran"));
     if (const auto status = runScanHook(arguments, machine)) return *status;
+    ScanGlobeView::drawOnShareCards();
     // Every request to quit goes through the quit path once the delegate
     // exists (set below); until then a quit is a plain one.
     std::function<void()> quitPath = [] { QApplication::quit(); };

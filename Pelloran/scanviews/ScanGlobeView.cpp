@@ -1,5 +1,6 @@
 #include "Pelloran/scanviews/ScanGlobeView.h"
 
+#include "Pelloran/share/ScanShareCard.h"
 #include "DriveKit/text/HealthText.h"
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/catalog/PelloranText.h"
@@ -190,6 +191,17 @@ void ScanGlobeView::leaveEvent(QEvent* event)
     QWidget::leaveEvent(event);
     hover_.reset();
     update();
+}
+
+void ScanGlobeView::drawOnShareCards()
+{
+    ScanShareCard::setPicture([](QPainter& painter, const QRectF& square, const SavedScan& saved) {
+        GlobeMotion motion(1);
+        painter.save();
+        painter.translate(square.topLeft());
+        paintFrame(painter, square.size(), 0, saved.result, false, false, true, ColorScheme::dark, motion);
+        painter.restore();
+    });
 }
 
 void ScanGlobeView::paintFrame(QPainter& painter, QSizeF size, double time, const DriveKit::SurfaceScan::Result& result,

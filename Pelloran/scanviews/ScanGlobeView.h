@@ -50,6 +50,9 @@ public:
                                                             const GlobeMotion& motion, std::size_t index);
     static std::string accessibilityText(const DriveKit::SurfaceScan::Result& result);
 
+    // Shared surface scan cards show the scan's globe from now on, still, with its readout.
+    static void drawOnShareCards();
+
     // Draws one frame at motion time `time` (render runs, benchmarks and the widget).
     static void paintFrame(QPainter& painter, QSizeF size, double time, const DriveKit::SurfaceScan::Result& result,
                            bool running, bool animating, bool readout, ColorScheme scheme, GlobeMotion& motion);

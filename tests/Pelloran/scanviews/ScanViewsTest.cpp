@@ -5,6 +5,8 @@
 #include "Pelloran/scanviews/ScanGlobeView.h"
 #include "Pelloran/scanviews/ScanStatsGrid.h"
 #include "Pelloran/scanviews/SurfaceScanCard.h"
+#include "Pelloran/share/ScanShareCard.h"
+#include "Pelloran/share/ShareItem.h"
 
 #include "DriveKit/scan/Tally.h"
 #include "Pelloran/kit/StyledButton.h"
@@ -17,6 +19,8 @@
 #include <QtGui/QPainter>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 using namespace Pelloran;
 using DriveKit::ScanMap;
@@ -267,6 +271,37 @@ TEST(GlobePainter, FramesOfAScanWithProblems)
     painter.advance(still, QPointF(165, 165), 165, 10);
     EXPECT_EQ(still.projected.front().x, first.front().x) << "a globe that does not animate stands still";
     EXPECT_TRUE(still.flights.empty());
+}
+
+// A shared scan card shows the scan's globe once the application asks for it;
+// before, the scan's map as a strip.
+TEST(ScanGlobeView, DrawsTheGlobeOnShareCards)
+{
+    DriveSummary drive;
+    drive.name = "Archive";
+    drive.model = "WDC WD40EFRX";
+    Result result = resultOf(2048, 2048);
+    result.failedReads = 1;
+    result.unreadable = {4096};
+    result.map->mark(1000, ScanMap::State::unreadable, std::nullopt);
+    const SavedScan saved = SavedScan::of(drive, Support::Date{} + std::chrono::seconds(1'800'000'000), result);
+    const auto cardImage = [&saved] {
+        const auto item = ShareItem::surfaceScan(saved);
+        EXPECT_TRUE(item);
+        const auto file = item ? item->file(ShareOptions{ShareFormat::png, false}) : std::nullopt;
+        EXPECT_TRUE(file);
+        return file ? file->data : std::string();
+    };
+    const std::string strip = cardImage();
+    ScanGlobeView::drawOnShareCards();
+    const std::string globe = cardImage();
+    ScanShareCard::setPicture({});
+    ASSERT_FALSE(globe.empty());
+    const QImage image = QImage::fromData(QByteArray(globe.data(), static_cast<qsizetype>(globe.size())), "PNG");
+    EXPECT_EQ(image.size(), QSize(2400, 1350));
+    EXPECT_NE(globe, strip);
+    std::filesystem::create_directories("renders");
+    std::ofstream("renders/scan-card-globe.png", std::ios::binary) << globe;
 }
 
 TEST(ScanDemo, SimulatedReads)
