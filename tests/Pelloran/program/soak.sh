@@ -207,7 +207,8 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 [ -n "$panel" ] || fail "the tray icon opened no panel"
-eval "$(xdotool getwindowgeometry --shell "$panel")"
+# Its footer sits at its bottom once its height has stopped changing.
+settle_height "$panel"
 click "$panel" 50 $((HEIGHT - 27))
 window="$(shown_window)"
 [ -n "$window" ] || { alive || fail "the program ended when the panel opened the window"; fail "the panel's Open Pelloran did not bring the window back"; }
