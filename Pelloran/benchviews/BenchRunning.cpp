@@ -75,7 +75,7 @@ BenchRunning::BenchRunning(std::shared_ptr<BenchmarkModel> model, const DriveSum
                            bool dark, bool reduceMotion, QWidget* parent)
     : QWidget(parent), model_(std::move(model)), drive_(drive), palette_(palette), dark_(dark),
       reduceMotion_(reduceMotion), speed_(0, [this] { update(); }), top_(100, [this] { update(); }),
-      overall_(0, [this] { update(); })
+      overall_(0, [this] { update(); }), speedText_(true, [this] { update(); }), runText_(false, [this] { update(); })
 {
     setObjectName("benchRunning");
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -111,7 +111,11 @@ void BenchRunning::refresh(bool animate)
         if (animate) value.animateTo(target, spring);
         else value.set(target);
     };
-    move(speed_, model_->live().mbps, Motion::snappy);
+    const double mbps = model_->live().mbps;
+    move(speed_, mbps, Motion::snappy);
+    // The figures roll with each new sample and each new run, keyed by what they show.
+    speedText_.show(q(DriveKit::LocalFormat::count(whole(mbps))), std::isfinite(mbps) ? mbps : 0, animate);
+    runText_.show(q(figures_.runLine), figures_.run, animate);
     move(top_, figures_.dialTop, Motion::smooth);
     move(overall_, figures_.overall, Motion::slow);
     for (int i = 0; i < 4; ++i) move(*averages_[std::size_t(i)], figures_.averages[std::size_t(i)], Motion::slow);
@@ -172,9 +176,10 @@ void BenchRunning::paintEvent(QPaintEvent*)
     // The dial with the live speed.
     SpeedDial dial{live, top_.value(), std::nullopt, model_->peak(), 0, palette_, dark_, {}};
     if (drive_.ceilingMBps) dial.ceiling = static_cast<double>(*drive_.ceilingMBps);
-    const auto readout = DialReadout::standard(
-        q(DriveKit::LocalFormat::count(whole(live))),
-        QLocale().toUpper(QStringLiteral("MB/s \u00B7 ") + q(BenchVerdict::shortName(f.test))), palette_);
+    auto readout = DialReadout::standard(
+        speedText_.text(), QLocale().toUpper(QStringLiteral("MB/s \u00B7 ") + q(BenchVerdict::shortName(f.test))),
+        palette_);
+    readout.rollingNumber = &speedText_;
     dial.readout = [&readout](QPainter& p, const QPointF& centre) { readout.paint(p, centre); };
     dial.paint(painter);
 
@@ -186,8 +191,8 @@ void BenchRunning::paintEvent(QPaintEvent*)
     const QFontMetricsF runMetrics(runFont);
     painter.setFont(runFont);
     painter.setPen(palette_.ink);
-    const QString runLine = q(f.runLine);
-    painter.drawText(QPointF(left, y + runMetrics.ascent()), runLine);
+    const QString runLine = runText_.text();
+    runText_.paint(painter, QPointF(left, y + runMetrics.ascent()));
     // The pips, on the run line's baseline.
     double pipX = left + runMetrics.horizontalAdvance(runLine) + 14;
     const double pipY = y + runMetrics.ascent() - runMetrics.xHeight() / 2 - 2;

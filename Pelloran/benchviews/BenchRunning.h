@@ -2,6 +2,7 @@
 
 #include "Pelloran/benchmark/BenchmarkModel.h"
 #include "Pelloran/kit/AnimatedValue.h"
+#include "Pelloran/kit/RollingText.h"
 #include "Pelloran/kit/Palette.h"
 
 #include <QtWidgets/QWidget>
@@ -52,6 +53,9 @@ public:
     ~BenchRunning() override;
 
     const RunFigures& figures() const { return figures_; }
+    // The readout's number and the run line, which roll their figures as they change.
+    const RollingText& speedText() const { return speedText_; }
+    const RollingText& runText() const { return runText_; }
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -75,6 +79,8 @@ private:
     AnimatedValue top_;
     AnimatedValue overall_;
     std::array<std::unique_ptr<AnimatedValue>, 4> averages_;
+    RollingText speedText_;
+    RollingText runText_;
     BenchTiles* tiles_ = nullptr;
     BenchmarkModel::ObserverId observer_ = 0;
 };

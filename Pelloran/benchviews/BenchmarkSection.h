@@ -16,6 +16,7 @@ class QBoxLayout;
 
 namespace Pelloran {
 
+class LeavingSlot;
 class StyledButton;
 class TextBlock;
 
@@ -48,6 +49,8 @@ public:
     static std::string phaseKey(const BenchmarkModel::Phase& phase);
 
     QWidget* phaseView() const { return view_; }
+    // Where the phase views stand; the one that left is drawn over it until gone.
+    LeavingSlot* phaseSlot() const { return slot_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -63,6 +66,7 @@ private:
     BenchViewHooks hooks_;
     bool reduce_;
     std::string shownKey_;
+    LeavingSlot* slot_ = nullptr;
     QWidget* view_ = nullptr;
     BenchNotice* stopped_ = nullptr;
     BenchmarkModel::ObserverId observer_ = 0;

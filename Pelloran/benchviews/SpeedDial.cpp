@@ -5,6 +5,7 @@
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/kit/FalconLogo.h"
 #include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/RollingText.h"
 #include "Support/Numbers.h"
 
 #include <QtGui/QConicalGradient>
@@ -215,8 +216,13 @@ void DialReadout::paint(QPainter& painter, const QPointF& centre) const
     double top = centre.y() - total / 2;
     painter.setFont(numberFont);
     painter.setPen(numberColor);
-    const double numberWidth = Fonts::tabularWidth(numberFont, number);
-    Fonts::drawTabular(painter, QPointF(centre.x() - numberWidth / 2, top + numberMetrics.ascent()), number);
+    if (rollingNumber) {
+        const double numberWidth = rollingNumber->width(numberFont);
+        rollingNumber->paint(painter, QPointF(centre.x() - numberWidth / 2, top + numberMetrics.ascent()));
+    } else {
+        const double numberWidth = Fonts::tabularWidth(numberFont, number);
+        Fonts::drawTabular(painter, QPointF(centre.x() - numberWidth / 2, top + numberMetrics.ascent()), number);
+    }
     top += numberMetrics.height() + spacing;
     painter.setFont(captionFont);
     painter.setPen(captionColor);

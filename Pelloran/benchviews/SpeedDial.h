@@ -17,6 +17,8 @@ class QPainter;
 
 namespace Pelloran {
 
+class RollingText;
+
 // The benchmark's speedometer, 212 × 192 pt: a 240° scale from lower left to
 // lower right, its lit ticks and translucent band in the violet-to-orange
 // ramp, the link's ceiling as an orange radial (ticks past it are short), the
@@ -62,6 +64,9 @@ struct DialReadout {
     double spacing = 2;
     QFont numberFont;
     QFont captionFont;
+    // When set, the number is drawn by it (rolling its figures as it changes)
+    // instead of from `number`.
+    const RollingText* rollingNumber = nullptr;
 
     // The number in the 30-pt ultra-light figure face, the caption in the
     // tracked monospaced caption face.

@@ -366,7 +366,7 @@ QWidget* SettingsPage::checkingTab()
             // The row goes along the snappy spring: a picture of it fades out
             // over its place while the tab is rebuilt without it.
             connect(forget, &QAbstractButton::clicked, this, [this, &store, row] {
-                Leaving::start(*row, *this, {}, Motion::snappy);
+                Leaving::start(*row, *this, {}, {Motion::snappy});
                 store.forgetApprovedUSBDrives();
             });
             break;

@@ -12,38 +12,42 @@
 
 namespace Pelloran {
 
-Leaving::Look Leaving::look(double progress)
+Leaving::Look Leaving::look(double progress, double offsetY)
 {
     const double p = std::clamp(std::isfinite(progress) ? progress : 1.0, 0.0, 1.0);
-    return Look{1 - p, -riseOffset * p, 1 - p};
+    return Look{1 - p, offsetY * p, 1 - p};
 }
 
-Leaving* Leaving::start(QWidget& content, QWidget& host, std::function<void()> stepped, Motion::Spring spring)
+Leaving* Leaving::start(QWidget& content, QWidget& host, std::function<void()> stepped, Way way)
 {
-    if (RenderRun::active() || reducesMotion() || !content.isVisible() || content.width() <= 0 || content.height() <= 0) {
+    if (RenderRun::active() || (reducesMotion() && !way.evenWithReducedMotion) || !content.isVisible() ||
+        content.width() <= 0 || content.height() <= 0) {
         return nullptr;
     }
     if (&content != &host && !host.isAncestorOf(&content)) return nullptr;
     QPixmap picture = content.grab();
     if (picture.isNull()) return nullptr;
-    return new Leaving(std::move(picture), host, content.mapTo(&host, QPoint(0, 0)), std::move(stepped), spring);
+    return new Leaving(std::move(picture), host, content.mapTo(&host, QPoint(0, 0)), std::move(stepped), way);
 }
 
-Leaving::Leaving(QPixmap picture, QWidget& host, QPoint at, std::function<void()> stepped, Motion::Spring spring)
-    : QWidget(&host), picture_(std::move(picture)), stepped_(std::move(stepped)), progress_(0, [this] { step(); })
+Leaving::Leaving(QPixmap picture, QWidget& host, QPoint at, std::function<void()> stepped, Way way)
+    : QWidget(&host), picture_(std::move(picture)), way_(way), stepped_(std::move(stepped)),
+      progress_(0, [this] { step(); })
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     const QSizeF size = picture_.deviceIndependentSize();
-    // Room above for the rise.
-    const int rise = static_cast<int>(std::ceil(riseOffset));
-    setGeometry(at.x(), at.y() - rise, static_cast<int>(std::ceil(size.width())),
-                static_cast<int>(std::ceil(size.height())) + rise);
+    // Room above for a rise, below for a fall.
+    const int room = static_cast<int>(std::ceil(std::abs(way_.offsetY)));
+    setGeometry(at.x(), at.y() - roomAbove(), static_cast<int>(std::ceil(size.width())),
+                static_cast<int>(std::ceil(size.height())) + room);
     show();
     raise();
-    progress_.animateTo(1, spring);
+    progress_.animateTo(1, way_.spring);
 }
+
+int Leaving::roomAbove() const { return way_.offsetY < 0 ? static_cast<int>(std::ceil(-way_.offsetY)) : 0; }
 
 void Leaving::step()
 {
@@ -57,11 +61,11 @@ void Leaving::step()
 
 void Leaving::paintEvent(QPaintEvent*)
 {
-    const Look now = look(progress());
+    const Look now = look(progress(), way_.offsetY);
     if (now.opacity <= 0) return;
     QPainter painter(this);
     painter.setOpacity(now.opacity);
-    painter.drawPixmap(QPointF(0, std::ceil(riseOffset) + now.offsetY), picture_);
+    painter.drawPixmap(QPointF(0, roomAbove() + now.offsetY), picture_);
 }
 
 LeavingSlot::LeavingSlot(QWidget* parent) : QWidget(parent)
@@ -80,10 +84,13 @@ void LeavingSlot::setContent(QWidget* content)
     if (content_) {
         content_->removeEventFilter(this);
         if (leaving_) leaving_->deleteLater(); // one picture at a time: the newest leaves
-        leaving_ = Leaving::start(*content_, *this, [this] {
-            updateGeometry();
-            layOut();
-        });
+        leaving_ = Leaving::start(
+            *content_, *this,
+            [this] {
+                updateGeometry();
+                layOut();
+            },
+            way_);
         content_->hide();
         content_->deleteLater();
     }

@@ -10,14 +10,27 @@
 
 namespace Pelloran {
 
+// How content leaves: along which spring, to where (points, upwards is
+// negative; by default it rises 4 pt), and whether it still fades out when
+// the user asked for less motion (a caller that has already chosen a way for
+// reduced motion).
+struct LeavingWay {
+    Motion::Spring spring = Motion::quick;
+    double offsetY = -4;
+    bool evenWithReducedMotion = false;
+};
+
 // Content on its way out: a picture of what was shown, drawn over its old
-// place while it fades to nothing and rises 4 pt, along the quick spring.
-// The new content is put in place at once beneath it. The picture takes no
-// clicks and removes itself once it has gone. During a render run nothing
-// leaves: the final state is drawn at once.
+// place while it fades to nothing and rises 4 pt, along the quick spring (or
+// moves and springs as its caller's way says). The new content is put in
+// place at once beneath it. The picture takes no clicks and removes itself
+// once it has gone. During a render run nothing leaves: the final state is
+// drawn at once.
 class Leaving : public QWidget {
 public:
     static constexpr double riseOffset = 4;
+
+    using Way = LeavingWay;
 
     // How leaving content looks `progress` of the way out (0: as it was, 1: gone).
     struct Look {
@@ -26,7 +39,7 @@ public:
         double heightFraction; // of its own height that folding content still takes
         bool operator==(const Look&) const = default;
     };
-    static Look look(double progress);
+    static Look look(double progress, double offsetY = -riseOffset);
 
     // Lets `content` leave: a picture of it is taken and laid over `host`
     // where the content stands now (the content must be a descendant of
@@ -35,11 +48,11 @@ public:
     // or empty content).
     // `stepped` is called at each frame of the way out (a holder that
     // folds follows its height with it).
-    // `spring` is the quick one for tab content; a removal made inside
-    // another animation (a settings row that goes) follows that one's.
-    static Leaving* start(QWidget& content, QWidget& host, std::function<void()> stepped = {},
-                          Motion::Spring spring = Motion::quick);
+    // The way's spring is the quick one for tab content; a removal made
+    // inside another animation (a settings row that goes) follows that one's.
+    static Leaving* start(QWidget& content, QWidget& host, std::function<void()> stepped = {}, Way way = {});
 
+    const Way& way() const { return way_; }
     double progress() const { return progress_.value(); }
     bool finished() const { return progress_.value() >= 1; }
     // Its height in points, and what of it a folding holder still gives it now.
@@ -50,10 +63,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    Leaving(QPixmap picture, QWidget& host, QPoint at, std::function<void()> stepped, Motion::Spring spring);
+    Leaving(QPixmap picture, QWidget& host, QPoint at, std::function<void()> stepped, Way way);
     void step();
+    // Room kept above the picture for a rise.
+    int roomAbove() const;
 
     QPixmap picture_;
+    Way way_;
     std::function<void()> stepped_;
     AnimatedValue progress_;
 };
@@ -67,6 +83,8 @@ private:
 class LeavingSlot : public QWidget {
 public:
     explicit LeavingSlot(QWidget* parent = nullptr);
+    // How the content shown before leaves from now on.
+    void setLeavingWay(Leaving::Way way) { way_ = way; }
 
     // Shows the content (taking ownership); the content shown before leaves.
     void setContent(QWidget* content);
@@ -90,6 +108,7 @@ private:
 
     QPointer<QWidget> content_;
     QPointer<Leaving> leaving_;
+    Leaving::Way way_;
 };
 
 } // namespace Pelloran

@@ -9,7 +9,9 @@
 #include "../benchmark/BenchmarkTestSupport.h"
 #include "Pelloran/kit/StyledButton.h"
 #include "Pelloran/kit/TextBlock.h"
+#include "Pelloran/window/Leaving.h"
 #include "Pelloran/window/RenderRun.h"
+#include "Support/Clock.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +109,57 @@ TEST(BenchmarkSection, OneViewPerPhaseKind)
     click(finish->results()->doneButton());
     EXPECT_EQ(page.model->phase().kind, Case::idle);
     EXPECT_EQ(section.phaseView(), nullptr);
+}
+
+TEST(BenchmarkSection, TheLeavingAndTheEnteringViewOverlapAtTheTopLeft)
+{
+    struct Way {
+        bool reduce;
+        Motion::Spring spring;
+        double offsetY; // where the leaving view goes, downwards positive
+    };
+    const Way ways[] = {{false, Motion::smooth, 6}, {true, Motion::quick, 0}};
+    for (const Way& c : ways) {
+        SCOPED_TRACE(c.reduce ? "reduced motion" : "full motion");
+        Support::ManualClock clock;
+        const ScopedAnimationClock animations(clock);
+        Page page;
+        BenchmarkSection section(page.model, page.drive, ColorScheme::dark, page.hooks, c.reduce);
+        section.resize(720, 600);
+        section.show();
+        page.model->offer(page.drive);
+        QApplication::processEvents();
+        QWidget* invite = section.phaseView();
+        ASSERT_NE(invite, nullptr);
+        EXPECT_EQ(section.phaseSlot()->leaving(), nullptr) << "the first view only enters";
+
+        page.model->start("/Volumes/Studio", page.drive, 8 * 1024 * 1024, 0.01);
+        ASSERT_EQ(section.phaseView()->objectName(), "benchRunning");
+        Leaving* leaving = section.phaseSlot()->leaving();
+        ASSERT_NE(leaving, nullptr) << "the invitation leaves as a picture";
+        EXPECT_EQ(section.phaseView()->pos(), QPoint(0, 0));
+        EXPECT_EQ(leaving->geometry().topLeft(), QPoint(0, 0)) << "over the invitation's place";
+        EXPECT_EQ(leaving->way().offsetY, c.offsetY);
+        EXPECT_EQ(leaving->way().spring.responseSeconds, c.spring.responseSeconds);
+
+        clock.advance(80ms);
+        EXPECT_NEAR(leaving->progress(), c.spring.progress(0.08), 1e-9);
+        const Leaving::Look look = Leaving::look(leaving->progress(), leaving->way().offsetY);
+        EXPECT_NEAR(look.offsetY, c.offsetY * c.spring.progress(0.08), 1e-9);
+        EXPECT_GT(look.opacity, 0);
+        // While it leaves, the section keeps room for it.
+        EXPECT_GE(section.phaseSlot()->heightForWidth(720), static_cast<int>(leaving->remainingHeight()));
+
+        clock.advance(2s);
+        EXPECT_TRUE(leaving->finished());
+
+        // Done: the run view leaves the same way, under the result.
+        page.world.queue.drain();
+        ASSERT_EQ(section.phaseView()->objectName(), "benchFinish");
+        ASSERT_NE(section.phaseSlot()->leaving(), nullptr);
+        EXPECT_EQ(section.phaseSlot()->leaving()->way().offsetY, c.offsetY);
+        section.hide();
+    }
 }
 
 TEST(BenchmarkSection, NoticesOfRefusalAndStop)
