@@ -23,6 +23,13 @@ ButtonContent ButtonContent::symbolAndTitle(std::string symbol, const QString& t
     return content;
 }
 
+ButtonContent ButtonContent::titleAndDetail(const QString& text, const QString& detail)
+{
+    ButtonContent content{text};
+    content.detail = detail;
+    return content;
+}
+
 ButtonContentLayout buttonContentLayout(const ButtonLook& look, std::optional<double> titleWidth, bool hasSymbol)
 {
     ButtonContentLayout layout;

@@ -62,19 +62,30 @@ struct ButtonLook {
 struct ButtonContent {
     QString title;      // empty: the symbol alone
     std::string symbol; // a Symbols name; empty: the title alone
-    QString spokenName; // what screen readers say; the title when empty
+    QString spokenName; // what screen readers say; the title (and its detail) when empty
+    // A word after the title, drawn in the secondary foreground (the label's
+    // colour, faded): how long what the button starts takes, say.
+    QString detail;
 
     ButtonContent(const QString& text) : title(text) {}
     static ButtonContent symbolOnly(std::string symbol, const QString& spokenName);
     static ButtonContent symbolAndTitle(std::string symbol, const QString& text);
+    static ButtonContent titleAndDetail(const QString& text, const QString& detail);
 
-    QString accessibleName() const { return spokenName.isEmpty() ? title : spokenName; }
+    QString accessibleName() const
+    {
+        if (!spokenName.isEmpty()) return spokenName;
+        return detail.isEmpty() ? title : title + QStringLiteral(", ") + detail;
+    }
     bool hasTitle() const { return !title.isEmpty(); }
     bool hasSymbol() const { return !symbol.empty(); }
 };
 
-// The gap between a button's symbol and its title.
+// The gap between a button's symbol and its title, and between its title and its detail.
 inline constexpr double buttonSymbolSpacing = 6;
+inline constexpr double buttonDetailSpacing = 6;
+// How strongly a button's detail shows, against its title.
+inline constexpr double buttonDetailOpacity = 0.55;
 
 // Where a button's content lies along its width. The content is centred; its
 // parts are measured from the content's left edge.

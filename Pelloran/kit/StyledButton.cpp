@@ -29,7 +29,11 @@ QFont labelFont(const ButtonLook& look)
 ButtonContentLayout layoutOf(const ButtonLook& look, const ButtonContent& content, const QPaintDevice* device)
 {
     std::optional<double> titleWidth;
-    if (content.hasTitle()) titleWidth = QFontMetricsF(labelFont(look), device).horizontalAdvance(content.title);
+    if (content.hasTitle()) {
+        const QFontMetricsF metrics(labelFont(look), device);
+        titleWidth = metrics.horizontalAdvance(content.title);
+        if (!content.detail.isEmpty()) *titleWidth += buttonDetailSpacing + metrics.horizontalAdvance(content.detail);
+    }
     return buttonContentLayout(look, titleWidth, content.hasSymbol());
 }
 
@@ -119,6 +123,15 @@ void paintButtonBody(QPainter& painter, const QRectF& rect, const ButtonLook& lo
         const QFontMetricsF metrics(painter.font(), painter.device());
         const double baseline = rect.center().y() - metrics.height() / 2 + metrics.ascent();
         painter.drawText(QPointF(left + layout.titleOffset, baseline), content.title);
+        if (!content.detail.isEmpty()) {
+            QColor faded = ink;
+            faded.setAlphaF(static_cast<float>(ink.alphaF() * buttonDetailOpacity));
+            painter.setPen(faded);
+            painter.drawText(QPointF(left + layout.titleOffset + metrics.horizontalAdvance(content.title) +
+                                         buttonDetailSpacing,
+                                     baseline),
+                             content.detail);
+        }
     }
 
     const double half = look.borderWidth / 2;

@@ -8,6 +8,7 @@
 #include "Pelloran/kit/StyledButton.h"
 #include "Pelloran/kit/TextBlock.h"
 #include "Pelloran/selftest/PlainLabel.h"
+#include "Pelloran/window/Leaving.h"
 #include "Support/Locale.h"
 #include "Support/NumberText.h"
 
@@ -105,10 +106,10 @@ std::optional<SelfTestGlobePanel::Input> SelfTestCard::panelInput(const DriveSum
     return SelfTestGlobePanel::Input{moment, std::nullopt, finished, lastEntry};
 }
 
-QString SelfTestCard::buttonTitle(const std::string& title, std::optional<int> minutes)
+ButtonContent SelfTestCard::buttonContent(const std::string& title, std::optional<int> minutes)
 {
-    if (!minutes) return qs(title);
-    return qs(title) + QStringLiteral("  ") + qs(SelfTestRunner::durationText(*minutes));
+    if (!minutes) return ButtonContent(qs(title));
+    return ButtonContent::titleAndDetail(qs(title), qs(SelfTestRunner::durationText(*minutes)));
 }
 
 SelfTestCard::SelfTestCard(SelfTestRunner& runner, DriveSummary drive, ColorScheme scheme, QWidget* parent)
@@ -131,24 +132,12 @@ SelfTestCard::SelfTestCard(SelfTestRunner& runner, DriveSummary drive, ColorSche
                                    Fonts::system(12, FontWeight::regular), palette.ink3, surface));
     content_->addLayout(titleRow);
 
-    buttons_ = new QWidget(surface);
-    buttons_->setObjectName("selfTestButtons");
-    buttonRow_ = new QHBoxLayout(buttons_);
-    buttonRow_->setContentsMargins(0, 0, 0, 0);
-    buttonRow_->setSpacing(8);
-    shortButton_ = new StyledButton(ButtonContent(qs(text("Short test"))), ButtonStyle::secondary, true, scheme_, buttons_);
-    shortButton_->setObjectName("selfTestShort");
-    extendedButton_ =
-        new StyledButton(ButtonContent(qs(text("Extended test"))), ButtonStyle::secondary, true, scheme_, buttons_);
-    extendedButton_->setObjectName("selfTestExtended");
-    buttonRow_->addWidget(shortButton_);
-    buttonRow_->addWidget(extendedButton_);
-    buttonRow_->addStretch(1);
-    connect(shortButton_, &QAbstractButton::clicked, this,
-            [this] { runner_.start(DriveKit::SelfTest::Kind::short_, drive_); });
-    connect(extendedButton_, &QAbstractButton::clicked, this,
-            [this] { runner_.start(DriveKit::SelfTest::Kind::extended, drive_); });
-    content_->addWidget(buttons_);
+    // The buttons or the globe panel: one gives way to the other with a
+    // quick fade while the card's height follows.
+    main_ = new LeavingSlot(surface);
+    main_->setObjectName("selfTestMain");
+    main_->setLeavingWay({Motion::quick, 0});
+    content_->addWidget(main_);
 
     observer_ = runner_.observe([this] { refresh(); });
     refresh();
@@ -176,45 +165,64 @@ void SelfTestCard::setDrive(DriveSummary drive)
     }
 }
 
+QWidget* SelfTestCard::makeButtons()
+{
+    auto* buttons = new QWidget;
+    buttons->setObjectName("selfTestButtons");
+    buttonRow_ = new QHBoxLayout(buttons);
+    buttonRow_->setContentsMargins(0, 0, 0, 0);
+    buttonRow_->setSpacing(8);
+    shortButton_ = new StyledButton(ButtonContent(qs(text("Short test"))), ButtonStyle::secondary, true, scheme_, buttons);
+    shortButton_->setObjectName("selfTestShort");
+    extendedButton_ =
+        new StyledButton(ButtonContent(qs(text("Extended test"))), ButtonStyle::secondary, true, scheme_, buttons);
+    extendedButton_->setObjectName("selfTestExtended");
+    buttonRow_->addWidget(shortButton_);
+    buttonRow_->addWidget(extendedButton_);
+    buttonRow_->addStretch(1);
+    connect(shortButton_, &QAbstractButton::clicked, this,
+            [this] { runner_.start(DriveKit::SelfTest::Kind::short_, drive_); });
+    connect(extendedButton_, &QAbstractButton::clicked, this,
+            [this] { runner_.start(DriveKit::SelfTest::Kind::extended, drive_); });
+    problem_ = nullptr;
+    return buttons;
+}
+
 void SelfTestCard::refresh()
 {
     const std::string key = SelfTestRunner::runKey(drive_);
     const auto input = panelInput(drive_, entryOf(runner_.runs(), key), entryOf(runner_.finished(), key));
-    auto* surface = buttons_->parentWidget();
     if (input) {
         if (panel_) {
             panel_->setInput(*input);
-        } else {
-            panel_ = new SelfTestGlobePanel(*input, scheme_, [this] { runner_.dismiss(SelfTestRunner::runKey(drive_)); },
-                                            surface);
-            content_->insertWidget(2, panel_);
+            return;
         }
-        buttons_->hide();
-        panel_->show();
-    } else {
-        if (panel_) {
-            content_->removeWidget(panel_);
-            panel_->hide();
-            panel_->deleteLater();
-            panel_ = nullptr;
-        }
-        const auto estimates = entryOf(runner_.estimates(), key);
-        shortButton_->setContent(ButtonContent(buttonTitle(text("Short test"), estimates ? estimates->shortMinutes : std::nullopt)));
-        extendedButton_->setContent(
-            ButtonContent(buttonTitle(text("Extended test"), estimates ? estimates->extendedMinutes : std::nullopt)));
-        if (problem_) {
-            buttonRow_->removeWidget(problem_);
-            problem_->hide();
-            problem_->deleteLater();
-            problem_ = nullptr;
-        }
-        if (const auto problem = entryOf(runner_.problems(), key)) {
-            const Palette palette(scheme_);
-            problem_ = new TextBlock(qs(*problem), Fonts::system(12, FontWeight::regular), palette.orange, 0, buttons_);
-            problem_->setObjectName("selfTestProblem");
-            buttonRow_->insertWidget(2, problem_, 1);
-        }
-        buttons_->show();
+        // A test started, ended or was dismissed: the main block changes.
+        buttons_ = nullptr;
+        panel_ = new SelfTestGlobePanel(*input, scheme_, [this] { runner_.dismiss(SelfTestRunner::runKey(drive_)); });
+        main_->setContent(panel_);
+        return;
+    }
+    if (!buttons_) {
+        panel_ = nullptr;
+        buttons_ = makeButtons();
+        main_->setContent(buttons_);
+    }
+    const auto estimates = entryOf(runner_.estimates(), key);
+    shortButton_->setContent(buttonContent(text("Short test"), estimates ? estimates->shortMinutes : std::nullopt));
+    extendedButton_->setContent(
+        buttonContent(text("Extended test"), estimates ? estimates->extendedMinutes : std::nullopt));
+    if (problem_) {
+        buttonRow_->removeWidget(problem_);
+        problem_->hide();
+        problem_->deleteLater();
+        problem_ = nullptr;
+    }
+    if (const auto problem = entryOf(runner_.problems(), key)) {
+        const Palette palette(scheme_);
+        problem_ = new TextBlock(qs(*problem), Fonts::system(12, FontWeight::regular), palette.orange, 0, buttons_);
+        problem_->setObjectName("selfTestProblem");
+        buttonRow_->insertWidget(2, problem_, 1);
     }
 }
 
@@ -227,7 +235,7 @@ void SelfTestCard::rebuildLog()
         log_ = nullptr;
     }
     if (drive_.selfTests.empty()) return;
-    log_ = new QWidget(buttons_->parentWidget());
+    log_ = new QWidget(main_->parentWidget());
     log_->setObjectName("selfTestLog");
     auto* rows = new QVBoxLayout(log_);
     rows->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Pelloran/kit/ButtonLook.h"
 #include "Pelloran/kit/ColorScheme.h"
 #include "Pelloran/model/DriveSummary.h"
 #include "Pelloran/selftest/SelfTestGlobePanel.h"
@@ -15,6 +16,7 @@ class QVBoxLayout;
 namespace Pelloran {
 
 class CardSurface;
+class LeavingSlot;
 class StyledButton;
 
 // The Health data page's card for a drive's own self-tests: the title row;
@@ -35,8 +37,8 @@ public:
     static std::optional<SelfTestGlobePanel::Input> panelInput(const DriveSummary& drive,
                                                                const std::optional<SelfTestRunner::Run>& run,
                                                                const std::optional<SelfTestRunner::Finished>& finished);
-    // A button's title with the test's announced duration, when known.
-    static QString buttonTitle(const std::string& title, std::optional<int> minutes);
+    // A button's title with the test's announced duration, when known, after it in the faded detail style.
+    static ButtonContent buttonContent(const std::string& title, std::optional<int> minutes);
 
     SelfTestGlobePanel* panel() const { return panel_; }
 
@@ -45,6 +47,7 @@ protected:
 
 private:
     void refresh();
+    QWidget* makeButtons();
     void rebuildLog();
 
     SelfTestRunner& runner_;
@@ -52,6 +55,7 @@ private:
     ColorScheme scheme_;
     SelfTestRunner::ObserverId observer_ = 0;
     QVBoxLayout* content_ = nullptr;
+    LeavingSlot* main_ = nullptr; // holds the buttons or the panel
     QWidget* buttons_ = nullptr;
     StyledButton* shortButton_ = nullptr;
     StyledButton* extendedButton_ = nullptr;

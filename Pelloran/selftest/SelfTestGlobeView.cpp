@@ -27,8 +27,9 @@ QString percentText(int value) { return QString::fromStdString(DriveKit::LocalFo
 } // namespace
 
 SelfTestGlobeView::SelfTestGlobeView(Moment moment, QString label, ColorScheme scheme, QWidget* parent)
-    : QWidget(parent), moment_(moment), label_(std::move(label)), scheme_(scheme)
+    : QWidget(parent), moment_(moment), label_(std::move(label)), scheme_(scheme), figure_(true, [this] { update(); })
 {
+    figure_.show(percentText(shownInt(moment_)), shownInt(moment_), false);
     setObjectName("selfTestGlobe");
     setFixedSize(side, side);
     setAccessibleName(spokenLabel(moment_, label_));
@@ -95,13 +96,16 @@ void SelfTestGlobeView::setMoment(Moment moment, QString label)
     moment_ = moment;
     label_ = std::move(label);
     if (const auto wave = waveFor(moment_, oldShown, shownInt(moment_), nowSeconds())) wave_ = wave;
+    // The figure rolls to the new percentage along the slow spring, when the globe moves at all.
+    figure_.show(percentText(shownInt(moment_)), shownInt(moment_), animates(), Motion::slow);
     setAccessibleName(spokenLabel(moment_, label_));
     followAnimation();
     update();
 }
 
 void SelfTestGlobeView::paintFrame(QPainter& painter, QSizeF size, double time, const Moment& moment,
-                                   const QString& label, ColorScheme scheme, std::optional<SelfTestGlobe::Wave> wave)
+                                   const QString& label, ColorScheme scheme, std::optional<SelfTestGlobe::Wave> wave,
+                                   const RollingText* rolling)
 {
     SelfTestGlobe::draw(painter, size, time, SelfTestGlobe::sharedGlobe(), moment, GlobeColors::forScheme(scheme), wave);
 
@@ -109,13 +113,13 @@ void SelfTestGlobeView::paintFrame(QPainter& painter, QSizeF size, double time, 
     const Palette palette(scheme);
     const bool passed = moment.kind == Moment::Kind::passed;
     QFont figureFont = Fonts::system(40, FontWeight::ultraLight);
-    const QString figure = percentText(shownInt(moment));
+    const QString figure = rolling ? rolling->text() : percentText(shownInt(moment));
     const QFont captionFont = PaintedText::captionFont();
     const QString caption = PaintedText::caption(label.toStdString());
     const QFontMetricsF figureMetrics(figureFont);
     const QFontMetricsF captionMetrics(captionFont);
     const double figureHeight = passed ? 34 : figureMetrics.height();
-    const double figureWidth = passed ? 34 : Fonts::tabularWidth(figureFont, figure);
+    const double figureWidth = passed ? 34 : rolling ? rolling->width(figureFont) : Fonts::tabularWidth(figureFont, figure);
     const double captionWidth = std::min(captionMetrics.horizontalAdvance(caption), size.width() - 2 * 26);
     const double contentHeight = figureHeight + 4 + captionMetrics.height();
     const double contentWidth = std::max(figureWidth, captionWidth);
@@ -144,7 +148,9 @@ void SelfTestGlobeView::paintFrame(QPainter& painter, QSizeF size, double time, 
     } else {
         painter.setFont(figureFont);
         painter.setPen(moment.kind == Moment::Kind::failed ? palette.orange : palette.ink);
-        Fonts::drawTabular(painter, QPointF(size.width() / 2 - figureWidth / 2, top + figureMetrics.ascent()), figure);
+        const QPointF start(size.width() / 2 - figureWidth / 2, top + figureMetrics.ascent());
+        if (rolling) rolling->paint(painter, start);
+        else Fonts::drawTabular(painter, start, figure);
     }
     top += figureHeight + 4;
     painter.setFont(captionFont);
@@ -160,7 +166,7 @@ void SelfTestGlobeView::paintEvent(QPaintEvent*)
     const bool animating = animates();
     const double now = nowSeconds();
     const double time = animating ? now : stillTime;
-    paintFrame(painter, QSizeF(size()), time, moment_, label_, scheme_, activeWave(wave_, animating, now));
+    paintFrame(painter, QSizeF(size()), time, moment_, label_, scheme_, activeWave(wave_, animating, now), &figure_);
 }
 
 } // namespace Pelloran

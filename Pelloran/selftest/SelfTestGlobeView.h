@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Pelloran/kit/ColorScheme.h"
+#include "Pelloran/kit/RollingText.h"
 #include "Pelloran/selftest/SelfTestGlobePainter.h"
 
 #include <QtCore/QElapsedTimer>
@@ -50,8 +51,12 @@ public:
     static QString spokenLabel(const SelfTestGlobe::Moment& moment, const QString& label);
 
     // Draws the frame at clock time `time` with the wave, as the widget does (render runs call it too).
+    // With `figure`, the percentage is drawn by it, rolling from the one shown before.
     static void paintFrame(QPainter& painter, QSizeF size, double time, const SelfTestGlobe::Moment& moment,
-                           const QString& label, ColorScheme scheme, std::optional<SelfTestGlobe::Wave> wave);
+                           const QString& label, ColorScheme scheme, std::optional<SelfTestGlobe::Wave> wave,
+                           const RollingText* figure = nullptr);
+    // The badge's percentage, rolling as it changes.
+    const RollingText& figure() const { return figure_; }
 
     QSize sizeHint() const override { return {side, side}; }
 
@@ -69,6 +74,7 @@ private:
     ColorScheme scheme_;
     QElapsedTimer clock_;
     std::optional<WaveStart> wave_;
+    RollingText figure_;
     QTimer timer_;
 };
 

@@ -91,7 +91,11 @@ void LeavingSlot::setContent(QWidget* content)
                 layOut();
             },
             way_);
+        // Out of the holder at once (only its picture stays), so nothing that
+        // looks for the holder's children finds it; deleted once the event
+        // that replaced it (perhaps a click of its own) is over.
         content_->hide();
+        content_->setParent(nullptr);
         content_->deleteLater();
     }
     content_ = content;

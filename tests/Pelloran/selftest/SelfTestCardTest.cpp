@@ -4,6 +4,7 @@
 #include "Pelloran/kit/StyledButton.h"
 #include "Pelloran/kit/TextBlock.h"
 #include "Pelloran/selftest/SelfTestGlobeView.h"
+#include "Pelloran/window/Leaving.h"
 #include "Pelloran/window/RenderRun.h"
 #include "Platform/SimulatedMachine.h"
 #include "Platform/smart/SimulatedSMARTClients.h"
@@ -53,10 +54,21 @@ std::vector<std::string> shownTexts(const QWidget& root)
         if (const auto* label = dynamic_cast<const QLabel*>(widget)) found.push_back(label->text().toStdString());
         if (const auto* block = dynamic_cast<const TextBlock*>(widget)) found.push_back(block->text().toStdString());
         if (const auto* button = dynamic_cast<const StyledButton*>(widget)) {
-            found.push_back(button->content().title.toStdString());
+            // A detail (the test's duration) is shown after the title, faded.
+            const ButtonContent& content = button->content();
+            found.push_back(content.title.toStdString() +
+                            (content.detail.isEmpty() ? "" : " [" + content.detail.toStdString() + "]"));
         }
     }
     return found;
+}
+
+// Whether the card shows its test buttons (while a test runs or its result
+// shows, the buttons are not there at all).
+bool buttonsShown(const QWidget& card)
+{
+    const auto* buttons = card.findChild<QWidget*>("selfTestButtons");
+    return buttons && buttons->isVisibleTo(&card);
 }
 
 // A kit widget of the card by its object name.
@@ -191,6 +203,45 @@ TEST(SelfTestGlobePanel, Texts)
 // the drive is checked, the running panel, the result with its facts, Done,
 // a refused start; and the log's five newest entries. Rendered in both themes
 // into selftest-renders/ for people to look at.
+TEST(SelfTestCard, TheMainBlockFadesFromButtonsToPanelAndBack)
+{
+    Support::ManualClock animationTime;
+    const ScopedAnimationClock animations(animationTime);
+    ScriptedRunner scripted;
+    SelfTestCard card(*scripted.runner, sampleDrive({passedEntry}), ColorScheme::dark);
+    card.resize(760, 400);
+    card.show();
+    QApplication::processEvents();
+    auto* main = card.findChild<LeavingSlot*>("selfTestMain");
+    ASSERT_TRUE(main);
+    EXPECT_FALSE(main->leaving());
+    ASSERT_TRUE(buttonsShown(card));
+    scripted.progress = DriveKit::SelfTest::Progress{Outcome::inProgress, 90, 2, 130};
+
+    // Starting a test: the panel is there at once, the buttons fade out over it in place.
+    named<StyledButton>(card, "selfTestShort")->click();
+    ASSERT_TRUE(card.panel());
+    EXPECT_FALSE(buttonsShown(card));
+    ASSERT_TRUE(main->leaving());
+    EXPECT_EQ(main->leaving()->way().spring.responseSeconds, Motion::quick.responseSeconds);
+    EXPECT_EQ(main->leaving()->way().offsetY, 0);
+    animationTime.advance(std::chrono::milliseconds(80));
+    EXPECT_NEAR(main->leaving()->progress(), Motion::quick.progress(0.08), 1e-9);
+    animationTime.advance(std::chrono::seconds(2));
+    EXPECT_TRUE(main->leaving()->finished());
+
+    // Dismissing the result: the buttons come back and the panel fades out.
+    scripted.progress = DriveKit::SelfTest::Progress{Outcome::passed, 100, 2, 130};
+    scripted.mark = DriveKit::SelfTest::LogMark{5, 1311};
+    scripted.clock.advance(SelfTestRunner::shortInterval);
+    QApplication::processEvents();
+    named<StyledButton>(card, "selfTestDone")->click();
+    EXPECT_FALSE(card.panel());
+    EXPECT_TRUE(buttonsShown(card));
+    ASSERT_TRUE(main->leaving());
+    EXPECT_FALSE(main->leaving()->finished());
+}
+
 TEST(SelfTestCard, StatesAsShownInBothThemes)
 {
     RenderRun::Scoped renderRun(true);
@@ -212,8 +263,8 @@ TEST(SelfTestCard, StatesAsShownInBothThemes)
         EXPECT_TRUE(shows(card, "Short test"));
         EXPECT_TRUE(shows(card, "Extended test"));
         save(card, "1-buttons");
-        EXPECT_TRUE(shows(card, "Short test  about 2 min"));
-        EXPECT_TRUE(shows(card, "Extended test  about 2 h"));
+        EXPECT_TRUE(shows(card, "Short test [about 2 min]"));
+        EXPECT_TRUE(shows(card, "Extended test [about 2 h]"));
         EXPECT_EQ(card.findChildren<QWidget*>("selfTestLogRow").size(), 5);
 
         scripted.progress = DriveKit::SelfTest::Progress{Outcome::inProgress, 40, 2, 130};
@@ -223,7 +274,7 @@ TEST(SelfTestCard, StatesAsShownInBothThemes)
         EXPECT_TRUE(shows(card, "Extended test · 40%"));
         EXPECT_TRUE(shows(card, "about 78 min left"));
         EXPECT_TRUE(shows(card, "You can keep using the drive, or close Pelloran: the test runs inside the drive."));
-        EXPECT_FALSE(card.findChild<QWidget*>("selfTestButtons")->isVisibleTo(&card));
+        EXPECT_FALSE(buttonsShown(card));
         save(card, "2-running");
 
         // The read fails at 60%: the log moves on with the failed test's entry.
@@ -241,7 +292,7 @@ TEST(SelfTestCard, StatesAsShownInBothThemes)
         ASSERT_TRUE(done);
         done->click();
         EXPECT_FALSE(card.panel());
-        EXPECT_TRUE(card.findChild<QWidget*>("selfTestButtons")->isVisibleTo(&card));
+        EXPECT_TRUE(buttonsShown(card));
 
         // A short test that passes.
         scripted.progress = DriveKit::SelfTest::Progress{Outcome::inProgress, 90, 2, 130};

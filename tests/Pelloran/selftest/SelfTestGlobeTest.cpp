@@ -172,4 +172,7 @@ TEST(SelfTestGlobeView, Waves)
     view.setMoment(Moment::running(25), "Short test");
     EXPECT_EQ(view.lastWave()->from, 15);
     EXPECT_EQ(view.lastWave()->to, 25);
+    // A still globe's figure changes at once.
+    EXPECT_EQ(view.figure().text(), "25%");
+    EXPECT_FALSE(view.figure().isRolling());
 }
