@@ -69,6 +69,12 @@ ScanResultViews resultViews(ColorScheme scheme)
     return views;
 }
 
+
+// A scan button: the scan's name, then how long it takes, faded.
+ButtonContent scanButtonContent(DriveKit::SurfaceScan::Mode mode, double minutes)
+{
+    return ButtonContent::titleAndDetail(qs(ScanWording::modeTitle(mode)), qs(ScanWording::estimateText(minutes)));
+}
 } // namespace
 
 ScanCardLayout ScanCardLayout::make(const std::optional<Result>& result, bool reading, bool hasSaved)
@@ -219,13 +225,10 @@ SurfaceScanCard::SurfaceScanCard(DriveStore& store, DriveSummary drive, ColorSch
     auto* buttonRow = new QHBoxLayout(buttons_);
     buttonRow->setContentsMargins(0, 0, 0, 0);
     buttonRow->setSpacing(8);
-    const auto scanTitle = [](Mode mode, double minutes) {
-        return qs(ScanWording::modeTitle(mode)) + QStringLiteral("  ") + qs(ScanWording::estimateText(minutes));
-    };
-    quickButton_ = new StyledButton(ButtonContent(scanTitle(Mode::quick, 1.0)), ButtonStyle::secondary, true, scheme_, buttons_);
+    quickButton_ = new StyledButton(scanButtonContent(Mode::quick, 1.0), ButtonStyle::secondary, true, scheme_, buttons_);
     quickButton_->setObjectName("scanQuick");
-    fullButton_ = new StyledButton(ButtonContent(scanTitle(Mode::full, fullScanMinutes(drive_))), ButtonStyle::secondary,
-                                   true, scheme_, buttons_);
+    fullButton_ = new StyledButton(scanButtonContent(Mode::full, fullScanMinutes(drive_)), ButtonStyle::secondary, true,
+                                   scheme_, buttons_);
     fullButton_->setObjectName("scanFull");
     doneButton_ = new StyledButton(ButtonContent(qs(text("Done"))), ButtonStyle::ghost, false, scheme_, buttons_);
     doneButton_->setObjectName("scanDone");
@@ -267,8 +270,7 @@ SurfaceScanCard::~SurfaceScanCard()
 void SurfaceScanCard::setDrive(DriveSummary drive)
 {
     drive_ = std::move(drive);
-    fullButton_->setContent(ButtonContent(qs(ScanWording::modeTitle(Mode::full)) + QStringLiteral("  ") +
-                                          qs(ScanWording::estimateText(fullScanMinutes(drive_)))));
+    fullButton_->setContent(scanButtonContent(Mode::full, fullScanMinutes(drive_)));
     refresh();
 }
 
