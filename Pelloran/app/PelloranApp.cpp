@@ -68,6 +68,7 @@
 #include "Pelloran/writesmodel/WritesHelperClient.h"
 #include "Pelloran/writesmodel/WritesRiver.h"
 #include "DriveKit/writes/WritesServiceChannel.h"
+#include "Platform/pointer/XInputOutsideClicks.h"
 #include "Platform/processes/ProgramLocations.h"
 #include "Platform/Machine.h"
 #include "Platform/StandIns.h"
@@ -649,6 +650,8 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
             return screen->availableGeometry();
         },
         scheme});
+    // A click in another application's window lowers the guide's curtains.
+    Platform::XInputOutsideClicks outsideClicks;
     AssignPresenter assignPresenter(AssignPresenter::Environment{
         [] {
             std::vector<std::pair<QRect, QRect>> screens;
@@ -659,7 +662,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
             }
             return screens;
         },
-        scheme, &arrivalPresenter, {}, {}});
+        scheme, &arrivalPresenter, {}, {}, &outsideClicks});
     if (machine.isSimulated()) environment.guide = &assignPresenter;
     // A running scan shows on the launcher entry (made below, with the dock)
     // and keeps the application shown through the dock policy.

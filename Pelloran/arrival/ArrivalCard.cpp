@@ -420,11 +420,6 @@ void ArrivalCard::rebuild()
     actionsColumn->addSpacing(14);
     auto* row = new QHBoxLayout();
     row->setSpacing(6);
-    const Tier tier = live.tier;
-    auto* meter = new SignalMeter(tier, signal(tier, scheme_).color(), palette, current.showsMeterLabel(), 1,
-                                  {4, 6.5, 9, 11.5, 14}, actionsArea);
-    row->addWidget(meter, 0, Qt::AlignVCenter);
-    row->addStretch(1);
     StyledButton* leading = nullptr;
     switch (current.leadingButton()) {
     case ArrivalProgress::cancelButton:
@@ -460,7 +455,38 @@ void ArrivalCard::rebuild()
         QObject::connect(check, &QAbstractButton::clicked, this, [this] { checkHealth(); });
         row->addWidget(check);
     }
-    actionsColumn->addLayout(row);
+    // The meter and the buttons on one line when they fit the card; else the
+    // meter without its label; else the meter on a line of its own above the
+    // buttons, which keep to the right.
+    const Tier tier = live.tier;
+    const QColor meterColour = signal(tier, scheme_).color();
+    const std::vector<double> barHeights{4, 6.5, 9, 11.5, 14};
+    const auto meterWidth = [&](bool labelled) {
+        return SignalMeter(tier, meterColour, palette, labelled, 1, barHeights).sizeHint().width();
+    };
+    const int buttonsWidth = row->sizeHint().width();
+    const int available = cardWidth - 2 * 16;
+    const auto arrangement =
+        actionArrangement(available, buttonsWidth, meterWidth(true), meterWidth(false), current.showsMeterLabel());
+    auto* meter = new SignalMeter(tier, meterColour, palette,
+                                  arrangement == ActionArrangement::oneLine && current.showsMeterLabel(), 1, barHeights,
+                                  actionsArea);
+    meter->setObjectName("arrivalMeter");
+    auto* meterLine = new QHBoxLayout();
+    meterLine->setSpacing(actionLineSpacing);
+    meterLine->addWidget(meter, 0, Qt::AlignVCenter);
+    meterLine->addStretch(1);
+    if (arrangement == ActionArrangement::twoLines) {
+        actionsColumn->addLayout(meterLine);
+        actionsColumn->addSpacing(10);
+        auto* buttonLine = new QHBoxLayout();
+        buttonLine->addStretch(1);
+        buttonLine->addLayout(row);
+        actionsColumn->addLayout(buttonLine);
+    } else {
+        meterLine->addLayout(row);
+        actionsColumn->addLayout(meterLine);
+    }
     QSizePolicy keep = actionsArea->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     actionsArea->setSizePolicy(keep);
@@ -478,6 +504,15 @@ void ArrivalCard::rebuild()
         if (actions_.resized) actions_.resized(size);
     }
     update();
+}
+
+ArrivalCard::ActionArrangement ArrivalCard::actionArrangement(int available, int buttonsWidth, int labelledMeterWidth,
+                                                             int bareMeterWidth, bool showsLabel)
+{
+    const int meterWidth = showsLabel ? labelledMeterWidth : bareMeterWidth;
+    if (meterWidth + actionLineSpacing + buttonsWidth <= available) return ActionArrangement::oneLine;
+    if (bareMeterWidth + actionLineSpacing + buttonsWidth <= available) return ActionArrangement::oneLineWithoutLabel;
+    return ActionArrangement::twoLines;
 }
 
 void ArrivalCard::paintEvent(QPaintEvent*)

@@ -29,6 +29,14 @@ public:
     static constexpr int cardWidth = 360;
     static constexpr int margin = 20;
 
+    // How the action row lays out the signal meter and the buttons: the
+    // first that fits the card's width.
+    enum class ActionArrangement { oneLine, oneLineWithoutLabel, twoLines };
+    // The room between the meter and the buttons on one line.
+    static constexpr int actionLineSpacing = 8;
+    static ActionArrangement actionArrangement(int available, int buttonsWidth, int labelledMeterWidth,
+                                               int bareMeterWidth, bool showsLabel);
+
     struct Actions {
         std::function<void()> dismiss;
         std::function<void(const DriveSummary&)> open;

@@ -1,5 +1,7 @@
 #include "Pelloran/arrival/ArrivalPresenter.h"
 
+#include "Pelloran/window/PanelMotion.h"
+
 #include "Pelloran/kit/ReducedMotion.h"
 
 #include <QtCore/QEasingCurve>
@@ -12,13 +14,6 @@
 namespace Pelloran {
 
 namespace {
-
-QEasingCurve panelCurve()
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.2, 0.9), QPointF(0.25, 1.0), QPointF(1.0, 1.0));
-    return curve;
-}
 
 } // namespace
 
@@ -106,19 +101,7 @@ void ArrivalPresenter::show(const DriveSummary& drive, const StoreArrival& arriv
         panel_->setWindowOpacity(opacity);
         panel_->show();
     } else {
-        panel_->setGeometry(target.translated(slide, 0));
-        panel_->setWindowOpacity(0);
-        panel_->show();
-        auto* group = new QParallelAnimationGroup(panel_);
-        auto* move = new QPropertyAnimation(panel_, "geometry", group);
-        move->setDuration(500);
-        move->setEasingCurve(panelCurve());
-        move->setEndValue(target);
-        auto* fade = new QPropertyAnimation(panel_, "windowOpacity", group);
-        fade->setDuration(500);
-        fade->setEasingCurve(panelCurve());
-        fade->setEndValue(opacity);
-        group->start(QAbstractAnimation::DeleteWhenStopped);
+        PanelMotion::slideIn(*panel_, target, opacity);
     }
     QObject::connect(&hideTimer_, &QTimer::timeout, panel_, [this, &store] { hide(&store); });
     hideTimer_.start(autoHideMilliseconds);
@@ -144,21 +127,13 @@ void ArrivalPresenter::fadeOut(int milliseconds, bool moveAway)
     }
     QPointer<QWidget> panel = panel_;
     const std::uint64_t generation = generation_;
-    auto* group = new QParallelAnimationGroup(panel_);
-    if (moveAway) {
-        auto* move = new QPropertyAnimation(panel_, "geometry", group);
-        move->setDuration(milliseconds);
-        move->setEndValue(panel_->geometry().translated(slide, 0));
-    }
-    auto* fade = new QPropertyAnimation(panel_, "windowOpacity", group);
-    fade->setDuration(milliseconds);
-    fade->setEndValue(0.0);
-    QObject::connect(group, &QAbstractAnimation::finished, panel_, [this, panel, generation, moveAway] {
+    const auto frame = moveAway ? std::optional<QRect>(panel_->geometry().translated(slide, 0)) : std::nullopt;
+    auto* fade = PanelMotion::animate(*panel_, frame, 0, milliseconds, false);
+    QObject::connect(fade, &QAbstractAnimation::finished, panel_, [this, panel, generation, moveAway] {
         // A show or a step back that came after this fade began wins.
         if (!panel || generation != generation_ || !moveAway) return;
         panel->hide();
     });
-    group->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void ArrivalPresenter::resize(QSize size)
@@ -173,7 +148,7 @@ void ArrivalPresenter::resize(QSize size)
     }
     auto* move = new QPropertyAnimation(panel_, "geometry", panel_);
     move->setDuration(300);
-    move->setEasingCurve(panelCurve());
+    move->setEasingCurve(PanelMotion::curve());
     move->setEndValue(frame);
     move->start(QAbstractAnimation::DeleteWhenStopped);
 }

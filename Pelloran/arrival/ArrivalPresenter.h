@@ -3,6 +3,7 @@
 #include "Pelloran/arrival/ArrivalCard.h"
 #include "Pelloran/kit/ColorScheme.h"
 #include "Pelloran/store/DriveStore.h"
+#include "Pelloran/window/PanelMotion.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QRect>
@@ -24,7 +25,7 @@ namespace Pelloran {
 // up keeps the card invisible and lets clicks through it. Main thread only.
 class ArrivalPresenter {
 public:
-    static constexpr int slide = 24;
+    static constexpr int slide = PanelMotion::slide;
     static constexpr int autoHideMilliseconds = 180'000;
 
     struct Environment {

@@ -5,8 +5,10 @@
 
 #include <QtCore/QParallelAnimationGroup>
 #include <QtCore/QPropertyAnimation>
+#include <QtGui/QCursor>
 #include <QtGui/QPainter>
 #include <QtGui/QRadialGradient>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
 
 namespace Pelloran {
@@ -77,6 +79,7 @@ AssignPresenter::~AssignPresenter() { release(); }
 void AssignPresenter::release()
 {
     watcher_.stop();
+    clicks_.reset();
     for (auto& curtain : curtains_) delete curtain.data();
     curtains_.clear();
     delete panel_.data();
@@ -160,6 +163,7 @@ void AssignPresenter::present(const DriveSummary& drive, DriveStore& store)
     steppedAside_ = false;
     raiseCurtains();
     watcher_.start();
+    startWatchingClicks();
     panel_->setGeometry(target.translated(0, -12));
     panel_->setWindowOpacity(0);
     panel_->show();
@@ -188,6 +192,7 @@ void AssignPresenter::close()
 {
     key_.reset();
     watcher_.stop();
+    clicks_.reset();
     lowerCurtains();
     if (environment_.arrival) environment_.arrival->stepAside(false);
     if (!isShown()) return;
@@ -259,6 +264,27 @@ void AssignPresenter::watch()
         steppedAside_ = true;
         moveTop(menu->y() + menu->height() + 10);
     }
+}
+
+void AssignPresenter::startWatchingClicks()
+{
+    if (clicks_ || !environment_.clicks) return;
+    clicks_ = environment_.clicks->watch([this] {
+        QMetaObject::invokeMethod(&relay_, [this] { clicked(); }, Qt::QueuedConnection);
+    });
+}
+
+void AssignPresenter::clicked()
+{
+    if (curtains_.empty()) return;
+    // The curtains let every click through; a click that went to one of our
+    // own windows (the guide, the main window) is the user working with us.
+    const QPoint at = QCursor::pos();
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->windowFlags().testFlag(Qt::WindowTransparentForInput)) continue;
+        if (window->frameGeometry().contains(at)) return;
+    }
+    lowerCurtains();
 }
 
 void AssignPresenter::moveTop(int top)

@@ -4,12 +4,14 @@
 #include "Pelloran/handover/AssignGuide.h"
 #include "Pelloran/kit/ColorScheme.h"
 #include "Pelloran/store/DriveStore.h"
+#include "Platform/pointer/OutsideClicks.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QRect>
 #include <QtCore/QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,6 +37,9 @@ public:
         std::function<void()> openMenuBarSettings;
         // The frame of the system's open accessory menu (none where no such menu exists).
         std::function<std::optional<QRect>()> accessoryMenuFrame;
+        // Mouse-downs anywhere on the desktop: one in another application's
+        // window lowers the curtains. None: only the guide's own events do.
+        Platform::OutsideClicks* clicks = nullptr;
     };
 
     explicit AssignPresenter(Environment environment);
@@ -55,6 +60,8 @@ public:
 
     void raiseCurtains();
     void lowerCurtains();
+    // Whether a click elsewhere is being watched for (from the guide's showing to its close).
+    bool isWatchingClicks() const { return clicks_ != nullptr; }
 
     // The menu window among a window list (front to back): the first of the
     // agent's windows taller than 40 pt and narrower than 1000 pt, turned from
@@ -72,6 +79,9 @@ private:
     void resize(QSize size);
     void watch();
     void moveTop(int top);
+    void startWatchingClicks();
+    // A mouse-down somewhere on the desktop: the curtains go down unless it went to one of our own windows.
+    void clicked();
 
     Environment environment_;
     AssignGuide guide_;
@@ -81,6 +91,10 @@ private:
     QPoint anchor_;
     QTimer watcher_;
     bool steppedAside_ = false;
+    // Clicks arrive on the watch's thread and are passed to the main thread
+    // through this object; the watch ends (and its thread with it) first.
+    QObject relay_;
+    std::unique_ptr<Platform::OutsideClickWatch> clicks_;
 };
 
 } // namespace Pelloran

@@ -1,5 +1,7 @@
 #include "Pelloran/scenes/NotificationPrimer.h"
 
+#include "Pelloran/window/PanelMotion.h"
+
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/kit/FalconLogo.h"
 #include "Pelloran/kit/Fonts.h"
@@ -23,7 +25,6 @@ namespace Pelloran {
 
 namespace {
 
-constexpr int slide = 24;
 
 class PrimerLogo : public QWidget {
 public:
@@ -217,22 +218,7 @@ bool NotificationPrimer::show(std::function<void()> allow, std::function<void()>
         panel_->show();
         return true;
     }
-    panel_->setGeometry(target.translated(slide, 0));
-    panel_->setWindowOpacity(0);
-    panel_->show();
-
-    auto* group = new QParallelAnimationGroup(panel_);
-    auto* move = new QPropertyAnimation(panel_, "geometry", group);
-    move->setDuration(500);
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.2, 0.9), QPointF(0.25, 1.0), QPointF(1.0, 1.0));
-    move->setEasingCurve(curve);
-    move->setEndValue(target);
-    auto* fade = new QPropertyAnimation(panel_, "windowOpacity", group);
-    fade->setDuration(500);
-    fade->setEasingCurve(curve);
-    fade->setEndValue(1.0);
-    group->start(QAbstractAnimation::DeleteWhenStopped);
+    PanelMotion::slideIn(*panel_, target);
     return true;
 }
 
@@ -244,17 +230,9 @@ void NotificationPrimer::hide()
         return;
     }
     QPointer<QWidget> panel = panel_;
-    auto* group = new QParallelAnimationGroup(panel_);
-    auto* move = new QPropertyAnimation(panel_, "geometry", group);
-    move->setDuration(160);
-    move->setEndValue(panel_->geometry().translated(slide, 0));
-    auto* fade = new QPropertyAnimation(panel_, "windowOpacity", group);
-    fade->setDuration(160);
-    fade->setEndValue(0.0);
-    QObject::connect(group, &QAbstractAnimation::finished, panel_, [panel] {
+    QObject::connect(PanelMotion::slideOut(*panel_), &QAbstractAnimation::finished, panel_, [panel] {
         if (panel) panel->hide();
     });
-    group->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 } // namespace Pelloran

@@ -123,6 +123,50 @@ TEST(ArrivalCard, TheQuickFlowShowsItsButtonsWhenDoneAndCountsDown)
     EXPECT_EQ(w.dismissed, 1);
 }
 
+TEST(ArrivalCard, TheActionRowDropsTheMeterLabelFirstThenTakesTwoLines)
+{
+    using Arrangement = ArrivalCard::ActionArrangement;
+    struct Case {
+        int buttons;
+        bool showsLabel;
+        Arrangement expected;
+    };
+    // 328 pt of room; the meter is 120 pt with its label and 40 without; 8 pt between.
+    const Case cases[] = {
+        {200, true, Arrangement::oneLine},               // 120 + 8 + 200 = 328: just fits
+        {201, true, Arrangement::oneLineWithoutLabel},   // the label goes first
+        {280, true, Arrangement::oneLineWithoutLabel},   // 40 + 8 + 280 = 328
+        {281, true, Arrangement::twoLines},              // then the meter takes a line of its own
+        {280, false, Arrangement::oneLine},              // a meter shown without label is already bare
+        {281, false, Arrangement::twoLines},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ArrivalCard::actionArrangement(328, c.buttons, 120, 40, c.showsLabel), c.expected)
+            << c.buttons << (c.showsLabel ? " labelled" : " bare");
+    }
+
+    // The widest row the card has (Dismiss, Open, Try again) stays inside the card, clear of the meter.
+    CardWorld w;
+    auto card = w.card(true);
+    w.state(USBReadState(CheckProblem::forFailure(USBHealth::Failure::unmount(USBHealth::UnmountOutcome{
+                                                      USBHealth::UnmountOutcome::Kind::busy, std::string("Preview"), 0}),
+                                                  "Archive", true)
+                            .value()));
+    card->adjustSize();
+    card->show();
+    QCoreApplication::processEvents();
+    const auto* meter = card->findChild<QWidget*>("arrivalMeter");
+    ASSERT_TRUE(meter);
+    const QRect meterBox(meter->mapTo(card.get(), QPoint(0, 0)), meter->size());
+    const QRect inside = card->rect().adjusted(ArrivalCard::margin, 0, -ArrivalCard::margin, 0);
+    for (const auto* child : card->findChildren<StyledButton*>()) {
+        if (!child->isVisibleTo(card.get())) continue;
+        const QRect box(child->mapTo(card.get(), QPoint(0, 0)), child->size());
+        EXPECT_TRUE(inside.contains(box)) << child->content().title.toStdString();
+        EXPECT_FALSE(box.intersects(meterBox)) << child->content().title.toStdString();
+    }
+}
+
 TEST(ArrivalCard, TheUSBFlowFollowsTheStoreAndStopsOnAProblem)
 {
     CardWorld w;

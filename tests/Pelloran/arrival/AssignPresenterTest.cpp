@@ -1,9 +1,11 @@
 #include "Pelloran/arrival/ArrivalPresenter.h"
 #include "Pelloran/arrival/AssignPresenter.h"
 #include "Pelloran/kit/StyledButton.h"
+#include "Platform/pointer/ScriptedOutsideClicks.h"
 #include "../store/StoreWorld.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QCursor>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
@@ -28,8 +30,9 @@ struct GuideWorld {
                                                            [] { return ColorScheme::dark; }}};
     std::vector<std::pair<QRect, QRect>> screens{{mainFrame, mainVisible}, {QRect(1440, 0, 1920, 1080), QRect(1440, 25, 1920, 1055)}};
     int settingsOpened = 0;
+    Platform::ScriptedOutsideClicks clicks;
     AssignPresenter guide{AssignPresenter::Environment{[this] { return screens; }, [] { return ColorScheme::dark; },
-                                                       &arrival, [this] { ++settingsOpened; }, {}}};
+                                                       &arrival, [this] { ++settingsOpened; }, {}, &clicks}};
     DriveSummary archive = usbDrive("Archive", "0x1100-1000", Tier::limited);
     DriveSummary other = usbDrive("Other", "0x2200-1000", Tier::limited);
 
@@ -88,6 +91,37 @@ TEST(AssignPresenter, FollowsTheHandOverFromWaitingToItsEnd)
     w.guide.close();
     EXPECT_FALSE(w.guide.key().has_value());
     EXPECT_FALSE(w.arrival.isSteppedAside());
+}
+
+TEST(AssignPresenter, AClickInAnotherApplicationLowersTheCurtains)
+{
+    GuideWorld w;
+    EXPECT_FALSE(w.guide.isWatchingClicks());
+    w.guide.update(w.archive, USBStep::waitingForAssignment, *w.store);
+    ASSERT_TRUE(w.guide.isShown());
+    EXPECT_TRUE(w.guide.isWatchingClicks());
+    ASSERT_EQ(w.guide.curtains().size(), 2u);
+
+    // A click on the guide itself is the user reading it: the curtains stay.
+    QCursor::setPos(w.guide.window()->frameGeometry().center());
+    w.clicks.click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.guide.curtains().size(), 2u);
+
+    // One that goes through the curtain to another application lowers them.
+    QCursor::setPos(QPoint(300, 500));
+    ASSERT_FALSE(w.guide.window()->frameGeometry().contains(QCursor::pos()));
+    w.clicks.click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.guide.curtains().empty());
+
+    // "Try again" raises them again, and the watch goes on until the guide closes.
+    w.guide.update(w.archive, USBStep::waitingForAssignment, *w.store);
+    EXPECT_EQ(w.guide.curtains().size(), 2u);
+    EXPECT_EQ(w.clicks.watches(), 1u);
+    w.guide.close();
+    EXPECT_FALSE(w.guide.isWatchingClicks());
+    EXPECT_EQ(w.clicks.watches(), 0u);
 }
 
 TEST(AssignPresenter, ATimeOutKeepsTheWindowWithCloseAndTryAgain)
