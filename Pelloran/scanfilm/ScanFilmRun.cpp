@@ -9,6 +9,7 @@
 #include "Pelloran/scan/DockProgress.h"
 #include "Pelloran/scan/ScanUsage.h"
 #include "Pelloran/scan/ScanWording.h"
+#include "Pelloran/scanfilm/ScanFilmPanel.h"
 #include "Pelloran/scanviews/ScanDemo.h"
 #include "Pelloran/scanviews/ScanGlobeView.h"
 #include "Pelloran/scanviews/ScanStatsGrid.h"
@@ -185,8 +186,13 @@ void ScanFilmRun::renderFrame(std::int64_t frame)
     for (const auto& take : plan_.takes) {
         if (selects(take, frame)) renderTake(take, frame, painter, t, c);
     }
+    // The menu-bar panel, once per percent of the plan's panel range.
     if (plan_.panel && plan_.panel->size() == 2 && (*plan_.panel)[0] <= frame && frame < (*plan_.panel)[1] && started) {
-        // The panel pictures need the menu-bar panel over a sample store; not drawn by this build.
+        const std::int64_t pct = info_.back().pct;
+        if (panels_.insert(pct).second) {
+            const QImage image = scanFilmPanel(result, plan_.dark, 3);
+            if (!image.isNull()) write(image, "panel/" + std::to_string(pct) + ".png");
+        }
     }
 }
 

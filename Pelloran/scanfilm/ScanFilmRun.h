@@ -103,6 +103,7 @@ private:
     std::optional<FlyOut> flyOut_;
     std::vector<ScanFilmFrame> info_;
     std::set<std::string> dockStates_;
+    std::set<std::int64_t> panels_;
     bool wasCalm_ = false;
     struct Picture {
         std::vector<std::int64_t> pixels;

@@ -152,6 +152,10 @@ TEST(ScanFilmRun, ShortFilmFromTheFixture)
     EXPECT_TRUE(std::filesystem::exists(out / "globe" / "0088.png"));
     EXPECT_EQ(filesIn(out / "tooltip"), 3u) << "4000 and -1 are outside the map";
     EXPECT_GE(filesIn(out / "dock"), 3u);
+    // One panel per percent shown in frames 40 … 57: from 0 % at the scan's first key.
+    EXPECT_GE(filesIn(out / "panel"), 10u);
+    EXPECT_TRUE(std::filesystem::exists(out / "panel" / "0.png"));
+    EXPECT_TRUE(std::filesystem::exists(out / "panel" / "100.png")) << "the scan ends at frame 56, inside the range";
     EXPECT_EQ(QImage(QString::fromStdString((out / "wide" / "0030.png").string())).size(), QSize(320, 180));
     EXPECT_EQ(QImage(QString::fromStdString((out / "dock" / "100-unreadable-done.png").string())).size(), QSize(512, 512));
 
