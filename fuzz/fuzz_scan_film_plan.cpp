@@ -1,6 +1,7 @@
 #include "Pelloran/scanfilmmodel/ScanFilmClock.h"
 #include "Pelloran/scanfilmmodel/ScanFilmPlan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

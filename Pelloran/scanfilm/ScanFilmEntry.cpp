@@ -61,7 +61,7 @@ int renderScanFilm(const std::filesystem::path& folder, const std::vector<std::s
     }
     if (written.value() == 0) {
         return failed("no picture was drawn into " + output.string() +
-                      " (no take, tooltip or Dock frame in the plan, --only or --frames)");
+                      " (the plan, --only and --frames left nothing to draw)");
     }
     std::printf("Scan film written to %s\n", output.string().c_str());
     std::fflush(stdout);

@@ -2,6 +2,7 @@
 
 #include "Support/JsonReader.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Pelloran {
@@ -98,6 +99,11 @@ std::optional<std::string> rangeProblem(const ScanFilmPlan& plan)
             for (const double number : inner) {
                 if (!finite(number)) return "the clock, scan and calm keys must be finite numbers";
             }
+        }
+    }
+    for (const auto& key : plan.clock) {
+        if (key.size() == 2 && key[1] > ScanFilmPlan::maxRate) {
+            return "\"clock\": a rate must be at most 100000 simulated seconds per film second";
         }
     }
     if (plan.flyIn) {

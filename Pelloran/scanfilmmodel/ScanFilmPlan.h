@@ -26,6 +26,7 @@ struct ScanFilmPlan {
     static constexpr double maxScale = 8;
     static constexpr double maxCanvas = 8192; // points per side
     static constexpr double maxPixels = 16384; // pixels per side of any picture
+    static constexpr double maxRate = 100'000; // simulated seconds per film second
 
     struct Take {
         enum class Kind { globe, card };

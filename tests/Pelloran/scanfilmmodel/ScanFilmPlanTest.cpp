@@ -91,6 +91,7 @@ TEST(ScanFilmPlan, RefusedPlans)
         {R"({"frames": 3, "fps": -30})", "fps"},
         {R"({"frames": 3, "fps": 241})", "fps"},
         {R"({"frames": 3, "fps": 1e400})", "JSON"},
+        {R"({"frames": 3, "clock": [[0, 1], [2, 1e9]]})", "clock"},
         {R"({"frames": 3, "size": 0})", "size"},
         {R"({"frames": 3, "size": 5000})", "size"},
         {R"({"frames": 3, "takes": [{"name": "a", "from": 0, "to": 1, "scale": 0}]})", "scale"},
