@@ -33,6 +33,7 @@
 #include "Pelloran/scenes/AppCommands.h"
 #include "Pelloran/selftestmodel/SelfTestRunner.h"
 #include "Pelloran/launch/RootCheck.h"
+#include "Pelloran/scanfilm/ScanFilmEntry.h"
 #include "Pelloran/menubar/TrayPanelWindow.h"
 #include "Pelloran/scenes/MenuBarLabel.h"
 #include "Pelloran/scenes/NotificationPrimer.h"
@@ -401,6 +402,20 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     // The language chosen in Settings, before any text is looked up.
     Platform::UserDefaults defaults(Platform::UserDefaults::standardPath(), clock);
     AppLanguage::applyAtLaunch(defaults);
+
+    // A scan film is drawn off screen and ends the process: no lock, no
+    // store, no drive read, no window, and no display needed.
+    if (std::find(arguments.begin() + 1, arguments.end(), "--render-scan-frames") != arguments.end()) {
+        const auto* folder = LaunchFacts::value(arguments, "--render-scan-frames");
+        if (!folder) {
+            std::printf("render-scan-frames: no output folder given after --render-scan-frames\n");
+            return 1;
+        }
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication application(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Pelloran"));
+        return renderScanFilm(*folder, arguments);
+    }
 
     auto started = Platform::Machine::startUp();
     if (!started.ok()) {

@@ -18,7 +18,7 @@ TEST(UnbuiltModes, TheFlagsOfModesNotBuiltYet)
         {{"pelloran", "--page", "Settings", "--render-snapshots", "/tmp/shots", "--live"}, "--render-snapshots"},
         {{"pelloran", "--render-store-shots", "/tmp/a"}, "--render-store-shots"},
         {{"pelloran", "--render-widget-shot", "/tmp/a"}, "--render-widget-shot"},
-        {{"pelloran", "--render-scan-frames", "/tmp/a"}, "--render-scan-frames"},
+        {{"pelloran", "--render-scan-frames", "/tmp/a"}, std::nullopt},
         {{"pelloran", "--test-eject", "disk4"}, std::nullopt},
         {{"pelloran", "--test-selftest", "disk4"}, std::nullopt},
         {{"pelloran", "--test-scan", "disk4"}, std::nullopt},

@@ -1,0 +1,751 @@
+#include "Pelloran/scanfilm/ScanFilmRun.h"
+
+#include "Pelloran/catalog/PelloranText.h"
+#include "Pelloran/healthpage/PaintedText.h"
+#include "Pelloran/kit/CardSurface.h"
+#include "Pelloran/kit/FalconOutline.h"
+#include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/Palette.h"
+#include "Pelloran/scan/DockProgress.h"
+#include "Pelloran/scan/ScanUsage.h"
+#include "Pelloran/scan/ScanWording.h"
+#include "Pelloran/scanfilm/ScanFilmPanel.h"
+#include "Pelloran/scanviews/ScanDemo.h"
+#include "Pelloran/scanviews/ScanGlobeView.h"
+#include "Pelloran/scanviews/ScanStatsGrid.h"
+#include "DriveKit/text/LocalFormat.h"
+#include "Support/Numbers.h"
+
+#include <QtGui/QLinearGradient>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+
+namespace Pelloran {
+
+namespace {
+
+using DriveKit::ScanMap;
+using State = ScanMap::State;
+using PaintedText::qs;
+
+constexpr double pi = std::numbers::pi;
+
+QColor colorOf(std::uint32_t rgb, double opacity = 1) { return globeColor(rgb, std::clamp(opacity, 0.0, 1.0)); }
+
+void glow(QPainter& painter, std::uint32_t rgb, QPointF at, double radius, double opacity)
+{
+    if (!(radius > 0) || !(opacity > 0)) return;
+    painter.setOpacity(std::min(opacity, 1.0));
+    painter.drawImage(QRectF(at.x() - radius, at.y() - radius, 2 * radius, 2 * radius), glowSprite(rgb));
+    painter.setOpacity(1);
+}
+
+void dot(QPainter& painter, std::uint32_t rgb, QPointF at, double side, double opacity)
+{
+    if (!(side > 0) || !(opacity > 0)) return;
+    painter.fillRect(QRectF(at.x() - side / 2, at.y() - side / 2, side, side), colorOf(rgb, opacity));
+}
+
+// The painter's glows add up like light on the dark background; dots and trails never do.
+void beginGlows(QPainter& painter, const GlobeColors& colors)
+{
+    painter.save();
+    if (colors.dark) painter.setCompositionMode(QPainter::CompositionMode_Plus);
+}
+
+QImage transparentImage(QSizeF points, double scale)
+{
+    const int width = std::max(1, static_cast<int>(std::ceil(points.width() * scale)));
+    const int height = std::max(1, static_cast<int>(std::ceil(points.height() * scale)));
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return image;
+    image.fill(Qt::transparent);
+    return image;
+}
+
+std::string percentText(std::int64_t percent) { return DriveKit::LocalFormat::percent(percent); }
+
+} // namespace
+
+ScanFilmRun::ScanFilmRun(ScanFilmPlan plan, std::filesystem::path folder, std::vector<ScanFilmArguments::UsageSample> usage,
+                         std::optional<QImage> icon, std::optional<std::set<std::string>> only,
+                         std::optional<ScanFilmArguments::FrameRange> frames)
+    : plan_(std::move(plan)), folder_(std::move(folder)), usage_(std::move(usage)), icon_(std::move(icon)),
+      only_(std::move(only)), frames_(frames), clock_(plan_.clock, plan_.frames, plan_.fps), schedule_(plan_.scan),
+      globe_(static_cast<int>(regions), ScanGlobe::seed), motion_(plan_.seed),
+      colors_(GlobeColors::forScheme(plan_.dark ? ColorScheme::dark : ColorScheme::light)),
+      tally_(DriveKit::SurfaceScan::Mode::full, totalBlocks, blockSize, readsPlanned, regions)
+{
+    const auto points = static_cast<std::int64_t>(globe_.points().size());
+    if (plan_.flyIn) {
+        flyIn_ = ScanFilmFlight::flyIn(points, plan_.flyIn->seed, plan_.flyIn->start, plan_.flyIn->end, plan_.flyIn->bend);
+    }
+    if (plan_.flyOut) {
+        const auto& out = *plan_.flyOut;
+        FlyOut flyOut;
+        flyOut.targets = logoPoints(points, out.seed + 1);
+        const auto n = std::min<std::int64_t>(static_cast<std::int64_t>(flyOut.targets.size()), points);
+        for (std::int64_t i = 0; i < n; ++i) flyOut.order.push_back(i);
+        SplitMix64 rng(out.seed);
+        for (std::int64_t i = 0; i + 1 < n; ++i) {
+            const auto j = i + static_cast<std::int64_t>(rng.next(static_cast<std::uint64_t>(n - i)));
+            if (i != j) std::swap(flyOut.order[static_cast<std::size_t>(i)], flyOut.order[static_cast<std::size_t>(j)]);
+        }
+        for (const std::int64_t k : flyOut.order) {
+            const QPointF p = flyOut.targets[static_cast<std::size_t>(k)];
+            const double r1 = rng.halfOpen(0, 1);
+            const double r2 = rng.halfOpen(0, 1);
+            const double r3 = rng.halfOpen(0, 1);
+            const double a = ((p.x() + (1 - p.y())) * 0.5 + 0.1) / 1.25;
+            const double u = a >= 0 ? std::acos(1 - 2 * std::min(a, 1.0)) : 0;
+            const double arrive = plan_.fps * out.clipStart + (u * 100 / pi + 20) / out.speed + (r1 - 0.5) * 10;
+            const double depart = arrive - (r2 * 34 + 44) / out.speed;
+            flyOut.flights.push_back(ScanFilmFlight{depart / plan_.fps, arrive / plan_.fps, (r3 - 0.5) * 0.6});
+        }
+        flyOut_ = std::move(flyOut);
+    }
+}
+
+bool ScanFilmRun::includes(const ScanFilmPlan::Take& take) const { return !only_ || only_->count(take.name) > 0; }
+
+bool ScanFilmRun::selects(const ScanFilmPlan::Take& take, std::int64_t frame) const
+{
+    if (frames_ && !frames_->contains(frame)) return false;
+    if (!includes(take)) return false;
+    return take.from <= frame && frame < take.to && (frame - take.from) % take.step == 0;
+}
+
+Support::Result<std::int64_t, std::string> ScanFilmRun::run()
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder_, error);
+    if (error) return Support::failure("cannot create " + folder_.string() + ": " + error.message());
+    for (const auto& take : plan_.takes) {
+        if (!includes(take)) continue;
+        std::filesystem::create_directories(folder_ / take.name, error);
+        if (error) return Support::failure("cannot create " + (folder_ / take.name).string() + ": " + error.message());
+    }
+    info_.reserve(static_cast<std::size_t>(plan_.frames));
+    for (std::int64_t frame = 0; frame < plan_.frames; ++frame) renderFrame(frame);
+    return finish();
+}
+
+void ScanFilmRun::simulate(std::int64_t upTo)
+{
+    for (std::int64_t k = readsRecorded_; k < upTo; ++k) {
+        const auto read = ScanDemo::simulatedRead(k);
+        const double seconds = ScanDemo::readSeconds(read);
+        const std::optional<std::int64_t> bytes =
+            read.unreadable ? std::nullopt : std::optional<std::int64_t>(blocksPerRead * blockSize);
+        (void)tally_.record(k, static_cast<std::uint64_t>(k * blocksPerRead), bytes, seconds);
+        simulated_ += seconds;
+        readsRecorded_ = k + 1;
+    }
+    tally_.elapsed(simulated_);
+}
+
+void ScanFilmRun::renderFrame(std::int64_t frame)
+{
+    const double t = static_cast<double>(frame) / plan_.fps;
+    const double c = clock_.time(frame);
+    const double share = schedule_.share(t);
+    simulate(std::min(static_cast<std::int64_t>(std::floor(share * static_cast<double>(readsPlanned))), readsPlanned));
+    const auto& result = tally_.result();
+    const bool started = !schedule_.keys().empty() && schedule_.keys().front().t <= t;
+    const ScanMap map = result.map ? *result.map : ScanMap(readsPlanned, regions);
+    std::optional<std::int64_t> head;
+    if (started && result.readsDone < result.readsPlanned) head = map.regionOfRead(result.readsDone);
+    const bool animates = !(result.readsPlanned >= 1 && result.readsDone >= result.readsPlanned && !plan_.turnsWhenDone);
+    const GlobePainter painter(globe_, map, head, colors_, animates);
+
+    const bool calm = plan_.isCalm(t);
+    if (calm) motion_.nextBolt = std::numeric_limits<double>::infinity();
+    else if (wasCalm_) motion_.nextBolt = c;
+    wasCalm_ = calm;
+    if (plan_.strikesInFrame(frame) >= 1) motion_.nextBolt = c;
+
+    std::set<std::int64_t> previous;
+    for (const auto& [key, slot] : motion_.orbit.places) previous.insert(key);
+
+    // The warm-up draw advances the motion for this frame (bolts, throws,
+    // projected points) at a twentieth of the size; the picture is dropped.
+    {
+        const double warmScale = 0.05;
+        QImage warm = transparentImage(QSizeF(plan_.size, plan_.size), warmScale);
+        QPainter warmPainter(&warm);
+        warmPainter.scale(warmScale, warmScale);
+        painter.draw(warmPainter, motion_, QSizeF(plan_.size, plan_.size), c);
+    }
+    recordFrame(frame, c, map, head, started, previous);
+    for (const auto& take : plan_.takes) {
+        if (selects(take, frame)) renderTake(take, frame, painter, t, c);
+    }
+    // The menu-bar panel, once per percent of the plan's panel range.
+    if (plan_.panel && plan_.panel->size() == 2 && (*plan_.panel)[0] <= frame && frame < (*plan_.panel)[1] && started) {
+        const std::int64_t pct = info_.back().pct;
+        if (panels_.insert(pct).second) {
+            const QImage image = scanFilmPanel(result, plan_.dark, 3);
+            if (!image.isNull()) write(image, "panel/" + std::to_string(pct) + ".png");
+        }
+    }
+}
+
+std::string ScanFilmRun::dockName(const DockProgress& progress)
+{
+    const char* tone = progress.tone == DockProgress::Tone::slow         ? "slow"
+                       : progress.tone == DockProgress::Tone::unreadable ? "unreadable"
+                                                                           : "clean";
+    return std::to_string(progress.percent) + "-" + tone + (progress.done ? "-done" : "");
+}
+
+std::vector<double> ScanFilmRun::normalizedPoint(std::int64_t index, const std::vector<ScanGlobe::Projected>& points,
+                                                 double size)
+{
+    if (index < 0 || index >= static_cast<std::int64_t>(points.size())) return {};
+    const auto& p = points[static_cast<std::size_t>(index)];
+    return {roundedToFour(p.x / size), roundedToFour(p.y / size)};
+}
+
+void ScanFilmRun::recordFrame(std::int64_t frame, double c, const ScanMap& map, std::optional<std::int64_t> head,
+                              bool started, const std::set<std::int64_t>& previous)
+{
+    const auto& result = tally_.result();
+    const double size = plan_.size;
+    const double t = static_cast<double>(frame) / plan_.fps;
+    ScanFilmFrame record;
+    record.f = frame;
+    record.t = roundedToFour(c);
+    record.reads = result.readsDone;
+    record.pct = result.readsPlanned > 0
+                     ? static_cast<std::int64_t>(static_cast<double>(result.readsDone) /
+                                                 static_cast<double>(result.readsPlanned) * 100)
+                     : 0;
+    if (started) {
+        record.dock = dockName(DockProgress(result));
+        dockStates_.insert(*record.dock);
+    }
+    if (head) record.head = normalizedPoint(*head, motion_.projected, size);
+    std::vector<std::vector<double>> bolts;
+    for (const auto& bolt : motion_.bolts) {
+        if (bolt.born != c) continue;
+        std::vector<double> ends;
+        for (const QPointF& end : bolt.ends) {
+            ends.push_back(roundedToFour(end.x() / size));
+            ends.push_back(roundedToFour(end.y() / size));
+        }
+        bolts.push_back(std::move(ends));
+    }
+    if (!bolts.empty()) record.bolts = std::move(bolts);
+    std::vector<std::vector<double>> thrown;
+    for (const auto& [key, slot] : motion_.orbit.places) {
+        if (previous.count(key) > 0) continue;
+        std::vector<double> entry{static_cast<double>(key), static_cast<double>(static_cast<int>(map.state(key)))};
+        const auto at = normalizedPoint(key, motion_.projected, size);
+        entry.insert(entry.end(), at.begin(), at.end());
+        entry.push_back(roundedToFour(0.5 + 0.5 * slot.share * std::cos(slot.angle)));
+        entry.push_back(roundedToFour(0.5 + 0.5 * slot.share * std::sin(slot.angle)));
+        thrown.push_back(std::move(entry));
+    }
+    if (!thrown.empty()) record.thrown = std::move(thrown);
+    std::vector<std::vector<double>> problems;
+    for (std::int64_t r = 0; r < map.count(); ++r) {
+        const State state = map.state(r);
+        if (state != State::slow && state != State::unreadable) continue;
+        std::vector<double> entry{static_cast<double>(r), static_cast<double>(static_cast<int>(state))};
+        const auto at = normalizedPoint(r, motion_.projected, size);
+        entry.insert(entry.end(), at.begin(), at.end());
+        problems.push_back(std::move(entry));
+    }
+    if (!problems.empty()) record.problems = std::move(problems);
+    const auto landings = [&](const std::vector<ScanFilmFlight>& flights) -> std::optional<std::int64_t> {
+        std::int64_t count = 0;
+        for (const auto& flight : flights) {
+            if (t - 1 / plan_.fps < flight.arrive && flight.arrive <= t) ++count;
+        }
+        return count > 0 ? std::optional<std::int64_t>(count) : std::nullopt;
+    };
+    if (flyIn_) record.landed = landings(flyIn_->flights);
+    if (flyOut_) record.falcon = landings(flyOut_->flights);
+    info_.push_back(std::move(record));
+}
+
+void ScanFilmRun::write(const QImage& image, const std::string& file)
+{
+    writer_.write(image, QString::fromStdString((folder_ / file).string()));
+}
+
+void ScanFilmRun::renderTake(const ScanFilmPlan::Take& take, std::int64_t frame, const GlobePainter& painter, double t,
+                             double c)
+{
+    char number[32];
+    std::snprintf(number, sizeof number, "%04lld", static_cast<long long>(frame));
+    const std::string file = take.name + "/" + number + ".png";
+    QImage image;
+    std::optional<std::vector<double>> globeFrame;
+    if (take.kind == ScanFilmPlan::Take::Kind::card) {
+        std::vector<double> frameRect;
+        image = cardImage(painter, c, frame, take, frameRect);
+        if (!frameRect.empty()) globeFrame = frameRect;
+    } else {
+        const auto [width, height] = plan_.canvasOf(take);
+        const QPointF center = take.center ? QPointF((*take.center)[0], (*take.center)[1]) : QPointF(width / 2, height / 2);
+        const QPointF origin = center - QPointF(plan_.size / 2, plan_.size / 2);
+        image = transparentImage(QSizeF(width, height), take.scale);
+        if (!image.isNull()) {
+            QPainter canvas(&image);
+            canvas.setRenderHint(QPainter::Antialiasing);
+            canvas.scale(take.scale, take.scale);
+            canvas.translate(origin);
+            drawGlobeTake(canvas, take, t, QSizeF(width, height), origin, painter, c);
+        }
+    }
+    if (image.isNull()) return;
+    write(image, file);
+    if (pictures_.count(take.name) == 0) {
+        pictures_[take.name] = Picture{{image.width(), image.height()}, take.kind == ScanFilmPlan::Take::Kind::card
+                                                                           ? globeFrame
+                                                                           : std::nullopt};
+    }
+}
+
+void ScanFilmRun::drawGlobeTake(QPainter& painter, const ScanFilmPlan::Take& take, double t, QSizeF canvas,
+                                QPointF origin, const GlobePainter& globePainter, double c)
+{
+    const double size = plan_.size;
+    const double s = size * 0.5 * 0.0105;
+    const auto& projected = motion_.projected;
+
+    // Fly-in: every point flies from near the canvas edge to its place.
+    if (take.flyIn && flyIn_ && plan_.flyIn && t < plan_.flyIn->end + 0.5) {
+        const auto n = std::min({flyIn_->flights.size(), flyIn_->starts.size(), projected.size()});
+        const double base = colors_.dark ? 0.14 : 0.12;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto& flight = flyIn_->flights[i];
+            const QPointF start(flyIn_->starts[i].x() * canvas.width() - origin.x(),
+                                flyIn_->starts[i].y() * canvas.height() - origin.y());
+            const auto& q = projected[i];
+            const QPointF target(q.x, q.y);
+            const double e = flight.progress(t);
+            if (e <= 0) {
+                const double w = std::sin(t * static_cast<double>((i % 7) + 2) + static_cast<double>(i)) * 0.5 + 0.5;
+                dot(painter, colors_.violet, start, w * 0.8 + 1.2, w * 0.38 + 0.32);
+                if (w > 0.7) {
+                    beginGlows(painter, colors_);
+                    glow(painter, w > 0.92 ? colors_.hi : colors_.violet, start, 1.4 * s, (w - 0.7) * 2.6);
+                    painter.restore();
+                }
+            } else if (e < 1) {
+                const QPointF headAt = flight.point(start, target, e);
+                const QPointF tail = flight.point(start, target, std::max(e - 0.07, 0.0));
+                QLinearGradient trail(tail, headAt);
+                trail.setColorAt(0, colorOf(colors_.hi, 0));
+                trail.setColorAt(1, colorOf(colors_.hi, std::sin(e * pi) * 0.55));
+                painter.setPen(QPen(QBrush(trail), 0.9));
+                painter.drawLine(tail, headAt);
+                beginGlows(painter, colors_);
+                glow(painter, e > 0.8 ? colors_.hi : colors_.violet, headAt, s * ((1 - e) * 1.2 + 1.5),
+                     std::sin(e * pi) * 0.5 + 0.4);
+                painter.restore();
+                dot(painter, colors_.violet, headAt, q.depth * 1.1 * e + 0.7, e * 0.3 + 0.2);
+            } else {
+                const int level = std::clamp(static_cast<int>(q.depth * 12), 0, 11);
+                dot(painter, colors_.violet, target, q.depth * 1.1 + 0.7, base + (level + 0.5) * 0.34 / 12);
+                if (t - flight.arrive < 0.45) {
+                    beginGlows(painter, colors_);
+                    glow(painter, colors_.hi, target, 2.4 * s, std::exp((t - flight.arrive) / -0.11) * 0.9);
+                    painter.restore();
+                }
+            }
+        }
+        return;
+    }
+
+    // Fly-out: the points leave the globe in a wave and land in the logo.
+    if (take.flyOut && flyOut_ && plan_.flyOut && !flyOut_->flights.empty()) {
+        const auto falcon = plan_.flyOut->falcons.find(take.name);
+        double earliest = std::numeric_limits<double>::infinity();
+        for (const auto& flight : flyOut_->flights) earliest = std::min(earliest, flight.depart);
+        if (falcon != plan_.flyOut->falcons.end() && falcon->second.size() == 3 && t >= earliest) {
+            const QRectF bounds = falconOutline().boundingRect();
+            const double w = falcon->second[2];
+            const double h = w * bounds.height() / bounds.width();
+            const QRectF logo(falcon->second[0] - origin.x() - w / 2, falcon->second[1] - origin.y() - h / 2, w, h);
+            const auto& map = globePainter.map();
+            const auto n = std::min(flyOut_->flights.size(), projected.size());
+            // How a point looks on the globe: dust before its region is read, else its finding's colour.
+            const auto look = [&](std::size_t i) {
+                const State state = map.state(static_cast<std::int64_t>(i));
+                if (state == State::notRead) return std::pair<std::uint32_t, bool>{colors_.violet, true};
+                if (state == State::slow) return std::pair<std::uint32_t, bool>{colors_.ember, false};
+                if (state == State::unreadable) return std::pair<std::uint32_t, bool>{colors_.red, false};
+                const double grade = globePainter.grade(static_cast<std::int64_t>(i));
+                return std::pair<std::uint32_t, bool>{grade > 0.5 ? colors_.hi : colors_.violet, false};
+            };
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto& flight = flyOut_->flights[i];
+                const QPointF p(projected[i].x, projected[i].y);
+                const double e = flight.progress(t);
+                const auto [rgb, unread] = look(i);
+                if (e <= 0) {
+                    if (unread) {
+                        dot(painter, colors_.violet, p, 2 * s * projected[i].depth + 0.6, 0.3);
+                    } else {
+                        beginGlows(painter, colors_);
+                        glow(painter, rgb, p, 3 * s, 0.35 + 0.5 * projected[i].depth);
+                        painter.restore();
+                    }
+                    continue;
+                }
+                const QPointF u = flyOut_->targets[static_cast<std::size_t>(flyOut_->order[i])];
+                const std::uint32_t ramp = logoColor(u.x(), u.y());
+                const QPointF q(logo.left() + u.x() * logo.width(), logo.top() + u.y() * logo.height());
+                const double a = plan_.fps * (t - flight.arrive);
+                const QPointF headAt = flight.point(p, q, e);
+                if (a > 22) {
+                    continue;
+                }
+                if (a > 0) {
+                    beginGlows(painter, colors_);
+                    glow(painter, colors_.hi, headAt, 1.3 * s * (std::sin(std::min(a / 10, 1.0) * pi) * 0.8 + 1),
+                         std::max(1 - a / 22, 0.0));
+                    painter.restore();
+                    continue;
+                }
+                const QPointF tail = flight.point(p, q, flight.progress(t - 2.5 / plan_.fps));
+                painter.setPen(QPen(colorOf(ramp, (1 - 0.6 * e) * 0.55), 1.1 * s));
+                painter.drawLine(tail, headAt);
+                const std::uint32_t headColor = e < 0.35 ? (unread ? colors_.violet : rgb) : e <= 0.85 ? ramp : colors_.hi;
+                beginGlows(painter, colors_);
+                glow(painter, headColor, headAt, s * ((1 - e) * 0.6 + 1.2), std::min(0.6 * e + 0.45, 1.0));
+                painter.restore();
+            }
+            return;
+        }
+    }
+
+    globePainter.draw(painter, motion_, QSizeF(size, size), c);
+}
+
+std::vector<QPointF> ScanFilmRun::logoPoints(std::int64_t count, std::uint64_t seed)
+{
+    std::vector<QPointF> points;
+    if (count < 1) return points;
+    QPainterPath outline = falconOutline();
+    outline.setFillRule(Qt::OddEvenFill);
+    const QRectF bounds = outline.boundingRect();
+    SplitMix64 rng(seed);
+    const std::int64_t tries = 60 * count;
+    for (std::int64_t drawn = 0; static_cast<std::int64_t>(points.size()) < count && drawn < tries; ++drawn) {
+        const double x = bounds.left() + rng.halfOpen(0, 1) * bounds.width();
+        const double y = bounds.top() + rng.halfOpen(0, 1) * bounds.height();
+        if (outline.contains(QPointF(x, y))) {
+            points.emplace_back((x - bounds.left()) / bounds.width(), (y - bounds.top()) / bounds.height());
+        }
+    }
+    return points;
+}
+
+std::uint32_t ScanFilmRun::logoColor(double x, double y)
+{
+    const double m = (x + y) / 2;
+    const double q = Support::Numbers::roundHalfAwayFromZero(std::min(m, 1.0) * 8) / 8;
+    const double pos = m >= 0 ? 2 * q : 0;
+    static constexpr int stops[3][3] = {{149, 105, 254}, {196, 107, 200}, {254, 132, 61}};
+    const int* a = pos < 1 ? stops[0] : stops[1];
+    const int* b = pos < 1 ? stops[1] : stops[2];
+    const double f = pos < 1 ? pos : pos - 1;
+    std::uint32_t rgb = 0;
+    for (int channel = 0; channel < 3; ++channel) {
+        const double value = Support::Numbers::roundHalfAwayFromZero(a[channel] + f * (b[channel] - a[channel]));
+        rgb = (rgb << 8) | static_cast<std::uint32_t>(std::clamp(value, 0.0, 255.0));
+    }
+    return rgb;
+}
+
+QImage ScanFilmRun::cardImage(const GlobePainter& painter, double c, std::int64_t frame, const ScanFilmPlan::Take& take,
+                              std::vector<double>& globeFrame)
+{
+    const ColorScheme scheme = plan_.dark ? ColorScheme::dark : ColorScheme::light;
+    const Palette palette(scheme);
+    const auto& result = tally_.result();
+    const double size = plan_.size;
+
+    // The usage graph moves on by one sample per film second from the take's first frame.
+    const auto seconds = std::max<std::int64_t>(0, static_cast<std::int64_t>(static_cast<double>(frame - take.from) / plan_.fps));
+    ScanUsage usage;
+    const auto given = std::min<std::size_t>(usage_.size(), static_cast<std::size_t>(seconds) + ScanUsage::maxSamples);
+    for (std::size_t i = 0; i < given; ++i) usage.append(usage_[i].cpu, usage_[i].memory);
+
+    ScanUsageView usageView(usage, scheme);
+    ScanLegend legend(scheme);
+    const QSize usageSize = usageView.sizeHint();
+    const QSize legendSize = legend.sizeHint();
+    usageView.resize(usageSize);
+    legend.resize(legendSize);
+
+    const double plate = 24;
+    const double cardWidth = 808;
+    const double padX = 20;
+    const double padY = 18;
+    const QFont titleFont = Fonts::system(13, FontWeight::semibold);
+    const QFont noteFont = Fonts::system(12, FontWeight::regular);
+    const QFont smallFont = Fonts::system(11.5, FontWeight::regular);
+    const double headerHeight = std::max(QFontMetricsF(titleFont).height(), QFontMetricsF(noteFont).height());
+    const double columnX = padX + size + 26;
+    const double columnWidth = std::max(cardWidth - padX - columnX, 100.0);
+    const double gridHeight = 2 * ScanStatsGrid::cellHeight();
+    const double buttonHeight = 28;
+    const QString keepsGoing = qs(text("The scan keeps going if you close the window. Its progress is in the menu bar "
+                                       "and on the Dock icon."));
+    const QString cancel = qs(text("Cancel"));
+    const double buttonWidth = QFontMetricsF(noteFont).horizontalAdvance(cancel) + 28;
+    const QRectF noteBox(0, 0, std::max(columnWidth - buttonWidth - 12, 40.0), 1000);
+    const QRectF noteBounds = QFontMetricsF(smallFont).boundingRect(noteBox, Qt::TextWordWrap, keepsGoing);
+    const double columnHeight = gridHeight + 18 + usageSize.height() + 18 + legendSize.height() + 18 +
+                                std::max(buttonHeight, noteBounds.height());
+    const double mainTop = padY + headerHeight + 14;
+    const double cardHeight = mainTop + std::max(size, columnHeight) + padY;
+    const QSizeF points(cardWidth + 2 * plate, cardHeight + 2 * plate);
+
+    QImage image = transparentImage(points, take.scale);
+    if (image.isNull()) return image;
+    image.fill(palette.window);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(take.scale, take.scale);
+    p.translate(plate, plate);
+    const QRectF card(0, 0, cardWidth, cardHeight);
+    paintCardFill(p, card, palette, 16);
+
+    // Header: the title and the note beside it.
+    p.setFont(titleFont);
+    p.setPen(palette.ink);
+    p.drawText(QRectF(padX, padY, cardWidth, headerHeight), Qt::AlignLeft | Qt::AlignVCenter,
+               qs(text("Surface scan")));
+    p.setFont(noteFont);
+    p.setPen(palette.ink3);
+    p.drawText(QRectF(padX, padY, cardWidth - 2 * padX, headerHeight), Qt::AlignRight | Qt::AlignVCenter,
+               qs(text("Read-only. The drive is unavailable while Pelloran reads it.")));
+
+    // The globe with its readout.
+    const QRectF globeRect(padX, mainTop, size, size);
+    p.save();
+    p.translate(globeRect.topLeft());
+    painter.draw(p, motion_, QSizeF(size, size), c);
+    const QPointF centre(size / 2, size / 2);
+    QRadialGradient patch(centre, 80);
+    patch.setColorAt(0, withOpacity(palette.window, 0.85));
+    patch.setColorAt(20.0 / 80, withOpacity(palette.window, 0.85));
+    patch.setColorAt(1, withOpacity(palette.window, 0));
+    p.fillRect(QRectF(centre.x() - 80, centre.y() - 80, 160, 160), patch);
+    const QFont figureFont = Fonts::system(44, FontWeight::ultraLight);
+    const QString figure = qs(percentText(result.percentDone()));
+    const QFont captionFont = PaintedText::captionFont();
+    const QFontMetricsF figureMetrics(figureFont);
+    const QFontMetricsF captionMetrics(captionFont);
+    const double contentHeight = figureMetrics.height() + 4 + captionMetrics.height();
+    const double top = centre.y() - contentHeight / 2;
+    p.setFont(figureFont);
+    p.setPen(palette.ink);
+    p.drawText(QRectF(0, top, size, figureMetrics.height()), Qt::AlignHCenter, figure);
+    p.setFont(captionFont);
+    p.setPen(palette.ink3);
+    p.drawText(QRectF(0, top + figureMetrics.height() + 4, size, captionMetrics.height()), Qt::AlignHCenter,
+               PaintedText::caption(ScanWording::modeTitle(result.mode)));
+    p.restore();
+    globeFrame = {roundedToFour(plate + globeRect.x()), roundedToFour(plate + globeRect.y()), roundedToFour(size),
+                  roundedToFour(size)};
+
+    // The figures, the usage graph, the legend, and Cancel with its note.
+    double y = mainTop;
+    ScanStatsGrid::paint(p, QRectF(columnX, y, columnWidth, gridHeight), ScanStatsGrid::cells(result, true), scheme);
+    y += gridHeight + 18;
+    usageView.render(&p, QPoint(static_cast<int>(columnX), static_cast<int>(y)), QRegion(), QWidget::DrawChildren);
+    y += usageSize.height() + 18;
+    legend.render(&p, QPoint(static_cast<int>(columnX), static_cast<int>(y)), QRegion(), QWidget::DrawChildren);
+    y += legendSize.height() + 18;
+    const QRectF button(columnX, y, buttonWidth, buttonHeight);
+    p.setPen(QPen(palette.hairline, 1));
+    p.setBrush(palette.raised);
+    p.drawRoundedRect(button.adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+    p.setFont(noteFont);
+    p.setPen(palette.ink);
+    p.drawText(button, Qt::AlignCenter, cancel);
+    p.setFont(smallFont);
+    p.setPen(palette.ink3);
+    p.drawText(QRectF(columnX + buttonWidth + 12, y, noteBox.width(), noteBounds.height() + 2), Qt::TextWordWrap,
+               keepsGoing);
+    paintCardBorder(p, card, palette, 16);
+    return image;
+}
+
+namespace {
+
+// The small label naming a place of the globe and what was found there.
+QImage tooltipImage(const std::string& place, const std::string& finding, ColorScheme scheme, double scale)
+{
+    const Palette palette(scheme);
+    const QFont captionFont = PaintedText::captionFont();
+    const QFont findingFont = Fonts::system(12, FontWeight::regular);
+    const QString first = PaintedText::caption(place);
+    const QString second = qs(finding);
+    const QFontMetricsF firstMetrics(captionFont);
+    const QFontMetricsF secondMetrics(findingFont);
+    const QSizeF points(std::ceil(std::max(firstMetrics.horizontalAdvance(first), secondMetrics.horizontalAdvance(second)) + 20),
+                        std::ceil(firstMetrics.height() + 2 + secondMetrics.height() + 14));
+    QImage image = transparentImage(points, scale);
+    if (image.isNull()) return image;
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
+    const QRectF box(0, 0, points.width(), points.height());
+    QPainterPath shape;
+    shape.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
+    p.fillPath(shape, withOpacity(palette.raised, 0.96));
+    p.setPen(QPen(palette.hairline, 1));
+    p.drawPath(shape);
+    p.setFont(captionFont);
+    p.setPen(palette.ink3);
+    p.drawText(QRectF(10, 7, points.width() - 20, firstMetrics.height()), Qt::AlignLeft, first);
+    p.setFont(findingFont);
+    p.setPen(palette.ink);
+    p.drawText(QRectF(10, 7 + firstMetrics.height() + 2, points.width() - 20, secondMetrics.height()), Qt::AlignLeft,
+               second);
+    return image;
+}
+
+// The Dock tile of a scan's progress: the icon filling the tile, the bar
+// near its foot and, once done, a check-mark badge; 256 points drawn at
+// `pixels` ÷ 256.
+QImage dockTile(const DockProgress& progress, int pixels, const std::optional<QImage>& icon)
+{
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return image;
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.scale(pixels / 256.0, pixels / 256.0);
+    const double side = 256;
+    if (icon && !icon->isNull()) p.drawImage(QRectF(0, 0, side, side), *icon);
+    const double barHeight = std::max(0.075 * side, 4.0);
+    const QRectF bar(side / 2 - 0.34 * side, side - 0.1 * side - barHeight, 0.68 * side, barHeight);
+    const double round = barHeight / 2;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 115));
+    p.drawRoundedRect(bar.adjusted(-3, -3, 3, 3), round + 3, round + 3);
+    p.setBrush(QColor(255, 255, 255, 46));
+    p.drawRoundedRect(bar, round, round);
+    const QColor tone = progress.tone == DockProgress::Tone::unreadable ? globeColor(0xFF5468)
+                        : progress.tone == DockProgress::Tone::slow     ? globeColor(0xFE843D)
+                                                                        : globeColor(0x9569FE);
+    const double filled = bar.width() * static_cast<double>(std::clamp<std::int64_t>(progress.percent, 0, 100)) / 100;
+    if (filled > 0) {
+        p.setBrush(tone);
+        p.drawRoundedRect(QRectF(bar.left(), bar.top(), std::max(filled, barHeight), barHeight), round, round);
+    }
+    if (progress.done) {
+        const double badge = 0.2 * side;
+        const QRectF circle(side - badge - 0.06 * side, 0.06 * side, badge, badge);
+        p.setBrush(tone);
+        p.drawEllipse(circle);
+        QPainterPath check;
+        check.moveTo(circle.left() + badge * 0.28, circle.top() + badge * 0.52);
+        check.lineTo(circle.left() + badge * 0.44, circle.top() + badge * 0.68);
+        check.lineTo(circle.left() + badge * 0.74, circle.top() + badge * 0.34);
+        p.setPen(QPen(Qt::white, badge * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(check);
+    }
+    return image;
+}
+
+} // namespace
+
+Support::Result<std::int64_t, std::string> ScanFilmRun::finish()
+{
+    const ColorScheme scheme = plan_.dark ? ColorScheme::dark : ColorScheme::light;
+    const auto& result = tally_.result();
+    const ScanMap map = result.map ? *result.map : ScanMap(readsPlanned, regions);
+    const std::uint64_t totalBytes = result.totalBlocks * static_cast<std::uint64_t>(result.blockSize);
+    ScanFilmInfo document;
+    constexpr double tooltipScale = 6;
+    for (const std::int64_t r : plan_.tooltips) {
+        if (r < 0 || r >= map.count()) continue;
+        const auto range = map.byteRange(r, totalBytes);
+        ScanFilmTooltipInfo tooltip;
+        tooltip.file = "tooltip/" + std::to_string(r) + ".png";
+        tooltip.place = ScanGlobeView::regionText(range.lower, range.upper);
+        tooltip.finding = ScanGlobeView::findingText(map.state(r), map.speed(r));
+        const QImage image = tooltipImage(tooltip.place, tooltip.finding, scheme, tooltipScale);
+        if (!image.isNull()) {
+            write(image, tooltip.file);
+            tooltip.size = std::vector<double>{image.width() / tooltipScale, image.height() / tooltipScale};
+        }
+        document.tooltips[std::to_string(r)] = std::move(tooltip);
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder_ / "dock", error);
+    if (error) {
+        writer_.drain();
+        return Support::failure("cannot create " + (folder_ / "dock").string() + ": " + error.message());
+    }
+    for (const auto& name : dockStates_) {
+        std::vector<std::string> parts;
+        std::size_t start = 0;
+        while (start <= name.size()) {
+            const std::size_t end = std::min(name.find('-', start), name.size());
+            if (end > start) parts.push_back(name.substr(start, end - start));
+            start = end + 1;
+        }
+        if (parts.empty()) continue;
+        DockProgress progress;
+        try {
+            std::size_t used = 0;
+            const long long percent = std::stoll(parts[0], &used);
+            if (used != parts[0].size()) continue;
+            progress.percent = std::clamp<long long>(percent, 0, 100);
+        } catch (const std::exception&) {
+            continue;
+        }
+        progress.tone = parts.size() > 1 && parts[1] == "slow"         ? DockProgress::Tone::slow
+                        : parts.size() > 1 && parts[1] == "unreadable" ? DockProgress::Tone::unreadable
+                                                                       : DockProgress::Tone::clean;
+        progress.done = parts.size() != 2;
+        const QImage tile = dockTile(progress, 512, icon_);
+        if (!tile.isNull()) write(tile, "dock/" + name + ".png");
+    }
+    writer_.drain();
+
+    document.fps = plan_.fps;
+    document.size = plan_.size;
+    document.reads = readsPlanned;
+    document.totalBytes = totalBytes;
+    for (const auto& take : plan_.takes) {
+        if (!includes(take)) continue;
+        ScanFilmTakeInfo entry{take.name, std::string(ScanFilmPlan::rawValue(take.kind)), take.from, take.to,
+                               take.scale, take.step, take.canvas, take.center, std::nullopt, std::nullopt};
+        if (const auto found = pictures_.find(take.name); found != pictures_.end()) {
+            entry.pixels = found->second.pixels;
+            entry.globe = found->second.globe;
+        }
+        document.takes.push_back(std::move(entry));
+    }
+    document.frames = info_;
+    const std::string encoded = document.encoded();
+    const auto path = folder_ / "frames.json";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(encoded.data(), static_cast<std::streamsize>(encoded.size()));
+    out.close();
+    if (!out) return Support::failure("cannot write " + path.string());
+    return writer_.written();
+}
+
+} // namespace Pelloran

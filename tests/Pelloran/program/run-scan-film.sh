@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The scan-film launch through the whole program, with no display and no
+# platform named: run-scan-film.sh <program> <plan>. The short film is
+# written with status 0 and one line; frames.json is one line with every
+# frame, whole numbers written without a fraction, and the same on a second
+# run; broken plans end with status 1 and one "render-scan-frames: " line.
+# The program runs as an ordinary user (as-user.sh).
+set -u
+program="$1" plan="$2"
+. "$(dirname "$0")/as-user.sh"
+trap remove_user_home EXIT
+fail() {
+  echo "run-scan-film: $1" >&2
+  exit 1
+}
+film() {
+  "${as_user[@]}" env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u PELLORAN_UNDER_TESTS \
+    PELLORAN_HOME="$user_home/home" timeout 120 "$program" "$@"
+}
+cp "$plan" "$user_home/plan.json"
+for side in usage.csv icon.png; do cp "$(dirname "$plan")/$side" "$user_home/"; done
+chmod -R a+rX "$user_home"
+
+for run in one two; do
+  output="$(film --render-scan-frames "$user_home/$run" --plan "$user_home/plan.json" 2>/dev/null)"
+  status=$?
+  printf '%s\n' "$output"
+  [ "$status" -eq 0 ] || fail "film $run ended with status $status"
+  [ "$output" = "Scan film written to $user_home/$run" ] || fail "film $run: the line is not the success line"
+done
+one="$user_home/one"
+[ "$(ls "$one/globe" | wc -l)" -eq 23 ] || fail "globe: $(ls "$one/globe" | wc -l) frames, expected 23"
+[ "$(ls "$one/card" | wc -l)" -eq 2 ] || fail "card: expected 2 frames"
+[ "$(ls "$one/tooltip" | wc -l)" -eq 3 ] || fail "tooltip: expected 3 pictures"
+[ -s "$one/dock/100-unreadable-done.png" ] || fail "no Dock frame of the finished scan"
+[ -s "$one/panel/0.png" ] || fail "no panel picture at 0 %"
+file "$one/globe/0000.png" | grep -q "PNG image data, 160 x 160" || fail "globe/0000.png is not a 160 × 160 PNG"
+json="$one/frames.json"
+[ "$(wc -l < "$json")" -eq 0 ] || fail "frames.json is more than one line"
+grep -q '"f":91,' "$json" || fail "frames.json lacks the last frame"
+[ "$(grep -o '"f":' "$json" | wc -l)" -eq 92 ] || fail "frames.json does not hold 92 frames"
+grep -q '^{"fps":20,"frames":\[{"f":0,"pct":0,"reads":0,"t":0}' "$json" || fail "frames.json does not start as expected"
+grep -q '"reads":976773,"size":160,"takes":\[' "$json" || fail "frames.json: reads or size"
+if grep -Eq '[0-9]\.0[],}]' "$json"; then fail "frames.json writes a whole number with .0"; fi
+cmp -s "$json" "$user_home/two/frames.json" || fail "two runs of one plan wrote different frames.json"
+
+# Refused plans: status 1 and one line naming what is wrong.
+refused() {
+  local name="$1" text="$2" expected="$3"
+  printf '%s' "$text" > "$user_home/$name.json"
+  output="$(film --render-scan-frames "$user_home/out-$name" --plan "$user_home/$name.json" 2>/dev/null)"
+  status=$?
+  [ "$status" -eq 1 ] || fail "$name: status $status, expected 1"
+  [ "$(printf '%s\n' "$output" | wc -l)" -eq 1 ] || fail "$name: more than one line"
+  grep -q "^render-scan-frames: .*$expected" <<< "$output" || fail "$name: line is: $output"
+}
+refused malformed '{"frames": 12, "takes": [' "not valid JSON"
+refused no-frames '{"fps": 30}' '"frames"'
+refused wrong-kind '{"frames": 3, "takes": [{"name": "a", "kind": "movie", "from": 0, "to": 1}]}' 'movie'
+refused fps-zero '{"frames": 3, "fps": 0}' '"fps"'
+refused fps-high '{"frames": 3, "fps": 1000}' '"fps"'
+refused frames-negative '{"frames": -4}' '"frames"'
+refused frames-huge '{"frames": 99999999}' '"frames"'
+refused size-huge '{"frames": 3, "size": 100000}' '"size"'
+refused scale-zero '{"frames": 3, "takes": [{"name": "a", "from": 0, "to": 1, "scale": 0}]}' '"scale"'
+refused nothing-drawn '{"frames": 3}' 'no picture'
+output="$(film --render-scan-frames "$user_home/out" --plan "$user_home/absent.json" 2>/dev/null)"
+[ $? -eq 1 ] || fail "a missing plan file did not end with status 1"
+grep -q "^render-scan-frames: cannot read the plan" <<< "$output" || fail "missing plan: line is: $output"
+output="$(film --render-scan-frames "$user_home/out" 2>/dev/null)"
+[ $? -eq 1 ] || fail "no --plan did not end with status 1"
+exit 0
