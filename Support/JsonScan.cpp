@@ -1,5 +1,6 @@
 #include "Support/JsonScan.h"
 
+#include <array>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -64,6 +65,14 @@ std::size_t utf8Length(const char* p, const char* end)
     if (lead == 0xF4) return within(1, 0x80, 0x8F) && within(2, 0x80, 0xBF) && within(3, 0x80, 0xBF) ? 4 : 0;
     return 0;
 }
+
+// The bytes plain text runs over without a look: all but the quote, the
+// backslash, control characters and the bytes of multi-byte sequences.
+constexpr auto plainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (int byte = 0x20; byte < 0x80; ++byte) plain[static_cast<std::size_t>(byte)] = byte != '"' && byte != '\\';
+    return plain;
+}();
 
 } // namespace scanning
 } // namespace
@@ -230,6 +239,7 @@ bool JsonScan::stringBody(std::string_view& text)
     const char* p = at_;
     bool copying = false;
     while (true) {
+        while (p != end_ && scanning::plainBytes[static_cast<unsigned char>(*p)]) ++p;
         if (p == end_) {
             fail();
             return false;

@@ -36,6 +36,25 @@ TEST(JsonScan, AcceptsWhatTheDocumentParserAccepts)
         const bool parsed = !nlohmann::json::parse(text, nullptr, false).is_discarded();
         EXPECT_EQ(scans(text), parsed) << text;
     }
+
+    // Whatever ends plain text or needs a look is found at any place in a long text.
+    const std::string marks[] = {"\"", "\\n", "\\u00e9", "\t", std::string(1, '\0'), "\x1F", "\x7F",
+                                 "\xC3\xA9", "\xC3", "\xFF", "\xE2\x82\xAC", "\xF0\x9F\x98"};
+    for (const auto& mark : marks) {
+        for (std::size_t at = 0; at < 20; ++at) {
+            const std::string text = "[\"" + std::string(at, 'a') + mark + std::string(20, 'b') + "\"]";
+            const bool parsed = !nlohmann::json::parse(text, nullptr, false).is_discarded();
+            EXPECT_EQ(scans(text), parsed) << text;
+            if (!parsed) continue;
+            JsonScan scan(text);
+            ASSERT_TRUE(scan.beginArray());
+            bool first = true;
+            ASSERT_TRUE(scan.element(first));
+            std::string_view read;
+            ASSERT_TRUE(scan.string(read));
+            EXPECT_EQ(std::string(read), nlohmann::json::parse(text)[0].get<std::string>()) << text;
+        }
+    }
 }
 
 // Numbers come out as the document parser types them: unsigned while they
