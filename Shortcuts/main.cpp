@@ -5,6 +5,7 @@
 #include "Pelloran/intents/ShortcutsFront.h"
 #include "Platform/Machine.h"
 #include "Support/Clock.h"
+#include "Support/Locale.h"
 
 #include <unistd.h>
 
@@ -22,6 +23,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "pelloran-shortcuts: %s\n", machine.error().c_str());
         return Pelloran::ShortcutsFront::problem;
     }
+    // The environment stays as it is while the front runs: its language and
+    // locale are read once here, not again for every text of the answer.
+    Support::Localization::setLanguage(Support::Localization::language());
+    Support::Localization::setLocale(Support::Locale::current());
 
     auto& clock = Support::SystemClock::shared();
     Pelloran::ShortcutsFront::Services services;

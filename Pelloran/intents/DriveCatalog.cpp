@@ -118,10 +118,10 @@ DriveCatalog DriveCatalog::load(const Sources& sources, bool refreshFirst, std::
     }
     const auto known = sources.knownDrives();
     const auto hidden = sources.hiddenDrives();
-    return build(chosen, known, hidden, sources.now());
+    return build(std::move(chosen), known, hidden, sources.now());
 }
 
-DriveCatalog DriveCatalog::build(const std::optional<SharedState>& state,
+DriveCatalog DriveCatalog::build(std::optional<SharedState> state,
                                  const std::map<std::string, KnownDrives::Entry>& known,
                                  const std::vector<std::string>& hiddenKeys, Support::Date now)
 {
@@ -130,8 +130,9 @@ DriveCatalog DriveCatalog::build(const std::optional<SharedState>& state,
     catalog.now = now;
     std::vector<Item> connected;
     if (state) {
-        for (const auto& drive : state->drives) {
-            if (!isHidden(drive, hiddenKeys)) connected.push_back(Item{drive, true, state->date});
+        connected.reserve(state->drives.size());
+        for (auto& drive : state->drives) {
+            if (!isHidden(drive, hiddenKeys)) connected.push_back(Item{std::move(drive), true, state->date});
         }
         std::stable_partition(connected.begin(), connected.end(),
                               [](const Item& item) { return item.drive.kind == DriveSummary::Kind::internalSSD; });

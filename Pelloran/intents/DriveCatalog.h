@@ -67,7 +67,7 @@ struct DriveCatalog {
     static DriveCatalog load(const Sources& sources, bool refreshFirst, std::optional<double> waitLimit = std::nullopt);
 
     // The catalog of a chosen state (or none), remembered drives and hidden keys.
-    static DriveCatalog build(const std::optional<SharedState>& state,
+    static DriveCatalog build(std::optional<SharedState> state,
                               const std::map<std::string, KnownDrives::Entry>& known,
                               const std::vector<std::string>& hiddenKeys, Support::Date now);
 

@@ -3,6 +3,8 @@
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/intents/IntentWording.h"
 
+#include <algorithm>
+
 namespace Pelloran {
 
 std::string GetAllDrivesIntent::title() { return text("Get all drives"); }
@@ -12,18 +14,41 @@ DriveAnswer GetAllDrivesIntent::perform(const DriveCatalog::Sources& sources) co
     return answer(includeAway, DriveCatalog::load(sources, refreshFirst));
 }
 
-DriveAnswer GetAllDrivesIntent::answer(bool includeAway, const DriveCatalog& catalog)
+namespace {
+
+// Without a fresh look every drive is as last seen: all are told.
+bool isTold(const DriveCatalog::Item& item, bool includeAway, bool live) { return item.connected || includeAway || !live; }
+
+std::vector<DriveCatalog::Item> toldItems(bool includeAway, const DriveCatalog& catalog)
 {
     std::vector<DriveCatalog::Item> chosen;
+    chosen.reserve(catalog.items.size());
     for (const auto& item : catalog.items) {
-        // Without a fresh look every drive is as last seen: all are told.
-        if (item.connected || includeAway || !catalog.live) chosen.push_back(item);
+        if (isTold(item, includeAway, catalog.live)) chosen.push_back(item);
     }
+    return chosen;
+}
+
+} // namespace
+
+DriveAnswer GetAllDrivesIntent::answer(bool includeAway, const DriveCatalog& catalog)
+{
+    const auto chosen = toldItems(includeAway, catalog);
     DriveAnswer made;
+    made.drives.reserve(chosen.size());
     for (const auto& item : chosen) made.drives.emplace_back(item, catalog.live, catalog.now);
     made.text = IntentWording::allDrivesAnswer(chosen);
     made.live = catalog.live;
     return made;
+}
+
+std::string GetAllDrivesIntent::dialog(bool includeAway, const DriveCatalog& catalog)
+{
+    const bool everyOne = std::all_of(catalog.items.begin(), catalog.items.end(), [&](const DriveCatalog::Item& item) {
+        return isTold(item, includeAway, catalog.live);
+    });
+    if (everyOne) return IntentWording::allDrivesAnswer(catalog.items);
+    return IntentWording::allDrivesAnswer(toldItems(includeAway, catalog));
 }
 
 } // namespace Pelloran

@@ -17,6 +17,9 @@ struct GetAllDrivesIntent {
 
     DriveAnswer perform(const DriveCatalog::Sources& sources) const;
     static DriveAnswer answer(bool includeAway, const DriveCatalog& catalog);
+    // The answer's text alone, for a person: the drives' own summaries,
+    // which only a script reads, are not made.
+    static std::string dialog(bool includeAway, const DriveCatalog& catalog);
 };
 
 } // namespace Pelloran

@@ -345,6 +345,14 @@ ShortcutsFront::Outcome ShortcutsFront::run(const std::vector<std::string>& argu
     }
     case Action::getAllDrives: {
         const GetAllDrivesIntent intent{line.includeAway, line.refreshFirst};
+        if (!line.json) {
+            // A person reads the dialog alone; the drives' summaries are made for scripts only.
+            ShortcutsFront::Outcome outcome;
+            outcome.output = GetAllDrivesIntent::dialog(
+                                 intent.includeAway, DriveCatalog::load(services.catalog, intent.refreshFirst)) +
+                             "\n";
+            return outcome;
+        }
         return answerOutcome(intent.perform(services.catalog), line.json, false);
     }
     case Action::getDriveHealth: {

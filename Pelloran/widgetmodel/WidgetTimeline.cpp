@@ -3,6 +3,7 @@
 #include "Pelloran/model/DriveLine.h"
 #include "Pelloran/widgetmodel/TextReplace.h"
 #include "Pelloran/model/HiddenDrives.h"
+#include "Pelloran/model/SharedFileScan.h"
 #include "Pelloran/model/SharedFiles.h"
 #include "Pelloran/shell/WidgetSettings.h"
 #include "Support/Clock.h"
@@ -39,22 +40,13 @@ bool isHidden(const DriveSummary& drive, const std::vector<std::string>& hiddenK
 
 } // namespace
 
-std::optional<SharedState> decodeSharedState(std::string_view text)
-{
-    const auto document = nlohmann::json::parse(text, nullptr, false);
-    if (document.is_discarded()) return std::nullopt;
-    auto state = SharedState::fromJson(document);
-    if (!state.ok()) return std::nullopt;
-    return std::move(state).value();
-}
+std::optional<SharedState> decodeSharedState(std::string_view text) { return SharedFileScan::sharedState(text); }
 
 std::map<std::string, KnownDrives::Entry> decodeKnownDrives(std::string_view text)
 {
-    const auto document = nlohmann::json::parse(text, nullptr, false);
-    if (document.is_discarded()) return {};
-    auto decoded = KnownDrives::fromJson(document);
-    if (!decoded.ok()) return {};
-    return std::move(decoded.value().known.entries);
+    auto entries = SharedFileScan::knownDrives(text);
+    if (!entries) return {};
+    return std::move(*entries);
 }
 
 std::vector<std::string> decodeHiddenKeys(std::string_view text)

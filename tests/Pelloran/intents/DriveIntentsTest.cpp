@@ -169,6 +169,17 @@ TEST(DriveHealthIntents, AnswerFromTheCatalog)
     EXPECT_EQ(entityNames(stale.drives), (std::vector<std::string>{"Archive"}));
     const auto attention = DrivesNeedingAttentionIntent{}.perform(files.sources());
     EXPECT_EQ(entityNames(attention.drives), (std::vector<std::string>{"Archive"}));
+    // The dialog alone is the answer's text, live or stale, with or without the drives away.
+    for (const bool live : {true, false}) {
+        files.state->date = live ? noon() - 1min : noon() - 2h;
+        for (const bool includeAway : {false, true}) {
+            const auto catalog = DriveCatalog::load(files.sources(), false, 0);
+            EXPECT_EQ(GetAllDrivesIntent::dialog(includeAway, catalog),
+                      GetAllDrivesIntent::answer(includeAway, catalog).text)
+                << live << includeAway;
+        }
+    }
+    files.state->date = noon() - 2h;
     EXPECT_TRUE(attention.text.starts_with("Pelloran last looked ")) << attention.text;
     EXPECT_TRUE(attention.text.ends_with(" Archive needs a look.")) << attention.text;
 }

@@ -1,0 +1,36 @@
+#include "Pelloran/model/KnownDrives.h"
+#include "Pelloran/model/SharedFileScan.h"
+#include "Pelloran/model/SharedState.h"
+#include "Support/JsonScan.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+// The readers of shared-state.json and known-drives.json that scan the text
+// directly, on any bytes: each must take the text exactly as the parsed
+// document and its decoders take it (accepted or refused alike, the same
+// records out), and the scan must accept exactly the text the parser does.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    using namespace Pelloran;
+    const auto document = nlohmann::json::parse(text, nullptr, false);
+
+    Support::JsonScan scan(text);
+    scan.skipValue();
+    if (scan.finish() == document.is_discarded()) std::abort();
+
+    std::optional<SharedState> parsedState;
+    std::optional<std::map<std::string, KnownDrives::Entry>> parsedKnown;
+    if (!document.is_discarded()) {
+        if (auto state = SharedState::fromJson(document); state.ok()) parsedState = std::move(state).value();
+        if (auto known = KnownDrives::fromJson(document); known.ok()) parsedKnown = std::move(known.value().known.entries);
+    }
+    if (SharedFileScan::sharedState(text) != parsedState) std::abort();
+    if (SharedFileScan::knownDrives(text) != parsedKnown) std::abort();
+    return 0;
+}
