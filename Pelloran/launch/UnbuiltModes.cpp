@@ -9,7 +9,7 @@ namespace Pelloran {
 const std::vector<std::string_view>& UnbuiltModes::flags()
 {
     static const std::vector<std::string_view> unbuilt{
-        "--render-store-shots", "--render-widget-shot", "--render-snapshots", "--render-scan-frames",
+        "--render-scan-frames",
     };
     return unbuilt;
 }

@@ -15,19 +15,21 @@ TEST(UnbuiltModes, TheFlagsOfModesNotBuiltYet)
     };
     const std::vector<Case> cases{
         {{"pelloran", "--demo-scan"}, std::nullopt},
-        {{"pelloran", "--page", "Settings", "--render-snapshots", "/tmp/shots", "--live"}, "--render-snapshots"},
-        {{"pelloran", "--render-store-shots", "/tmp/a"}, "--render-store-shots"},
-        {{"pelloran", "--render-widget-shot", "/tmp/a"}, "--render-widget-shot"},
+        {{"pelloran", "--page", "Settings", "--render-scan-frames", "/tmp/film", "--live"}, "--render-scan-frames"},
         {{"pelloran", "--render-scan-frames", "/tmp/a"}, "--render-scan-frames"},
+        // The still render runs are built.
+        {{"pelloran", "--render-snapshots", "/tmp/shots", "--live"}, std::nullopt},
+        {{"pelloran", "--render-store-shots", "/tmp/a"}, std::nullopt},
+        {{"pelloran", "--render-widget-shot", "/tmp/a"}, std::nullopt},
         {{"pelloran", "--test-eject", "disk4"}, std::nullopt},
         {{"pelloran", "--test-selftest", "disk4"}, std::nullopt},
         {{"pelloran", "--test-scan", "disk4"}, std::nullopt},
         {{"pelloran", "--test-remount", "disk4"}, std::nullopt},
         {{"pelloran", "--test-smart", "disk4"}, std::nullopt},
         {{"pelloran", "--page", "Overview", "--drive", "Backup", "--cycle-drives"}, std::nullopt},
-        {{"pelloran", "--render-snapshots=1", "--RENDER-SNAPSHOTS", "--render-snapshots-extra"}, std::nullopt},
-        {{"--render-snapshots"}, std::nullopt}, // the program's own path
-        {{"pelloran", "--page", "--render-snapshots"}, "--render-snapshots"},
+        {{"pelloran", "--render-scan-frames=1", "--RENDER-SCAN-FRAMES", "--render-scan-frames-extra"}, std::nullopt},
+        {{"--render-scan-frames"}, std::nullopt}, // the program's own path
+        {{"pelloran", "--page", "--render-scan-frames"}, "--render-scan-frames"},
     };
     for (const Case& c : cases) {
         std::string shown;
