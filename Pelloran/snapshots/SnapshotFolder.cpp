@@ -75,7 +75,8 @@ QImage SnapshotFolder::render(QWidget& widget, std::optional<int> width)
     if (image.isNull()) return {};
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    // The views paint their own surfaces; Qt's default window colour is none of them.
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
 }
 

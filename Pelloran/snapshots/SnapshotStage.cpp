@@ -47,6 +47,11 @@ SnapshotStage::SnapshotStage(Setup setup)
     environment_.windowVisible = [] { return false; };
     environment_.arguments = setup_.arguments;
     environment_.launch.isRenderLaunch = true;
+    // The views offer what the application offers here: the USB hand-over
+    // where the system has it, and ejecting. Nothing in a picture is ever
+    // pressed, so no drive is handed over or ejected.
+    environment_.usbAvailable = setup_.systemHasUSBHandOver;
+    environment_.ejectDisks = [](const EjectRequest&) { return Ejector::Outcome{Ejector::Outcome::Kind::noAnswer, 0, {}}; };
     if (setup_.wireMachine) setup_.wireMachine(environment_);
     store_ = DriveStore::sample(environment_, setup_.sampleDrives);
     queue_.drain();

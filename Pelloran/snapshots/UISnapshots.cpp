@@ -242,7 +242,8 @@ void UISnapshots::run(SnapshotStage& stage, SnapshotFolder& folder, bool live, c
             DriveKit::CapturedUSBDrive::Failure::of(DriveKit::CapturedUSBDrive::Failure::Kind::notAllowed))));
         folder.write(card(theme), "card-not-allowed-" + name);
         const std::unique_ptr<QWidget> primer(NotificationPrimer::makeCard([] {}, [] {}, theme));
-        folder.write(SnapshotFolder::render(*primer), "notification-primer-" + name);
+        folder.write(SnapshotFolder::render(*primer, NotificationPrimer::panelSize(*primer).width()),
+                     "notification-primer-" + name);
 
         store.setUSBReadStates({});
         store.setEjectStates({{staged.id, EjectState{EjectState::Kind::ejected}}});
