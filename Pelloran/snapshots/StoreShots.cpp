@@ -66,7 +66,8 @@ std::optional<DriveSummary> StoreShots::externalDrive(const std::vector<DriveSum
     using Kind = DriveSummary::Kind;
     if (auto drive = first([](const DriveSummary& d) { return d.kind == Kind::thunderbolt && !d.raid; })) return drive;
     if (auto drive = first([](const DriveSummary& d) { return d.kind == Kind::thunderbolt; })) return drive;
-    return first([](const DriveSummary& d) { return !d.isSystemDisk(); });
+    // A disk inside the computer (a second SSD, a virtual disk) is not one a person plugs in.
+    return first([](const DriveSummary& d) { return !d.isSystemDisk() && !d.isInternal; });
 }
 
 std::optional<DriveSummary> StoreShots::internalDrive(const std::vector<DriveSummary>& drives)
@@ -76,6 +77,9 @@ std::optional<DriveSummary> StoreShots::internalDrive(const std::vector<DriveSum
     }
     for (const auto& drive : drives) {
         if (drive.isSystemDisk()) return drive;
+    }
+    for (const auto& drive : drives) {
+        if (drive.isInternal) return drive;
     }
     return std::nullopt;
 }

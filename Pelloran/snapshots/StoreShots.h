@@ -26,10 +26,11 @@ struct StoreShots {
 
     // The drive of the second shot: the first Thunderbolt drive outside a
     // RAID set, else the first Thunderbolt drive, else the first drive that
-    // is not the computer's own, else none.
+    // is neither the computer's own nor inside it, else none.
     static std::optional<DriveSummary> externalDrive(const std::vector<DriveSummary>& drives);
     // The computer's own drive: the first internal SSD, else the disk
-    // holding the system; none without either.
+    // holding the system, else the first disk inside the computer; none
+    // without any.
     static std::optional<DriveSummary> internalDrive(const std::vector<DriveSummary>& drives);
 
     // The readings of readings.json, read without touching the file: an

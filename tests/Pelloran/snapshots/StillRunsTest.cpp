@@ -95,6 +95,8 @@ TEST(StoreShots, TheExternalShotsDrive)
     const auto usb = drive("usb", Kind::usb);
     const auto card = drive("card", Kind::sdCard);
     const auto root = drive("sda", Kind::other, false, true);
+    auto inside = drive("vdb", Kind::other);
+    inside.isInternal = true;
     struct Case {
         const char* name;
         std::vector<DriveSummary> drives;
@@ -108,6 +110,8 @@ TEST(StoreShots, TheExternalShotsDrive)
         {"only the internal SSD", {internal}, "none", "internal"},
         {"no drives", {}, "none", "none"},
         {"a Linux computer: the disk holding the system is its own", {root, usb}, "usb", "sda"},
+        {"a disk inside the computer is never the external one", {root, inside}, "none", "sda"},
+        {"only a disk inside the computer", {inside}, "none", "vdb"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ids(StoreShots::externalDrive(c.drives)), c.external) << c.name;
