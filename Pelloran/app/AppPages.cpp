@@ -1,5 +1,7 @@
 #include "Pelloran/app/AppPages.h"
 
+#include "Pelloran/overview/DriveCards.h"
+
 #include "Pelloran/about/AboutPage.h"
 #include "Pelloran/scanviews/SurfaceScanCard.h"
 #include "Pelloran/sharemodel/ShareFormat.h"
@@ -168,6 +170,32 @@ std::shared_ptr<BenchmarkModel> hostBenchmarkModel()
     return BenchmarkModel::create(BenchmarkModel::Services::host(post, chooseBenchmarkFolder));
 }
 
+// The activity card's benchmark panel and its row of the last benchmark.
+void addBenchmarkActions(OverviewActions& actions, const AppPageServices& services, ColorScheme scheme)
+{
+    // A benchmark is shared as its card, from the finished run and from the
+    // drive's last result; a result with nothing to say gets no button.
+    const auto benchmarkShare = [scheme](std::string label) {
+        return [scheme, label = std::move(label)](const SavedBenchmark& saved, QWidget* host) -> QWidget* {
+            auto item = ShareItem::benchmark(saved);
+            if (!item) return nullptr;
+            return new ShareControl([item = *item] { return item; }, label, scheme, ShareActions::host(), host);
+        };
+    };
+    actions.lastBenchmark = [scheme, share = benchmarkShare(text("Share last result…"))](const SavedBenchmark& saved,
+                                                                                         QWidget* host) -> QWidget* {
+        return new LastBenchmarkRow(saved, Palette(scheme), share, host);
+    };
+    BenchViewHooks benchHooks;
+    benchHooks.shareControl = benchmarkShare(text("Share result…"));
+    benchHooks.now = [&clock = services.clock] { return clock.now(); };
+    benchHooks.announce = [](const std::string& words) { announceToScreenReaders(words); };
+    actions.benchmarkPanel = [scheme, benchHooks](const std::shared_ptr<BenchmarkModel>& bench,
+                                                  const DriveSummary& shown, QWidget* host) -> QWidget* {
+        return new BenchmarkSection(bench, shown, scheme, benchHooks, std::nullopt, host);
+    };
+}
+
 QWidget* makeOverview(const AppPageServices& services, const DriveSummary& drive, QWidget* parent)
 {
     DriveStore& store = services.store;
@@ -196,27 +224,7 @@ QWidget* makeOverview(const AppPageServices& services, const DriveSummary& drive
     actions.scoreInfo = [scheme](const DriveSummary& shown, QWidget* dial) -> QWidget* {
         return new ScoreInfoButton(shown, scheme, dial);
     };
-    // A benchmark is shared as its card, from the finished run and from the
-    // drive's last result; a result with nothing to say gets no button.
-    const auto benchmarkShare = [scheme](std::string label) {
-        return [scheme, label = std::move(label)](const SavedBenchmark& saved, QWidget* host) -> QWidget* {
-            auto item = ShareItem::benchmark(saved);
-            if (!item) return nullptr;
-            return new ShareControl([item = *item] { return item; }, label, scheme, ShareActions::host(), host);
-        };
-    };
-    actions.lastBenchmark = [scheme, share = benchmarkShare(text("Share last result…"))](const SavedBenchmark& saved,
-                                                                                         QWidget* host) -> QWidget* {
-        return new LastBenchmarkRow(saved, Palette(scheme), share, host);
-    };
-    BenchViewHooks benchHooks;
-    benchHooks.shareControl = benchmarkShare(text("Share result…"));
-    benchHooks.now = [&clock = services.clock] { return clock.now(); };
-    benchHooks.announce = [](const std::string& words) { announceToScreenReaders(words); };
-    actions.benchmarkPanel = [scheme, benchHooks](const std::shared_ptr<BenchmarkModel>& bench,
-                                                  const DriveSummary& shown, QWidget* host) -> QWidget* {
-        return new BenchmarkSection(bench, shown, scheme, benchHooks, std::nullopt, host);
-    };
+    addBenchmarkActions(actions, services, scheme);
     auto bench = hostBenchmarkModel();
     auto* page = new OverviewPage(overviewInput(store, services.prefs, drive, services.clock.now()), scheme,
                                   actions, bench, parent);
@@ -533,6 +541,16 @@ MainWindow::DrivelessPageFactory appDrivelessPageFactory(AppPageServices service
         default: return nullptr;
         }
     };
+}
+
+QWidget* appActivityCard(const AppPageServices& services, const DriveSummary& drive,
+                         const std::shared_ptr<BenchmarkModel>& bench, QWidget* parent)
+{
+    OverviewActions actions;
+    const ColorScheme scheme = services.scheme();
+    addBenchmarkActions(actions, services, scheme);
+    return makeActivityCard(overviewInput(services.store, services.prefs, drive, services.clock.now()), scheme, actions,
+                            bench, parent);
 }
 
 } // namespace Pelloran

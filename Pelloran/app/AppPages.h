@@ -24,6 +24,7 @@ class UserDefaults;
 
 namespace Pelloran {
 
+class BenchmarkModel;
 class NotificationPermission;
 class NotificationSettingsOpener;
 class Notifier;
@@ -120,5 +121,9 @@ struct AppPageServices {
 MainWindow::PageFactory appPageFactory(AppPageServices services);
 // Builds the Settings page, which shows with or without a selected drive.
 MainWindow::DrivelessPageFactory appDrivelessPageFactory(AppPageServices services);
+// The overview's activity card for the drive, with the given benchmark model
+// in its panel, as the overview builds it (the UI snapshots draw it alone).
+QWidget* appActivityCard(const AppPageServices& services, const DriveSummary& drive,
+                         const std::shared_ptr<BenchmarkModel>& bench, QWidget* parent = nullptr);
 
 } // namespace Pelloran

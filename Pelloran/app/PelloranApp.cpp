@@ -29,7 +29,6 @@
 #include "Pelloran/kit/ReducedMotion.h"
 #include "Pelloran/kit/StyledMenu.h"
 #include "Pelloran/launch/LaunchHooks.h"
-#include "Pelloran/launch/UnbuiltModes.h"
 #include "Pelloran/scenes/AppCommands.h"
 #include "Pelloran/selftestmodel/SelfTestRunner.h"
 #include "Pelloran/launch/RootCheck.h"
@@ -226,7 +225,6 @@ std::optional<int> runHooks(const std::vector<std::string>& arguments, const Pla
         else usbLog().error("{}", outcome.line);
         return outcome.exitStatus;
     }
-    // The other hooks are refused before the launch gets here (UnbuiltModes).
     return std::nullopt;
 }
 
@@ -391,12 +389,6 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         return RootCheck::exitStatus;
     }
     const std::vector<std::string> arguments(argv, argv + argc);
-    // Modes this build does not have yet are refused before anything else:
-    // no lock is taken and no window shown for them.
-    if (const auto unbuilt = UnbuiltModes::requested(arguments)) {
-        std::fprintf(stderr, "%s\n", UnbuiltModes::refusal(*unbuilt).c_str());
-        return 1;
-    }
     const LaunchFacts facts = LaunchFacts::from(arguments);
     Support::SystemClock& clock = Support::SystemClock::shared();
     // The language chosen in Settings, before any text is looked up.

@@ -52,14 +52,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        if (!lit_) {
-            painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.52f));
-            return;
-        }
-        QRadialGradient glow(QPointF(width() * 0.92, 0), 0.8 * std::max(width(), height()));
-        glow.setColorAt(0, QColor::fromRgbF(0, 0, 0, 0.16f));
-        glow.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0.52f));
-        painter.fillRect(rect(), glow);
+        AssignPresenter::paintCurtain(painter, QRectF(rect()), lit_);
     }
 
 private:
@@ -67,6 +60,18 @@ private:
 };
 
 } // namespace
+
+void AssignPresenter::paintCurtain(QPainter& painter, const QRectF& area, bool lit)
+{
+    if (!lit) {
+        painter.fillRect(area, QColor::fromRgbF(0, 0, 0, 0.52f));
+        return;
+    }
+    QRadialGradient glow(QPointF(area.left() + area.width() * 0.92, area.top()), 0.8 * std::max(area.width(), area.height()));
+    glow.setColorAt(0, QColor::fromRgbF(0, 0, 0, 0.16f));
+    glow.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0.52f));
+    painter.fillRect(area, glow);
+}
 
 AssignPresenter::AssignPresenter(Environment environment) : environment_(std::move(environment))
 {

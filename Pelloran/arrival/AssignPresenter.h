@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+class QPainter;
+
 namespace Pelloran {
 
 class ArrivalPresenter;
@@ -62,6 +64,9 @@ public:
     void lowerCurtains();
     // Whether a click elsewhere is being watched for (from the guide's showing to its close).
     bool isWatchingClicks() const { return clicks_ != nullptr; }
+    // A curtain's dimming over an area; the main screen's is lit towards
+    // its top right corner.
+    static void paintCurtain(QPainter& painter, const QRectF& area, bool lit);
 
     // The menu window among a window list (front to back): the first of the
     // agent's windows taller than 40 pt and narrower than 1000 pt, turned from

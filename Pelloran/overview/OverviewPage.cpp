@@ -207,7 +207,9 @@ void OverviewPage::build()
     page->addSpacing(28 - 12);
     if (actions_.readout) page->addWidget(entering(actions_.readout(input_, body_), 1));
 
-    for (const OverviewBlock block : overviewBlocks(drive, input_.heroOnly)) {
+    // A store screenshot shows the page's top block and readout only.
+    const auto blocks = RenderRun::storeShot() ? std::vector<OverviewBlock>{} : overviewBlocks(drive, input_.heroOnly);
+    for (const OverviewBlock block : blocks) {
         switch (block) {
         case OverviewBlock::hero: break;
         case OverviewBlock::volumes:

@@ -237,6 +237,8 @@ void DriveStore::setReadings(std::vector<Reading> readings)
     readingHistory_->replace(std::move(readings));
     changed(Field::readings);
 }
+void DriveStore::setLastRefresh(std::optional<Support::Date> date) { assign(lastRefresh_, date, Field::lastRefresh); }
+
 void DriveStore::deleteAllReadings()
 {
     const bool had = !readingHistory_->readings().empty();

@@ -327,6 +327,8 @@ public:
     void forgetApprovedUSBDrives();
     // The list becomes `readings` (readings.json is written at the next change).
     void setReadings(std::vector<Reading> readings);
+    // When the drives were last read, for a store filled by hand (previews, render runs).
+    void setLastRefresh(std::optional<Support::Date> date);
     // "Delete all": empties the list and removes readings.json; the next
     // refresh starts a new history.
     void deleteAllReadings();

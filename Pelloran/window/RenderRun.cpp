@@ -21,7 +21,7 @@ bool& storeShotFlag()
 bool active() { return activeFlag(); }
 void setActive() { activeFlag() = true; }
 bool storeShot() { return storeShotFlag(); }
-void setStoreShot() { storeShotFlag() = true; }
+void setStoreShot(bool on) { storeShotFlag() = on; }
 
 Scoped::Scoped(bool active, bool storeShot) : active_(activeFlag()), storeShot_(storeShotFlag())
 {

@@ -8,9 +8,10 @@ namespace Pelloran::RenderRun {
 bool active();
 void setActive();
 
-// Set by the store-screenshot render run: the sidebar then has no footer.
+// On while the store-screenshot run draws its overview shots: the sidebar
+// then has no footer and the drive overview stops after its readout.
 bool storeShot();
-void setStoreShot();
+void setStoreShot(bool on = true);
 
 // Tests draw both ways in one process: sets the flags for its lifetime.
 class Scoped {

@@ -106,7 +106,6 @@ TEST(LaunchHooks, TheirLinesAreCatalogTexts)
         "%1$@: no attached drive is called \"%2$@\"",
         "%@: the drive name is not a plain disk name (letters a-z and digits only)",
         "%1$@: %2$@ holds the system's root file system; refused",
-        "pelloran: %@ is not part of this build yet; nothing was done",
         "test-smart: the drives cannot be listed: %@",
         "test-eject: the drives cannot be listed: %@",
         "another copy of Pelloran runs but did not take this launch's request: %@",

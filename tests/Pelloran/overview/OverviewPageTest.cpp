@@ -1,4 +1,5 @@
 #include "Pelloran/overview/OverviewPage.h"
+#include "Pelloran/window/RenderRun.h"
 
 #include "Pelloran/kit/AnimatedValue.h"
 #include "Pelloran/kit/CardSurface.h"
@@ -594,6 +595,32 @@ QRect placeIn(QWidget* page, const char* name)
 }
 
 } // namespace
+
+// A store screenshot shows the top block and the readout; the cards below
+// the readout come back once the mode is off, as in the running application.
+TEST(OverviewPage, StoreShotModeStopsAfterTheReadout)
+{
+    const auto cardsOf = [](const OverviewPage& page) {
+        std::vector<std::string> cards;
+        for (const char* name : {"activity", "checks", "writes", "volumes"}) {
+            if (page.findChild<QWidget*>(name)) cards.emplace_back(name);
+        }
+        return cards;
+    };
+    for (const auto& sample : sampleDrives()) {
+        const auto input = inputFor(sample.drive);
+        {
+            const RenderRun::Scoped storeShot(true, true);
+            OverviewPage page(input, ColorScheme::dark, withHostBlocks(ColorScheme::dark));
+            EXPECT_TRUE(cardsOf(page).empty()) << sample.name;
+            EXPECT_NE(page.findChild<QWidget*>("hero"), nullptr) << sample.name;
+            EXPECT_NE(page.findChild<QWidget*>("readout"), nullptr) << sample.name;
+        }
+        OverviewPage page(input, ColorScheme::dark, withHostBlocks(ColorScheme::dark));
+        EXPECT_FALSE(cardsOf(page).empty()) << sample.name;
+    }
+}
+
 
 // Right after the page comes on screen every block is unseen and 8 pt low;
 // each rank starts at its own delay, later ranks later, blocks of one rank

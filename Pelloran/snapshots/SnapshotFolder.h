@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QtGui/QImage>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace Pelloran {
+
+// The folder a still render run writes into, and what it wrote: each picture
+// goes in as <name>.png, replacing a file of that name. A picture that cannot
+// be made or written is skipped and the run goes on; the run counts the files
+// written so that one that wrote none can say so instead of reporting success.
+class SnapshotFolder {
+public:
+    explicit SnapshotFolder(std::filesystem::path folder);
+
+    // Creates the folder with its parents; an existing folder is no error.
+    // False when it cannot be made (no permission, a file in the way).
+    bool create() const;
+
+    // Writes the picture as <folder>/<name>.png; false, writing nothing, when
+    // the picture is empty or the file cannot be written.
+    bool write(const QImage& picture, const std::string& name);
+
+    const std::filesystem::path& path() const { return folder_; }
+    const std::vector<std::string>& written() const { return written_; }
+
+    // Pixels per point of every picture.
+    static constexpr double scale = 2;
+
+    // The widget as it lays itself out at `width` points (its own width when
+    // none is given), drawn at `scale` over a clear background. Shows the
+    // widget off screen first so its layout, polish and deferred work settle.
+    static QImage render(QWidget& widget, std::optional<int> width = std::nullopt);
+
+private:
+    std::filesystem::path folder_;
+    std::vector<std::string> written_;
+};
+
+} // namespace Pelloran

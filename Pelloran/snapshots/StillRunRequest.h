@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Pelloran {
+
+// A launch that draws views into PNG files and ends: the store screenshots
+// ("--render-store-shots <folder>"), the widget screenshot
+// ("--render-widget-shot <folder>") or the UI snapshots
+// ("--render-snapshots <folder>", with "--live" anywhere for this computer's
+// drives and "--page <page>" for the window pictures' page).
+struct StillRunRequest {
+    enum class Mode { storeShots, widgetShot, snapshots };
+
+    Mode mode = Mode::snapshots;
+    std::filesystem::path folder; // absolute: a relative argument is taken from the working directory
+    bool live = false;
+
+    static const char* flag(Mode mode);
+
+    // The run the arguments ask for, the first flag of the three in the
+    // order above; none when no argument is one of them. A flag given as the
+    // last argument names no folder: a failure with the line to show.
+    struct Asked;
+    static Asked from(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder);
+};
+
+struct StillRunRequest::Asked {
+    std::optional<StillRunRequest> request;
+    std::optional<std::string> problem;
+};
+
+} // namespace Pelloran
