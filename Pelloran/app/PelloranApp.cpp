@@ -381,6 +381,23 @@ void closeMainWindows()
 
 } // namespace
 
+std::optional<Platform::MachineChoice> PelloranApp::chooseMachine(const std::filesystem::path& standInMachine)
+{
+    auto started = Platform::Machine::startUp();
+    if (!started.ok()) {
+        std::fprintf(stderr, "pelloran: %s\n", started.error().c_str());
+        return std::nullopt;
+    }
+    auto choice = DriveKit::chooseShownMachine(standInMachine);
+    if (!choice.ok()) {
+        std::fprintf(stderr, "pelloran: %s\n", choice.error().c_str());
+        return std::nullopt;
+    }
+    // A stand-in chosen because this computer has no drive describes a Mac.
+    Support::Localization::setWording(choice.value().machine.wording());
+    return std::move(choice.value());
+}
+
 int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standInMachine)
 {
     // Before anything is read or written in the user's folders.
@@ -409,20 +426,10 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         return renderScanFilm(*folder, arguments);
     }
 
-    auto started = Platform::Machine::startUp();
-    if (!started.ok()) {
-        std::fprintf(stderr, "pelloran: %s\n", started.error().c_str());
-        return 1;
-    }
-    const auto choice = DriveKit::chooseShownMachine(standInMachine);
-    if (!choice.ok()) {
-        std::fprintf(stderr, "pelloran: %s\n", choice.error().c_str());
-        return 1;
-    }
-    const Platform::Machine machine = choice.value().machine;
-    // A stand-in chosen because this computer has no drive describes a Mac.
-    Support::Localization::setWording(machine.wording());
-    const auto machineNote = DriveKit::shownMachineNote(choice.value());
+    const auto choice = chooseMachine(standInMachine);
+    if (!choice) return 1;
+    const Platform::Machine machine = choice->machine;
+    const auto machineNote = DriveKit::shownMachineNote(*choice);
     if (machineNote) appLog().notice("{}", *machineNote);
 
     SingleInstance instance(facts, SingleInstance::lockPath(), clock);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Platform/MachineChoice.h"
+
 #include <filesystem>
+#include <optional>
 
 namespace Pelloran {
 
@@ -19,6 +22,11 @@ namespace Pelloran {
 struct PelloranApp {
     // `standInMachine`: the simulated machine shown when this computer has no drive.
     static int main(int argc, char** argv, const std::filesystem::path& standInMachine);
+
+    // Starts the machine layer and chooses the machine a launch shows, whose
+    // wording the texts then use. None, with the reason on standard error,
+    // when there is none to show.
+    static std::optional<Platform::MachineChoice> chooseMachine(const std::filesystem::path& standInMachine);
 };
 
 } // namespace Pelloran

@@ -1,5 +1,7 @@
 #include "Pelloran/snapshots/StillRuns.h"
 
+#include "Pelloran/app/PelloranApp.h"
+
 #include "DriveKit/discovery/ShownMachine.h"
 #include "Pelloran/app/MachineReading.h"
 #include "Pelloran/catalog/PelloranText.h"
@@ -103,18 +105,9 @@ std::optional<int> StillRuns::main(int argc, char** argv, const std::filesystem:
         Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
         AppLanguage::applyAtLaunch(defaults);
     }
-    auto started = Platform::Machine::startUp();
-    if (!started.ok()) {
-        std::fprintf(stderr, "pelloran: %s\n", started.error().c_str());
-        return 1;
-    }
-    const auto choice = DriveKit::chooseShownMachine(standInMachine);
-    if (!choice.ok()) {
-        std::fprintf(stderr, "pelloran: %s\n", choice.error().c_str());
-        return 1;
-    }
-    const Platform::Machine machine = choice.value().machine;
-    Support::Localization::setWording(machine.wording());
+    const auto choice = PelloranApp::chooseMachine(standInMachine);
+    if (!choice) return 1;
+    const Platform::Machine machine = choice->machine;
 
     // Pictures, never windows: the same pixels with or without a display.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
