@@ -63,6 +63,7 @@
 #include "Pelloran/storeview/StoreSignals.h"
 #include "Pelloran/window/MainWindow.h"
 #include "Pelloran/window/Page.h"
+#include "Pelloran/window/RenderRun.h"
 #include "Pelloran/writesmodel/AppWrites.h"
 #include "Pelloran/writesmodel/AppWritesFiles.h"
 #include "Pelloran/writesmodel/WritesHelperClient.h"
@@ -421,6 +422,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
             return 1;
         }
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        RenderRun::quietPlatformNotes();
         QApplication application(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Pelloran"));
         return renderScanFilm(*folder, arguments);

@@ -121,14 +121,6 @@ BenchmarkSection::BenchmarkSection(std::shared_ptr<BenchmarkModel> model, const 
     // 14 pt above the hairline, 18 pt below it.
     layout->setContentsMargins(0, 14 + 18, 0, 0);
     layout->setSpacing(0);
-    // One place for the phase views, aligned top left: the view that leaves
-    // and the one that enters overlap there while they move. The old view
-    // fades out towards 6 pt below with the smooth spring (without moving,
-    // and with the quick spring, under reduced motion).
-    slot_ = new LeavingSlot(this);
-    slot_->setObjectName("phaseSlot");
-    slot_->setLeavingWay({reduce_ ? Motion::quick : Motion::smooth, reduce_ ? 0.0 : 6.0, true});
-    layout->addWidget(slot_);
     showPhase(model_->phase());
     observer_ = model_->observe([this](BenchmarkModel::Property property) {
         if (property == BenchmarkModel::Property::phase) showPhase(model_->phase());
@@ -147,9 +139,24 @@ void BenchmarkSection::showPhase(const BenchmarkModel::Phase& phase)
     }
     const bool first = shownKey_.empty();
     shownKey_ = key;
+    QWidget* old = view_;
     stopped_ = nullptr;
     view_ = makeView(phase);
-    slot_->setContent(view_);
+    if (old) {
+        // The view that leaves and the one that enters overlap at the top
+        // left while they move: a picture of the old one fades out towards
+        // 6 pt below with the smooth spring (without moving, and with the
+        // quick spring, under reduced motion) over the new one.
+        if (leaving_) leaving_->deleteLater();
+        leaving_ = Leaving::start(*old, *this, {}, {reduce_ ? Motion::quick : Motion::smooth, reduce_ ? 0.0 : 6.0, true});
+        layout()->replaceWidget(old, view_ ? view_ : new QWidget(this));
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    } else if (view_) {
+        layout()->addWidget(view_);
+    }
+    if (leaving_) leaving_->raise();
     if (view_ && !first && !RenderRun::active()) new PhaseEntrance(*view_, reduce_);
     setVisible(phase.kind != BenchmarkModel::Phase::Case::idle);
 }

@@ -4,7 +4,9 @@
 #include "Pelloran/benchviews/BenchViewHooks.h"
 #include "Pelloran/kit/ColorScheme.h"
 #include "Pelloran/kit/Palette.h"
+#include "Pelloran/window/Leaving.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
 #include <memory>
@@ -16,7 +18,6 @@ class QBoxLayout;
 
 namespace Pelloran {
 
-class LeavingSlot;
 class StyledButton;
 class TextBlock;
 
@@ -49,8 +50,8 @@ public:
     static std::string phaseKey(const BenchmarkModel::Phase& phase);
 
     QWidget* phaseView() const { return view_; }
-    // Where the phase views stand; the one that left is drawn over it until gone.
-    LeavingSlot* phaseSlot() const { return slot_; }
+    // The picture of the phase view that left, while it fades out over the new one.
+    Leaving* leavingView() const { return leaving_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -66,7 +67,7 @@ private:
     BenchViewHooks hooks_;
     bool reduce_;
     std::string shownKey_;
-    LeavingSlot* slot_ = nullptr;
+    QPointer<Leaving> leaving_;
     QWidget* view_ = nullptr;
     BenchNotice* stopped_ = nullptr;
     BenchmarkModel::ObserverId observer_ = 0;

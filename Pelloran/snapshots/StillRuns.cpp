@@ -111,6 +111,7 @@ std::optional<int> StillRuns::main(int argc, char** argv, const std::filesystem:
 
     // Pictures, never windows: the same pixels with or without a display.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    RenderRun::quietPlatformNotes();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelloran"));
     RenderRun::setActive();

@@ -1,5 +1,10 @@
 #include "Pelloran/window/RenderRun.h"
 
+#include <QtCore/QString>
+#include <QtCore/QtGlobal>
+
+#include <cstdio>
+
 namespace Pelloran::RenderRun {
 
 namespace {
@@ -33,6 +38,31 @@ Scoped::~Scoped()
 {
     activeFlag() = active_;
     storeShotFlag() = storeShot_;
+}
+
+namespace {
+
+QtMessageHandler earlierHandler = nullptr;
+
+void dropPlatformNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support"))) return;
+    if (earlierHandler) {
+        earlierHandler(type, context, message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+} // namespace
+
+void quietPlatformNotes()
+{
+    static const bool installed = [] {
+        earlierHandler = qInstallMessageHandler(dropPlatformNotes);
+        return true;
+    }();
+    (void)installed;
 }
 
 } // namespace Pelloran::RenderRun

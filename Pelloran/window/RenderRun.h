@@ -8,6 +8,11 @@ namespace Pelloran::RenderRun {
 bool active();
 void setActive();
 
+// The offscreen platform notes, for each window drawn, what it cannot do
+// (pass on size hints, raise a window); a render run shows no window, so
+// those notes are left out of its output. Everything else is logged as ever.
+void quietPlatformNotes();
+
 // On while the store-screenshot run draws its overview shots: the sidebar
 // then has no footer and the drive overview stops after its readout.
 bool storeShot();

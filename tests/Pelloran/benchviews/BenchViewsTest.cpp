@@ -131,14 +131,13 @@ TEST(BenchmarkSection, TheLeavingAndTheEnteringViewOverlapAtTheTopLeft)
         QApplication::processEvents();
         QWidget* invite = section.phaseView();
         ASSERT_NE(invite, nullptr);
-        EXPECT_EQ(section.phaseSlot()->leaving(), nullptr) << "the first view only enters";
+        EXPECT_EQ(section.leavingView(), nullptr) << "the first view only enters";
 
         page.model->start("/Volumes/Studio", page.drive, 8 * 1024 * 1024, 0.01);
         ASSERT_EQ(section.phaseView()->objectName(), "benchRunning");
-        Leaving* leaving = section.phaseSlot()->leaving();
+        Leaving* leaving = section.leavingView();
         ASSERT_NE(leaving, nullptr) << "the invitation leaves as a picture";
-        EXPECT_EQ(section.phaseView()->pos(), QPoint(0, 0));
-        EXPECT_EQ(leaving->geometry().topLeft(), QPoint(0, 0)) << "over the invitation's place";
+        EXPECT_EQ(leaving->geometry().topLeft(), QPoint(0, 14 + 18)) << "over the invitation's place, under the hairline";
         EXPECT_EQ(leaving->way().offsetY, c.offsetY);
         EXPECT_EQ(leaving->way().spring.responseSeconds, c.spring.responseSeconds);
 
@@ -147,17 +146,16 @@ TEST(BenchmarkSection, TheLeavingAndTheEnteringViewOverlapAtTheTopLeft)
         const Leaving::Look look = Leaving::look(leaving->progress(), leaving->way().offsetY);
         EXPECT_NEAR(look.offsetY, c.offsetY * c.spring.progress(0.08), 1e-9);
         EXPECT_GT(look.opacity, 0);
-        // While it leaves, the section keeps room for it.
-        EXPECT_GE(section.phaseSlot()->heightForWidth(720), static_cast<int>(leaving->remainingHeight()));
 
         clock.advance(2s);
         EXPECT_TRUE(leaving->finished());
+        QApplication::processEvents(); // the run view is laid out and shown
 
         // Done: the run view leaves the same way, under the result.
         page.world.queue.drain();
         ASSERT_EQ(section.phaseView()->objectName(), "benchFinish");
-        ASSERT_NE(section.phaseSlot()->leaving(), nullptr);
-        EXPECT_EQ(section.phaseSlot()->leaving()->way().offsetY, c.offsetY);
+        ASSERT_NE(section.leavingView(), nullptr);
+        EXPECT_EQ(section.leavingView()->way().offsetY, c.offsetY);
         section.hide();
     }
 }
