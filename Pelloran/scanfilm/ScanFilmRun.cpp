@@ -591,33 +591,14 @@ namespace {
 // The small label naming a place of the globe and what was found there.
 QImage tooltipImage(const std::string& place, const std::string& finding, ColorScheme scheme, double scale)
 {
-    const Palette palette(scheme);
-    const QFont captionFont = PaintedText::captionFont();
-    const QFont findingFont = Fonts::system(12, FontWeight::regular);
-    const QString first = PaintedText::caption(place);
-    const QString second = qs(finding);
-    const QFontMetricsF firstMetrics(captionFont);
-    const QFontMetricsF secondMetrics(findingFont);
-    const QSizeF points(std::ceil(std::max(firstMetrics.horizontalAdvance(first), secondMetrics.horizontalAdvance(second)) + 20),
-                        std::ceil(firstMetrics.height() + 2 + secondMetrics.height() + 14));
+    // The same bubble the scan view shows under the pointer.
+    const QSizeF size = ScanGlobeView::tooltipSize(place, finding);
+    const QSizeF points(std::ceil(size.width()), std::ceil(size.height()));
     QImage image = transparentImage(points, scale);
     if (image.isNull()) return image;
     QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
     p.scale(scale, scale);
-    const QRectF box(0, 0, points.width(), points.height());
-    QPainterPath shape;
-    shape.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
-    p.fillPath(shape, withOpacity(palette.raised, 0.96));
-    p.setPen(QPen(palette.hairline, 1));
-    p.drawPath(shape);
-    p.setFont(captionFont);
-    p.setPen(palette.ink3);
-    p.drawText(QRectF(10, 7, points.width() - 20, firstMetrics.height()), Qt::AlignLeft, first);
-    p.setFont(findingFont);
-    p.setPen(palette.ink);
-    p.drawText(QRectF(10, 7 + firstMetrics.height() + 2, points.width() - 20, secondMetrics.height()), Qt::AlignLeft,
-               second);
+    ScanGlobeView::paintTooltip(p, QPointF(0, 0), place, finding, scheme);
     return image;
 }
 

@@ -260,23 +260,37 @@ void ScanGlobeView::paintEvent(QPaintEvent*)
 
     // The bubble beside the pointer, kept inside the view.
     const auto [first, second] = tooltipLines(result_, motion_, *index);
-    const Palette palette(scheme_);
-    const QFont firstFont = PaintedText::captionFont();
-    const QFont secondFont = Fonts::system(12, FontWeight::regular);
-    const QString firstLine = PaintedText::caption(first);
-    const QString secondLine = qs(second);
-    const QFontMetricsF firstMetrics(firstFont);
-    const QFontMetricsF secondMetrics(secondFont);
-    const QSizeF bubble(std::max(firstMetrics.horizontalAdvance(firstLine), secondMetrics.horizontalAdvance(secondLine)) + 20,
-                        firstMetrics.height() + 2 + secondMetrics.height() + 14);
+    const QSizeF bubble = tooltipSize(first, second);
     const auto place = [](double p, double b, double extent) {
         double at = p + 14;
         if (at + b > extent) at = p - 14 - b;
         if (!(at >= 0)) at = 0;
         return std::min(at, std::max(extent - b, 0.0));
     };
-    const QRectF box(place(hover_->x(), bubble.width(), width()), place(hover_->y(), bubble.height(), height()),
-                     bubble.width(), bubble.height());
+    paintTooltip(painter, QPointF(place(hover_->x(), bubble.width(), width()), place(hover_->y(), bubble.height(), height())),
+                 first, second, scheme_);
+}
+
+QSizeF ScanGlobeView::tooltipSize(const std::string& place, const std::string& finding)
+{
+    const QFontMetricsF firstMetrics(PaintedText::captionFont());
+    const QFontMetricsF secondMetrics(Fonts::system(12, FontWeight::regular));
+    return QSizeF(std::max(firstMetrics.horizontalAdvance(PaintedText::caption(place)),
+                           secondMetrics.horizontalAdvance(qs(finding))) +
+                      20,
+                  firstMetrics.height() + 2 + secondMetrics.height() + 14);
+}
+
+void ScanGlobeView::paintTooltip(QPainter& painter, QPointF at, const std::string& place, const std::string& finding,
+                                 ColorScheme scheme)
+{
+    const Palette palette(scheme);
+    const QFont firstFont = PaintedText::captionFont();
+    const QFont secondFont = Fonts::system(12, FontWeight::regular);
+    const QFontMetricsF firstMetrics(firstFont);
+    const QFontMetricsF secondMetrics(secondFont);
+    const QRectF box(at, tooltipSize(place, finding));
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
@@ -285,11 +299,12 @@ void ScanGlobeView::paintEvent(QPaintEvent*)
     painter.drawPath(shape);
     painter.setFont(firstFont);
     painter.setPen(palette.ink3);
-    painter.drawText(QPointF(box.left() + 10, box.top() + 7 + firstMetrics.ascent()), firstLine);
+    painter.drawText(QPointF(box.left() + 10, box.top() + 7 + firstMetrics.ascent()), PaintedText::caption(place));
     painter.setFont(secondFont);
     painter.setPen(palette.ink);
     painter.drawText(QPointF(box.left() + 10, box.top() + 7 + firstMetrics.height() + 2 + secondMetrics.ascent()),
-                     secondLine);
+                     qs(finding));
+    painter.restore();
 }
 
 } // namespace Pelloran

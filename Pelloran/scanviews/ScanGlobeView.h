@@ -48,6 +48,10 @@ public:
     // The two lines of the bubble for a particle of the last drawn frame.
     static std::pair<std::string, std::string> tooltipLines(const DriveKit::SurfaceScan::Result& result,
                                                             const GlobeMotion& motion, std::size_t index);
+    // The bubble those lines stand in: its size in points, and the bubble drawn with its top left at `at`.
+    static QSizeF tooltipSize(const std::string& place, const std::string& finding);
+    static void paintTooltip(QPainter& painter, QPointF at, const std::string& place, const std::string& finding,
+                             ColorScheme scheme);
     static std::string accessibilityText(const DriveKit::SurfaceScan::Result& result);
 
     // Shared surface scan cards show the scan's globe from now on, still, with its readout.
