@@ -178,6 +178,25 @@ void GlobePainter::drawDust(QPainter& painter, const GlobeMotion& motion) const
 
 void GlobePainter::drawLinks(QPainter& painter, const GlobeMotion& motion, QPointF c, double radius) const
 {
+    drawLinkArcs(painter, motion, c, radius);
+    for (const auto& [m, flight] : motion.flights) {
+        if (m >= static_cast<std::int64_t>(motion.projected.size())) continue;
+        const auto& point = motion.projected[static_cast<std::size_t>(m)];
+        const QPointF p(point.x, point.y);
+        const QPointF tail = flight.from + (p - flight.from) * 0.45;
+        const auto colour = map_.state(m) == State::unreadable ? colors_.red : colors_.ember;
+        QLinearGradient gradient(tail, p);
+        gradient.setColorAt(0, globeColor(colour, 0));
+        gradient.setColorAt(1, globeColor(colour, (1 - flight.progress) * 0.75));
+        QPen pen(QBrush(gradient), 2);
+        painter.setPen(pen);
+        painter.drawLine(tail, p);
+    }
+}
+
+void GlobePainter::drawLinkArcs(QPainter& painter, const GlobeMotion& motion, QPointF c, double radius,
+                                double strength) const
+{
     QPen dashed;
     dashed.setWidthF(1);
     dashed.setCapStyle(Qt::FlatCap);
@@ -192,7 +211,7 @@ void GlobePainter::drawLinks(QPainter& painter, const GlobeMotion& motion, QPoin
         const double delta = std::atan2(std::sin(slotB->second.angle - from), std::cos(slotB->second.angle - from));
         const double r = radius * (slotA->second.share + slotB->second.share) / 2;
         const bool red = unreadableItems_.count(a) > 0 && unreadableItems_.count(b) > 0;
-        dashed.setColor(globeColor(red ? colors_.red : colors_.ember, 0.55));
+        dashed.setColor(globeColor(red ? colors_.red : colors_.ember, 0.55 * strength));
         painter.setPen(dashed);
         QPainterPath arc;
         arc.moveTo(c + QPointF(std::cos(from), std::sin(from)) * r);
@@ -200,19 +219,6 @@ void GlobePainter::drawLinks(QPainter& painter, const GlobeMotion& motion, QPoin
         arc.arcTo(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), -from * 180 / M_PI, -delta * 180 / M_PI);
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(arc);
-    }
-    for (const auto& [m, flight] : motion.flights) {
-        if (m >= static_cast<std::int64_t>(motion.projected.size())) continue;
-        const auto& point = motion.projected[static_cast<std::size_t>(m)];
-        const QPointF p(point.x, point.y);
-        const QPointF tail = flight.from + (p - flight.from) * 0.45;
-        const auto colour = map_.state(m) == State::unreadable ? colors_.red : colors_.ember;
-        QLinearGradient gradient(tail, p);
-        gradient.setColorAt(0, globeColor(colour, 0));
-        gradient.setColorAt(1, globeColor(colour, (1 - flight.progress) * 0.75));
-        QPen pen(QBrush(gradient), 2);
-        painter.setPen(pen);
-        painter.drawLine(tail, p);
     }
 }
 
@@ -261,11 +267,13 @@ void GlobePainter::drawGlows(QPainter& painter, const GlobeMotion& motion, doubl
     painter.setOpacity(1);
 }
 
-void GlobePainter::drawCounts(QPainter& painter, const GlobeMotion& motion, QSizeF size, QPointF c, double s) const
+void GlobePainter::drawCounts(QPainter& painter, const GlobeMotion& motion, QSizeF size, QPointF c, double s,
+                              double strength) const
 {
     QFont font = Fonts::monospaced(10.5, FontWeight::semibold);
     painter.setFont(font);
-    painter.setPen(colors_.dark ? QColor(255, 255, 255, static_cast<int>(0.78 * 255)) : QColor(0, 0, 0, static_cast<int>(0.62 * 255)));
+    painter.setPen(colors_.dark ? QColor::fromRgbF(1, 1, 1, static_cast<float>(0.78 * strength))
+                                : QColor::fromRgbF(0, 0, 0, static_cast<float>(0.62 * strength)));
     const QFontMetricsF metrics(font);
     const QRectF inset(14, 7, size.width() - 28, size.height() - 14);
     for (const auto& glow : motion.glows) {

@@ -42,6 +42,14 @@ public:
     // The glow radius of a merged group with `landed` arrived regions, before any twinkle.
     static double glowRadius(double scale, bool unreadable, std::int64_t landed);
 
+    // The dashed links between neighbouring problems in the ring, and the
+    // counts of the merged glows, at `strength` of their usual opacity (the
+    // scan film fades them out as the points leave the globe).
+    void drawLinkArcs(QPainter& painter, const GlobeMotion& motion, QPointF center, double radius,
+                      double strength = 1) const;
+    void drawCounts(QPainter& painter, const GlobeMotion& motion, QSizeF size, QPointF center, double scale,
+                    double strength = 1) const;
+
     const std::vector<ScanOrbitItems::Item>& items() const { return items_; }
     const std::vector<std::pair<std::int64_t, std::int64_t>>& links() const { return links_; }
     std::int64_t reference() const { return reference_; }
@@ -53,7 +61,6 @@ private:
     void drawLinks(QPainter& painter, const GlobeMotion& motion, QPointF center, double radius) const;
     void drawParticles(QPainter& painter, const GlobeMotion& motion, double scale, double time) const;
     void drawGlows(QPainter& painter, const GlobeMotion& motion, double scale, double time) const;
-    void drawCounts(QPainter& painter, const GlobeMotion& motion, QSizeF size, QPointF center, double scale) const;
     void drawHead(QPainter& painter, const GlobeMotion& motion, double scale, double time) const;
     void drawBolts(QPainter& painter, GlobeMotion& motion, double scale, double radius, double time) const;
     void spawnBolt(GlobeMotion& motion, double radius, double time) const;

@@ -387,15 +387,26 @@ void ScanFilmRun::drawGlobeTake(QPainter& painter, const ScanFilmPlan::Take& tak
                 const double grade = globePainter.grade(static_cast<std::int64_t>(i));
                 return std::pair<std::uint32_t, bool>{grade > 0.5 ? colors_.hi : colors_.violet, false};
             };
+            // The ring's links and counts fade out as the first sixth of the points leaves.
+            std::size_t departed = 0;
+            for (std::size_t i = 0; i < n; ++i) departed += flyOut_->flights[i].depart <= t ? 1 : 0;
+            const double fade = std::max(0.0, 1 - 6.0 * static_cast<double>(departed) / std::max<double>(static_cast<double>(n), 1));
+            const QPointF centre(size / 2, size / 2);
+            // Unread points still waiting lie under the links.
+            for (std::size_t i = 0; i < n; ++i) {
+                if (look(i).second && flyOut_->flights[i].progress(t) <= 0) {
+                    dot(painter, colors_.violet, QPointF(projected[i].x, projected[i].y), 2 * s * projected[i].depth + 0.6, 0.3);
+                }
+            }
+            if (fade > 0) globePainter.drawLinkArcs(painter, motion_, centre, size / 2, fade);
             for (std::size_t i = 0; i < n; ++i) {
                 const auto& flight = flyOut_->flights[i];
                 const QPointF p(projected[i].x, projected[i].y);
                 const double e = flight.progress(t);
                 const auto [rgb, unread] = look(i);
                 if (e <= 0) {
-                    if (unread) {
-                        dot(painter, colors_.violet, p, 2 * s * projected[i].depth + 0.6, 0.3);
-                    } else {
+                    // A read point waiting to leave glows in its colour (unread ones are drawn above).
+                    if (!unread) {
                         beginGlows(painter, colors_);
                         glow(painter, rgb, p, 3 * s, 0.35 + 0.5 * projected[i].depth);
                         painter.restore();
@@ -424,6 +435,9 @@ void ScanFilmRun::drawGlobeTake(QPainter& painter, const ScanFilmPlan::Take& tak
                 beginGlows(painter, colors_);
                 glow(painter, headColor, headAt, s * ((1 - e) * 0.6 + 1.2), std::min(0.6 * e + 0.45, 1.0));
                 painter.restore();
+            }
+            if (fade > 0) {
+                globePainter.drawCounts(painter, motion_, QSizeF(size, size), centre, GlobePainter::scale(size / 2), fade);
             }
             return;
         }
