@@ -414,13 +414,16 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     AppLanguage::applyAtLaunch(defaults);
 
     // A scan film is drawn off screen and ends the process: no lock, no
-    // store, no drive read, no window, and no display needed.
+    // store, no drive read, no window, and no display needed. Its sample
+    // drives are worded for the machine a launch would show: on this
+    // computer they are not called a Mac's.
     if (std::find(arguments.begin() + 1, arguments.end(), "--render-scan-frames") != arguments.end()) {
         const auto* folder = LaunchFacts::value(arguments, "--render-scan-frames");
         if (!folder) {
             std::printf("render-scan-frames: no output folder given after --render-scan-frames\n");
             return 1;
         }
+        if (!chooseMachine(standInMachine)) return 1;
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         RenderRun::quietPlatformNotes();
         QApplication application(argc, argv);
