@@ -128,6 +128,18 @@ const Support::Logger& appLog()
 // A one-shot hook, run before any window: its status, or nothing when the
 // arguments ask for none. The SMART hook, when asked for, runs first and ends
 // the launch, as it ends the process inside the launch itself.
+// Who hands a USB drive over: on this computer Pelloran asks the user
+// itself; a simulated machine plays its script (an error when its script
+// cannot be read).
+Support::Result<std::shared_ptr<AccessoryAccess>, std::string> accessoryAccessFor(const Platform::Machine& machine,
+                                                                                   Support::Scheduler& scheduler)
+{
+    if (!machine.isSimulated()) return std::shared_ptr<AccessoryAccess>(std::make_shared<ConfirmationAccess>());
+    auto script = ScriptedAccessoryAccess::script(machine.simulatedMachine()->section("accessoryAccess"));
+    if (!script.ok()) return Support::failure(script.error());
+    return std::shared_ptr<AccessoryAccess>(std::make_shared<ScriptedAccessoryAccess>(script.value(), scheduler));
+}
+
 std::optional<int> runHooks(const std::vector<std::string>& arguments, const Platform::Machine& machine)
 {
     const auto requests = LaunchHooks::requested(arguments);
@@ -204,17 +216,12 @@ std::optional<int> runHooks(const std::vector<std::string>& arguments, const Pla
         // Who hands the device over: a simulated machine's script; on this
         // computer nobody is asked for a mount again, the capture's open of
         // the device is the permission.
-        std::shared_ptr<AccessoryAccess> access;
-        if (machine.isSimulated()) {
-            auto script = ScriptedAccessoryAccess::script(machine.simulatedMachine()->section("accessoryAccess"));
-            if (!script.ok()) {
-                usbLog().error("{}", formatted("test-remount: the drives cannot be listed: %@", {script.error()}));
-                return 1;
-            }
-            access = std::make_shared<ScriptedAccessoryAccess>(script.value(), scheduler);
-        } else {
-            access = std::make_shared<ConfirmationAccess>();
+        const auto accessOrError = accessoryAccessFor(machine, scheduler);
+        if (!accessOrError.ok()) {
+            usbLog().error("{}", formatted("test-remount: the drives cannot be listed: %@", {accessOrError.error()}));
+            return 1;
         }
+        const std::shared_ptr<AccessoryAccess> access = accessOrError.value();
         auto checker = DriveKit::Checker::Services::of(standIns.value(), clock);
         checker.isRoot = [] { return true; };
         const USBHealth::Services services{checker, access, true, {}};
@@ -255,17 +262,12 @@ std::optional<int> runScanHook(const std::vector<std::string>& arguments, const 
     }
     const auto drive = *std::find_if(drives.begin(), drives.end(),
                                      [&](const DriveKit::Drive& d) { return d.bsdName == name.value(); });
-    std::shared_ptr<AccessoryAccess> access;
-    if (machine.isSimulated()) {
-        auto script = ScriptedAccessoryAccess::script(machine.simulatedMachine()->section("accessoryAccess"));
-        if (!script.ok()) {
-            usbLog().error("test-scan: {}", script.error());
-            return 1;
-        }
-        access = std::make_shared<ScriptedAccessoryAccess>(script.value(), scheduler);
-    } else {
-        access = std::make_shared<ConfirmationAccess>();
+    const auto accessOrError = accessoryAccessFor(machine, scheduler);
+    if (!accessOrError.ok()) {
+        usbLog().error("test-scan: {}", accessOrError.error());
+        return 1;
     }
+    const std::shared_ptr<AccessoryAccess> access = accessOrError.value();
     auto checker = DriveKit::Checker::Services::of(standIns.value(), clock);
     checker.isRoot = [] { return true; };
     // The one switch: the system allows the hand-over and this user may take the drive's USB device.
@@ -546,19 +548,12 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         return 1;
     }
     if (standIns.ok()) {
-        // Who hands a USB drive over: on this computer Pelloran asks the user
-        // itself; a simulated machine plays its script.
-        std::shared_ptr<AccessoryAccess> accessoryAccess;
-        if (machine.isSimulated()) {
-            auto script = ScriptedAccessoryAccess::script(machine.simulatedMachine()->section("accessoryAccess"));
-            if (!script.ok()) {
-                std::fprintf(stderr, "pelloran: %s\n", script.error().c_str());
-                return 1;
-            }
-            accessoryAccess = std::make_shared<ScriptedAccessoryAccess>(script.value(), waiting);
-        } else {
-            accessoryAccess = std::make_shared<ConfirmationAccess>();
+        const auto accessOrError = accessoryAccessFor(machine, waiting);
+        if (!accessOrError.ok()) {
+            std::fprintf(stderr, "pelloran: %s\n", accessOrError.error().c_str());
+            return 1;
         }
+        const std::shared_ptr<AccessoryAccess> accessoryAccess = accessOrError.value();
         auto checkerServices = DriveKit::Checker::Services::of(standIns.value(), clock);
         // The hand-over itself is the permission: on this computer the usbfs
         // node's, on a simulated Mac the accessory service's.
