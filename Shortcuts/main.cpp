@@ -6,16 +6,38 @@
 #include "Platform/Machine.h"
 #include "Support/Clock.h"
 #include "Support/Locale.h"
+#include "Support/MappedFile.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv)
 {
+    // An answer takes milliseconds, and giving memory back to the system
+    // mid-way costs more here than the memory is worth: what the front maps
+    // and allocates stays until it ends.
+    Support::MappedFile::leaveMappingsToTheEnd();
+    ::mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    // The memory an answer uses is made ready in one step rather than a
+    // page at a time as it is first touched, which costs many times more.
+    constexpr std::size_t answerBytes = 384 * 1024;
+    ::free(::malloc(answerBytes));
+    const auto arena = ::mallinfo2().arena;
+    auto* const heapEnd = static_cast<char*>(::sbrk(0));
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto heapStart = (reinterpret_cast<std::uintptr_t>(heapEnd) - arena + page - 1) & ~(page - 1);
+    (void)::madvise(reinterpret_cast<void*>(heapStart), reinterpret_cast<std::uintptr_t>(heapEnd) - heapStart,
+                    MADV_POPULATE_WRITE);
+
     // The texts speak as the application does: of a Mac on a simulated
     // machine, of this computer otherwise.
     const auto machine = Platform::Machine::startUp();

@@ -2,6 +2,7 @@
 
 #include "Support/Logger.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -207,12 +208,15 @@ Result<std::optional<std::string>, std::string> readBytes(const fs::path& path, 
     std::string bytes;
     bytes.resize(static_cast<std::size_t>(info.st_size));
     std::size_t done = 0;
+    // A file that grew since it was looked at is read on to its end, so the
+    // end is found by a read into a small buffer of its own: growing the
+    // whole text by a page just to meet the end would copy it every time.
+    std::array<char, 4096> more{};
     while (true) {
-        if (done == bytes.size()) {
-            if (bytes.size() >= maxBytes) break;
-            bytes.resize(std::min<std::size_t>(bytes.size() + 4096, maxBytes + 1));
-        }
-        const ssize_t count = ::read(fd, bytes.data() + done, bytes.size() - done);
+        const bool full = done == bytes.size();
+        char* into = full ? more.data() : bytes.data() + done;
+        const std::size_t room = full ? more.size() : bytes.size() - done;
+        const ssize_t count = ::read(fd, into, room);
         if (count < 0) {
             if (errno == EINTR) continue;
             const std::string text = errnoText("cannot read", path);
@@ -220,6 +224,13 @@ Result<std::optional<std::string>, std::string> readBytes(const fs::path& path, 
             return failure(text);
         }
         if (count == 0) break;
+        if (full) {
+            bytes.append(more.data(), static_cast<std::size_t>(count));
+            if (bytes.size() > maxBytes) {
+                done = bytes.size();
+                break;
+            }
+        }
         done += static_cast<std::size_t>(count);
     }
     ::close(fd);

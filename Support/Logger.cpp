@@ -1,6 +1,7 @@
 #include "Support/Logger.h"
 
 #include <dlfcn.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <syslog.h>
 
@@ -56,12 +57,16 @@ bool stderrMatchesJournalStream()
 // goes to the journal: only a program whose stderr is the journal (a
 // service) uses it, and loading it (with the compression and crypto libraries
 // it brings) at every start would cost each short-lived program more than its
-// own work. Nothing when the library is not there.
+// own work. Nothing when the library is not there, and in a program linked
+// wholly statically (one the kernel started without a dynamic loader), which
+// cannot safely bring a second C library in beside its own: its lines go to
+// stderr, which is the journal's stream anyway.
 using JournalSend = int (*)(const char* format, ...);
 
 JournalSend journalSend()
 {
     static const JournalSend send = []() -> JournalSend {
+        if (::getauxval(AT_BASE) == 0) return nullptr;
         void* library = dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
         if (!library) return nullptr;
         return reinterpret_cast<JournalSend>(dlsym(library, "sd_journal_send"));

@@ -1,5 +1,7 @@
 #include "Support/PluralRule.h"
 
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace Support {
@@ -242,6 +244,24 @@ Result<PluralRule, std::string> PluralRule::parse(std::string_view header)
         header = header.substr(line + 13);
         if (const auto end = header.find('\n'); end != std::string_view::npos) header = header.substr(0, end);
     }
+    // Catalogs of one language share their rule, and a program reads many:
+    // each rule is worked out once.
+    static std::mutex mutex;
+    static std::map<std::string, PluralRule, std::less<>> known;
+    {
+        std::lock_guard lock(mutex);
+        if (const auto found = known.find(header); found != known.end()) return found->second;
+    }
+    auto parsed = parseRule(header);
+    if (parsed.ok()) {
+        std::lock_guard lock(mutex);
+        known.emplace(std::string(header), parsed.value());
+    }
+    return parsed;
+}
+
+Result<PluralRule, std::string> PluralRule::parseRule(std::string_view header)
+{
     const auto countAt = header.find("nplurals=");
     const auto pluralAt = header.find("plural=", countAt == std::string_view::npos ? 0 : countAt + 9);
     if (countAt == std::string_view::npos || pluralAt == std::string_view::npos) {

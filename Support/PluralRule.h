@@ -29,6 +29,9 @@ public:
     unsigned long index(std::uint64_t n) const;
 
 private:
+    // The rule of a Plural-Forms value.
+    static Result<PluralRule, std::string> parseRule(std::string_view header);
+
     PluralRule(unsigned long count, std::shared_ptr<const Node> root) : count_(count), root_(std::move(root)) {}
 
     unsigned long count_;

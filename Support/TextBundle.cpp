@@ -22,11 +22,8 @@ const TextBundle::Language* TextBundle::language(std::string_view identifier) co
     for (const auto& data : data_) {
         if (data.hostRenderings || identifier != data.language) continue;
         known = true;
-        auto parsed = MoCatalog::parse(std::span<const std::uint8_t>(data.bytes, data.size));
-        if (!parsed.ok()) {
-            damaged_.push_back(std::string(data.language) + "/" + data.area + ": " + parsed.error());
-            continue;
-        }
+        auto parsed = MoCatalog::parseInPlace(std::span<const std::uint8_t>(data.bytes, data.size));
+        if (!parsed.ok()) continue; // damagedCatalogs() names it
         read.catalogs.push_back(std::move(parsed).value());
     }
     if (!known) return nullptr;
@@ -46,23 +43,20 @@ void TextBundle::loadHost() const
     std::call_once(hostLoaded_, [this] {
         for (const auto& data : data_) {
             if (!data.hostRenderings) continue;
-            auto parsed = MoCatalog::parse(std::span<const std::uint8_t>(data.bytes, data.size));
-            if (!parsed.ok()) {
-                std::lock_guard lock(mutex_);
-                damaged_.push_back(std::string(data.language) + "/host/" + data.area + ": " + parsed.error());
-                continue;
-            }
+            auto parsed = MoCatalog::parseInPlace(std::span<const std::uint8_t>(data.bytes, data.size));
+            if (!parsed.ok()) continue; // damagedCatalogs() names it
             hostLanguages_[data.language].catalogs.push_back(std::move(parsed).value());
         }
-        // The index points into the catalogs, which no longer move.
+        // The index points into the catalogs, which no longer move, and its
+        // keys into the images compiled into the program.
         const std::string markPrefix = std::string(neverOnHostContext) + '\x04';
         for (const auto& [identifier, language] : hostLanguages_) {
             for (const auto& catalog : language.catalogs) {
-                for (auto& key : catalog.keys()) {
+                for (const auto key : catalog.keyViews()) {
                     if (key.starts_with(markPrefix)) {
-                        neverOnHost_[key.substr(markPrefix.size())] = catalog.find(key).value_or("");
+                        neverOnHost_[std::string(key.substr(markPrefix.size()))] = catalog.find(key).value_or("");
                     } else {
-                        hostIndex_[std::move(key)].push_back(Rendering{identifier, &catalog});
+                        hostIndex_[key].push_back(Rendering{identifier, &catalog});
                     }
                 }
             }
@@ -70,8 +64,12 @@ void TextBundle::loadHost() const
     });
 }
 
-std::vector<const TextBundle::Language*> TextBundle::chain(std::string_view identifier) const
+const std::vector<const TextBundle::Language*>& TextBundle::chain(std::string_view identifier) const
 {
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto found = chains_.find(identifier); found != chains_.end()) return found->second;
+    }
     std::vector<const Language*> result;
     auto add = [&](std::string_view candidate) {
         const auto* found = language(candidate);
@@ -84,7 +82,9 @@ std::vector<const TextBundle::Language*> TextBundle::chain(std::string_view iden
     add(identifier);
     add(identifier.substr(0, identifier.find('_')));
     add("en");
-    return result;
+    // A chain, once made, is never changed or moved.
+    std::lock_guard lock(mutex_);
+    return chains_.emplace(std::string(identifier), std::move(result)).first->second;
 }
 
 template <typename Find>
@@ -107,14 +107,15 @@ std::string TextBundle::text(std::string_view key) const { return text(key, Loca
 
 std::string TextBundle::text(std::string_view key, std::string_view language) const
 {
+    const MoCatalog::Key wanted(key);
     if (Localization::wording() == Wording::host) {
-        if (auto rendering = hostLookup(key, language, [&](const MoCatalog& catalog) { return catalog.find(key); })) {
+        if (auto rendering = hostLookup(key, language, [&](const MoCatalog& catalog) { return catalog.find(wanted); })) {
             return *rendering;
         }
     }
     for (const auto* entry : chain(language)) {
         for (const auto& catalog : entry->catalogs) {
-            if (auto found = catalog.find(key)) return *found;
+            if (auto found = catalog.find(wanted)) return *found;
         }
     }
     return std::string(key);
@@ -127,15 +128,16 @@ std::string TextBundle::plural(std::string_view key, std::uint64_t n) const
 
 std::string TextBundle::plural(std::string_view key, std::uint64_t n, std::string_view language) const
 {
+    const MoCatalog::Key wanted(key);
     if (Localization::wording() == Wording::host) {
         if (auto rendering =
-                hostLookup(key, language, [&](const MoCatalog& catalog) { return catalog.findPlural(key, n); })) {
+                hostLookup(key, language, [&](const MoCatalog& catalog) { return catalog.findPlural(wanted, n); })) {
             return *rendering;
         }
     }
     for (const auto* entry : chain(language)) {
         for (const auto& catalog : entry->catalogs) {
-            if (auto found = catalog.findPlural(key, n)) return *found;
+            if (auto found = catalog.findPlural(wanted, n)) return *found;
         }
     }
     return std::string(key);
@@ -203,9 +205,16 @@ std::vector<std::string> TextBundle::duplicateKeys() const
 
 std::vector<std::string> TextBundle::damagedCatalogs() const
 {
-    loadAll();
-    std::lock_guard lock(mutex_);
-    return damaged_;
+    // Read whole, every row checked: lookups read the images where they lie
+    // and check only the rows they reach.
+    std::vector<std::string> damaged;
+    for (const auto& data : data_) {
+        const auto read = MoCatalog::parse(std::span<const std::uint8_t>(data.bytes, data.size));
+        if (read.ok()) continue;
+        damaged.push_back(std::string(data.language) + (data.hostRenderings ? "/host/" : "/") + data.area + ": " +
+                          read.error());
+    }
+    return damaged;
 }
 
 std::vector<std::string> TextBundle::hostLanguages() const
@@ -222,7 +231,7 @@ std::vector<std::string> TextBundle::hostKeys(std::string_view language) const
     std::set<std::string> result;
     for (const auto& [key, renderings] : hostIndex_) {
         for (const auto& rendering : renderings) {
-            if (rendering.language == language) result.insert(key);
+            if (rendering.language == language) result.insert(std::string(key));
         }
     }
     return {result.begin(), result.end()};

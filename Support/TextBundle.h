@@ -79,7 +79,7 @@ private:
         std::vector<MoCatalog> catalogs;
     };
     struct Rendering {
-        std::string language;
+        std::string_view language; // a key of hostLanguages_
         const MoCatalog* catalog = nullptr;
     };
     struct KeyHash {
@@ -93,7 +93,8 @@ private:
     const Language* language(std::string_view identifier) const;
     void loadAll() const;
     void loadHost() const;
-    std::vector<const Language*> chain(std::string_view language) const;
+    // The languages a text is looked for in, in order (made once per language).
+    const std::vector<const Language*>& chain(std::string_view language) const;
     // The first host catalog, in the order language, base language, English,
     // for which `find` gives a text.
     template <typename Find>
@@ -106,9 +107,9 @@ private:
     // Read languages; an entry, once made, is never changed or moved.
     mutable std::map<std::string, Language, std::less<>> languages_;
     mutable std::map<std::string, Language, std::less<>> hostLanguages_;
-    mutable std::unordered_map<std::string, std::vector<Rendering>, KeyHash, std::equal_to<>> hostIndex_;
+    mutable std::map<std::string, std::vector<const Language*>, std::less<>> chains_;
+    mutable std::unordered_map<std::string_view, std::vector<Rendering>, KeyHash, std::equal_to<>> hostIndex_;
     mutable std::map<std::string, std::string, std::less<>> neverOnHost_;
-    mutable std::vector<std::string> damaged_;
 };
 
 } // namespace Support

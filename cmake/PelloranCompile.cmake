@@ -8,6 +8,11 @@ target_compile_options(pelloran_options INTERFACE
 # library for a part it does not use (a test of the writes accounting, the
 # smart helper) does not load the rest at start-up.
 target_link_options(pelloran_options INTERFACE -Wl,--as-needed)
+# Each function and object in a section of its own, so that a program linked
+# from our archives with --gc-sections (the short programs, see
+# PelloranPrograms.cmake) keeps only what it can reach: a library is compiled
+# in a few large units, and a unit's other files stay out.
+target_compile_options(pelloran_options INTERFACE -ffunction-sections -fdata-sections)
 if(PELLORAN_WARNINGS_AS_ERRORS)
   target_compile_options(pelloran_options INTERFACE -Werror)
 endif()

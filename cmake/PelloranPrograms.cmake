@@ -71,11 +71,12 @@ function(pelloran_archive_link target)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:${library},INTERFACE_COMPILE_DEFINITIONS>)
     list(APPEND ours $<TARGET_FILE:${library}>)
   endforeach()
-  target_link_libraries(${target} PRIVATE ${ARG_LINK} -Wl,--start-group ${ours} -Wl,--end-group ${PELLORAN_ICU_ARCHIVES})
+  target_link_libraries(${target} PRIVATE ${ARG_LINK} -Wl,--gc-sections -Wl,--start-group ${ours} -Wl,--end-group
+                        ${PELLORAN_ICU_ARCHIVES})
 endfunction()
 
 # The two forms of a program linked from archives (pelloran_static_program,
-# pelloran_lean_program below); linked as any other where archives can't be used.
+# pelloran_static_pie_program below); linked as any other where archives can't be used.
 function(pelloran_archive_program target form)
   cmake_parse_arguments(ARG "ICU" "" "LIBRARIES" ${ARGN})
   pelloran_archive_link_possible(possible "${ARG_ICU}")
@@ -85,29 +86,37 @@ function(pelloran_archive_program target form)
     pelloran_archive_link(${target} LIBRARIES ${ARG_LIBRARIES} LINK -static)
     target_link_libraries(${target} PRIVATE Threads::Threads)
   else()
-    pelloran_archive_link(${target} LIBRARIES ${ARG_LIBRARIES} LINK -static-libstdc++ -static-libgcc)
-    target_link_libraries(${target} PRIVATE PkgConfig::LIBUDEV PkgConfig::LIBSYSTEMD PkgConfig::LIBUSB PkgConfig::LIBURING
-                          Threads::Threads ${CMAKE_DL_LIBS})
+    # Relocations packed where the linker can: the program relocates itself
+    # at every start, and reads a few pages of them instead of many.
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" PELLORAN_LINKER_PACKS_RELOCATIONS)
+    set(packed)
+    if(PELLORAN_LINKER_PACKS_RELOCATIONS)
+      set(packed -Wl,-z,pack-relative-relocs)
+    endif()
+    pelloran_archive_link(${target} LIBRARIES ${ARG_LIBRARIES} LINK -static-pie ${packed})
+    target_link_libraries(${target} PRIVATE Threads::Threads)
   endif()
 endfunction()
 
 # Linked wholly statically: it loads no shared library at all. The shared
 # libraries that other parts of our libraries call (udev, systemd, libusb,
-# liburing) are not on the link line: a member that needs one fails the link
-# instead of being loaded. The linker's warning that the logger's dlopen needs
-# this glibc's shared libraries at run time is expected: the logger opens
-# libsystemd only for a line to the journal, which the whole-program
-# benchmarks never write.
+# liburing) are not on the link line: code the program reaches that needs one
+# fails the link instead of being loaded. The linker's warning that the
+# logger's dlopen needs this glibc's shared libraries at run time is
+# expected: a program without a dynamic loader never makes that call (see
+# Support/Logger.cpp).
 #   pelloran_static_program(<target> [ICU] LIBRARIES <library>…)
 function(pelloran_static_program target)
   pelloran_archive_program(${target} static ${ARGN})
 endfunction()
 
-# A program people run, linked from our archives and with the C++ runtime
-# built in, while the C library and the system's own libraries stay shared:
-# it starts nearly as fast as a wholly static one, and the logger's journal,
-# name lookups and the system libraries it calls work as in any program.
-#   pelloran_lean_program(<target> [ICU] LIBRARIES <library>…)
-function(pelloran_lean_program target)
-  pelloran_archive_program(${target} lean ${ARGN})
+# Linked wholly statically as pelloran_static_program, and as a
+# position-independent program, so its place in memory still changes from run
+# to run: for a program people run many times a minute. Only what it reaches
+# is linked in (--gc-sections), so it may use a library of ours whose other
+# parts call udev or libusb, as long as it never reaches them.
+#   pelloran_static_pie_program(<target> [ICU] LIBRARIES <library>…)
+function(pelloran_static_pie_program target)
+  pelloran_archive_program(${target} static-pie ${ARGN})
 endfunction()

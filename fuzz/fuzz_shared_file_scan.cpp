@@ -13,7 +13,9 @@
 // The readers of shared-state.json and known-drives.json that scan the text
 // directly, on any bytes: each must take the text exactly as the parsed
 // document and its decoders take it (accepted or refused alike, the same
-// records out), and the scan must accept exactly the text the parser does.
+// records out), and the scan must accept exactly the text the parser does. A
+// listing accepts the same texts and keeps all but each drive's health log
+// and insight.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -32,5 +34,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (SharedFileScan::sharedState(text) != parsedState) std::abort();
     if (SharedFileScan::knownDrives(text) != parsedKnown) std::abort();
+
+    const auto listed = [](DriveSummary& drive) {
+        drive.healthLog.clear();
+        drive.insight = DriveInsight{};
+    };
+    if (parsedState) {
+        for (auto& drive : parsedState->drives) listed(drive);
+    }
+    if (parsedKnown) {
+        for (auto& [key, entry] : *parsedKnown) listed(entry.drive);
+    }
+    using SharedFileScan::Keep;
+    if (SharedFileScan::sharedState(text, Keep::listing) != parsedState) std::abort();
+    if (SharedFileScan::knownDrives(text, Keep::listing) != parsedKnown) std::abort();
     return 0;
 }

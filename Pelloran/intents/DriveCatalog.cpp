@@ -63,11 +63,17 @@ std::string_view trimmed(std::string_view text)
 
 DriveCatalog::Sources DriveCatalog::Sources::standard(Support::Clock& clock)
 {
-    // The widget reads the same files the same way: never changing or moving them.
-    auto files = WidgetTimeline::Sources::appGroup({}, clock);
+    // The widget reads the same files the same way: never changing or moving
+    // them. No action shows a drive's health log or insight, and a
+    // remembered drive that is connected is shown as connected: its entry is
+    // not read at all.
+    constexpr auto keep = SharedFileScan::Keep::listing;
+    auto files = WidgetTimeline::Sources::appGroup({}, clock, keep);
     Sources sources;
     sources.sharedState = std::move(files.sharedState);
-    sources.knownDrives = std::move(files.knownDrives);
+    sources.knownDrives = [](const std::vector<std::string>& connected) {
+        return WidgetTimeline::appGroupKnownDrives(keep, connected);
+    };
     sources.hiddenDrives = std::move(files.hiddenKeys);
     sources.now = [&clock] { return clock.now(); };
     // No application listening is no failure: the wait simply ends at its limit.
@@ -116,7 +122,12 @@ DriveCatalog DriveCatalog::load(const Sources& sources, bool refreshFirst, std::
         }
         if (!chosen) chosen = freshState(sources);
     }
-    const auto known = sources.knownDrives();
+    std::vector<std::string> connected;
+    if (chosen) {
+        connected.reserve(chosen->drives.size());
+        for (const auto& drive : chosen->drives) connected.push_back(drive.knownKey());
+    }
+    const auto known = sources.knownDrives(connected);
     const auto hidden = sources.hiddenDrives();
     return build(std::move(chosen), known, hidden, sources.now());
 }
@@ -128,30 +139,37 @@ DriveCatalog DriveCatalog::build(std::optional<SharedState> state,
     DriveCatalog catalog;
     catalog.live = state.has_value();
     catalog.now = now;
-    std::vector<Item> connected;
+    auto& items = catalog.items;
+    // Filled in place, in its final order: a drive summary is a large record,
+    // and every list of them made on the way is memory a short answer pays for.
+    items.reserve((state ? state->drives.size() : 0) + known.size());
     if (state) {
-        connected.reserve(state->drives.size());
-        for (auto& drive : state->drives) {
-            if (!isHidden(drive, hiddenKeys)) connected.push_back(Item{std::move(drive), true, state->date});
+        // The internal SSD first, then the others, each in the order published.
+        for (const bool internal : {true, false}) {
+            for (auto& drive : state->drives) {
+                if ((drive.kind == DriveSummary::Kind::internalSSD) != internal || isHidden(drive, hiddenKeys)) continue;
+                items.push_back(Item{std::move(drive), true, state->date});
+            }
         }
-        std::stable_partition(connected.begin(), connected.end(),
-                              [](const Item& item) { return item.drive.kind == DriveSummary::Kind::internalSSD; });
     }
     std::vector<std::string> connectedKeys;
-    for (const auto& item : connected) connectedKeys.push_back(item.drive.knownKey());
-    std::vector<Item> away;
+    connectedKeys.reserve(items.size());
+    for (const auto& item : items) connectedKeys.push_back(item.drive.knownKey());
+    const auto isConnected = [&connectedKeys](const std::string& key) {
+        return std::find(connectedKeys.begin(), connectedKeys.end(), key) != connectedKeys.end();
+    };
+    const auto firstAway = static_cast<std::ptrdiff_t>(items.size());
     for (const auto& [key, entry] : known) {
-        const auto entryKey = entry.drive.knownKey();
-        if (std::find(connectedKeys.begin(), connectedKeys.end(), entryKey) != connectedKeys.end()) continue;
+        // Under its own key or the drive's: a source may leave out the
+        // entries under connected keys without changing the answer.
+        if (isConnected(key) || isConnected(entry.drive.knownKey())) continue;
         if (isHidden(entry.drive, hiddenKeys)) continue;
-        away.push_back(Item{entry.drive, false, entry.lastSeen});
+        items.push_back(Item{entry.drive, false, entry.lastSeen});
     }
-    std::stable_sort(away.begin(), away.end(), [](const Item& a, const Item& b) {
+    std::stable_sort(items.begin() + firstAway, items.end(), [](const Item& a, const Item& b) {
         if (a.checked != b.checked) return a.checked > b.checked;
         return a.drive.name < b.drive.name;
     });
-    catalog.items = std::move(connected);
-    catalog.items.insert(catalog.items.end(), std::make_move_iterator(away.begin()), std::make_move_iterator(away.end()));
     return catalog;
 }
 

@@ -43,7 +43,9 @@ struct DriveCatalog {
     // Everything a load reads, times and posts, in the order a load uses them.
     struct Sources {
         std::function<std::optional<SharedState>()> sharedState;
-        std::function<std::map<std::string, KnownDrives::Entry>()> knownDrives;
+        // The remembered drives by key; it may leave out those under the
+        // keys it is given, the drives that are connected.
+        std::function<std::map<std::string, KnownDrives::Entry>(const std::vector<std::string>& connected)> knownDrives;
         std::function<std::vector<std::string>()> hiddenDrives;
         std::function<Support::Date()> now;
         std::function<void()> postRefresh;

@@ -3,6 +3,7 @@
 #include "Support/JsonScan.h"
 #include "Support/Numbers.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -224,6 +225,59 @@ Got record(JsonScan& scan, std::optional<T>& out, Decode&& decode)
     return got;
 }
 
+// A value read and checked as the value due, and not kept: for the parts of
+// a drive a listing leaves out, read as strictly as when they are kept.
+struct Unkept {};
+
+Got text(JsonScan& scan, Unkept&)
+{
+    Got got = Got::bad;
+    if (!expect(scan, Kind::string, got)) return got;
+    std::string_view value;
+    return scan.string(value) ? Got::good : Got::bad;
+}
+
+Got int64(JsonScan& scan, Unkept&)
+{
+    std::optional<std::int64_t> value;
+    return int64(scan, value);
+}
+
+// A list of which every element must read, as `list` reads it, none kept.
+template <class T>
+struct UnkeptList {
+    T item{};
+};
+
+template <class T, class Decode>
+Got list(JsonScan& scan, UnkeptList<T>& out, Decode&& decode)
+{
+    Got got = Got::bad;
+    if (!expect(scan, Kind::array, got)) return got;
+    if (!scan.beginArray()) return Got::bad;
+    bool allRead = true;
+    bool first = true;
+    while (scan.element(first)) {
+        if (decode(scan, out.item) != Got::good) allRead = false;
+    }
+    return allRead && !scan.failed() ? Got::good : Got::bad;
+}
+
+struct UnkeptField {
+    Unkept label, value, note, key;
+};
+
+struct UnkeptIndicator {
+    Unkept label, value, health, note, key;
+    DriveKit::IndicatorStatus status{};
+};
+
+struct UnkeptInsight {
+    UnkeptList<UnkeptField> general;
+    UnkeptList<UnkeptIndicator> indicators;
+    Unkept warningTempMinutes, criticalTempMinutes;
+};
+
 Got freeSpace(JsonScan& scan, FreeSpace& out)
 {
     Got freeBytes = Got::none, totalBytes = Got::none;
@@ -260,7 +314,9 @@ Got forecast(JsonScan& scan, DriveKit::LifeForecast& out)
         });
 }
 
-Got field(JsonScan& scan, DriveSummaryField& out)
+// A health row or general fact (DriveSummaryField, or UnkeptField).
+template <class Field>
+Got field(JsonScan& scan, Field& out)
 {
     Got label = Got::none, value = Got::none, note = Got::none, key = Got::none;
     return object(
@@ -316,7 +372,9 @@ Got volume(JsonScan& scan, DriveSummary::VolumeInfo& out)
         });
 }
 
-Got indicator(JsonScan& scan, DriveInsight::Indicator& out)
+// DriveInsight::Indicator, or UnkeptIndicator.
+template <class Indicator>
+Got indicator(JsonScan& scan, Indicator& out)
 {
     Got label = Got::none, value = Got::none, health = Got::none, status = Got::none, note = Got::none,
         key = Got::none;
@@ -345,14 +403,19 @@ Got indicator(JsonScan& scan, DriveInsight::Indicator& out)
         });
 }
 
-Got insight(JsonScan& scan, DriveInsight& out)
+const auto fieldReader = [](JsonScan& scan, auto& out) { return field(scan, out); };
+const auto indicatorReader = [](JsonScan& scan, auto& out) { return indicator(scan, out); };
+
+// DriveInsight, or UnkeptInsight.
+template <class Insight>
+Got insight(JsonScan& scan, Insight& out)
 {
     Got general = Got::none, indicators = Got::none, warning = Got::none, critical = Got::none;
     return object(
         scan,
         [&](std::string_view key) {
-            if (key == "general") general = list(scan, out.general, &field);
-            else if (key == "indicators") indicators = list(scan, out.indicators, &indicator);
+            if (key == "general") general = list(scan, out.general, fieldReader);
+            else if (key == "indicators") indicators = list(scan, out.indicators, indicatorReader);
             else if (key == "warningTempMinutes") warning = int64(scan, out.warningTempMinutes);
             else if (key == "criticalTempMinutes") critical = int64(scan, out.criticalTempMinutes);
             else scan.skipValue();
@@ -486,7 +549,7 @@ Key keyOf(std::string_view name, std::size_t& hint)
     return keyCount;
 }
 
-Got readKey(JsonScan& scan, Key key, DriveSummary& out, std::string& kindText, std::string& tierText)
+Got readKey(JsonScan& scan, Key key, DriveSummary& out, std::string& kindText, std::string& tierText, Keep keep)
 {
     using namespace summaryKey;
     switch (key) {
@@ -513,7 +576,11 @@ Got readKey(JsonScan& scan, Key key, DriveSummary& out, std::string& kindText, s
     case linkNote: return text(scan, out.linkNote);
     case ceilingMBps: return int64(scan, out.ceilingMBps);
     case readSource: return text(scan, out.readSource);
-    case healthLog: return list(scan, out.healthLog, &field);
+    case healthLog: {
+        if (keep == Keep::whole) return list(scan, out.healthLog, fieldReader);
+        UnkeptList<UnkeptField> unkept;
+        return list(scan, unkept, fieldReader);
+    }
     case isRAIDMember: return flag(scan, out.isRAIDMember);
     case mountPoint: return text(scan, out.mountPoint);
     case volumeName: return text(scan, out.volumeName);
@@ -522,9 +589,14 @@ Got readKey(JsonScan& scan, Key key, DriveSummary& out, std::string& kindText, s
     case hostsBootVolume: return flag(scan, out.hostsBootVolume);
     case space: return record(scan, out.space, &freeSpace);
     case volumes: return list(scan, out.volumes, &volume);
-    case insightKey:
-        out.insight = DriveInsight{};
-        return insight(scan, out.insight);
+    case insightKey: {
+        if (keep == Keep::whole) {
+            out.insight = DriveInsight{};
+            return insight(scan, out.insight);
+        }
+        UnkeptInsight unkept;
+        return insight(scan, unkept);
+    }
     case usbKey: return text(scan, out.usbKey);
     case usbSignature: return text(scan, out.usbSignature);
     case usbProductName: return text(scan, out.usbProductName);
@@ -558,7 +630,7 @@ Got readKey(JsonScan& scan, Key key, DriveSummary& out, std::string& kindText, s
     return Got::none;
 }
 
-Got driveSummary(JsonScan& scan, DriveSummary& out)
+Got driveSummary(JsonScan& scan, DriveSummary& out, Keep keep)
 {
     std::array<Got, keyCount> got{};
     std::string kindText, tierText;
@@ -571,7 +643,7 @@ Got driveSummary(JsonScan& scan, DriveSummary& out)
                 scan.skipValue();
                 return;
             }
-            got[key] = readKey(scan, key, out, kindText, tierText);
+            got[key] = readKey(scan, key, out, kindText, tierText, keep);
         },
         [&] {
             std::array<bool, keyCount> optional{};
@@ -613,7 +685,7 @@ struct Version {
     }
 };
 
-Got knownEntry(JsonScan& scan, KnownDrives::Entry& out)
+Got knownEntry(JsonScan& scan, KnownDrives::Entry& out, Keep keep)
 {
     Got lastSeen = Got::none, drive = Got::none;
     return object(
@@ -623,7 +695,7 @@ Got knownEntry(JsonScan& scan, KnownDrives::Entry& out)
                 lastSeen = date(scan, out.lastSeen);
             } else if (key == "drive") {
                 out.drive = DriveSummary{};
-                drive = driveSummary(scan, out.drive);
+                drive = driveSummary(scan, out.drive, keep);
             } else {
                 scan.skipValue();
             }
@@ -633,7 +705,12 @@ Got knownEntry(JsonScan& scan, KnownDrives::Entry& out)
 
 } // namespace scanning
 
-std::optional<SharedState> sharedState(std::string_view text)
+// Fewer bytes than any drive summary the application writes takes (its
+// required keys alone take more), and a bound on the room made ahead.
+constexpr std::size_t minimalSummaryBytes = 400;
+constexpr std::size_t maxReservedDrives = 4096;
+
+std::optional<SharedState> sharedState(std::string_view text, Keep keep)
 {
     using namespace scanning;
     JsonScan scan(text);
@@ -650,7 +727,12 @@ std::optional<SharedState> sharedState(std::string_view text)
         } else if (key == "date") {
             gotDate = date(scan, state.date);
         } else if (key == "drives") {
-            gotDrives = list(scan, state.drives, &driveSummary);
+            // Room for as many drives as the text could hold, so the list is
+            // not moved as it grows: a summary is a large record, and room
+            // that is never filled costs no memory until it is used.
+            state.drives.reserve(std::min<std::size_t>(text.size() / minimalSummaryBytes, maxReservedDrives));
+            gotDrives = list(scan, state.drives,
+                             [keep](JsonScan& s, DriveSummary& drive) { return driveSummary(s, drive, keep); });
         } else {
             scan.skipValue();
         }
@@ -659,7 +741,8 @@ std::optional<SharedState> sharedState(std::string_view text)
     return state;
 }
 
-std::optional<std::map<std::string, KnownDrives::Entry>> knownDrives(std::string_view text)
+std::optional<std::map<std::string, KnownDrives::Entry>> knownDrives(std::string_view text, Keep keep,
+                                                                     std::span<const std::string> leaveOut)
 {
     using namespace scanning;
     JsonScan scan(text);
@@ -681,10 +764,14 @@ std::optional<std::map<std::string, KnownDrives::Entry>> knownDrives(std::string
             bool firstEntry = true;
             std::string_view entryKey;
             while (scan.member(firstEntry, entryKey)) {
+                if (std::find(leaveOut.begin(), leaveOut.end(), entryKey) != leaveOut.end()) {
+                    scan.skipValue();
+                    continue;
+                }
                 std::string name(entryKey);
                 KnownDrives::Entry entry;
                 // Of an entry given twice the last counts, whether it reads or not.
-                if (knownEntry(scan, entry) == Got::good) {
+                if (knownEntry(scan, entry, keep) == Got::good) {
                     entries.insert_or_assign(std::move(name), std::move(entry));
                 } else {
                     entries.erase(name);

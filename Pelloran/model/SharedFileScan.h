@@ -5,6 +5,7 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,13 +19,22 @@
 // and the same values come out.
 namespace Pelloran::SharedFileScan {
 
+// What a reader keeps of each drive. A `listing` reads and checks each
+// drive's health log and insight as `whole` does, so a text reads or does
+// not exactly as it would, but leaves them empty: for the readers that list
+// drives and never show those (the widget, the scripting actions), which
+// then hold one drive's worth of them instead of every drive's.
+enum class Keep { whole, listing };
+
 // The state the text holds; nothing when it is not JSON, is of a newer
 // version, or any part of it does not read.
-std::optional<SharedState> sharedState(std::string_view text);
+std::optional<SharedState> sharedState(std::string_view text, Keep keep = Keep::whole);
 
 // The entries that read, by key (an entry that does not read is left out);
 // nothing when the text is not JSON, is of a newer version, or holds no
-// object of entries.
-std::optional<std::map<std::string, KnownDrives::Entry>> knownDrives(std::string_view text);
+// object of entries. The entries under the keys of `leaveOut` are passed
+// over unread: the answer is the one without them.
+std::optional<std::map<std::string, KnownDrives::Entry>> knownDrives(std::string_view text, Keep keep = Keep::whole,
+                                                                     std::span<const std::string> leaveOut = {});
 
 } // namespace Pelloran::SharedFileScan

@@ -8,6 +8,7 @@
 #include "Pelloran/shell/WidgetSettings.h"
 #include "Support/Clock.h"
 #include "Support/JsonFile.h"
+#include "Support/MappedFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -30,6 +31,19 @@ std::optional<std::string> fileText(const char* name)
     return std::move(*bytes.value());
 }
 
+// The two large files are decoded where they lie: the application replaces
+// them whole, never rewriting one in place. A file that cannot be read
+// decodes as `Decoded{}`, the empty answer.
+template <class Decoded, class Decode>
+Decoded decodedFile(const char* name, Decode&& decode)
+{
+    const auto path = appGroupFileURL(name);
+    if (!path) return Decoded{};
+    const auto mapped = Support::MappedFile::open(*path, maxFileBytes);
+    if (!mapped.ok() || !mapped.value()) return Decoded{};
+    return decode(mapped.value()->text());
+}
+
 double secondsBetween(Support::Date from, Support::Date to) { return std::chrono::duration<double>(to - from).count(); }
 
 bool isHidden(const DriveSummary& drive, const std::vector<std::string>& hiddenKeys)
@@ -40,13 +54,26 @@ bool isHidden(const DriveSummary& drive, const std::vector<std::string>& hiddenK
 
 } // namespace
 
-std::optional<SharedState> decodeSharedState(std::string_view text) { return SharedFileScan::sharedState(text); }
-
-std::map<std::string, KnownDrives::Entry> decodeKnownDrives(std::string_view text)
+std::optional<SharedState> decodeSharedState(std::string_view text, SharedFileScan::Keep keep)
 {
-    auto entries = SharedFileScan::knownDrives(text);
+    return SharedFileScan::sharedState(text, keep);
+}
+
+std::map<std::string, KnownDrives::Entry> decodeKnownDrives(std::string_view text, SharedFileScan::Keep keep)
+{
+    auto entries = SharedFileScan::knownDrives(text, keep);
     if (!entries) return {};
     return std::move(*entries);
+}
+
+std::map<std::string, KnownDrives::Entry> appGroupKnownDrives(SharedFileScan::Keep keep,
+                                                              std::span<const std::string> leaveOut)
+{
+    return decodedFile<std::map<std::string, KnownDrives::Entry>>(
+        SharedFiles::knownDrivesName, [keep, leaveOut](std::string_view text) {
+            auto entries = SharedFileScan::knownDrives(text, keep, leaveOut);
+            return entries ? std::move(*entries) : std::map<std::string, KnownDrives::Entry>{};
+        });
 }
 
 std::vector<std::string> decodeHiddenKeys(std::string_view text)
@@ -65,18 +92,16 @@ std::int64_t decodeLowSpacePercent(std::string_view text)
     return settings.lowSpacePercent;
 }
 
-Sources Sources::appGroup(std::function<std::vector<DriveSummary>()> readDrives, const Support::Clock& clock)
+Sources Sources::appGroup(std::function<std::vector<DriveSummary>()> readDrives, const Support::Clock& clock,
+                          SharedFileScan::Keep keep)
 {
     Sources sources;
-    sources.sharedState = [] {
-        const auto text = fileText(SharedFiles::sharedStateName);
-        return text ? decodeSharedState(*text) : std::nullopt;
+    sources.sharedState = [keep] {
+        return decodedFile<std::optional<SharedState>>(
+            SharedFiles::sharedStateName, [keep](std::string_view text) { return decodeSharedState(text, keep); });
     };
     sources.readDrives = std::move(readDrives);
-    sources.knownDrives = [] {
-        const auto text = fileText(SharedFiles::knownDrivesName);
-        return text ? decodeKnownDrives(*text) : std::map<std::string, KnownDrives::Entry>{};
-    };
+    sources.knownDrives = [keep] { return appGroupKnownDrives(keep); };
     sources.now = [&clock] { return clock.now(); };
     sources.hiddenKeys = [] {
         const auto text = fileText(SharedFiles::hiddenDrivesName);

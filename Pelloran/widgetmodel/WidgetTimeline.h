@@ -2,6 +2,7 @@
 
 #include "Pelloran/model/DriveSummary.h"
 #include "Pelloran/model/KnownDrives.h"
+#include "Pelloran/model/SharedFileScan.h"
 #include "Pelloran/model/SharedState.h"
 #include "Pelloran/widgetmodel/HealthEntry.h"
 #include "Support/IsoDate.h"
@@ -41,15 +42,24 @@ struct Sources {
 
     // The files the application writes into the shared container, read
     // without ever changing or moving them; `readDrives` and the clock are
-    // the caller's.
-    static Sources appGroup(std::function<std::vector<DriveSummary>()> readDrives, const Support::Clock& clock);
+    // the caller's. `keep` says what of each drive the two large files give.
+    static Sources appGroup(std::function<std::vector<DriveSummary>()> readDrives, const Support::Clock& clock,
+                            SharedFileScan::Keep keep = SharedFileScan::Keep::whole);
 };
 
 // Readers of the shared files' text, as the widget takes them: nothing (or
 // the empty answer) for text that does not decode, whole or in part.
-std::optional<SharedState> decodeSharedState(std::string_view text);
-std::map<std::string, KnownDrives::Entry> decodeKnownDrives(std::string_view text);
+std::optional<SharedState> decodeSharedState(std::string_view text,
+                                             SharedFileScan::Keep keep = SharedFileScan::Keep::whole);
+std::map<std::string, KnownDrives::Entry> decodeKnownDrives(std::string_view text,
+                                                            SharedFileScan::Keep keep = SharedFileScan::Keep::whole);
 std::vector<std::string> decodeHiddenKeys(std::string_view text);
+
+// The remembered drives of the shared folder's known-drives.json as
+// SharedFileScan::knownDrives gives them; the empty answer when the file is
+// missing or does not read.
+std::map<std::string, KnownDrives::Entry> appGroupKnownDrives(SharedFileScan::Keep keep,
+                                                              std::span<const std::string> leaveOut = {});
 std::int64_t decodeLowSpacePercent(std::string_view text);
 
 // The published state when it is fresh at `now`.

@@ -128,8 +128,9 @@ int main(int argc, char** argv)
     WidgetHost::Services services;
     services.clock = &clock;
     services.scheduler = &scheduler;
+    // The widget shows no drive's health log or insight.
     services.sources = [&clock](std::function<std::vector<DriveSummary>()> readDrives) {
-        return WidgetTimeline::Sources::appGroup(std::move(readDrives), clock);
+        return WidgetTimeline::Sources::appGroup(std::move(readDrives), clock, SharedFileScan::Keep::listing);
     };
     services.readDrives = [shared = reader.value()] { return shared->read(); };
     services.background = [&worker](std::function<void()> work) { worker.run(std::move(work)); };

@@ -153,6 +153,31 @@ TEST(JsonFile, RefusesFilesAboveTheSizeLimit)
     EXPECT_NE(bytes.error().find("larger than 1024 bytes"), std::string::npos);
 }
 
+// A file may hold more than its size said when it was looked at (a file of
+// the kernel's says 0): it is read to its end, within the limit all the same.
+TEST(JsonFile, ReadsAFileToItsEndWhateverItsSizeSays)
+{
+    TestSupport::TemporaryFolder folder;
+    const auto path = folder / "plain.json";
+    const std::string text = std::string(9000, 'x') + "{}";
+    TestSupport::writeFile(path, text);
+    const auto plain = JsonFile::readBytes(path, 1u << 20);
+    ASSERT_TRUE(plain.ok() && plain.value()) << (plain.ok() ? "missing" : plain.error());
+    EXPECT_EQ(*plain.value(), text);
+
+    const fs::path kernels = "/proc/self/limits";
+    ASSERT_EQ(fs::file_size(kernels), 0u);
+    const auto whole = JsonFile::readBytes(kernels, 1u << 20);
+    ASSERT_TRUE(whole.ok() && whole.value()) << (whole.ok() ? "missing" : whole.error());
+    EXPECT_GT(whole.value()->size(), 200u);
+    EXPECT_TRUE(whole.value()->starts_with("Limit")) << *whole.value();
+    EXPECT_TRUE(whole.value()->ends_with("\n"));
+
+    const auto cut = JsonFile::readBytes(kernels, 100);
+    ASSERT_FALSE(cut.ok());
+    EXPECT_NE(cut.error().find("larger than 100 bytes"), std::string::npos);
+}
+
 TEST(JsonFile, RefusesAFifoWithoutWaitingForAWriter)
 {
     TestSupport::TemporaryFolder folder;

@@ -27,36 +27,63 @@ const std::vector<std::pair<std::string, std::string>> arabicEntries{
     {"untranslated", ""},
 };
 
+// A catalog read both ways: with its own copy, and in place (the image is
+// the caller's and outlives it).
+struct Read {
+    const char* how;
+    Support::Result<MoCatalog, std::string> (*read)(std::span<const std::uint8_t>);
+};
+const Read bothWays[] = {{"copied", &MoCatalog::parse}, {"in place", &MoCatalog::parseInPlace}};
+
 } // namespace
 
 TEST(MoCatalog, FindsTextsAndPluralForms)
 {
     const auto image = TestSupport::moImage(arabicEntries);
-    const auto catalog = MoCatalog::parse(image);
-    ASSERT_TRUE(catalog.ok()) << catalog.error();
-    EXPECT_EQ(catalog->find("tier.watch"), "مراقبة");
-    EXPECT_FALSE(catalog->find("missing").has_value());
-    EXPECT_FALSE(catalog->find("untranslated").has_value()); // an empty translation falls back
-    const std::pair<std::uint64_t, const char*> forms[] = {{0, "zero"}, {1, "one"},   {2, "two"},   {5, "few"},
-                                                           {11, "many"}, {100, "other"}, {105, "few"}};
-    for (const auto& [n, form] : forms) EXPECT_EQ(catalog->findPlural("%lld years", n), form) << n;
-    // A key without plural forms gives its one text for every n.
-    EXPECT_EQ(catalog->findPlural("tier.watch", 3), "مراقبة");
+    for (const auto& way : bothWays) {
+        SCOPED_TRACE(way.how);
+        const auto catalog = way.read(image);
+        ASSERT_TRUE(catalog.ok()) << catalog.error();
+        EXPECT_EQ(catalog->find("tier.watch"), "مراقبة");
+        EXPECT_FALSE(catalog->find("missing").has_value());
+        EXPECT_FALSE(catalog->find("untranslated").has_value()); // an empty translation falls back
+        EXPECT_FALSE(catalog->find("").has_value());             // the header is no text
+        const std::pair<std::uint64_t, const char*> forms[] = {{0, "zero"}, {1, "one"},     {2, "two"},  {5, "few"},
+                                                               {11, "many"}, {100, "other"}, {105, "few"}};
+        for (const auto& [n, form] : forms) EXPECT_EQ(catalog->findPlural("%lld years", n), form) << n;
+        // A key without plural forms gives its one text for every n.
+        EXPECT_EQ(catalog->findPlural("tier.watch", 3), "مراقبة");
+    }
 }
 
 TEST(MoCatalog, KeysInAnyOrderAndListedTwice)
 {
-    // Out of order, with a key listed twice: the later listing wins, as a
-    // catalog merged from two files means it to.
-    const auto image = TestSupport::moImage({{"zebra", "Z"}, {"apple", "first"}, {"mango", "M"}, {"apple", "second"}});
-    const auto catalog = MoCatalog::parse(image);
-    ASSERT_TRUE(catalog.ok()) << catalog.error();
-    for (const auto& [key, text] : {std::pair{"zebra", "Z"}, {"apple", "second"}, {"mango", "M"}}) {
-        EXPECT_EQ(catalog->find(key), text) << key;
+    // With a key listed twice, the later listing wins, as a catalog merged
+    // from two files means it to: out of order (the catalog sorts an index of
+    // its own) and in order (it searches the image's own table). A plural
+    // key's singular orders it.
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    const Entries tables[] = {
+        {{"zebra", "Z"}, {"apple", "first"}, {"mango", "M"}, {"apple", "second"}, {"kiwi\0kiwis"s, "K\0Ks"s}},
+        {{"", "Plural-Forms: nplurals=2; plural=(n != 1);\n"}, {"apple", "first"}, {"apple", "second"},
+         {"kiwi\0kiwis"s, "K\0Ks"s}, {"mango", "M"}, {"zebra", "Z"}},
+    };
+    for (const auto& table : tables) {
+        const auto image = TestSupport::moImage(table);
+        for (const auto& way : bothWays) {
+            SCOPED_TRACE(std::string(way.how) + (table.front().first.empty() ? ", in order" : ", out of order"));
+            const auto catalog = way.read(image);
+            ASSERT_TRUE(catalog.ok()) << catalog.error();
+            for (const auto& [key, text] : {std::pair{"zebra", "Z"}, {"apple", "second"}, {"mango", "M"}, {"kiwi", "K"}}) {
+                EXPECT_EQ(catalog->find(key), text) << key;
+            }
+            EXPECT_EQ(catalog->findPlural("kiwi", 2), "Ks");
+            for (const char* missing : {"appl", "zebras", "a", "zz", "kiwis"}) {
+                EXPECT_FALSE(catalog->find(missing).has_value()) << missing;
+            }
+            EXPECT_EQ(catalog->keys(), (std::vector<std::string>{"apple", "kiwi", "mango", "zebra"}));
+        }
     }
-    EXPECT_FALSE(catalog->find("appl").has_value());
-    EXPECT_FALSE(catalog->find("zebras").has_value());
-    EXPECT_EQ(catalog->keys(), (std::vector<std::string>{"apple", "mango", "zebra"}));
 }
 
 TEST(MoCatalog, RefusesDamagedImages)
@@ -78,7 +105,9 @@ TEST(MoCatalog, RefusesDamagedImages)
     auto lengthOutside = good;
     put32(lengthOutside, 28, 0x7FFFFFFF); // first key's length
     damaged.push_back(lengthOutside);
-    for (std::size_t i = 0; i < damaged.size(); ++i) EXPECT_FALSE(MoCatalog::parse(damaged[i]).ok()) << "image " << i;
+    for (std::size_t i = 0; i < damaged.size(); ++i) {
+        for (const auto& way : bothWays) EXPECT_FALSE(way.read(damaged[i]).ok()) << "image " << i << ", " << way.how;
+    }
 }
 
 TEST(MoCatalog, ReadsBigEndianImages)

@@ -155,6 +155,13 @@ TEST(DriveCatalogBuild, ConnectedFirstThenAwayHiddenLeftOut)
             }
         }
     }
+
+    // An entry remembered under a connected drive's key stands for that
+    // drive, whatever its record says: the standard reader does not even
+    // read it.
+    const std::map<std::string, KnownDrives::Entry> misfiled{{backup.knownKey(), KnownDrives::Entry{archive, noon()}}};
+    EXPECT_EQ(names(DriveCatalog::build(SharedState{noon(), {backup}}, misfiled, {}, noon()).items),
+              (std::vector<std::string>{"Backup"}));
 }
 
 // Finding drives: by key or id, by typed text, and the ones needing attention.

@@ -37,7 +37,7 @@ struct FakeFiles {
             ++stateReads;
             return state;
         };
-        made.knownDrives = [this] { return known; };
+        made.knownDrives = [this](const std::vector<std::string>&) { return known; };
         made.hiddenDrives = [this] { return hidden; };
         made.now = [this] { return clock; };
         made.postRefresh = [this] {

@@ -36,6 +36,31 @@ std::optional<std::map<std::string, KnownDrives::Entry>> parsedKnown(std::string
     return std::move(decoded.value().known.entries);
 }
 
+// What a listing keeps of the same records: all but each drive's health log
+// and insight.
+DriveSummary listed(DriveSummary drive)
+{
+    drive.healthLog.clear();
+    drive.insight = DriveInsight{};
+    return drive;
+}
+
+std::optional<SharedState> listed(std::optional<SharedState> state)
+{
+    if (state) {
+        for (auto& drive : state->drives) drive = listed(std::move(drive));
+    }
+    return state;
+}
+
+std::optional<std::map<std::string, KnownDrives::Entry>> listed(std::optional<std::map<std::string, KnownDrives::Entry>> entries)
+{
+    if (entries) {
+        for (auto& [key, entry] : *entries) entry.drive = listed(std::move(entry.drive));
+    }
+    return entries;
+}
+
 std::vector<DriveSummary> everyKindOfDrive()
 {
     auto drives = DriveSummary::previewSamples();
@@ -145,19 +170,24 @@ const std::vector<Change>& changes()
 
 } // namespace
 
-// The scan gives the very records the parsed document gave, in every case.
+// The scan gives the very records the parsed document gave, in every case;
+// a listing takes or refuses the same texts and keeps all but the health logs
+// and insights.
 TEST(SharedFileScan, ReadsTheSharedStateAsTheParsedDocumentDoes)
 {
+    using SharedFileScan::Keep;
     const auto state = sampleState();
     const std::string compact = state.toJson().dump();
     ASSERT_EQ(SharedFileScan::sharedState(compact), state);
     ASSERT_EQ(SharedFileScan::sharedState(state.toJson().dump(4)), state);
+    ASSERT_NE(listed(state), state); // the sample has health logs and insights to leave out
 
     int kept = 0;
     for (const auto& change : changes()) {
         const std::string text = change.apply(compact);
         const auto expected = parsedState(text);
         EXPECT_EQ(SharedFileScan::sharedState(text), expected) << change.name;
+        EXPECT_EQ(SharedFileScan::sharedState(text, Keep::listing), listed(expected)) << change.name;
         if (expected) ++kept;
     }
     EXPECT_GT(kept, 5); // the table holds accepted changes, not only refused ones
@@ -173,6 +203,8 @@ TEST(SharedFileScan, ReadsTheKnownDrivesAsTheParsedDocumentDoes)
         if (std::string(change.name).starts_with("date") || std::string(change.name).starts_with("no drives")) continue;
         const std::string text = change.apply(compact);
         EXPECT_EQ(SharedFileScan::knownDrives(text), parsedKnown(text)) << change.name;
+        EXPECT_EQ(SharedFileScan::knownDrives(text, SharedFileScan::Keep::listing), listed(parsedKnown(text)))
+            << change.name;
     }
 
     // An entry that does not read is left out; the others stay. Of an entry
@@ -192,8 +224,23 @@ TEST(SharedFileScan, ReadsTheKnownDrivesAsTheParsedDocumentDoes)
         replaced(compact, entries, "\"zz\":{"),
         replaced(compact, "},\"version\"", "," + firstKey + "7},\"version\""),
     };
-    for (const auto& text : texts) EXPECT_EQ(SharedFileScan::knownDrives(text), parsedKnown(text)) << text;
+    for (const auto& text : texts) {
+        EXPECT_EQ(SharedFileScan::knownDrives(text), parsedKnown(text)) << text;
+        EXPECT_EQ(SharedFileScan::knownDrives(text, SharedFileScan::Keep::listing), listed(parsedKnown(text))) << text;
+    }
     EXPECT_EQ(SharedFileScan::knownDrives(texts[0])->size(), known.entries.size());
+
+    // Entries left out are passed over unread, even when they would not read;
+    // the answer is the whole one without them.
+    const std::vector<std::string> leaveOut{known.entries.begin()->first, "bad", "not there"};
+    for (const auto& text : {compact, texts[0], texts[3]}) {
+        auto expected = parsedKnown(text);
+        ASSERT_TRUE(expected) << text;
+        for (const auto& key : leaveOut) expected->erase(key);
+        EXPECT_EQ(SharedFileScan::knownDrives(text, SharedFileScan::Keep::whole, leaveOut), expected) << text;
+    }
+    EXPECT_EQ(SharedFileScan::knownDrives("{\"entries\":{\"bad\":{}}", SharedFileScan::Keep::whole, leaveOut),
+              std::nullopt); // still no JSON
     EXPECT_TRUE(SharedFileScan::knownDrives(texts[2])->contains(known.entries.begin()->first));
     EXPECT_FALSE(SharedFileScan::knownDrives(texts[9])->contains(known.entries.begin()->first));
 }
