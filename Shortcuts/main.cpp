@@ -9,13 +9,10 @@
 #include "Support/MappedFile.h"
 
 #include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -27,16 +24,6 @@ int main(int argc, char** argv)
     Support::MappedFile::leaveMappingsToTheEnd();
     ::mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    // The memory an answer uses is made ready in one step rather than a
-    // page at a time as it is first touched, which costs many times more.
-    constexpr std::size_t answerBytes = 384 * 1024;
-    ::free(::malloc(answerBytes));
-    const auto arena = ::mallinfo2().arena;
-    auto* const heapEnd = static_cast<char*>(::sbrk(0));
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto heapStart = (reinterpret_cast<std::uintptr_t>(heapEnd) - arena + page - 1) & ~(page - 1);
-    (void)::madvise(reinterpret_cast<void*>(heapStart), reinterpret_cast<std::uintptr_t>(heapEnd) - heapStart,
-                    MADV_POPULATE_WRITE);
 
     // The texts speak as the application does: of a Mac on a simulated
     // machine, of this computer otherwise.
@@ -59,8 +46,16 @@ int main(int argc, char** argv)
     services.ask = [](const std::string& question) -> std::optional<std::string> {
         std::fputs(question.c_str(), stderr);
         std::fflush(stderr);
-        std::string answer;
-        if (!std::getline(std::cin, answer)) return std::nullopt;
+        // The line as typed, without its end; nothing at the end of input.
+        char* line = nullptr;
+        std::size_t room = 0;
+        const ssize_t length = ::getline(&line, &room, stdin);
+        std::optional<std::string> answer;
+        if (length >= 0) {
+            answer.emplace(line, static_cast<std::size_t>(length));
+            if (!answer->empty() && answer->back() == '\n') answer->pop_back();
+        }
+        std::free(line);
         return answer;
     };
 

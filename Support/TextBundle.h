@@ -43,6 +43,8 @@ class TextBundle {
 public:
     static constexpr std::string_view neverOnHostContext = "never reached on the host";
 
+    // The catalog images are read where they lie (see MoCatalog::parseInPlace)
+    // and must outlive the bundle, as images compiled into the program do.
     TextBundle(std::string name, std::span<const CatalogData> catalogs);
 
     const std::string& name() const { return name_; }
