@@ -1,6 +1,11 @@
 #include "Support/JsonScan.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
+#include <bit>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -239,6 +244,26 @@ bool JsonScan::stringBody(std::string_view& text)
     const char* p = at_;
     bool copying = false;
     while (true) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time to the first that is not plain: a quote, a
+        // backslash, or a byte below 0x20 as a signed byte (a control
+        // character, or one of a multi-byte sequence). Most strings of the
+        // shared files end within the first sixteen.
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i space = _mm_set1_epi8(0x20);
+        while (end_ - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                                 _mm_cmplt_epi8(bytes, space));
+            const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+            if (mask != 0) {
+                p += std::countr_zero(mask);
+                break;
+            }
+            p += 16;
+        }
+#endif
         while (p != end_ && scanning::plainBytes[static_cast<unsigned char>(*p)]) ++p;
         if (p == end_) {
             fail();
