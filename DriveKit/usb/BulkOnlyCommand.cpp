@@ -48,8 +48,15 @@ Support::Result<void, CapturedUSBDrive::Failure> CapturedUSBDrive::resetRecovery
     return {};
 }
 
+IOBufferPool& CapturedUSBDrive::bulkOnlyBuffers()
+{
+    if (!ioBuffers_) ioBuffers_.emplace([this](std::size_t size) { return makeIOBuffer(size); });
+    return *ioBuffers_;
+}
+
 Support::Result<std::span<const std::uint8_t>, CapturedUSBDrive::Failure>
-CapturedUSBDrive::bulkOnlyCommand(std::span<const std::uint8_t> commandBlock, std::int64_t dataIn, double timeoutSeconds)
+CapturedUSBDrive::bulkOnlyCommand(std::span<const std::uint8_t> commandBlock, std::int64_t dataIn, double timeoutSeconds,
+                                  std::span<std::uint8_t> into)
 {
     if (!bulkIn_ || !bulkOut_) return Support::failure(Failure::of(Failure::Kind::pipes));
     const auto op = operationCode(commandBlock);
@@ -67,12 +74,12 @@ CapturedUSBDrive::bulkOnlyCommand(std::span<const std::uint8_t> commandBlock, st
     if (needsResetRecovery_) {
         if (auto recovered = resetRecovery(); !recovered.ok()) return Support::failure(recovered.error());
     }
-    if (!ioBuffers_) ioBuffers_.emplace([this](std::size_t size) { return makeIOBuffer(size); });
+    auto& buffers = bulkOnlyBuffers();
 
     ++tag_; // wraps at 2^32
     const auto dataLength = static_cast<std::uint32_t>(dataIn);
     const auto wrapper = BOT::commandBlockWrapper(tag_, dataLength, dataIn > 0, 0, commandBlock);
-    auto cbw = ioBuffers_->buffer("cbw", BOT::cbwBytes);
+    auto cbw = buffers.buffer("cbw", BOT::cbwBytes);
     std::copy(wrapper->begin(), wrapper->end(), cbw->bytes().begin());
     const auto sent = bulkOut_->write(cbw->bytes().first(BOT::cbwBytes), timeoutSeconds);
     if (!sent.ok()) {
@@ -84,10 +91,18 @@ CapturedUSBDrive::bulkOnlyCommand(std::span<const std::uint8_t> commandBlock, st
     std::span<const std::uint8_t> data;
     std::optional<Platform::USBError> dataFailure;
     if (dataIn > 0) {
-        auto buffer = ioBuffers_->buffer("data", dataLength);
-        const auto received = bulkIn_->read(buffer->bytes().first(dataLength), timeoutSeconds);
+        // Into the memory lent for this read (the device's own, or the
+        // transfer buffer), else into the transfer buffer.
+        std::span<std::uint8_t> landing;
+        if (into.size() >= dataLength) {
+            if (const auto lent = bulkIn_->readMemory(dataLength); lent.size() >= dataLength && lent.data() == into.data()) {
+                landing = into.first(dataLength);
+            }
+        }
+        if (landing.empty()) landing = buffers.buffer("data", dataLength)->bytes().first(dataLength);
+        const auto received = bulkIn_->read(landing, timeoutSeconds);
         if (received.ok()) {
-            data = buffer->bytes().first(std::min<std::size_t>(*received, dataLength));
+            data = landing.first(std::min<std::size_t>(*received, dataLength));
         } else {
             log_->note(fmt::format("cmd {}: data phase: {}", op, received.error().text()));
             (void)bulkIn_->clearStall();

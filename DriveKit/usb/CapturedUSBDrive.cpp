@@ -131,8 +131,18 @@ std::string CapturedUSBDrive::describe(const CommandError& error)
     return std::visit([](const auto& failure) { return failure.description(); }, error);
 }
 
+std::span<std::uint8_t> CapturedUSBDrive::readMemory(std::size_t bytes)
+{
+    if (released_ || bytes == 0 || bytes > static_cast<std::size_t>(maxTransferBytes)) return {};
+    if (uas_) return uas_->readMemory(bytes);
+    if (!bulkIn_) return {};
+    if (const auto lent = bulkIn_->readMemory(bytes); lent.size() >= bytes) return lent.first(bytes);
+    return bulkOnlyBuffers().buffer("data", bytes)->bytes().first(bytes);
+}
+
 Support::Result<std::span<const std::uint8_t>, CapturedUSBDrive::CommandError>
-CapturedUSBDrive::perform(std::span<const std::uint8_t> commandBlock, std::int64_t dataIn, double timeoutSeconds)
+CapturedUSBDrive::perform(std::span<const std::uint8_t> commandBlock, std::int64_t dataIn, double timeoutSeconds,
+                          std::span<std::uint8_t> into)
 {
     if (released_) return Support::failure(CommandError(Failure::of(Failure::Kind::pipes)));
     const auto failed = [&](CommandError error) {
@@ -144,11 +154,11 @@ CapturedUSBDrive::perform(std::span<const std::uint8_t> commandBlock, std::int64
         return Support::failure(std::move(error));
     };
     if (uas_) {
-        auto answer = uas_->command(commandBlock, dataIn, timeoutSeconds);
+        auto answer = uas_->command(commandBlock, dataIn, timeoutSeconds, into);
         if (!answer.ok()) return failed(CommandError(answer.error()));
         return *answer;
     }
-    auto answer = bulkOnlyCommand(commandBlock, dataIn, timeoutSeconds);
+    auto answer = bulkOnlyCommand(commandBlock, dataIn, timeoutSeconds, into);
     if (!answer.ok()) return failed(CommandError(answer.error()));
     return *answer;
 }
@@ -172,9 +182,10 @@ CapturedUSBDrive::command(std::span<const std::uint8_t> block, std::int64_t data
 Support::Result<std::int64_t, SCSIDrive::CommandFailure>
 CapturedUSBDrive::commandInto(std::span<const std::uint8_t> block, std::span<std::uint8_t> dataIn, double timeoutSeconds)
 {
-    auto answer = perform(block, static_cast<std::int64_t>(dataIn.size()), timeoutSeconds);
+    auto answer = perform(block, static_cast<std::int64_t>(dataIn.size()), timeoutSeconds, dataIn);
     if (!answer.ok()) return Support::failure(CommandFailure{describe(answer.error())});
-    std::copy_n(answer->begin(), std::min(answer->size(), dataIn.size()), dataIn.begin());
+    // Data that landed in lent memory are already where the caller wants them.
+    if (answer->data() != dataIn.data()) std::copy_n(answer->begin(), std::min(answer->size(), dataIn.size()), dataIn.begin());
     return static_cast<std::int64_t>(answer->size());
 }
 

@@ -126,6 +126,11 @@ public:
                                                               std::span<std::uint8_t> dataIn,
                                                               double timeoutSeconds) override;
     DiagnosticsLog& log() override { return *log_; }
+    // Memory a read's data can land in with nothing copied on the way: the
+    // device's own where its pipe lends some, else the transport's transfer
+    // buffer for that size. Valid for the next `commandInto`; ask again for
+    // every read. Empty once released.
+    std::span<std::uint8_t> readMemory(std::size_t bytes) override;
     // True once the USB Attached SCSI transport is wedged; never for Bulk-Only.
     bool stoppedAnswering() const override;
     // True once a command failed because the device was unplugged; stays true after `release`.
@@ -155,10 +160,14 @@ private:
     CapturedUSBDrive(std::shared_ptr<Platform::USBDevice> device, bool ownsDevice, Options options);
 
     // Runs the command; the bytes received, valid until the next command.
+    // When `into` is memory `readMemory` lent, the data land there.
     Support::Result<std::span<const std::uint8_t>, CommandError> perform(std::span<const std::uint8_t> commandBlock,
-                                                                         std::int64_t dataIn, double timeoutSeconds);
+                                                                         std::int64_t dataIn, double timeoutSeconds,
+                                                                         std::span<std::uint8_t> into = {});
     Support::Result<std::span<const std::uint8_t>, Failure> bulkOnlyCommand(std::span<const std::uint8_t> commandBlock,
-                                                                            std::int64_t dataIn, double timeoutSeconds);
+                                                                            std::int64_t dataIn, double timeoutSeconds,
+                                                                            std::span<std::uint8_t> into);
+    IOBufferPool& bulkOnlyBuffers();
     Support::Result<BOT::Status, Failure> readStatus(Platform::USBPipe& pipe, double timeoutSeconds);
     Support::Result<void, Failure> resetRecovery();
     std::shared_ptr<Platform::USBBuffer> makeIOBuffer(std::size_t size);

@@ -23,6 +23,17 @@ constexpr std::uint16_t streamTag = 1; // the Command IU's tag is the stream id
 std::mutex liveCountLock;
 std::int64_t liveTransports = 0;
 
+// Memory of the device's own that one read lands in: the transport neither
+// owns nor frees it.
+class LentUSBBuffer final : public Platform::USBBuffer {
+public:
+    explicit LentUSBBuffer(std::span<std::uint8_t> bytes) : bytes_(bytes) {}
+    std::span<std::uint8_t> bytes() override { return bytes_; }
+
+private:
+    std::span<std::uint8_t> bytes_;
+};
+
 std::chrono::steady_clock::time_point secondsFromNow(double seconds)
 {
     const double bounded = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, 86400.0);
@@ -227,8 +238,16 @@ void UASTransport::wedge(const std::string& reason)
     log_->note("UAS: " + reason + "; no more commands until the device is reset");
 }
 
+std::span<std::uint8_t> UASTransport::readMemory(std::size_t bytes)
+{
+    if (bytes == 0 || bytes > static_cast<std::size_t>(maxTransferBytes) || !dataInPipe_) return {};
+    if (const auto lent = dataInPipe_->readMemory(bytes); lent.size() >= bytes) return lent.first(bytes);
+    return buffers_.buffer("data", bytes)->bytes().first(bytes);
+}
+
 Support::Result<std::span<const std::uint8_t>, UASTransport::Failure>
-UASTransport::command(std::span<const std::uint8_t> commandBlock, std::int64_t dataIn, double timeoutSeconds)
+UASTransport::command(std::span<const std::uint8_t> commandBlock, std::int64_t dataIn, double timeoutSeconds,
+                      std::span<std::uint8_t> into)
 {
     const auto op = operationCode(commandBlock);
     if (wedged_) return Support::failure(Failure::transport("an earlier command didn't finish"));
@@ -249,7 +268,14 @@ UASTransport::command(std::span<const std::uint8_t> commandBlock, std::int64_t d
     const auto dataLength = hasData ? static_cast<std::size_t>(dataIn) : std::size_t{0};
 
     auto statusBuffer = buffers_.buffer("status", statusBufferBytes);
-    auto dataBuffer = hasData ? buffers_.buffer("data", dataLength) : nullptr;
+    std::shared_ptr<Platform::USBBuffer> dataBuffer;
+    if (hasData && into.size() >= dataLength) {
+        // The device lent this memory for the read: the data land where it holds them, with no copy.
+        if (const auto lent = dataInPipe_->readMemory(dataLength); lent.size() >= dataLength && lent.data() == into.data()) {
+            dataBuffer = std::make_shared<LentUSBBuffer>(into.first(dataLength));
+        }
+    }
+    if (hasData && !dataBuffer) dataBuffer = buffers_.buffer("data", dataLength);
     auto results = std::make_shared<Results>();
 
     auto queued = enqueue(*status_, statusBuffer, statusBufferBytes,

@@ -96,9 +96,15 @@ public:
     UASTransport& operator=(const UASTransport&) = delete;
 
     // Sends one command block (at most 16 bytes); `dataIn` bytes come back
-    // (0 or less for none). The received bytes, valid until the next command.
+    // (0 or less for none). The received bytes, valid until the next command;
+    // when `into` is memory `readMemory` lent, they land there.
     Support::Result<std::span<const std::uint8_t>, Failure> command(std::span<const std::uint8_t> commandBlock,
-                                                                    std::int64_t dataIn, double timeoutSeconds);
+                                                                    std::int64_t dataIn, double timeoutSeconds,
+                                                                    std::span<std::uint8_t> into = {});
+    // Memory the next read's data can land in with nothing copied: the
+    // device's own where its data-in pipe lends some, else the transfer
+    // buffer for that size. Ask again for every read.
+    std::span<std::uint8_t> readMemory(std::size_t bytes);
 
     bool wedged() const { return wedged_; }
     // Waits for queued reads to come back and turns the streams off: true

@@ -9,7 +9,7 @@
 #include "Pelloran/app/AppPages.h"
 #include "Pelloran/app/DockWindows.h"
 #include "Pelloran/app/FirstFrame.h"
-#include "Pelloran/app/MachineReading.h"
+#include "Pelloran/store/MachineReading.h"
 #include "Pelloran/app/QuitSignals.h"
 #include "Pelloran/app/ShownScheme.h"
 #include "Pelloran/app/StoreWindowModel.h"
@@ -18,6 +18,7 @@
 #include "Pelloran/arrival/ConfirmationAccess.h"
 #include "Pelloran/handover/ScriptedAccessoryAccess.h"
 #include "Pelloran/handover/USBHealth.h"
+#include "Pelloran/store/USBHandOverWiring.h"
 #include "Pelloran/benchmark/TestFileCleanup.h"
 #include "Pelloran/benchmark/TestFileJournal.h"
 #include "Pelloran/catalog/PelloranText.h"
@@ -553,39 +554,8 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
             std::fprintf(stderr, "pelloran: %s\n", accessOrError.error().c_str());
             return 1;
         }
-        const std::shared_ptr<AccessoryAccess> accessoryAccess = accessOrError.value();
-        auto checkerServices = DriveKit::Checker::Services::of(standIns.value(), clock);
-        // The hand-over itself is the permission: on this computer the usbfs
-        // node's, on a simulated Mac the accessory service's.
-        checkerServices.isRoot = [] { return true; };
-        environment.findDrive = [tree = standIns.value().tree](const std::string& bsdName) {
-            return DriveKit::Discovery::drive(tree->snapshot(), bsdName);
-        };
-        environment.checkOverUSB = [checkerServices, accessoryAccess](const DriveKit::Drive& drive,
-                                                                      const std::string& displayName, bool approved,
-                                                                      bool available, std::function<void(USBStep)> onStep,
-                                                                      std::shared_ptr<std::atomic<bool>> stop) {
-            USBHealth::Services services{checkerServices, accessoryAccess, available, {}};
-            return USBHealth::check(drive, displayName, approved, services, onStep, stop.get());
-        };
-        // Surface scans run in the same hand-over; each asks, while the drive
-        // is still the system's, for the largest read the system makes to it.
-        auto blockDevices = Platform::BlockDevices::forMachine(machine, clock);
-        environment.scanOverUSB = [checkerServices, accessoryAccess, blockDevices](
-                                      const DriveKit::Drive& drive, const std::string& displayName, bool approved,
-                                      bool available, DriveKit::SurfaceScan::Mode mode, std::function<void(USBStep)> onStep,
-                                      std::function<void(const DriveKit::SurfaceScan::Result&)> progress,
-                                      std::shared_ptr<std::atomic<bool>> stop) {
-            USBHealth::Services services{checkerServices, accessoryAccess, available, {}};
-            const auto maxBytes = blockDevices ? DriveKit::ReadLimit::maxBytes(*blockDevices, drive.bsdName) : std::nullopt;
-            return USBHealth::scan(drive, displayName, approved, mode, maxBytes, services, onStep, stop.get(), progress);
-        };
-        // Mount again: the same hand-over, asking no one, given straight back.
-        environment.mountAgainOverUSB = [checkerServices, accessoryAccess](const DriveKit::Drive& drive,
-                                                                           const std::string& displayName, bool available) {
-            USBHealth::Services services{checkerServices, accessoryAccess, available, {}};
-            return USBHealth::mountAgain(drive, displayName, services);
-        };
+        wireUSBHandOver(environment, standIns.value(), accessOrError.value(),
+                        Platform::BlockDevices::forMachine(machine, clock), clock);
     }
     environment.prefs = &prefs;
     environment.defaults = &defaults;

@@ -3,7 +3,7 @@
 #include "Pelloran/app/PelloranApp.h"
 
 #include "DriveKit/discovery/ShownMachine.h"
-#include "Pelloran/app/MachineReading.h"
+#include "Pelloran/store/MachineReading.h"
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/launch/RootCheck.h"
 #include "Pelloran/model/DriveSummary.h"

@@ -1,12 +1,45 @@
 #include "Platform/blockdevice/SimulatedBlockDevices.h"
 
 #include "Platform/DiskName.h"
+#include "Platform/blockdevice/HostBlockDevice.h"
 #include "Platform/blockdevice/SimulatedBlockDevice.h"
+#include "Support/JsonReader.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 namespace Platform {
+
+namespace {
+
+constexpr std::string_view fileKey = "file";
+
+bool readsFromFile(const nlohmann::json& json) { return json.is_object() && json.contains(fileKey); }
+
+// A disk whose blocks come from a file or a block device of this computer:
+// only the path and the system's read limit go with it; its size and block
+// size are the file's own, and its reads take the time they take.
+Support::Result<SimulatedBlockDevices::FileDisk, std::string> fileDiskFrom(const nlohmann::json& json,
+                                                                           const std::filesystem::path& origin)
+{
+    for (const auto& [key, value] : json.items()) {
+        if (key != fileKey && key != "maxReadBytes") {
+            return Support::failure(fmt::format("\"{}\" does not go with \"file\": a disk read from a file takes "
+                                                "its size from the file and reads at the file's own speed",
+                                                key));
+        }
+    }
+    Support::JsonReader reader(json, "simulated disk");
+    const auto path = reader.string(fileKey);
+    const auto maxReadBytes = reader.optionalInt64("maxReadBytes");
+    if (!reader.ok()) return Support::failure(reader.error());
+    if (path.empty()) return Support::failure(std::string("\"file\" is empty"));
+    std::filesystem::path file(path);
+    if (file.is_relative()) file = (origin.empty() ? std::filesystem::current_path() : origin.parent_path()) / file;
+    return SimulatedBlockDevices::FileDisk{std::move(file), maxReadBytes};
+}
+
+} // namespace
 
 SimulatedBlockDevices::SimulatedBlockDevices(std::shared_ptr<const SimulatedMachine> machine, Support::Clock& clock)
     : machine_(std::move(machine)), clock_(clock)
@@ -30,6 +63,19 @@ SimulatedBlockDevices::open(std::string_view name) const
     }
     const auto* json = entry(name);
     if (!json) return Support::failure(OpenFailure{std::string(name) + " is not a disk of this machine"});
+    if (readsFromFile(*json)) {
+        auto fileDisk = fileDiskFrom(*json, machine_->origin());
+        if (!fileDisk.ok()) return Support::failure(OpenFailure{std::string(name) + ": " + fileDisk.error()});
+        // Read-only, with direct reads where the file system allows them;
+        // anything but a regular file or a block device is refused.
+        auto opened = HostBlockDevice::openPath(fileDisk->path);
+        if (!opened.ok()) return Support::failure(OpenFailure{std::string(name) + ": " + opened.error().description});
+        if (opened.value()->totalBlocks() == 0) {
+            return Support::failure(OpenFailure{fmt::format("{}: {} holds no whole block of {} bytes", name,
+                                                            fileDisk->path.string(), opened.value()->blockSize())});
+        }
+        return std::unique_ptr<BlockDevice>(std::move(opened).value());
+    }
     auto disk = SimulatedDisk::fromJson(*json);
     if (!disk.ok()) return Support::failure(OpenFailure{std::string(name) + ": " + disk.error()});
     return std::unique_ptr<BlockDevice>(
@@ -40,6 +86,11 @@ std::optional<std::int64_t> SimulatedBlockDevices::maxReadBytes(std::string_view
 {
     const auto* json = entry(name);
     if (!json) return std::nullopt;
+    if (readsFromFile(*json)) {
+        const auto fileDisk = fileDiskFrom(*json, machine_->origin());
+        if (!fileDisk.ok() || !fileDisk->maxReadBytes || *fileDisk->maxReadBytes < 1) return std::nullopt;
+        return fileDisk->maxReadBytes;
+    }
     const auto disk = SimulatedDisk::fromJson(*json);
     if (!disk.ok() || !disk->maxReadBytes || *disk->maxReadBytes < 1) return std::nullopt;
     return disk->maxReadBytes;

@@ -54,6 +54,12 @@ std::size_t SimulatedSATADrive::commandLength(std::uint8_t operation)
     }
 }
 
+std::span<std::uint8_t> SimulatedSATADrive::readMemory(std::size_t bytes)
+{
+    if (!disk_) return {};
+    return disk_->readMemory(bytes);
+}
+
 SimulatedSATADrive::Answer SimulatedSATADrive::fail(std::uint8_t senseKey, std::uint8_t additionalCode)
 {
     // Fixed-format sense data, 18 bytes.
@@ -149,12 +155,18 @@ SimulatedSATADrive::Answer SimulatedSATADrive::read(std::span<const std::uint8_t
                                                     double timeoutSeconds)
 {
     if (!disk_) return fail(illegalRequest, invalidOperationCode);
-    std::vector<std::uint8_t> data(std::min(allocationBytes, BlockDevice::maxTransferBytes));
-    const auto answer = disk_->execute(block, data, timeoutSeconds);
-    if (answer.ok()) {
-        data.resize(std::min(*answer, data.size()));
-        return Answer{true, good, std::move(data)};
+    // Straight into the disk's own memory where it lends some (a disk of this
+    // computer read with direct I/O), else into the drive's buffer; either way
+    // the data stay where they were read until the bridge moves them.
+    const std::size_t length = std::min(allocationBytes, BlockDevice::maxTransferBytes);
+    auto into = readMemory(length);
+    if (into.size() < length) {
+        if (readBuffer_.size() < length) readBuffer_.resize(length);
+        into = std::span<std::uint8_t>(readBuffer_).first(length);
     }
+    into = into.first(length);
+    const auto answer = disk_->execute(block, into, timeoutSeconds);
+    if (answer.ok()) return Answer{true, good, {}, into.first(std::min(*answer, into.size()))};
     using Kind = BlockDevice::CommandFailure::Kind;
     switch (answer.error().kind) {
     case Kind::timedOut:

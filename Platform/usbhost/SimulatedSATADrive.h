@@ -31,6 +31,14 @@ public:
         bool answered = true;   // false: the drive never answers (the bridge waits for it forever)
         std::uint8_t status = 0; // SCSI status: 0 GOOD, 2 CHECK CONDITION
         std::vector<std::uint8_t> data;
+        // A read's data, in the drive's own memory (see `readMemory`), valid
+        // until the drive's next command; `data` is then empty.
+        std::span<const std::uint8_t> readData = {};
+
+        std::span<const std::uint8_t> bytes() const
+        {
+            return readData.empty() ? std::span<const std::uint8_t>(data) : readData;
+        }
     };
 
     static constexpr std::uint8_t good = 0x00;
@@ -46,6 +54,11 @@ public:
     // The length of a command block with this operation code (its group code), 0 when unknown.
     static std::size_t commandLength(std::uint8_t operation);
 
+    // Where the next read of `bytes` bytes will put its data (the disk's own
+    // memory, when it lends some): a bridge whose host reads into it moves
+    // nothing. Empty when the disk lends none. Ask again for every read.
+    std::span<std::uint8_t> readMemory(std::size_t bytes);
+
 private:
     Answer passThrough(std::span<const std::uint8_t> block, std::size_t allocationBytes);
     Answer read(std::span<const std::uint8_t> block, std::size_t allocationBytes, double timeoutSeconds);
@@ -55,6 +68,8 @@ private:
     std::unique_ptr<ATASMARTInterface> ata_;
     std::unique_ptr<BlockDevice> disk_;
     std::vector<std::uint8_t> lastSense_;
+    // Reads land here when the disk lends no memory; kept from read to read.
+    std::vector<std::uint8_t> readBuffer_;
 };
 
 } // namespace Platform

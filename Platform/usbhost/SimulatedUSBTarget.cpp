@@ -107,10 +107,26 @@ public:
 
     Support::Result<std::size_t, USBError> write(std::span<const std::uint8_t> bytes, double timeoutSeconds) override
     {
+        if (role_ == Role::uas && pipeID_ == commandPipeID) {
+            // Reads the command completes at once complete on this thread,
+            // as on a host whose sending thread also handles its transfers'
+            // events, and only after the target is let go of, so a completion
+            // may send again; later ones on the target's own thread.
+            std::vector<std::function<void()>> atOnce;
+            auto sent = [&]() -> Support::Result<std::size_t, USBError> {
+                std::lock_guard lock(target_->mutex_);
+                if (auto problem = unusable()) return Support::failure(*problem);
+                target_->atOnce_ = &atOnce;
+                auto answer = target_->commandIU(bytes, timeoutSeconds);
+                target_->atOnce_ = nullptr;
+                return answer;
+            }();
+            for (auto& completion : atOnce) completion();
+            return sent;
+        }
         std::lock_guard lock(target_->mutex_);
         if (auto problem = unusable()) return Support::failure(*problem);
         if (role_ == Role::bulkOut) return target_->bulkOut(bytes, timeoutSeconds);
-        if (role_ == Role::uas && pipeID_ == commandPipeID) return target_->commandIU(bytes, timeoutSeconds);
         return Support::failure(USBError::of(IOReturnCode::unsupported, "this bridge takes no data from the host"));
     }
 
@@ -158,6 +174,15 @@ public:
             return Support::failure(USBError::of(IOReturnCode::badArgument, fmt::format("no stream {}", streamID)));
         }
         return std::shared_ptr<USBStream>(std::make_shared<SimulatedUSBStream>(target_, pipeID_));
+    }
+
+    std::span<std::uint8_t> readMemory(std::size_t bytes) override
+    {
+        std::lock_guard lock(target_->mutex_);
+        if (unusable()) return {};
+        const bool carriesData = role_ == Role::bulkIn || (role_ == Role::uas && pipeID_ == dataInPipeID);
+        if (!carriesData || !target_->drive_) return {};
+        return target_->drive_->readMemory(bytes);
     }
 
 private:
@@ -434,6 +459,7 @@ struct SimulatedUSBTarget::Completions {
     std::condition_variable changed;
     std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> jobs;
     bool stopping = false;
+    bool running = false; // a job runs now
 
     static void run(const std::shared_ptr<Completions>& self)
     {
@@ -450,10 +476,12 @@ struct SimulatedUSBTarget::Completions {
             }
             auto job = std::move(self->jobs.begin()->second);
             self->jobs.erase(self->jobs.begin());
+            self->running = true;
             lock.unlock();
             job();
             job = nullptr;
             lock.lock();
+            self->running = false;
         }
     }
 };
@@ -639,7 +667,8 @@ void SimulatedUSBTarget::portReset()
     endQueuedReads(IOReturnCode::aborted);
     streamsOn_.clear();
     phase_ = BulkPhase::idle;
-    pendingData_.clear();
+    pendingData_ = {};
+    pendingOwned_.clear();
     pendingStatus_.clear();
     current_.reset();
     inHalted_ = outHalted_ = false;
@@ -697,7 +726,8 @@ Support::Result<std::size_t, USBError> SimulatedUSBTarget::bulkOut(std::span<con
     ++commands_;
     record(fmt::format("CBW {:08X} {} {} {:02X}", tag, dataLength, dataLength > 0 ? "in" : "none", block[0]));
 
-    pendingData_.clear();
+    pendingData_ = {};
+    pendingOwned_.clear();
     pendingStatus_.clear();
     dataStalls_ = statusStallPending_ = hangs_ = resetRecoveryAfterStatus_ = false;
     current_ = faultFor(block);
@@ -717,27 +747,35 @@ Support::Result<std::size_t, USBError> SimulatedUSBTarget::bulkOut(std::span<con
         return Support::failure(USBError::of(IOReturnCode::timeout));
     }
 
-    const auto answer = drive_->execute(block, dataLength, timeoutSeconds);
+    auto answer = drive_->execute(block, dataLength, timeoutSeconds);
     phase_ = dataLength > 0 ? BulkPhase::data : BulkPhase::status;
     if (!answer.answered) {
         hangs_ = true;
         return bytes.size();
     }
-    std::vector<std::uint8_t> data;
+    // The data stay where the drive put them (a read's in its own memory,
+    // valid until its next command, which comes only after this one's status).
+    std::span<const std::uint8_t> data;
     if (answer.status == SimulatedSATADrive::good) {
-        data.assign(answer.data.begin(), answer.data.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(answer.data.size(), dataLength)));
+        if (answer.readData.empty()) {
+            pendingOwned_ = std::move(answer.data);
+            data = pendingOwned_;
+        } else {
+            data = answer.readData;
+        }
+        data = data.first(std::min<std::size_t>(data.size(), dataLength));
     } else if (dataLength > 0) {
         dataStalls_ = true; // a failed command's data phase ends in a STALL
     }
     std::uint8_t status = answer.status == SimulatedSATADrive::good ? 0 : 1;
-    if (is(Fault::Kind::shortData)) data.resize(std::min(data.size(), current_->bytes.value_or(data.size() / 2)));
+    if (is(Fault::Kind::shortData)) data = data.first(std::min(data.size(), current_->bytes.value_or(data.size() / 2)));
     if (is(Fault::Kind::dataStall)) dataStalls_ = true;
     if (is(Fault::Kind::dataStall) || is(Fault::Kind::dataTimeout)) status = current_->status.value_or(0);
     if (is(Fault::Kind::checkCondition)) status = 1;
     if (is(Fault::Kind::phaseError)) status = 2;
     const bool dataGoes = !dataStalls_ && !is(Fault::Kind::dataTimeout);
     const auto sent = dataGoes ? static_cast<std::uint32_t>(data.size()) : 0u;
-    pendingData_ = std::move(data);
+    pendingData_ = data;
 
     auto csw = statusWrapper(tag, dataLength - sent, status);
     const auto honest = csw;
@@ -777,7 +815,8 @@ Support::Result<std::size_t, USBError> SimulatedUSBTarget::bulkIn(std::span<std:
             return Support::failure(USBError::of(USBReturnCode::pipeStalled));
         }
         const auto count = std::min(pendingData_.size(), into.size());
-        std::copy_n(pendingData_.begin(), count, into.begin());
+        // A host that reads into the memory the drive lent finds the data already there.
+        if (into.data() != pendingData_.data()) std::copy_n(pendingData_.begin(), count, into.begin());
         return count;
     }
     if (phase_ == BulkPhase::status) {
@@ -816,7 +855,8 @@ Support::Result<std::size_t, USBError> SimulatedUSBTarget::controlRequest(const 
         record("reset");
         if (description_.resetFailure) return Support::failure(USBError::of(*description_.resetFailure));
         phase_ = BulkPhase::idle;
-        pendingData_.clear();
+        pendingData_ = {};
+        pendingOwned_.clear();
         pendingStatus_.clear();
         wantsResetRecovery_ = resetRecoveryAfterStatus_ = hangs_ = statusStallPending_ = false;
         current_.reset();
@@ -866,23 +906,32 @@ Support::Result<std::size_t, USBError> SimulatedUSBTarget::commandIU(std::span<c
     auto& dataReads = streams_[dataInPipeID].reads;
     const std::size_t allocation = dataReads.empty() ? 0 : dataReads.front().length;
     const auto length = SimulatedSATADrive::commandLength(block[0]);
-    const auto answer = drive_->execute(block.first(length == 0 ? block.size() : length), allocation, timeoutSeconds);
+    auto answer = drive_->execute(block.first(length == 0 ? block.size() : length), allocation, timeoutSeconds);
     if (!answer.answered) return bytes.size(); // neither data nor status ever comes
 
     const bool abortReturns = fault ? fault->abortReturns : true;
     if (answer.status == SimulatedSATADrive::good && allocation > 0) {
-        auto data = answer.data;
+        // A read's data stay in the drive's memory until they are matched
+        // with the host's read, which comes next (or are copied out then).
+        Response response{0, {}};
+        if (answer.readData.empty()) response.bytes = std::move(answer.data);
+        else response.lent = answer.readData;
+        const auto size = response.lent.empty() ? response.bytes.size() : response.lent.size();
         if (is(Fault::Kind::vanish) && phase == Fault::Phase::data) {
             vanish();
             return bytes.size();
         }
-        if (is(Fault::Kind::shortData)) data.resize(std::min(data.size(), fault->bytes.value_or(data.size() / 2)));
+        if (is(Fault::Kind::shortData)) {
+            const auto kept = std::min(size, fault->bytes.value_or(size / 2));
+            if (response.lent.empty()) response.bytes.resize(kept);
+            else response.lent = response.lent.first(kept);
+        }
         if (is(Fault::Kind::dataStall)) {
             respond(dataInPipeID, Response{USBReturnCode::pipeStalled, {}});
         } else if (is(Fault::Kind::dataTimeout)) {
             if (!dataReads.empty()) dataReads.front().returnsOnAbort = abortReturns;
         } else {
-            respond(dataInPipeID, Response{0, std::move(data)});
+            respond(dataInPipeID, std::move(response));
         }
     }
 
@@ -955,8 +1004,16 @@ Support::Result<void, USBError> SimulatedUSBTarget::abort(std::uint8_t pipeID)
 
 void SimulatedUSBTarget::respond(std::uint8_t pipeID, Response response)
 {
-    streams_[pipeID].responses.push_back(std::move(response));
+    auto& responses = streams_[pipeID].responses;
+    responses.push_back(std::move(response));
     match(pipeID);
+    // Data still waiting for a read of the host's must outlive the drive's
+    // next command: they become the target's own.
+    for (auto& waiting : responses) {
+        if (waiting.lent.empty()) continue;
+        waiting.bytes.assign(waiting.lent.begin(), waiting.lent.end());
+        waiting.lent = {};
+    }
 }
 
 void SimulatedUSBTarget::match(std::uint8_t pipeID)
@@ -968,6 +1025,18 @@ void SimulatedUSBTarget::match(std::uint8_t pipeID)
         auto response = std::move(queue.responses.front());
         queue.responses.pop_front();
         const double after = response.afterMilliseconds;
+        if (!response.lent.empty()) {
+            // Data in the drive's memory move now, while they are still
+            // there (not at all when the host's read lands in that very
+            // memory); the read completes as any other.
+            const auto count = std::min({read.length, response.lent.size(), read.buffer->size()});
+            const auto into = read.buffer->bytes();
+            if (into.data() != response.lent.data()) std::copy_n(response.lent.begin(), count, into.begin());
+            schedule(after, [completion = std::move(read.completion), code = response.code, count] {
+                if (completion) completion(code, count);
+            });
+            continue;
+        }
         schedule(after, [read = std::move(read), response = std::move(response)] {
             // The data land in the buffer as the transfer completes, on this thread.
             const auto count = std::min({read.length, response.bytes.size(), read.buffer->size()});
@@ -977,13 +1046,29 @@ void SimulatedUSBTarget::match(std::uint8_t pipeID)
     }
 }
 
+SimulatedUSBTarget::Completions& SimulatedUSBTarget::completions()
+{
+    if (!completions_) {
+        completions_ = std::make_shared<Completions>();
+        worker_ = std::thread([completions = completions_] { Completions::run(completions); });
+    }
+    return *completions_;
+}
+
 void SimulatedUSBTarget::schedule(double afterMilliseconds, std::function<void()> job)
 {
     const auto due = std::chrono::steady_clock::now() +
                      std::chrono::microseconds(static_cast<std::int64_t>(std::clamp(afterMilliseconds, 0.0, 3.6e6) * 1000));
-    if (!completions_) {
-        completions_ = std::make_shared<Completions>();
-        worker_ = std::thread([completions = completions_] { Completions::run(completions); });
+    auto& shared = completions();
+    if (afterMilliseconds <= 0 && atOnce_) {
+        // Due now while a command is being sent: the sending thread runs it
+        // once it has let go of the target, unless earlier completions still
+        // wait their turn here.
+        std::lock_guard lock(shared.mutex);
+        if (shared.jobs.empty() && !shared.running) {
+            atOnce_->push_back(std::move(job));
+            return;
+        }
     }
     {
         std::lock_guard lock(completions_->mutex);

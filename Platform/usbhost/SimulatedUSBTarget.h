@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,8 +29,12 @@ namespace Platform {
 // a bridge speaking Bulk-Only and USB Attached SCSI to a simulated SATA drive,
 // and the faults it is scripted to make. It keeps a record of what it was
 // sent, for tests to read. Bulk-Only transfers are answered on the caller's
-// thread (time-outs spent on the given clock); stream reads complete on a
-// thread of the target's own, as a host controller's completions do.
+// thread (time-outs spent on the given clock). Stream reads that a command
+// completes at once complete on the thread that sent the command, once it
+// has let go of the target (as on a host whose sending thread handles its
+// transfers' events); the others (a late status, an abort) on a thread of the
+// target's own, as a host controller's completions do, never before an
+// earlier one.
 class SimulatedUSBTarget : public std::enable_shared_from_this<SimulatedUSBTarget> {
 public:
     // A scripted misbehaviour, hitting the commands it matches.
@@ -147,6 +152,8 @@ private:
         std::vector<std::uint8_t> bytes;
         double afterMilliseconds = 0;
         bool returnsOnAbort = true;
+        // Or data in the drive's memory (a read's), valid until its next command.
+        std::span<const std::uint8_t> lent = {};
     };
     struct StreamQueue {
         std::deque<QueuedRead> reads;
@@ -178,6 +185,9 @@ private:
     void respond(std::uint8_t pipeID, Response response);
     void match(std::uint8_t pipeID);
     void schedule(double afterMilliseconds, std::function<void()> job);
+    // The completions' thread, started on first use.
+    struct Completions;
+    Completions& completions();
 
     Description description_;
     std::unique_ptr<SimulatedSATADrive> drive_;
@@ -201,7 +211,8 @@ private:
 
     // Bulk-Only.
     BulkPhase phase_ = BulkPhase::idle;
-    std::vector<std::uint8_t> pendingData_;
+    std::span<const std::uint8_t> pendingData_; // in the drive's memory or in pendingOwned_
+    std::vector<std::uint8_t> pendingOwned_;
     std::deque<std::vector<std::uint8_t>> pendingStatus_;
     std::optional<Fault> current_;
     bool inHalted_ = false;
@@ -220,9 +231,10 @@ private:
     std::uint64_t nextReadID_ = 1;
     std::size_t mostQueued_ = 0;
 
-    // Completions, run in due order on the target's thread.
-    struct Completions;
+    // Completions, run in due order on the target's thread; those due at
+    // once while a command is sent are gathered here for the sending thread.
     std::shared_ptr<Completions> completions_;
+    std::vector<std::function<void()>>* atOnce_ = nullptr;
     std::thread worker_;
 };
 

@@ -83,6 +83,14 @@ public:
     virtual Support::Result<void, USBError> disableStreams() = 0;
     // A stream of a pipe whose streams are enabled (ids from 1).
     virtual Support::Result<std::shared_ptr<USBStream>, USBError> stream(std::uint32_t streamID) = 0;
+
+    // Memory of the device's own, `bytes` long, that the next read of this
+    // IN pipe (or of its stream) can land in where the device already holds
+    // the data, so nothing is copied: a simulated enclosure whose disk reads
+    // into memory of its own. It stays the device's and holds only until the
+    // next command; ask again for every read. Empty (the default, and every
+    // real device): read into memory of the host's own.
+    virtual std::span<std::uint8_t> readMemory(std::size_t) { return {}; }
 };
 
 // An open (claimed) interface of the device.

@@ -83,6 +83,9 @@ int main(int argc, char** argv)
     std::printf("bytes: %llu\n", static_cast<unsigned long long>(result.bytesRead));
     std::printf("seconds: %.3f\n", wallSeconds);
     std::printf("MB/s: %.1f\n", wallSeconds > 0 ? static_cast<double>(result.bytesRead) / wallSeconds / 1e6 : 0.0);
+    // The scan's own figure, as the app shows a scan's speed: the reads'
+    // time, without opening the disk and finding the read that works.
+    std::printf("scan MB/s: %.1f\n", result.seconds > 0 ? static_cast<double>(result.bytesRead) / result.seconds / 1e6 : 0.0);
     std::printf("reads: %lld of %lld planned\n", static_cast<long long>(result.readsDone),
                 static_cast<long long>(result.readsPlanned));
     std::printf("unreadable: %lld\n", static_cast<long long>(result.unreadableCount()));

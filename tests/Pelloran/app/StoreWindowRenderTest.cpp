@@ -5,7 +5,7 @@
 // renders/ beside the test program, for people to look at, and its layout and
 // sidebar are checked against the numbers the window is built to.
 #include "Pelloran/app/AppPages.h"
-#include "Pelloran/app/MachineReading.h"
+#include "Pelloran/store/MachineReading.h"
 #include "Pelloran/app/StoreWindowModel.h"
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/kit/Tier.h"

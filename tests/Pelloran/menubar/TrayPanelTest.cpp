@@ -4,7 +4,7 @@
 // open the main window and Settings, and Quit runs the application's quit
 // path, which asks while a scan runs.
 #include "Pelloran/app/AppPages.h"
-#include "Pelloran/app/MachineReading.h"
+#include "Pelloran/store/MachineReading.h"
 #include "Pelloran/app/StoreWindowModel.h"
 #include "Pelloran/kit/StyledButton.h"
 #include "Pelloran/menubar/MenuBarPanel.h"

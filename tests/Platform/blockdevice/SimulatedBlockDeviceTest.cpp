@@ -2,12 +2,18 @@
 #include "Platform/DiskName.h"
 #include "Platform/blockdevice/SimulatedBlockDevice.h"
 #include "Platform/blockdevice/SimulatedDisk.h"
+#include "TestSupport/TestSupport.h"
 
 #include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <string>
 
 using namespace Platform;
 using Kind = BlockDevice::CommandFailure::Kind;
@@ -165,5 +171,108 @@ TEST(SimulatedBlockDevices, OpensTheMachinesDisksByPlainName)
     for (const auto* name : {"", "../disk4", "disk4/", "Disk4", "disk 4", "disk4\n"}) {
         EXPECT_FALSE(DiskName::isPlain(name)) << name;
         EXPECT_FALSE(devices->open(name).ok()) << name;
+    }
+}
+
+namespace {
+
+// A file of `bytes` bytes, each the low byte of (its offset × 7 + 3), so a
+// block read from the wrong place shows.
+void writePatterned(const std::filesystem::path& file, std::size_t bytes)
+{
+    std::string content(bytes, '\0');
+    for (std::size_t i = 0; i < bytes; ++i) content[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+std::uint32_t bigEndian32(const Bytes& bytes, std::size_t offset)
+{
+    return (std::uint32_t{bytes[offset]} << 24) | (std::uint32_t{bytes[offset + 1]} << 16) |
+           (std::uint32_t{bytes[offset + 2]} << 8) | std::uint32_t{bytes[offset + 3]};
+}
+
+} // namespace
+
+// A disk that names a file is that file: its size, its bytes, read-only; the
+// path may be relative to the machine file's folder.
+TEST(SimulatedBlockDevices, ReadsADiskFromAFile)
+{
+    TestSupport::TemporaryFolder folder;
+    constexpr std::size_t fileBytes = 64 * 1024;
+    writePatterned(folder / "disk.img", fileBytes);
+    const auto text = R"({"format": "pelloran-machine", "version": 1, "name": "files",
+        "blockDevices": {"disk4": {"file": ")" + (folder / "disk.img").string() + R"(", "maxReadBytes": 65536},
+                         "disk5": {"file": "disk.img"}}})";
+    auto machine = SimulatedMachine::parse(text, folder / "machine.json");
+    ASSERT_TRUE(machine.ok()) << machine.error().description;
+    Support::ManualClock clock;
+    const auto devices = BlockDevices::forMachine(Machine::simulated(machine.value()), clock);
+    EXPECT_EQ(devices->maxReadBytes("disk4"), 65536);
+    EXPECT_EQ(devices->maxReadBytes("disk5"), std::nullopt);
+    for (const char* name : {"disk4", "disk5"}) {
+        SCOPED_TRACE(name);
+        auto opened = devices->open(name);
+        ASSERT_TRUE(opened.ok()) << opened.error().description;
+        auto& disk = *opened.value();
+        EXPECT_EQ(disk.description(), (folder / "disk.img").string() + " (file)");
+
+        Bytes capacity(8);
+        ASSERT_TRUE(disk.execute(Bytes{0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, capacity, 10).ok());
+        const std::uint32_t blockSize = bigEndian32(capacity, 4);
+        ASSERT_GT(blockSize, 0u);
+        EXPECT_EQ((std::uint64_t{bigEndian32(capacity, 0)} + 1) * blockSize, fileBytes);
+
+        // Two blocks from the middle, into the device's own memory where it lends some.
+        const std::uint32_t lba = static_cast<std::uint32_t>(fileBytes / blockSize / 2);
+        const std::size_t length = 2 * std::size_t{blockSize};
+        Bytes own(length);
+        auto into = disk.readMemory(length);
+        if (into.size() < length) into = own;
+        const auto read = disk.execute(read10Block(lba, 2), into.first(length), 10);
+        ASSERT_TRUE(read.ok()) << read.error().description;
+        ASSERT_EQ(*read, length);
+        for (std::size_t i = 0; i < length; ++i) {
+            const std::size_t offset = std::size_t{lba} * blockSize + i;
+            ASSERT_EQ(into[i], static_cast<std::uint8_t>((offset * 7 + 3) & 0xFF)) << "byte " << offset;
+        }
+        // Past the end is refused; nothing but reads goes out.
+        EXPECT_FALSE(disk.execute(read10Block(static_cast<std::uint32_t>(fileBytes / blockSize), 1), own, 10).ok());
+        const Bytes write10{0x2A, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+        EXPECT_FALSE(disk.execute(write10, own, 10).ok());
+    }
+}
+
+TEST(SimulatedBlockDevices, RefusesFileDisksThatCannotBeRead)
+{
+    TestSupport::TemporaryFolder folder;
+    std::filesystem::create_directory(folder / "folder");
+    std::ofstream(folder / "empty.img").flush();
+    writePatterned(folder / "disk.img", 4096);
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    struct Case {
+        std::string entry;
+        std::string problem; // the start of the refusal, after "disk4: "
+    };
+    const std::vector<Case> cases{
+        {R"({"file": "folder"})", (folder / "folder").string() + " is neither a block device nor a regular file"},
+        {R"({"file": "pipe"})", (folder / "pipe").string() + " is neither a block device nor a regular file"},
+        {R"({"file": "/dev/null"})", "/dev/null is neither a block device nor a regular file"},
+        {R"({"file": "missing.img"})", "cannot open " + (folder / "missing.img").string()},
+        {R"({"file": "empty.img"})", (folder / "empty.img").string() + " holds no whole block"},
+        {R"({"file": "disk.img", "blocks": 8})", R"("blocks" does not go with "file")"},
+        {R"({"file": "disk.img", "readMs": 0})", R"("readMs" does not go with "file")"},
+        {R"({"file": ""})", R"("file" is empty)"},
+        {R"({"file": 7})", "simulated disk"},
+    };
+    Support::ManualClock clock;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        auto machine = SimulatedMachine::parse(R"({"format": "pelloran-machine", "version": 1, "name": "files",
+            "blockDevices": {"disk4": )" + c.entry + "}}",
+                                               folder / "machine.json");
+        ASSERT_TRUE(machine.ok());
+        const auto opened = BlockDevices::forMachine(Machine::simulated(machine.value()), clock)->open("disk4");
+        ASSERT_FALSE(opened.ok());
+        EXPECT_EQ(opened.error().description.rfind("disk4: " + c.problem, 0), 0u) << opened.error().description;
     }
 }

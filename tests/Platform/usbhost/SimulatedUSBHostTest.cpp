@@ -125,8 +125,8 @@ TEST(SimulatedSATADrive, AnswersAsABridgeToASATADrive)
 
     const auto read = drive.execute(Bytes{0x28, 0, 0, 0, 0, 3, 0, 0, 2, 0}, 1024, 4);
     ASSERT_EQ(read.status, SimulatedSATADrive::good);
-    EXPECT_EQ(read.data.size(), 1024u);
-    EXPECT_EQ(read.data[600], 4);
+    EXPECT_EQ(read.bytes().size(), 1024u);
+    EXPECT_EQ(read.bytes()[600], 4);
     EXPECT_EQ(drive.execute(Bytes{0x28, 0, 0, 0, 0, 15, 0, 0, 2, 0}, 1024, 4).status, SimulatedSATADrive::checkCondition);
     EXPECT_EQ(drive.execute(Bytes{0x2A, 0, 0, 0, 0, 0, 0, 0, 1, 0}, 0, 4).status, SimulatedSATADrive::checkCondition);
     EXPECT_EQ(drive.execute(Bytes{0x00, 0, 0, 0, 0, 0}, 0, 4).status, SimulatedSATADrive::good);

@@ -1,4 +1,4 @@
-#include "Pelloran/app/MachineReading.h"
+#include "Pelloran/store/MachineReading.h"
 
 #include "Pelloran/model/DriveLine.h"
 #include "Pelloran/model/DriveReadPass.h"

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Pelloran/handover/AccessoryAccess.h"
+#include "Pelloran/store/DriveStore.h"
+#include "Platform/StandIns.h"
+#include "Platform/blockdevice/BlockDevices.h"
+#include "Support/Clock.h"
+
+#include <memory>
+
+namespace Pelloran {
+
+// Gives the store the USB hand-over of a machine: finding a drive again by
+// its name, Check health, surface scans and mount again, each run through
+// `USBHealth` on the machine's stand-ins with `access` deciding who hands a
+// device over. Surface scans read at most the largest read the system makes
+// to the drive (`blockDevices`; none: no limit). The application and the
+// programs that measure it wire the store the same way.
+void wireUSBHandOver(DriveStore::Environment& environment, const Platform::StandIns& standIns,
+                     std::shared_ptr<AccessoryAccess> access, std::shared_ptr<const Platform::BlockDevices> blockDevices,
+                     Support::Clock& clock);
+
+} // namespace Pelloran
