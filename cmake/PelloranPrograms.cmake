@@ -75,48 +75,27 @@ function(pelloran_archive_link target)
                         ${PELLORAN_ICU_ARCHIVES})
 endfunction()
 
-# The two forms of a program linked from archives (pelloran_static_program,
-# pelloran_static_pie_program below); linked as any other where archives can't be used.
-function(pelloran_archive_program target form)
+# Linked wholly statically: it loads no shared library at all, and it is not
+# position-independent, so it has nothing to relocate when it starts (a
+# position-independent one writes every pointer of ICU's and the C++
+# runtime's tables, some thirty pages, before its first line of work). Only
+# what the program reaches is linked in (--gc-sections): the shared libraries
+# that other parts of our libraries call (udev, systemd, libusb, liburing) are
+# not on the link line, and code the program reaches that needs one fails the
+# link instead of being loaded. The linker's warning that the logger's
+# dlopen needs this glibc's shared libraries at run time is expected: a program without a dynamic loader never makes that call (see
+# Support/Logger.cpp).
+#   pelloran_static_program(<target> [ICU] LIBRARIES <library>…)
+# Where archives can't be used (no ICU archives, other fmt, the sanitizer and
+# fuzzer builds), the program is linked as any other.
+function(pelloran_static_program target)
   cmake_parse_arguments(ARG "ICU" "" "LIBRARIES" ${ARGN})
   pelloran_archive_link_possible(possible "${ARG_ICU}")
   if(NOT possible)
     target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES})
-  elseif(form STREQUAL "static")
-    pelloran_archive_link(${target} LIBRARIES ${ARG_LIBRARIES} LINK -static)
-    target_link_libraries(${target} PRIVATE Threads::Threads)
-  else()
-    # Relocations packed where the linker can: the program relocates itself
-    # at every start, and reads a few pages of them instead of many.
-    include(CheckLinkerFlag)
-    check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" PELLORAN_LINKER_PACKS_RELOCATIONS)
-    set(packed)
-    if(PELLORAN_LINKER_PACKS_RELOCATIONS)
-      set(packed -Wl,-z,pack-relative-relocs)
-    endif()
-    pelloran_archive_link(${target} LIBRARIES ${ARG_LIBRARIES} LINK -static-pie ${packed})
-    target_link_libraries(${target} PRIVATE Threads::Threads)
+    return()
   endif()
+  pelloran_archive_link(${target} LIBRARIES ${ARG_LIBRARIES} LINK -static -no-pie)
+  target_link_libraries(${target} PRIVATE Threads::Threads)
 endfunction()
 
-# Linked wholly statically: it loads no shared library at all. The shared
-# libraries that other parts of our libraries call (udev, systemd, libusb,
-# liburing) are not on the link line: code the program reaches that needs one
-# fails the link instead of being loaded. The linker's warning that the
-# logger's dlopen needs this glibc's shared libraries at run time is
-# expected: a program without a dynamic loader never makes that call (see
-# Support/Logger.cpp).
-#   pelloran_static_program(<target> [ICU] LIBRARIES <library>…)
-function(pelloran_static_program target)
-  pelloran_archive_program(${target} static ${ARGN})
-endfunction()
-
-# Linked wholly statically as pelloran_static_program, and as a
-# position-independent program, so its place in memory still changes from run
-# to run: for a program people run many times a minute. Only what it reaches
-# is linked in (--gc-sections), so it may use a library of ours whose other
-# parts call udev or libusb, as long as it never reaches them.
-#   pelloran_static_pie_program(<target> [ICU] LIBRARIES <library>…)
-function(pelloran_static_pie_program target)
-  pelloran_archive_program(${target} static-pie ${ARGN})
-endfunction()
