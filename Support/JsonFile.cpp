@@ -1,6 +1,7 @@
 #include "Support/JsonFile.h"
 
 #include "Support/Logger.h"
+#include "Support/MappedFile.h"
 
 #include <array>
 #include <cerrno>
@@ -187,26 +188,14 @@ Result<void, WriteFailure> write(const fs::path& path, const nlohmann::json& val
 
 Result<std::optional<std::string>, std::string> readBytes(const fs::path& path, std::uintmax_t maxBytes)
 {
-    // O_NONBLOCK so a FIFO or device at the path cannot hold the open; only
-    // regular files are read. O_NOFOLLOW: a link in the file's place is not
-    // followed to whatever it names (it is refused, and so moved aside).
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0) {
-        if (errno == ENOENT) return std::optional<std::string>{};
-        if (errno == ELOOP) return failure("a symbolic link, not a file: " + path.string());
-        return failure(errnoText("cannot open", path));
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return failure("not a regular file: " + path.string());
-    }
-    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
-        ::close(fd);
-        return failure("file is larger than " + std::to_string(maxBytes) + " bytes: " + path.string());
-    }
+    // A link in the file's place is refused (and so moved aside), never
+    // followed to whatever it names.
+    auto opened = ReadableFile::open(path, maxBytes);
+    if (!opened.ok()) return failure(opened.error());
+    if (!opened.value()) return std::optional<std::string>{};
+    const int fd = opened.value()->descriptor();
     std::string bytes;
-    bytes.resize(static_cast<std::size_t>(info.st_size));
+    bytes.resize(opened.value()->size());
     std::size_t done = 0;
     // A file that grew since it was looked at is read on to its end, so the
     // end is found by a read into a small buffer of its own: growing the
@@ -219,9 +208,7 @@ Result<std::optional<std::string>, std::string> readBytes(const fs::path& path, 
         const ssize_t count = ::read(fd, into, room);
         if (count < 0) {
             if (errno == EINTR) continue;
-            const std::string text = errnoText("cannot read", path);
-            ::close(fd);
-            return failure(text);
+            return failure(errnoText("cannot read", path));
         }
         if (count == 0) break;
         if (full) {
@@ -233,7 +220,6 @@ Result<std::optional<std::string>, std::string> readBytes(const fs::path& path, 
         }
         done += static_cast<std::size_t>(count);
     }
-    ::close(fd);
     if (done > maxBytes) return failure("file is larger than " + std::to_string(maxBytes) + " bytes: " + path.string());
     bytes.resize(done);
     return std::optional<std::string>{std::move(bytes)};

@@ -28,38 +28,46 @@ std::string errnoText(std::string_view what, const std::filesystem::path& path)
 
 } // namespace
 
-Result<std::optional<MappedFile>, std::string> MappedFile::open(const std::filesystem::path& path,
-                                                                std::uintmax_t maxBytes)
+Result<std::optional<ReadableFile>, std::string> ReadableFile::open(const std::filesystem::path& path,
+                                                                    std::uintmax_t maxBytes)
 {
-    // O_NONBLOCK so a FIFO or device at the path cannot hold the open.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
-        if (errno == ENOENT) return std::optional<MappedFile>{};
+        if (errno == ENOENT) return std::optional<ReadableFile>{};
         if (errno == ELOOP) return failure("a symbolic link, not a file: " + path.string());
         return failure(errnoText("cannot open", path));
     }
+    ReadableFile file(fd, 0);
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return failure("not a regular file: " + path.string());
-    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return failure("not a regular file: " + path.string());
     if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
-        ::close(fd);
         return failure("file is larger than " + std::to_string(maxBytes) + " bytes: " + path.string());
     }
-    const auto size = static_cast<std::size_t>(info.st_size);
-    if (size == 0) {
-        ::close(fd);
-        return std::optional<MappedFile>{MappedFile(nullptr, 0)};
-    }
-    void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (address == MAP_FAILED) {
-        const std::string text = errnoText("cannot map", path);
-        ::close(fd);
-        return failure(text);
-    }
-    ::close(fd);
-    return std::optional<MappedFile>{MappedFile(address, size)};
+    file.size_ = static_cast<std::size_t>(info.st_size);
+    return std::optional<ReadableFile>{std::move(file)};
+}
+
+ReadableFile::ReadableFile(ReadableFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), size_(other.size_)
+{
+}
+
+ReadableFile::~ReadableFile()
+{
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+Result<std::optional<MappedFile>, std::string> MappedFile::open(const std::filesystem::path& path,
+                                                                std::uintmax_t maxBytes)
+{
+    auto opened = ReadableFile::open(path, maxBytes);
+    if (!opened.ok()) return failure(opened.error());
+    if (!opened.value()) return std::optional<MappedFile>{};
+    const ReadableFile& file = *opened.value();
+    if (file.size() == 0) return std::optional<MappedFile>{MappedFile(nullptr, 0)};
+    void* address = ::mmap(nullptr, file.size(), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.descriptor(), 0);
+    if (address == MAP_FAILED) return failure(errnoText("cannot map", path));
+    return std::optional<MappedFile>{MappedFile(address, file.size())};
 }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept

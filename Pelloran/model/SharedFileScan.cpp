@@ -164,22 +164,37 @@ Got date(JsonScan& scan, Support::Date& out)
     return Got::good;
 }
 
+// A list read as a kept one is, of which no element is kept (see Unkept).
+template <class T>
+struct UnkeptList {
+    T item{};
+};
+
+template <class T>
+constexpr bool isUnkeptList = false;
+template <class T>
+constexpr bool isUnkeptList<UnkeptList<T>> = true;
+
 // A list whose every element must read; a null element does not.
-template <class T, class Decode>
-Got list(JsonScan& scan, std::vector<T>& out, Decode&& decode)
+template <class List, class Decode>
+Got list(JsonScan& scan, List& out, Decode&& decode)
 {
-    out.clear();
+    if constexpr (!isUnkeptList<List>) out.clear();
     Got got = Got::bad;
     if (!expect(scan, Kind::array, got)) return got;
     if (!scan.beginArray()) return Got::bad;
     bool allRead = true;
     bool first = true;
     while (scan.element(first)) {
-        T item{};
-        if (decode(scan, item) == Got::good) {
-            out.push_back(std::move(item));
+        if constexpr (isUnkeptList<List>) {
+            if (decode(scan, out.item) != Got::good) allRead = false;
         } else {
-            allRead = false;
+            typename List::value_type item{};
+            if (decode(scan, item) == Got::good) {
+                out.push_back(std::move(item));
+            } else {
+                allRead = false;
+            }
         }
     }
     return allRead && !scan.failed() ? Got::good : Got::bad;
@@ -241,26 +256,6 @@ Got int64(JsonScan& scan, Unkept&)
 {
     std::optional<std::int64_t> value;
     return int64(scan, value);
-}
-
-// A list of which every element must read, as `list` reads it, none kept.
-template <class T>
-struct UnkeptList {
-    T item{};
-};
-
-template <class T, class Decode>
-Got list(JsonScan& scan, UnkeptList<T>& out, Decode&& decode)
-{
-    Got got = Got::bad;
-    if (!expect(scan, Kind::array, got)) return got;
-    if (!scan.beginArray()) return Got::bad;
-    bool allRead = true;
-    bool first = true;
-    while (scan.element(first)) {
-        if (decode(scan, out.item) != Got::good) allRead = false;
-    }
-    return allRead && !scan.failed() ? Got::good : Got::bad;
 }
 
 struct UnkeptField {

@@ -27,15 +27,8 @@ for program in "$engine" "$app"; do
   [ -x "$program" ] || { echo "build first: cmake --build --preset default (missing $program)" >&2; exit 1; }
 done
 
-# A file of random data (so no layer below can skip or compress it), made once.
-make_file() {
-  local file=$1 gib=$2
-  if [ -f "$file" ] && [ "$(stat -c %s "$file")" -eq $((gib * 1024 * 1024 * 1024)) ]; then return; fi
-  mkdir -p "$(dirname "$file")"
-  echo "making $file ($gib GiB of random data)…" >&2
-  head -c $((gib * 1024 * 1024 * 1024)) /dev/urandom | dd of="$file" bs=4M iflag=fullblock oflag=direct status=none
-  sync "$file"
-}
+# make_file: a file of random data, made once.
+source bench/lib/random-file.sh
 
 target=${1:-}
 if [ -z "$target" ]; then
