@@ -157,7 +157,7 @@ bool JsonScan::beginArray()
     return true;
 }
 
-bool JsonScan::member(bool& first, std::string_view& key)
+bool JsonScan::next(bool& first, char close)
 {
     if (failed_) return false;
     skipSpace();
@@ -165,8 +165,9 @@ bool JsonScan::member(bool& first, std::string_view& key)
         fail();
         return false;
     }
-    if (*at_ == '}') {
-        // Right after "{" or after a value; after a comma a key is due.
+    if (*at_ == close) {
+        // Right after the opening bracket or after an item; after a comma
+        // another item is due.
         ++at_;
         first = false;
         return false;
@@ -178,12 +179,18 @@ bool JsonScan::member(bool& first, std::string_view& key)
         }
         ++at_;
         skipSpace();
-        if (at_ == end_ || *at_ != '"') {
+        if (at_ == end_ || *at_ == close) {
             fail();
             return false;
         }
     }
     first = false;
+    return true;
+}
+
+bool JsonScan::member(bool& first, std::string_view& key)
+{
+    if (!next(first, '}')) return false;
     if (*at_ != '"') {
         fail();
         return false;
@@ -198,34 +205,7 @@ bool JsonScan::member(bool& first, std::string_view& key)
     return true;
 }
 
-bool JsonScan::element(bool& first)
-{
-    if (failed_) return false;
-    skipSpace();
-    if (at_ == end_) {
-        fail();
-        return false;
-    }
-    if (*at_ == ']') {
-        ++at_;
-        first = false;
-        return false;
-    }
-    if (!first) {
-        if (*at_ != ',') {
-            fail();
-            return false;
-        }
-        ++at_;
-        skipSpace();
-        if (at_ != end_ && *at_ == ']') {
-            fail();
-            return false;
-        }
-    }
-    first = false;
-    return true;
-}
+bool JsonScan::element(bool& first) { return next(first, ']'); }
 
 bool JsonScan::string(std::string_view& text)
 {

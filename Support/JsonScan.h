@@ -63,6 +63,10 @@ public:
     bool finish();
 
 private:
+    // Past what comes before the next item of a container that closes with
+    // `close`: true when an item follows, false at the container's end (the
+    // bracket taken) or on a fault.
+    bool next(bool& first, char close);
     void fail();
     void skipSpace();
     bool literal(std::string_view word);

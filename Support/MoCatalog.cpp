@@ -12,6 +12,12 @@ constexpr std::uint32_t magicLittle = 0x950412de;
 constexpr std::uint32_t magicBig = 0xde120495;
 constexpr std::uint32_t maxEntries = 1u << 20;
 
+std::uint32_t wordAt(const std::uint8_t* p, bool bigEndian)
+{
+    if (bigEndian) return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+    return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+}
+
 struct Reader {
     std::span<const std::uint8_t> image;
     bool bigEndian = false;
@@ -19,11 +25,7 @@ struct Reader {
     std::optional<std::uint32_t> word(std::uint64_t offset) const
     {
         if (offset > image.size() || image.size() - offset < 4) return std::nullopt;
-        const auto* p = image.data() + offset;
-        if (bigEndian) {
-            return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-        }
-        return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+        return wordAt(image.data() + offset, bigEndian);
     }
 
     // The string described by the (length, offset) pair at `descriptor`.
@@ -38,14 +40,6 @@ struct Reader {
         return std::string_view(reinterpret_cast<const char*>(image.data() + *offset), *length);
     }
 };
-
-// The bit of a key in a catalog's key bits (FNV-1a, folded to 8 bits).
-std::uint32_t keyBit(std::string_view key)
-{
-    std::uint32_t hash = 2166136261u;
-    for (const char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    return (hash ^ (hash >> 8) ^ (hash >> 16) ^ (hash >> 24)) & 0xFFu;
-}
 
 } // namespace
 
@@ -128,8 +122,6 @@ Result<MoCatalog, std::string> MoCatalog::read(std::span<const std::uint8_t> ima
         }
         // A plural entry's original is "singular\0plural"; the singular is the key.
         const std::string_view key = original->substr(0, original->find('\0'));
-        const auto bit = keyBit(key);
-        catalog.keyBits_[bit >> 6] |= std::uint64_t{1} << (bit & 63u);
         if (keysBegun && previous > key) sorted = false;
         keysBegun = true;
         previous = key;
@@ -153,11 +145,7 @@ Result<MoCatalog, std::string> MoCatalog::read(std::span<const std::uint8_t> ima
 
 std::uint32_t MoCatalog::word(std::uint64_t offset) const
 {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(image_.data()) + offset;
-    if (bigEndian_) {
-        return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-    }
-    return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+    return wordAt(reinterpret_cast<const std::uint8_t*>(image_.data()) + offset, bigEndian_);
 }
 
 MoCatalog::Entry MoCatalog::row(std::uint32_t index) const
@@ -237,8 +225,6 @@ std::optional<MoCatalog::Entry> MoCatalog::lookup(const Key& wanted) const
     const std::string_view key = wanted.text;
     if (key.empty()) return std::nullopt;
     if (hashSize_ != 0) return hashedLookup(wanted);
-    const auto bit = keyBit(key);
-    if ((keyBits_[bit >> 6] & (std::uint64_t{1} << (bit & 63u))) == 0) return std::nullopt;
     // The first position whose key is above `key`; the one before it holds
     // `key` when the catalog does (the later of a key listed twice).
     std::size_t low = 0, high = size();

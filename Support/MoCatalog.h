@@ -3,7 +3,6 @@
 #include "Support/PluralRule.h"
 #include "Support/Result.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -92,10 +91,6 @@ private:
     std::uint32_t first_ = 0;
     std::uint32_t count_ = 0;
     std::vector<Entry> entries_; // by key, only for a table out of order; equal keys in the image's order
-    // One bit set for each key's hash: a program looks a text up in one
-    // catalog after another until one holds it, and most of them are passed
-    // over with one look here instead of a search.
-    std::array<std::uint64_t, 4> keyBits_{};
     PluralRule rule_ = PluralRule::germanic();
 };
 
