@@ -127,7 +127,11 @@ void AssignPresenter::present(const DriveSummary& drive, DriveStore& store)
     actions.retry = [this, drive, &store] {
         guide_.setPhase(AssignGuide::Phase::waiting);
         raiseCurtains();
-        store.startUSBRead(drive, false);
+        if (store.startUSBRead(drive, false)) return;
+        // Nothing started (the drive is gone, or has no USB key): nothing
+        // will hand it over, so the wait ends where it stood.
+        guide_.setPhase(AssignGuide::Phase::timedOut);
+        lowerCurtains();
     };
     actions.close = [this] { close(); };
     actions.menuBarSettings = [this] {

@@ -146,6 +146,27 @@ TEST(AssignPresenter, ATimeOutKeepsTheWindowWithCloseAndTryAgain)
     EXPECT_FALSE(w.guide.key().has_value()) << "any other failure closes it";
 }
 
+// "Try again" for a drive the store will not start a read of (it is gone):
+// nothing is going to hand it over, so the guide does not wait for it.
+TEST(AssignPresenter, ARefusedTryAgainEndsTheWait)
+{
+    GuideWorld w;
+    w.guide.update(w.archive, USBStep::waitingForAssignment, *w.store);
+    w.guide.finish(w.archive, true);
+    ASSERT_EQ(w.buttons(), (std::vector<std::string>{"Close", "Try again"}));
+    StyledButton* retry = nullptr;
+    for (auto* button : w.guide.window()->findChildren<StyledButton*>()) {
+        if (button->content().title == "Try again") retry = button;
+    }
+    ASSERT_NE(retry, nullptr);
+    ASSERT_TRUE(retry->isEnabled());
+    retry->click();
+    EXPECT_EQ(w.guide.guide().phase(), Phase::timedOut);
+    EXPECT_TRUE(w.guide.curtains().empty()) << "no curtains over a wait for nothing";
+    EXPECT_TRUE(w.guide.isShown());
+    EXPECT_EQ(w.buttons(), (std::vector<std::string>{"Close", "Try again"}));
+}
+
 TEST(AssignPresenter, DeviceNamesStayPlainTextInTheGuide)
 {
     EXPECT_EQ(AssignWindowView::boldMarkup("Next to \u201C<i>x</i>\u201D, choose **Use with Pelloran**.").toStdString(),
