@@ -70,6 +70,7 @@
 #include "Pelloran/writesmodel/WritesHelperClient.h"
 #include "Pelloran/writesmodel/WritesRiver.h"
 #include "DriveKit/writes/WritesServiceChannel.h"
+#include "Platform/desktop/X11Desktop.h"
 #include "Platform/pointer/XInputOutsideClicks.h"
 #include "Platform/processes/ProgramLocations.h"
 #include "Platform/Machine.h"
@@ -627,13 +628,19 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     // The floating panels of a drive's arrival: the plug-in card, and on a
     // simulated Mac the hand-over guide that leads to its accessory menu (on
     // this computer Pelloran's own confirmation takes the guide's place).
+    // On an X display without a compositing manager nothing translucent is
+    // drawn (a transparent pixel shows black): the panels take their plain forms.
+    const auto translucency = [] {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb")) return true;
+        return Platform::X11Desktop::compositing().value_or(true);
+    };
     ArrivalPresenter arrivalPresenter(ArrivalPresenter::Environment{
         []() -> std::optional<QRect> {
             const QScreen* screen = QGuiApplication::primaryScreen();
             if (!screen) return std::nullopt;
             return screen->availableGeometry();
         },
-        scheme});
+        scheme, translucency});
     // A click in another application's window lowers the guide's curtains.
     Platform::XInputOutsideClicks outsideClicks;
     AssignPresenter assignPresenter(AssignPresenter::Environment{
@@ -646,7 +653,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
             }
             return screens;
         },
-        scheme, &arrivalPresenter, {}, {}, &outsideClicks});
+        scheme, &arrivalPresenter, {}, {}, &outsideClicks, translucency});
     if (machine.isSimulated()) environment.guide = &assignPresenter;
     // A running scan shows on the launcher entry (made below, with the dock)
     // and keeps the application shown through the dock policy.
