@@ -577,6 +577,7 @@ void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::
     inputs.isFirstRead = isFirstRead;
     for (const auto& [key, report] : usbReports_) inputs.reports.insert(key);
     for (const auto& [key, scan] : usbScans_) inputs.scans.insert(key);
+    inputs.unreturned = usbUnreturned_;
     inputs.readStarted = readStarted;
     inputs.now = now;
     inputs.checksOnArrival = [this](const DriveSummary& d) { return checksOnArrival(d); };
