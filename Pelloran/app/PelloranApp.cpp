@@ -12,6 +12,7 @@
 #include "Pelloran/store/MachineReading.h"
 #include "Pelloran/app/QuitSignals.h"
 #include "Pelloran/app/ShownScheme.h"
+#include "Pelloran/app/StoreRequestTarget.h"
 #include "Pelloran/app/StoreWindowModel.h"
 #include "Pelloran/arrival/ArrivalPresenter.h"
 #include "Pelloran/arrival/AssignPresenter.h"
@@ -310,33 +311,6 @@ int handOver(const std::vector<std::string>& arguments)
     }
     return 0;
 }
-
-// What the refresh requests of the widget and the command-line front ask of the store.
-class StoreRequestTarget final : public AppRequests::Target {
-public:
-    explicit StoreRequestTarget(DriveStore& store) : store_(store)
-    {
-        store_.awaitRefresh([finished = finished_] { finished->store(true); });
-    }
-    void refresh(std::function<void()> done) override
-    {
-        store_.refresh([finished = finished_, done = std::move(done)] {
-            finished->store(true);
-            if (done) done();
-        });
-    }
-    bool hasFinishedRefresh() const override { return finished_->load(); }
-    std::vector<std::string> phraseKeys() const override
-    {
-        std::vector<std::string> keys;
-        for (const auto& drive : store_.drives()) keys.push_back(drive.knownKey());
-        return keys;
-    }
-
-private:
-    DriveStore& store_;
-    std::shared_ptr<std::atomic<bool>> finished_ = std::make_shared<std::atomic<bool>>(false);
-};
 
 // What the quit question asks of the store: its running scan, and stopping them all.
 class StoreScans final : public QuitDuringScanAlert::Store {
