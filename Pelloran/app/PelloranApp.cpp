@@ -810,7 +810,13 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         // Quit asks, as every quit does, while a scan holds a drive.
         panelActions.quit = [&quitPath] { quitPath(); };
         panelActions.now = [&clock] { return clock.now(); };
-        trayPanel = std::make_unique<TrayPanelWindow>(store, panelActions, TrayPanelWindow::desktop(scheme));
+        auto trayDesktop = TrayPanelWindow::desktop(scheme);
+        // Where the X display tells it, a focus that fell to no window leaves the panel open.
+        trayDesktop.focusOnAWindow = [] {
+            if (QGuiApplication::platformName() != QStringLiteral("xcb")) return true;
+            return Platform::X11Desktop::focusOnAWindow().value_or(true);
+        };
+        trayPanel = std::make_unique<TrayPanelWindow>(store, panelActions, std::move(trayDesktop));
         trayPanelWindow = trayPanel.get();
         MenuBarLabel::Actions actions;
         actions.openMainWindow = openMainWindow;

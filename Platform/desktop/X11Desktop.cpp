@@ -30,4 +30,14 @@ std::optional<bool> compositing(const std::string& display)
     return atom != None && XGetSelectionOwner(connection.get(), atom) != None;
 }
 
+std::optional<bool> focusOnAWindow(const std::string& display)
+{
+    const auto connection = open(display);
+    if (!connection) return std::nullopt;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(connection.get(), &focus, &revert);
+    return focus != None && focus != PointerRoot && focus != DefaultRootWindow(connection.get());
+}
+
 } // namespace Platform::X11Desktop

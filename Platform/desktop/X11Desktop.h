@@ -14,4 +14,9 @@ namespace Platform::X11Desktop {
 // pixel shows black.
 std::optional<bool> compositing(const std::string& display = {});
 
+// Whether the keyboard focus rests on a window now (another application's,
+// or one of ours); false when it fell to no window: none, the root window,
+// or wherever the pointer happens to be.
+std::optional<bool> focusOnAWindow(const std::string& display = {});
+
 } // namespace Platform::X11Desktop
