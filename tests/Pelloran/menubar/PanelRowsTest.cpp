@@ -287,7 +287,12 @@ TEST(MenuBarPanel, ALongRowKeepsToThePanelAndShowsItsWholeLine)
     limited.name = "Seagate Expansion Desk Portable Drive With A Name Sixty Chars";
     limited.bsdName = "disk5";
     PanelWorld world({ownSSD(), backup(), limited});
+    // A refusal that takes two lines beside the speeds and meter.
+    world.store->setEjectStates({{"limited", EjectState{EjectKind::refused, "In use by Preview (PID 4242). Quit it, then try again."}}});
     ShownPanel shown(world, ColorScheme::light);
+    const auto* refused = shown.row("limited")->statusLine()->findChild<TextBlock*>();
+    ASSERT_TRUE(refused);
+    ASSERT_GT(refused->heightForWidth(refused->width()), refused->heightForWidth(10'000)) << "the refusal wraps";
     for (DriveRow* row : shown.content().rows()) {
         const std::string id = row->drive().id;
         const QRect inPanel(row->mapTo(&shown.panel, QPoint(0, 0)), row->size());
