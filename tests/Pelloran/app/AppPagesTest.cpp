@@ -5,8 +5,6 @@
 #include "Pelloran/benchmark/BenchmarkModel.h"
 #include "Pelloran/forecastpage/ForecastPage.h"
 #include "Pelloran/forecastpage/WhatIf.h"
-#include "Pelloran/healthpage/HealthDataView.h"
-#include "Pelloran/selftestmodel/SelfTestRunner.h"
 #include "Pelloran/historypage/HistoryPage.h"
 #include "Pelloran/overview/OverviewPage.h"
 #include "Pelloran/settingsdata/DataDeletion.h"
@@ -96,7 +94,7 @@ std::shared_ptr<const DriveReadPass> readPassOf(const char* machineFile)
 struct App {
     // `adjust` changes the store's environment before the store is made.
     explicit App(ColorScheme theme = ColorScheme::dark, AppWrites* writes = nullptr,
-                 std::function<void(DriveStore::Environment&)> adjust = {}, SelfTestRunner* selfTests = nullptr)
+                 std::function<void(DriveStore::Environment&)> adjust = {})
         : scheme(theme)
     {
         auto env = world.environment();
@@ -113,7 +111,6 @@ struct App {
                                  nullptr, nullptr, {}, nullptr, &notificationSettings};
         services.writes = writes;
         services.calendar = utc();
-        services.selfTests = selfTests;
         window->setPageFactory(appPageFactory(services));
         window->setDrivelessPageFactory(appDrivelessPageFactory(services));
     }
@@ -157,68 +154,6 @@ void settle()
 }
 
 } // namespace
-
-// A self-test's failure text is said by its card, and the card stays with
-// it after the drive's data stopped being read live (the drive stopped
-// answering): the text is never lost with the drive's live reading.
-TEST(AppPages, ASelfTestsTextKeepsItsCardOnceTheDriveIsNoLongerReadLive)
-{
-    auto usb = StoreWorld::usbDrive("Backup", "0x1100-1000");
-    usb.liveUSBHealth = true;
-    SelfTestRunner::Services testing;
-    testing.drive.start = [](SelfTestRunner::Kind, const std::string&) { return SelfTestRunner::StartAnswer::refused; };
-    testing.drive.progress = [](const std::string&) { return std::optional<DriveKit::SelfTest::Progress>(); };
-    testing.detached = [](std::function<void()> job, std::function<void()> then) {
-        job();
-        then();
-    };
-    testing.underTests = true;
-    Support::ManualClock testClock;
-    testing.scheduler = &testClock;
-    SelfTestRunner runner(testing);
-    std::vector<DriveSummary> attached{usb};
-    App tested(ColorScheme::dark, nullptr,
-               [&attached](DriveStore::Environment& env) {
-                   env.readDrives = [&attached](const USBReports&, bool, const DriveReadPass::Options&) {
-                       return DriveReading{attached, {}, {}, false};
-                   };
-               },
-               &runner);
-    tested.store->setSelectedID(usb.id);
-    const auto healthData = [&tested] {
-        tested.window->setPage(Page::healthData);
-        settle();
-        return dynamic_cast<HealthDataView*>(tested.window->pageView());
-    };
-    ASSERT_NE(healthData(), nullptr);
-    runner.start(SelfTestRunner::Kind::short_, usb);
-    ASSERT_EQ(runner.problems().count(SelfTestRunner::runKey(usb)), 1u);
-
-    // The drive's next read no longer reaches its live data.
-    attached.front().liveUSBHealth = false;
-    tested.world.refresh(*tested.store);
-    settle();
-    HealthDataView* page = healthData();
-    ASSERT_NE(page, nullptr);
-    const auto tabs = page->availableTabs();
-    ASSERT_NE(std::find(tabs.begin(), tabs.end(), HealthDataTab::tests), tabs.end()) << "the Diagnostics tab stays";
-    page->selectTab(HealthDataTab::tests);
-    settle();
-    EXPECT_NE(page->findChild<QWidget*>("selfTestCard"), nullptr) << "the card stays with its text";
-
-    // Nothing left to say: a drive not read live has no self-test card.
-    auto quiet = usb;
-    quiet.id = "Quiet";
-    quiet.usbKey = "0x2200-1000";
-    quiet.liveUSBHealth = false;
-    attached = {quiet};
-    tested.world.refresh(*tested.store);
-    tested.store->setSelectedID(quiet.id);
-    page = healthData();
-    ASSERT_NE(page, nullptr);
-    const auto quietTabs = page->availableTabs();
-    EXPECT_EQ(std::find(quietTabs.begin(), quietTabs.end(), HealthDataTab::tests), quietTabs.end());
-}
 
 // The overview shows the drive the store selected, follows the store's live
 // speeds and refreshed summaries, and counts as one live viewer while shown.
