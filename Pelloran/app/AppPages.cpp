@@ -295,6 +295,10 @@ QWidget* makeHealthData(const AppPageServices& services, const DriveSummary& dri
         pageServices.selfTestCard = [runner, scheme = services.scheme](const DriveSummary& shown, QWidget* holder) -> QWidget* {
             return new SelfTestCard(*runner, shown, scheme(), holder);
         };
+        pageServices.selfTestHeld = [runner](const DriveSummary& shown) {
+            const std::string key = SelfTestRunner::runKey(shown);
+            return runner->runs().count(key) > 0 || runner->finished().count(key) > 0 || runner->problems().count(key) > 0;
+        };
     }
     // The header's Share button makes the drive's Disk Health from the
     // drive's summary as it stands when the panel opens.

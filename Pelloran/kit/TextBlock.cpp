@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace Pelloran {
 
@@ -32,9 +35,17 @@ void TextBlock::setColor(const QColor& color)
     update();
 }
 
+void TextBlock::setMaximumLines(int lines)
+{
+    maximumLines_ = std::max(0, lines);
+    updateGeometry();
+    update();
+}
+
 // Lays the text out in lines no wider than `width` and returns their height;
-// with a painter, draws them too.
-double TextBlock::layOut(double width, QPainter* painter) const
+// with a painter, draws them too. The last line allowed takes the rest of the
+// text, elided.
+double TextBlock::layOut(double width, QPainter* painter, QStringList* shown) const
 {
     QTextLayout layout(text_, font_, painter ? painter->device() : nullptr);
     QTextOption option;
@@ -42,17 +53,45 @@ double TextBlock::layOut(double width, QPainter* painter) const
     layout.setTextOption(option);
     layout.beginLayout();
     double y = 0;
-    bool first = true;
+    int count = 0;
+    std::vector<QTextLine> drawn;
+    std::optional<std::pair<QString, double>> elided; // the last line's text and top, when cut short
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        if (!first) y += lineSpacing_;
-        first = false;
+        if (count > 0) y += lineSpacing_;
         line.setLineWidth(std::max(width, 1.0));
         line.setPosition(QPointF(0, y));
+        ++count;
+        const bool last = maximumLines_ > 0 && count == maximumLines_;
+        const int end = line.textStart() + line.textLength();
+        if (last && end < text_.size()) {
+            const QString rest = text_.mid(line.textStart()).simplified();
+            elided.emplace(QFontMetricsF(font_, painter ? painter->device() : nullptr)
+                               .elidedText(rest, Qt::ElideRight, std::max(width, 1.0)),
+                           y);
+        } else {
+            drawn.push_back(line);
+            if (shown) shown->append(text_.mid(line.textStart(), line.textLength()).trimmed());
+        }
         y += line.height();
+        if (last) break;
     }
     layout.endLayout();
-    if (painter) layout.draw(painter, QPointF(0, 0));
+    if (elided && shown) shown->append(elided->first);
+    if (painter) {
+        for (const QTextLine& line : drawn) line.draw(painter, QPointF(0, 0));
+        if (elided) {
+            const QFontMetricsF metrics(font_, painter->device());
+            painter->drawText(QPointF(0, elided->second + metrics.ascent()), elided->first);
+        }
+    }
     return y;
+}
+
+QStringList TextBlock::shownLines(double width) const
+{
+    QStringList lines;
+    layOut(width, nullptr, &lines);
+    return lines;
 }
 
 double TextBlock::heightForWidthF(double width) const { return layOut(width, nullptr); }
