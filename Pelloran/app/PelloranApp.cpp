@@ -709,6 +709,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     }
     pageServices.permission = permission.get();
     pageServices.inTray = [&inTray] { return inTray; };
+    pageServices.launcherShowsProgress = [&scanTile] { return scanTile.showsProgress(); };
     pageServices.selfTests = &selfTests;
     window.setPageFactory(appPageFactory(pageServices));
     window.setDrivelessPageFactory(appDrivelessPageFactory(pageServices));
