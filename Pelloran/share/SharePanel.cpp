@@ -291,10 +291,31 @@ void SharePanel::save()
 {
     auto made = makeFile();
     if (!made) return;
-    const auto target = actions_.chooseSaveTarget(made->first, this);
-    if (!target) return;
-    auto saved = ShareFiles::saveCopy(made->second, *target);
-    if (!saved.ok()) setProblem(formatted("Pelloran couldn’t save it there: %@", {saved.error().description}));
+    // The dialog runs its own event loop: what happens meanwhile may take
+    // the panel's button away, and with it the panel (deleteWindowWhenIdle).
+    const QPointer<SharePanel> self(this);
+    const auto choose = actions_.chooseSaveTarget;
+    inSaveDialog_ = true;
+    const auto target = choose(made->first, this);
+    // The person chose a place: it is written even when the panel is gone.
+    const auto saved = target ? std::optional(ShareFiles::saveCopy(made->second, *target)) : std::nullopt;
+    if (!self) return;
+    inSaveDialog_ = false;
+    if (saved && !saved->ok()) setProblem(formatted("Pelloran couldn’t save it there: %@", {saved->error().description}));
+    if (deletesWindow_) window()->deleteLater();
+}
+
+void SharePanel::deleteWindowWhenIdle()
+{
+    contentChanged_ = nullptr;
+    optionsChanged_ = nullptr;
+    if (inSaveDialog_) {
+        // The dialog is a child of the window: it goes once the dialog is answered.
+        deletesWindow_ = true;
+        window()->hide();
+    } else {
+        delete window();
+    }
 }
 
 void SharePanel::copy()
@@ -341,7 +362,8 @@ ShareControl::ShareControl(std::function<ShareItem()> item, const std::string& l
 ShareControl::~ShareControl()
 {
     qApp->removeEventFilter(this);
-    delete popup_;
+    if (panel_) panel_->deleteWindowWhenIdle();
+    else delete popup_;
 }
 
 QPoint ShareControl::popupPosition(const QRect& button, const QSize& popup, const QRect& screen)

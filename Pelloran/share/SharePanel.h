@@ -4,6 +4,7 @@
 #include "Pelloran/share/ShareItem.h"
 #include "Pelloran/sharemodel/ShareFiles.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
 #include <filesystem>
@@ -63,6 +64,11 @@ public:
     void copy();
     void open();
 
+    // The save dialog is up; it stands over the panel's window.
+    bool inSaveDialog() const { return inSaveDialog_; }
+    // The panel's window is deleted now, or once the save dialog over it is answered.
+    void deleteWindowWhenIdle();
+
     bool copied() const { return copied_; }
     const std::optional<std::string>& problem() const { return problem_; }
     StyledButton* saveButton() const { return saveButton_; }
@@ -79,6 +85,8 @@ private:
     ColorScheme scheme_;
     ShareActions actions_;
     bool copied_ = false;
+    bool inSaveDialog_ = false;
+    bool deletesWindow_ = false;
     std::optional<std::string> problem_;
     std::function<void()> optionsChanged_;
     std::function<void()> contentChanged_;
@@ -124,8 +132,9 @@ private:
     ShareActions actions_;
     std::shared_ptr<ShareOptions> options_;
     StyledButton* button_ = nullptr;
-    QWidget* popup_ = nullptr;
-    SharePanel* panel_ = nullptr;
+    // A window of its own, a child of the button's window, which may delete it first.
+    QPointer<QWidget> popup_;
+    QPointer<SharePanel> panel_;
 };
 
 } // namespace Pelloran

@@ -4,6 +4,7 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -137,6 +138,47 @@ TEST(ShareControl, ThePanelStaysOpenThroughItsSaveDialogAndShowsAFailure)
     ASSERT_TRUE(control->popup()->isVisible());
     control->button()->click();
     EXPECT_FALSE(control->popup()->isVisible());
+}
+
+// A page may make its Share button anew while the save dialog is up (the
+// overview's rows follow the drive's refreshes): the chosen place is still
+// written, and the panel's window goes once the dialog is answered.
+TEST(ShareControl, AButtonRemovedWhileItsSaveDialogIsUpStillSaves)
+{
+    TestSupport::TemporaryFolder folder;
+    QWidget window;
+    window.resize(700, 500);
+    ShareControl* control = nullptr;
+    ShareActions actions;
+    actions.chooseSaveTarget = [&](const ShareFile&, QWidget* over) -> std::optional<fs::path> {
+        QDialog dialog(over ? over->window() : nullptr);
+        QTimer::singleShot(10, &dialog, [&] {
+            delete control; // the page's rebuild
+            control = nullptr;
+            dialog.accept();
+        });
+        dialog.exec();
+        return folder.path() / "chosen.json";
+    };
+    actions.copy = [](const ShareFile&, const fs::path&) { return true; };
+    actions.open = [](const ShareFile&, const fs::path&) { return ShareActions::Opening::opened; };
+    actions.folder = [&folder]() -> Support::Result<fs::path, ShareFiles::Failure> { return folder.path() / "made"; };
+    actions.now = [] { return Support::Date{} + std::chrono::seconds(1'800'000'000); };
+    fs::create_directories(folder.path() / "made");
+    control = new ShareControl(jsonItem, "Share…", ColorScheme::light, actions, &window);
+    window.show();
+    control->showPanel();
+    const QPointer<QWidget> popup = control->popup();
+    ASSERT_TRUE(popup);
+    control->panel()->saveButton()->click();
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    EXPECT_EQ(control, nullptr);
+    EXPECT_TRUE(fs::exists(folder.path() / "chosen.json")) << "the chosen place was not written";
+    EXPECT_FALSE(popup) << "the panel's window outlived its button";
 }
 
 // The panel opens 6 below its button, or above it where the screen ends,
