@@ -106,6 +106,9 @@ TEST(ScanFilmPlan, RefusedPlans)
         {R"({"frames": 3, "takes": [{"name": "", "from": 0, "to": 1}]})", "folder name"},
         {R"({"frames": 3, "takes": [{"name": ".", "from": 0, "to": 1}]})", "folder name"},
         {R"({"frames": 3, "takes": [{"name": "..", "from": 0, "to": 1}]})", "folder name"},
+        // A NUL ends the name where the system reads it: "..\0" would be "..".
+        {R"({"frames": 3, "takes": [{"name": "..\u0000", "from": 0, "to": 1}]})", "folder name"},
+        {R"({"frames": 3, "takes": [{"name": "a\u0000b", "from": 0, "to": 1}]})", "folder name"},
         {R"({"frames": 3, "takes": [{"name": "ok", "from": 0, "to": 1}, {"name": "x/..", "from": 0, "to": 1}]})",
          "takes[1]"},
     };
