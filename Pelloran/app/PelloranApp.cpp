@@ -800,6 +800,8 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     QAction* settingsCommand = AppCommands::settings(&window, openMainWindow, [&store] { store.requestSettings(); });
     window.addAction(aboutCommand);
     window.addAction(settingsCommand);
+    // Ctrl+Q quits the way the tray menu's Quit does.
+    window.addAction(AppCommands::quit(&window, [&quitPath] { quitPath(); }));
 
     // The panel a click on the tray icon opens; it goes before the store it follows.
     std::unique_ptr<TrayPanelWindow> trayPanel;

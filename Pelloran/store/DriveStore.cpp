@@ -279,6 +279,12 @@ void DriveStore::requestDrive()
     ++driveRequests_;
     changed(Field::driveRequests);
 }
+void DriveStore::chooseDrive(const std::string& id)
+{
+    setSelectedID(id);
+    ++driveChoices_;
+    changed(Field::selectedID);
+}
 
 // ---- Lookups.
 

@@ -241,6 +241,10 @@ public:
     std::int64_t aboutRequests() const { return aboutRequests_; }
     std::int64_t settingsRequests() const { return settingsRequests_; }
     std::int64_t driveRequests() const { return driveRequests_; }
+    // How many times the person chose a drive (a sidebar row, a row of the tray
+    // panel, the plug-in card's Open); a selection the store moves by itself
+    // (the selected drive hidden, shown again or gone) is no choice.
+    std::int64_t driveChoices() const { return driveChoices_; }
     Support::Date launchedAt() const { return launchedAt_; }
     std::int64_t liveViewers() const { return liveViewers_; }
     bool samplerRunning() const { return samplerRunning_; }
@@ -338,6 +342,8 @@ public:
     void requestAbout();
     void requestSettings();
     void requestDrive();
+    // The person chose a drive: it is selected and `driveChoices` goes up.
+    void chooseDrive(const std::string& id);
 
     // ---- Lookups.
     // The visible drives: `allDrives` without the ones the user hid.
@@ -514,6 +520,7 @@ private:
     std::int64_t aboutRequests_ = 0;
     std::int64_t settingsRequests_ = 0;
     std::int64_t driveRequests_ = 0;
+    std::int64_t driveChoices_ = 0;
     Support::Date launchedAt_{};
     std::int64_t liveViewers_ = 0;
     bool samplerRunning_ = false;

@@ -38,6 +38,7 @@ public:
     {
         calls.push_back("select " + id);
         selectedID = id;
+        ++counters.chosen;
         emit changed();
     }
     std::optional<DriveSummary> worstDrive() const override
