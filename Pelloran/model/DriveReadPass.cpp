@@ -71,7 +71,7 @@ struct ReadPassRun {
         LimitedFacts facts{ErrorCounters::of(statistics, conventions()), usbAccessAvailable, cause};
         facts.systemAllowsUSBHandOver = services.systemAllowsUSBHandOver;
         auto summary = limitedSummary(drive, facts, conventions());
-        summary.insight = DriveInsight::limited(drive, conventions());
+        summary.insight = DriveInsight::limited(drive, summary.isInsideComputer());
         return summary;
     }
 

@@ -750,7 +750,7 @@ void DriveStore::runCycleDrives(int step)
 void DriveStore::runDemoArrival()
 {
     for (const auto& drive : drives()) {
-        if (drive.isSystemDisk()) continue;
+        if (drive.isSystemDisk() || drive.isInsideComputer()) continue;
         const bool automatic = checksOnArrival(drive);
         setArrival(StoreArrival{drive.id, env_.clock->now(), drive.usbKey, automatic});
         if (automatic) startUSBRead(drive, true);

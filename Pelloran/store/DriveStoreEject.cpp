@@ -74,7 +74,7 @@ std::optional<EjectRequest> DriveStore::ejectRequest(const RAIDGroup& set)
     request.name = set.name;
     for (const auto& member : set.drives) {
         // A disk inside the computer is never taken out, whatever set it is in.
-        if (member.isSystemDisk() || member.hostsBootVolume || member.isInternal) return std::nullopt;
+        if (member.isSystemDisk() || member.hostsBootVolume || member.isInsideComputer()) return std::nullopt;
         if (!member.mountPoint && !member.raid) return std::nullopt;
         request.ids.push_back(member.id);
         request.bsdNames.push_back(member.bsdName);
