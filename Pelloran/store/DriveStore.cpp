@@ -109,6 +109,7 @@ void DriveStore::landFirstRead(DriveReading reading, ReadingsLoad load)
     lastRead_ = reading.summaries;
     keptAsleep_ = std::move(reading.keptAsleep);
     usbAccess_ = env_.usbAvailable && reading.usbAccessAvailable;
+    usbHandOverKeys_ = std::move(reading.usbHandOverKeys);
     setAllDrives(std::move(reading.summaries));
 
     const auto visible = drives();
@@ -138,7 +139,7 @@ DriveStore::readerFor(std::shared_ptr<const DriveReadPass> pass)
     return [pass](const USBReports& reports, bool readLiveATA, const DriveReadPass::Options& options) {
         auto result = pass->run(reports, readLiveATA, options);
         return DriveReading{std::move(result.summaries), std::move(result.staleReportKeys), std::move(result.keptAsleep),
-                            result.usbAccessAvailable};
+                            result.usbAccessAvailable, std::move(result.usbHandOverKeys)};
     };
 }
 
@@ -325,10 +326,17 @@ std::optional<DriveSummary> DriveStore::worstDrive() const
     return worst;
 }
 
+bool DriveStore::usbAccessAvailable(const DriveSummary& drive) const
+{
+    if (!usbAccessAvailable()) return false;
+    if (!usbAccess_ || !usbHandOverKeys_) return true;
+    return drive.usbKey && usbHandOverKeys_->count(*drive.usbKey) > 0;
+}
+
 bool DriveStore::checksOnArrival(const DriveSummary& drive) const
 {
     const bool autoCheck = env_.prefs && env_.prefs->autoCheckUSB();
-    const bool offers = drive.offersUSBCheck(usbAccessAvailable());
+    const bool offers = drive.offersUSBCheck(usbAccessAvailable(drive));
     const bool approved = drive.usbSignature && usbApprovals_.approved.count(*drive.usbSignature) > 0;
     const bool pastGrace = Support::secondsBetween(env_.clock->now(), launchedAt_) > arrivalGraceSeconds;
     return autoCheck && offers && approved && pastGrace && drive.tier == Tier::limited;
@@ -550,6 +558,7 @@ void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::
     lastRead_ = reading.summaries;
     keptAsleep_ = std::move(reading.keptAsleep);
     usbAccess_ = env_.usbAvailable && reading.usbAccessAvailable;
+    usbHandOverKeys_ = std::move(reading.usbHandOverKeys);
     std::vector<DriveSummary> list = decorate(reading.summaries);
 
     // Drives away for a USB hand-over stay listed at their old place.

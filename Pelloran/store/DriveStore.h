@@ -163,7 +163,10 @@ public:
         ScanSession::Services scanSession;
         // Where finished scans are saved (none: ScanLog::shared()).
         std::shared_ptr<ScanLog> scanLog;
-        // The guide window (none: nothing guides the user).
+        // The guide window that leads the user to the system's accessory menu
+        // (none: nothing guides the user; Pelloran's own question, where it
+        // asks, is the hand-over itself, and an automatic read waits for its
+        // answer instead of stopping).
         HandOverGuide* guide = nullptr;
         // Tells of a drive that arrived and was read without a hand-over.
         std::function<void(const DriveSummary&)> driveChecked;
@@ -267,6 +270,12 @@ public:
     // drive attached now); before the first read, whether the program runs
     // it. Check health, the arrival's automatic check, the Settings rows and
     // the limited summaries' texts all follow it.
+    // The USB hand-over is offered for the drive (Check health, USB surface
+    // scans, Mount again): this program runs it and, at the last read, the
+    // drive's own USB device was one this user may take over. Before the
+    // first read, whether this program runs it at all.
+    bool usbAccessAvailable(const DriveSummary& drive) const;
+    // It is offered for one of the attached drives (the Settings rows, the About page).
     bool usbAccessAvailable() const { return usbAccess_.value_or(env_.usbAvailable); }
     std::int64_t sampleCount() const { return sampleCount_; }
 
@@ -501,6 +510,7 @@ private:
     std::vector<DriveSummary> lastRead_;
     std::vector<std::string> keptAsleep_;
     std::optional<bool> usbAccess_;
+    std::optional<std::set<std::string>> usbHandOverKeys_; // nothing: every drive, as `usbAccess_` says
     std::map<std::string, Speed> speeds_;
     std::map<std::string, std::vector<Speed>> history_;
     std::map<std::string, Speed> peaks_;
