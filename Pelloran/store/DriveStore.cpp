@@ -108,8 +108,7 @@ void DriveStore::landFirstRead(DriveReading reading, ReadingsLoad load)
     const Support::Date now = env_.clock->now();
     lastRead_ = reading.summaries;
     keptAsleep_ = std::move(reading.keptAsleep);
-    usbAccess_ = env_.usbAvailable && reading.usbAccessAvailable;
-    usbHandOverKeys_ = std::move(reading.usbHandOverKeys);
+    takeHandOverSwitch(reading);
     setAllDrives(std::move(reading.summaries));
 
     const auto visible = drives();
@@ -324,13 +323,6 @@ std::optional<DriveSummary> DriveStore::worstDrive() const
         if (!worst || severityRank(drive.tier) > severityRank(worst->tier)) worst = drive;
     }
     return worst;
-}
-
-bool DriveStore::usbAccessAvailable(const DriveSummary& drive) const
-{
-    if (!usbAccessAvailable()) return false;
-    if (!usbAccess_ || !usbHandOverKeys_) return true;
-    return drive.usbKey && usbHandOverKeys_->count(*drive.usbKey) > 0;
 }
 
 bool DriveStore::checksOnArrival(const DriveSummary& drive) const
@@ -557,8 +549,7 @@ void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::
     loadReadingsIfEmpty(now, std::move(load));
     lastRead_ = reading.summaries;
     keptAsleep_ = std::move(reading.keptAsleep);
-    usbAccess_ = env_.usbAvailable && reading.usbAccessAvailable;
-    usbHandOverKeys_ = std::move(reading.usbHandOverKeys);
+    takeHandOverSwitch(reading);
     std::vector<DriveSummary> list = decorate(reading.summaries);
 
     // Drives away for a USB hand-over stay listed at their old place.

@@ -163,10 +163,8 @@ public:
         ScanSession::Services scanSession;
         // Where finished scans are saved (none: ScanLog::shared()).
         std::shared_ptr<ScanLog> scanLog;
-        // The guide window that leads the user to the system's accessory menu
-        // (none: nothing guides the user; Pelloran's own question, where it
-        // asks, is the hand-over itself, and an automatic read waits for its
-        // answer instead of stopping).
+        // The guide to the system's accessory menu (none: nothing guides the
+        // user; an automatic read then waits for Pelloran's own question).
         HandOverGuide* guide = nullptr;
         // Tells of a drive that arrived and was read without a hand-over.
         std::function<void(const DriveSummary&)> driveChecked;
@@ -265,17 +263,13 @@ public:
     const std::map<std::string, EjectState>& ejectStates() const { return ejectStates_; }
     const WidgetReloadGate& widgetGate() const { return widgetGate_; }
     bool refreshPending() const { return pendingTask_.has_value(); }
-    // The USB hand-over's one switch, as the last applied read computed it
-    // (the program runs it, the system allows it, this user may take a USB
-    // drive attached now); before the first read, whether the program runs
-    // it. Check health, the arrival's automatic check, the Settings rows and
-    // the limited summaries' texts all follow it.
-    // The USB hand-over is offered for the drive (Check health, USB surface
-    // scans, Mount again): this program runs it and, at the last read, the
-    // drive's own USB device was one this user may take over. Before the
-    // first read, whether this program runs it at all.
+    // The USB hand-over's switch for the drive, as the last applied read
+    // computed it (the program runs it, the system allows it, this user may
+    // take the drive's own USB device); before the first read, whether the
+    // program runs it. Check health, USB scans, Mount again and the arrival's
+    // automatic check follow it; without a drive, whether it may take one of
+    // the attached drives (the Settings rows, the About page).
     bool usbAccessAvailable(const DriveSummary& drive) const;
-    // It is offered for one of the attached drives (the Settings rows, the About page).
     bool usbAccessAvailable() const { return usbAccess_.value_or(env_.usbAvailable); }
     std::int64_t sampleCount() const { return sampleCount_; }
 
@@ -463,6 +457,8 @@ private:
         StoredRows rows;
     };
     std::function<ReadingsLoad()> readingsLoader() const;
+    // Takes the read's hand-over switch.
+    void takeHandOverSwitch(DriveReading& reading);
     void landFirstRead(DriveReading reading, ReadingsLoad load);
     void apply(std::int64_t number, Support::Date readStarted, Support::Duration startedUptime, USBReports copiedReports,
                DriveReading reading, ReadingsLoad load);

@@ -25,6 +25,19 @@ std::optional<USBStep> stepOf(const std::optional<USBReadState>& state)
 
 } // namespace
 
+bool DriveStore::usbAccessAvailable(const DriveSummary& drive) const
+{
+    if (!usbAccessAvailable()) return false;
+    if (!usbAccess_ || !usbHandOverKeys_) return true;
+    return drive.usbKey && usbHandOverKeys_->count(*drive.usbKey) > 0;
+}
+
+void DriveStore::takeHandOverSwitch(DriveReading& reading)
+{
+    usbAccess_ = env_.usbAvailable && reading.usbAccessAvailable;
+    usbHandOverKeys_ = std::move(reading.usbHandOverKeys);
+}
+
 bool DriveStore::startUSBRead(const DriveSummary& drive, bool automatic)
 {
     const auto refuse = [&drive](const char* why) {

@@ -139,7 +139,8 @@ TEST(HostWritesByProgram, TheUsersProgramsHaveTheirOwnRowsTheSystemKeepsTheRest)
     ASSERT_TRUE(opened.ok()) << opened.error();
     const auto& table = *opened.value();
     const ProcessWritesReader reader(table);
-    WriteLedger ledger(Platform::programLocationsFor(Platform::Machine::host()));
+    const auto locations = Platform::programLocationsFor(Platform::Machine::host());
+    WriteLedger ledger(locations);
 
     // The first reading's date lies a little before it: start times are
     // measured from a boot time of whole seconds.
@@ -179,8 +180,11 @@ TEST(HostWritesByProgram, TheUsersProgramsHaveTheirOwnRowsTheSystemKeepsTheRest)
     if (other) EXPECT_GE(bytesOf(WriteOwner::system()), 40 * mebibyte) << "another user's writes are the system's";
 
     // A kernel thread (kthreadd, listed where its counter is readable: by
-    // root) runs no program, so it is never a program's row.
+    // root) runs no program, so it is never a program's row: its writes are
+    // the system's.
     for (const auto& process : second) {
-        if (process.pid == 2) EXPECT_EQ(process.path, "") << "kthreadd";
+        if (process.pid != 2) continue;
+        EXPECT_EQ(process.path, "") << "kthreadd";
+        EXPECT_EQ(WriteOwner::ofProcess(process.path, process.user, *locations), WriteOwner::system()) << "kthreadd";
     }
 }
