@@ -177,7 +177,9 @@ TEST(HostWritesByProgram, TheUsersProgramsHaveTheirOwnRowsTheSystemKeepsTheRest)
     const auto ownRow = WriteOwner::tool(ownProgram.string());
     EXPECT_GE(bytesOf(ownRow), 20 * mebibyte);
     EXPECT_EQ(ownRow.fileName(), "pelloran-test-writer");
-    if (other) EXPECT_GE(bytesOf(WriteOwner::system()), 40 * mebibyte) << "another user's writes are the system's";
+    if (other) {
+        EXPECT_GE(bytesOf(WriteOwner::system()), 40 * mebibyte) << "another user's writes are the system's";
+    }
 
     // A kernel thread (kthreadd, listed where its counter is readable: by
     // root) runs no program, so it is never a program's row: its writes are
