@@ -573,8 +573,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     if (auto folder = Platform::Paths::ensurePrivateFolder(Platform::Paths::dataFolder()); !folder.ok()) {
         appLog().error("the data folder cannot be kept private: {}", folder.error());
     }
-    const auto dataFolder = Platform::Paths::dataFolder();
-    environment.readingsFile = dataFolder / "readings.json";
+    environment.readingsFile = Platform::Paths::dataFolder() / "readings.json";
     // The store samples live speeds only while the main window can be seen, as its on-screen root reports.
     const MainWindow* mainWindow = nullptr;
     // The tray panel shows live speeds too: it counts as a window on screen while it is open.
@@ -594,7 +593,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     // Tells programs apart; on this computer it names the desktop's applications too.
     const auto programLocations = Platform::programLocationsFor(machine);
     std::optional<AppWritesFiles> writesFiles;
-    if (!facts.isUnderTests && !facts.isRenderLaunch) writesFiles = AppWritesFiles::forMachine(machine, dataFolder);
+    if (!facts.isUnderTests && !facts.isRenderLaunch) writesFiles = AppWritesFiles::forMachine(machine, Platform::Paths::dataFolder());
     AppWrites writes(AppWrites::Services{&clock, &scheduler,
                                          std::make_shared<const DriveKit::ZonedCalendar>(DriveKit::ZonedCalendar::current()),
                                          programLocations,
