@@ -563,12 +563,12 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
 
     // The per-app writes record: every 30 s the writes service's snapshot of
     // every process, asked away from the main thread, with the bytes-written
-    // counter of the disk that holds the system. Its history is kept in the
-    // data folder, except under tests and in render runs.
+    // counter of the disk that holds the system. This computer's history is
+    // kept in the data folder, except under tests and in render runs.
     // Tells programs apart; on this computer it names the desktop's applications too.
     const auto programLocations = Platform::programLocationsFor(machine);
     std::optional<AppWritesFiles> writesFiles;
-    if (!facts.isUnderTests && !facts.isRenderLaunch) writesFiles = AppWritesFiles::inFolder(Platform::Paths::dataFolder());
+    if (!facts.isUnderTests && !facts.isRenderLaunch) writesFiles = AppWritesFiles::forMachine(machine, Platform::Paths::dataFolder());
     AppWrites writes(AppWrites::Services{&clock, &scheduler,
                                          std::make_shared<const DriveKit::ZonedCalendar>(DriveKit::ZonedCalendar::current()),
                                          programLocations,
@@ -578,7 +578,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     auto self = std::filesystem::read_symlink("/proc/self/exe", selfError);
     if (selfError) self = std::filesystem::absolute(argv[0]);
     auto writesClient = std::make_shared<WritesHelperClient>(WritesHelperClient::Options{
-        DriveKit::WritesServiceChannel::socketPath(), WritesHelperClient::serviceBeside(self), std::chrono::milliseconds(5000)});
+        DriveKit::WritesServiceChannel::socketPath(machine), WritesHelperClient::serviceBeside(self)}); // 5 s at most
     DriveStore* storeForWrites = nullptr;
     environment.startWritesSampling = [&writes, writesClient, &background, &queue, &storeForWrites,
                                        blocks = environment.blockStatistics] {

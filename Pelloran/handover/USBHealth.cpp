@@ -128,8 +128,8 @@ Ran handedOver(const DriveKit::Drive& drive, const std::string& displayName, boo
         };
     }
     assignmentServices.log = log;
-    USBAssignment assignment(assignmentServices,
-                             AccessoryAccess::Request{usb.vendorID, usb.productID, usb.locationID, displayName, true});
+    USBAssignment assignment(assignmentServices, AccessoryAccess::Request{usb.vendorID, usb.productID, usb.locationID,
+                                                                          displayName, true, approved});
     bool returningReported = false;
     const auto returning = [&] {
         assignment.end();

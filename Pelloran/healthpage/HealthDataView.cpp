@@ -29,7 +29,10 @@ void enter(QWidget& widget, int index)
     if (!RenderRun::active()) new Enter(widget, index);
 }
 
-bool usbAvailableNow(const HealthDataServices& services) { return services.usbAccessAvailable && services.usbAccessAvailable(); }
+bool usbAvailableNow(const DriveSummary& drive, const HealthDataServices& services)
+{
+    return services.usbAccessAvailable && services.usbAccessAvailable(drive);
+}
 
 bool showsSelfTest(const DriveSummary& drive, const HealthDataServices& services)
 {
@@ -45,7 +48,7 @@ bool showsSurfaceScan(const DriveSummary& drive, const HealthDataServices& servi
 // The tabs the drive has; Diagnostics only when one of its cards can be shown.
 std::vector<HealthDataTab> offeredTabs(const DriveSummary& drive, const HealthDataServices& services)
 {
-    const bool usbAvailable = usbAvailableNow(services);
+    const bool usbAvailable = usbAvailableNow(drive, services);
     auto tabs = HealthDataTabs::available(drive, usbAvailable);
     const bool tests = showsSelfTest(drive, services) || showsSurfaceScan(drive, services, usbAvailable);
     const bool listed = std::find(tabs.begin(), tabs.end(), HealthDataTab::tests) != tabs.end();
@@ -185,7 +188,7 @@ void HealthDataView::rebuildTabBar()
 void HealthDataView::showContent(Change change)
 {
     shown_ = shownTab();
-    const bool usbAvailable = usbAvailableNow(services_);
+    const bool usbAvailable = usbAvailableNow(drive_, services_);
     QWidget* content = makeHealthDataTabContent(drive_, shown_, scheme_, services_, usbAvailable, change == Change::enter);
     if (change == Change::inPlace && slot_->content()) {
         // Redrawn in place for a newer value of the drive: nothing leaves or enters.

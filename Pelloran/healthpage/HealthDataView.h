@@ -27,9 +27,9 @@ class PageTabBar;
 struct HealthDataServices {
     // The settings the last chosen tab is kept in ("healthDataTab"); none: no tab is kept.
     Platform::UserDefaults* defaults = nullptr;
-    // Whether USB drives can be handed over for a health read or a surface
+    // Whether the drive can be handed over for a health read or a surface
     // scan; asked afresh each time the page or its Diagnostics are built. None: never.
-    std::function<bool()> usbAccessAvailable;
+    std::function<bool(const DriveSummary&)> usbAccessAvailable;
     // The Diagnostics tab's cards for a drive: the self-test card (for a USB
     // drive whose ATA data is read live through the system's own driver) and
     // the surface-scan card (for a drive that can be scanned over the USB

@@ -163,7 +163,8 @@ public:
         ScanSession::Services scanSession;
         // Where finished scans are saved (none: ScanLog::shared()).
         std::shared_ptr<ScanLog> scanLog;
-        // The guide window (none: nothing guides the user).
+        // The guide to the system's accessory menu (none: nothing guides the
+        // user; an automatic read then waits for Pelloran's own question).
         HandOverGuide* guide = nullptr;
         // Tells of a drive that arrived and was read without a hand-over.
         std::function<void(const DriveSummary&)> driveChecked;
@@ -266,11 +267,13 @@ public:
     const std::map<std::string, EjectState>& ejectStates() const { return ejectStates_; }
     const WidgetReloadGate& widgetGate() const { return widgetGate_; }
     bool refreshPending() const { return pendingTask_.has_value(); }
-    // The USB hand-over's one switch, as the last applied read computed it
-    // (the program runs it, the system allows it, this user may take a USB
-    // drive attached now); before the first read, whether the program runs
-    // it. Check health, the arrival's automatic check, the Settings rows and
-    // the limited summaries' texts all follow it.
+    // The USB hand-over's switch for the drive, as the last applied read
+    // computed it (the program runs it, the system allows it, this user may
+    // take the drive's own USB device); before the first read, whether the
+    // program runs it. Check health, USB scans, Mount again and the arrival's
+    // automatic check follow it; without a drive, whether it may take one of
+    // the attached drives (the Settings rows, the About page).
+    bool usbAccessAvailable(const DriveSummary& drive) const;
     bool usbAccessAvailable() const { return usbAccess_.value_or(env_.usbAvailable); }
     std::int64_t sampleCount() const { return sampleCount_; }
 
@@ -463,6 +466,8 @@ private:
         StoredRows rows;
     };
     std::function<ReadingsLoad()> readingsLoader() const;
+    // Takes the read's hand-over switch.
+    void takeHandOverSwitch(DriveReading& reading);
     void landFirstRead(DriveReading reading, ReadingsLoad load);
     void apply(std::int64_t number, Support::Date readStarted, Support::Duration startedUptime, USBReports copiedReports,
                DriveReading reading, ReadingsLoad load);
@@ -510,6 +515,7 @@ private:
     std::vector<DriveSummary> lastRead_;
     std::vector<std::string> keptAsleep_;
     std::optional<bool> usbAccess_;
+    std::optional<std::set<std::string>> usbHandOverKeys_; // nothing: every drive, as `usbAccess_` says
     std::map<std::string, Speed> speeds_;
     std::map<std::string, std::vector<Speed>> history_;
     std::map<std::string, Speed> peaks_;

@@ -60,8 +60,12 @@ struct USBReads : ::testing::Test {
     std::unique_ptr<DriveStore> store;
     DriveSummary archive = usbDrive("archive", "0x1100-1000", Tier::limited);
 
-    void SetUp() override
+    void SetUp() override { makeStore(&guide); }
+    // The store, with the guide of a Mac's accessory menu or, as on this
+    // computer, none (Pelloran's own question is the hand-over there).
+    void makeStore(Pelloran::HandOverGuide* shownGuide)
     {
+        store.reset();
         auto env = world.environment();
         env.findDrive = [this](const std::string& name) -> std::optional<DriveKit::Drive> {
             if (name != archive.bsdName) return std::nullopt;
@@ -87,7 +91,7 @@ struct USBReads : ::testing::Test {
             }
             return check.outcome;
         };
-        env.guide = &guide;
+        env.guide = shownGuide;
         world.attached = {archive};
         world.usbAccess = true;
         store = std::make_unique<DriveStore>(env, false);
@@ -194,6 +198,24 @@ TEST_F(USBReads, AnAutomaticReadTheSystemKeepsIsStoppedWithoutAGuide)
     EXPECT_EQ(std::get<CheckProblem>(*state()), CheckProblem::keptByMacOS("archive"));
     EXPECT_TRUE(store->usbApprovals().approved.empty()) << "no automatic read for it until it is handed over again";
     EXPECT_EQ(world.defaults.stringArray("approvedUSB"), std::vector<std::string>{});
+    EXPECT_TRUE(store->declinedUSBReads().empty());
+}
+
+// Without a guide (this computer), the wait is for Pelloran's own question:
+// the guide delay passing stops nothing, the read goes on to its end, and
+// the drive stays approved. Nothing says the system kept the drive.
+TEST_F(USBReads, AnAutomaticReadWithoutAGuideWaitsForTheAnswer)
+{
+    makeStore(nullptr);
+    store->setUSBApprovals(Pelloran::USBApprovals{{*archive.usbSignature}});
+    check.steps = {USBStep::unmounting, USBStep::waitingForAssignment, USBStep::reading, USBStep::returning};
+    check.outcome = USBHealth::Outcome{report(), true};
+    ASSERT_TRUE(store->startUSBRead(archive, true));
+    world.settle();
+    ASSERT_TRUE(check.stop);
+    EXPECT_FALSE(check.stop->load()) << "the guide delay stops no read the user is answering";
+    EXPECT_FALSE(state().has_value()) << "read, no problem";
+    EXPECT_EQ(store->usbApprovals().approved, std::set<std::string>{*archive.usbSignature});
     EXPECT_TRUE(store->declinedUSBReads().empty());
 }
 
