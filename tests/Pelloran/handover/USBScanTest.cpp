@@ -69,7 +69,9 @@ protected:
 // slow and the unreadable stretch, and the drive is given back and returns.
 TEST_F(USBScanTest, AQuickScanReadsTheHandedOverDriveAndGivesItBack)
 {
-    for (const auto& [name, arrives] : {std::pair<std::string, double>{"disk7", 11}, {"disk6", 21}}) {
+    // disk7 is a 4 TB disk, past READ (10)'s reach; disk6 is read with READ (10).
+    for (const auto& [name, arrives, reads] : {std::tuple<std::string, double, std::string>{"disk7", 11, "READ (16)"},
+                                               {"disk6", 21, "READ (10)"}}) {
         SCOPED_TRACE(name);
         at(arrives);
         log.clear();
@@ -88,7 +90,7 @@ TEST_F(USBScanTest, AQuickScanReadsTheHandedOverDriveAndGivesItBack)
         EXPECT_TRUE(outcome.driveReturned);
         EXPECT_EQ(steps, (std::vector<USBStep>{USBStep::unmounting, USBStep::waitingForAssignment, USBStep::reading,
                                                USBStep::returning}));
-        EXPECT_TRUE(logged("scan " + name + " (quick): 2048 of 2048 reads with READ (10), 64 KB, ")) << ::testing::PrintToString(log);
+        EXPECT_TRUE(logged("scan " + name + " (quick): 2048 of 2048 reads with " + reads + ", 64 KB, ")) << ::testing::PrintToString(log);
         EXPECT_TRUE(log.back().find("(the system reads 64 KB at once)") != std::string::npos) << log.back();
         // Mounted again after the scan, as before it.
         const auto back = drive(name);
