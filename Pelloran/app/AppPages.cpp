@@ -296,6 +296,11 @@ QWidget* makeHealthData(const AppPageServices& services, const DriveSummary& dri
             return new SelfTestCard(*runner, shown, scheme(), holder);
         };
     }
+    // Both cards follow a newer value of their drive in place.
+    pageServices.followCard = [](QWidget* card, const DriveSummary& shown) {
+        if (auto* scan = dynamic_cast<SurfaceScanCard*>(card)) scan->setDrive(shown);
+        else if (auto* test = dynamic_cast<SelfTestCard*>(card)) test->setDrive(shown);
+    };
     // The header's Share button makes the drive's Disk Health from the
     // drive's summary as it stands when the panel opens.
     const ColorScheme scheme = services.scheme();
