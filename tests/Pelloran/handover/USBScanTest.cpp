@@ -43,7 +43,7 @@ protected:
         EXPECT_TRUE(found.has_value()) << name;
         return found.value_or(DriveKit::Drive{});
     }
-    USBHealth::ScanOutcome scan(const DriveKit::Drive& d, const std::atomic<bool>* stop = nullptr,
+    USBHealth::ScanOutcome scan(const DriveKit::Drive& d, std::stop_token stop = {},
                                 std::function<void(const Result&)> progress = {})
     {
         // The system's 64 KB reads keep the simulated transfers small.
@@ -77,7 +77,7 @@ TEST_F(USBScanTest, AQuickScanReadsTheHandedOverDriveAndGivesItBack)
         log.clear();
         steps.clear();
         int reports = 0;
-        const auto outcome = scan(drive(name), nullptr, [&](const Result&) { ++reports; });
+        const auto outcome = scan(drive(name), {}, [&](const Result&) { ++reports; });
         ASSERT_TRUE(outcome.result.ok()) << USBHealth::describe(outcome.result.error());
         const auto& result = outcome.result.value();
         EXPECT_TRUE(result.finished());
@@ -102,9 +102,9 @@ TEST_F(USBScanTest, AQuickScanReadsTheHandedOverDriveAndGivesItBack)
 TEST_F(USBScanTest, AStoppedScanKeepsWhatItReadAndStillGivesTheDriveBack)
 {
     at(11);
-    std::atomic<bool> stop{false};
-    const auto outcome = scan(drive("disk7"), &stop, [&](const Result& progress) {
-        if (progress.readsDone >= 300) stop = true;
+    std::stop_source stop;
+    const auto outcome = scan(drive("disk7"), stop.get_token(), [&](const Result& progress) {
+        if (progress.readsDone >= 300) stop.request_stop();
     });
     ASSERT_TRUE(outcome.result.ok()) << USBHealth::describe(outcome.result.error());
     const auto& result = outcome.result.value();
