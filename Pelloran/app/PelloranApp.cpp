@@ -13,6 +13,7 @@
 #include "Pelloran/app/HandOverAccess.h"
 #include "Pelloran/app/QuitSignals.h"
 #include "Pelloran/app/ScanHook.h"
+#include "Pelloran/globe/GlobeFrames.h"
 #include "Pelloran/app/ShownScheme.h"
 #include "Pelloran/app/StoreWindowModel.h"
 #include "Pelloran/arrival/ArrivalPresenter.h"
@@ -821,6 +822,17 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         setReducesMotion(!desktop.animationsEnabled());
         window.setColorScheme(scheme());
     });
+
+    // The frame-rate log (bench/appglobe reads it): the frames the globes
+    // painted while animating, once a second.
+    QTimer globeFrameLog;
+    if (LaunchFacts::hasArgument(arguments, "--log-globe-frames")) {
+        QObject::connect(&globeFrameLog, &QTimer::timeout, [] {
+            appLog().notice("globe frames: scan {}, self-test {}", GlobeFrames::count(GlobeFrames::Globe::scan),
+                            GlobeFrames::count(GlobeFrames::Globe::selfTest));
+        });
+        globeFrameLog.start(1000);
+    }
 
     // The scan demonstration: one window that plays a simulated scan; closing it quits.
     if (facts.isScanDemo) {
