@@ -323,6 +323,11 @@ QWidget* makeHealthData(const AppPageServices& services, const DriveSummary& dri
             return runner->runs().count(key) > 0 || runner->finished().count(key) > 0 || runner->problems().count(key) > 0;
         };
     }
+    // Both cards follow a newer value of their drive in place.
+    pageServices.followCard = [](QWidget* card, const DriveSummary& shown) {
+        if (auto* scan = dynamic_cast<SurfaceScanCard*>(card)) scan->setDrive(shown);
+        else if (auto* test = dynamic_cast<SelfTestCard*>(card)) test->setDrive(shown);
+    };
     // The header's Share button makes the drive's Disk Health from the
     // drive's summary as it stands when the panel opens.
     const ColorScheme scheme = services.scheme();

@@ -16,6 +16,7 @@
 #include <QtWidgets/QBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace Pelloran {
 
@@ -220,7 +221,7 @@ void HealthDataView::showDiagnostics()
 void HealthDataView::setDrive(DriveSummary drive)
 {
     if (drive == drive_) return;
-    drive_ = std::move(drive);
+    const DriveSummary before = std::exchange(drive_, std::move(drive));
     const auto available = offeredTabs(drive_, services_);
     const std::string logTitle = HealthDataTabs::logTitle(drive_);
     if (available != available_ || logTitle != logTitle_) {
@@ -234,7 +235,27 @@ void HealthDataView::setDrive(DriveSummary drive)
     if (auto* head = findChild<ScreenHead*>("head")) {
         if (auto* sub = head->subBlock()) sub->setText(qs(HealthDataTabs::subtitle(drive_)));
     }
+    if (keepsContent(before)) return;
     showContent(Change::inPlace);
+}
+
+bool HealthDataView::keepsContent(const DriveSummary& before)
+{
+    QWidget* shownContent = content();
+    if (!shownContent || shownTab() != shown_) return false;
+    if (shown_ != HealthDataTab::tests) return HealthDataTabs::showsTheSame(shown_, before, drive_);
+    if (!services_.followCard) return false;
+    auto* selfTest = shownContent->findChild<QWidget*>("selfTestCard", Qt::FindDirectChildrenOnly);
+    auto* surfaceScan = shownContent->findChild<QWidget*>("surfaceScanCard", Qt::FindDirectChildrenOnly);
+    const bool usbAvailable = usbAvailableNow(services_);
+    if ((selfTest != nullptr) != showsSelfTest(drive_, services_) ||
+        (surfaceScan != nullptr) != showsSurfaceScan(drive_, services_, usbAvailable)) {
+        return false;
+    }
+    for (QWidget* card : {selfTest, surfaceScan}) {
+        if (card) services_.followCard(card, drive_);
+    }
+    return true;
 }
 
 } // namespace Pelloran

@@ -28,6 +28,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -143,20 +144,21 @@ public:
         std::function<std::optional<DriveKit::Drive>(const std::string& bsdName)> findDrive;
         // Runs one health check's hand-over (blocking; called on background
         // work). `available`: the store's `usbAccessAvailable` as the read
-        // starts. `onStep` may be called from that thread; the stop flag asks
-        // a hand-over still waiting for the drive to stop.
+        // starts. `onStep` may be called from that thread; a stop asked for
+        // (from the store's thread) ends the wait for the hand-over, or gives
+        // up on the taken device at once.
         std::function<USBHealth::Outcome(const DriveKit::Drive&, const std::string& displayName, bool approved, bool available,
-                                         std::function<void(USBStep)> onStep, std::shared_ptr<std::atomic<bool>> stop)>
+                                         std::function<void(USBStep)> onStep, std::stop_token stop)>
             checkOverUSB;
         // Runs one surface scan's hand-over (blocking; called on background
         // work), as `checkOverUSB` runs a health check: `onStep` and
-        // `progress` may be called from that thread; the stop flag asks the
-        // hand-over to stop waiting and the scan to stop before its next read.
+        // `progress` may be called from that thread; a stop ends the wait for
+        // the hand-over, or gives up on the device so the scan ends at once.
         std::function<USBHealth::ScanOutcome(const DriveKit::Drive&, const std::string& displayName, bool approved,
                                              bool available, DriveKit::SurfaceScan::Mode mode,
                                              std::function<void(USBStep)> onStep,
                                              std::function<void(const DriveKit::SurfaceScan::Result&)> progress,
-                                             std::shared_ptr<std::atomic<bool>> stop)>
+                                             std::stop_token stop)>
             scanOverUSB;
         // The scan session's services (the launcher entry, the dock policy's
         // flag, the tests tab); the store makes its one session with them.
@@ -543,10 +545,10 @@ private:
     RefreshOrder refreshOrder_;
     std::map<std::string, USBReadState> usbReadStates_;
     std::set<std::string> usbReads_;
-    // The running read of each key: its number and its stop flag.
+    // The running read of each key: its number and its stop.
     struct RunningRead {
         std::uint64_t number = 0;
-        std::shared_ptr<std::atomic<bool>> stop;
+        std::stop_source stop;
         USBStep reached = USBStep::unmounting; // the last step before the giving back
         bool isScan = false;
     };

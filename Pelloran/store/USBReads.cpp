@@ -65,7 +65,7 @@ bool DriveStore::startUSBRead(const DriveSummary& drive, bool automatic)
     if (usbUnreturned_.erase(key) > 0) changed(Field::usbUnreturned);
 
     const std::uint64_t number = nextReadNumber_++;
-    auto stop = std::make_shared<std::atomic<bool>>(false);
+    std::stop_source stop;
     runningReads_[key] = RunningRead{number, stop};
     auto reads = usbReads_;
     reads.insert(key);
@@ -84,7 +84,7 @@ bool DriveStore::startUSBRead(const DriveSummary& drive, bool automatic)
                 if (alive.lock()) usbStepChanged(step, key, number, automatic, drive);
             });
         };
-        auto outcome = check(fresh, drive.name, approved, available, onStep, stop);
+        auto outcome = check(fresh, drive.name, approved, available, onStep, stop.get_token());
         queue->post([this, alive, key, number, automatic, drive, outcome = std::move(outcome)]() mutable {
             if (alive.lock()) finishUSBRead(key, number, automatic, drive, std::move(outcome));
         });
@@ -109,7 +109,7 @@ void DriveStore::usbStepChanged(USBStep step, const std::string& key, std::uint6
         // system's menu, the drive waits for Pelloran's own question, which
         // the user is answering: nothing stops it but the answer.
         declinedUSBReads_.insert(key);
-        running->second.stop->store(true);
+        running->second.stop.request_stop();
         return;
     }
     if (env_.guide) env_.guide->update(drive, step, *this);
@@ -201,7 +201,7 @@ void DriveStore::cancelUSBRead(const DriveSummary& drive)
         cancelled[*drive.usbKey] = *step;
         setCancelledUSBReads(std::move(cancelled));
     }
-    running->second.stop->store(true);
+    running->second.stop.request_stop();
 }
 
 std::optional<USBReadState> DriveStore::usbReadState(const DriveSummary& drive) const

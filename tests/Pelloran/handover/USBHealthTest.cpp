@@ -54,7 +54,7 @@ protected:
         EXPECT_TRUE(found.has_value()) << name;
         return found.value_or(DriveKit::Drive{});
     }
-    USBHealth::Outcome check(const DriveKit::Drive& d, bool approved = false, const std::atomic<bool>* stop = nullptr)
+    USBHealth::Outcome check(const DriveKit::Drive& d, bool approved = false, std::stop_token stop = {})
     {
         return USBHealth::check(d, "Archive", approved, services, [this](USBStep step) { steps.push_back(step); }, stop);
     }

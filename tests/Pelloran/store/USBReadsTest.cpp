@@ -46,7 +46,7 @@ struct ScriptedCheck {
     std::vector<USBStep> steps;
     USBHealth::Outcome outcome{Support::failure(USBHealth::Error(USBHealth::Failure::of(USBHealth::Failure::Kind::cancelled))), true};
     std::function<void(USBStep)> onStep;           // kept for a late step
-    std::shared_ptr<std::atomic<bool>> stop;
+    std::stop_token stop;
     int runs = 0;
     bool lastApproved = false;
     // Runs after each step is applied, as the user might act then.
@@ -74,7 +74,7 @@ struct USBReads : ::testing::Test {
             return drive;
         };
         env.checkOverUSB = [this](const DriveKit::Drive&, const std::string&, bool approved, bool, std::function<void(USBStep)> onStep,
-                                  std::shared_ptr<std::atomic<bool>> stop) {
+                                  std::stop_token stop) {
             ++check.runs;
             check.lastApproved = approved;
             check.onStep = onStep;
@@ -83,7 +83,7 @@ struct USBReads : ::testing::Test {
                 onStep(step);
                 world.queue.drain(); // the store applies each step before the next comes
                 if (check.afterStep) check.afterStep(step);
-                if (stop->load()) {
+                if (stop.stop_requested()) {
                     onStep(USBStep::returning);
                     return USBHealth::Outcome{
                         Support::failure(USBHealth::Error(USBHealth::Failure::of(USBHealth::Failure::Kind::cancelled))), true};
@@ -231,7 +231,7 @@ TEST_F(USBReads, CancellingRemembersTheStepAndLeavesNoProblem)
     ASSERT_TRUE(store->startUSBRead(archive, false));
     world.settle();
     EXPECT_EQ(readingDuringCancel, true) << "the key stays until the hand-over has ended";
-    EXPECT_TRUE(check.stop->load());
+    EXPECT_TRUE(check.stop.stop_requested());
     EXPECT_FALSE(state().has_value());
     EXPECT_EQ(store->cancelledUSBStep(archive), USBStep::waitingForAssignment);
     EXPECT_FALSE(store->isReadingOverUSB(*archive.usbKey));
