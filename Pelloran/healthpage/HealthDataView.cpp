@@ -247,7 +247,7 @@ bool HealthDataView::keepsContent(const DriveSummary& before)
     if (!services_.followCard) return false;
     auto* selfTest = shownContent->findChild<QWidget*>("selfTestCard", Qt::FindDirectChildrenOnly);
     auto* surfaceScan = shownContent->findChild<QWidget*>("surfaceScanCard", Qt::FindDirectChildrenOnly);
-    const bool usbAvailable = usbAvailableNow(services_);
+    const bool usbAvailable = usbAvailableNow(drive_, services_);
     if ((selfTest != nullptr) != showsSelfTest(drive_, services_) ||
         (surfaceScan != nullptr) != showsSurfaceScan(drive_, services_, usbAvailable)) {
         return false;

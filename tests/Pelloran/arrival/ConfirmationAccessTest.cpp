@@ -105,7 +105,7 @@ TEST(ConfirmationAccess, AnApprovedDriveIsHandedOverWithoutTheQuestion)
     services.log = [&log](const std::string& line) { log.push_back(line); };
     std::vector<USBStep> steps;
     const auto outcome =
-        USBHealth::check(*drive, "Archive", true, services, [&steps](USBStep step) { steps.push_back(step); }, nullptr);
+        USBHealth::check(*drive, "Archive", true, services, [&steps](USBStep step) { steps.push_back(step); }, {});
     ASSERT_TRUE(outcome.result.ok()) << USBHealth::describe(outcome.result.error());
     EXPECT_EQ(steps, (std::vector<USBStep>{USBStep::unmounting, USBStep::reading, USBStep::returning}))
         << "handed over at once: no wait, no guide";
@@ -122,7 +122,7 @@ TEST(ConfirmationAccess, TheQuestionStaysOpenPastTheGuideDelayUntilTheUserAnswer
     USBAssignment assignment(services, AccessoryAccess::Request{0x152d, 0x578, 0x02100000, "Archive", true, false});
     std::atomic<bool> guided{false};
     std::optional<Support::Result<void, USBHealth::Failure>> result;
-    std::thread waiting([&] { result = assignment.waitForAccessory(USBHealth::guideSeconds, [&] { guided = true; }, nullptr); });
+    std::thread waiting([&] { result = assignment.waitForAccessory(USBHealth::guideSeconds, [&] { guided = true; }, {}); });
 
     // The wait has passed the guide delay and is held just short of its limit.
     clock.waitUntilAtGate();

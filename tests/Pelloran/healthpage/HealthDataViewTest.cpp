@@ -213,7 +213,7 @@ TEST(HealthDataView, DiagnosticsTakeTheCardsTheirFeaturesBuild)
 TEST(HealthDataView, ANewerValueThatChangesNothingShownLeavesTheTabStanding)
 {
     Pages pages;
-    pages.services.usbAccessAvailable = [] { return true; };
+    pages.services.usbAccessAvailable = [](const DriveSummary&) { return true; };
     int built = 0;
     std::vector<std::string> followed;
     pages.services.selfTestCard = [&built](const DriveSummary&, QWidget* parent) {
