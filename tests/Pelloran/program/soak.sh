@@ -51,6 +51,12 @@ run_as() { "${as_user[@]}" "$@"; }
 home="$user_home"
 mkdir -p "$home/runtime" "$home/pelloran"
 chmod 700 "$home/runtime"
+if [ -n "$scan_drive" ]; then
+  # The Health data page opens on its Diagnostics tab, as it reopens on the
+  # tab last chosen: which tabs stand before it depends on what the drive reports.
+  mkdir -p "$home/pelloran/config"
+  printf '{"version": 1, "values": {"healthDataTab": "tests"}}\n' > "$home/pelloran/config/settings.json"
+fi
 if [ "${#as_user[@]}" -gt 0 ]; then
   chown -R nobody:nogroup "$home"
   run_as test -x "$program" || fail "nobody cannot run $program: make the build readable to other users"
@@ -178,9 +184,7 @@ panel_window() {
 # while the scan holds the drive and stays open until the icon closes it.
 if [ -n "$scan_drive" ]; then
   settle_height "$window"
-  # The Health data page's Diagnostics tab, then its Full scan button.
-  click "$window" 530 117
-  settle_height "$window"
+  # The Diagnostics tab's Full scan button.
   click "$window" 558 326
   for _ in $(seq 1 600); do
     grep -q 'Taking over the USB device' "$work/app.log" && break

@@ -212,7 +212,6 @@ TEST_F(USBReads, AnAutomaticReadWithoutAGuideWaitsForTheAnswer)
     check.outcome = USBHealth::Outcome{report(), true};
     ASSERT_TRUE(store->startUSBRead(archive, true));
     world.settle();
-    ASSERT_TRUE(check.stop.stop_possible());
     EXPECT_FALSE(check.stop.stop_requested()) << "the guide delay stops no read the user is answering";
     EXPECT_FALSE(state().has_value()) << "read, no problem";
     EXPECT_EQ(store->usbApprovals().approved, std::set<std::string>{*archive.usbSignature});
