@@ -36,8 +36,8 @@ TEST(DriveKitCatalog, GivesEnglishInTheCLocaleForDottedKeys)
         EXPECT_EQ(text("transport.sdCard"), "SD-Karte"); // de_AT falls back to de
     }
     {
-        ScopedEnvironment all("LC_ALL", "ja_JP.UTF-8"), language("LANGUAGE", std::nullopt);
-        EXPECT_EQ(text("transport.sdCard"), "SD card"); // no Japanese catalog: English
+        ScopedEnvironment all("LC_ALL", "sv_SE.UTF-8"), language("LANGUAGE", std::nullopt);
+        EXPECT_EQ(text("transport.sdCard"), "SD card"); // no Swedish catalog: English
     }
     Support::Localization::setLanguage(std::string("en"));
     EXPECT_EQ(text("a key no catalog holds"), "a key no catalog holds");
