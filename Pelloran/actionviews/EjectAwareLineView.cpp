@@ -23,6 +23,8 @@ EjectAwareLineView::EjectAwareLineView(DriveStore& store, DriveSummary drive, Pa
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     text_ = new TextBlock(QString(), Fonts::system(11.5, FontWeight::regular), palette_.ink2, 0, this);
+    // The row's status line is one line: a longer one ends with an ellipsis.
+    text_->setMaximumLines(1);
     stack->addWidget(text_);
     follower_ = std::make_unique<StoreFollower>(
         store_, this,

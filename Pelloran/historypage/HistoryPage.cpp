@@ -5,6 +5,7 @@
 #include "Pelloran/historypage/TrendCharts.h"
 #include "Pelloran/kit/CardSurface.h"
 #include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/TextBlock.h"
 #include "Pelloran/overview/PlainLine.h"
 #include "Pelloran/window/Leaving.h"
@@ -33,7 +34,7 @@ public:
     {
         tracking_ = appUsesTracking() ? -1 : 0;
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setFixedHeight(static_cast<int>(std::ceil(QFontMetricsF(font_).height())));
+        setFixedHeight(static_cast<int>(std::ceil(Fonts::line(font_, text_).height())));
         setAccessibleName(text_);
     }
 
@@ -53,8 +54,10 @@ protected:
         if (Fonts::tabularWidth(font, shown, tracking_ * scale) > width()) {
             shown = metrics.elidedText(text_, Qt::ElideRight, width());
         }
-        const double baseline = (height() - metrics.height()) / 2 + metrics.ascent();
-        Fonts::drawTabular(painter, QPointF(0, baseline), shown, tracking_ * scale);
+        const auto line = Fonts::line(font, shown);
+        const double baseline = (height() - line.height()) / 2 + line.ascent;
+        const QPointF start = Mirror::textStart(*this, QPointF(0, baseline), Fonts::tabularWidth(font, shown, tracking_ * scale));
+        Fonts::drawTabular(painter, start, Mirror::drawn(painter, shown), tracking_ * scale);
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "Pelloran/kit/TextBlock.h"
 
+#include "Pelloran/kit/Mirror.h"
+
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
@@ -32,6 +34,13 @@ void TextBlock::setColor(const QColor& color)
     update();
 }
 
+void TextBlock::setMaximumLines(int lines)
+{
+    maximumLines_ = std::max(lines, 0);
+    updateGeometry();
+    update();
+}
+
 // Lays the text out in lines no wider than `width` and returns their height;
 // with a painter, draws them too.
 double TextBlock::layOut(double width, QPainter* painter) const
@@ -39,19 +48,39 @@ double TextBlock::layOut(double width, QPainter* painter) const
     QTextLayout layout(text_, font_, painter ? painter->device() : nullptr);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Lines start at the leading edge of the layout, whatever the text's own direction.
+    option.setAlignment(layoutDirection() == Qt::RightToLeft ? Qt::AlignRight | Qt::AlignAbsolute
+                                                             : Qt::AlignLeft | Qt::AlignAbsolute);
     layout.setTextOption(option);
     layout.beginLayout();
     double y = 0;
-    bool first = true;
+    int count = 0;
+    bool cut = false;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        if (!first) y += lineSpacing_;
-        first = false;
+        if (maximumLines_ > 0 && count == maximumLines_) {
+            cut = true;
+            break;
+        }
+        if (count > 0) y += lineSpacing_;
         line.setLineWidth(std::max(width, 1.0));
         line.setPosition(QPointF(0, y));
         y += line.height();
+        ++count;
     }
     layout.endLayout();
-    if (painter) layout.draw(painter, QPointF(0, 0));
+    if (!painter) return y;
+    if (!cut) {
+        layout.draw(painter, QPointF(0, 0));
+        return y;
+    }
+    // The last line shown ends the text: what does not fit is cut with an ellipsis.
+    for (int index = 0; index + 1 < count; ++index) layout.lineAt(index).draw(painter, QPointF(0, 0));
+    const QTextLine last = layout.lineAt(count - 1);
+    const QFontMetricsF metrics(font_, painter->device());
+    const QString shown = Mirror::drawn(*painter, metrics.elidedText(text_.mid(last.textStart()).simplified(), Qt::ElideRight, width));
+    const double advance = metrics.horizontalAdvance(shown);
+    const double x = layoutDirection() == Qt::RightToLeft ? width - advance : 0;
+    painter->drawText(QPointF(x, last.y() + last.ascent()), shown);
     return y;
 }
 
@@ -70,8 +99,17 @@ QSize TextBlock::sizeHint() const
     const QFontMetricsF metrics(font_);
     double widest = 0;
     for (const QString& line : text_.split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
-    const int width = static_cast<int>(std::ceil(widest)) + 1;
-    return QSize(width, heightForWidth(width));
+    const int width = std::min(static_cast<int>(std::ceil(widest)) + 1, maximumWidth());
+    return QSize(width, heightForWidth(laidOutWidth_ > 0 ? std::min(laidOutWidth_, width) : width));
+}
+
+void TextBlock::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (width() == laidOutWidth_) return;
+    const int before = sizeHint().height();
+    laidOutWidth_ = width();
+    if (sizeHint().height() != before) updateGeometry();
 }
 
 QSize TextBlock::minimumSizeHint() const

@@ -10,7 +10,8 @@ namespace Pelloran {
 
 // Plain text that wraps onto as many lines as its width needs, never cut off
 // and never read as markup (device names and labels pass through unchanged),
-// with extra space between its lines.
+// with extra space between its lines. A block limited to a number of lines
+// ends its last one with an ellipsis when the text needs more.
 class TextBlock : public QWidget {
 public:
     TextBlock(const QString& text, const QFont& font, const QColor& color, double lineSpacing = 0,
@@ -20,6 +21,8 @@ public:
     void setText(const QString& text);
     const QColor& color() const { return color_; }
     void setColor(const QColor& color);
+    // At most this many lines (0: as many as the text needs).
+    void setMaximumLines(int lines);
 
     // The height the text takes when wrapped to the width.
     double heightForWidthF(double width) const;
@@ -31,6 +34,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     double layOut(double width, QPainter* painter) const;
@@ -39,6 +43,11 @@ private:
     QFont font_;
     QColor color_;
     double lineSpacing_;
+    int maximumLines_ = 0;
+    // The width last given; none before the first layout. A layout that holds
+    // the block at its hinted size (an aligned cell) then gets the height the
+    // lines need at the width it really has.
+    int laidOutWidth_ = -1;
 };
 
 } // namespace Pelloran

@@ -3,6 +3,7 @@
 #include "Pelloran/benchmark/BenchmarkLog.h"
 #include "Pelloran/benchmark/BenchmarkModel.h"
 #include "Pelloran/catalog/PelloranText.h"
+#include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/CardSurface.h"
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/kit/Rail.h"
@@ -119,11 +120,13 @@ protected:
         painter.setFont(font);
         const double middle = height() / 2.0;
         const double baseline = middle - metrics.height() / 2 + metrics.ascent();
+        // The legend runs from the leading edge; its words read the right way.
+        Mirror::mirrorShapes(painter, *this);
         double x = 0;
         painter.fillRect(QRectF(x, middle - 5, 10, 10), palette_.ink);
         x += 16;
         painter.setPen(palette_.ink2);
-        painter.drawText(QPointF(x, baseline), read_);
+        Mirror::drawText(painter, QPointF(x, baseline), read_);
         x += metrics.horizontalAdvance(read_) + 16;
         QPen dashed(palette_.context, 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
         dashed.setDashPattern({2, 2});
@@ -132,10 +135,10 @@ protected:
         painter.drawRect(QRectF(x + 0.5, middle - 4.5, 9, 9));
         x += 16;
         painter.setPen(palette_.ink2);
-        painter.drawText(QPointF(x, baseline), write_);
+        Mirror::drawText(painter, QPointF(x, baseline), write_);
         x += metrics.horizontalAdvance(write_) + 16;
         painter.setPen(palette_.ink3);
-        painter.drawText(QPointF(x, baseline), span_);
+        Mirror::drawText(painter, QPointF(x, baseline), span_);
     }
 
 private:
