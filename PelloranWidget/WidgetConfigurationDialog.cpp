@@ -8,6 +8,8 @@
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStylePainter>
+#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -31,6 +33,29 @@ WidgetStat statOf(const DriveWidgetIntent& intent, DriveWidgetIntent::Parameter 
     return intent.stat;
 }
 
+// The drive picker: its list shows each drive's two lines; closed, the box
+// shows the chosen drive's name alone.
+class DriveChoiceBox final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.currentText = option.currentText.section(QLatin1Char('\n'), 0, 0);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        if (currentIndex() < 0 && !placeholderText().isEmpty()) {
+            option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
+            option.currentText = placeholderText();
+        }
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
+
 } // namespace
 
 WidgetConfigurationDialog::WidgetConfigurationDialog(WidgetFamily family, DriveWidgetIntent current,
@@ -44,7 +69,9 @@ WidgetConfigurationDialog::WidgetConfigurationDialog(WidgetFamily family, DriveW
     for (const auto parameter : DriveWidgetIntent::parameterSummary(family_)) {
         const QString title = qtext(DriveWidgetIntent::parameterTitle(parameter));
         if (parameter == DriveWidgetIntent::Parameter::drive) {
-            drives_ = new QComboBox(this);
+            drives_ = new DriveChoiceBox(this);
+            // A list of plain items, whatever the style: each entry takes its two lines.
+            drives_->setItemDelegate(new QStyledItemDelegate(drives_));
             drives_->setMinimumContentsLength(28);
             // Until the list arrives the chosen drive is all there is to show.
             if (current_.drive) addDrive(*current_.drive);
@@ -91,9 +118,10 @@ WidgetConfigurationDialog::WidgetConfigurationDialog(WidgetFamily family, DriveW
 void WidgetConfigurationDialog::addDrive(const DriveEntity& entity)
 {
     entities_.push_back(entity);
-    // Names and details are the drives' own words: shown as they are.
-    drives_->addItem(qtext(entity.name));
-    drives_->setItemData(drives_->count() - 1, qtext(entity.detail), Qt::ToolTipRole);
+    // Each entry is the drive's name over its detail line (how it is
+    // connected, or that it is not), so an unplugged drive reads as one in
+    // the list itself. Names and details are the drives' own words: shown as they are.
+    drives_->addItem(qtext(entity.detail.empty() ? entity.name : entity.name + "\n" + entity.detail));
 }
 
 void WidgetConfigurationDialog::setDriveChoices(const std::vector<WidgetTimeline::DriveChoice>& choices)

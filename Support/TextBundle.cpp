@@ -4,9 +4,44 @@
 #include "Support/Wording.h"
 
 #include <array>
+#include <atomic>
 #include <set>
 
 namespace Support {
+
+namespace {
+
+// The one watcher of marked lookups; `markWatchSet` lets a lookup skip the
+// lock while none is set.
+std::atomic<bool> markWatchSet{false};
+std::mutex markWatchMutex;
+TextBundle::MarkedTextReached& markWatcher()
+{
+    static TextBundle::MarkedTextReached watcher;
+    return watcher;
+}
+
+} // namespace
+
+void TextBundle::watchMarkedTexts(MarkedTextReached watcher)
+{
+    std::lock_guard lock(markWatchMutex);
+    markWatchSet.store(static_cast<bool>(watcher), std::memory_order_relaxed);
+    markWatcher() = std::move(watcher);
+}
+
+void TextBundle::noteMarkedLookup(std::string_view key) const
+{
+    if (!markWatchSet.load(std::memory_order_relaxed)) return;
+    loadHost();
+    if (!neverOnHost_.contains(key)) return;
+    MarkedTextReached watcher;
+    {
+        std::lock_guard lock(markWatchMutex);
+        watcher = markWatcher();
+    }
+    if (watcher) watcher(name_, key);
+}
 
 TextBundle::TextBundle(std::string name, std::span<const CatalogData> catalogs)
     : name_(std::move(name)), data_(catalogs)
@@ -112,6 +147,7 @@ std::string TextBundle::text(std::string_view key, std::string_view language) co
         if (auto rendering = hostLookup(key, language, [&](const MoCatalog& catalog) { return catalog.find(wanted); })) {
             return *rendering;
         }
+        noteMarkedLookup(key);
     }
     for (const auto* entry : chain(language)) {
         for (const auto& catalog : entry->catalogs) {
@@ -134,6 +170,7 @@ std::string TextBundle::plural(std::string_view key, std::uint64_t n, std::strin
                 hostLookup(key, language, [&](const MoCatalog& catalog) { return catalog.findPlural(wanted, n); })) {
             return *rendering;
         }
+        noteMarkedLookup(key);
     }
     for (const auto* entry : chain(language)) {
         for (const auto& catalog : entry->catalogs) {
@@ -149,6 +186,7 @@ std::string TextBundle::fixed(std::string_view english) const
         if (auto rendering = hostLookup(english, "en", [&](const MoCatalog& catalog) { return catalog.find(english); })) {
             return *rendering;
         }
+        noteMarkedLookup(english);
     }
     return std::string(english);
 }

@@ -76,6 +76,14 @@ public:
     // Every marked key with the reason its mark gives.
     const std::map<std::string, std::string, std::less<>>& neverOnHost() const;
 
+    // The audit of the host road: while a watcher is set, every lookup made
+    // with the host's wording of a key this bundle marks "never reached on
+    // the host" is told to it (the bundle's name and the key), on the
+    // looking-up thread. An empty function stops the watch. No program sets
+    // one; when none is set a lookup costs nothing more.
+    using MarkedTextReached = std::function<void(std::string_view bundle, std::string_view key)>;
+    static void watchMarkedTexts(MarkedTextReached watcher);
+
 private:
     struct Language {
         std::vector<MoCatalog> catalogs;
@@ -101,6 +109,8 @@ private:
     // for which `find` gives a text.
     template <typename Find>
     std::optional<std::string> hostLookup(std::string_view key, std::string_view language, const Find& find) const;
+    // Tells the watcher, if any, when the key is marked (host lookups only).
+    void noteMarkedLookup(std::string_view key) const;
 
     std::string name_;
     std::span<const CatalogData> data_;

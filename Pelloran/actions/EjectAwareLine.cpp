@@ -32,13 +32,10 @@ EjectAwareLine::Line EjectAwareLine::Line::choose(const std::optional<DriveKit::
 
 EjectAwareLine::Line EjectAwareLine::line(const DriveStore& store, const DriveSummary& drive)
 {
-    // A scan result counts only while the hand-over that runs it holds the
-    // drive: a finished or stopped scan's result stays in the store.
-    std::optional<DriveKit::SurfaceScan::Result> scan;
-    if (drive.usbKey && store.handOverHolds(drive)) {
-        const auto found = store.usbScans().find(*drive.usbKey);
-        if (found != store.usbScans().end()) scan = found->second;
-    }
+    // A scan result counts only while that scan runs: a finished or stopped
+    // scan's result stays in the store, also while a health check or a mount
+    // again holds the drive afterwards.
+    const auto scan = store.isScanningOverUSB(drive) ? store.usbScan(drive) : std::nullopt;
     return Line::choose(scan, store.ejectState(drive), drive.isNotMounted());
 }
 

@@ -3,6 +3,8 @@
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/model/RAIDGroup.h"
 #include "Pelloran/store/DriveStore.h"
+#include "Support/ListText.h"
+#include "Support/Locale.h"
 
 #include <algorithm>
 
@@ -12,6 +14,16 @@ namespace {
 
 bool isStartupDisk(const DriveSummary& drive) { return drive.isSystemDisk() || drive.hostsBootVolume; }
 
+// The drives an id names, each with the id that names it alone (its own id:
+// the known key is what they share).
+std::string candidateList(const std::vector<const DriveSummary*>& drives)
+{
+    std::vector<std::string> named;
+    named.reserve(drives.size());
+    for (const auto* drive : drives) named.push_back(formatted("intents.problem.candidate", {drive->name, drive->id}));
+    return Support::ListText::standardAnd(named, Support::Locale::current());
+}
+
 } // namespace
 
 Support::Result<EjectJob, IntentProblem> EjectJob::prepare(const std::string& identifier, const std::string& name,
@@ -20,11 +32,15 @@ Support::Result<EjectJob, IntentProblem> EjectJob::prepare(const std::string& id
                                                           const HeldByCheck& heldByCheck,
                                                           const std::map<std::string, EjectState>& ejectStates)
 {
-    const auto found = std::find_if(visibleDrives.begin(), visibleDrives.end(), [&](const DriveSummary& listed) {
-        return listed.knownKey() == identifier || listed.id == identifier;
-    });
-    if (found == visibleDrives.end()) return Support::failure(IntentProblem::notConnected(name));
-    const DriveSummary& drive = *found;
+    std::vector<const DriveSummary*> named;
+    for (const auto& listed : visibleDrives) {
+        if (listed.knownKey() == identifier || listed.id == identifier) named.push_back(&listed);
+    }
+    if (named.empty()) return Support::failure(IntentProblem::notConnected(name));
+    // Identical drives in identical enclosures share a known key: which one
+    // was meant cannot be told, so none is ejected.
+    if (named.size() > 1) return Support::failure(IntentProblem::ambiguousDrive(candidateList(named)));
+    const DriveSummary& drive = *named.front();
     if (isStartupDisk(drive)) return Support::failure(IntentProblem::startupDisk(drive.name));
 
     EjectJob job;

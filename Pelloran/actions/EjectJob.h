@@ -28,7 +28,8 @@ struct EjectJob {
     using HeldByCheck = std::function<bool(const DriveSummary&)>;
 
     // `identifier` is a drive's remembering key (knownKey) or id; `name` is
-    // what to call it when it is not found. Only visible drives are found;
+    // what to call it when it is not found. An identifier that several
+    // drives answer to is refused, naming them. Only visible drives are found;
     // `allDrives` (hidden ones too) tells whether a set is seen whole.
     static Support::Result<EjectJob, IntentProblem> prepare(const std::string& identifier, const std::string& name,
                                                            const std::vector<DriveSummary>& visibleDrives,

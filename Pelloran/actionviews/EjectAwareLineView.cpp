@@ -23,8 +23,8 @@ EjectAwareLineView::EjectAwareLineView(DriveStore& store, DriveSummary drive, Pa
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     text_ = new TextBlock(QString(), Fonts::system(11.5, FontWeight::regular), palette_.ink2, 0, this);
-    // The row's status line is one line: a longer one ends with an ellipsis.
-    text_->setMaximumLines(1);
+    // Two lines at most; a longer text ends with "…" in the room it has.
+    text_->setMaximumLines(maximumLines);
     stack->addWidget(text_);
     follower_ = std::make_unique<StoreFollower>(
         store_, this,
@@ -78,5 +78,11 @@ void EjectAwareLineView::rebuild()
 QString EjectAwareLineView::shownText() const { return text_->isHidden() ? QString() : text_->text(); }
 
 QColor EjectAwareLineView::shownColor() const { return text_->color(); }
+
+QStringList EjectAwareLineView::shownLines() const
+{
+    if (text_->isHidden()) return {};
+    return text_->shownLines(text_->width());
+}
 
 } // namespace Pelloran

@@ -24,6 +24,8 @@ public:
     // line says how far the scan got.
     using ScanLine = std::function<QWidget*(const DriveKit::SurfaceScan::Result&, const Palette&, QWidget* parent)>;
 
+    static constexpr int maximumLines = 2;
+
     EjectAwareLineView(DriveStore& store, DriveSummary drive, Palette palette, std::string normal,
                        ScanLine scanLine = {}, QWidget* parent = nullptr);
     ~EjectAwareLineView() override;
@@ -32,6 +34,8 @@ public:
 
     const EjectAwareLine::Line& line() const { return line_; }
     QString shownText() const;
+    // The text's lines as drawn at its width now ("…" ending one cut short).
+    QStringList shownLines() const;
     QColor shownColor() const;
 
 private:

@@ -288,12 +288,21 @@ QWidget* makeHealthData(const AppPageServices& services, const DriveSummary& dri
     // surface-scan card, for a USB drive where the hand-over is offered (the
     // page offers each only then).
     pageServices.usbAccessAvailable = [&store] { return store.usbAccessAvailable(); };
-    pageServices.surfaceScanCard = [&store, scheme = services.scheme](const DriveSummary& shown, QWidget* holder) -> QWidget* {
-        return new SurfaceScanCard(store, shown, scheme(), holder);
+    pageServices.surfaceScanCard = [&store, scheme = services.scheme, inTray = services.inTray,
+                                    onLauncher = services.launcherShowsProgress](const DriveSummary& shown,
+                                                                                  QWidget* holder) -> QWidget* {
+        SurfaceScanCard::ProgressPlaces places;
+        places.inTray = inTray ? inTray() : true;
+        places.onLauncher = onLauncher ? onLauncher() : true;
+        return new SurfaceScanCard(store, shown, scheme(), holder, places);
     };
     if (SelfTestRunner* runner = services.selfTests) {
         pageServices.selfTestCard = [runner, scheme = services.scheme](const DriveSummary& shown, QWidget* holder) -> QWidget* {
             return new SelfTestCard(*runner, shown, scheme(), holder);
+        };
+        pageServices.selfTestHeld = [runner](const DriveSummary& shown) {
+            const std::string key = SelfTestRunner::runKey(shown);
+            return runner->runs().count(key) > 0 || runner->finished().count(key) > 0 || runner->problems().count(key) > 0;
         };
     }
     // The header's Share button makes the drive's Disk Health from the

@@ -112,6 +112,8 @@ struct AppPageServices {
     NotificationPermission* permission = nullptr;
     // Whether the application's icon is in the desktop's tray (none: it is).
     std::function<bool()> inTray{};
+    // Whether the desktop shows the launcher entry's progress (none: it does).
+    std::function<bool()> launcherShowsProgress{};
     // The drives' self-tests; none: the Health data page offers no self-test card.
     SelfTestRunner* selfTests = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "Pelloran/store/MachineReading.h"
 #include "Pelloran/app/QuitSignals.h"
 #include "Pelloran/app/ShownScheme.h"
+#include "Pelloran/app/StoreRequestTarget.h"
 #include "Pelloran/app/StoreWindowModel.h"
 #include "Pelloran/arrival/ArrivalPresenter.h"
 #include "Pelloran/arrival/AssignPresenter.h"
@@ -71,6 +72,7 @@
 #include "Pelloran/writesmodel/WritesHelperClient.h"
 #include "Pelloran/writesmodel/WritesRiver.h"
 #include "DriveKit/writes/WritesServiceChannel.h"
+#include "Platform/desktop/X11Desktop.h"
 #include "Platform/pointer/XInputOutsideClicks.h"
 #include "Platform/processes/ProgramLocations.h"
 #include "Platform/Machine.h"
@@ -310,33 +312,6 @@ int handOver(const std::vector<std::string>& arguments)
     }
     return 0;
 }
-
-// What the refresh requests of the widget and the command-line front ask of the store.
-class StoreRequestTarget final : public AppRequests::Target {
-public:
-    explicit StoreRequestTarget(DriveStore& store) : store_(store)
-    {
-        store_.awaitRefresh([finished = finished_] { finished->store(true); });
-    }
-    void refresh(std::function<void()> done) override
-    {
-        store_.refresh([finished = finished_, done = std::move(done)] {
-            finished->store(true);
-            if (done) done();
-        });
-    }
-    bool hasFinishedRefresh() const override { return finished_->load(); }
-    std::vector<std::string> phraseKeys() const override
-    {
-        std::vector<std::string> keys;
-        for (const auto& drive : store_.drives()) keys.push_back(drive.knownKey());
-        return keys;
-    }
-
-private:
-    DriveStore& store_;
-    std::shared_ptr<std::atomic<bool>> finished_ = std::make_shared<std::atomic<bool>>(false);
-};
 
 // What the quit question asks of the store: its running scan, and stopping them all.
 class StoreScans final : public QuitDuringScanAlert::Store {
@@ -630,13 +605,19 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     // The floating panels of a drive's arrival: the plug-in card, and on a
     // simulated Mac the hand-over guide that leads to its accessory menu (on
     // this computer Pelloran's own confirmation takes the guide's place).
+    // On an X display without a compositing manager nothing translucent is
+    // drawn (a transparent pixel shows black): the panels take their plain forms.
+    const auto translucency = [] {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb")) return true;
+        return Platform::X11Desktop::compositing().value_or(true);
+    };
     ArrivalPresenter arrivalPresenter(ArrivalPresenter::Environment{
         []() -> std::optional<QRect> {
             const QScreen* screen = QGuiApplication::primaryScreen();
             if (!screen) return std::nullopt;
             return screen->availableGeometry();
         },
-        scheme});
+        scheme, translucency});
     // A click in another application's window lowers the guide's curtains.
     Platform::XInputOutsideClicks outsideClicks;
     AssignPresenter assignPresenter(AssignPresenter::Environment{
@@ -649,7 +630,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
             }
             return screens;
         },
-        scheme, &arrivalPresenter, {}, {}, &outsideClicks});
+        scheme, &arrivalPresenter, {}, {}, &outsideClicks, translucency});
     if (machine.isSimulated()) environment.guide = &assignPresenter;
     // A running scan shows on the launcher entry (made below, with the dock)
     // and keeps the application shown through the dock policy.
@@ -731,6 +712,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     }
     pageServices.permission = permission.get();
     pageServices.inTray = [&inTray] { return inTray; };
+    pageServices.launcherShowsProgress = [&scanTile] { return scanTile.showsProgress(); };
     pageServices.selfTests = &selfTests;
     window.setPageFactory(appPageFactory(pageServices));
     window.setDrivelessPageFactory(appDrivelessPageFactory(pageServices));
@@ -832,7 +814,13 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         // Quit asks, as every quit does, while a scan holds a drive.
         panelActions.quit = [&quitPath] { quitPath(); };
         panelActions.now = [&clock] { return clock.now(); };
-        trayPanel = std::make_unique<TrayPanelWindow>(store, panelActions, TrayPanelWindow::desktop(scheme));
+        auto trayDesktop = TrayPanelWindow::desktop(scheme);
+        // Where the X display tells it, a focus that fell to no window leaves the panel open.
+        trayDesktop.focusOnAWindow = [] {
+            if (QGuiApplication::platformName() != QStringLiteral("xcb")) return true;
+            return Platform::X11Desktop::focusOnAWindow().value_or(true);
+        };
+        trayPanel = std::make_unique<TrayPanelWindow>(store, panelActions, std::move(trayDesktop));
         trayPanelWindow = trayPanel.get();
         MenuBarLabel::Actions actions;
         actions.openMainWindow = openMainWindow;

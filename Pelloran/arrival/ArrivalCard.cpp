@@ -202,9 +202,9 @@ ArrivalCard::ArrivalCard(const DriveSummary& initial, bool autoRead, DriveStore&
     : QWidget(parent), initial_(initial), store_(store), actions_(std::move(actions)), scheme_(scheme), usbFlow_(autoRead)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    setFixedWidth(cardWidth + 2 * margin);
+    setFixedWidth(cardWidth + 2 * margin());
     column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(margin + 16, margin + 16, margin + 16, margin + 16);
+    column_->setContentsMargins(margin() + 16, margin() + 16, margin() + 16, margin() + 16);
     column_->setSpacing(0);
     lastState_ = store_.usbReadState(liveDrive());
     quickTimer_.setSingleShot(true);
@@ -226,6 +226,16 @@ ArrivalCard::ArrivalCard(const DriveSummary& initial, bool autoRead, DriveStore&
 }
 
 ArrivalCard::~ArrivalCard() { store_.removeObserver(observer_); }
+
+void ArrivalCard::setShadowed(bool shadowed)
+{
+    if (shadowed == shadowed_) return;
+    shadowed_ = shadowed;
+    setAttribute(Qt::WA_TranslucentBackground, shadowed_);
+    setFixedWidth(cardWidth + 2 * margin());
+    column_->setContentsMargins(margin() + 16, margin() + 16, margin() + 16, margin() + 16);
+    rebuild();
+}
 
 DriveSummary ArrivalCard::liveDrive() const { return ArrivalProgress::liveDrive(initial_, store_.drives()); }
 
@@ -337,7 +347,7 @@ void ArrivalCard::cancel() { store_.cancelUSBRead(liveDrive()); }
 
 QSize ArrivalCard::sizeHint() const
 {
-    const int width = cardWidth + 2 * margin;
+    const int width = cardWidth + 2 * margin();
     return QSize(width, column_->hasHeightForWidth() ? column_->totalHeightForWidth(width) : column_->sizeHint().height());
 }
 
@@ -524,17 +534,22 @@ void ArrivalCard::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Palette palette(scheme_);
-    const QRectF card = QRectF(rect()).adjusted(margin, margin, -margin, -margin);
-    const double shadow = scheme_ == ColorScheme::dark ? 0.45 : 0.16;
-    for (int step = 0; step < 8; ++step) {
-        const double spread = step * 2.0;
-        painter.fillPath(continuousRoundedRect(card.translated(0, 10).adjusted(-spread, -spread, spread, spread), 16 + spread),
-                         QColor::fromRgbF(0, 0, 0, static_cast<float>(shadow / 8 * (1 - step / 8.0))));
+    const QRectF card = QRectF(rect()).adjusted(margin(), margin(), -margin(), -margin());
+    if (shadowed_) {
+        const double shadow = scheme_ == ColorScheme::dark ? 0.45 : 0.16;
+        for (int step = 0; step < 8; ++step) {
+            const double spread = step * 2.0;
+            painter.fillPath(
+                continuousRoundedRect(card.translated(0, 10).adjusted(-spread, -spread, spread, spread), cornerRadius + spread),
+                QColor::fromRgbF(0, 0, 0, static_cast<float>(shadow / 8 * (1 - step / 8.0))));
+        }
     }
-    const QPainterPath shape = continuousRoundedRect(card, 16);
+    const QPainterPath shape = continuousRoundedRect(card, cornerRadius);
+    // Plain, nothing shows through the card: it lies on the window's own colour.
+    if (!shadowed_) painter.fillPath(shape, palette.window);
     painter.fillPath(shape, withOpacity(palette.raised, 0.82));
     painter.setPen(QPen(palette.edgeHi, 1));
-    painter.drawPath(insetContinuousRoundedRect(card, 16, 0.5));
+    painter.drawPath(insetContinuousRoundedRect(card, cornerRadius, 0.5));
 }
 
 } // namespace Pelloran

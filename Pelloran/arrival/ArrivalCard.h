@@ -23,11 +23,14 @@ namespace Pelloran {
 // countdown that holds while the pointer rests on the card.
 //
 // The widget is the card and the transparent room around it for its shadow
-// (`margin` on every side); its width is fixed, its height follows its content.
+// (`margin()` on every side); its width is fixed, its height follows its
+// content. Where the desktop draws no transparent pixels the card is drawn
+// plain: no shadow, no room around it, an opaque fill.
 class ArrivalCard : public QWidget {
 public:
     static constexpr int cardWidth = 360;
-    static constexpr int margin = 20;
+    static constexpr int shadowMargin = 20;
+    static constexpr double cornerRadius = 16;
 
     // How the action row lays out the signal meter and the buttons: the
     // first that fits the card's width.
@@ -46,6 +49,11 @@ public:
     ArrivalCard(const DriveSummary& initial, bool autoRead, DriveStore& store, Actions actions, ColorScheme scheme,
                 QWidget* parent = nullptr);
     ~ArrivalCard() override;
+
+    // With a shadow in its own transparent room (the default), or plain.
+    void setShadowed(bool shadowed);
+    bool isShadowed() const { return shadowed_; }
+    int margin() const { return shadowed_ ? shadowMargin : 0; }
 
     ArrivalProgress progress() const;
     DriveSummary liveDrive() const;
@@ -89,6 +97,7 @@ private:
     bool usbFlow_;
     bool usbFinished_ = false;
     bool timersRunning_ = true;
+    bool shadowed_ = true;
     std::optional<USBReadState> lastState_;
     bool lastComplete_ = false;
     QTimer quickTimer_;

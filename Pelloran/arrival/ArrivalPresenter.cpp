@@ -1,6 +1,7 @@
 #include "Pelloran/arrival/ArrivalPresenter.h"
 
 #include "Pelloran/window/PanelMotion.h"
+#include "Pelloran/window/RoundedWindowShape.h"
 
 #include "Pelloran/kit/ReducedMotion.h"
 
@@ -12,10 +13,6 @@
 #include <QtWidgets/QWidget>
 
 namespace Pelloran {
-
-namespace {
-
-} // namespace
 
 ArrivalPresenter::ArrivalPresenter(Environment environment) : environment_(std::move(environment))
 {
@@ -31,10 +28,10 @@ void ArrivalPresenter::release()
     delete panel_.data();
 }
 
-QRect ArrivalPresenter::placement(const QRect& visible, QSize size)
+QRect ArrivalPresenter::placement(const QRect& visible, QSize size, int margin)
 {
-    const int right = visible.x() + visible.width() + ArrivalCard::margin - 14;
-    const int top = visible.y() - ArrivalCard::margin + 6;
+    const int right = visible.x() + visible.width() + margin - 14;
+    const int top = visible.y() - margin + 6;
     return QRect(right - size.width(), top, size.width(), size.height());
 }
 
@@ -52,16 +49,14 @@ void ArrivalPresenter::show(const DriveSummary& drive, const StoreArrival& arriv
     ++generation_;
     hideTimer_.stop();
     hideTimer_.disconnect();
-    if (!panel_) {
-        panel_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                          Qt::WindowDoesNotAcceptFocus);
-        panel_->setAttribute(Qt::WA_TranslucentBackground);
-        panel_->setAttribute(Qt::WA_ShowWithoutActivating);
-        panel_->setAttribute(Qt::WA_QuitOnClose, false);
-        panel_->setObjectName(QStringLiteral("arrival-card"));
-        auto* layout = new QVBoxLayout(panel_);
-        layout->setContentsMargins(0, 0, 0, 0);
+    // A desktop that draws no translucency gets the plain card; the panel is
+    // made anew when the desktop changed since it was made.
+    const bool translucent = !environment_.translucency || environment_.translucency();
+    if (panel_ && panel_->testAttribute(Qt::WA_TranslucentBackground) != translucent) {
+        delete panel_.data();
+        presented_ = false;
     }
+    if (!panel_) makePanel(translucent);
     // A new card for every arrival: nothing carries over between drives.
     auto* layout = panel_->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -78,14 +73,15 @@ void ArrivalPresenter::show(const DriveSummary& drive, const StoreArrival& arriv
     actions.resized = [this](QSize size) { resize(size); };
     const ColorScheme scheme = environment_.scheme ? environment_.scheme() : ColorScheme::dark;
     card_ = new ArrivalCard(drive, arrival.autoRead, store, actions, scheme, panel_);
+    card_->setShadowed(translucent);
     layout->addWidget(card_);
 
     const auto visible = environment_.visibleArea ? environment_.visibleArea() : std::nullopt;
     if (!visible) return; // nothing to show it on: no slide, no automatic hide
     visible_ = *visible;
     // The card's own height, as its last layout fixed it.
-    const QSize size(ArrivalCard::cardWidth + 2 * ArrivalCard::margin, card_->minimumHeight());
-    const QRect target = placement(visible_, size);
+    const QSize size(ArrivalCard::cardWidth + 2 * card_->margin(), card_->minimumHeight());
+    const QRect target = placement(visible_, size, card_->margin());
     presented_ = true;
     // Whatever an earlier guide left: the card takes clicks unless the guide is up now.
     panel_->setWindowFlag(Qt::WindowTransparentForInput, steppedAside_);
@@ -105,6 +101,18 @@ void ArrivalPresenter::show(const DriveSummary& drive, const StoreArrival& arriv
     }
     QObject::connect(&hideTimer_, &QTimer::timeout, panel_, [this, &store] { hide(&store); });
     hideTimer_.start(autoHideMilliseconds);
+}
+
+void ArrivalPresenter::makePanel(bool translucent)
+{
+    panel_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    if (translucent) panel_->setAttribute(Qt::WA_TranslucentBackground);
+    else new RoundedWindowShape(*panel_, ArrivalCard::cornerRadius);
+    panel_->setAttribute(Qt::WA_ShowWithoutActivating);
+    panel_->setAttribute(Qt::WA_QuitOnClose, false);
+    panel_->setObjectName(QStringLiteral("arrival-card"));
+    auto* layout = new QVBoxLayout(panel_);
+    layout->setContentsMargins(0, 0, 0, 0);
 }
 
 void ArrivalPresenter::hide(DriveStore* store)

@@ -32,6 +32,10 @@ public:
         // The main screen's visible frame; none without a screen.
         std::function<std::optional<QRect>()> visibleArea;
         std::function<ColorScheme()> scheme;
+        // Whether the desktop draws translucent windows (a compositor runs);
+        // none: it does. Without, the card is shown plain: no shadow, no
+        // transparent room around it, a window shaped to the card.
+        std::function<bool()> translucency;
     };
 
     explicit ArrivalPresenter(Environment environment);
@@ -58,11 +62,13 @@ public:
     // The panel's frame while it is visible.
     std::optional<QRect> panelFrame() const;
     // Where a card of that size goes: its top right corner 14 pt in from the
-    // visible frame's right edge and 6 pt below its top (the card's own edges).
-    static QRect placement(const QRect& visible, QSize size);
+    // visible frame's right edge and 6 pt below its top (the card's own
+    // edges, `margin` inside the panel's).
+    static QRect placement(const QRect& visible, QSize size, int margin = ArrivalCard::shadowMargin);
 
 private:
     void fadeOut(int milliseconds, bool moveAway);
+    void makePanel(bool translucent);
 
     Environment environment_;
     QPointer<QWidget> panel_;

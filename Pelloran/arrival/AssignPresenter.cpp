@@ -2,6 +2,7 @@
 
 #include "Pelloran/arrival/ArrivalPresenter.h"
 #include "Pelloran/kit/ReducedMotion.h"
+#include "Pelloran/window/RoundedWindowShape.h"
 
 #include <QtCore/QParallelAnimationGroup>
 #include <QtCore/QPropertyAnimation>
@@ -127,7 +128,11 @@ void AssignPresenter::present(const DriveSummary& drive, DriveStore& store)
     actions.retry = [this, drive, &store] {
         guide_.setPhase(AssignGuide::Phase::waiting);
         raiseCurtains();
-        store.startUSBRead(drive, false);
+        if (store.startUSBRead(drive, false)) return;
+        // Nothing started (the drive is gone, or has no USB key): nothing
+        // will hand it over, so the wait ends where it stood.
+        guide_.setPhase(AssignGuide::Phase::timedOut);
+        lowerCurtains();
     };
     actions.close = [this] { close(); };
     actions.menuBarSettings = [this] {
@@ -135,9 +140,13 @@ void AssignPresenter::present(const DriveSummary& drive, DriveStore& store)
         if (environment_.openMenuBarSettings) environment_.openMenuBarSettings();
     };
     actions.resized = [this](QSize size) { resize(size); };
+    // The window is made anew when the desktop's translucency changed since it was made.
+    const bool translucentNow = translucent();
+    if (panel_ && panel_->testAttribute(Qt::WA_TranslucentBackground) != translucentNow) delete panel_.data();
     if (!panel_) {
         panel_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        panel_->setAttribute(Qt::WA_TranslucentBackground);
+        if (translucentNow) panel_->setAttribute(Qt::WA_TranslucentBackground);
+        else new RoundedWindowShape(*panel_, AssignWindowView::cornerRadius);
         panel_->setAttribute(Qt::WA_QuitOnClose, false);
         panel_->setObjectName(QStringLiteral("hand-over-guide"));
         auto* layout = new QVBoxLayout(panel_);
@@ -220,6 +229,12 @@ void AssignPresenter::resize(QSize size)
 
 void AssignPresenter::raiseCurtains()
 {
+    // Without translucency a curtain would black the screens out: the guide stands alone.
+    if (!translucent()) {
+        lowerCurtains();
+        if (panel_ && panel_->isVisible()) panel_->raise();
+        return;
+    }
     if (curtains_.empty()) {
         const auto screens = environment_.screens ? environment_.screens() : std::vector<std::pair<QRect, QRect>>{};
         for (std::size_t index = 0; index < screens.size(); ++index) {

@@ -42,6 +42,10 @@ public:
         // Mouse-downs anywhere on the desktop: one in another application's
         // window lowers the curtains. None: only the guide's own events do.
         Platform::OutsideClicks* clicks = nullptr;
+        // Whether the desktop draws translucent windows (a compositor runs);
+        // none: it does. Without, no curtain dims the screens (it would
+        // black them out) and the window is shaped to its rounded card.
+        std::function<bool()> translucency;
     };
 
     explicit AssignPresenter(Environment environment);
@@ -80,6 +84,7 @@ public:
 
 private:
     bool isGuided(const DriveSummary& drive) const { return key_ == drive.usbKey; }
+    bool translucent() const { return !environment_.translucency || environment_.translucency(); }
     void present(const DriveSummary& drive, DriveStore& store);
     void resize(QSize size);
     void watch();

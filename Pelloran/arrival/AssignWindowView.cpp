@@ -338,7 +338,7 @@ void AssignWindowView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Palette palette(scheme_);
-    const QPainterPath shape = continuousRoundedRect(QRectF(rect()), 18);
+    const QPainterPath shape = continuousRoundedRect(QRectF(rect()), cornerRadius);
     painter.setClipPath(shape);
     const OKLab signal = scheme_ == ColorScheme::dark ? OKLab{0.7, 0.0744, -0.1595} : OKLab{0.52, 0.0938, -0.2209};
     WindowBackground::paint(painter, QSizeF(size()), signal.color(), scheme_);
@@ -346,7 +346,7 @@ void AssignWindowView::paintEvent(QPaintEvent*)
     painter.fillRect(QRectF(0, footer_->y(), width(), 1), palette.hairline);
     painter.setClipping(false);
     painter.setPen(QPen(palette.edgeHi, 1));
-    painter.drawPath(insetContinuousRoundedRect(QRectF(rect()), 18, 0.5));
+    painter.drawPath(insetContinuousRoundedRect(QRectF(rect()), cornerRadius, 0.5));
 }
 
 } // namespace Pelloran

@@ -22,6 +22,9 @@ class DriveStore;
 // phase. 400 pt wide; it reports its size whenever it changes.
 class AssignWindowView : public QWidget {
 public:
+    // The corners of the window's rounded card.
+    static constexpr double cornerRadius = 18;
+
     static constexpr int windowWidth = 400;
 
     struct Actions {

@@ -69,6 +69,9 @@ std::optional<SavedBenchmark> BenchmarkLog::savedFor(const DriveSummary& drive) 
 {
     const auto found = saved_.byDrive.find(drive.listKey());
     if (found == saved_.byDrive.end()) return std::nullopt;
+    // A USB key names a port, not a drive: the benchmark of another model of
+    // drive once plugged into it is not this drive's.
+    if (found->second.model != drive.model) return std::nullopt;
     return found->second;
 }
 

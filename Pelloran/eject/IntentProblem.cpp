@@ -9,7 +9,7 @@ namespace Pelloran {
 
 namespace {
 
-constexpr std::array<std::pair<IntentProblem::Kind, std::string_view>, 9> kindNames{{
+constexpr std::array<std::pair<IntentProblem::Kind, std::string_view>, 10> kindNames{{
     {IntentProblem::Kind::notConnected, "notConnected"},
     {IntentProblem::Kind::startupDisk, "startupDisk"},
     {IntentProblem::Kind::cannotEject, "cannotEject"},
@@ -19,6 +19,7 @@ constexpr std::array<std::pair<IntentProblem::Kind, std::string_view>, 9> kindNa
     {IntentProblem::Kind::ejectFailed, "ejectFailed"},
     {IntentProblem::Kind::unknownDrive, "unknownDrive"},
     {IntentProblem::Kind::appNotReady, "appNotReady"},
+    {IntentProblem::Kind::ambiguousDrive, "ambiguousDrive"},
 }};
 
 } // namespace
@@ -58,6 +59,9 @@ std::string IntentProblem::message() const
         return text("Pelloran doesn’t know that drive. Choose one of the drives Pelloran shows.");
     case Kind::appNotReady:
         return text("Pelloran needs to be open to eject a drive. Open Pelloran, then run the shortcut again.");
+    case Kind::ambiguousDrive:
+        return formatted("Several drives answer to that id: %@. Pelloran ejects none of them; name one by its own id.",
+                         {value});
     }
     return value;
 }

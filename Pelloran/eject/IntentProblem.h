@@ -20,6 +20,7 @@ struct IntentProblem {
         ejectFailed,  // the system refused or did not answer; `value` is shown as it is
         unknownDrive, // the action names a drive the catalog does not hold
         appNotReady,  // the app's drive list was not ready for an eject
+        ambiguousDrive, // several drives answer to the id; `value` lists them, each with its own id
     };
     Kind kind = Kind::unknownDrive;
     std::string value;     // the drive's (or set's) name; for `ejectFailed` the message
@@ -37,6 +38,10 @@ struct IntentProblem {
     static IntentProblem ejectFailed(std::string message) { return {Kind::ejectFailed, std::move(message), false}; }
     static IntentProblem unknownDrive() { return {Kind::unknownDrive, {}, false}; }
     static IntentProblem appNotReady() { return {Kind::appNotReady, {}, false}; }
+    static IntentProblem ambiguousDrive(std::string candidates)
+    {
+        return {Kind::ambiguousDrive, std::move(candidates), false};
+    }
 
     // The message in the current language; `ejectFailed` shows its own unchanged.
     std::string message() const;

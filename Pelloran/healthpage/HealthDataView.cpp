@@ -33,7 +33,8 @@ bool usbAvailableNow(const HealthDataServices& services) { return services.usbAc
 
 bool showsSelfTest(const DriveSummary& drive, const HealthDataServices& services)
 {
-    return drive.liveUSBHealth && services.selfTestCard;
+    const bool held = services.selfTestHeld && services.selfTestHeld(drive);
+    return (drive.liveUSBHealth || held) && services.selfTestCard;
 }
 
 bool showsSurfaceScan(const DriveSummary& drive, const HealthDataServices& services, bool usbAvailable)
@@ -46,9 +47,11 @@ std::vector<HealthDataTab> offeredTabs(const DriveSummary& drive, const HealthDa
 {
     const bool usbAvailable = usbAvailableNow(services);
     auto tabs = HealthDataTabs::available(drive, usbAvailable);
-    if (!showsSelfTest(drive, services) && !showsSurfaceScan(drive, services, usbAvailable)) {
-        std::erase(tabs, HealthDataTab::tests);
-    }
+    const bool tests = showsSelfTest(drive, services) || showsSurfaceScan(drive, services, usbAvailable);
+    const bool listed = std::find(tabs.begin(), tabs.end(), HealthDataTab::tests) != tabs.end();
+    if (!tests) std::erase(tabs, HealthDataTab::tests);
+    // A self-test held past the drive's live read keeps its tab (always the last).
+    if (tests && !listed) tabs.push_back(HealthDataTab::tests);
     return tabs;
 }
 

@@ -38,6 +38,11 @@ struct HealthDataServices {
     // when one of its cards can be shown.
     std::function<QWidget*(const DriveSummary&, QWidget* parent)> selfTestCard;
     std::function<QWidget*(const DriveSummary&, QWidget* parent)> surfaceScanCard;
+    // Whether a self-test of the drive still has something to show (a test
+    // followed, a result not yet closed, a failure text): its card stays,
+    // also once the drive's data is no longer read live (it stopped
+    // answering). None: only a live read shows the card.
+    std::function<bool(const DriveSummary&)> selfTestHeld;
     // The header's button that shares the drive's Disk Health; none: no button.
     std::function<QWidget*(const DriveSummary&, QWidget* parent)> shareControl;
 };

@@ -170,6 +170,16 @@ DriveCatalog DriveCatalog::build(std::optional<SharedState> state,
         if (a.checked != b.checked) return a.checked > b.checked;
         return a.drive.name < b.drive.name;
     });
+    if (!state) {
+        // Without a look at the drives (Pelloran closed), the computer's own
+        // disk is still where it always is, so it is never "not connected":
+        // the one seen last stands first, connected, as last checked.
+        const auto own = std::find_if(items.begin(), items.end(), [](const Item& item) { return item.drive.isSystemDisk(); });
+        if (own != items.end()) {
+            own->connected = true;
+            std::rotate(items.begin(), own, own + 1);
+        }
+    }
     return catalog;
 }
 
@@ -179,6 +189,31 @@ std::optional<DriveCatalog::Item> DriveCatalog::item(std::string_view id) const
         if (item.drive.knownKey() == id || item.drive.id == id) return item;
     }
     return std::nullopt;
+}
+
+std::vector<DriveCatalog::Item> DriveCatalog::named(std::string_view id) const
+{
+    std::vector<Item> found;
+    for (const auto& item : items) {
+        if (item.drive.knownKey() == id || item.drive.id == id) found.push_back(item);
+    }
+    return found;
+}
+
+std::string DriveCatalog::namingKey(const Item& item) const
+{
+    auto key = item.drive.knownKey();
+    const auto sharing = std::count_if(items.begin(), items.end(), [&key](const Item& other) {
+        return other.drive.knownKey() == key;
+    });
+    return sharing > 1 ? item.drive.id : key;
+}
+
+DriveHealthEntity DriveCatalog::entity(const Item& item) const
+{
+    DriveHealthEntity made(item, live, now);
+    made.id = namingKey(item);
+    return made;
 }
 
 std::vector<DriveCatalog::Item> DriveCatalog::matching(std::string_view text) const
@@ -211,7 +246,7 @@ std::vector<DriveHealthEntity> DriveCatalog::entities() const
 {
     std::vector<DriveHealthEntity> made;
     made.reserve(items.size());
-    for (const auto& item : items) made.emplace_back(item, live, now);
+    for (const auto& item : items) made.push_back(entity(item));
     return made;
 }
 

@@ -68,7 +68,9 @@ struct DriveCatalog {
     // default limit (4 s, or 10 s after a refresh request).
     static DriveCatalog load(const Sources& sources, bool refreshFirst, std::optional<double> waitLimit = std::nullopt);
 
-    // The catalog of a chosen state (or none), remembered drives and hidden keys.
+    // The catalog of a chosen state (or none), remembered drives and hidden
+    // keys. Without a state the remembered computer's own disk (seen last)
+    // comes first and counts as connected: it never leaves the computer.
     static DriveCatalog build(std::optional<SharedState> state,
                               const std::map<std::string, KnownDrives::Entry>& known,
                               const std::vector<std::string>& hiddenKeys, Support::Date now);
@@ -78,6 +80,14 @@ struct DriveCatalog {
 
     // The first item whose drive's known key or id is `id`.
     std::optional<Item> item(std::string_view id) const;
+    // Every item whose drive's known key or id is `id`: identical drives in
+    // identical enclosures share a known key, so one id may name several.
+    std::vector<Item> named(std::string_view id) const;
+    // The id that names the item alone: its drive's known key, or its id
+    // where other items share that key.
+    std::string namingKey(const Item& item) const;
+    // The item as the scripting actions show it, under its naming key.
+    DriveHealthEntity entity(const Item& item) const;
     // The items whose name, model, connection word or volume name holds the
     // trimmed text, in any case; all items for an empty text.
     std::vector<Item> matching(std::string_view text) const;

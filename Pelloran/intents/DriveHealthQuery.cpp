@@ -8,7 +8,7 @@ std::vector<DriveHealthEntity> entitiesOf(const std::vector<DriveCatalog::Item>&
 {
     std::vector<DriveHealthEntity> made;
     made.reserve(items.size());
-    for (const auto& item : items) made.emplace_back(item, catalog.live, catalog.now);
+    for (const auto& item : items) made.push_back(catalog.entity(item));
     return made;
 }
 
@@ -22,7 +22,7 @@ std::vector<DriveHealthEntity> DriveHealthQuery::entities(const std::vector<std:
     made.reserve(ids.size());
     for (const auto& id : ids) {
         if (const auto item = catalog.item(id)) {
-            made.emplace_back(*item, catalog.live, catalog.now);
+            made.push_back(catalog.entity(*item));
         } else {
             made.push_back(DriveHealthEntity::placeholder(id));
         }
@@ -44,7 +44,9 @@ std::vector<DriveHealthEntity> DriveHealthQuery::suggestedEntities(const DriveCa
 DriveHealthQuery::Resolution DriveHealthQuery::resolve(std::string_view name, const DriveCatalog& catalog)
 {
     if (name.empty()) return NoDrive{};
-    if (auto item = catalog.item(name)) return std::move(*item);
+    auto byId = catalog.named(name);
+    if (byId.size() == 1) return std::move(byId.front());
+    if (byId.size() > 1) return Ambiguous{std::move(byId)};
     std::vector<DriveCatalog::Item> named;
     for (const auto& item : catalog.items) {
         if (item.drive.name == name) named.push_back(item);

@@ -33,7 +33,9 @@ struct DriveHealthQuery {
 
     // The one drive `name` stands for: the drive whose known key or id it is;
     // else the one drive of that exact name; else the one drive the text
-    // matches. Several drives of that name, or several matches, are ambiguous.
+    // matches. Several drives of that key or id (identical drives in
+    // identical enclosures share a known key), of that name, or several
+    // matches, are ambiguous.
     static Resolution resolve(std::string_view name, const DriveCatalog& catalog);
 };
 

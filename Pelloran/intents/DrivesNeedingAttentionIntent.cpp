@@ -15,7 +15,7 @@ DriveAnswer DrivesNeedingAttentionIntent::perform(const DriveCatalog::Sources& s
 DriveAnswer DrivesNeedingAttentionIntent::answer(const DriveCatalog& catalog)
 {
     DriveAnswer made;
-    for (const auto& item : catalog.needingAttention()) made.drives.emplace_back(item, catalog.live, catalog.now);
+    for (const auto& item : catalog.needingAttention()) made.drives.push_back(catalog.entity(item));
     made.text = IntentWording::attentionAnswer(catalog);
     made.live = catalog.live;
     return made;

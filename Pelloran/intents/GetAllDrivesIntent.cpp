@@ -36,7 +36,7 @@ DriveAnswer GetAllDrivesIntent::answer(bool includeAway, const DriveCatalog& cat
     const auto chosen = toldItems(includeAway, catalog);
     DriveAnswer made;
     made.drives.reserve(chosen.size());
-    for (const auto& item : chosen) made.drives.emplace_back(item, catalog.live, catalog.now);
+    for (const auto& item : chosen) made.drives.push_back(catalog.entity(item));
     made.text = IntentWording::allDrivesAnswer(chosen);
     made.live = catalog.live;
     return made;

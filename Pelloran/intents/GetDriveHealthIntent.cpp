@@ -17,7 +17,7 @@ Support::Result<DriveAnswer, IntentProblem> GetDriveHealthIntent::answer(std::st
     const auto item = catalog.item(id);
     if (!item) return Support::failure(IntentProblem::unknownDrive());
     DriveAnswer made;
-    made.drives.emplace_back(*item, catalog.live, catalog.now);
+    made.drives.push_back(catalog.entity(*item));
     made.text = IntentWording::summary(*item, catalog.live, catalog.now);
     made.live = catalog.live;
     return made;

@@ -63,6 +63,56 @@ CommandLine parse(const std::vector<std::string>& arguments)
     return line;
 }
 
+// An argument as an error message repeats it. A terminal acts on control
+// characters (escape sequences, bells, carriage returns), and on bytes that
+// are no UTF-8 where it reads single bytes, so both are dropped; a long
+// argument is cut to its first characters.
+std::string echoed(std::string_view argument)
+{
+    std::string shown;
+    std::size_t characters = 0;
+    std::size_t at = 0;
+    while (at < argument.size()) {
+        const auto byte = [&](std::size_t index) { return static_cast<unsigned char>(argument[index]); };
+        const unsigned char lead = byte(at);
+        std::size_t length = 0;
+        char32_t point = 0;
+        if (lead < 0x80) {
+            length = 1;
+            point = lead;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            point = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            point = lead & 0x0Fu;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            point = lead & 0x07u;
+        }
+        bool valid = length > 0 && at + length <= argument.size();
+        for (std::size_t index = 1; valid && index < length; ++index) {
+            valid = (byte(at + index) & 0xC0u) == 0x80u;
+            point = (point << 6) | (byte(at + index) & 0x3Fu);
+        }
+        if (!valid) {
+            ++at;
+            continue;
+        }
+        const bool control = point < 0x20 || (point >= 0x7F && point <= 0x9F);
+        if (!control) {
+            if (characters == ShortcutsFront::echoedCharacters) {
+                shown += "\u2026";
+                break;
+            }
+            shown.append(argument.substr(at, length));
+            ++characters;
+        }
+        at += length;
+    }
+    return shown;
+}
+
 std::string dump(const nlohmann::json& json)
 {
     return json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
@@ -137,8 +187,8 @@ Chosen choose(const std::string& name, const DriveCatalog& catalog, bool json)
     }
     const auto& candidates = std::get<DriveHealthQuery::Ambiguous>(resolution).candidates;
     std::vector<DriveHealthEntity> entities;
-    for (const auto& candidate : candidates) entities.emplace_back(candidate, catalog.live, catalog.now);
-    const auto message = formatted("“%@” matches more than one drive. Name one of them:", {name});
+    for (const auto& candidate : candidates) entities.push_back(catalog.entity(candidate));
+    const auto message = formatted("“%@” matches more than one drive. Name one of them:", {echoed(name)});
     auto& refusal = chosen.refusal;
     refusal.status = ShortcutsFront::problem;
     refusal.errors = std::string(programName) + ": " + message + "\n";
@@ -192,7 +242,7 @@ ShortcutsFront::Outcome openDrive(const CommandLine& line, const ShortcutsFront:
     const auto catalog = DriveCatalog::load(services.catalog, false);
     auto chosen = choose(line.operands.front(), catalog, line.json);
     if (!chosen.item) return chosen.refusal;
-    const OpenDriveIntent intent{chosen.item->drive.knownKey()};
+    const OpenDriveIntent intent{catalog.namingKey(*chosen.item)};
     const auto opened = intent.perform(services.open);
     ShortcutsFront::Outcome outcome;
     if (!opened.ok()) {
@@ -224,7 +274,7 @@ ShortcutsFront::Outcome ejectDrive(const CommandLine& line, const ShortcutsFront
     auto chosen = choose(line.operands.front(), catalog, line.json);
     if (!chosen.item) return chosen.refusal;
     EjectDriveIntent::Request request;
-    request.id = chosen.item->drive.knownKey();
+    request.id = catalog.namingKey(*chosen.item);
     request.name = chosen.item->drive.name;
 
     // One exchange with the application: its problem, a channel that failed, or its answer.
@@ -304,7 +354,17 @@ std::string ShortcutsFront::help()
     help += "  --refresh-first  " + formatted("intents.front.option", {text("Refresh first"), text("Asks Pelloran to look at your drives again before answering.")}) + "\n";
     help += "  --include-away   " + formatted("intents.front.option", {text("Include drives that aren’t connected"), text("Also the drives Pelloran has seen before, as it last saw them.")}) + "\n";
     help += "  --yes            " + text("Ejects without asking for confirmation.") + "\n";
-    help += "  --json           " + text("Answers with the drives’ fields as JSON, for scripts.") + "\n";
+    help += "  --json           " + text("Answers with the drives’ fields as JSON, for scripts.") + "\n\n";
+    help += text("Exit status:") + "\n";
+    const std::pair<Status, const char*> statuses[] = {
+        {answered, "The action answered."},
+        {problem, "The action couldn’t answer; standard error says why."},
+        {usage, "The command line isn’t one this program knows."},
+        {cancelled, "Nothing was done: the confirmation was declined, or couldn’t be asked."},
+    };
+    for (const auto& [status, meaning] : statuses) {
+        help += "  " + std::to_string(static_cast<int>(status)) + "  " + text(meaning) + "\n";
+    }
     return help;
 }
 
@@ -317,24 +377,26 @@ ShortcutsFront::Outcome ShortcutsFront::run(const std::vector<std::string>& argu
         (outcome.status == answered ? outcome.output : outcome.errors) = help();
         return outcome;
     }
-    if (!line.unknownOption.empty()) return usageProblem(formatted("unknown option “%@”.", {line.unknownOption}));
+    if (!line.unknownOption.empty()) {
+        return usageProblem(formatted("unknown option “%@”.", {echoed(line.unknownOption)}));
+    }
     if (line.command == "drives") {
         if (!line.operands.empty() || line.refreshFirst || line.includeAway || line.yes) {
-            return usageProblem(formatted("“%@” takes no drive and no options but --json.", {line.command}));
+            return usageProblem(formatted("“%@” takes no drive and no options but --json.", {echoed(line.command)}));
         }
         return listDrives(line, services);
     }
     const auto shortcuts = PelloranShortcuts::appShortcuts(text("intents.front.driveToken"));
     const auto* shortcut = shortcutNamed(shortcuts, line.command);
-    if (!shortcut) return usageProblem(formatted("unknown action “%@”.", {line.command}));
+    if (!shortcut) return usageProblem(formatted("unknown action “%@”.", {echoed(line.command)}));
     if (!takes(shortcut->action, line)) {
-        return usageProblem(formatted("an option given does not apply to “%@”.", {line.command}));
+        return usageProblem(formatted("an option given does not apply to “%@”.", {echoed(line.command)}));
     }
     if (shortcut->namesDrive && line.operands.size() != 1) {
-        return usageProblem(formatted("“%@” needs one drive: its name or id.", {line.command}));
+        return usageProblem(formatted("“%@” needs one drive: its name or id.", {echoed(line.command)}));
     }
     if (!shortcut->namesDrive && !line.operands.empty()) {
-        return usageProblem(formatted("“%@” takes no drive.", {line.command}));
+        return usageProblem(formatted("“%@” takes no drive.", {echoed(line.command)}));
     }
 
     using Action = PelloranShortcuts::Action;
@@ -360,14 +422,14 @@ ShortcutsFront::Outcome ShortcutsFront::run(const std::vector<std::string>& argu
         const auto catalog = DriveCatalog::load(services.catalog, line.refreshFirst);
         auto chosen = choose(line.operands.front(), catalog, line.json);
         if (!chosen.item) return chosen.refusal;
-        auto answer = GetDriveHealthIntent::answer(chosen.item->drive.knownKey(), catalog);
+        auto answer = GetDriveHealthIntent::answer(catalog.namingKey(*chosen.item), catalog);
         if (!answer.ok()) return problemOutcome(answer.error(), line.json);
         return answerOutcome(answer.value(), line.json, true);
     }
     case Action::openDrive: return openDrive(line, services);
     case Action::ejectDrive: return ejectDrive(line, services);
     }
-    return usageProblem(formatted("unknown action “%@”.", {line.command}));
+    return usageProblem(formatted("unknown action “%@”.", {echoed(line.command)}));
 }
 
 } // namespace Pelloran

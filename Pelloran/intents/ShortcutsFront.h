@@ -4,6 +4,7 @@
 #include "Pelloran/intents/EjectDriveIntent.h"
 #include "Pelloran/intents/OpenDriveIntent.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,6 +40,9 @@ struct ShortcutsFront {
         std::string output; // for standard output
         std::string errors; // for standard error
     };
+
+    // The most characters of an argument an error message repeats.
+    static constexpr std::size_t echoedCharacters = 60;
 
     // `arguments` without the program's name.
     static Outcome run(const std::vector<std::string>& arguments, const Services& services);

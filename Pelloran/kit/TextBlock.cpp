@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace Pelloran {
 
@@ -36,14 +39,15 @@ void TextBlock::setColor(const QColor& color)
 
 void TextBlock::setMaximumLines(int lines)
 {
-    maximumLines_ = std::max(lines, 0);
+    maximumLines_ = std::max(0, lines);
     updateGeometry();
     update();
 }
 
 // Lays the text out in lines no wider than `width` and returns their height;
-// with a painter, draws them too.
-double TextBlock::layOut(double width, QPainter* painter) const
+// with a painter, draws them too. The last line allowed takes the rest of the
+// text, elided.
+double TextBlock::layOut(double width, QPainter* painter, QStringList* shown) const
 {
     QTextLayout layout(text_, font_, painter ? painter->device() : nullptr);
     QTextOption option;
@@ -55,33 +59,47 @@ double TextBlock::layOut(double width, QPainter* painter) const
     layout.beginLayout();
     double y = 0;
     int count = 0;
-    bool cut = false;
+    std::vector<QTextLine> drawn;
+    std::optional<std::pair<QString, double>> elided; // the last line's text and top, when cut short
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        if (maximumLines_ > 0 && count == maximumLines_) {
-            cut = true;
-            break;
-        }
         if (count > 0) y += lineSpacing_;
         line.setLineWidth(std::max(width, 1.0));
         line.setPosition(QPointF(0, y));
-        y += line.height();
         ++count;
+        const bool last = maximumLines_ > 0 && count == maximumLines_;
+        const int end = line.textStart() + line.textLength();
+        if (last && end < text_.size()) {
+            const QString rest = text_.mid(line.textStart()).simplified();
+            elided.emplace(QFontMetricsF(font_, painter ? painter->device() : nullptr)
+                               .elidedText(rest, Qt::ElideRight, std::max(width, 1.0)),
+                           y);
+        } else {
+            drawn.push_back(line);
+            if (shown) shown->append(text_.mid(line.textStart(), line.textLength()).trimmed());
+        }
+        y += line.height();
+        if (last) break;
     }
     layout.endLayout();
-    if (!painter) return y;
-    if (!cut) {
-        layout.draw(painter, QPointF(0, 0));
-        return y;
+    if (elided && shown) shown->append(elided->first);
+    if (painter) {
+        for (const QTextLine& line : drawn) line.draw(painter, QPointF(0, 0));
+        if (elided) {
+            const QFontMetricsF metrics(font_, painter->device());
+            const QString text = Mirror::drawn(*painter, elided->first);
+            const double advance = metrics.horizontalAdvance(text);
+            const double x = layoutDirection() == Qt::RightToLeft ? width - advance : 0;
+            painter->drawText(QPointF(x, elided->second + metrics.ascent()), text);
+        }
     }
-    // The last line shown ends the text: what does not fit is cut with an ellipsis.
-    for (int index = 0; index + 1 < count; ++index) layout.lineAt(index).draw(painter, QPointF(0, 0));
-    const QTextLine last = layout.lineAt(count - 1);
-    const QFontMetricsF metrics(font_, painter->device());
-    const QString shown = Mirror::drawn(*painter, metrics.elidedText(text_.mid(last.textStart()).simplified(), Qt::ElideRight, width));
-    const double advance = metrics.horizontalAdvance(shown);
-    const double x = layoutDirection() == Qt::RightToLeft ? width - advance : 0;
-    painter->drawText(QPointF(x, last.y() + last.ascent()), shown);
     return y;
+}
+
+QStringList TextBlock::shownLines(double width) const
+{
+    QStringList lines;
+    layOut(width, nullptr, &lines);
+    return lines;
 }
 
 double TextBlock::heightForWidthF(double width) const { return layOut(width, nullptr); }

@@ -10,8 +10,8 @@ namespace Pelloran {
 
 // Plain text that wraps onto as many lines as its width needs, never cut off
 // and never read as markup (device names and labels pass through unchanged),
-// with extra space between its lines. A block limited to a number of lines
-// ends its last one with an ellipsis when the text needs more.
+// with extra space between its lines. Given a most number of lines, the last
+// one it shows ends with "…" when the text goes on.
 class TextBlock : public QWidget {
 public:
     TextBlock(const QString& text, const QFont& font, const QColor& color, double lineSpacing = 0,
@@ -23,6 +23,8 @@ public:
     void setColor(const QColor& color);
     // At most this many lines (0: as many as the text needs).
     void setMaximumLines(int lines);
+    // The lines as drawn at a width, the last one elided where the text goes on.
+    QStringList shownLines(double width) const;
 
     // The height the text takes when wrapped to the width.
     double heightForWidthF(double width) const;
@@ -37,7 +39,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    double layOut(double width, QPainter* painter) const;
+    double layOut(double width, QPainter* painter, QStringList* shown = nullptr) const;
 
     QString text_;
     QFont font_;

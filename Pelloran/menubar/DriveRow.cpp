@@ -152,7 +152,10 @@ DriveRow::DriveRow(DriveStore& store, DriveSummary drive, ColorScheme scheme, st
 {
     setObjectName(QStringLiteral("driveRow"));
     setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // As high as its width needs: the status line may take a second line.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (action_) action_();
     });

@@ -29,8 +29,8 @@ MenuBarPanel::MenuBarPanel(DriveStore& store, ColorScheme scheme, Actions action
     if (!contentActions.scanRunning) {
         contentActions.scanRunning = [&store](const DriveSummary& drive) { return store.isScanningOverUSB(drive); };
     }
-    if (!contentActions.showScanTests) contentActions.showScanTests = [&store] { store.scanSession().requestShow(); };
     contentActions.showScanTests = actions_.showScanTests;
+    if (!contentActions.showScanTests) contentActions.showScanTests = [&store] { store.scanSession().requestShow(); };
     contentActions.now = actions_.now;
     content_ = new MenuBarPanelContent(store_, scheme, std::move(contentActions), this);
     column->addWidget(content_);

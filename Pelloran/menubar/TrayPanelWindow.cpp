@@ -4,6 +4,7 @@
 #include "Support/Logger.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QTimer>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
@@ -108,7 +109,19 @@ void TrayPanelWindow::fit()
 bool TrayPanelWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowDeactivate && isVisible()) {
-        // Focus went elsewhere: the panel closes, as a menu does.
+        if (environment_.focusOnAWindow && !environment_.focusOnAWindow()) {
+            // Nobody chose another window: the focus fell to none (a window
+            // of the desktop went, the display reverted it). The panel stays
+            // and takes the keyboard back, so Escape still closes it.
+            panelLog().info("panel kept open: the focus fell to no window");
+            QTimer::singleShot(0, this, [this] {
+                if (!isVisible()) return;
+                activateWindow();
+                setFocus(Qt::ActiveWindowFocusReason);
+            });
+            return QWidget::event(event);
+        }
+        // Another window took the focus: the panel closes, as a menu does.
         if (environment_.uptime) lostFocusAt_ = environment_.uptime();
         close();
     }

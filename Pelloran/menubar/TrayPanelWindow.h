@@ -17,8 +17,10 @@ class DriveStore;
 // The frameless window the tray icon opens: it holds a new tray panel each
 // time it opens, placed beside the icon where the desktop tells where the
 // icon is, else at the top right of the screen holding the pointer. It
-// closes when it loses the focus, on Escape, when a second click on the icon
-// asks it to, and when the panel brings up the main window.
+// closes when another window takes the focus, on Escape, when a second click
+// on the icon asks it to, and when the panel brings up the main window. A
+// focus that falls to no window (nobody chose another) leaves it open: it
+// takes the focus back.
 class TrayPanelWindow : public QWidget {
 public:
     struct Environment {
@@ -29,6 +31,10 @@ public:
         // Time that only goes forward: a click on the icon that took the focus
         // away from the open panel closes it, and must not open it again.
         std::function<Support::Duration()> uptime;
+        // Whether the keyboard focus rests on a window now, another
+        // application's or another of ours; false when it fell to none (the
+        // desktop's root). None: the focus always went to a window.
+        std::function<bool()> focusOnAWindow;
     };
     // The desktop's screens, pointer and monotonic clock.
     static Environment desktop(std::function<ColorScheme()> scheme);

@@ -129,7 +129,10 @@ std::optional<SavedScan> SavedScans::lastScan(const DriveSummary& drive) const
         } else {
             belongs = entry.driveKey == (drive.usbKey ? *drive.usbKey : drive.id);
         }
-        if (belongs) return entry;
+        // Every drive of one size in one enclosure model has the same
+        // signature, and a port's key is any drive's plugged into it: a scan
+        // recorded for another model of drive is never this drive's.
+        if (belongs && entry.model == drive.model) return entry;
     }
     return std::nullopt;
 }

@@ -63,7 +63,8 @@ struct SavedScans {
     // never replaces a finished one; beyond 16 drives only the 16 newest stay.
     static std::map<std::string, SavedScan> merging(const SavedScan& scan, std::map<std::string, SavedScan> byDrive);
 
-    // The drive's scan: the first candidate key whose entry belongs to the drive.
+    // The drive's scan: the first candidate key whose entry belongs to the
+    // drive and was recorded for the drive's model.
     std::optional<SavedScan> lastScan(const DriveSummary& drive) const;
 
     // {"byDrive": {"<key>": {…}, …}}

@@ -23,8 +23,9 @@ void ScanDockTile::set(const DockProgress& progress)
     lastShown_ = progress;
     cancelClear();
     if (!dock_) return;
+    // The bar alone: a finished scan is the full bar. The dock's badge is a
+    // count (the updater's), which a scan never sets nor clears.
     dock_->setProgress(static_cast<double>(progress.percent) / 100.0);
-    dock_->setBadge(progress.done ? std::optional<std::string>("1") : std::nullopt);
 }
 
 void ScanDockTile::show(const std::optional<DockProgress>& progress)
@@ -41,7 +42,6 @@ void ScanDockTile::show(const std::optional<DockProgress>& progress)
         lastShown_.reset();
         if (!dock_) return;
         dock_->setProgress(std::nullopt);
-        dock_->setBadge(std::nullopt);
     });
 }
 

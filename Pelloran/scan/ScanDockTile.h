@@ -9,10 +9,12 @@
 
 namespace Pelloran {
 
-// A scan's progress on the application's launcher entry: the bar, and a
-// badge once the scan is done; back to the plain entry 30 s after the last
-// `show`. The launcher entry draws its own bar and shows counts only, so the
-// tone has no colour there and the finished scan's badge is "1"; a desktop
+// A scan's progress on the application's launcher entry: the bar, full once
+// the scan is done; back to the plain entry 30 s after the last `show`. The
+// launcher entry draws its own bar and shows counts only, so the tone has no
+// colour there and there is no check mark to draw: a finished scan is the
+// full bar, and the entry's count stays the updater's alone (a "1" would read
+// as one of something, and clearing it would clear the updater's). A desktop
 // without a launcher entry shows nothing. Never touched under tests or in a
 // render run. Main thread only.
 class ScanDockTile {
@@ -34,6 +36,8 @@ public:
 
     // The entry, once the application has made it.
     void setDock(Platform::Dock* dock) { dock_ = dock; }
+    // Whether the progress put here is seen: an entry the desktop shows.
+    bool showsProgress() const { return dock_ && dock_->showsProgress(); }
 
     const std::optional<DockProgress>& lastShown() const { return lastShown_; }
     bool clearPending() const { return clearTask_.has_value(); }

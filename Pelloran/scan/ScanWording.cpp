@@ -5,6 +5,7 @@
 #include "Pelloran/catalog/PelloranText.h"
 #include "Support/NumberText.h"
 #include "Support/Numbers.h"
+#include "Support/Wording.h"
 
 #include <algorithm>
 
@@ -18,6 +19,15 @@ std::int64_t whole(double value) { return Support::Numbers::checkedInt64(value).
 std::int64_t rounded(double value) { return whole(Support::Numbers::roundHalfAwayFromZero(value)); }
 
 } // namespace
+
+std::optional<std::string> keepsGoingText(bool inTray, bool onLauncher)
+{
+    if (!inTray) return std::nullopt;
+    if (Support::Localization::wording() == Support::Wording::mac || onLauncher) {
+        return text("The scan keeps going if you close the window. Its progress is in the menu bar and on the Dock icon.");
+    }
+    return text("The scan keeps going if you close the window. Its progress is in the tray.");
+}
 
 std::string plainNumberText(std::int64_t value)
 {

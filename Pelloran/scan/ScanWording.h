@@ -4,6 +4,7 @@
 #include "DriveKit/scan/Result.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // How a surface scan is told in sentences: what was read and how long it
@@ -34,5 +35,11 @@ std::string estimateText(double minutes);
 std::string modeTitle(DriveKit::SurfaceScan::Mode mode);
 // A whole number in the locale's digits, without grouping.
 std::string plainNumberText(std::int64_t value);
+// The line beside a running scan's Cancel: that the scan goes on with the
+// window closed, and where its progress is then seen. None when there is no
+// tray icon, where closing the window quits. `onLauncher`: the desktop shows
+// the launcher entry's progress (on this computer only; a Mac's Dock always
+// shows its tile).
+std::optional<std::string> keepsGoingText(bool inTray, bool onLauncher);
 
 } // namespace Pelloran::ScanWording

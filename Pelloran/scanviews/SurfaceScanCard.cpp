@@ -141,7 +141,8 @@ bool SurfaceScanCard::scanBlocked(bool reading, const std::optional<EjectState>&
            eject->kind == EjectState::Kind::mountFailed;
 }
 
-SurfaceScanCard::SurfaceScanCard(DriveStore& store, DriveSummary drive, ColorScheme scheme, QWidget* parent)
+SurfaceScanCard::SurfaceScanCard(DriveStore& store, DriveSummary drive, ColorScheme scheme, QWidget* parent,
+                                 ProgressPlaces places)
     : QWidget(parent), store_(store), drive_(std::move(drive)), scheme_(scheme)
 {
     setObjectName("surfaceScanCard");
@@ -191,10 +192,15 @@ SurfaceScanCard::SurfaceScanCard(DriveStore& store, DriveSummary drive, ColorSch
     cancelButton_->setObjectName("scanCancel");
     connect(cancelButton_, &QAbstractButton::clicked, this, [this] { store_.cancelUSBRead(drive_); });
     cancelLine->addWidget(cancelButton_, 0, Qt::AlignVCenter);
-    auto* keepsGoing = new TextBlock(qs(text("The scan keeps going if you close the window. Its progress is in the menu "
-                                             "bar and on the Dock icon.")),
-                                     Fonts::system(11.5, FontWeight::regular), palette.ink3, 0, cancelRow_);
-    cancelLine->addWidget(keepsGoing, 1);
+    // Said only of what is there to see once the window is closed.
+    if (const auto keepsGoingText = ScanWording::keepsGoingText(places.inTray, places.onLauncher)) {
+        auto* keepsGoing =
+            new TextBlock(qs(*keepsGoingText), Fonts::system(11.5, FontWeight::regular), palette.ink3, 0, cancelRow_);
+        keepsGoing->setObjectName("scanKeepsGoing");
+        cancelLine->addWidget(keepsGoing, 1);
+    } else {
+        cancelLine->addStretch(1);
+    }
     column->addWidget(cancelRow_);
     column->addStretch(1);
     row->addLayout(column, 1);

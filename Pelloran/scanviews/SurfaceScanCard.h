@@ -42,6 +42,14 @@ struct ScanCardLayout {
     bool operator==(const ScanCardLayout&) const = default;
 };
 
+// Where a running scan stays seen with the window closed: the tray icon
+// (`inTray`; without it closing the window quits) and the launcher entry's
+// progress (`onLauncher`).
+struct ScanProgressPlaces {
+    bool inTray = true;
+    bool onLauncher = true;
+};
+
 // The note after a scan that read nothing because the enclosure would not let it.
 struct ScanNote {
     NoticeTone tone = NoticeTone::info;
@@ -60,7 +68,10 @@ struct ScanNote {
 // view when the window is closed and opened again.
 class SurfaceScanCard : public QWidget {
 public:
-    SurfaceScanCard(DriveStore& store, DriveSummary drive, ColorScheme scheme, QWidget* parent = nullptr);
+    using ProgressPlaces = ScanProgressPlaces;
+
+    SurfaceScanCard(DriveStore& store, DriveSummary drive, ColorScheme scheme, QWidget* parent = nullptr,
+                    ProgressPlaces places = ProgressPlaces{});
     ~SurfaceScanCard() override;
 
     void setDrive(DriveSummary drive);

@@ -25,7 +25,9 @@ constexpr int rayCount = 72;
 // points or more, so finer pixels would only be blurred away, at four times the cost.
 constexpr double layerScale = 0.5;
 
-// The images the soft layers are drawn in, kept between frames (main thread only).
+// The images the soft layers are drawn in, kept between frames (main thread
+// only), in their own pixels: a painter takes no device pixel ratio below 1,
+// so the points are scaled to them by hand.
 QImage& scratchImage(int slot, QSizeF size, double scale)
 {
     static std::array<QImage, 4> images;
@@ -33,7 +35,6 @@ QImage& scratchImage(int slot, QSizeF size, double scale)
     const QSize pixels(std::max(1, static_cast<int>(std::ceil(size.width() * scale))),
                        std::max(1, static_cast<int>(std::ceil(size.height() * scale))));
     if (image.size() != pixels) image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     return image;
 }
@@ -49,6 +50,7 @@ public:
     Layer(int slot, QSizeF size) : image_(scratchImage(slot, size, layerScale)), painter_(&image_)
     {
         painter_.setRenderHint(QPainter::Antialiasing);
+        painter_.scale(layerScale, layerScale);
     }
     QPainter& painter() { return painter_; }
 
@@ -123,14 +125,33 @@ const ScanGlobe& sharedGlobe()
     return globe;
 }
 
+double radiusFor(QSizeF size)
+{
+    const double half = std::min(size.width(), size.height()) / 2;
+    if (!(half > 0) || !(reach(0) < half)) return 0;
+    // The reach grows with the radius: the largest radius that fits, to a hundredth of a point.
+    double fits = 0;
+    double tooLarge = half;
+    while (tooLarge - fits > 0.01) {
+        const double middle = (fits + tooLarge) / 2;
+        (reach(middle) <= half ? fits : tooLarge) = middle;
+    }
+    return fits;
+}
+
 void draw(QPainter& painter, QSizeF size, double t, const ScanGlobe& globe, const Moment& moment,
           const GlobeColors& colors, std::optional<Wave> wave)
+{
+    drawWithRadius(painter, size, radiusFor(size), t, globe, moment, colors, wave);
+}
+
+void drawWithRadius(QPainter& painter, QSizeF size, double R, double t, const ScanGlobe& globe, const Moment& moment,
+                    const GlobeColors& colors, std::optional<Wave> wave)
 {
     const double w = size.width();
     const double h = size.height();
     const double cx = w / 2;
     const double cy = h / 2;
-    const double R = std::min(w, h) / 2;
     if (!(R > 0)) return;
     static std::vector<ScanGlobe::Projected> projected;
     globe.project(0.04 * t, cx, cy, 0.76 * R, projected);

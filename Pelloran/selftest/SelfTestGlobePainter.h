@@ -5,6 +5,7 @@
 
 #include <QtCore/QSizeF>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -70,9 +71,31 @@ bool rayDrawn(int ray, double p);
 // Whether the moment marks a particle among `count`.
 bool marksRegion(const Moment& moment, std::size_t count);
 
-// Draws one frame into a canvas of `size` points at clock time `time` (seconds).
+// How far from the centre a frame of a globe of radius R draws anything, in
+// points: the outermost of the wave at the end of its swell (with half its
+// stroke), the rays' tips, the puffs and the bad block's glow, each soft
+// layer with the tail of its blur (three of its radii, and the pixels its
+// half-scale drawing rounds to).
+constexpr double reach(double radius)
+{
+    const double rays = 1.12 * radius + 3 * std::max(0.012 * radius, 2.0);
+    const double puffs = (0.835 + 0.035 + 0.012 + 0.11) * radius + 3 * std::max(0.045 * radius, 4.0);
+    const double wave = (0.45 + 0.75 + 0.035) * radius + 3 * std::max(0.05 * radius, 5.0);
+    const double marker = 0.92 * radius + 8.05 * std::max(0.8, 0.0105 * radius);
+    return std::max({rays, puffs, wave, marker}) + 6;
+}
+
+// The largest globe radius whose whole frame a canvas of that size holds.
+double radiusFor(QSizeF size);
+
+// Draws one frame into a canvas of `size` points at clock time `time`
+// (seconds): the globe of the largest radius the canvas holds whole
+// (`radiusFor`), at its centre, so nothing it draws is cut at the canvas's edges.
 void draw(QPainter& painter, QSizeF size, double time, const ScanGlobe& globe, const Moment& moment,
           const GlobeColors& colors, std::optional<Wave> wave);
+// The same with the globe's radius given; what falls outside the canvas is cut.
+void drawWithRadius(QPainter& painter, QSizeF size, double radius, double time, const ScanGlobe& globe,
+                    const Moment& moment, const GlobeColors& colors, std::optional<Wave> wave);
 
 // The globe every self-test view draws: 2048 particles with the globes' seed, built once.
 const ScanGlobe& sharedGlobe();

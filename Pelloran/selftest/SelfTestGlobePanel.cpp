@@ -17,6 +17,8 @@
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
 
+#include <algorithm>
+
 namespace Pelloran {
 
 namespace {
@@ -60,7 +62,8 @@ SelfTestGlobePanel::SelfTestGlobePanel(Input input, ColorScheme scheme, std::fun
     setObjectName("selfTestGlobePanel");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(26);
+    // 26 points from the globe's own square; the view's room for its glow counts towards them.
+    row->setSpacing(std::max(0, 26 - SelfTestGlobeView::overhang));
     globe_ = new SelfTestGlobeView(input_.moment, qs(globeCaption(input_)), scheme_, this);
     row->addWidget(globe_, 0, Qt::AlignVCenter);
     columnHolder_ = new QVBoxLayout();

@@ -120,7 +120,9 @@ void SelfTestGlobeView::paintFrame(QPainter& painter, QSizeF size, double time, 
     const QFontMetricsF captionMetrics(captionFont);
     const double figureHeight = passed ? 34 : figureMetrics.height();
     const double figureWidth = passed ? 34 : rolling ? rolling->width(figureFont) : Fonts::tabularWidth(figureFont, figure);
-    const double captionWidth = std::min(captionMetrics.horizontalAdvance(caption), size.width() - 2 * 26);
+    // The caption keeps inside the globe, whatever room the canvas gives its glow.
+    const double globeWidth = 2 * SelfTestGlobe::radiusFor(size);
+    const double captionWidth = std::min(captionMetrics.horizontalAdvance(caption), globeWidth - 2 * 26);
     const double contentHeight = figureHeight + 4 + captionMetrics.height();
     const double contentWidth = std::max(figureWidth, captionWidth);
     const QRectF badge(size.width() / 2 - contentWidth / 2 - 26, size.height() / 2 - contentHeight / 2 - 22,
@@ -155,7 +157,7 @@ void SelfTestGlobeView::paintFrame(QPainter& painter, QSizeF size, double time, 
     top += figureHeight + 4;
     painter.setFont(captionFont);
     painter.setPen(palette.ink3);
-    const QString shown = captionMetrics.elidedText(caption, Qt::ElideRight, size.width() - 2 * 26);
+    const QString shown = captionMetrics.elidedText(caption, Qt::ElideRight, globeWidth - 2 * 26);
     painter.drawText(QRectF(0, top, size.width(), captionMetrics.height()), Qt::AlignHCenter | Qt::AlignTop, shown);
     painter.restore();
 }

@@ -28,7 +28,13 @@ public:
         bool operator==(const WaveStart&) const = default;
     };
 
-    static constexpr int side = 210;
+    // The globe is 210 points across; the view is as large as everything
+    // drawn around it reaches (the rays, the puffs, the swelling wave, with
+    // their glow), so nothing is cut at its edges.
+    static constexpr double globeRadius = 105;
+    static constexpr int side = static_cast<int>(2 * SelfTestGlobe::reach(globeRadius)) + 1;
+    // How far the view reaches past the globe's 210-point square on each side.
+    static constexpr int overhang = (side - 2 * static_cast<int>(globeRadius)) / 2;
     static constexpr double waveSeconds = 1.7;
     static constexpr double stillTime = 40;
 

@@ -53,7 +53,7 @@ Support::Result<void, std::string> AppRestart::launchNewCopy()
         if (std::strncmp(*entry, mark.c_str(), mark.size()) != 0) environment.emplace_back(*entry);
     }
     environment.push_back(mark + "1");
-    return startDetached(program, {}, environment);
+    return startDetached(program, {}, environment, StartedStreams::inherited);
 }
 
 } // namespace Pelloran

@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/close_range.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +22,7 @@ std::vector<std::string> currentEnvironment()
 
 Support::Result<void, std::string> startDetached(const std::filesystem::path& program,
                                                  const std::vector<std::string>& arguments,
-                                                 const std::vector<std::string>& environment)
+                                                 const std::vector<std::string>& environment, StartedStreams streams)
 {
     // Everything the children use is made before forking: after fork only
     // async-signal-safe calls are allowed in a process with threads.
@@ -34,13 +36,26 @@ Support::Result<void, std::string> startDetached(const std::filesystem::path& pr
     for (auto& argument : argumentCopy) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    int nullDevice = -1;
+    if (streams == StartedStreams::nullDevice) {
+        nullDevice = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (nullDevice < 0) return Support::failure(std::string("cannot open /dev/null: ") + std::strerror(errno));
+    }
+    const auto closeNullDevice = [&nullDevice] {
+        if (nullDevice >= 0) ::close(nullDevice);
+    };
     int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return Support::failure(std::string("cannot make a pipe: ") + std::strerror(errno));
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        const int failure = errno;
+        closeNullDevice();
+        return Support::failure(std::string("cannot make a pipe: ") + std::strerror(failure));
+    }
     const pid_t child = ::fork();
     if (child < 0) {
         const int failure = errno;
         ::close(report[0]);
         ::close(report[1]);
+        closeNullDevice();
         return Support::failure(std::string("cannot start a process: ") + std::strerror(failure));
     }
     if (child == 0) {
@@ -53,6 +68,18 @@ Support::Result<void, std::string> startDetached(const std::filesystem::path& pr
             sigset_t none;
             sigemptyset(&none);
             ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            if (nullDevice >= 0) {
+                for (int stream = 0; stream <= 2; ++stream) {
+                    if (::dup2(nullDevice, stream) < 0) {
+                        const int failure = errno;
+                        (void)!::write(report[1], &failure, sizeof failure);
+                        ::_exit(127);
+                    }
+                }
+            }
+            // Whatever else this process holds open (a caller's pipe on
+            // descriptor 3, say) closes at exec; the report pipe does anyway.
+            (void)::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
             ::execve(argv[0], argv.data(), envp.data());
             const int failure = errno;
             (void)!::write(report[1], &failure, sizeof failure);
@@ -65,6 +92,7 @@ Support::Result<void, std::string> startDetached(const std::filesystem::path& pr
         ::_exit(0);
     }
     ::close(report[1]);
+    closeNullDevice();
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }

@@ -39,6 +39,10 @@ public:
         std::vector<DriveSummary> sampleDrives;
         // The system lets USB drives be handed over for a health read.
         bool systemHasUSBHandOver = true;
+        // The run draws this Linux computer's program, not a simulated Mac's:
+        // no hand-over guide (Pelloran's own confirmation takes its place)
+        // and no notification primer (the desktop asks no permission).
+        bool hostProgram = false;
         // The launch arguments, for the window's "--page".
         std::vector<std::string> arguments;
         // Wires the store's reading of a machine (readMachine); none: the

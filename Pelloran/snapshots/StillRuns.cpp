@@ -131,6 +131,7 @@ std::optional<int> StillRuns::main(int argc, char** argv, const std::filesystem:
     if (const auto system = Platform::OperatingSystem::of(machine); system.ok()) {
         setup.systemHasUSBHandOver = system.value().usbHandOver;
     }
+    setup.hostProgram = !machine.isSimulated();
     setup.arguments = arguments;
     std::optional<std::string> machineProblem;
     if (!sampleRun) {

@@ -221,7 +221,9 @@ void UISnapshots::run(SnapshotStage& stage, SnapshotFolder& folder, bool live, c
     }
 
     // The USB hand-over: the guide, the drive's actions, the plug-in card
-    // stopped, the notification primer.
+    // stopped, the notification primer. This computer's program shows
+    // neither the guide nor the primer, so its run draws neither.
+    const bool macProgram = !stage.setup().hostProgram;
     const auto handOver = handOverDrive(drives, samples);
     if (!handOver) return;
     const DriveSummary staged = stagedDrive(*handOver);
@@ -247,9 +249,11 @@ void UISnapshots::run(SnapshotStage& stage, SnapshotFolder& folder, bool live, c
     };
     for (const ColorScheme theme : themes) {
         const std::string name = themeName(theme);
-        folder.write(guideWindow(theme, AssignGuide::Phase::waiting), "assign-window-" + name);
-        folder.write(guideWindow(theme, AssignGuide::Phase::timedOut), "assign-window-timedout-" + name);
-        folder.write(guideScene(guideWindow(theme, AssignGuide::Phase::waiting), theme), "assign-scene-" + name);
+        if (macProgram) {
+            folder.write(guideWindow(theme, AssignGuide::Phase::waiting), "assign-window-" + name);
+            folder.write(guideWindow(theme, AssignGuide::Phase::timedOut), "assign-window-timedout-" + name);
+            folder.write(guideScene(guideWindow(theme, AssignGuide::Phase::waiting), theme), "assign-scene-" + name);
+        }
         folder.write(actions(*handOver, theme), "actions-" + name);
 
         // The check stopped: the system would not unmount the drive.
@@ -269,9 +273,11 @@ void UISnapshots::run(SnapshotStage& stage, SnapshotFolder& folder, bool live, c
         store.setUSBReadStates(problem(DriveKit::Checker::Error(
             DriveKit::CapturedUSBDrive::Failure::of(DriveKit::CapturedUSBDrive::Failure::Kind::notAllowed))));
         folder.write(card(theme), "card-not-allowed-" + name);
-        const std::unique_ptr<QWidget> primer(NotificationPrimer::makeCard([] {}, [] {}, theme));
-        folder.write(SnapshotFolder::render(*primer, NotificationPrimer::panelSize(*primer).width()),
-                     "notification-primer-" + name);
+        if (macProgram) {
+            const std::unique_ptr<QWidget> primer(NotificationPrimer::makeCard([] {}, [] {}, theme));
+            folder.write(SnapshotFolder::render(*primer, NotificationPrimer::panelSize(*primer).width()),
+                         "notification-primer-" + name);
+        }
 
         store.setUSBReadStates({});
         store.setEjectStates({{staged.id, EjectState{EjectState::Kind::ejected}}});

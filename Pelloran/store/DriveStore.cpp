@@ -577,6 +577,7 @@ void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::
     inputs.isFirstRead = isFirstRead;
     for (const auto& [key, report] : usbReports_) inputs.reports.insert(key);
     for (const auto& [key, scan] : usbScans_) inputs.scans.insert(key);
+    inputs.unreturned = usbUnreturned_;
     inputs.readStarted = readStarted;
     inputs.now = now;
     inputs.checksOnArrival = [this](const DriveSummary& d) { return checksOnArrival(d); };
@@ -656,40 +657,6 @@ void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::
     for (auto& waiter : waiters) waiter();
 }
 
-// ---- Publishing.
-
-// The files are written on background work: each is flushed to disk, which
-// can hold up the window for tens of milliseconds on a busy disk. Writes go
-// one at a time, and one that a newer publication has overtaken is skipped.
-// The widgets reload once the files they read are in place.
-void DriveStore::publishSharedState()
-{
-    const Support::Date now = env_.clock->now();
-    const bool reload = widgetGate_.shouldReload(drives(), now);
-    changed(Field::widgetGate);
-    auto publish = [publisher = publisher_, number = ++publisher_->latest, drives = allDrives_,
-                    hidden = hiddenList(env_.prefs), now] {
-        std::lock_guard lock(publisher->mutex);
-        if (publisher->latest != number) return std::optional<bool>();
-        return std::optional<bool>(SharedFiles::publish(drives, hidden, now).hiddenWritten);
-    };
-    const auto reloadAfter = [this, reload](std::optional<bool> hiddenWritten) {
-        if ((reload || hiddenWritten.value_or(false)) && env_.reloadWidgetTimelines) env_.reloadWidgetTimelines();
-    };
-    if (!env_.background || !env_.queue) {
-        reloadAfter(publish());
-        return;
-    }
-    std::weak_ptr<Alive> alive = alive_;
-    auto* queue = env_.queue;
-    env_.background->run([alive, queue, publish = std::move(publish), reloadAfter] {
-        const auto hiddenWritten = publish();
-        queue->post([alive, hiddenWritten, reloadAfter] {
-            if (alive.lock()) reloadAfter(hiddenWritten);
-        });
-    });
-}
-
 // ---- Start and loops.
 
 void DriveStore::start()
@@ -756,18 +723,6 @@ void DriveStore::runDemoArrival()
         if (automatic) startUSBRead(drive, true);
         return;
     }
-}
-
-void DriveStore::clearSharedStateAndReloadWidgets(bool restarting)
-{
-    if (!restarting) {
-        // After a write under way, and before any that has not started.
-        ++publisher_->latest;
-        std::lock_guard lock(publisher_->mutex);
-        SharedFiles::removeSnapshot();
-    }
-    if (env_.saveWrites) env_.saveWrites();
-    if (env_.reloadWidgetTimelines) env_.reloadWidgetTimelines();
 }
 
 } // namespace Pelloran

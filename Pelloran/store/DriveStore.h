@@ -372,6 +372,9 @@ public:
     // Calls `done` after the next refresh is applied (not dropped), including
     // the first read of a live store.
     void awaitRefresh(std::function<void()> done);
+    // Calls `done` once the shared files of every publication made so far are
+    // on disk (at once when none is under way): a widget reloaded then reads them.
+    void afterPublished(std::function<void()> done);
     // The list with forecasts from the recorded history and history findings.
     std::vector<DriveSummary> decorate(const std::vector<DriveSummary>& read) const;
     // One line per external drive, present in both, whose not-mounted state changed.
@@ -559,6 +562,10 @@ private:
         std::atomic<std::uint64_t> latest{0};
     };
     std::shared_ptr<Publisher> publisher_ = std::make_shared<Publisher>();
+    // The newest publication on disk, and who waits for one.
+    std::uint64_t publishedThrough_ = 0;
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> publishedWaiters_;
+    void published(std::uint64_t number);
     std::uint64_t pendingGeneration_ = 0;
     std::optional<Support::Scheduler::TaskId> pendingTask_;
     std::int64_t sampleCount_ = 0;

@@ -60,7 +60,9 @@ RefreshPlan RefreshPlan::make(Inputs inputs)
         }
     }
 
-    // 6. The open card closes when its drive left, unless a hand-over holds it.
+    // 6. The open card closes when its drive left, unless a hand-over holds
+    // it, or its hand-over ended without the drive coming back: the card
+    // stays to say so.
     if (!plan.arriving && inputs.arrival) {
         const auto& card = *inputs.arrival;
         const bool listedByID = std::any_of(inputs.drives.begin(), inputs.drives.end(),
@@ -69,7 +71,8 @@ RefreshPlan RefreshPlan::make(Inputs inputs)
                                      return d.usbKey && *d.usbKey == *card.usbKey;
                                  });
         const bool heldByHandOver = card.usbKey && inputs.reading.count(*card.usbKey) > 0;
-        plan.closesArrival = !listedByID && !listedByUSB && !heldByHandOver;
+        const bool notReturned = card.usbKey && inputs.unreturned.count(*card.usbKey) > 0;
+        plan.closesArrival = !listedByID && !listedByUSB && !heldByHandOver && !notReturned;
     }
 
     // 7. Recent hand-overs: at most 60 s past the start of a read, and only
@@ -80,9 +83,11 @@ RefreshPlan RefreshPlan::make(Inputs inputs)
         if (young && unseen) plan.recentReads.emplace(usbKey, ended);
     }
 
-    // 8, 9. Reports of drives not listed go; scans stay while a hand-over runs.
+    // 8, 9. Reports of drives not listed go, except the report of a drive
+    // that did not come back after its check, kept for its return; scans stay
+    // while a hand-over runs.
     for (const auto& usbKey : inputs.reports) {
-        if (present.count(usbKey) == 0) plan.droppedReports.insert(usbKey);
+        if (present.count(usbKey) == 0 && inputs.unreturned.count(usbKey) == 0) plan.droppedReports.insert(usbKey);
     }
     for (const auto& usbKey : inputs.scans) {
         if (present.count(usbKey) == 0 && inputs.reading.count(usbKey) == 0) plan.droppedScans.insert(usbKey);

@@ -43,6 +43,7 @@ struct RefreshPlan {
         bool isFirstRead = false;
         std::set<std::string> reports;      // keys of the kept USB health reports
         std::set<std::string> scans;        // keys of the kept USB surface scans
+        std::set<std::string> unreturned;   // keys whose drive did not come back after its hand-over
         Support::Date readStarted{};
         Support::Date now{};
         std::function<bool(const DriveSummary&)> checksOnArrival;

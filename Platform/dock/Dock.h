@@ -25,6 +25,9 @@ public:
     virtual void setBadge(std::optional<std::string> label) = 0;
     // Progress drawn on the tile, 0 to 1, or none.
     virtual void setProgress(std::optional<double> fraction) = 0;
+    // Whether a progress set here can be seen at all (a Mac's Dock always
+    // shows its tile; a Linux dock only an application it has an entry for).
+    virtual bool showsProgress() const { return true; }
 };
 
 } // namespace Platform

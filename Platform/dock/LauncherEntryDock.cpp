@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace Platform {
@@ -33,9 +34,44 @@ std::optional<long long> countOf(const std::string& label)
 
 } // namespace
 
-LauncherEntryDock::LauncherEntryDock(std::function<void()> activateApplication, std::optional<std::string> busAddress)
-    : activateApplication_(std::move(activateApplication)), busAddress_(std::move(busAddress))
+LauncherEntryDock::LauncherEntryDock(std::function<void()> activateApplication, std::optional<std::string> busAddress,
+                                     std::optional<std::vector<std::filesystem::path>> applicationFolders)
+    : activateApplication_(std::move(activateApplication)), busAddress_(std::move(busAddress)),
+      applicationFolders_(std::move(applicationFolders))
 {
+}
+
+bool LauncherEntryDock::showsProgress() const
+{
+    std::vector<std::filesystem::path> folders;
+    if (applicationFolders_) {
+        folders = *applicationFolders_;
+    } else {
+        // The XDG base directories, with their defaults; relative paths are
+        // not theirs and are passed over.
+        const auto variable = [](const char* name) -> std::string {
+            const char* value = std::getenv(name);
+            return value ? value : "";
+        };
+        std::string dataHome = variable("XDG_DATA_HOME");
+        if (dataHome.empty() && !variable("HOME").empty()) dataHome = variable("HOME") + "/.local/share";
+        std::string dataDirs = variable("XDG_DATA_DIRS");
+        if (dataDirs.empty()) dataDirs = "/usr/local/share:/usr/share";
+        std::vector<std::string> bases{dataHome};
+        for (std::size_t start = 0; start <= dataDirs.size();) {
+            const auto end = std::min(dataDirs.find(':', start), dataDirs.size());
+            bases.push_back(dataDirs.substr(start, end - start));
+            start = end + 1;
+        }
+        for (const auto& base : bases) {
+            if (!base.empty() && base.front() == '/') folders.push_back(std::filesystem::path(base) / "applications");
+        }
+    }
+    for (const auto& folder : folders) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(folder / desktopEntry, error)) return true;
+    }
+    return false;
 }
 
 LauncherEntryDock::~LauncherEntryDock() = default;

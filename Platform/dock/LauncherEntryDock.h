@@ -2,11 +2,13 @@
 
 #include "Platform/dock/Dock.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Platform {
 
@@ -27,8 +29,11 @@ class LauncherEntryDock final : public Dock {
 public:
     static constexpr const char* desktopEntry = "pelloran.desktop";
 
+    // `applicationFolders`: where desktop entries are looked for; none: the
+    // XDG data folders' "applications" ($XDG_DATA_HOME, then $XDG_DATA_DIRS).
     explicit LauncherEntryDock(std::function<void()> activateApplication,
-                               std::optional<std::string> busAddress = std::nullopt);
+                               std::optional<std::string> busAddress = std::nullopt,
+                               std::optional<std::vector<std::filesystem::path>> applicationFolders = std::nullopt);
     ~LauncherEntryDock() override;
 
     ActivationPolicy activationPolicy() const override;
@@ -38,12 +43,17 @@ public:
     // shown as its count; any other label shows nothing.
     void setBadge(std::optional<std::string> label) override;
     void setProgress(std::optional<double> fraction) override;
+    // A dock shows the badge and progress of an application whose desktop
+    // entry it finds: without pelloran.desktop in an applications folder,
+    // nothing sent here is ever seen.
+    bool showsProgress() const override;
 
 private:
     void sendLocked();
 
     std::function<void()> activateApplication_;
     std::optional<std::string> busAddress_;
+    std::optional<std::vector<std::filesystem::path>> applicationFolders_;
     mutable std::mutex mutex_;
     ActivationPolicy policy_ = ActivationPolicy::accessory;
     std::optional<long long> count_;

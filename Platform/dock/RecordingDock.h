@@ -16,6 +16,8 @@ public:
     void activate() override { ++activations_; }
     void setBadge(std::optional<std::string> label) override { badge_ = std::move(label); }
     void setProgress(std::optional<double> fraction) override { progress_ = fraction; }
+    bool showsProgress() const override { return showsProgress_; }
+    void setShowsProgress(bool shows) { showsProgress_ = shows; }
 
     const std::vector<ActivationPolicy>& policyChanges() const { return policyChanges_; }
     int activations() const { return activations_; }
@@ -28,6 +30,7 @@ private:
     int activations_ = 0;
     std::optional<std::string> badge_;
     std::optional<double> progress_;
+    bool showsProgress_ = true;
 };
 
 } // namespace Platform

@@ -19,7 +19,7 @@ TEST(Transport, RawValuesAndLabels)
     };
     const Case cases[] = {
         {Transport::internalNVMe, "Internal NVMe", "Internal NVMe", "Internes NVMe"},
-        {Transport::externalNVMe, "Thunderbolt/USB4 NVMe", "Thunderbolt/USB4 NVMe", "Thunderbolt/USB4-NVMe"},
+        {Transport::externalNVMe, "Thunderbolt/USB4 NVMe", "Thunderbolt/USB4 NVMe", "NVMe über Thunderbolt/USB4"},
         {Transport::usb, "USB", "USB", "USB"},
         {Transport::sdCard, "SD card", "SD card", "SD-Karte"},
         {Transport::other, "Other", "Other", "Andere"},

@@ -1,15 +1,26 @@
 #include "DriveKit/text/DriveKitText.h"
 #include "DriveKit/text/FixedTexts.h"
+#include "Pelloran/actions/DriveActions.h"
 #include "Pelloran/catalog/PelloranText.h"
+#include "Pelloran/handover/ArrivalProgress.h"
+#include "Pelloran/model/DriveSummary.h"
+#include "Pelloran/scanviews/SurfaceScanCard.h"
+#include "Pelloran/snapshots/SnapshotFolder.h"
+#include "Pelloran/snapshots/SnapshotStage.h"
+#include "Pelloran/snapshots/UISnapshots.h"
+#include "Support/IsoDate.h"
 
 #include "TestSupport/MacWording.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
-std::string lines(const std::vector<std::string>& faults)
+template <typename Lines>
+std::string lines(const Lines& faults)
 {
     std::string joined;
     for (const auto& fault : faults) joined += "\n  " + fault;
@@ -53,4 +64,58 @@ TEST(HostWording, ApplicationTextsFollowTheProcessWording)
     // A marked text keeps its words: only a Mac shows it.
     EXPECT_EQ(Pelloran::text("Built into Apple silicon"), "Built into Apple silicon");
     EXPECT_TRUE(Pelloran::texts().neverOnHost().contains("Built into Apple silicon"));
+}
+
+// A text marked "never reached on the host" is one this computer's program
+// never shows. The host road is walked here as the program walks it: the UI
+// snapshot run as this computer draws it (every window, panel, widget,
+// Settings and Health data tab, benchmark state and USB hand-over state of
+// the host program), and each step of a USB hand-over in every view that
+// follows it. A marked text that any of them looks up is a mark that lies.
+TEST(HostWording, NoTextMarkedNeverReachedIsReachedOnTheHostRoad)
+{
+    const TestSupport::ScopedWording host(Support::Wording::host);
+    TestSupport::TemporaryFolder home;
+    const TestSupport::ScopedEnvironment moved("PELLORAN_HOME", home.path().string());
+    TestSupport::MarkedTextWatch watch;
+
+    // The watch sees what it is for.
+    (void)Pelloran::text("Built into Apple silicon");
+    ASSERT_EQ(watch.reached(), (std::set<std::string>{"Pelloran: Built into Apple silicon"}));
+    watch.clear();
+
+    Pelloran::SnapshotStage::Setup setup;
+    setup.now = Support::dateFromUnixSeconds(1'800'000'000);
+    setup.sampleDrives = Pelloran::DriveSummary::samples();
+    setup.systemHasUSBHandOver = true;
+    setup.hostProgram = true;
+    Pelloran::SnapshotStage stage(setup);
+    Pelloran::SnapshotFolder folder(home / "shots");
+    ASSERT_TRUE(folder.create());
+    Pelloran::UISnapshots::run(stage, folder, false, home / "no-readings.json");
+    ASSERT_FALSE(folder.written().empty());
+    // Nor does the run draw the views only a Mac shows.
+    for (const auto& name : folder.written()) {
+        EXPECT_FALSE(name.starts_with("assign-") || name.starts_with("notification-primer")) << name;
+    }
+
+    using Pelloran::USBStep;
+    const auto usbDrive = *Pelloran::UISnapshots::handOverDrive(setup.sampleDrives, setup.sampleDrives);
+    for (const auto step : {USBStep::unmounting, USBStep::waitingForAssignment, USBStep::reading, USBStep::returning}) {
+        (void)Pelloran::SurfaceScanCard::stepLine(Pelloran::USBReadState(step));
+        Pelloran::DriveActions::Inputs inputs;
+        inputs.drive = usbDrive;
+        inputs.usb = Pelloran::USBReadState(step);
+        inputs.handOverHolds = true;
+        inputs.usbAvailable = true;
+        (void)Pelloran::DriveActions::status(inputs);
+        Pelloran::ArrivalProgress progress;
+        progress.usbFlow = true;
+        progress.state = Pelloran::USBReadState(step);
+        progress.offersUSBCheck = true;
+        (void)progress.steps(usbDrive);
+        (void)progress.facts(usbDrive, true);
+    }
+    const auto reached = watch.reached();
+    EXPECT_TRUE(reached.empty()) << "marked \"never reached on the host\", but reached there:" << lines(reached);
 }

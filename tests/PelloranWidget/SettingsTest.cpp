@@ -2,9 +2,13 @@
 #include "PelloranWidget/PelloranHealthWidget.h"
 #include "Pelloran/shell/AppLanguage.h"
 #include "PelloranWidget/PlacedWidgets.h"
+#include "PelloranWidget/WidgetConfigurationDialog.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Support/Locale.h"
 #include "TestSupport/TestSupport.h"
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
 
 #include <gtest/gtest.h>
 
@@ -167,4 +171,41 @@ TEST(WidgetSettings, TheGalleryOffersOneWidgetInThreeSizes)
     for (const auto family : PelloranHealthWidget::supportedFamilies()) {
         EXPECT_EQ(PelloranHealthWidget::familyFromRawValue(PelloranHealthWidget::familyRawValue(family)), family);
     }
+}
+
+// The settings' drive picker says in each entry how the drive is connected,
+// or that it is not: a drive that is away reads so in the list, not only in
+// a tooltip. A kept choice nothing lists any more reads so too.
+TEST(WidgetSettings, ThePickersEntriesSayWhichDrivesAreNotConnected)
+{
+    DriveWidgetIntent current;
+    current.drive = DriveEntity{"Gone", "Gone", "USB"};
+    WidgetConfigurationDialog dialog(WidgetFamily::systemSmall, current, {});
+    dialog.setDriveChoices({{"own", "Internal SSD", "Internal SSD", true},
+                            {"Older", "Older", "Not connected · last seen 3 days ago", false}});
+    QComboBox* box = dialog.driveBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->count(), 3);
+    const auto lines = [box](int index) { return box->itemText(index).split(QLatin1Char('\n')); };
+    EXPECT_EQ(lines(0), (QStringList{"Internal SSD", "Internal SSD"}));
+    EXPECT_EQ(lines(1), (QStringList{"Older", "Not connected · last seen 3 days ago"}));
+    EXPECT_EQ(lines(2), (QStringList{"Drive not connected", "Not connected"}));
+    EXPECT_EQ(dialog.intent().drive->id, "Gone") << "the kept choice stays chosen";
+}
+
+// No Linux desktop tints widgets: on this computer the full-colour switch
+// says it changes nothing, where a Mac reads the setting's own name.
+TEST(WidgetSettings, TheFullColorSwitchIsTruthfulOnTheHost)
+{
+    const auto shown = [] {
+        WidgetConfigurationDialog dialog(WidgetFamily::systemMedium, DriveWidgetIntent{}, {});
+        return dialog.fullColorBox()->text().toStdString();
+    };
+    {
+        const TestSupport::ScopedWording mac(Support::Wording::mac);
+        EXPECT_EQ(shown(), "Allow in full color");
+    }
+    const TestSupport::ScopedWording host(Support::Wording::host);
+    EXPECT_NE(shown(), "Allow in full color");
+    EXPECT_NE(shown().find("changes nothing"), std::string::npos) << shown();
 }

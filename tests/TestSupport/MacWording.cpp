@@ -115,6 +115,33 @@ std::vector<std::string> hostWordingFaults(const Support::TextBundle& bundle, st
     return faults;
 }
 
+struct MarkedTextWatch::Seen {
+    mutable std::mutex mutex;
+    std::set<std::string> keys;
+};
+
+MarkedTextWatch::MarkedTextWatch() : seen_(std::make_shared<Seen>())
+{
+    Support::TextBundle::watchMarkedTexts([seen = seen_](std::string_view bundle, std::string_view key) {
+        std::lock_guard lock(seen->mutex);
+        seen->keys.insert(std::string(bundle) + ": " + std::string(key));
+    });
+}
+
+MarkedTextWatch::~MarkedTextWatch() { Support::TextBundle::watchMarkedTexts({}); }
+
+std::set<std::string> MarkedTextWatch::reached() const
+{
+    std::lock_guard lock(seen_->mutex);
+    return seen_->keys;
+}
+
+void MarkedTextWatch::clear()
+{
+    std::lock_guard lock(seen_->mutex);
+    seen_->keys.clear();
+}
+
 namespace {
 
 void appendUtf8(std::string& out, std::uint32_t code)

@@ -3,6 +3,9 @@
 #include "Support/TextBundle.h"
 
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +33,24 @@ bool namesTheMac(std::string_view text);
 //    fixed text (it would never be used).
 std::vector<std::string> hostWordingFaults(const Support::TextBundle& bundle,
                                            std::span<const std::string_view> fixedTexts);
+
+// Collects, for its life, every marked text ("never reached on the host")
+// that a lookup with the host's wording reaches, as "<bundle>: <key>", so a
+// test can drive the host road and show that no mark is reached.
+class MarkedTextWatch {
+public:
+    MarkedTextWatch();
+    ~MarkedTextWatch();
+    MarkedTextWatch(const MarkedTextWatch&) = delete;
+    MarkedTextWatch& operator=(const MarkedTextWatch&) = delete;
+
+    std::set<std::string> reached() const;
+    void clear();
+
+private:
+    struct Seen;
+    std::shared_ptr<Seen> seen_;
+};
 
 // One string literal of a C++ source file: adjacent literals joined, escapes
 // (\n, \", \\, \uXXXX, octal and hex bytes) undone. Comments, character

@@ -228,6 +228,6 @@ TEST(HealthRules, SpareMessageInTheUsersLocale)
         EXPECT_EQ(HealthRules::spareMessage(40, std::nullopt, false), "Die Reservekapazität ist auf 40\u00A0% gesunken.");
     }
     ScopedLocale arabic("ar_EG");
-    // No Arabic finding texts yet: the English sentence with the locale's own percentage.
-    EXPECT_EQ(HealthRules::spareMessage(9, std::nullopt, false), "Spare capacity is nearly used up (٩٪؜).");
+    // The Arabic sentence with the locale's own percentage.
+    EXPECT_EQ(HealthRules::spareMessage(9, std::nullopt, false), "السعة الاحتياطية على وشك النفاد (٩٪؜).");
 }

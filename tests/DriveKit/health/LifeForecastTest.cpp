@@ -207,7 +207,7 @@ TEST(LifeForecast, WordedFormsInArabicFollowEveryPluralForm)
     EXPECT_EQ(forecast(1.6, 2.4).text(), "حوالي سنتين");                 // 2: dual, no numeral
     EXPECT_EQ(forecast(2.6, 3.4).text(), "حوالي ٣ سنوات");               // 3–10
     EXPECT_EQ(forecast(9.6, 10.4).headline(), "حوالي ١٠ سنوات");
-    EXPECT_EQ(forecast(10.6, 11.4).text(), "حوالي ١١ سنة");              // 11–99
+    EXPECT_EQ(forecast(10.6, 11.4).text(), "حوالي ١١ سنةً");              // 11–99
     EXPECT_EQ(forecast(0.16, 0.17).text(), "حوالي شهرين");               // 2 months: dual
     EXPECT_EQ(forecast(0.4, 0.42).text(), "حوالي ٥ أشهر");
     // Ranges agree with their high end.
@@ -216,14 +216,14 @@ TEST(LifeForecast, WordedFormsInArabicFollowEveryPluralForm)
     EXPECT_EQ(forecast(7.0 / 12, 0.75).text(), "٧–٩ أشهر");
     EXPECT_EQ(forecast(1.2, 1.6).text(), "١–٢ سنة");
     // 20 or more takes the 11–99 form.
-    EXPECT_EQ(forecast(12.3, 31).text(), "١٢–٢٠+ سنة");
-    EXPECT_EQ(forecast(25, 80).text(), "٢٠+ سنة");
-    EXPECT_EQ(forecast(25, 80).leftPhrase(), "المتبقي أكثر من ٢٠ سنة");
+    EXPECT_EQ(forecast(12.3, 31).text(), "١٢–٢٠+ سنةً");
+    EXPECT_EQ(forecast(25, 80).text(), "٢٠+ سنةً");
+    EXPECT_EQ(forecast(25, 80).leftPhrase(), "المتبقي أكثر من ٢٠ سنةً");
     EXPECT_EQ(forecast(0.04, 0.2).text(), "أقل من ٣ أشهر");
     EXPECT_EQ(forecast(0.04, 0.12).text(), "أقل من شهرين");
     EXPECT_EQ(forecast(0.09, 0.1).text(), "حوالي شهر");
-    EXPECT_EQ(forecast(0.01, 0.05).leftSentence(), "المتبقي أقل من شهر بمعدل استخدامك الحالي.");
-    EXPECT_EQ(forecast(5.2, 8.9).leftSentence(), "المتبقي ٥–٩ سنوات بمعدل استخدامك الحالي.");
+    EXPECT_EQ(forecast(0.01, 0.05).leftSentence(), "يتبقى أقل من شهر بمعدل استخدامك الحالي.");
+    EXPECT_EQ(forecast(5.2, 8.9).leftSentence(), "يتبقى ٥–٩ سنوات بمعدل استخدامك الحالي.");
     EXPECT_EQ(forecast(2.6, 3.4).leftPhrase(), "المتبقي حوالي ٣ سنوات");
 }
 
@@ -233,7 +233,7 @@ TEST(LifeForecast, WordedFormsInGerman)
     EXPECT_EQ(forecast(5.2, 8.9).text(), "5–9 Jahre");
     EXPECT_EQ(forecast(0.04, 0.2).headline(), "Unter 3 Monaten");
     EXPECT_EQ(forecast(25, 80).leftPhrase(), "noch mehr als 20 Jahre");
-    EXPECT_EQ(forecast(0.09, 0.1).leftSentence(), "Bei der aktuellen Nutzung noch etwa ein Monat.");
+    EXPECT_EQ(forecast(0.09, 0.1).leftSentence(), "Bei Ihrer aktuellen Nutzung noch etwa ein Monat.");
     EXPECT_EQ(forecast(0.5, 1000).text(), "6–12.000 Monate");
 }
 

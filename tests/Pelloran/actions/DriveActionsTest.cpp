@@ -227,7 +227,19 @@ TEST(EjectJob, Prepare)
     const auto bootOther = raidMember("M4", "Boot", 2);
     auto factless = external("Loose");
     factless.isRAIDMember = true;
-    const std::vector<DriveSummary> visible{internalSSD(), backup, bare, m1, m2, bootMember, bootOther, factless};
+    // Identical drives in identical enclosures: one USB signature, so one known key.
+    auto twin = [](std::string id, std::string port) {
+        auto drive = external(id);
+        drive.bsdName = id;
+        drive.name = "Elements";
+        drive.usbKey = port;
+        drive.usbSignature = "1058:25A3:4000787030016";
+        return drive;
+    };
+    const auto left = twin("disk5", "1-1");
+    const auto right = twin("disk6", "1-2");
+    const std::vector<DriveSummary> visible{internalSSD(), backup, bare,  m1,   m2,
+                                            bootMember,    bootOther, factless, left, right};
 
     struct Case {
         const char* name;
@@ -256,6 +268,9 @@ TEST(EjectJob, Prepare)
         {"a refusal is no state", "Backup", visible, {{"Backup", EjectState{Kind::refused, "no"}}}, false, std::nullopt,
          {"Backup"}},
         {"no volume at all", "Bare", visible, {}, false, IntentProblem::cannotEject("Bare", false), {}},
+        {"an id identical drives share", left.knownKey(), visible, {}, false,
+         IntentProblem::ambiguousDrive("Elements (id disk5) and Elements (id disk6)"), {}},
+        {"one of them by its own id", "disk6", visible, {}, false, std::nullopt, {"disk6"}},
     };
     for (const auto& c : cases) {
         const auto job = EjectJob::prepare(c.identifier, "the name", visible, c.all,

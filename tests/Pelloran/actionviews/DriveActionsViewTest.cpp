@@ -247,6 +247,39 @@ TEST(EjectAwareLineView, ShowsTheLineOfTheState)
     EXPECT_EQ(line.shownColor(), palette.ink);
 }
 
+// The scan line shows a scan that runs, never a kept result of one that
+// ended, whatever hand-over holds the drive now (a health check after it).
+TEST(EjectAwareLineView, ShowsOnlyARunningScan)
+{
+    DriveKit::SurfaceScan::Result running;
+    running.readsPlanned = 100;
+    running.readsDone = 40;
+    auto finished = running;
+    finished.readsDone = 100;
+    auto stopped = running;
+    stopped.stopped = "The drive stopped answering.";
+    struct Case {
+        const char* name;
+        DriveKit::SurfaceScan::Result kept;
+        bool handOverHolds;
+        QString shown;
+    };
+    const std::vector<Case> cases{
+        {"a running scan", running, true, "Scanning the surface: 40%"},
+        {"a finished scan, then a health check", finished, true, "USB · Healthy"},
+        {"a stopped scan, then a health check", stopped, true, "USB · Healthy"},
+        {"a running scan's result, nothing holds the drive", running, false, "USB · Healthy"},
+    };
+    for (const auto& c : cases) {
+        ActionsWorld world({backupDrive()});
+        const auto drive = world.store->allDrives().front();
+        world.store->setUSBScans({{*drive.usbKey, c.kept}});
+        if (c.handOverHolds) world.store->setUSBReads({*drive.usbKey});
+        EjectAwareLineView line(*world.store, drive, Palette(ColorScheme::dark), "USB · Healthy");
+        EXPECT_EQ(line.shownText(), c.shown) << c.name;
+    }
+}
+
 // Pictures of the hero in each eject state, both themes, for looking at.
 TEST(DriveActionsView, RendersEachEjectStateInBothThemes)
 {

@@ -158,7 +158,7 @@ TEST(ArrivalCard, TheActionRowDropsTheMeterLabelFirstThenTakesTwoLines)
     const auto* meter = card->findChild<QWidget*>("arrivalMeter");
     ASSERT_TRUE(meter);
     const QRect meterBox(meter->mapTo(card.get(), QPoint(0, 0)), meter->size());
-    const QRect inside = card->rect().adjusted(ArrivalCard::margin, 0, -ArrivalCard::margin, 0);
+    const QRect inside = card->rect().adjusted(card->margin(), 0, -card->margin(), 0);
     for (const auto* child : card->findChildren<StyledButton*>()) {
         if (!child->isVisibleTo(card.get())) continue;
         const QRect box(child->mapTo(card.get(), QPoint(0, 0)), child->size());
@@ -259,11 +259,50 @@ TEST(ArrivalCardRenders, EachPhaseInBothThemes)
     }
 }
 
+// Without a compositor the card's shadow room would show as a black frame:
+// the card comes plain, in a window shaped to it, at the same place.
+TEST(ArrivalPresenter, WithoutACompositorTheCardIsPlain)
+{
+    CardWorld w;
+    bool translucent = false;
+    ArrivalPresenter presenter(ArrivalPresenter::Environment{[] { return std::optional<QRect>(QRect(0, 30, 1440, 870)); },
+                                                             [] { return ColorScheme::dark; },
+                                                             [&translucent] { return translucent; }});
+    presenter.show(w.archive, StoreArrival{"Archive", {}, w.archive.usbKey, false}, *w.store, {});
+    ASSERT_TRUE(presenter.isVisible());
+    ArrivalCard* card = presenter.card();
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->isShadowed());
+    EXPECT_EQ(card->margin(), 0);
+    QWidget* panel = presenter.panel();
+    EXPECT_FALSE(panel->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_EQ(panel->width(), ArrivalCard::cardWidth) << "no transparent room around the card";
+    EXPECT_FALSE(panel->mask().contains(QPoint(0, 0))) << "a rounded corner is cut away";
+    EXPECT_TRUE(panel->mask().contains(panel->rect().center()));
+    const QRect target = ArrivalPresenter::placement(QRect(0, 30, 1440, 870), panel->size(), 0);
+    EXPECT_EQ(target.right() + 1, 1440 - 14) << "the card's own edge stands where the shadowed card's does";
+    EXPECT_EQ(target.top(), 30 + 6);
+
+    // The picture: every pixel of the card is opaque.
+    QImage image(panel->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    card->render(&image);
+    EXPECT_EQ(image.pixelColor(card->width() / 2, 2).alpha(), 255);
+    EXPECT_EQ(image.pixelColor(card->width() / 2, card->height() / 2).alpha(), 255);
+
+    // A compositor started since: the next card has its shadow again.
+    presenter.hide(nullptr);
+    translucent = true;
+    presenter.show(w.archive, StoreArrival{"Archive", {}, w.archive.usbKey, false}, *w.store, {});
+    EXPECT_TRUE(presenter.card()->isShadowed());
+    EXPECT_TRUE(presenter.panel()->testAttribute(Qt::WA_TranslucentBackground));
+}
+
 TEST(ArrivalPresenter, ShowsAtTheTopRightAndTakesClicksAgainAfterTheGuide)
 {
     CardWorld w;
     ArrivalPresenter presenter(ArrivalPresenter::Environment{[] { return std::optional<QRect>(QRect(0, 30, 1440, 870)); },
-                                                             [] { return ColorScheme::dark; }});
+                                                             [] { return ColorScheme::dark; }, {}});
     presenter.stepAside(true); // the guide is up before any card
     presenter.show(w.archive, StoreArrival{"Archive", {}, w.archive.usbKey, false}, *w.store, {});
     ASSERT_TRUE(presenter.isVisible());

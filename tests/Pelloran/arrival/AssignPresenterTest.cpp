@@ -27,12 +27,14 @@ struct GuideWorld {
     World world;
     std::unique_ptr<DriveStore> store = world.make();
     ArrivalPresenter arrival{ArrivalPresenter::Environment{[] { return std::optional<QRect>(mainVisible); },
-                                                           [] { return ColorScheme::dark; }}};
+                                                           [] { return ColorScheme::dark; }, {}}};
     std::vector<std::pair<QRect, QRect>> screens{{mainFrame, mainVisible}, {QRect(1440, 0, 1920, 1080), QRect(1440, 25, 1920, 1055)}};
     int settingsOpened = 0;
     Platform::ScriptedOutsideClicks clicks;
+    bool translucent = true; // whether the desktop composites
     AssignPresenter guide{AssignPresenter::Environment{[this] { return screens; }, [] { return ColorScheme::dark; },
-                                                       &arrival, [this] { ++settingsOpened; }, {}, &clicks}};
+                                                       &arrival, [this] { ++settingsOpened; }, {}, &clicks,
+                                                       [this] { return translucent; }}};
     DriveSummary archive = usbDrive("Archive", "0x1100-1000", Tier::limited);
     DriveSummary other = usbDrive("Other", "0x2200-1000", Tier::limited);
 
@@ -144,6 +146,55 @@ TEST(AssignPresenter, ATimeOutKeepsTheWindowWithCloseAndTryAgain)
     EXPECT_EQ(w.guide.curtains().size(), 2u);
     w.guide.finish(w.archive, false);
     EXPECT_FALSE(w.guide.key().has_value()) << "any other failure closes it";
+}
+
+// "Try again" for a drive the store will not start a read of (it is gone):
+// nothing is going to hand it over, so the guide does not wait for it.
+TEST(AssignPresenter, ARefusedTryAgainEndsTheWait)
+{
+    GuideWorld w;
+    w.guide.update(w.archive, USBStep::waitingForAssignment, *w.store);
+    w.guide.finish(w.archive, true);
+    ASSERT_EQ(w.buttons(), (std::vector<std::string>{"Close", "Try again"}));
+    StyledButton* retry = nullptr;
+    for (auto* button : w.guide.window()->findChildren<StyledButton*>()) {
+        if (button->content().title == "Try again") retry = button;
+    }
+    ASSERT_NE(retry, nullptr);
+    ASSERT_TRUE(retry->isEnabled());
+    retry->click();
+    EXPECT_EQ(w.guide.guide().phase(), Phase::timedOut);
+    EXPECT_TRUE(w.guide.curtains().empty()) << "no curtains over a wait for nothing";
+    EXPECT_TRUE(w.guide.isShown());
+    EXPECT_EQ(w.buttons(), (std::vector<std::string>{"Close", "Try again"}));
+}
+
+// A desktop without a compositor draws no dimming, only black: the guide
+// shows without curtains, in an opaque window shaped to its rounded card.
+TEST(AssignPresenter, WithoutACompositorTheGuideStandsAloneAndPlain)
+{
+    GuideWorld w;
+    w.translucent = false;
+    w.guide.update(w.archive, USBStep::waitingForAssignment, *w.store);
+    ASSERT_TRUE(w.guide.isShown());
+    EXPECT_TRUE(w.guide.curtains().empty());
+    QWidget* window = w.guide.window();
+    EXPECT_FALSE(window->testAttribute(Qt::WA_TranslucentBackground));
+    const QRegion shape = window->mask();
+    EXPECT_TRUE(shape.contains(window->rect().center()));
+    EXPECT_FALSE(shape.contains(QPoint(0, 0))) << "a rounded corner is cut away, not painted";
+    EXPECT_FALSE(shape.contains(QPoint(window->width() - 1, window->height() - 1)));
+    EXPECT_TRUE(w.arrival.isSteppedAside()) << "the card still steps aside";
+
+    // A new wait for the same drive ("Try again") raises none either.
+    w.guide.update(w.archive, USBStep::waitingForAssignment, *w.store);
+    EXPECT_TRUE(w.guide.curtains().empty());
+
+    // Once a compositor runs, the next presentation is the full one again.
+    w.translucent = true;
+    w.guide.update(w.other, USBStep::waitingForAssignment, *w.store);
+    EXPECT_EQ(w.guide.curtains().size(), 2u);
+    EXPECT_TRUE(w.guide.window()->testAttribute(Qt::WA_TranslucentBackground));
 }
 
 TEST(AssignPresenter, DeviceNamesStayPlainTextInTheGuide)

@@ -107,10 +107,16 @@ TEST(BenchmarkLog, FilesByUsbKeyElseIdAndTellsObservers)
     log.observe([&] { ++changes; });
 
     auto usbSaved = savedOf("usb:0x1234:0x5678:SER", 100);
+    usbSaved.model = usbDrive().model;
     log.record(usbSaved);
     EXPECT_EQ(log.savedFor(usbDrive()), usbSaved);
     EXPECT_EQ(log.savedFor(thunderboltDrive()), std::nullopt);
     EXPECT_EQ(changes, 1);
+    // Another model of drive later plugged into the same port has the same
+    // USB key: the benchmark is not its own.
+    DriveSummary other = usbDrive();
+    other.model = "Another Portable SSD";
+    EXPECT_EQ(log.savedFor(other), std::nullopt);
     log.setSaved(log.saved());
     EXPECT_EQ(changes, 1) << "an equal value is stored silently";
 
@@ -118,7 +124,9 @@ TEST(BenchmarkLog, FilesByUsbKeyElseIdAndTellsObservers)
     EXPECT_EQ(reopened.saved(), log.saved());
 
     BenchmarkLog memoryOnly(nullptr);
-    memoryOnly.record(savedOf("nvme-SN-1", 100));
+    auto thunderboltSaved = savedOf("nvme-SN-1", 100);
+    thunderboltSaved.model = thunderboltDrive().model;
+    memoryOnly.record(thunderboltSaved);
     EXPECT_TRUE(memoryOnly.savedFor(thunderboltDrive()));
     EXPECT_FALSE(memoryOnly.hasStore());
 }

@@ -164,6 +164,46 @@ TEST(DriveCatalogBuild, ConnectedFirstThenAwayHiddenLeftOut)
               (std::vector<std::string>{"Backup"}));
 }
 
+// With Pelloran closed (no fresh state), the computer's own disk is still in
+// the computer: never away, whether it is a Mac's internal SSD or the Linux
+// disk that holds the root file system. The one seen last stands for it.
+TEST(DriveCatalogBuild, WithoutAStateTheComputersOwnDiskIsStillConnected)
+{
+    auto root = drive("S3Z9NB0K123456", DriveSummary::Kind::other);
+    root.name = "Samsung SSD 860";
+    root.isInternal = true;
+    root.systemDisk = true;
+    auto formerRoot = root;
+    formerRoot.id = "WD-WCC4N0000000";
+    formerRoot.name = "Old root disk";
+    const auto archive = drive("Archive");
+    struct Case {
+        const char* name;
+        std::vector<std::pair<DriveSummary, Support::Date>> known;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"a Mac's internal SSD", {{archive, noon() - 1h}, {internalSSD(), noon() - 3h}},
+         {"Internal SSD", "Archive (away)"}},
+        {"the disk holding the root file system", {{archive, noon() - 1h}, {root, noon() - 3h}},
+         {"Samsung SSD 860", "Archive (away)"}},
+        {"a replaced root disk stays away", {{formerRoot, noon() - 48h}, {root, noon() - 3h}},
+         {"Samsung SSD 860", "Old root disk (away)"}},
+        {"no own disk remembered", {{archive, noon() - 1h}}, {"Archive (away)"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::map<std::string, KnownDrives::Entry> known;
+        for (const auto& [each, seen] : test.known) known[each.knownKey()] = KnownDrives::Entry{each, seen};
+        const auto closed = DriveCatalog::build(std::nullopt, known, {}, noon());
+        EXPECT_FALSE(closed.live);
+        EXPECT_EQ(names(closed.items), test.expected);
+        if (!closed.items.empty() && closed.items.front().connected) {
+            EXPECT_EQ(closed.items.front().checked, noon() - 3h) << "as last checked";
+        }
+    }
+}
+
 // Finding drives: by key or id, by typed text, and the ones needing attention.
 TEST(DriveCatalogLookups, FindMatchAndAttention)
 {

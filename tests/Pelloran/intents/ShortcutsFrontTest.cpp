@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace Pelloran;
@@ -22,6 +23,7 @@ struct Front {
     FakeFiles files;
     std::vector<InstanceChannel::Message> sent;
     std::vector<std::vector<std::string>> started;
+    std::vector<EjectDriveIntent::Request> ejectRequests;
     bool appRuns = true;
 
     ShortcutsFront::Outcome run(std::vector<std::string> arguments)
@@ -38,6 +40,11 @@ struct Front {
             -> Support::Result<void, std::string> {
             started.push_back(launched);
             return {};
+        };
+        services.askToEject = [this](const EjectDriveIntent::Request& request)
+            -> Support::Result<EjectDriveIntent::Answer, InstanceChannel::SendFailure> {
+            ejectRequests.push_back(request);
+            return EjectDriveIntent::Answer{request.name + " is ejected.", std::nullopt};
         };
         services.canAsk = [] { return false; };
         services.ask = [](const std::string&) { return std::optional<std::string>(); };
@@ -172,4 +179,88 @@ TEST(ShortcutsFront, HelpListsEveryActionWithItsPhrases)
         EXPECT_NE(help.output.find(expected), std::string::npos) << expected << "\n" << help.output;
     }
     EXPECT_EQ(front.run({"help"}).output, help.output);
+    // A script tests the exit status: the help says what each one means.
+    for (const char* expected : {"Exit status:\n", "  0  The action answered.\n",
+                                 "  1  The action couldn’t answer; standard error says why.\n",
+                                 "  2  The command line isn’t one this program knows.\n",
+                                 "  3  Nothing was done: the confirmation was declined, or couldn’t be asked.\n"}) {
+        EXPECT_NE(help.output.find(expected), std::string::npos) << expected << "\n" << help.output;
+    }
+}
+
+// An error that repeats an argument repeats no control character (a terminal
+// acts on escape sequences, bells and carriage returns) and no byte that is
+// not UTF-8, and a long argument only in part.
+TEST(ShortcutsFront, ErrorsRepeatArgumentsWithoutControlCharactersAndCut)
+{
+    auto front = frontWithDrives();
+    const std::string huge(100 * 1024, 'x');
+    const std::string cut = std::string(ShortcutsFront::echoedCharacters, 'x') + "\u2026";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string echo;
+    };
+    const std::vector<Case> cases{
+        {{"\x1b]0;owned\x07" "frob\x1b[2J"}, "“]0;ownedfrob[2J”"},
+        {{"all", "--be\rll\x7f"}, "“--bell”"},
+        {{"frob\xc2\x9b" "31m\xff\xc0\x9b"}, "“frob31m”"},
+        {{"Straße\tÄ"}, "“StraßeÄ”"},
+        {{huge}, "“" + cut + "”"},
+        {{"--" + huge}, "“--" + std::string(ShortcutsFront::echoedCharacters - 2, 'x') + "\u2026”"},
+        {{"health", "\x1b[31mnobody", "extra"}, "“health”"},
+    };
+    for (const auto& test : cases) {
+        const auto outcome = front.run(test.arguments);
+        EXPECT_EQ(outcome.status, ShortcutsFront::usage);
+        EXPECT_NE(outcome.errors.find(test.echo), std::string::npos) << outcome.errors.substr(0, 300);
+        const auto control = std::find_if(outcome.errors.begin(), outcome.errors.end(), [](char c) {
+            return c != '\n' && (static_cast<unsigned char>(c) < 0x20 || c == 0x7f);
+        });
+        EXPECT_EQ(control, outcome.errors.end()) << "a control character in the error";
+        EXPECT_LT(outcome.errors.size(), 400u);
+    }
+}
+
+// Identical drives in identical enclosures share a known key, so that key
+// names them all: every action lists them, each with the id that names it
+// alone, and acts on none; that id then reaches the one drive.
+TEST(ShortcutsFront, AKeyIdenticalDrivesShareNamesThemAndActsOnNone)
+{
+    Front front;
+    auto left = usbDrive("disk5", "1058:25A3:4000787030016", Tier::healthy);
+    left.name = "Elements";
+    auto right = usbDrive("disk6", "1058:25A3:4000787030016", Tier::healthy);
+    right.name = "Elements";
+    right.usbKey = "0x14200000-" + std::to_string(right.capacityBytes);
+    front.files.publish({internalSSD(), left, right}, noon() - 30s);
+    const std::string shared = left.knownKey();
+    ASSERT_EQ(shared, right.knownKey());
+
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"health", shared}, {"open", shared}, {"eject", shared, "--yes"}}) {
+        const auto outcome = front.run(arguments);
+        EXPECT_EQ(outcome.status, ShortcutsFront::problem) << arguments[0];
+        EXPECT_NE(outcome.errors.find("matches more than one drive"), std::string::npos) << outcome.errors;
+        EXPECT_NE(outcome.errors.find("  Elements · Healthy · USB · 5 Gb/s · id disk5\n"), std::string::npos)
+            << outcome.errors;
+        EXPECT_NE(outcome.errors.find("  Elements · Healthy · USB · 5 Gb/s · id disk6\n"), std::string::npos)
+            << outcome.errors;
+    }
+    EXPECT_TRUE(front.sent.empty()) << "nothing opened";
+    EXPECT_TRUE(front.ejectRequests.empty()) << "nothing asked of the application";
+
+    const auto listed = front.run({"drives"});
+    EXPECT_NE(listed.output.find("id disk5\n"), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("id disk6\n"), std::string::npos) << listed.output;
+    const auto json = nlohmann::json::parse(front.run({"--json", "all"}).output);
+    ASSERT_EQ(json["drives"].size(), 3u);
+    EXPECT_EQ(json["drives"][1]["id"], "disk5");
+    EXPECT_EQ(json["drives"][2]["id"], "disk6");
+
+    EXPECT_EQ(front.run({"eject", "disk6", "--yes"}).status, ShortcutsFront::answered);
+    ASSERT_EQ(front.ejectRequests.size(), 2u) << "prepare, then eject";
+    EXPECT_EQ(front.ejectRequests[0].id, "disk6");
+    EXPECT_EQ(front.ejectRequests[1].id, "disk6");
+    const auto one = nlohmann::json::parse(front.run({"--json", "health", "disk6"}).output);
+    EXPECT_EQ(one["drive"]["id"], "disk6");
 }

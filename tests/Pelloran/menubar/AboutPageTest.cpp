@@ -77,6 +77,12 @@ TEST(AboutPage, ItsTextsItsLinkAndTheHostsWording)
             EXPECT_FALSE(text.contains(QStringLiteral("Mac"))) << text.toStdString();
             EXPECT_FALSE(text.contains(QStringLiteral("macOS"))) << text.toStdString();
         }
+        // The first way of reading names what this computer reads through
+        // the helper: NVMe drives and the SATA disks inside it.
+        EXPECT_TRUE(shows(page, "NVMe and internal SATA"));
+        EXPECT_TRUE(shows(page, "The kernel’s NVMe admin commands and ATA SMART commands, live, through Pelloran’s SMART "
+                                "helper"));
+        EXPECT_FALSE(shows(page, "Internal and Thunderbolt NVMe"));
     }
     EXPECT_DOUBLE_EQ(AboutPage::iconGlowOpacity(ColorScheme::dark), 0.45);
     EXPECT_DOUBLE_EQ(AboutPage::iconGlowOpacity(ColorScheme::light), 0.25);

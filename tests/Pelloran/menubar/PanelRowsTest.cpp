@@ -4,6 +4,7 @@
 // program) for people to look at.
 #include "Pelloran/kit/HealthCore.h"
 #include "Pelloran/kit/StyledButton.h"
+#include "Pelloran/kit/TextBlock.h"
 #include "Pelloran/menubar/MenuBarPanel.h"
 #include "Pelloran/menubar/MenuBarRowActions.h"
 #include "Pelloran/menubar/MenuBarScanLine.h"
@@ -275,6 +276,50 @@ TEST(MenuBarPanel, AScannedDrivesRowShowsTheScanAndOpensTheScanCard)
     row->click();
     EXPECT_EQ(world.calls, (std::vector<std::string>{"scan card", "open"}));
     EXPECT_EQ(world.store->selectedID(), "backup");
+}
+
+// A row keeps to the panel's width: a long name ends with "…" and leaves the
+// speeds and meter their room, and a status line too long for one line takes
+// its second line, every line drawn whole inside the row.
+TEST(MenuBarPanel, ALongRowKeepsToThePanelAndShowsItsWholeLine)
+{
+    auto limited = mounted(usbDrive("limited", "1-2", Tier::limited), "/Volumes/Vault");
+    limited.name = "Seagate Expansion Desk Portable Drive With A Name Sixty Chars";
+    limited.bsdName = "disk5";
+    PanelWorld world({ownSSD(), backup(), limited});
+    // A refusal that takes two lines beside the speeds and meter.
+    world.store->setEjectStates({{"limited", EjectState{EjectKind::refused, "In use by Preview (PID 4242). Quit it, then try again."}}});
+    ShownPanel shown(world, ColorScheme::light);
+    const auto* refused = shown.row("limited")->statusLine()->findChild<TextBlock*>();
+    ASSERT_TRUE(refused);
+    ASSERT_GT(refused->heightForWidth(refused->width()), refused->heightForWidth(10'000)) << "the refusal wraps";
+    for (DriveRow* row : shown.content().rows()) {
+        const std::string id = row->drive().id;
+        const QRect inPanel(row->mapTo(&shown.panel, QPoint(0, 0)), row->size());
+        EXPECT_LE(inPanel.right(), shown.panel.width() - 1) << id << ": the row runs past the panel";
+        const auto* block = row->statusLine()->findChild<TextBlock*>();
+        ASSERT_TRUE(block) << id;
+        EXPECT_LE(block->heightForWidth(block->width()), block->height()) << id << ": a line of its status is cut off";
+        const QRect line(block->mapTo(row, QPoint(0, 0)), block->size());
+        EXPECT_TRUE(row->rect().contains(line)) << id;
+        const QRect actions(row->actions()->mapTo(row, QPoint(0, 0)), row->actions()->size());
+        EXPECT_TRUE(row->rect().contains(actions)) << id << ": the action bar is pushed out";
+    }
+}
+
+// A status too long for two lines ends its second with "…".
+TEST(MenuBarPanel, AStatusTooLongForTwoLinesEndsWithAnEllipsis)
+{
+    PanelWorld world({ownSSD(), backup()});
+    ShownPanel shown(world, ColorScheme::light);
+    world.store->setEjectStates({{"backup", EjectState{EjectKind::refused,
+                                                       "In use by Preview (PID 4242) and by Terminal (PID 77). Quit them "
+                                                       "or close their files on the drive, then try again."}}});
+    settleEvents();
+    const auto lines = shown.row("backup")->statusLine()->shownLines();
+    ASSERT_EQ(lines.size(), EjectAwareLineView::maximumLines);
+    EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.back().toStdString();
+    EXPECT_TRUE(lines.front().startsWith(QStringLiteral("In use by Preview")));
 }
 
 TEST(MenuBarScanLine, PercentToneAndFill)

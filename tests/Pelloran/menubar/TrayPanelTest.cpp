@@ -84,6 +84,7 @@ struct TrayWorld {
         environment.availableArea = [](const std::optional<QPoint>&) { return QRect(0, 30, 1440, 870); };
         environment.pointer = [] { return QPoint(1400, 10); };
         environment.uptime = [this] { return world.clock.uptime(); };
+        environment.focusOnAWindow = [this] { return focusOnAWindow; };
         panel = std::make_unique<TrayPanelWindow>(*store, actions, environment);
         panel->setAttribute(Qt::WA_DontShowOnScreen);
         MenuBarLabel::Actions labelActions;
@@ -127,6 +128,7 @@ struct TrayWorld {
     std::unique_ptr<TrayPanelWindow> panel;
     std::unique_ptr<MenuBarLabel> label;
     int opened = 0;
+    bool focusOnAWindow = true; // where the display says the focus went
 };
 
 // The sidebar's drive rows, top to bottom, by their row keys.
@@ -245,6 +247,48 @@ TEST(TrayPanel, TheClickThatTookTheFocusAwayDoesNotOpenItAgain)
     tray.world.advance(1);
     tray.click();
     EXPECT_TRUE(tray.panel->isVisible()) << "a later click opens it";
+}
+
+// While a USB surface scan runs the panel shows the scan's line, and stays
+// open as the drive comes and goes under it: the focus falling to no window
+// (the display reverting it, nobody choosing another) does not close it, and
+// the panel takes the keyboard back. Another window taking the focus does.
+TEST(TrayPanel, DuringAScanItStaysOpenUntilAnotherWindowTakesTheFocus)
+{
+    TrayWorld tray;
+    const auto drives = tray.store->drives();
+    const auto usb = std::find_if(drives.begin(), drives.end(), [](const DriveSummary& d) { return d.usbKey.has_value(); });
+    ASSERT_NE(usb, drives.end());
+    DriveKit::SurfaceScan::Result running;
+    running.readsPlanned = 1000;
+    running.readsDone = 640;
+    tray.store->setUSBReads({*usb->usbKey});
+    tray.store->setUSBScans({{*usb->usbKey, running}});
+    ASSERT_TRUE(tray.store->isScanningOverUSB(*usb));
+
+    tray.click();
+    ASSERT_TRUE(tray.panel->isVisible());
+    const auto rows = tray.content().rows();
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const DriveRow* r) { return r->drive().id == usb->id; });
+    ASSERT_NE(row, rows.end());
+    EXPECT_EQ((*row)->statusLine()->line().kind, EjectAwareLine::Line::Kind::scanning);
+
+    // The scan moves on, and the focus falls to no window: the panel stays.
+    running.readsDone = 700;
+    tray.store->setUSBScans({{*usb->usbKey, running}});
+    tray.focusOnAWindow = false;
+    QEvent fell(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(tray.panel.get(), &fell);
+    settleEvents();
+    EXPECT_TRUE(tray.panel->isVisible()) << "nobody took the focus: the panel stays";
+    EXPECT_EQ(tray.store->liveViewers(), 1);
+    EXPECT_NE(tray.content().quitButton(), nullptr) << "its Quit, which asks during a scan, is within reach";
+
+    // Another window takes it: the panel closes, as a menu does.
+    tray.focusOnAWindow = true;
+    QEvent taken(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(tray.panel.get(), &taken);
+    EXPECT_FALSE(tray.panel->isVisible());
 }
 
 TEST(TrayPanel, WithoutATrayTheIconIsNotShown)

@@ -57,9 +57,9 @@ TEST(CommonWording, PanelTitleNamesTheWorstDriveOrSaysAllIsWell)
         {"en_US", {mac, t7, card}, "All drives healthy · 1 with limited info"},
         // A drive's name is its own text, never read as a format.
         {"en_US", {drive("50%@ %lld", Tier::watch)}, "50%@ %lld needs a look"},
-        {"de_DE", {}, "Gesundheitsdaten eingeschränkt"},
+        {"de_DE", {}, "Zustandsdaten eingeschränkt"},
         {"de_DE", {drive("A", Tier::watch), drive("B", Tier::failing)}, "B braucht jetzt Aufmerksamkeit"},
-        {"de_DE", {mac, card}, "Deine SSD ist gesund · 1 mit eingeschränkten Daten"},
+        {"de_DE", {mac, card}, "Ihre SSD ist gesund · 1 mit eingeschränkten Daten"},
         {"de_DE", {t7}, "T7 ist gesund"},
     };
     for (const Case& item : cases) {
@@ -105,8 +105,8 @@ TEST(CommonWording, PanelRows)
          limited({row("Read errors", "9", std::nullopt), row("Lesefehler", "2", "Read errors"),
                   row("Write errors", "1", std::nullopt)}),
          "limited info · 3 errors"},
-        {"de_DE", withLife, "noch 40" + nbsp + "% Lebensdauer"},
-        {"de_DE", watch, "Beobachtung"},
+        {"de_DE", withLife, "40" + nbsp + "% Lebensdauer übrig"},
+        {"de_DE", watch, "Auffällig"},
         {"de_DE", limited({row("Read errors", "1", "Read errors")}), "eingeschränkte Daten · 1 Fehler"},
         {"de_DE", limited({row("Read errors", "0", "Read errors")}), "eingeschränkte Daten · keine Fehler"},
     };
@@ -116,8 +116,8 @@ TEST(CommonWording, PanelRows)
     }
     EXPECT_EQ(Wording::panelSubtitle(3, "5 minutes ago"), "3 drives · checked 5 minutes ago");
     const TestSupport::ScopedLocale german("de_DE");
-    EXPECT_EQ(Wording::panelSubtitle(1, "gerade eben"), "1 Laufwerk · geprüft gerade eben");
-    EXPECT_EQ(Wording::panelSubtitle(4, "gerade eben"), "4 Laufwerke · geprüft gerade eben");
+    EXPECT_EQ(Wording::panelSubtitle(1, "gerade eben"), "1 Laufwerk · gerade eben geprüft");
+    EXPECT_EQ(Wording::panelSubtitle(4, "gerade eben"), "4 Laufwerke · gerade eben geprüft");
 }
 
 TEST(CommonWording, EjectHelpOfRAIDSets)
@@ -133,8 +133,8 @@ TEST(CommonWording, EjectHelpOfRAIDSets)
         {"en_US", 1, "Unmount Raid2TB and eject all its drives together", "Eject Raid2TB (all its drives)"},
         {"en_US", 2, "Unmount Raid2TB and eject both drives together", "Eject Raid2TB (both drives)"},
         {"en_US", 4, "Unmount Raid2TB and eject all 4 drives together", "Eject Raid2TB (all 4 drives)"},
-        {"de_DE", 2, "Raid2TB deaktivieren und beide Laufwerke zusammen auswerfen", "Raid2TB auswerfen (beide Laufwerke)"},
-        {"de_DE", 3, "Raid2TB deaktivieren und alle 3 Laufwerke zusammen auswerfen",
+        {"de_DE", 2, "Raid2TB aushängen und beide Laufwerke zusammen auswerfen", "Raid2TB auswerfen (beide Laufwerke)"},
+        {"de_DE", 3, "Raid2TB aushängen und alle 3 Laufwerke zusammen auswerfen",
          "Raid2TB auswerfen (alle 3 Laufwerke)"},
     };
     for (const Case& item : cases) {
@@ -158,7 +158,7 @@ TEST(CommonWording, MenuBarNameAndSettingsTexts)
         {"en_US", 92, false, "Pelloran, health 92"},
         {"en_US", 92, true, "Pelloran, health 92, a drive needs a look"},
         {"de_DE", std::nullopt, false, "Pelloran"},
-        {"de_DE", 92, true, "Pelloran, Zustand 92, ein Laufwerk sollte geprüft werden"},
+        {"de_DE", 92, true, "Pelloran, Zustand 92, ein Laufwerk sollte überprüft werden"},
     };
     for (const Case& item : cases) {
         const TestSupport::ScopedLocale locale(item.locale);
@@ -176,10 +176,10 @@ TEST(CommonWording, MenuBarNameAndSettingsTexts)
     const TestSupport::ScopedLocale german("de_DE");
     EXPECT_EQ(Wording::readingCount(1), "1 Messwert");
     EXPECT_EQ(Wording::readingCount(40), "40 Messwerte");
-    EXPECT_EQ(Wording::notificationScope(), "ein Laufwerk schlechter wird, sicher getrennt werden kann oder fast voll ist");
+    EXPECT_EQ(Wording::notificationScope(), "ein Laufwerk sich verschlechtert, sicher getrennt werden kann oder fast voll ist");
     EXPECT_EQ(Wording::openAtLoginHelp(), "Pelloran startet beim Anmelden in der Menüleiste, ohne sein Fenster zu öffnen.");
     EXPECT_EQ(Wording::worseHelp(),
-              "Von Gesund zu Beobachtung, von Beobachtung zu Warnung und so weiter. Höchstens einmal am Tag für jede Änderung.");
+              "Von „Gesund“ zu „Auffällig“, von „Auffällig“ zu „Warnung“ und so weiter. Höchstens einmal täglich pro Änderung.");
 }
 
 // On this Linux computer the shared texts speak of Linux: the tray, the

@@ -157,8 +157,8 @@ TEST(GeneralRows, ValueTexts)
     for (const auto& c : hours) EXPECT_EQ(DriveInsight::powerOnText(c.hours), c.text) << c.hours;
 
     TestSupport::ScopedLocale german("de_DE");
-    EXPECT_EQ(DriveInsight::sectorSizeText(4096), "4096 bytes");
-    EXPECT_EQ(DriveInsight::capacityText(2'000'398'934'016), "2 TB (2.000.398.934.016 bytes)");
+    EXPECT_EQ(DriveInsight::sectorSizeText(4096), "4096 Byte");
+    EXPECT_EQ(DriveInsight::capacityText(2'000'398'934'016), "2 TB (2.000.398.934.016 Byte)");
 }
 
 TEST(GeneralRows, ModelOfADriveWithoutHealthData)

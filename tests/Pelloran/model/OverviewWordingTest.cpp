@@ -43,15 +43,15 @@ TEST(OverviewWording, TipByTierAndSwapShare)
           " Your Mac is using the SSD as extra memory. Quitting apps you aren’t using cuts it.", "See swap →", true}},
         {"en_US", Tier::warning, 24,
          {"Your writes look normal.", " Swap is 24% of what’s been written since startup.", "See forecast →", false}},
-        {"de_DE", Tier::failed, 80, {"Zuerst sichern.", " Alles andere kann warten.", "Zur Prognose →", false}},
+        {"de_DE", Tier::failed, 80, {"Zuerst sichern.", " Alles andere kann warten.", "Prognose ansehen →", false}},
         {"de_DE", Tier::watch, 40,
-         {std::string("Swap verursachte 40") + nbsp + "% der Schreibvorgänge seit dem Start.",
-          " Dein Mac nutzt die SSD als zusätzlichen Arbeitsspeicher. Wenn du Apps beendest, die du nicht brauchst, sinkt das.",
-          "Zu Swap →", true}},
+         {std::string("Swap verursachte seit dem Start 40") + nbsp + "% der Schreibvorgänge.",
+          " Ihr Mac nutzt die SSD als zusätzlichen Arbeitsspeicher. Wenn Sie nicht benötigte Apps beenden, sinkt dieser Anteil.",
+          "Swap ansehen →", true}},
         {"de_DE", Tier::healthy, 3,
-         {"Deine Schreibvorgänge sehen normal aus.",
-          std::string(" Swap macht 3") + nbsp + "% dessen aus, was seit dem Start geschrieben wurde. Nichts zu tun.",
-          "Zur Prognose →", false}},
+         {"Ihre Schreibvorgänge sehen normal aus.",
+          std::string(" Swap macht 3") + nbsp + "% der seit dem Start geschriebenen Daten aus. Nichts zu tun.",
+          "Prognose ansehen →", false}},
     };
     for (const Case& item : cases) {
         const TestSupport::ScopedLocale locale(item.locale);
@@ -81,8 +81,8 @@ TEST(OverviewWording, ActivityHeaderAndPastReadings)
         {"en_US", std::nullopt, "limited", "not read"},
         {"en_US", std::nullopt, "Healthy", "not read"}, // case matters
         {"en_US", std::nullopt, "", "not read"},
-        {"de_DE", 91, "healthy", std::string("noch 91") + nbsp + "% Lebensdauer"},
-        {"de_DE", std::nullopt, "failing", "Fällt aus"},
+        {"de_DE", 91, "healthy", std::string("91") + nbsp + "% Lebensdauer übrig"},
+        {"de_DE", std::nullopt, "failing", "Kritisch"},
         {"de_DE", std::nullopt, "critical", "nicht gelesen"},
     };
     for (const Case& item : cases) {
@@ -156,7 +156,7 @@ TEST(OverviewWording, ForecastHeadlineWithoutAForecast)
         {"en_US", std::nullopt, 130, Tier::limited, "Past its rated endurance"},
         {"de_DE", std::nullopt, std::nullopt, Tier::limited, "Nicht verfügbar"},
         {"de_DE", std::nullopt, 40, Tier::watch, "Noch nicht genug Daten"},
-        {"de_DE", std::nullopt, 100, Tier::warning, "Über die Nennlebensdauer hinaus"},
+        {"de_DE", std::nullopt, 100, Tier::warning, "Nennlebensdauer überschritten"},
     };
     for (const Case& item : cases) {
         const TestSupport::ScopedLocale locale(item.locale);
@@ -197,9 +197,9 @@ TEST(OverviewWording, WhatTheForecastRestsOn)
          "It has used all of its rated endurance. Many SSDs keep working well past it: keep your backups current."},
         {"en_US", std::nullopt, 50, std::nullopt,
          "Pelloran needs the drive’s lifetime writes and a day of power-on time to estimate it."},
-        {"de_DE", settled, 4, 20, "Geschätzt aus deinen Schreibvorgängen der letzten 20 Tage."},
+        {"de_DE", settled, 4, 20, "Geschätzt anhand Ihrer Schreibvorgänge der letzten 20 Tage."},
         {"de_DE", early, 4, std::nullopt,
-         "Geschätzt aus den Durchschnittswerten über die gesamte Lebensdauer. Nach zwei Wochen Verlauf wird die Prognose genauer."},
+         "Geschätzt anhand der Durchschnittswerte über die gesamte Lebensdauer. Nach zwei Wochen Verlauf wird die Prognose genauer."},
     };
     for (const Case& item : cases) {
         const TestSupport::ScopedLocale locale(item.locale);
@@ -230,8 +230,8 @@ TEST(OverviewWording, ConfidenceGainAndWhatIf)
     EXPECT_EQ(Wording::confidenceLine(Confidence::low, 1), "Geringe Sicherheit · 1 Messwert");
     EXPECT_EQ(Wording::gain(0.03), "+1 Monat");
     EXPECT_EQ(Wording::gain(3.2), "+3 Jahre");
-    EXPECT_EQ(Wording::whatIf(20, 2.4), std::string("Wenn du 20") + nbsp + "% weniger schreibst, gewinnst du etwa 2 Jahre.");
-    EXPECT_EQ(Wording::whatIf(0, 2.4), "Du schreibst weiter so wie heute.");
+    EXPECT_EQ(Wording::whatIf(20, 2.4), std::string("Wenn Sie 20") + nbsp + "% weniger schreiben, gewinnen Sie etwa 2 Jahre.");
+    EXPECT_EQ(Wording::whatIf(0, 2.4), "Sie schreiben weiter so viel wie heute.");
 }
 
 TEST(OverviewWording, LastCheckAndVolumes)
@@ -285,8 +285,8 @@ TEST(OverviewWording, AdviceAndSwapAdvice)
          {"Swap is a small part of your writes so far. ",
           "Memory pressure is high, so your Mac is likely to swap more. Quit apps you aren’t using."}},
         {"de_DE", 10, SystemStats::Pressure::normal,
-         {"Swap ist ein kleiner Teil deiner Schreibvorgänge. ",
-          "Dein Mac hat genug Arbeitsspeicher für das, was du ausführst. Nichts zu tun."}},
+         {"Swap ist ein kleiner Teil Ihrer Schreibvorgänge. ",
+          "Ihr Mac hat genug Arbeitsspeicher für das, was Sie ausführen. Nichts zu tun."}},
     };
     for (const Case& item : cases) {
         const TestSupport::ScopedLocale locale(item.locale);

@@ -376,10 +376,13 @@ TEST_F(AppGroupFiles, UnreadableAndNewerFilesAreMovedAsideAndNeverWrittenOver)
     TestSupport::writeFile(file("known-drives.json"), "broken");
     TestSupport::writeFile(file("hidden-drives.json"), "broken too");
     ASSERT_EQ(::chmod(container.c_str(), 0500), 0);
-    const auto published = Pelloran::SharedFiles::publish({drive("S1", Kind::usb)}, {"S1"}, now);
+    // S1 is shown, S2 hidden: the known drives are merged with the shown one.
+    const auto published =
+        Pelloran::SharedFiles::publish({drive("S1", Kind::usb), drive("S2", Kind::usb)}, {"S2"}, now);
     ASSERT_EQ(::chmod(container.c_str(), 0700), 0);
     EXPECT_FALSE(published.hiddenWritten);
-    EXPECT_EQ(published.known.entries.size(), 1u);
+    ASSERT_EQ(published.known.entries.size(), 1u) << "the merge is kept in memory";
+    EXPECT_EQ(published.known.entries.begin()->second.drive.id, "S1");
     EXPECT_EQ(TestSupport::readFile(file("known-drives.json")), "broken");
     EXPECT_EQ(TestSupport::readFile(file("hidden-drives.json")), "broken too");
 }

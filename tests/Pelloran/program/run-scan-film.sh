@@ -34,7 +34,10 @@ one="$user_home/one"
 [ "$(ls "$one/tooltip" | wc -l)" -eq 3 ] || fail "tooltip: expected 3 pictures"
 [ -s "$one/dock/100-unreadable-done.png" ] || fail "no Dock frame of the finished scan"
 [ -s "$one/panel/0.png" ] || fail "no panel picture at 0 %"
-file "$one/globe/0000.png" | grep -q "PNG image data, 160 x 160" || fail "globe/0000.png is not a 160 × 160 PNG"
+# A PNG's signature, then its header chunk's width and height (big-endian, bytes 16 to 23).
+png_head="$(od -An -tu1 -N24 "$one/globe/0000.png" | tr -s ' \n' ' ')"
+[ "$png_head" = " 137 80 78 71 13 10 26 10 0 0 0 13 73 72 68 82 0 0 0 160 0 0 0 160 " ] ||
+  fail "globe/0000.png is not a 160 × 160 PNG"
 json="$one/frames.json"
 [ "$(wc -l < "$json")" -eq 0 ] || fail "frames.json is more than one line"
 grep -q '"f":91,' "$json" || fail "frames.json lacks the last frame"

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # The application as a person uses it, for about a minute, on a virtual X
 # display: soak.sh <program> <tray host> <machine file, or "host" for this
-# computer's own drives>
+# computer's own drives> [a USB drive of that machine to scan]
+#
+# Given a drive to scan, it first starts a full surface scan of it from its
+# Health data page (the Diagnostics tab's Full scan), opens the tray panel
+# while the scan holds the drive, checks that the panel stays open and shows
+# the scan, closes it with the icon, and cancels the scan.
 #
 # It starts Xvfb, a private session bus and a system tray on it
 # (pelloran-tray-host), then the program. Through the window it clicks every
@@ -17,7 +22,7 @@
 # as CI does, the program, its bus and its tray run as the unprivileged user
 # "nobody" in folders made for it.
 set -u
-program="$1" trayhost="$2" machine="$3"
+program="$1" trayhost="$2" machine="$3" scan_drive="${4:-}"
 rounds="${PELLORAN_SOAK_ROUNDS:-2}"
 
 work="$(mktemp -d)"
@@ -137,10 +142,82 @@ click() { # click <window> <x> <y>
   alive || fail "the program ended after a click at $2,$3"
 }
 
-"${as_user[@]}" "${session[@]}" "$program" > "$work/app.log" 2>&1 &
+launch=()
+if [ -n "$scan_drive" ]; then launch=(--drive "$scan_drive" --page "Health data"); fi
+"${as_user[@]}" "${session[@]}" "$program" "${launch[@]}" > "$work/app.log" 2>&1 &
 app=$!
 window="$(shown_window)"
 [ -n "$window" ] || { alive || fail "the program ended before its window showed"; fail "no main window on screen"; }
+
+# The tray's item for the program, once it has put its icon there (as
+# "<bus name>/<object path>").
+tray_item() {
+  for _ in $(seq 1 600); do
+    grep -q '^registered ' "$work/tray.log" && break
+    alive || fail "the program ended while its tray icon was awaited"
+    sleep 0.1
+  done
+  sed -n 's/^registered //p' "$work/tray.log" | head -n1
+}
+# A click on the tray icon, as the tray passes it on.
+activate_icon() {
+  run_as "${session[@]}" dbus-send --session --type=method_call --dest="${1%%/*}" "/${1#*/}" \
+    org.kde.StatusNotifierItem.Activate int32:0 int32:0 || fail "the tray icon could not be activated"
+}
+# The tray panel if it is on screen now (its id): the visible window named
+# Pelloran that is 360 pt wide.
+panel_window() {
+  local id found=""
+  for id in $(xdotool search --onlyvisible --name '^Pelloran' 2>/dev/null); do
+    if xdotool getwindowgeometry --shell "$id" 2>/dev/null | grep -qx 'WIDTH=360'; then found="$id"; fi
+  done
+  echo "$found"
+}
+
+# A surface scan of the drive, and the tray panel over it: the panel opens
+# while the scan holds the drive and stays open until the icon closes it.
+if [ -n "$scan_drive" ]; then
+  settle_height "$window"
+  # The Health data page's Diagnostics tab, then its Full scan button.
+  click "$window" 530 117
+  settle_height "$window"
+  click "$window" 558 326
+  for _ in $(seq 1 600); do
+    grep -q 'Taking over the USB device' "$work/app.log" && break
+    alive || fail "the program ended when the scan was started"
+    sleep 0.1
+  done
+  grep -q 'Taking over the USB device' "$work/app.log" || fail "the full scan of $scan_drive did not start"
+  item="$(tray_item)"
+  [ -n "$item" ] || fail "the program put no icon in the tray"
+  activate_icon "$item"
+  panel=""
+  for _ in $(seq 1 300); do
+    panel="$(panel_window)"
+    [ -n "$panel" ] && break
+    alive || fail "the program ended when its tray icon was activated during the scan"
+    sleep 0.1
+  done
+  [ -n "$panel" ] || fail "the tray icon opened no panel during the scan"
+  # Open while the scan moves on: a few seconds, then still on screen, never closed.
+  sleep 3
+  [ -n "$(panel_window)" ] || fail "the tray panel closed by itself during the scan"
+  grep -q 'panel closed' "$work/app.log" && fail "the tray panel closed by itself during the scan"
+  activate_icon "$item"
+  for _ in $(seq 1 100); do
+    [ -z "$(panel_window)" ] && break
+    sleep 0.1
+  done
+  [ -z "$(panel_window)" ] || fail "a second click on the icon left the panel open"
+  # The scan card's Cancel, under the running scan's figures.
+  click "$window" 677 720
+  for _ in $(seq 1 600); do
+    grep -q 'stopped: Cancelled' "$work/app.log" && break
+    alive || fail "the program ended when the scan was cancelled"
+    sleep 0.1
+  done
+  grep -q 'stopped: Cancelled' "$work/app.log" || fail "the scan was not cancelled"
+fi
 
 # Rounds through the sidebar: every row, top to bottom (a click on a heading
 # or between rows does nothing), then the footer's logo (About) and gear
@@ -169,12 +246,7 @@ for round in $(seq 1 "$rounds"); do
 done
 
 # Closed, the window comes back with a second launch, then with the tray icon.
-for _ in $(seq 1 600); do
-  grep -q '^registered ' "$work/tray.log" && break
-  alive || fail "the program ended while its tray icon was awaited"
-  sleep 0.1
-done
-item="$(sed -n 's/^registered //p' "$work/tray.log" | head -n1)"
+item="$(tray_item)"
 [ -n "$item" ] || fail "the program put no icon in the tray"
 click "$window" 24 22
 for _ in $(seq 1 100); do
@@ -193,15 +265,11 @@ for y in $(seq 52 14 200); do click "$window" 110 "$y"; done
 click "$window" 24 22
 sleep 0.5
 alive || fail "closing the window again ended the program"
-run_as "${session[@]}" dbus-send --session --type=method_call --dest="${item%%/*}" "/${item#*/}" \
-  org.kde.StatusNotifierItem.Activate int32:0 int32:0 || fail "the tray icon could not be activated"
-# The icon opens the panel (the visible window named Pelloran that is 360
-# pt wide); its first footer button, Open Pelloran, brings the window back.
+activate_icon "$item"
+# The icon opens the panel; its first footer button, Open Pelloran, brings the window back.
 panel=""
 for _ in $(seq 1 300); do
-  for id in $(xdotool search --onlyvisible --name '^Pelloran' 2>/dev/null); do
-    if xdotool getwindowgeometry --shell "$id" 2>/dev/null | grep -qx 'WIDTH=360'; then panel="$id"; fi
-  done
+  panel="$(panel_window)"
   [ -n "$panel" ] && break
   alive || fail "the program ended when its tray icon was activated"
   sleep 0.1

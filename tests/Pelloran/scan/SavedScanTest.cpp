@@ -125,6 +125,37 @@ TEST(SavedScans, KeysAndLookUp)
     EXPECT_FALSE(saved.lastScan(drive("disk6", "disk6", "05AC:9:9", "loc-2")));
 }
 
+// Drives of one size in one enclosure model share a signature, and a port's
+// key is that of every drive plugged into it: a scan recorded for another
+// model is never shown, and the next key is tried.
+TEST(SavedScans, AScanOfAnotherModelIsNeverTheDrives)
+{
+    DriveSummary crucial = drive("disk7", "disk7", "152D:0583:1000204886016", "loc-1");
+    crucial.model = "CT1000MX500SSD1";
+    DriveSummary samsung = drive("disk8", "disk8", "152D:0583:1000204886016", "loc-2");
+    samsung.model = "Samsung SSD 870 EVO 1TB";
+
+    SavedScans saved;
+    saved.byDrive["152D:0583:1000204886016"] = SavedScan::of(crucial, at(0), result(4, 4, 0, 1, {1900081373}));
+    EXPECT_TRUE(saved.lastScan(crucial));
+    EXPECT_FALSE(saved.lastScan(samsung)) << "the other model's scan under the shared signature";
+
+    // The same port later holds a Samsung whose own scan is filed under its
+    // serial; a Crucial scan under the port's key is passed over.
+    DriveSummary samsungWithSerial = samsung;
+    samsungWithSerial.id = "S5Y1NX0T123456";
+    saved.byDrive["loc-2"] = SavedScan::of(crucial, at(0), result(4, 4));
+    saved.byDrive["loc-2"].driveKey = "loc-2";
+    saved.byDrive["loc-2"].serial.reset();
+    saved.byDrive["loc-2"].signature.reset();
+    EXPECT_FALSE(saved.lastScan(samsungWithSerial));
+    saved.byDrive["S5Y1NX0T123456"] = SavedScan::of(samsungWithSerial, at(5), result(4, 4));
+    const auto own = saved.lastScan(samsungWithSerial);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->model, samsung.model);
+    EXPECT_EQ(own->driveKey, "S5Y1NX0T123456") << "its own key comes first";
+}
+
 TEST(SavedScans, DecodesEntryByEntryAndRefusesDamagedMaps)
 {
     const SavedScan good = scan("good", result(3, 3));

@@ -1,6 +1,7 @@
 #include "Pelloran/scan/DockProgress.h"
 #include "Pelloran/scan/ScanDockTile.h"
 #include "Pelloran/scan/ScanSession.h"
+#include "Platform/dock/RecordingDock.h"
 
 #include "Support/Clock.h"
 
@@ -80,7 +81,7 @@ TEST(ScanDockTile, EqualReportsDrawOnceAndTheEntryClearsThirtySecondsAfterTheLas
     tile.set(DockProgress(progressOf(1, 3)));
     EXPECT_EQ(entry.progress.size(), 1u);
     tile.show(DockProgress(progressOf(3, 3)));
-    EXPECT_EQ(entry.badges.back(), std::optional<std::string>("1")) << "a finished scan's badge";
+    EXPECT_EQ(entry.progress.back(), std::optional<double>(1.0)) << "a finished scan is the full bar";
     advance(clock, 20);
     // A new report within the 30 s keeps the entry and cancels the clear.
     tile.set(DockProgress(progressOf(1, 4)));
@@ -92,7 +93,30 @@ TEST(ScanDockTile, EqualReportsDrawOnceAndTheEntryClearsThirtySecondsAfterTheLas
     advance(clock, 0.2);
     EXPECT_FALSE(tile.lastShown().has_value());
     EXPECT_EQ(entry.progress.back(), std::nullopt);
-    EXPECT_EQ(entry.badges.back(), std::nullopt);
+}
+
+// The entry's count is the updater's: a launcher entry shows counts only, so
+// a finished scan's "1" would read as one of something, and its clear would
+// take the updater's count away. A scan never sets nor clears it.
+TEST(ScanDockTile, AScanNeverTouchesTheEntrysCount)
+{
+    Support::ManualClock clock;
+    Platform::RecordingDock dock;
+    dock.setBadge(std::string("1")); // an update waits
+    ScanDockTile tile(&dock, &clock, true);
+    tile.set(DockProgress(progressOf(1, 3)));
+    tile.show(DockProgress(progressOf(3, 3)));
+    EXPECT_EQ(dock.progress(), std::optional<double>(1.0));
+    EXPECT_EQ(dock.badge(), std::optional<std::string>("1"));
+    advance(clock, 31);
+    EXPECT_EQ(dock.progress(), std::nullopt) << "the bar is cleared";
+    EXPECT_EQ(dock.badge(), std::optional<std::string>("1")) << "the update's count stays";
+
+    EntryRecord entry;
+    ScanDockTile recorded(&entry, &clock, true);
+    recorded.show(DockProgress(progressOf(3, 3)));
+    advance(clock, 31);
+    EXPECT_TRUE(entry.badges.empty());
 }
 
 TEST(ScanDockTile, UnderTestsTheEntryIsNeverTouched)

@@ -75,3 +75,32 @@ TEST(ScanWording, Durations)
     EXPECT_EQ(ScanWording::modeTitle(Mode::quick), "Quick scan");
     EXPECT_EQ(ScanWording::modeTitle(Mode::full), "Full scan");
 }
+
+// Beside a running scan's Cancel: only what is there to see once the window
+// is closed. Without a tray icon closing the window quits, so nothing is said.
+TEST(ScanWording, KeepsGoingSaysOnlyWhereTheProgressIsSeen)
+{
+    const std::string both =
+        "The scan keeps going if you close the window. Its progress is in the menu bar and on the Dock icon.";
+    struct Case {
+        Support::Wording wording;
+        bool inTray;
+        bool onLauncher;
+        std::optional<std::string> said;
+    };
+    const std::vector<Case> cases{
+        {Support::Wording::mac, true, true, both},
+        {Support::Wording::mac, true, false, both},
+        {Support::Wording::mac, false, true, std::nullopt},
+        {Support::Wording::host, true, true,
+         "The scan keeps going if you close the window. Its progress is in the tray and on Pelloran's icon in the dock."},
+        {Support::Wording::host, true, false, "The scan keeps going if you close the window. Its progress is in the tray."},
+        {Support::Wording::host, false, true, std::nullopt},
+        {Support::Wording::host, false, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const TestSupport::ScopedWording wording(c.wording);
+        EXPECT_EQ(Pelloran::ScanWording::keepsGoingText(c.inTray, c.onLauncher), c.said)
+            << (c.wording == Support::Wording::host ? "host" : "mac") << c.inTray << c.onLauncher;
+    }
+}

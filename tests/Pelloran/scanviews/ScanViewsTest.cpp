@@ -10,6 +10,7 @@
 
 #include "DriveKit/scan/Tally.h"
 #include "Pelloran/kit/StyledButton.h"
+#include "Pelloran/kit/TextBlock.h"
 
 #include "../store/StoreWorld.h"
 
@@ -393,4 +394,37 @@ TEST(SurfaceScanCard, FollowsAScanFromTheButtonsToTheSavedScan)
     // The last-scan row offers the saved scan to the share panel.
     const auto shares = card.findChildren<QWidget*>("share");
     ASSERT_EQ(shares.size(), 1);
+}
+
+// Beside Cancel the card says where a running scan stays seen with the
+// window closed, and only that: on this computer the tray, and the dock where
+// a dock shows Pelloran's entry; without a tray icon closing the window quits,
+// so it says nothing of the kind.
+TEST(SurfaceScanCard, SaysOnlyWhereTheRunningScanStaysSeen)
+{
+    const TestSupport::ScopedWording host(Support::Wording::host);
+    StoreWorld::World world;
+    auto env = world.environment();
+    const auto drive = StoreWorld::usbDrive("archive", "0x1100-1000");
+    world.attached = {drive};
+    world.usbAccess = true;
+    DriveStore store(env, false);
+    world.refresh(store);
+
+    struct Case {
+        SurfaceScanCard::ProgressPlaces places;
+        std::optional<std::string> said;
+    };
+    const std::vector<Case> cases{
+        {{true, true},
+         "The scan keeps going if you close the window. Its progress is in the tray and on Pelloran's icon in the dock."},
+        {{true, false}, "The scan keeps going if you close the window. Its progress is in the tray."},
+        {{false, true}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SurfaceScanCard card(store, drive, ColorScheme::light, nullptr, c.places);
+        const auto* line = card.findChild<TextBlock*>("scanKeepsGoing");
+        EXPECT_EQ(line ? std::optional<std::string>(line->text().toStdString()) : std::nullopt, c.said)
+            << c.places.inTray << c.places.onLauncher;
+    }
 }

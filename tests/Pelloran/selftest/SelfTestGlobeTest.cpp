@@ -9,6 +9,8 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -175,4 +177,79 @@ TEST(SelfTestGlobeView, Waves)
     // A still globe's figure changes at once.
     EXPECT_EQ(view.figure().text(), "25%");
     EXPECT_FALSE(view.figure().isRolling());
+}
+
+// Nothing the globe draws is cut at the view's edges: the rays' tips, the
+// puffs, a wave anywhere in its swell and the bad block's glow, with their
+// blur, all fade out inside the view, whose edge stays clear.
+TEST(SelfTestGlobeView, TheViewHoldsEverythingItDraws)
+{
+    using Wave = SelfTestGlobe::Wave;
+    struct Case {
+        const char* name;
+        Moment moment;
+        std::optional<Wave> wave;
+    };
+    const std::vector<Case> cases{
+        {"every ray", Moment::running(100), std::nullopt},
+        {"a wave starting", Moment::running(100), Wave{0, 100, 0.0}},
+        {"a wave half way", Moment::running(100), Wave{0, 100, 0.5}},
+        {"a wave at its widest", Moment::running(100), Wave{0, 100, 0.999}},
+        {"a bad block at the start", Moment::failed(60, 0), std::nullopt},
+        {"a bad block half way", Moment::failed(60, 1024), std::nullopt},
+        {"passed", Moment::passed(), std::nullopt},
+    };
+    const int side = SelfTestGlobeView::side;
+    EXPECT_NEAR(SelfTestGlobe::radiusFor(QSizeF(side, side)), SelfTestGlobeView::globeRadius, 1.0)
+        << "the globe keeps its 210 points";
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        for (const auto& c : cases) {
+            for (const double t : {0.0, 5.7, 40.0}) {
+                QImage image(2 * side, 2 * side, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(2);
+                image.fill(Qt::transparent);
+                {
+                    QPainter painter(&image);
+                    SelfTestGlobeView::paintFrame(painter, QSizeF(side, side), t, c.moment, "Short test", scheme, c.wave);
+                }
+                int lit = 0;
+                for (int i = 0; i < image.width(); ++i) {
+                    for (const QPoint at : {QPoint(i, 0), QPoint(i, image.height() - 1), QPoint(0, i), QPoint(image.width() - 1, i)}) {
+                        if (qAlpha(image.pixel(at)) != 0) ++lit;
+                    }
+                }
+                EXPECT_EQ(lit, 0) << c.name << " at " << t << (scheme == ColorScheme::dark ? ", dark" : ", light");
+            }
+        }
+    }
+}
+
+// The soft layers (rays, puffs, wave) are drawn at half the pixels and laid
+// back over the frame: they stand around the globe's centre, as the dust
+// does, in each quarter alike.
+TEST(SelfTestGlobe, TheGlowStandsRoundTheGlobe)
+{
+    const int side = 303;
+    QImage image(2 * side, 2 * side, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        SelfTestGlobe::draw(painter, QSizeF(side, side), 40, SelfTestGlobe::sharedGlobe(), Moment::passed(),
+                            GlobeColors::forScheme(ColorScheme::dark), std::nullopt);
+    }
+    const double radius = 2 * SelfTestGlobe::radiusFor(QSizeF(side, side));
+    std::array<double, 4> quarters{}; // the ring's light, by quarter round the centre
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const double dx = x + 0.5 - side;
+            const double dy = y + 0.5 - side;
+            const double distance = std::hypot(dx, dy);
+            if (distance < 0.8 * radius || distance > 1.1 * radius) continue; // the ring of puffs
+            quarters[(dx < 0 ? 0 : 1) + (dy < 0 ? 0 : 2)] += qAlpha(image.pixel(x, y));
+        }
+    }
+    const auto [least, most] = std::minmax_element(quarters.begin(), quarters.end());
+    ASSERT_GT(*least, 0) << "every quarter of the ring has its light";
+    EXPECT_LT(*most / *least, 3.0) << "the ring is lit round the centre, not off to one side";
 }

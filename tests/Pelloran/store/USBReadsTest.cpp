@@ -254,6 +254,27 @@ TEST_F(USBReads, ADriveThatDidNotComeBackKeepsItsReportWithANote)
     EXPECT_FALSE(state().has_value());
 }
 
+// Given back, the drive stays away: its plug-in card stays up to say so, and
+// its report waits for its return instead of going with the drive.
+TEST_F(USBReads, ADriveThatStaysAwayAfterItsCheckKeepsItsCardAndReport)
+{
+    check.outcome = USBHealth::Outcome{report(), false};
+    store->setArrival(Pelloran::StoreArrival{archive.id, world.clock.now(), archive.usbKey, false});
+    ASSERT_TRUE(store->startUSBRead(archive, false));
+    world.attached.clear();
+    world.settle();
+    world.refresh(*store);
+    EXPECT_TRUE(store->allDrives().empty());
+    EXPECT_TRUE(store->arrival().has_value()) << "the card stays for its note";
+    EXPECT_EQ(store->usbReports().count(*archive.usbKey), 1u) << "the report is kept while the drive is away";
+    EXPECT_TRUE(store->usbReadNotReturned(archive));
+
+    // Back at last, the drive finds its report.
+    world.attached = {archive};
+    world.refresh(*store);
+    EXPECT_EQ(store->usbReports().count(*archive.usbKey), 1u);
+}
+
 TEST_F(USBReads, AnAutomaticReadThatSucceedsPostsTheCheckedNotice)
 {
     check.outcome = USBHealth::Outcome{report(), true};

@@ -168,12 +168,13 @@ TEST_F(USBScans, AFinishedScanIsKeptSavedAndShownOnTheLauncherEntry)
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->result, final);
     EXPECT_EQ(saved->driveName, "archive");
-    // The launcher entry: 29 % (integer percent, not 28), then the finished scan with its badge.
+    // The launcher entry: 29 % (integer percent, not 28), then the finished scan's full bar.
     ASSERT_GE(dock.progress.size(), 2u);
     EXPECT_DOUBLE_EQ(*dock.progress[0], 0.29);
     EXPECT_EQ(tile->lastShown(), Pelloran::DockProgress(final));
     EXPECT_TRUE(tile->lastShown()->done);
-    EXPECT_EQ(dock.badges.back(), std::optional<std::string>("1"));
+    EXPECT_EQ(dock.progress.back(), std::optional<double>(1.0));
+    EXPECT_TRUE(dock.badges.empty()) << "the entry's count is not the scan's";
     EXPECT_EQ(tile->lastShown()->tone, Pelloran::DockProgress::Tone::slow);
     // The session ended: no sampler, the flag down, and the entry clears 30 s later.
     EXPECT_FALSE(store->scanSession().sampling());

@@ -1,6 +1,7 @@
 #include "Platform/dock/LauncherEntryDock.h"
 
 #include "Platform/session/PrivateBus.h"
+#include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -141,4 +142,30 @@ TEST(LauncherEntryDock, WithoutABusNothingIsShownAndNothingFails)
     dock.setProgress(0.5);
     dock.activate();
     EXPECT_EQ(dock.activationPolicy(), ActivationPolicy::accessory);
+}
+
+// A dock finds an application by its desktop entry: where no applications
+// folder holds pelloran.desktop, nothing sent is ever seen.
+TEST(LauncherEntryDock, ShowsProgressOnlyWhereTheDesktopHasItsEntry)
+{
+    TestSupport::TemporaryFolder folder;
+    const auto own = folder / "home-applications";
+    const auto system = folder / "system-applications";
+    std::filesystem::create_directories(own);
+    std::filesystem::create_directories(system);
+    LauncherEntryDock dock({}, std::nullopt, std::vector<std::filesystem::path>{own, system});
+    EXPECT_FALSE(dock.showsProgress());
+    std::filesystem::create_directories(system / LauncherEntryDock::desktopEntry);
+    EXPECT_FALSE(dock.showsProgress()) << "a folder of that name is no entry";
+    TestSupport::writeFile(own / LauncherEntryDock::desktopEntry, "[Desktop Entry]\nType=Application\nName=Pelloran\n");
+    EXPECT_TRUE(dock.showsProgress());
+
+    // The XDG folders: $XDG_DATA_HOME first, then each of $XDG_DATA_DIRS.
+    const TestSupport::ScopedEnvironment dataHome("XDG_DATA_HOME", (folder / "nowhere").string());
+    const TestSupport::ScopedEnvironment dataDirs("XDG_DATA_DIRS", "relative/share:" + folder.path().string() + "/sys");
+    LauncherEntryDock standard({});
+    EXPECT_FALSE(standard.showsProgress());
+    std::filesystem::create_directories(folder / "sys" / "applications");
+    TestSupport::writeFile(folder / "sys" / "applications" / LauncherEntryDock::desktopEntry, "[Desktop Entry]\n");
+    EXPECT_TRUE(standard.showsProgress());
 }
