@@ -21,7 +21,9 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QSpacerItem>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace Pelloran {
 
@@ -107,7 +109,8 @@ public:
         read_ = toQString(text("Read"));
         write_ = toQString(text("Write"));
         span_ = toQString(text("Last 60 s"));
-        setFixedHeight(16);
+        // As tall as its words are drawn: a script Inter lacks comes in a taller face.
+        setFixedHeight(std::max(16, static_cast<int>(std::ceil(words().height()))));
     }
 
 protected:
@@ -119,7 +122,8 @@ protected:
         const QFontMetricsF metrics(font);
         painter.setFont(font);
         const double middle = height() / 2.0;
-        const double baseline = middle - metrics.height() / 2 + metrics.ascent();
+        const Fonts::Line line = words();
+        const double baseline = middle - line.height() / 2 + line.ascent;
         // The legend runs from the leading edge; its words read the right way.
         Mirror::mirrorShapes(painter, *this);
         double x = 0;
@@ -142,6 +146,8 @@ protected:
     }
 
 private:
+    Fonts::Line words() const { return Fonts::line(Fonts::system(12, FontWeight::regular), read_ + write_ + span_); }
+
     Palette palette_;
     QString read_;
     QString write_;
