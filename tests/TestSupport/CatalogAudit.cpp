@@ -101,14 +101,13 @@ std::set<unsigned long> formsOfOneNumber(const PoFile& file)
     return single;
 }
 
-// Whether `slots` are `wanted` less one whole-number slot, every other slot
-// keeping its position (a numbered placeholder after the dropped count
-// must then say its number).
+// Whether `slots` are `wanted` less one slot (the count, whole or already
+// written out as text), every other slot keeping its position (a
+// placeholder after the dropped count must then say its number).
 bool lacksOnlyTheCount(const std::vector<std::string>& slots, const std::vector<std::string>& wanted)
 {
     if (slots.size() + 1 != wanted.size()) return false;
     for (std::size_t dropped = 0; dropped < wanted.size(); ++dropped) {
-        if (wanted[dropped].size() < 2 || wanted[dropped].substr(wanted[dropped].size() - 2) != " d") continue;
         auto rest = wanted;
         rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(dropped));
         if (rest == slots) return true;
