@@ -87,7 +87,7 @@ Support::Result<std::unique_ptr<Listener>, Listener::OpenFailure> Listener::open
     if (auto privateFolder = Platform::Paths::ensurePrivateFolder(folder); !privateFolder.ok()) {
         return openFailure(privateFolder.error());
     }
-    const std::string lockPath = (folder / std::string(Channel::lockName)).string();
+    const std::string lockPath = Channel::lockPath(options.socketPath).string();
     const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (lockFd < 0) return openFailure(errnoText("cannot open " + lockPath));
     if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {

@@ -30,13 +30,13 @@ int main(int argc, char** argv)
     static const Support::Logger log{"writes-helper"};
 
     WritesService::Listener::Options options;
-    options.socketPath = DriveKit::WritesServiceChannel::socketPath();
+    std::optional<std::filesystem::path> socket;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (i + 1 >= argc) return usage();
         const std::string_view value = argv[++i];
         if (argument == "--socket") {
-            options.socketPath = std::string(value);
+            socket = std::string(value);
         } else if (argument == "--idle-seconds") {
             unsigned seconds = 0;
             const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
@@ -60,9 +60,11 @@ int main(int argc, char** argv)
     }
     const Platform::Machine& machine = choice.value().machine;
     Support::Localization::setWording(machine.wording());
+    // The socket of the machine every program shows here, unless the starter names one.
+    options.socketPath = socket ? *socket : DriveKit::WritesServiceChannel::socketPath(machine);
     // Beside the socket, in the private runtime folder: what the counters
     // remember outlives this process, so a service started again answers as this one would.
-    const auto stateFile = options.socketPath.parent_path() / std::string(DriveKit::WritesServiceChannel::stateName);
+    const auto stateFile = DriveKit::WritesServiceChannel::statePath(options.socketPath);
     auto table = Platform::processTableFor(machine, Support::SystemClock::shared(), stateFile);
     if (!table.ok()) {
         log.error("cannot read processes: {}", table.error());

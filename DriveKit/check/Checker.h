@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <variant>
 #include <vector>
@@ -104,6 +105,9 @@ public:
         std::function<bool()> isRoot;
         // How captured devices are set up (its clock, root test and detach check are the check's own).
         USBCaptureOptions capture;
+        // Asked to stop when the program ends: the wait for a drive's return
+        // ends at once (the device was given back already).
+        std::stop_token ending;
 
         static Services of(const Platform::StandIns& standIns, Support::Clock& clock);
     };

@@ -56,6 +56,12 @@ void Checker::waitForReturn(const Services& services, std::int64_t locationID, s
         }
     };
 
+    const auto ended = [&] {
+        if (!services.ending.stop_requested()) return false;
+        log("The program is ending; not waiting for the drive to come back.");
+        return true;
+    };
+    if (ended()) return;
     if (clock.uptime() >= deadline) return endWithTimeOut();
     for (;;) {
         // Each look is a fresh discovery: the device tree as it is now.
@@ -86,6 +92,7 @@ void Checker::waitForReturn(const Services& services, std::int64_t locationID, s
             }
         }
         clock.sleepFor(secondsOf(pollSeconds));
+        if (ended()) return;
         if (clock.uptime() >= deadline) return endWithTimeOut();
     }
 }

@@ -42,8 +42,20 @@ Negotiation negotiate(SCSIDrive& drive, std::uint64_t totalBlocks, std::int64_t 
                       std::optional<std::int64_t> maxBytes, double timeoutSeconds, Support::Clock& clock,
                       ReadBuffer& buffer)
 {
+    NegotiationLimits limits;
+    limits.readTimeoutSeconds = timeoutSeconds;
+    return negotiate(drive, totalBlocks, blockSize, maxBytes, limits, clock, buffer);
+}
+
+Negotiation negotiate(SCSIDrive& drive, std::uint64_t totalBlocks, std::int64_t blockSize,
+                      std::optional<std::int64_t> maxBytes, const NegotiationLimits& limits, Support::Clock& clock,
+                      ReadBuffer& buffer)
+{
     if (blockSize < 1 || totalBlocks == 0) return Negotiation::refused();
     const auto blockBytes = static_cast<std::uint64_t>(blockSize);
+    const auto stopAsked = [&limits] { return limits.shouldStop && limits.shouldStop(); };
+    const auto began = clock.uptime();
+    std::optional<Reads> lastTried;
 
     for (const auto& candidate : Reads::order(totalBlocks, maxBytes)) {
         const auto name = candidate.name();
@@ -57,8 +69,18 @@ Negotiation negotiate(SCSIDrive& drive, std::uint64_t totalBlocks, std::int64_t 
             const auto into = expected ? buffer.take(drive, *expected) : std::nullopt;
             if (!into) continue; // no buffer could hold the answer: nothing is sent
 
+            if (stopAsked()) return Negotiation::cancelled();
+            const double left = limits.totalSeconds - clock.secondsSince(began);
+            if (!(left > 0)) {
+                const auto stalled = lastTried.value_or(candidate);
+                drive.log().note(fmt::format("scan: no way of reading answered within {} s; the enclosure stopped "
+                                             "answering {}",
+                                             static_cast<std::int64_t>(limits.totalSeconds), stalled.name()));
+                return Negotiation::stoppedAnswering(stalled);
+            }
+            lastTried = candidate;
             const auto start = clock.uptime();
-            const auto answer = drive.commandInto(*block, *into, timeoutSeconds);
+            const auto answer = drive.commandInto(*block, *into, std::min(limits.readTimeoutSeconds, left));
             if (answer.ok() && static_cast<std::uint64_t>(*answer) == *expected) {
                 const auto milliseconds = wholeSince<std::chrono::milliseconds>(clock, start);
                 drive.log().note(fmt::format("scan reads with {} (answered in {} ms)", name, milliseconds));
@@ -69,6 +91,7 @@ Negotiation negotiate(SCSIDrive& drive, std::uint64_t totalBlocks, std::int64_t 
                 }
                 return Negotiation::found(negotiated);
             }
+            if (stopAsked()) return Negotiation::cancelled();
             if (drive.stoppedAnswering()) {
                 const auto seconds = wholeSince<std::chrono::seconds>(clock, start);
                 drive.log().note(fmt::format("scan: the enclosure stopped answering {} (no answer in {} s); "

@@ -44,11 +44,13 @@ private:
     DiagnosticsLog& log_;
 };
 
-std::optional<Capacity> readCapacity(SCSIDrive& drive)
+std::optional<Capacity> readCapacity(SCSIDrive& drive, const std::function<bool()>& stopAsked)
 {
+    if (stopAsked()) return std::nullopt;
     if (const auto answer = drive.command(readCapacity16, 32, capacityTimeout); answer.ok()) {
         if (auto capacity = parseCapacity16(*answer)) return capacity;
     }
+    if (stopAsked()) return std::nullopt;
     if (const auto answer = drive.command(readCapacity10, 8, capacityTimeout); answer.ok()) {
         return parseCapacity10(*answer);
     }
@@ -56,6 +58,7 @@ std::optional<Capacity> readCapacity(SCSIDrive& drive)
 }
 
 std::uint64_t blockBytes(std::int64_t blockSize) { return static_cast<std::uint64_t>(std::max<std::int64_t>(blockSize, 1)); }
+
 
 } // namespace
 
@@ -122,9 +125,16 @@ Result run(SCSIDrive& drive, Mode mode, std::optional<std::int64_t> maxBytes, co
            const std::function<void(const Result&)>& progress, Support::Clock& clock)
 {
     const QuietSuccesses quiet(drive.log());
+    const std::function<bool()> stopAsked = [&shouldStop] { return shouldStop && shouldStop(); };
+    const auto cancelled = [](Result result) {
+        result.stopped = text(cancelledText);
+        result.cancelled = true;
+        return result;
+    };
 
-    const auto capacity = readCapacity(drive);
+    const auto capacity = readCapacity(drive, stopAsked);
     if (!capacity) {
+        if (stopAsked()) return cancelled(Result(mode));
         Result result(mode);
         result.stopped = text(capacityUnknownText);
         return result;
@@ -133,11 +143,14 @@ Result run(SCSIDrive& drive, Mode mode, std::optional<std::int64_t> maxBytes, co
     const auto blockSize = capacity->blockSize;
 
     ReadBuffer buffer;
-    const auto negotiation = negotiate(drive, totalBlocks, blockSize, maxBytes, firstReadTimeout, clock, buffer);
+    NegotiationLimits limits;
+    limits.shouldStop = stopAsked;
+    const auto negotiation = negotiate(drive, totalBlocks, blockSize, maxBytes, limits, clock, buffer);
     if (negotiation.outcome != Negotiation::Outcome::found) {
         Result result(mode);
         result.totalBlocks = totalBlocks;
         result.blockSize = blockSize;
+        if (negotiation.outcome == Negotiation::Outcome::cancelled) return cancelled(std::move(result));
         if (negotiation.outcome == Negotiation::Outcome::stoppedAnswering) {
             result.stalledOn = negotiation.stalledOn;
             result.stopped = text(firstReadStalledText);
@@ -170,10 +183,13 @@ Result run(SCSIDrive& drive, Mode mode, std::optional<std::int64_t> maxBytes, co
     }
 
     bool endedOnEightFailures = false;
+    const auto cancel = [&] {
+        tally.stop(text(cancelledText));
+        tally.markCancelled();
+    };
     for (std::int64_t read = first; read < planned; ++read) {
-        if (shouldStop && shouldStop()) {
-            tally.stop(text(cancelledText));
-            tally.markCancelled();
+        if (stopAsked()) {
+            cancel();
             break;
         }
         const auto at = lba(read, mode, totalBlocks, chunkBlocks, planned);
@@ -183,6 +199,9 @@ Result run(SCSIDrive& drive, Mode mode, std::optional<std::int64_t> maxBytes, co
         bool worked = readsInFull(drive, reads, spot, blockSize, buffer);
         std::uint64_t badBlock = at;
         if (!worked) {
+            // A drive that gave up on the read because the scan was stopped
+            // reports that it stopped answering: the read is held, then
+            // forgotten, as it says nothing of the drive.
             if (drive.stoppedAnswering()) {
                 held.hold(read, at, clock.secondsSince(readStart));
                 break;
@@ -222,7 +241,11 @@ Result run(SCSIDrive& drive, Mode mode, std::optional<std::int64_t> maxBytes, co
             if (endedOnEightFailures) tally.stop(text(eightFailuresText));
         } else {
             held.forget();
-            if (!tally.result().stopped) tally.stop(text(stoppedAnsweringText));
+            // Stopped on request, the enclosure did what it was asked.
+            if (!tally.result().stopped) {
+                if (stopAsked()) cancel();
+                else tally.stop(text(stoppedAnsweringText));
+            }
         }
     }
 

@@ -48,9 +48,14 @@ bool stillReads(SCSIDrive& drive, const Reads& reads, Spot spot, std::int64_t bl
 
 // Scans the drive and returns the result; never fails: every ending is a
 // result, early ones with a `stopped` sentence. `shouldStop` is asked before
-// every planned read; `progress` gets the result so far at most about twice a
-// second and once at the end. Blocking; one command at a time; the clock
-// times every read. While it runs, the drive's log notes no success lines.
+// each capacity command, before every negotiation read and after every
+// failed one (negotiation may take `negotiationLimit` in all), and before
+// every planned read; a stop ends the scan "Cancelled.". A caller that must
+// not wait for a read in flight has the drive give up on it (the drive then
+// reports that it stopped answering, so the read is not counted). `progress`
+// gets the result so far at most about twice a second and once at the end.
+// Blocking; one command at a time; the clock times every read. While it
+// runs, the drive's log notes no success lines.
 Result run(SCSIDrive& drive, Mode mode, std::optional<std::int64_t> maxBytes, const std::function<bool()>& shouldStop,
            const std::function<void(const Result&)>& progress, Support::Clock& clock = Support::SystemClock::shared());
 

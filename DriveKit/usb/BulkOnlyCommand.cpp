@@ -71,10 +71,22 @@ CapturedUSBDrive::bulkOnlyCommand(std::span<const std::uint8_t> commandBlock, st
         log_->note(fmt::format("cmd {}: a read of {} bytes is not sent (at most {})", op, dataIn, maxTransferBytes));
         return Support::failure(Failure::transport(fmt::format("a read of {} bytes is out of range", dataIn)));
     }
+    if (bulkOnlyStopped_) return Support::failure(Failure::transport("the enclosure stopped answering"));
     if (needsResetRecovery_) {
         if (auto recovered = resetRecovery(); !recovered.ok()) return Support::failure(recovered.error());
     }
     auto& buffers = bulkOnlyBuffers();
+    // After a command that waited out its time-out the device may have hung:
+    // the reset recovery runs at once, and a device that does not take it
+    // has stopped answering (nothing more is sent to it until it is reset).
+    const auto timedOut = [&](Failure failure) {
+        needsResetRecovery_ = true;
+        if (!givenUp_.load() && !resetRecovery().ok()) {
+            bulkOnlyStopped_ = true;
+            log_->note(fmt::format("cmd {}: no answer, and no reset recovery either: the enclosure stopped answering", op));
+        }
+        return Support::failure(std::move(failure));
+    };
 
     ++tag_; // wraps at 2^32
     const auto dataLength = static_cast<std::uint32_t>(dataIn);
@@ -84,8 +96,10 @@ CapturedUSBDrive::bulkOnlyCommand(std::span<const std::uint8_t> commandBlock, st
     const auto sent = bulkOut_->write(cbw->bytes().first(BOT::cbwBytes), timeoutSeconds);
     if (!sent.ok()) {
         log_->note(fmt::format("cmd {}: CBW failed: {}", op, sent.error().text()));
+        auto failure = Failure::transport("command: " + sent.error().description);
+        if (sent.error().code == Platform::IOReturnCode::timeout) return timedOut(std::move(failure));
         needsResetRecovery_ = true;
-        return Support::failure(Failure::transport("command: " + sent.error().description));
+        return Support::failure(std::move(failure));
     }
 
     std::span<const std::uint8_t> data;
@@ -110,9 +124,11 @@ CapturedUSBDrive::bulkOnlyCommand(std::span<const std::uint8_t> commandBlock, st
         }
     }
 
-    const auto status = readStatus(*bulkIn_, timeoutSeconds);
+    bool statusTimedOut = false;
+    const auto status = readStatus(*bulkIn_, timeoutSeconds, statusTimedOut);
     if (!status.ok()) {
         log_->note(fmt::format("cmd {}: status: {}", op, status.error().englishDescription()));
+        if (statusTimedOut) return timedOut(status.error());
         needsResetRecovery_ = true;
         return Support::failure(status.error());
     }
@@ -132,11 +148,12 @@ CapturedUSBDrive::bulkOnlyCommand(std::span<const std::uint8_t> commandBlock, st
 }
 
 Support::Result<BOT::Status, CapturedUSBDrive::Failure> CapturedUSBDrive::readStatus(Platform::USBPipe& pipe,
-                                                                                    double timeoutSeconds)
+                                                                                    double timeoutSeconds, bool& timedOut)
 {
     for (int read = 0; read < 2; ++read) {
         std::array<std::uint8_t, BOT::cswBytes> block{};
         const auto received = pipe.read(block, timeoutSeconds);
+        timedOut = !received.ok() && received.error().code == Platform::IOReturnCode::timeout;
         if (!received.ok()) {
             if (read == 0) {
                 (void)pipe.clearStall();

@@ -123,7 +123,16 @@ CapturedUSBDrive::wrap(std::shared_ptr<Platform::USBDevice> openedDevice, Option
 
 bool CapturedUSBDrive::stoppedAnswering() const
 {
-    return uas_ && uas_->wedged();
+    return givenUp_.load() || bulkOnlyStopped_ || (uas_ && uas_->wedged());
+}
+
+void CapturedUSBDrive::giveUp()
+{
+    if (givenUp_.exchange(true)) return;
+    log_->note("given up: no more commands; one in flight ends now");
+    std::lock_guard lock(giveUpLock_);
+    if (uas_) uas_->giveUp();
+    if (device_) device_->abandonTransfers();
 }
 
 std::string CapturedUSBDrive::describe(const CommandError& error)
@@ -145,7 +154,9 @@ CapturedUSBDrive::perform(std::span<const std::uint8_t> commandBlock, std::int64
                           std::span<std::uint8_t> into)
 {
     if (released_) return Support::failure(CommandError(Failure::of(Failure::Kind::pipes)));
+    if (givenUp_.load()) return Support::failure(CommandError(Failure::transport("stopped waiting for the device")));
     const auto failed = [&](CommandError error) {
+        if (givenUp_.load()) cutShort_ = true;
         // Only a failure asks: a command that went through needs no second look.
         if (!unplugged_ && device_ && !device_->connected()) {
             unplugged_ = true;
@@ -193,29 +204,44 @@ void CapturedUSBDrive::release()
 {
     if (released_) return;
     released_ = true;
+    // Reads still queued on a USB Attached SCSI drive's streams, or a
+    // command the drive may still be busy with (one that never ended, or one
+    // given up half-way): only a reset clears them. Given back without one,
+    // the kernel's driver would find a drive that does not answer; kept, the
+    // drive would have no driver until the process ends.
     if (uas_ && !uas_->close() && device_) {
-        // Reads are still queued on the drive's streams, and the drive may
-        // still be busy with the command that never ended: only a reset
-        // clears both. Given back without one, the kernel's driver would find
-        // a drive that does not answer; kept, the drive would have no driver
-        // until the process ends.
         log_->note("UAS: streams still busy; resetting the device before it is given back");
-        const auto reset = device_->reset();
-        log_->note(reset.ok() ? std::string("device reset: done") : "device reset: " + reset.error().text());
+        resetDevice();
+    } else if (!uas_ && (bulkOnlyStopped_ || cutShort_) && device_) {
+        log_->note("Bulk-Only: a command did not finish; resetting the device before it is given back");
+        resetDevice();
     }
     tearDown();
 }
 
+void CapturedUSBDrive::resetDevice()
+{
+    const auto reset = device_->reset();
+    log_->note(reset.ok() ? std::string("device reset: done") : "device reset: " + reset.error().text());
+}
+
 void CapturedUSBDrive::tearDown()
 {
-    uas_.reset();
+    std::shared_ptr<UASTransport> uas;
+    std::shared_ptr<Platform::USBDevice> device;
+    {
+        // Let go of under the lock, ended outside it: a `giveUp` now finds nothing to give up.
+        std::lock_guard lock(giveUpLock_);
+        uas.swap(uas_);
+        device.swap(device_);
+    }
+    uas.reset();
     bulkIn_.reset();
     bulkOut_.reset();
     if (ioBuffers_) ioBuffers_->empty();
     if (interface_) interface_->destroy();
     interface_.reset();
-    if (ownsDevice_ && device_) device_->destroy();
-    device_.reset();
+    if (ownsDevice_ && device) device->destroy();
 }
 
 std::vector<std::string> CapturedUSBDrive::lastDiagnostics()

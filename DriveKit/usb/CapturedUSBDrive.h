@@ -10,9 +10,11 @@
 #include "Support/Clock.h"
 #include "Support/Result.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -131,8 +133,15 @@ public:
     // buffer for that size. Valid for the next `commandInto`; ask again for
     // every read. Empty once released.
     std::span<std::uint8_t> readMemory(std::size_t bytes) override;
-    // True once the USB Attached SCSI transport is wedged; never for Bulk-Only.
+    // True once nothing more can be asked of the device until it is reset:
+    // the USB Attached SCSI transport is wedged; a Bulk-Only command timed
+    // out and the reset recovery after it failed; or the capture gave up.
     bool stoppedAnswering() const override;
+    // The command in flight ends at once (its transfers are given up, and a
+    // USB Attached SCSI command's reads aborted), every later one fails at
+    // once, and `release` resets the device before it gives it back when a
+    // command was cut short.
+    void giveUp() override;
     // True once a command failed because the device was unplugged; stays true after `release`.
     bool unplugged() const override { return unplugged_; }
 
@@ -168,7 +177,8 @@ private:
                                                                             std::int64_t dataIn, double timeoutSeconds,
                                                                             std::span<std::uint8_t> into);
     IOBufferPool& bulkOnlyBuffers();
-    Support::Result<BOT::Status, Failure> readStatus(Platform::USBPipe& pipe, double timeoutSeconds);
+    // The status of the current command; `timedOut` tells whether its last read waited out its time-out.
+    Support::Result<BOT::Status, Failure> readStatus(Platform::USBPipe& pipe, double timeoutSeconds, bool& timedOut);
     Support::Result<void, Failure> resetRecovery();
     std::shared_ptr<Platform::USBBuffer> makeIOBuffer(std::size_t size);
 
@@ -176,6 +186,7 @@ private:
     std::optional<Platform::USBInterfaceNub> massStorageInterface() const;
     Support::Result<std::shared_ptr<Platform::USBInterface>, Failure> openInterface(const Platform::USBInterfaceNub& nub);
     void sleepSeconds(double seconds);
+    void resetDevice();
     void tearDown();
 
     std::shared_ptr<Platform::USBDevice> device_;
@@ -189,6 +200,13 @@ private:
     bool unplugged_ = false;
     bool ownsDevice_;
     bool needsResetRecovery_ = false;
+    // A Bulk-Only command timed out and the reset recovery after it failed.
+    bool bulkOnlyStopped_ = false;
+    // A command failed after the capture gave up: the device may still be busy with it.
+    bool cutShort_ = false;
+    std::atomic<bool> givenUp_{false};
+    // Guards the transport and the device against `giveUp` from another thread while they are let go.
+    std::mutex giveUpLock_;
     std::uint8_t interfaceNumber_ = 0;
     std::optional<IOBufferPool> ioBuffers_;
     Options options_;

@@ -34,6 +34,9 @@ private:
     std::span<std::uint8_t> bytes_;
 };
 
+// What a command fails with once the transport gave up.
+constexpr const char* givenUpText = "stopped waiting for the device";
+
 std::chrono::steady_clock::time_point secondsFromNow(double seconds)
 {
     const double bounded = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, 86400.0);
@@ -61,6 +64,22 @@ struct UASTransport::Results {
     std::mutex lock;
     std::condition_variable changed;
     Snapshot state;
+    bool abandoned = false; // the transport gave up: the waits end now
+
+    void abandon()
+    {
+        {
+            std::lock_guard guard(lock);
+            abandoned = true;
+        }
+        changed.notify_all();
+    }
+
+    bool isAbandoned()
+    {
+        std::lock_guard guard(lock);
+        return abandoned;
+    }
 
     void statusEnded(Platform::IOReturn code, std::size_t bytes)
     {
@@ -87,13 +106,15 @@ struct UASTransport::Results {
     bool waitForStatus(std::chrono::steady_clock::time_point deadline)
     {
         std::unique_lock guard(lock);
-        return changed.wait_until(guard, deadline, [this] { return state.statusDone; });
+        changed.wait_until(guard, deadline, [this] { return state.statusDone || abandoned; });
+        return state.statusDone;
     }
 
     bool waitForData(std::chrono::steady_clock::time_point deadline)
     {
         std::unique_lock guard(lock);
-        return changed.wait_until(guard, deadline, [this] { return state.dataDone; });
+        changed.wait_until(guard, deadline, [this] { return state.dataDone || abandoned; });
+        return state.dataDone;
     }
 
     Snapshot snapshot()
@@ -232,6 +253,13 @@ void UASTransport::abort(Platform::USBStream& stream, const std::string& name)
     }
 }
 
+void UASTransport::giveUp()
+{
+    givenUp_.store(true);
+    std::lock_guard guard(waitingLock_);
+    if (waiting_) waiting_->abandon();
+}
+
 void UASTransport::wedge(const std::string& reason)
 {
     wedged_ = true;
@@ -251,6 +279,7 @@ UASTransport::command(std::span<const std::uint8_t> commandBlock, std::int64_t d
 {
     const auto op = operationCode(commandBlock);
     if (wedged_) return Support::failure(Failure::transport("an earlier command didn't finish"));
+    if (givenUp_.load()) return Support::failure(Failure::transport(givenUpText));
     if (!status_ || !dataIn_) return Support::failure(Failure::setup("streams"));
     const auto iu = UAS::commandIU(commandBlock, streamTag);
     if (!iu) {
@@ -277,6 +306,29 @@ UASTransport::command(std::span<const std::uint8_t> commandBlock, std::int64_t d
     }
     if (hasData && !dataBuffer) dataBuffer = buffers_.buffer("data", dataLength);
     auto results = std::make_shared<Results>();
+    {
+        // Registered before the reads go out: a give-up from now on wakes this command.
+        std::lock_guard guard(waitingLock_);
+        waiting_ = results;
+    }
+    struct Unregister {
+        UASTransport& transport;
+        ~Unregister()
+        {
+            std::lock_guard guard(transport.waitingLock_);
+            transport.waiting_.reset();
+        }
+    } unregister{*this};
+    if (givenUp_.load()) results->abandon();
+    // Given up while the device may hold the command: its reads are aborted,
+    // and the device is to be reset before anyone else uses it.
+    const auto givenUp = [&](bool statusQueued, bool dataQueued) {
+        log_->note(fmt::format("UAS cmd {}: given up; the device is left to a reset", op));
+        if (statusQueued) abort(*status_, "status");
+        if (dataQueued) abort(*dataIn_, "data-in");
+        if (!wedged_) wedge(fmt::format("cmd {}: given up", op));
+        return Support::failure(Failure::transport(givenUpText));
+    };
 
     auto queued = enqueue(*status_, statusBuffer, statusBufferBytes,
                           [results](Platform::IOReturn code, std::size_t bytes) { results->statusEnded(code, bytes); });
@@ -294,9 +346,11 @@ UASTransport::command(std::span<const std::uint8_t> commandBlock, std::int64_t d
         }
     }
 
+    if (results->isAbandoned()) return givenUp(true, hasData);
     auto commandBuffer = buffers_.buffer("command", UAS::commandIUBytes);
     std::copy(iu->begin(), iu->end(), commandBuffer->bytes().begin());
     const auto sent = commandPipe_->write(commandBuffer->bytes().first(UAS::commandIUBytes), timeoutSeconds);
+    if (!sent.ok() && results->isAbandoned()) return givenUp(true, hasData);
     if (!sent.ok()) {
         log_->note(fmt::format("UAS cmd {}: command IU: {}", op, sent.error().description));
         wedge(fmt::format("cmd {}: command IU failed", op));
@@ -307,6 +361,7 @@ UASTransport::command(std::span<const std::uint8_t> commandBlock, std::int64_t d
     const bool dataDone =
         !hasData || results->waitForData(secondsFromNow(statusDone ? timing_.dataAfterStatusSeconds
                                                                    : timing_.dataWithoutStatusSeconds));
+    if (results->isAbandoned() && !(statusDone && dataDone)) return givenUp(!statusDone, hasData && !dataDone);
     // From here on only this copy is read: a completion that comes later changes nothing of it.
     const auto outcome = results->snapshot();
 

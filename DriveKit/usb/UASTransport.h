@@ -8,9 +8,11 @@
 #include "Platform/usbhost/USBHost.h"
 #include "Support/Result.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 
@@ -107,6 +109,11 @@ public:
     std::span<std::uint8_t> readMemory(std::size_t bytes);
 
     bool wedged() const { return wedged_; }
+    // Stops waiting: the command waiting now aborts its reads and fails at
+    // once, and so does every later one. A command the device was given is
+    // left unfinished, so the transport is then wedged (its capture resets
+    // the device before it gives it back). Safe from any thread; never waits.
+    void giveUp();
     // Waits for queued reads to come back and turns the streams off: true
     // when closed, false when the device must be reset first (wedged, or reads
     // still out after the drain time).
@@ -139,6 +146,9 @@ private:
     std::shared_ptr<DiagnosticsLog> log_;
     std::shared_ptr<InFlight> inFlight_; // shared with the completions
     bool wedged_ = false;
+    std::atomic<bool> givenUp_{false};
+    std::mutex waitingLock_;
+    std::shared_ptr<Results> waiting_; // the command's results while it waits, for `giveUp` to wake
     IOBufferPool buffers_;
     Timing timing_;
 };

@@ -8,7 +8,9 @@ namespace DriveKit {
 
 nlohmann::json ProcessWrites::toJson() const
 {
-    return nlohmann::json{{"pid", pid}, {"started", started}, {"path", path}, {"written", written}};
+    nlohmann::json json{{"pid", pid}, {"started", started}, {"path", path}, {"written", written}};
+    if (user) json["user"] = *user;
+    return json;
 }
 
 Support::Result<ProcessWrites, std::string> ProcessWrites::fromJson(const nlohmann::json& json)
@@ -20,6 +22,11 @@ Support::Result<ProcessWrites, std::string> ProcessWrites::fromJson(const nlohma
     process.started = reader.uint64("started");
     process.path = reader.string("path");
     process.written = reader.uint64("written");
+    if (json.contains("user")) {
+        const auto user = reader.uint64("user");
+        if (user > UINT32_MAX) return Support::failure(std::string("process: user is not a user id"));
+        process.user = static_cast<std::uint32_t>(user);
+    }
     if (!reader.ok()) return Support::failure(reader.error());
     return process;
 }

@@ -27,6 +27,7 @@ std::optional<ProcessWrites> ProcessWritesReader::read(std::int32_t pid) const
     process.written = *written;
     process.started = table_.startMicroseconds(pid).value_or(0);
     if (auto path = table_.executablePath(pid)) process.path = Utf8Text::repaired(*path);
+    process.user = table_.user(pid);
     return process;
 }
 

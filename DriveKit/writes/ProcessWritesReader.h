@@ -21,8 +21,9 @@ public:
     std::vector<ProcessWrites> snapshot() const;
 
     // One process: nothing when its usage record cannot be read; a start time
-    // that cannot be read is 0, a path that cannot be read is empty, and a path
-    // that is not UTF-8 has each ill-formed sequence replaced by U+FFFD.
+    // that cannot be read is 0, a path that cannot be read is empty, a user
+    // that cannot be read is unknown, and a path that is not UTF-8 has each
+    // ill-formed sequence replaced by U+FFFD.
     std::optional<ProcessWrites> read(std::int32_t pid) const;
 
 private:

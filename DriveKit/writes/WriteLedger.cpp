@@ -58,7 +58,7 @@ std::optional<WriteInterval> WriteLedger::take(const WriteSample& sample)
             delta = process.written;
         }
         if (delta == 0) continue;
-        auto& bytes = interval.byOwner[WriteOwner::fromPath(process.path, *locations_)];
+        auto& bytes = interval.byOwner[WriteOwner::ofProcess(process.path, process.user, *locations_)];
         bytes = saturatingAdd(bytes, delta);
     }
 

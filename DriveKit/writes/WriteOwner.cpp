@@ -35,6 +35,13 @@ WriteOwner WriteOwner::fromPath(std::string_view path, const Platform::ProgramLo
     return tool(std::string(path));
 }
 
+WriteOwner WriteOwner::ofProcess(std::string_view path, std::optional<std::uint32_t> user,
+                                 const Platform::ProgramLocations& locations)
+{
+    if (locations.isSystemUser(user)) return system();
+    return fromPath(path, locations);
+}
+
 std::optional<WriteOwner> WriteOwner::fromKey(std::string_view key)
 {
     if (key == "system") return system();

@@ -4,6 +4,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,6 +30,11 @@ public:
     // the web engine's content processes; then the system (also for an empty
     // path, a process whose path could not be read); anything else is a tool.
     static WriteOwner fromPath(std::string_view path, const Platform::ProgramLocations& locations);
+    // Classifies a process: the system's when it runs under a user the
+    // platform gives to the system (on Linux, another user than the
+    // desktop's), else as its executable path says.
+    static WriteOwner ofProcess(std::string_view path, std::optional<std::uint32_t> user,
+                                const Platform::ProgramLocations& locations);
 
     // The owner a key names: "system", "web", "app:<path>", "tool:<path>"
     // (the path not empty); nothing for any other text.

@@ -82,7 +82,36 @@ Support::Result<void, Failure> receiveExactly(int fd, char* into, std::size_t co
 
 } // namespace
 
-std::filesystem::path socketPath() { return Platform::Paths::runtimeFolder() / std::string(socketName); }
+std::filesystem::path socketPath(const Platform::Machine& machine)
+{
+    const auto* simulated = machine.simulatedMachine();
+    if (!simulated) return Platform::Paths::runtimeFolder() / "writes.socket";
+    // The file's own path, however it was named; FNV-1a, the same in every process.
+    std::error_code error;
+    auto file = std::filesystem::weakly_canonical(simulated->origin(), error);
+    if (error) file = simulated->origin();
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : file.string()) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string name = "writes-";
+    for (int shift = 60; shift >= 0; shift -= 4) name.push_back(digits[(hash >> shift) & 0xF]);
+    return Platform::Paths::runtimeFolder() / (name + ".socket");
+}
+
+std::filesystem::path lockPath(const std::filesystem::path& socket)
+{
+    auto path = socket;
+    return path.replace_extension(".lock");
+}
+
+std::filesystem::path statePath(const std::filesystem::path& socket)
+{
+    auto path = socket;
+    return path.replace_extension(".state");
+}
 
 std::string encode(Kind kind, std::string_view payload)
 {

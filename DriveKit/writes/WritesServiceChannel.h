@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Machine.h"
 #include "Support/Clock.h"
 #include "Support/Result.h"
 
@@ -31,13 +32,18 @@ inline constexpr std::size_t headerBytes = 5;
 inline constexpr std::size_t maxCallBytes = 64;
 inline constexpr std::size_t maxErrorBytes = 1024;
 inline constexpr std::string_view snapshotCall = "snapshot";
-inline constexpr std::string_view socketName = "writes.socket";
-inline constexpr std::string_view lockName = "writes.lock";
-// What the service's counters remember between runs, beside the socket.
-inline constexpr std::string_view stateName = "writes.state";
 
-// The service's socket: "writes.socket" in the user's runtime folder.
-std::filesystem::path socketPath();
+// The socket of the service that answers for the machine, in the user's
+// runtime folder: "writes.socket" for this computer, and for a simulated
+// machine "writes-<16 hexadecimal digits>.socket", named after its file. A
+// service answers for the machine it was started on; a program showing
+// another machine finds no service there and starts its own.
+std::filesystem::path socketPath(const Platform::Machine& machine);
+// Beside a socket, its name's extension replaced: the lock its service holds
+// while it serves (".lock"), and what the service's counters remember
+// between runs (".state"), so each machine's service has its own.
+std::filesystem::path lockPath(const std::filesystem::path& socket);
+std::filesystem::path statePath(const std::filesystem::path& socket);
 
 struct Frame {
     Kind kind = Kind::call;

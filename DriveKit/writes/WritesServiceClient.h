@@ -24,7 +24,7 @@ namespace DriveKit {
 class WritesServiceClient {
 public:
     struct Options {
-        std::filesystem::path socketPath = WritesServiceChannel::socketPath();
+        std::filesystem::path socketPath; // WritesServiceChannel::socketPath of the machine shown
         // Started (detached, with "--socket <path>") when the socket does not answer; nothing: never started.
         std::optional<std::filesystem::path> serviceExecutable;
         std::chrono::milliseconds timeout{5000};

@@ -55,6 +55,7 @@ Support::Result<std::string, Failure> encode(const std::vector<ProcessWrites>& p
         out.append(",\"path\":");
         appendString(out, process.path);
         out.append(",\"written\":").append(std::to_string(process.written));
+        if (process.user) out.append(",\"user\":").append(std::to_string(*process.user));
         out.push_back('}');
         // The closing ']' still follows: a list that fills the limit exactly has no room for it.
         if (out.size() + 1 > limitBytes) {

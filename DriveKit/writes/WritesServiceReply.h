@@ -12,9 +12,10 @@ namespace DriveKit {
 
 // The writes service's name and the format of its reply: UTF-8 JSON, one
 // array (possibly empty) with one object per process in the reader's order,
-// each with exactly "pid", "started", "path" and "written". Written compact,
-// with "/" escaped as "\/"; read with the members in any order and any
-// whitespace, every member required and in range.
+// each with "pid", "started", "path" and "written", and "user" (the user id
+// it runs as) when known. Written compact, with "/" escaped as "\/"; read
+// with the members in any order and any whitespace, every member but "user"
+// required, and each in range.
 namespace WritesServiceReply {
 
 inline constexpr std::string_view serviceName = "com.tamsel.pelloran.writes";

@@ -129,11 +129,15 @@ bool feedsOverview(DriveStore::Field field)
 }
 
 // The benchmark's folder chooser: folders only, no new folder, opening at the
-// drive's volume; it answers on the main thread once closed.
-void chooseBenchmarkFolder(const BenchmarkModel::FolderRequest& request,
+// drive's volume; it answers on the main thread once closed. It stands over
+// `window` (the page's main window), raised and active: the window may be on
+// screen without being the active one (a later launch brought it forward),
+// and a chooser of no window could open behind it, where a Return meant for
+// the window would accept the volume's folder unseen.
+void chooseBenchmarkFolder(QWidget* window, const BenchmarkModel::FolderRequest& request,
                            std::function<void(std::optional<std::filesystem::path>)> done)
 {
-    auto* dialog = new QFileDialog(QApplication::activeWindow(), QString::fromStdString(request.message));
+    auto* dialog = new QFileDialog(window, QString::fromStdString(request.message));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setOption(QFileDialog::ReadOnly);
@@ -148,7 +152,13 @@ void chooseBenchmarkFolder(const BenchmarkModel::FolderRequest& request,
         }
         done(std::filesystem::path(chosen.front().toStdString()));
     });
+    if (window) {
+        window->raise();
+        window->activateWindow();
+    }
     dialog->open();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 // Tells screen readers a sentence, as an alert of the active window.
@@ -161,13 +171,19 @@ void announceToScreenReaders(const std::string& words)
     QAccessible::updateAccessibility(&event);
 }
 
-// A benchmark model of this computer whose reports come back on the main thread.
-std::shared_ptr<BenchmarkModel> hostBenchmarkModel()
+// A benchmark model of this computer whose reports come back on the main
+// thread; its folder chooser stands over the window of `page` (set once the
+// page is made).
+std::shared_ptr<BenchmarkModel> hostBenchmarkModel(std::shared_ptr<QPointer<QWidget>> page)
 {
     const auto post = [](BenchmarkModel::Task task) {
         QMetaObject::invokeMethod(qApp, std::move(task), Qt::QueuedConnection);
     };
-    return BenchmarkModel::create(BenchmarkModel::Services::host(post, chooseBenchmarkFolder));
+    const auto pick = [page](const BenchmarkModel::FolderRequest& request,
+                             std::function<void(std::optional<std::filesystem::path>)> done) {
+        chooseBenchmarkFolder(*page ? (*page)->window() : nullptr, request, std::move(done));
+    };
+    return BenchmarkModel::create(BenchmarkModel::Services::host(post, pick));
 }
 
 // The activity card's benchmark panel and its row of the last benchmark.
@@ -225,9 +241,11 @@ QWidget* makeOverview(const AppPageServices& services, const DriveSummary& drive
         return new ScoreInfoButton(shown, scheme, dial);
     };
     addBenchmarkActions(actions, services, scheme);
-    auto bench = hostBenchmarkModel();
+    auto benchHost = std::make_shared<QPointer<QWidget>>();
+    auto bench = hostBenchmarkModel(benchHost);
     auto* page = new OverviewPage(overviewInput(store, services.prefs, drive, services.clock.now()), scheme,
                                   actions, bench, parent);
+    *benchHost = page;
     page->setRenderRun(RenderRun::active());
     // A benchmark link for this drive offers its benchmark when the page shows, or at once while it does.
     new BenchmarkLinkHook(*page, drive, bench, BenchmarkLinks::shared(), [&clock = services.clock] { return clock.now(); });
@@ -287,7 +305,7 @@ QWidget* makeHealthData(const AppPageServices& services, const DriveSummary& dri
     // The self-test card, for a drive whose ATA SMART is read live, and the
     // surface-scan card, for a USB drive where the hand-over is offered (the
     // page offers each only then).
-    pageServices.usbAccessAvailable = [&store] { return store.usbAccessAvailable(); };
+    pageServices.usbAccessAvailable = [&store](const DriveSummary& shown) { return store.usbAccessAvailable(shown); };
     pageServices.surfaceScanCard = [&store, scheme = services.scheme, inTray = services.inTray,
                                     onLauncher = services.launcherShowsProgress](const DriveSummary& shown,
                                                                                   QWidget* holder) -> QWidget* {
@@ -305,6 +323,11 @@ QWidget* makeHealthData(const AppPageServices& services, const DriveSummary& dri
             return runner->runs().count(key) > 0 || runner->finished().count(key) > 0 || runner->problems().count(key) > 0;
         };
     }
+    // Both cards follow a newer value of their drive in place.
+    pageServices.followCard = [](QWidget* card, const DriveSummary& shown) {
+        if (auto* scan = dynamic_cast<SurfaceScanCard*>(card)) scan->setDrive(shown);
+        else if (auto* test = dynamic_cast<SelfTestCard*>(card)) test->setDrive(shown);
+    };
     // The header's Share button makes the drive's Disk Health from the
     // drive's summary as it stands when the panel opens.
     const ColorScheme scheme = services.scheme();
@@ -488,7 +511,7 @@ OverviewInput overviewInput(const DriveStore& store, const Prefs& prefs, const D
     input.checkMinutes = prefs.checkMinutesInUse();
     input.autoCheckUSB = prefs.autoCheckUSB();
     input.approvedUSB = store.usbApprovals().approved;
-    input.usbAvailable = store.usbAccessAvailable();
+    input.usbAvailable = store.usbAccessAvailable(drive);
     input.benchmarkOtherDrivesBytes = Footprint::benchWrites().otherDrives;
     return input;
 }

@@ -10,7 +10,10 @@
 #include "Pelloran/app/DockWindows.h"
 #include "Pelloran/app/FirstFrame.h"
 #include "Pelloran/store/MachineReading.h"
+#include "Pelloran/app/HandOverAccess.h"
 #include "Pelloran/app/QuitSignals.h"
+#include "Pelloran/app/ScanHook.h"
+#include "Pelloran/globe/GlobeFrames.h"
 #include "Pelloran/app/ShownScheme.h"
 #include "Pelloran/app/StoreRequestTarget.h"
 #include "Pelloran/app/StoreWindowModel.h"
@@ -83,6 +86,7 @@
 #include "Platform/devicetree/DeviceTree.h"
 #include "Platform/diskarb/DiskArb.h"
 #include "Platform/blockdevice/BlockDevices.h"
+#include "Platform/usbhost/KernelDriverReturn.h"
 #include "Platform/dock/LauncherEntryDock.h"
 #include "Platform/dock/RecordingDock.h"
 #include "Platform/login/AutostartLoginItem.h"
@@ -110,6 +114,7 @@
 #include <filesystem>
 #include <cstdio>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -132,18 +137,6 @@ const Support::Logger& appLog()
 // A one-shot hook, run before any window: its status, or nothing when the
 // arguments ask for none. The SMART hook, when asked for, runs first and ends
 // the launch, as it ends the process inside the launch itself.
-// Who hands a USB drive over: on this computer Pelloran asks the user
-// itself; a simulated machine plays its script (an error when its script
-// cannot be read).
-Support::Result<std::shared_ptr<AccessoryAccess>, std::string> accessoryAccessFor(const Platform::Machine& machine,
-                                                                                   Support::Scheduler& scheduler)
-{
-    if (!machine.isSimulated()) return std::shared_ptr<AccessoryAccess>(std::make_shared<ConfirmationAccess>());
-    auto script = ScriptedAccessoryAccess::script(machine.simulatedMachine()->section("accessoryAccess"));
-    if (!script.ok()) return Support::failure(script.error());
-    return std::shared_ptr<AccessoryAccess>(std::make_shared<ScriptedAccessoryAccess>(script.value(), scheduler));
-}
-
 std::optional<int> runHooks(const std::vector<std::string>& arguments, const Platform::Machine& machine)
 {
     const auto requests = LaunchHooks::requested(arguments);
@@ -240,61 +233,6 @@ std::optional<int> runHooks(const std::vector<std::string>& arguments, const Pla
     return std::nullopt;
 }
 
-// The scan hook ("--test-scan disk7"): a quick surface scan of a USB drive
-// through the hand-over, its steps and its scan line logged; then the
-// process ends with 0 (1 for a refused drive name). It runs with the
-// application object in place, since on this computer Pelloran itself asks
-// before it takes the drive; nothing else of the application starts.
-std::optional<int> runScanHook(const std::vector<std::string>& arguments, const Platform::Machine& machine)
-{
-    const auto requests = LaunchHooks::requested(arguments);
-    const auto request = std::find_if(requests.begin(), requests.end(),
-                                      [](const LaunchHooks::Request& r) { return r.hook == LaunchHooks::Hook::scan; });
-    if (request == requests.end()) return std::nullopt;
-    Support::SystemClock& clock = Support::SystemClock::shared();
-    Support::ThreadScheduler scheduler(clock);
-    auto standIns = Platform::StandIns::forMachine(machine, clock, scheduler);
-    if (!standIns.ok()) {
-        usbLog().error("{}", formatted("test-scan: the drives cannot be listed: %@", {standIns.error()}));
-        return 1;
-    }
-    const auto drives = DriveKit::Discovery(*standIns.value().tree).allDrives();
-    const auto name = LaunchHooks::checkDrive(*request, drives);
-    if (!name.ok()) {
-        usbLog().error("{}", name.error());
-        return 1;
-    }
-    const auto drive = *std::find_if(drives.begin(), drives.end(),
-                                     [&](const DriveKit::Drive& d) { return d.bsdName == name.value(); });
-    const auto accessOrError = accessoryAccessFor(machine, scheduler);
-    if (!accessOrError.ok()) {
-        usbLog().error("test-scan: {}", accessOrError.error());
-        return 1;
-    }
-    const std::shared_ptr<AccessoryAccess> access = accessOrError.value();
-    auto checker = DriveKit::Checker::Services::of(standIns.value(), clock);
-    checker.isRoot = [] { return true; };
-    // The one switch: the system allows the hand-over and this user may take the drive's USB device.
-    const auto system = Platform::OperatingSystem::of(machine);
-    const bool mayOpen = !standIns.value().usbAccess || !drive.usb ||
-                         standIns.value().usbAccess->mayOpen(drive.usb->locationID);
-    const bool available = system.ok() && system.value().usbHandOver && mayOpen;
-    const USBHealth::Services services{checker, access, available, {}};
-    const auto blockDevices = Platform::BlockDevices::forMachine(machine, clock);
-    const auto maxBytes = blockDevices ? DriveKit::ReadLimit::maxBytes(*blockDevices, drive.bsdName) : std::nullopt;
-
-    // The scan runs away from the main thread, whose events a confirmation needs; nothing stops it.
-    const std::atomic<bool> stop{false};
-    std::thread scanning([&] {
-        USBHealth::scan(drive, drive.bsdName, true, DriveKit::SurfaceScan::Mode::quick, maxBytes, services,
-                        [](USBStep step) { usbLog().notice("test-scan step {}", stepName(step)); }, &stop, {});
-        QMetaObject::invokeMethod(qApp, [] { QApplication::quit(); }, Qt::QueuedConnection);
-    });
-    QApplication::exec();
-    scanning.join();
-    return 0;
-}
-
 // Hands this launch's links to the copy that runs and ends.
 int handOver(const std::vector<std::string>& arguments)
 {
@@ -349,6 +287,9 @@ std::optional<std::string> pageArgumentProblem(const std::vector<std::string>& a
     // The given text is not repeated: it could hold control characters.
     return formatted("--page: no page has that name, so the window opens on the overview; the pages are %@", {pages});
 }
+
+// How long the end of the program waits for work still running on a drive.
+constexpr int endingWorkLimitSeconds = 10;
 
 bool isMainWindow(const QWidget* widget) { return widget->objectName().startsWith(QStringLiteral("main")); }
 
@@ -445,7 +386,14 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     // Every request to quit goes through the quit path once the delegate
     // exists (set below); until then a quit is a plain one.
     std::function<void()> quitPath = [] { QApplication::quit(); };
-    QuitSignals quitSignals([&quitPath] { quitPath(); });
+    // A termination signal quits through the same path, asking no one: the
+    // session or the terminal that sent it is ending.
+    std::function<void()> signalQuit = [] { QApplication::quit(); };
+    QuitSignals quitSignals([&signalQuit] { signalQuit(); });
+    // Asked to stop once the event loop has ended: every USB device still
+    // taken over is given up on and given back, and nothing waits for a drive
+    // to return, so the program ends in a bounded time.
+    std::stop_source programEnding;
     if (!quitSignals.problem().empty()) {
         appLog().error("termination signals end the process without the quit path: {}", quitSignals.problem());
     }
@@ -533,7 +481,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
             return 1;
         }
         wireUSBHandOver(environment, standIns.value(), accessOrError.value(),
-                        Platform::BlockDevices::forMachine(machine, clock), clock);
+                        Platform::BlockDevices::forMachine(machine, clock), clock, programEnding.get_token());
     }
     environment.prefs = &prefs;
     environment.defaults = &defaults;
@@ -566,12 +514,12 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
 
     // The per-app writes record: every 30 s the writes service's snapshot of
     // every process, asked away from the main thread, with the bytes-written
-    // counter of the disk that holds the system. Its history is kept in the
-    // data folder, except under tests and in render runs.
+    // counter of the disk that holds the system. This computer's history is
+    // kept in the data folder, except under tests and in render runs.
     // Tells programs apart; on this computer it names the desktop's applications too.
     const auto programLocations = Platform::programLocationsFor(machine);
     std::optional<AppWritesFiles> writesFiles;
-    if (!facts.isUnderTests && !facts.isRenderLaunch) writesFiles = AppWritesFiles::inFolder(Platform::Paths::dataFolder());
+    if (!facts.isUnderTests && !facts.isRenderLaunch) writesFiles = AppWritesFiles::forMachine(machine, Platform::Paths::dataFolder());
     AppWrites writes(AppWrites::Services{&clock, &scheduler,
                                          std::make_shared<const DriveKit::ZonedCalendar>(DriveKit::ZonedCalendar::current()),
                                          programLocations,
@@ -581,7 +529,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     auto self = std::filesystem::read_symlink("/proc/self/exe", selfError);
     if (selfError) self = std::filesystem::absolute(argv[0]);
     auto writesClient = std::make_shared<WritesHelperClient>(WritesHelperClient::Options{
-        DriveKit::WritesServiceChannel::socketPath(), WritesHelperClient::serviceBeside(self), std::chrono::milliseconds(5000)});
+        DriveKit::WritesServiceChannel::socketPath(machine), WritesHelperClient::serviceBeside(self)}); // 5 s at most
     DriveStore* storeForWrites = nullptr;
     environment.startWritesSampling = [&writes, writesClient, &background, &queue, &storeForWrites,
                                        blocks = environment.blockStatistics] {
@@ -739,6 +687,9 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     delegateHooks.quitQuestion = [&quitQuestion] { return quitQuestion(); };
     AppDelegate delegate(inbox, delegateHooks);
     quitPath = [&delegate] { delegate.requestQuit([] { QApplication::quit(); }); };
+    signalQuit = [&quitQuestion] {
+        if (quitQuestion.withoutAsking() == AppDelegate::TerminateReply::now) QApplication::quit();
+    };
     delegate.openLinks(AppDelegate::launchLinks(arguments));
     AppRequests::Hooks requestHooks;
     requestHooks.toMain = [&queue](std::function<void()> work) { queue.post(std::move(work)); };
@@ -803,6 +754,8 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     QAction* settingsCommand = AppCommands::settings(&window, openMainWindow, [&store] { store.requestSettings(); });
     window.addAction(aboutCommand);
     window.addAction(settingsCommand);
+    // Ctrl+Q quits the way the tray menu's Quit does.
+    window.addAction(AppCommands::quit(&window, [&quitPath] { quitPath(); }));
 
     // The panel a click on the tray icon opens; it goes before the store it follows.
     std::unique_ptr<TrayPanelWindow> trayPanel;
@@ -862,6 +815,17 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         setReducesMotion(!desktop.animationsEnabled());
         window.setColorScheme(scheme());
     });
+
+    // The frame-rate log (bench/appglobe reads it): the frames the globes
+    // painted while animating, once a second.
+    QTimer globeFrameLog;
+    if (LaunchFacts::hasArgument(arguments, "--log-globe-frames")) {
+        QObject::connect(&globeFrameLog, &QTimer::timeout, [] {
+            appLog().notice("globe frames: scan {}, self-test {}", GlobeFrames::count(GlobeFrames::Globe::scan),
+                            GlobeFrames::count(GlobeFrames::Globe::selfTest));
+        });
+        globeFrameLog.start(1000);
+    }
 
     // The scan demonstration: one window that plays a simulated scan; closing it quits.
     if (facts.isScanDemo) {
@@ -940,6 +904,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     }
 
     const int status = QApplication::exec();
+    programEnding.request_stop();
     // A benchmark still running stops, and its test file goes.
     TestFileCleanup::removeAll();
     prefs.setAppearanceApplier({});
@@ -950,6 +915,17 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     arrivalPresenter.release();
     assignPresenter.release();
     store.clearSharedStateAndReloadWidgets(restart.isRestarting());
+    // Nothing on a drive is waited for without a bound: every USB device
+    // taken over was given up on and given back as the program began to end,
+    // and other work (a SMART read of a drive that stopped answering) gets a
+    // while before the program ends without it.
+    if (!background.idleWithin(std::chrono::seconds(endingWorkLimitSeconds))) {
+        appLog().error("work on a drive still ran {} s after the quit; ending without waiting for it",
+                       endingWorkLimitSeconds);
+        Platform::KernelDriverReturn::giveBackAll();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }
 

@@ -54,6 +54,7 @@ WindowModel::Requests StoreWindowModel::requests() const
     requests.about = store_.aboutRequests();
     requests.settings = store_.settingsRequests();
     requests.drive = store_.driveRequests();
+    requests.chosen = store_.driveChoices();
     requests.scanShow = store_.scanSession().showRequests();
     return requests;
 }

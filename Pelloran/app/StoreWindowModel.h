@@ -9,9 +9,9 @@ namespace Pelloran {
 // change of the store's fields is passed on as `changed`, on the store's
 // (the main) thread. Ejecting goes to the store, which ejects where the
 // program was given an ejector (`ejectAvailable`), and so does mounting an
-// ejected USB drive again (`canMountAgain`). Whether a USB health read is offered is the store's
-// one switch (`usbAccessAvailable`); one asked for runs through the store's
-// hand-over.
+// ejected USB drive again (`canMountAgain`). Whether a USB health read is offered for a drive is the
+// store's switch for it (`usbAccessAvailable`); one asked for runs through the
+// store's hand-over.
 class StoreWindowModel final : public WindowModel {
 public:
     explicit StoreWindowModel(DriveStore& store, QObject* parent = nullptr);
@@ -19,7 +19,7 @@ public:
 
     std::vector<DriveSummary> drives() const override { return store_.drives(); }
     std::optional<DriveSummary> selectedDrive() const override { return store_.selectedDrive(); }
-    void setSelectedID(const std::string& id) override { store_.setSelectedID(id); }
+    void setSelectedID(const std::string& id) override { store_.chooseDrive(id); }
     std::optional<DriveSummary> worstDrive() const override { return store_.worstDrive(); }
     std::optional<DriveSummary> internalDrive() const override { return store_.internalDrive(); }
     std::optional<Arrival> arrival() const override;
@@ -29,7 +29,7 @@ public:
     std::optional<EjectState> ejectState(const std::string& id) const override;
     bool ejectAvailable() const override;
     bool canMountAgain(const DriveSummary& drive) const override { return store_.canMountAgain(drive); }
-    bool usbAccessAvailable() const override { return store_.usbAccessAvailable(); }
+    bool usbAccessAvailable(const DriveSummary& drive) const override { return store_.usbAccessAvailable(drive); }
     void eject(const DriveSummary& drive) override;
     void mountAgain(const DriveSummary& drive) override;
     void startUSBRead(const DriveSummary& drive) override;

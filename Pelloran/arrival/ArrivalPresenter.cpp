@@ -66,7 +66,7 @@ void ArrivalPresenter::show(const DriveSummary& drive, const StoreArrival& arriv
     ArrivalCard::Actions actions;
     actions.dismiss = [this, &store] { hide(&store); };
     actions.open = [this, &store, open](const DriveSummary& live) {
-        store.setSelectedID(live.id);
+        store.chooseDrive(live.id);
         if (open) open();
         hide(&store);
     };

@@ -35,9 +35,10 @@ AccessoryAccess::Token ConfirmationAccess::listen(const Request& request, Listen
         token = next_++;
         listeners_[token] = std::move(listener);
     }
-    // Nobody is asked: handed over at once, on the caller's thread, so a
-    // program without an event loop (a test hook) gets its answer too.
-    if (!request.askUser) {
+    // Nobody is asked (a drive already handed over once, or mounting again):
+    // handed over at once, on the caller's thread, so a program without an
+    // event loop (a test hook) gets its answer too.
+    if (!request.askUser || request.approved) {
         answer(token, Answer{Answer::Kind::assigned, request.locationID});
         return token;
     }

@@ -17,9 +17,10 @@ namespace Pelloran {
 // hands a USB device to an application: Pelloran asks the user itself, in a
 // window that names the drive and says it is unmounted for a few seconds.
 // Confirming hands the drive over (the capture then takes its device);
-// cancelling declines. A hand-over that asks no one (mounting again) is
-// handed over at once, on the listening thread; the user's answers reach
-// listeners on the main thread.
+// cancelling declines. A drive the user handed over before is handed over
+// again without the question, and so is one asked for without asking anyone
+// (mounting again): at once, on the listening thread. The user's answers
+// reach listeners on the main thread.
 class ConfirmationAccess final : public AccessoryAccess {
 public:
     ConfirmationAccess();

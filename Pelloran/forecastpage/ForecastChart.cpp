@@ -126,8 +126,14 @@ void ForecastChart::paint(QPainter& painter, QSizeF size, const Content& content
     today.moveTo(nowX, 12);
     today.lineTo(nowX, plot.height + 12);
     painter.strokePath(today, pen(palette.ink3, 1, Qt::FlatCap, Qt::MiterJoin, {2, 3}));
-    drawText(painter, QString::fromStdString(formatted("NOW · %@", {DriveKit::LocalFormat::percent(content.used)})), font,
-             palette.ink3, {nowX + 6, plot.height + 2}, 0, 0.5, canvas);
+    // Beside today's line, clear of the forecast's dashed middle line, which
+    // starts at the dot and runs through the label's first place when the
+    // drive has used little of its life.
+    const QString nowText = QString::fromStdString(formatted("NOW · %@", {DriveKit::LocalFormat::percent(content.used)}));
+    const QSizeF nowSize = textSize(nowText, font);
+    const PlotRect nowPlace = geometry.nowLabel(nowSize.width(), nowSize.height(), used,
+                                                high > 0 ? std::optional<double>((low + high) / 2) : std::nullopt);
+    drawText(painter, nowText, font, palette.ink3, {nowPlace.minX(), nowPlace.minY()}, 0, 0, canvas);
     QPainterPath dot;
     dot.addEllipse(QPointF(nowX, geometry.y(used)), 4.5, 4.5);
     painter.fillPath(dot, palette.ink);

@@ -1,5 +1,6 @@
 #include "Pelloran/globe/GlobePainter.h"
 
+#include "Pelloran/globe/DustLayer.h"
 #include "Pelloran/kit/Fonts.h"
 #include "Support/Locale.h"
 #include "Support/NumberText.h"
@@ -157,10 +158,36 @@ void GlobePainter::advance(GlobeMotion& motion, QPointF c, double radius, double
     motion.opened = true;
 }
 
-void GlobePainter::drawDust(QPainter& painter, const GlobeMotion& motion) const
+void GlobePainter::drawDust(QPainter& painter, const GlobeMotion& motion, QSizeF size) const
 {
-    std::array<QPainterPath, 12> levels;
     const auto count = std::min<std::int64_t>(static_cast<std::int64_t>(motion.projected.size()), map_.count());
+    const auto levelColour = [this](int level) {
+        return globeColor(colors_.violet, (static_cast<double>(level) + 0.5) * 0.34 / 12 + (colors_.dark ? 0.14 : 0.12));
+    };
+    // Where the canvas maps to device pixels by a scale alone (every view,
+    // and the render runs), the dust is laid into a layer of its own pixels.
+    const QTransform device = painter.deviceTransform();
+    const double scale = device.m11();
+    if (device.type() <= QTransform::TxScale && scale > 0 && qFuzzyCompare(device.m22(), scale)) {
+        static DustLayer layer;
+        const QSize pixels(std::max(1, static_cast<int>(std::ceil(size.width() * scale))),
+                           std::max(1, static_cast<int>(std::ceil(size.height() * scale))));
+        layer.begin(pixels, scale);
+        for (std::int64_t i = 0; i < count; ++i) {
+            if (map_.state(i) != State::notRead || (head_ && *head_ == i)) continue;
+            const auto& point = motion.projected[static_cast<std::size_t>(i)];
+            const int level = std::clamp(static_cast<int>(point.depth * 12), 0, 11);
+            const double a = 1.1 * point.depth + 0.7;
+            layer.addSquare(point.x - a / 2, point.y - a / 2, a, levelColour(level));
+        }
+        // A plain copy of its pixels (smoothing would take the drawing engine's slow, threaded path).
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(QPointF(0, 0), layer.image());
+        painter.restore();
+        return;
+    }
+    std::array<QPainterPath, 12> levels;
     for (std::int64_t i = 0; i < count; ++i) {
         if (map_.state(i) != State::notRead || (head_ && *head_ == i)) continue;
         const auto& point = motion.projected[static_cast<std::size_t>(i)];
@@ -171,8 +198,7 @@ void GlobePainter::drawDust(QPainter& painter, const GlobeMotion& motion) const
     painter.setPen(Qt::NoPen);
     for (std::size_t level = 0; level < levels.size(); ++level) {
         if (levels[level].isEmpty()) continue;
-        const double opacity = (static_cast<double>(level) + 0.5) * 0.34 / 12 + (colors_.dark ? 0.14 : 0.12);
-        painter.fillPath(levels[level], globeColor(colors_.violet, opacity));
+        painter.fillPath(levels[level], levelColour(static_cast<int>(level)));
     }
 }
 
@@ -423,7 +449,7 @@ void GlobePainter::draw(QPainter& painter, GlobeMotion& motion, QSizeF size, dou
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     advance(motion, c, radius, t);
-    drawDust(painter, motion);
+    drawDust(painter, motion, size);
     drawLinks(painter, motion, c, radius);
     painter.save();
     // Glowing sprites add up on a dark background, as light does.

@@ -57,7 +57,7 @@ public:
     const DriveKit::ScanMap& map() const { return map_; }
 
 private:
-    void drawDust(QPainter& painter, const GlobeMotion& motion) const;
+    void drawDust(QPainter& painter, const GlobeMotion& motion, QSizeF size) const;
     void drawLinks(QPainter& painter, const GlobeMotion& motion, QPointF center, double radius) const;
     void drawParticles(QPainter& painter, const GlobeMotion& motion, double scale, double time) const;
     void drawGlows(QPainter& painter, const GlobeMotion& motion, double scale, double time) const;

@@ -20,6 +20,9 @@ public:
         std::int64_t locationID = 0;
         std::string driveName;  // plain text, as the drive is listed
         bool askUser = true;    // false: only a hand-over the system makes without asking counts
+        // The user handed this drive over before: handed over without asking
+        // again, as the system assigns an accessory it was allowed before.
+        bool approved = false;
     };
     // One answer: a device was handed over (its location, none when it could
     // not be read), or the user said no.

@@ -68,7 +68,7 @@ void USBAssignment::accept(const AccessoryAccess::Answer& answer)
 
 Support::Result<void, USBHealth::Failure> USBAssignment::waitForAccessory(double guideAfterSeconds,
                                                                           const std::function<void()>& onWaiting,
-                                                                          const std::atomic<bool>* stop)
+                                                                          std::stop_token stop)
 {
     Support::Clock& clock = services_.clock ? *services_.clock : Support::SystemClock::shared();
     const auto start = clock.uptime();
@@ -94,7 +94,7 @@ Support::Result<void, USBHealth::Failure> USBAssignment::waitForAccessory(double
             if (shared_->outcome) return *shared_->outcome;
         }
         const auto now = clock.uptime();
-        if (stop && stop->load()) {
+        if (stop.stop_requested()) {
             shared_->settle(Support::failure(USBHealth::Failure::of(USBHealth::Failure::Kind::cancelled)));
             continue;
         }

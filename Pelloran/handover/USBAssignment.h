@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace Pelloran {
@@ -48,7 +49,7 @@ public:
     // thread, when the guide delay passes with the user asked.
     Support::Result<void, USBHealth::Failure> waitForAccessory(double guideAfterSeconds,
                                                                const std::function<void()>& onWaiting,
-                                                               const std::atomic<bool>* stop);
+                                                               std::stop_token stop);
     // Stops listening (logs "released the drive to the system" the first time after listening began).
     void end();
 

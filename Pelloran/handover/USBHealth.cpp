@@ -106,12 +106,17 @@ struct Ran {
 
 // The hand-over around `work`, which runs on the taken device.
 Ran handedOver(const DriveKit::Drive& drive, const std::string& displayName, bool approved, const Services& services,
-               const std::function<void(USBStep)>& onStep, const std::atomic<bool>* stop,
+               const std::function<void(USBStep)>& onStep, std::stop_token asked,
                const std::function<void(const std::string&)>& log, const DriveKit::Checker::Work& work)
 {
     if (!services.available || !drive.usb || !services.access) {
         return Ran{Support::failure(Error(Failure::of(Failure::Kind::unavailable))), true};
     }
+    // The caller's stop and the program's end stop the hand-over alike.
+    std::stop_source stopping;
+    const std::stop_callback onAsked(asked, [&stopping] { stopping.request_stop(); });
+    const std::stop_callback onEnding(services.checker.ending, [&stopping] { stopping.request_stop(); });
+    const std::stop_token stop = stopping.get_token();
     const auto step = [&onStep](USBStep s) {
         if (onStep) onStep(s);
     };
@@ -128,8 +133,8 @@ Ran handedOver(const DriveKit::Drive& drive, const std::string& displayName, boo
         };
     }
     assignmentServices.log = log;
-    USBAssignment assignment(assignmentServices,
-                             AccessoryAccess::Request{usb.vendorID, usb.productID, usb.locationID, displayName, true});
+    USBAssignment assignment(assignmentServices, AccessoryAccess::Request{usb.vendorID, usb.productID, usb.locationID,
+                                                                          displayName, true, approved});
     bool returningReported = false;
     const auto returning = [&] {
         assignment.end();
@@ -159,7 +164,14 @@ Ran handedOver(const DriveKit::Drive& drive, const std::string& displayName, boo
         DriveKit::Checker::waitForReturn(services.checker, location, expected, returnTimeoutSeconds, waitLog);
         ran.driveReturned = cameBack(services.checker, location, expected);
     };
-    auto done = DriveKit::Checker::handOverWith(drive, log, [] {}, steps, work);
+    // Once the drive is taken, a stop (or the program's end) gives up on the
+    // device at once: the command in flight ends and nothing more is sent,
+    // so the work ends and the device goes back without waiting for it.
+    const auto givingUp = [&stop, &work](DriveKit::HandedOverDrive& device) {
+        const std::stop_callback onStop(stop, [&device] { device.giveUp(); });
+        return work(device);
+    };
+    auto done = DriveKit::Checker::handOverWith(drive, log, [] {}, steps, givingUp);
     returning();
     if (done.ok()) ran.result = {};
     else ran.result = Support::failure(fromLibrary(done.error()));
@@ -177,28 +189,33 @@ std::function<void(const std::string&)> lineLog(const Services& services)
 } // namespace
 
 Outcome check(const DriveKit::Drive& drive, const std::string& displayName, bool approved, const Services& services,
-              const std::function<void(USBStep)>& onStep, const std::atomic<bool>* stop)
+              const std::function<void(USBStep)>& onStep, std::stop_token stop)
 {
     const auto log = lineLog(services);
     std::optional<DriveKit::HealthReport> report;
-    // The stop flag is the hand-over's alone: once the drive is taken, the read runs to its end.
+    bool stopped = false;
     auto ran = handedOver(drive, displayName, approved, services, onStep, stop, log,
                           [&](DriveKit::HandedOverDrive& device) -> std::optional<DriveKit::Checker::Error> {
                               auto read = DriveKit::Checker::readTakenOver(device, drive, log);
+                              // A read cut short by a stop says nothing of the drive.
+                              if (stop.stop_requested() || services.checker.ending.stop_requested()) {
+                                  stopped = true;
+                                  return std::nullopt;
+                              }
                               if (!read.ok()) return read.error();
                               report = std::move(read).value();
                               return std::nullopt;
                           });
     Outcome outcome{Support::failure(Error(Failure::of(Failure::Kind::cancelled))), ran.driveReturned};
     if (!ran.result.ok()) outcome.result = Support::failure(ran.result.error());
-    else if (report) outcome.result = std::move(*report);
+    else if (report && !stopped) outcome.result = std::move(*report);
     log(outcomeLine(outcome.result));
     return outcome;
 }
 
 ScanOutcome scan(const DriveKit::Drive& drive, const std::string& displayName, bool approved,
                  DriveKit::SurfaceScan::Mode mode, std::optional<std::int64_t> maxBytes, const Services& services,
-                 const std::function<void(USBStep)>& onStep, const std::atomic<bool>* stop,
+                 const std::function<void(USBStep)>& onStep, std::stop_token stop,
                  const std::function<void(const DriveKit::SurfaceScan::Result&)>& progress)
 {
     const auto log = lineLog(services);
@@ -206,7 +223,9 @@ ScanOutcome scan(const DriveKit::Drive& drive, const std::string& displayName, b
     bool unplugged = false;
     auto ran = handedOver(drive, displayName, approved, services, onStep, stop, log,
                           [&](DriveKit::HandedOverDrive& device) -> std::optional<DriveKit::Checker::Error> {
-                              const auto shouldStop = [stop] { return stop && stop->load(); };
+                              const auto shouldStop = [&stop, &services] {
+                                  return stop.stop_requested() || services.checker.ending.stop_requested();
+                              };
                               Support::Clock& clock = services.checker.clock ? *services.checker.clock
                                                                              : Support::SystemClock::shared();
                               scanned = DriveKit::SurfaceScan::run(device, mode, maxBytes, shouldStop, progress, clock);
@@ -256,7 +275,7 @@ bool mountAgain(const DriveKit::Drive& drive, const std::string& displayName, co
     assignmentServices.log = log;
     USBAssignment assignment(assignmentServices,
                              AccessoryAccess::Request{usb.vendorID, usb.productID, location, displayName, false});
-    auto waited = assignment.waitForAccessory(mountAgainHandOverSeconds, {}, nullptr);
+    auto waited = assignment.waitForAccessory(mountAgainHandOverSeconds, {}, services.checker.ending);
     if (!waited.ok()) {
         assignment.end();
         log("mount again: not handed over (" + waited.error().description() + ")");
@@ -304,6 +323,8 @@ bool mountAgain(const DriveKit::Drive& drive, const std::string& displayName, co
                 if (!asked.ok()) log("mount again: mounting " + back->bsdName + " failed: " + asked.error().description());
             }
         }
+        // Given back already: a program that ends does not wait to see it mounted.
+        if (services.checker.ending.stop_requested()) return true;
         if (now - start >= secondsOf(mountAgainReturnSeconds)) {
             log(back ? "mount again: " + back->bsdName + " is back but not mounted"
                      : std::string("mount again: the drive has not come back yet"));

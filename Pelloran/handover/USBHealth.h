@@ -8,10 +8,10 @@
 #include "Pelloran/handover/USBStep.h"
 #include "Support/Result.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -46,12 +46,14 @@ inline constexpr double returnTimeoutSeconds = 120;
 // (`reading`), reads it, gives it back (`returning`, on every path past the
 // start) and waits up to 120 s for it to return. Fails with `unavailable`,
 // reporting nothing, when the hand-over is not offered or the drive has no
-// USB facts. The stop flag is heeded only while waiting for the hand-over;
-// once the drive is taken, the read and the giving back run to their end.
-// Blocks; `onStep` runs on the calling thread.
+// USB facts. A stop asked for ends the wait for the hand-over; once the drive
+// is taken, it gives up on the device at once (the command in flight ends),
+// and the check ends `cancelled` with the device given back. The program's
+// end (`services.checker.ending`) does the same and cuts the wait for the
+// drive's return short. Blocks; `onStep` runs on the calling thread.
 // `displayName` names the drive where the user is asked.
 Outcome check(const DriveKit::Drive& drive, const std::string& displayName, bool approved, const Services& services,
-              const std::function<void(USBStep)>& onStep, const std::atomic<bool>* stop);
+              const std::function<void(USBStep)>& onStep, std::stop_token stop);
 
 // How a surface scan over the hand-over ended: the engine's result (a
 // stopped scan's partial one too) or the error, and whether the drive came
@@ -63,16 +65,17 @@ struct ScanOutcome {
 
 // A surface scan of a USB drive through the same hand-over as `check`: the
 // same steps, waits and giving back, with the scan engine reading the taken
-// device in place of the health read. The stop flag is heeded while waiting
-// for the hand-over and, once the drive is taken, before every read of the
-// scan; a scan stopped that way ends with its partial result. `progress`
-// gets the engine's reports (about twice a second, and once at the end) on
-// the calling thread. A device unplugged during the scan ends it as
+// device in place of the health read. A stop asked for ends the wait for the
+// hand-over and, once the drive is taken, gives up on the device at once, so
+// the read in flight ends and the scan stops "Cancelled." with its partial
+// result; the drive is given back and waited for. The program's end does the
+// same and cuts that wait short. `progress` gets the engine's reports (about
+// twice a second, and once at the end) on the calling thread. A device unplugged during the scan ends it as
 // `unplugged`. Logs the scan line (`scanLine`) when a result came.
 // `maxBytes`: the largest read the system makes to the drive, when known.
 ScanOutcome scan(const DriveKit::Drive& drive, const std::string& displayName, bool approved,
                  DriveKit::SurfaceScan::Mode mode, std::optional<std::int64_t> maxBytes, const Services& services,
-                 const std::function<void(USBStep)>& onStep, const std::atomic<bool>* stop,
+                 const std::function<void(USBStep)>& onStep, std::stop_token stop,
                  const std::function<void(const DriveKit::SurfaceScan::Result&)>& progress);
 
 // The usb log's line of a scan: "scan disk4 (quick): 2048 of 2048 reads with

@@ -88,6 +88,17 @@ std::string subtitle(const DriveSummary& drive)
     return formatted("Everything %@ reports about itself.", {drive.name});
 }
 
+bool showsTheSame(HealthDataTab tab, const DriveSummary& before, const DriveSummary& after)
+{
+    switch (tab) {
+    case HealthDataTab::summary: return before.insight == after.insight;
+    case HealthDataTab::indicators: return before.insight.indicators == after.insight.indicators;
+    case HealthDataTab::log: return before.healthLog == after.healthLog && before.kind == after.kind;
+    case HealthDataTab::tests: return false;
+    }
+    return false;
+}
+
 } // namespace HealthDataTabs
 
 } // namespace Pelloran

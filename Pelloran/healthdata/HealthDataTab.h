@@ -45,6 +45,11 @@ std::string title(HealthDataTab tab, const DriveSummary& drive);
 std::string_view symbol(HealthDataTab tab);
 // The line under the page's title.
 std::string subtitle(const DriveSummary& drive);
+// Whether Summary, Indicators or the health log show the same for two values
+// of a drive: Summary draws the drive's insight, Indicators its rated rows,
+// the log its rows and (for the note under it) the drive's kind. Diagnostics
+// holds cards that follow the drive themselves: false for it.
+bool showsTheSame(HealthDataTab tab, const DriveSummary& before, const DriveSummary& after);
 
 } // namespace HealthDataTabs
 

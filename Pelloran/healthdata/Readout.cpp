@@ -84,7 +84,7 @@ std::vector<Cell> sdCardCells(const DriveSummary& drive)
 std::vector<Cell> limitedCells(const DriveSummary& drive, const Facts& facts)
 {
     std::vector<Cell> out;
-    out.push_back(capacityCell(drive, ReadoutText::kindWord(drive.kind, drive.isInternal)));
+    out.push_back(capacityCell(drive, ReadoutText::kindWord(drive)));
 
     Cell link{"link", text("Link"), absent, {}, text("negotiated"), std::nullopt, std::nullopt};
     if (drive.link) {

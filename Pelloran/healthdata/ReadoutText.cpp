@@ -124,9 +124,11 @@ std::optional<std::string> ReadoutText::count(InsightRow row, const std::vector<
     return Pelloran::count(value);
 }
 
-std::string ReadoutText::kindWord(DriveSummary::Kind kind, bool isInternal)
+std::string ReadoutText::kindWord(const DriveSummary& drive)
 {
     using Kind = DriveSummary::Kind;
+    const Kind kind = drive.kind;
+    if (kind != Kind::internalSSD && drive.isInsideComputer()) return text("Internal drive");
     switch (kind) {
     case Kind::internalSSD: return text("Internal SSD");
     case Kind::thunderbolt: return text("Thunderbolt drive");
@@ -134,7 +136,7 @@ std::string ReadoutText::kindWord(DriveSummary::Kind kind, bool isInternal)
     case Kind::sdCard: return text("SD card");
     case Kind::other: break;
     }
-    return isInternal ? text("Internal drive") : text("External drive");
+    return text("External drive");
 }
 
 ReadoutText::Figure ReadoutText::dataErrors(std::optional<std::uint64_t> errors)

@@ -58,8 +58,9 @@ struct ReadoutText {
     // ---- Notes and words.
 
     // The kind of drive under its capacity: "Internal SSD", "USB drive", …;
-    // a disk of kind `other` that sits inside the computer is an "Internal drive".
-    static std::string kindWord(DriveSummary::Kind kind, bool isInternal = false);
+    // any other drive inside the computer (DriveSummary::isInsideComputer) is
+    // an "Internal drive".
+    static std::string kindWord(const DriveSummary& drive);
     // The uncorrected errors: the count and "uncorrected errors" or "none
     // recorded"; "—" and "not reported" without a count.
     static Figure dataErrors(std::optional<std::uint64_t> count);

@@ -16,6 +16,7 @@
 #include <QtWidgets/QBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace Pelloran {
 
@@ -29,7 +30,10 @@ void enter(QWidget& widget, int index)
     if (!RenderRun::active()) new Enter(widget, index);
 }
 
-bool usbAvailableNow(const HealthDataServices& services) { return services.usbAccessAvailable && services.usbAccessAvailable(); }
+bool usbAvailableNow(const DriveSummary& drive, const HealthDataServices& services)
+{
+    return services.usbAccessAvailable && services.usbAccessAvailable(drive);
+}
 
 bool showsSelfTest(const DriveSummary& drive, const HealthDataServices& services)
 {
@@ -45,7 +49,7 @@ bool showsSurfaceScan(const DriveSummary& drive, const HealthDataServices& servi
 // The tabs the drive has; Diagnostics only when one of its cards can be shown.
 std::vector<HealthDataTab> offeredTabs(const DriveSummary& drive, const HealthDataServices& services)
 {
-    const bool usbAvailable = usbAvailableNow(services);
+    const bool usbAvailable = usbAvailableNow(drive, services);
     auto tabs = HealthDataTabs::available(drive, usbAvailable);
     const bool tests = showsSelfTest(drive, services) || showsSurfaceScan(drive, services, usbAvailable);
     const bool listed = std::find(tabs.begin(), tabs.end(), HealthDataTab::tests) != tabs.end();
@@ -185,7 +189,7 @@ void HealthDataView::rebuildTabBar()
 void HealthDataView::showContent(Change change)
 {
     shown_ = shownTab();
-    const bool usbAvailable = usbAvailableNow(services_);
+    const bool usbAvailable = usbAvailableNow(drive_, services_);
     QWidget* content = makeHealthDataTabContent(drive_, shown_, scheme_, services_, usbAvailable, change == Change::enter);
     if (change == Change::inPlace && slot_->content()) {
         // Redrawn in place for a newer value of the drive: nothing leaves or enters.
@@ -217,7 +221,7 @@ void HealthDataView::showDiagnostics()
 void HealthDataView::setDrive(DriveSummary drive)
 {
     if (drive == drive_) return;
-    drive_ = std::move(drive);
+    const DriveSummary before = std::exchange(drive_, std::move(drive));
     const auto available = offeredTabs(drive_, services_);
     const std::string logTitle = HealthDataTabs::logTitle(drive_);
     if (available != available_ || logTitle != logTitle_) {
@@ -231,7 +235,27 @@ void HealthDataView::setDrive(DriveSummary drive)
     if (auto* head = findChild<ScreenHead*>("head")) {
         if (auto* sub = head->subBlock()) sub->setText(qs(HealthDataTabs::subtitle(drive_)));
     }
+    if (keepsContent(before)) return;
     showContent(Change::inPlace);
+}
+
+bool HealthDataView::keepsContent(const DriveSummary& before)
+{
+    QWidget* shownContent = content();
+    if (!shownContent || shownTab() != shown_) return false;
+    if (shown_ != HealthDataTab::tests) return HealthDataTabs::showsTheSame(shown_, before, drive_);
+    if (!services_.followCard) return false;
+    auto* selfTest = shownContent->findChild<QWidget*>("selfTestCard", Qt::FindDirectChildrenOnly);
+    auto* surfaceScan = shownContent->findChild<QWidget*>("surfaceScanCard", Qt::FindDirectChildrenOnly);
+    const bool usbAvailable = usbAvailableNow(drive_, services_);
+    if ((selfTest != nullptr) != showsSelfTest(drive_, services_) ||
+        (surfaceScan != nullptr) != showsSurfaceScan(drive_, services_, usbAvailable)) {
+        return false;
+    }
+    for (QWidget* card : {selfTest, surfaceScan}) {
+        if (card) services_.followCard(card, drive_);
+    }
+    return true;
 }
 
 } // namespace Pelloran

@@ -27,9 +27,9 @@ class PageTabBar;
 struct HealthDataServices {
     // The settings the last chosen tab is kept in ("healthDataTab"); none: no tab is kept.
     Platform::UserDefaults* defaults = nullptr;
-    // Whether USB drives can be handed over for a health read or a surface
+    // Whether the drive can be handed over for a health read or a surface
     // scan; asked afresh each time the page or its Diagnostics are built. None: never.
-    std::function<bool()> usbAccessAvailable;
+    std::function<bool(const DriveSummary&)> usbAccessAvailable;
     // The Diagnostics tab's cards for a drive: the self-test card (for a USB
     // drive whose ATA data is read live through the system's own driver) and
     // the surface-scan card (for a drive that can be scanned over the USB
@@ -43,6 +43,10 @@ struct HealthDataServices {
     // also once the drive's data is no longer read live (it stopped
     // answering). None: only a live read shows the card.
     std::function<bool(const DriveSummary&)> selfTestHeld;
+    // Hands one of those cards a newer value of its drive, which it follows
+    // in place (a running test's globe goes on turning); none: the
+    // Diagnostics tab is built again for every newer value.
+    std::function<void(QWidget* card, const DriveSummary&)> followCard;
     // The header's button that shares the drive's Disk Health; none: no button.
     std::function<QWidget*(const DriveSummary&, QWidget* parent)> shareControl;
 };
@@ -60,8 +64,10 @@ QWidget* makeHealthDataTabContent(const DriveSummary& drive, HealthDataTab tab, 
 // bar when the drive has more than one tab; the shown tab's content. It
 // opens on the tab last chosen on any drive (kept in the settings) when the
 // drive has it, else on Summary; choosing a tab keeps it. A new value of the
-// drive redraws the page in place and falls back to Summary when the shown
-// tab has gone; a request to show the drive's diagnostics switches to them.
+// drive redraws the shown tab in place when it changes what the tab shows
+// (Diagnostics' cards follow it without being built again), and falls back
+// to Summary when the shown tab has gone; a request to show the drive's
+// diagnostics switches to them.
 class HealthDataView : public QWidget {
 public:
     // `tab`: the tab to open on, as given; none: the tab last chosen.
@@ -97,6 +103,9 @@ private:
 
     void rebuildTabBar();
     void showContent(Change change);
+    // Leaves the shown content standing for a newer value of the drive when
+    // it shows the same (Diagnostics: the same cards, each given the value).
+    bool keepsContent(const DriveSummary& before);
     void tabChosen(HealthDataTab tab);
 
     DriveSummary drive_;

@@ -4,6 +4,7 @@
 #include "Pelloran/historypage/ChartPainting.h"
 #include "Pelloran/historypage/TrendCharts.h"
 #include "Pelloran/kit/CardSurface.h"
+#include "Pelloran/kit/FittedLine.h"
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/TextBlock.h"
@@ -25,48 +26,6 @@ namespace Pelloran {
 
 namespace {
 
-// A fact's value: 34 pt, ultra-light, tabular digits, on one line that
-// shrinks to 0.6 of its size before it is cut.
-class FactValue : public QWidget {
-public:
-    FactValue(QString text, const Palette& palette, QWidget* parent)
-        : QWidget(parent), text_(std::move(text)), font_(Fonts::system(34, FontWeight::ultraLight)), palette_(palette)
-    {
-        tracking_ = appUsesTracking() ? -1 : 0;
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setFixedHeight(static_cast<int>(std::ceil(Fonts::line(font_, text_).height())));
-        setAccessibleName(text_);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setPen(palette_.ink);
-        const double natural = Fonts::tabularWidth(font_, text_, tracking_);
-        const double scale = natural > width() ? std::max(width() / natural, 0.6) : 1.0;
-        QFont font = font_;
-        font.setPointSizeF(font_.pointSizeF() * scale);
-        painter.setFont(font);
-        const QFontMetricsF metrics(font);
-        QString shown = text_;
-        if (Fonts::tabularWidth(font, shown, tracking_ * scale) > width()) {
-            shown = metrics.elidedText(text_, Qt::ElideRight, width());
-        }
-        const auto line = Fonts::line(font, shown);
-        const double baseline = (height() - line.height()) / 2 + line.ascent;
-        const QPointF start = Mirror::textStart(*this, QPointF(0, baseline), Fonts::tabularWidth(font, shown, tracking_ * scale));
-        Fonts::drawTabular(painter, start, Mirror::drawn(painter, shown), tracking_ * scale);
-    }
-
-private:
-    QString text_;
-    QFont font_;
-    Palette palette_;
-    double tracking_ = 0;
-};
-
 QWidget* factTile(const std::string& label, const std::string& value, const Palette& palette, QWidget* parent)
 {
     auto* tile = new CardSurface(palette, 16, parent);
@@ -74,7 +33,9 @@ QWidget* factTile(const std::string& label, const std::string& value, const Pale
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(8);
     column->addWidget(new PlainLine(captionText(label), captionFont(), palette.ink3, tile));
-    column->addWidget(new FactValue(toQString(value), palette, tile));
+    // 34 pt, ultra-light, tabular digits, on one line that shrinks to 0.6 of its size before it is cut.
+    column->addWidget(new FittedLine(toQString(value), Fonts::system(34, FontWeight::ultraLight), palette.ink,
+                                     appUsesTracking() ? -1 : 0, 0.6, tile));
     column->addStretch(1);
     return tile;
 }

@@ -71,10 +71,9 @@ std::string connectionSentence(const DriveSummary& drive)
     case DriveSummary::Kind::sdCard: return text("In the SD card slot.");
     case DriveSummary::Kind::other: break;
     }
-    // A Linux computer's own SATA, virtio or eMMC disk is inside it, not external.
-    if (drive.isInternal && Support::Localization::wording() == Support::Wording::host) {
-        return text("Inside the computer.");
-    }
+    // A drive inside the computer (a Linux computer's own SATA, virtio or
+    // eMMC disk, an internal SSD whose read failed) is not external.
+    if (drive.isInsideComputer()) return text("Inside the computer.");
     return text("Connected externally.");
 }
 

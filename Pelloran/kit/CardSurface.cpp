@@ -43,15 +43,24 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
     }
 
+    void invalidate()
+    {
+        stroke_.invalidate();
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        paintCardBorder(painter, QRectF(rect()), card_->palette_, card_->radius_);
+        const QRectF area(rect());
+        stroke_.paint(painter, area.size(),
+                      [&](QPainter& into) { paintCardBorder(into, area, card_->palette_, card_->radius_); });
     }
 
 private:
     CardSurface* card_;
+    PaintCache stroke_; // laid over a child's every frame
 };
 
 CardSurface::CardSurface(const Palette& palette, double radius, QWidget* parent)
@@ -64,14 +73,16 @@ CardSurface::CardSurface(const Palette& palette, double radius, QWidget* parent)
 void CardSurface::setTheme(const Palette& palette)
 {
     palette_ = palette;
+    fill_.invalidate();
     update();
-    border_->update();
+    border_->invalidate();
 }
 
 void CardSurface::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintCardFill(painter, QRectF(rect()), palette_, radius_);
+    const QRectF area(rect());
+    fill_.paint(painter, area.size(), [&](QPainter& into) { paintCardFill(into, area, palette_, radius_); });
 }
 
 void CardSurface::resizeEvent(QResizeEvent* event)

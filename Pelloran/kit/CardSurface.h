@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Pelloran/kit/PaintCache.h"
 #include "Pelloran/kit/Palette.h"
 
 #include <QtWidgets/QWidget>
@@ -36,6 +37,7 @@ private:
     Palette palette_;
     double radius_;
     Border* border_;
+    PaintCache fill_; // laid under a child's every frame
 };
 
 } // namespace Pelloran

@@ -354,7 +354,7 @@ void MenuBarPanelContent::updateSetButtons()
 
 void MenuBarPanelContent::open(const DriveSummary& drive)
 {
-    store_.setSelectedID(drive.id);
+    store_.chooseDrive(drive.id);
     if (actions_.scanRunning && actions_.scanRunning(drive) && actions_.showScanTests) actions_.showScanTests();
     if (actions_.openMain) actions_.openMain();
 }

@@ -17,7 +17,7 @@ PanelSections PanelSections::of(const std::vector<DriveSummary>& drives)
             continue;
         }
         sections.hasOthers = true;
-        if (drive.isInternal) sections.othersAllExternal = false;
+        if (drive.isInsideComputer()) sections.othersAllExternal = false;
         if (!drive.raid) sections.loose.push_back(drive);
     }
     sections.sets = RAIDGroup::groups(drives);
@@ -37,7 +37,7 @@ std::int64_t PanelSections::ejectSetCount(const RAIDGroup& set)
 bool PanelSections::setCanEject(const RAIDGroup& set)
 {
     return !set.drives.empty() && std::all_of(set.drives.begin(), set.drives.end(), [](const DriveSummary& member) {
-        return !member.isSystemDisk() && !member.hostsBootVolume && !member.isInternal;
+        return !member.isSystemDisk() && !member.hostsBootVolume && !member.isInsideComputer();
     });
 }
 

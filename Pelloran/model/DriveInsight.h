@@ -68,12 +68,11 @@ struct DriveInsight {
     // A judged ATA reading as general rows and its indicators; general rows
     // only when the report has no ATA readings.
     static DriveInsight ata(const DriveKit::HealthReport& report, const DriveKit::Drive& drive);
-    // A drive read without health data: general rows only.
-    static DriveInsight limited(const DriveKit::Drive& drive);
-    // The same on the machine the conventions describe: on Linux a drive the
-    // device tree places inside the computer (an internal NVMe SSD whose read
-    // failed; a virtio, eMMC, SAS or SATA disk) is "Internal", not "External".
-    static DriveInsight limited(const DriveKit::Drive& drive, const Platform::MountConventions& conventions);
+    // A drive read without health data: general rows only. A drive inside
+    // the computer (its summary's DriveSummary::isInsideComputer: an internal
+    // SSD whose read failed, a virtio, eMMC, SAS or SATA disk) is connected
+    // "Internal", any other drive without a connection of its own "External".
+    static DriveInsight limited(const DriveKit::Drive& drive, bool insideComputer = false);
 
     // The general rows every drive begins with, in their order; a row whose
     // value is absent or empty is left out.

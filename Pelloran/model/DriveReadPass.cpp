@@ -53,7 +53,7 @@ struct ReadPassRun {
     const USBReports& reports;
     bool readLiveATA;
     const DriveReadPass::Options& options;
-    bool usbAccessAvailable; // the hand-over is offered this refresh
+    const std::set<std::string>& usbHandOverKeys; // the drives the hand-over may take this refresh
 
     const Platform::MountConventions& conventions() const { return snapshot.conventions(); }
     VolumeContext volumes() const { return VolumeContext{*services.fileSystems, conventions()}; }
@@ -68,10 +68,11 @@ struct ReadPassRun {
     DriveSummary limited(const Drive& drive, LimitedCause cause) const
     {
         const auto statistics = DriveKit::IOStats::read(*services.statistics, *services.clock, drive.bsdName);
-        LimitedFacts facts{ErrorCounters::of(statistics, conventions()), usbAccessAvailable, cause};
+        const bool handOver = usbHandOverKeys.count(usbKey(drive)) > 0;
+        LimitedFacts facts{ErrorCounters::of(statistics, conventions()), handOver, cause};
         facts.systemAllowsUSBHandOver = services.systemAllowsUSBHandOver;
         auto summary = limitedSummary(drive, facts, conventions());
-        summary.insight = DriveInsight::limited(drive, conventions());
+        summary.insight = DriveInsight::limited(drive, summary.isInsideComputer());
         return summary;
     }
 
@@ -206,14 +207,17 @@ DriveReadPass::Result DriveReadPass::run(const USBReports& usbReports, bool read
     const auto snapshot = services_.tree->snapshot();
     const auto drives = DriveKit::Discovery::allDrives(snapshot);
 
-    // Asked once for the whole refresh, so no text of one drive offers what
-    // the window does not.
-    const bool userMayTakeOne = std::any_of(drives.begin(), drives.end(), [&](const Drive& drive) {
-        if (drive.transport != Transport::usb || !drive.usb) return false;
-        return !services_.usbAccess || services_.usbAccess->mayOpen(drive.usb->locationID);
-    });
-    const bool usbAccess = services_.handsOverUSB && services_.systemAllowsUSBHandOver && userMayTakeOne;
-    const ReadPassRun pass{services_, snapshot, usbReports, readLiveATA, options, usbAccess};
+    // Asked once per drive for the whole refresh, so no text of a drive
+    // offers what the window does not: each USB drive's own device is one
+    // this user may take over, or not.
+    std::set<std::string> handOverKeys;
+    if (services_.handsOverUSB && services_.systemAllowsUSBHandOver) {
+        for (const auto& drive : drives) {
+            if (drive.transport != Transport::usb || !drive.usb) continue;
+            if (!services_.usbAccess || services_.usbAccess->mayOpen(drive.usb->locationID)) handOverKeys.insert(usbKey(drive));
+        }
+    }
+    const ReadPassRun pass{services_, snapshot, usbReports, readLiveATA, options, handOverKeys};
 
     // Each drive is read on its own; a slow or hanging drive holds only its own slot.
     std::vector<ReadPassRun::Read> read(drives.size());
@@ -229,7 +233,8 @@ DriveReadPass::Result DriveReadPass::run(const USBReports& usbReports, bool read
     }
 
     Result result;
-    result.usbAccessAvailable = usbAccess;
+    result.usbAccessAvailable = !handOverKeys.empty();
+    result.usbHandOverKeys = handOverKeys;
     for (auto& one : read) {
         if (!one.summary) continue;
         if (one.kept) result.keptAsleep.push_back(one.summary->id);

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,11 +106,15 @@ public:
         // Keys of reports whose drive is no longer attached, or whose key now
         // belongs to another drive: the drive store drops them.
         std::vector<std::string> staleReportKeys;
-        // The one switch of the USB hand-over for this refresh: the program
-        // runs it, the system allows it and this user may take one of the USB
-        // drives attached now. Everything that offers Check health, or says it
-        // exists, follows it: the limited summaries here, the window's offers,
-        // the Settings rows.
+        // The switch of the USB hand-over for this refresh, drive by drive:
+        // the USB keys of the drives it may take, the program running it, the
+        // system allowing it and this user allowed to take over that drive's
+        // own USB device. Everything that offers Check health for a drive, or
+        // says it can be read, follows it: the limited summaries here, the
+        // window's offers.
+        std::set<std::string> usbHandOverKeys;
+        // The hand-over may take one of the USB drives attached now: the
+        // Settings rows and the About page, which speak of no one drive.
         bool usbAccessAvailable = false;
         // The ids of the summaries kept from the previous pass because their
         // drive was asleep: nothing new was read of them.

@@ -96,9 +96,10 @@ struct DriveSummary {
     std::vector<std::string> disksOnTop;   // other disks on this drive, ejected with it
     DriveKit::SMARTStatus smartStatus = DriveKit::SMARTStatus::notSupported;
     bool liveUSBHealth = false;            // USB health read live through the system's own driver
-    // The drive sits inside the computer. Only a disk of kind `other` uses it:
-    // on Linux that is an internal SATA, SAS, virtio or eMMC disk, which must
-    // not be called external; a Mac's texts keep their word for the kind.
+    // The device tree places the drive inside the computer (never a USB
+    // drive or an SD card): a Linux computer's SATA, SAS, virtio or eMMC disk,
+    // a second internal SSD, or the machine's own SSD whose read failed. See
+    // isInsideComputer().
     bool isInternal = false;
     // The disk the computer runs from, where that is no internal SSD: on
     // Linux the disk holding "/", whatever its kind (a SATA, virtio or eMMC
@@ -131,8 +132,8 @@ struct DriveSummary {
     std::string connectionWord() const;
     // The connection with its link ("USB · 10 Gb/s", "Thunderbolt · PCIe 3.0 ×4").
     std::string connectionLine() const;
-    // The drive's kind as a title ("Internal SSD", "External", …); a Linux
-    // computer's own disk of kind `other` is "Internal".
+    // The drive's kind as a title ("Internal SSD", "External", …); a drive
+    // inside the computer of any kind but `internalSSD` is "Internal".
     std::string kindShown() const;
     // The short capital tag beside the drive in the sidebar.
     std::string sidebarTag() const;
@@ -144,6 +145,11 @@ struct DriveSummary {
     // pages: the machine's internal SSD (kind internalSSD), or the disk
     // marked `systemDisk`. Never hidden, never ejected.
     bool isSystemDisk() const { return kind == Kind::internalSSD || systemDisk; }
+    // The one answer to inside or outside the computer, for every view and
+    // the plug-in card: the machine's own SSD, or a drive the device tree
+    // places inside (`isInternal`). Such a drive never reads as external,
+    // is never ejected or unplugged, and never arrives.
+    bool isInsideComputer() const { return kind == Kind::internalSSD || isInternal; }
     // The eject action is offered and accepted.
     bool canEject() const;
     // Attached, with volumes, none of them mounted (and no RAID set); never

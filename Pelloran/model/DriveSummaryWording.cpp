@@ -70,12 +70,12 @@ std::string DriveSummary::pageTitle(Tier tier, bool isInternalSSD, bool readOnly
 
 namespace {
 
-// A Mac's only drives of kind `other` are outside it; a Linux computer's
-// internal SATA or virtio disk is one too, and is called what it is.
+// A drive inside the computer that is not the machine's own SSD (a Linux
+// computer's SATA or virtio disk, an internal SSD whose read failed): its
+// kind alone would call it external, which it is not.
 bool speaksOfInsideDisk(const DriveSummary& drive)
 {
-    return drive.kind == DriveSummary::Kind::other && drive.isInternal &&
-           Support::Localization::wording() == Support::Wording::host;
+    return drive.kind != DriveSummary::Kind::internalSSD && drive.isInsideComputer();
 }
 
 } // namespace
@@ -156,13 +156,13 @@ bool DriveSummary::canEject() const
 {
     // A disk inside the computer (a Linux machine's SATA, eMMC or virtio disk,
     // a second internal SSD) is not removable, whatever it has mounted.
-    if (isSystemDisk() || hostsBootVolume || isInternal) return false;
+    if (isSystemDisk() || hostsBootVolume || isInsideComputer()) return false;
     return mountPoint.has_value() || raid.has_value();
 }
 
 bool DriveSummary::isNotMounted() const
 {
-    return !isSystemDisk() && !isInternal && hasVolumes.value_or(false) && !mountPoint && !raid;
+    return !isSystemDisk() && !isInsideComputer() && hasVolumes.value_or(false) && !mountPoint && !raid;
 }
 
 bool DriveSummary::offersUSBCheck(bool usbAvailable) const

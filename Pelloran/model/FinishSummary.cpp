@@ -4,6 +4,7 @@
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/model/FreeSpace.h"
+#include "Platform/devicetree/DeviceText.h"
 
 #include <fmt/format.h>
 
@@ -121,8 +122,10 @@ void applyVolumes(DriveSummary& summary, const DriveKit::Drive& drive, const Vol
         }
     }
 
+    // Shown as plain text, without control characters (plainDeviceTexts); this
+    // step also runs on its own when free space is measured again.
     const auto nameOf = [](const DriveKit::Volume& volume) {
-        return volume.name ? *volume.name : lastComponent(*volume.mountPoint);
+        return Platform::plainDeviceText(volume.name ? *volume.name : lastComponent(*volume.mountPoint));
     };
     // A Mac's internal SSD lists no volumes of its own; a Linux computer's
     // internal disks list theirs (a second SSD's volume at /mnt/data).
@@ -172,6 +175,23 @@ std::string raidSentence(const DriveKit::RAIDInfo& raid)
                            {raid.memberCount, raid.setName, kind, raidStatusInSentence(raid)});
 }
 
+void plainDeviceTexts(DriveSummary& summary)
+{
+    const auto plain = [](std::string& text) { text = Platform::plainDeviceText(text); };
+    const auto plainOptional = [&plain](std::optional<std::string>& text) {
+        if (text) plain(*text);
+    };
+    plain(summary.name);
+    plain(summary.model);
+    plainOptional(summary.volumeName);
+    plainOptional(summary.usbProductName);
+    plainOptional(summary.link);
+    for (auto& volume : summary.volumes) plain(volume.name);
+    if (summary.raid) plain(summary.raid->setName);
+    for (auto& row : summary.insight.general) plain(row.value);
+    for (auto& row : summary.healthLog) plain(row.value);
+}
+
 std::optional<DriveSummary> finishSummary(std::optional<DriveSummary> summary, const DriveKit::Drive& drive,
                                           const VolumeContext& context)
 {
@@ -191,7 +211,8 @@ std::optional<DriveSummary> finishSummary(std::optional<DriveSummary> summary, c
     // Linux: the disk holding "/" is the computer's own, whatever its kind.
     summary->systemDisk = context.conventions.kind() == Platform::MountConventions::Kind::linux && drive.hostsBootVolume;
     summary->modelHidden = drive.transport != Transport::internalNVMe && !DriveKit::hasRealModel(drive);
-    if (drive.raid) summary->line = DriveKit::LocalFormat::sentences({summary->line, raidSentence(*drive.raid)});
+    plainDeviceTexts(*summary);
+    if (summary->raid) summary->line = DriveKit::LocalFormat::sentences({summary->line, raidSentence(*summary->raid)});
     return summary;
 }
 

@@ -45,6 +45,14 @@ void applyVolumes(DriveSummary& summary, const DriveKit::Drive& drive, const Vol
 // is ejected (the summary's `disksOnTop`), sorted, each once.
 std::vector<std::string> disksOnTop(const DriveKit::Drive& drive, const Platform::MountConventions& conventions);
 
+// What a drive, its enclosure and its volumes call themselves (names,
+// model, volume and product names, the link, the RAID set's name, the
+// values of the information rows and the health log) without control
+// characters: tabs and line breaks become spaces, the others (a bell, an
+// escape) are dropped, as they would be drawn as glyphs wherever the
+// summary is shown.
+void plainDeviceTexts(DriveSummary& summary);
+
 // The set's status inside the RAID sentence: "online", "degraded",
 // "offline", "failed" in the current language; any other status unchanged.
 std::string raidStatusInSentence(const DriveKit::RAIDInfo& raid);

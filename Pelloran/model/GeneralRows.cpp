@@ -129,12 +129,7 @@ bool DriveInsight::isUnreportedModel(std::string_view model)
            model.rfind("Not reported", 0) == 0;
 }
 
-DriveInsight DriveInsight::limited(const DriveKit::Drive& drive)
-{
-    return limited(drive, Platform::MountConventions::mac());
-}
-
-DriveInsight DriveInsight::limited(const DriveKit::Drive& drive, const Platform::MountConventions& conventions)
+DriveInsight DriveInsight::limited(const DriveKit::Drive& drive, bool insideComputer)
 {
     std::string interface;
     switch (drive.transport) {
@@ -144,12 +139,12 @@ DriveInsight DriveInsight::limited(const DriveKit::Drive& drive, const Platform:
     case DriveKit::Transport::externalNVMe:
     case DriveKit::Transport::other: interface = text("External"); break;
     }
-    // A Mac's word for every other connection is "External"; a
-    // Linux computer also lists the disks inside it here (its own NVMe SSD
-    // whose read failed, a virtio, eMMC, SAS or SATA disk), which are not.
-    const bool linux = conventions.kind() == Platform::MountConventions::Kind::linux;
-    const bool inside = drive.transport == DriveKit::Transport::other || drive.transport == DriveKit::Transport::internalNVMe;
-    if (linux && inside && drive.isInternal) interface = text("Internal");
+    // Every other connection is "External", but for a drive inside the
+    // computer, as its summary says (one answer for the Interface row, the
+    // hero, the sidebar and the readout).
+    if (insideComputer && drive.transport != DriveKit::Transport::sdCard && drive.transport != DriveKit::Transport::usb) {
+        interface = text("Internal");
+    }
     DriveInsight insight;
     insight.general = generalRows(drive, reportedModel(drive), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                   interface, DriveKit::TransferMode::make(drive, std::nullopt));

@@ -115,7 +115,7 @@ DriveSummary ataSummary(const DriveKit::Drive& drive, const DriveKit::HealthRepo
                              ? *readSource
                              : text("ATA SMART over USB, read through the enclosure's bridge. Pelloran unmounts the drive "
                                     "for a few seconds while it reads, then macOS mounts it again.");
-    auto summary = reportSummary(drive, report, std::move(source), healthLogRows(report.details, false), conventions);
+    auto summary = reportSummary(drive, report, std::move(source), ataLogRows(report.attributes), conventions);
     if (report.lifeRemainingPercent) summary.lifeUsed = 100 - static_cast<std::int64_t>(*report.lifeRemainingPercent);
     if (report.ata) {
         summary.spare = optionalInt(report.ata->spare);
@@ -203,6 +203,29 @@ std::vector<DriveSummary::Field> healthLogRows(const std::vector<DriveKit::Detai
     for (const auto& detail : details) {
         rows.push_back(DriveSummary::Field{detail.label, detail.value, nvmeNotes ? nvmeLogNote(detail.key) : std::string(),
                                            detail.key});
+    }
+    return rows;
+}
+
+std::vector<DriveSummary::Field> ataLogRows(const std::vector<DriveKit::ATAAttribute>& attributes)
+{
+    using DriveKit::LocalFormat::count;
+    std::vector<DriveSummary::Field> rows;
+    rows.reserve(attributes.size());
+    for (const auto& attribute : attributes) {
+        // The number first: two attributes may share a name, never a number.
+        // An attribute without a name of its own is named by its number alone.
+        const std::string number = std::to_string(attribute.id);
+        const std::string name = attribute.name();
+        std::string label = name == "Attribute " + number ? name : number + " " + name;
+        std::string note =
+            attribute.isPrefailure()
+                ? formatted("Current %1$@ \u00B7 worst %2$@ \u00B7 threshold %3$@ \u00B7 pre-failure",
+                            {count(attribute.value), count(attribute.worst), count(attribute.threshold)})
+                : formatted("Current %1$@ \u00B7 worst %2$@ \u00B7 threshold %3$@",
+                            {count(attribute.value), count(attribute.worst), count(attribute.threshold)});
+        rows.push_back(DriveSummary::Field{std::move(label), count(attribute.raw), std::move(note),
+                                           "Attribute " + number});
     }
     return rows;
 }

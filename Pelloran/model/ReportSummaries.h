@@ -34,7 +34,7 @@ DriveSummary nvmeSummary(const DriveKit::Drive& drive, const DriveKit::NVMeHealt
                          const Platform::MountConventions& conventions);
 
 // An ATA drive's summary from a judged report; without a how-read text, the
-// one of a USB hand-over.
+// one of a USB hand-over. Its health log lists the report's attributes.
 DriveSummary ataSummary(const DriveKit::Drive& drive, const DriveKit::HealthReport& report,
                         const std::optional<std::string>& readSource, const Platform::MountConventions& conventions);
 
@@ -58,6 +58,13 @@ std::string nvmeReadSource(bool internal);
 // The health-log rows of a report's details, in order; with `nvmeNotes`, each
 // with the note of its NVMe row, else without notes.
 std::vector<DriveSummary::Field> healthLogRows(const std::vector<DriveKit::Detail>& details, bool nvmeNotes);
+
+// The health-log rows of an ATA drive: one per attribute it reported, in the
+// order read. Label: the attribute's number and English name ("194
+// Temperature", or "Attribute 230" for one without a name); value: its raw counter; note: its current, worst and
+// threshold values, and "pre-failure" where its flag says so; key:
+// "Attribute <number>".
+std::vector<DriveSummary::Field> ataLogRows(const std::vector<DriveKit::ATAAttribute>& attributes);
 
 // The short note beside an NVMe health-log row, by the row's key; empty for
 // rows without one. Made once, in the language of that moment, and kept.

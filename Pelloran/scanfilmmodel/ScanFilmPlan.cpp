@@ -146,11 +146,25 @@ std::optional<std::string> rangeProblem(const ScanFilmPlan& plan)
     return std::nullopt;
 }
 
+// A take's frames go into a folder of that name inside the film's folder:
+// the name must be one plain folder name, never a path that leads elsewhere.
+// A NUL would end the name where the system reads it ("..\0" is "..").
+bool isFolderName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
 std::optional<ScanFilmPlan::Take> decodeTake(const nlohmann::json& object, std::size_t index, std::string& error)
 {
     JsonReader reader(object, "takes[" + std::to_string(index) + "]");
     ScanFilmPlan::Take take;
     take.name = reader.string("name");
+    if (reader.ok() && !isFolderName(take.name)) {
+        // Quoted as JSON, so a line break in the name cannot split the one line that reports it.
+        reader.fail("\"name\": " + nlohmann::json(take.name).dump() +
+                    " is not a folder name (it is empty, \".\", \"..\" or holds \"/\" or a NUL)");
+    }
     if (const auto kind = reader.optionalString("kind")) {
         if (*kind == "card") {
             take.kind = ScanFilmPlan::Take::Kind::card;

@@ -4,6 +4,7 @@
 #include "DriveKit/text/HealthText.h"
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/catalog/PelloranText.h"
+#include "Pelloran/globe/GlobeFrames.h"
 #include "Pelloran/globe/GlobePainter.h"
 #include "Pelloran/healthpage/PaintedText.h"
 #include "Pelloran/kit/Fonts.h"
@@ -19,6 +20,7 @@
 #include <QtGui/QRadialGradient>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <memory>
@@ -39,6 +41,77 @@ const DriveKit::ScanMap& mapOf(const DriveKit::SurfaceScan::Result& result)
 std::uint64_t capped(std::uint64_t bytes)
 {
     return std::min<std::uint64_t>(bytes, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+}
+
+// The readout: how far the scan got over the kind of scan, on a soft patch
+// of the window's colour, centred on a canvas of `size`.
+void paintReadout(QPainter& painter, QSizeF size, const QString& figure, const QString& caption, ColorScheme scheme)
+{
+    const Palette palette(scheme);
+    const QFont figureFont = Fonts::system(44, FontWeight::ultraLight);
+    const QFont captionFont = PaintedText::captionFont();
+    const QFontMetricsF figureMetrics(figureFont);
+    const QFontMetricsF captionMetrics(captionFont);
+    const double contentHeight = figureMetrics.height() + 4 + captionMetrics.height();
+    const QPointF centre(size.width() / 2, size.height() / 2);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient patch(centre, 80);
+    patch.setColorAt(0, withOpacity(palette.window, 0.85));
+    patch.setColorAt(20.0 / 80, withOpacity(palette.window, 0.85));
+    patch.setColorAt(1, withOpacity(palette.window, 0));
+    painter.fillRect(QRectF(centre.x() - 80, centre.y() - 80, 160, 160), patch);
+    const double top = centre.y() - contentHeight / 2;
+    painter.setFont(figureFont);
+    painter.setPen(palette.ink);
+    const double figureWidth = Fonts::tabularWidth(figureFont, figure);
+    Fonts::drawTabular(painter, QPointF(centre.x() - figureWidth / 2, top + figureMetrics.ascent()), figure);
+    painter.setFont(captionFont);
+    painter.setPen(palette.ink3);
+    painter.drawText(QRectF(0, top + figureMetrics.height() + 4, size.width(), captionMetrics.height()), Qt::AlignHCenter,
+                     caption);
+    painter.restore();
+}
+
+// The readout changes only with its figure: between changes each frame lays
+// the picture drawn last over the globe, where drawing its soft patch again
+// would hand the patch's rows to the drawing engine's helper threads.
+// Main thread only.
+void paintCachedReadout(QPainter& painter, QSizeF size, const QString& figure, const QString& caption, ColorScheme scheme)
+{
+    const QTransform device = painter.deviceTransform();
+    const double scale = device.m11();
+    if (device.type() > QTransform::TxScale || !(scale > 0) || !qFuzzyCompare(device.m22(), scale)) {
+        paintReadout(painter, size, figure, caption, scheme);
+        return;
+    }
+    struct Picture {
+        QString figure;
+        QString caption;
+        ColorScheme scheme = ColorScheme::light;
+        QSizeF size;
+        double scale = 0;
+        QImage image;
+    };
+    static Picture shown;
+    // The band the patch and the lines lie in.
+    const QRectF band(0, size.height() / 2 - 80, size.width(), 160);
+    if (shown.image.isNull() || shown.figure != figure || shown.caption != caption || shown.scheme != scheme ||
+        shown.size != size || shown.scale != scale) {
+        shown = Picture{figure, caption, scheme, size, scale,
+                        QImage(QSize(std::max(1, static_cast<int>(std::ceil(band.width() * scale))),
+                                     std::max(1, static_cast<int>(std::ceil(band.height() * scale)))),
+                               QImage::Format_ARGB32_Premultiplied)};
+        shown.image.setDevicePixelRatio(scale);
+        shown.image.fill(Qt::transparent);
+        QPainter picture(&shown.image);
+        picture.translate(0, -band.top());
+        paintReadout(picture, size, figure, caption, scheme);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false); // a plain copy of its pixels
+    painter.drawImage(band.topLeft(), shown.image);
+    painter.restore();
 }
 
 } // namespace
@@ -158,8 +231,11 @@ void ScanGlobeView::setResult(DriveKit::SurfaceScan::Result result, bool running
     result_ = std::move(result);
     running_ = running;
     setAccessibleName(qs(accessibilityText(result_)));
+    // While the globe animates, its next frame (at most 1/30 s away) shows
+    // the new result: drawing one more now would only add frames.
+    const bool animating = timer_.isActive();
     followAnimation();
-    update();
+    if (!animating || !timer_.isActive()) update();
 }
 
 void ScanGlobeView::setColorScheme(ColorScheme scheme)
@@ -214,34 +290,8 @@ void ScanGlobeView::paintFrame(QPainter& painter, QSizeF size, double time, cons
     const GlobePainter globePainter(globe(map.count()), map, head(result, running), GlobeColors::forScheme(scheme), animating);
     globePainter.draw(painter, motion, size, time);
     if (!readout) return;
-
-    // The readout: how far the scan got over the kind of scan, on a soft patch of the window's colour.
-    const Palette palette(scheme);
-    const QFont figureFont = Fonts::system(44, FontWeight::ultraLight);
-    const QString figure = qs(DriveKit::LocalFormat::percent(result.percentDone()));
-    const QFont captionFont = PaintedText::captionFont();
-    const QString caption = PaintedText::caption(ScanWording::modeTitle(result.mode));
-    const QFontMetricsF figureMetrics(figureFont);
-    const QFontMetricsF captionMetrics(captionFont);
-    const double contentHeight = figureMetrics.height() + 4 + captionMetrics.height();
-    const QPointF centre(size.width() / 2, size.height() / 2);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QRadialGradient patch(centre, 80);
-    patch.setColorAt(0, withOpacity(palette.window, 0.85));
-    patch.setColorAt(20.0 / 80, withOpacity(palette.window, 0.85));
-    patch.setColorAt(1, withOpacity(palette.window, 0));
-    painter.fillRect(QRectF(centre.x() - 80, centre.y() - 80, 160, 160), patch);
-    const double top = centre.y() - contentHeight / 2;
-    painter.setFont(figureFont);
-    painter.setPen(palette.ink);
-    const double figureWidth = Fonts::tabularWidth(figureFont, figure);
-    Fonts::drawTabular(painter, QPointF(centre.x() - figureWidth / 2, top + figureMetrics.ascent()), figure);
-    painter.setFont(captionFont);
-    painter.setPen(palette.ink3);
-    painter.drawText(QRectF(0, top + figureMetrics.height() + 4, size.width(), captionMetrics.height()), Qt::AlignHCenter,
-                     caption);
-    painter.restore();
+    paintCachedReadout(painter, size, qs(DriveKit::LocalFormat::percent(result.percentDone())),
+                       PaintedText::caption(ScanWording::modeTitle(result.mode)), scheme);
 }
 
 void ScanGlobeView::paintEvent(QPaintEvent*)
@@ -252,6 +302,7 @@ void ScanGlobeView::paintEvent(QPaintEvent*)
     if (animating) {
         time = nowSeconds();
         motion_.frozenAt = time;
+        GlobeFrames::painted(GlobeFrames::Globe::scan);
     }
     paintFrame(painter, QSizeF(width(), height()), time, result_, running_, animating, readout_, scheme_, motion_);
     if (!hover_) return;

@@ -7,6 +7,7 @@
 #include "Pelloran/healthpage/PaintedText.h"
 #include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/PaintCache.h"
 #include "Pelloran/kit/Palette.h"
 #include "Pelloran/scan/ScanWording.h"
 #include "Pelloran/scanviews/ScanGlobeView.h"
@@ -19,6 +20,8 @@
 #include <QtGui/QPainterPath>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace Pelloran {
 
@@ -35,13 +38,46 @@ std::int64_t averageMBps(const DriveKit::SurfaceScan::Result& result)
     return Support::Numbers::checkedInt64(Support::Numbers::roundHalfAwayFromZero(mbps)).value_or(0);
 }
 
-void paintCardOutline(QPainter& painter, const QRectF& rect, const Palette& palette)
+void strokeCardOutline(QPainter& painter, const QRectF& rect, const Palette& palette)
 {
     QPainterPath outline;
     outline.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     painter.setPen(QPen(palette.hairline, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(outline);
+}
+
+// The outlines stand while the figures in them change (as often as the scan
+// reports): each is stroked once per size and look, and laid over each time,
+// where stroking it again would hand its rows to the drawing engine's helper
+// threads. Main thread only.
+void paintCardOutline(QPainter& painter, const QRectF& rect, const Palette& palette)
+{
+    struct Outline {
+        QSizeF size;
+        QColor colour;
+        PaintCache picture;
+    };
+    // The grid's and the usage cards' outlines, each kept for its size.
+    static std::array<Outline, 4> kept;
+    static std::size_t next = 0;
+    auto found = std::find_if(kept.begin(), kept.end(), [&](const Outline& outline) {
+        return outline.size == rect.size() && outline.colour == palette.hairline;
+    });
+    if (found == kept.end()) {
+        found = kept.begin() + static_cast<std::ptrdiff_t>(next);
+        next = (next + 1) % kept.size();
+        found->size = rect.size();
+        found->colour = palette.hairline;
+        found->picture.invalidate();
+    }
+    painter.save();
+    painter.translate(rect.topLeft());
+    found->picture.paint(painter, rect.size(), [&](QPainter& into) {
+        into.setRenderHint(QPainter::Antialiasing);
+        strokeCardOutline(into, QRectF(QPointF(0, 0), rect.size()), palette);
+    });
+    painter.restore();
 }
 
 } // namespace

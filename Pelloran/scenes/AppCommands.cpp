@@ -35,4 +35,13 @@ QAction* settings(QObject* parent, std::function<void()> open, std::function<voi
     return action;
 }
 
+QAction* quit(QObject* parent, std::function<void()> quitPath)
+{
+    QAction* action = command(parent, "Quit Pelloran", std::move(quitPath), nullptr);
+    // Command-Q on a Mac; the same key with Ctrl here, from any of the application's windows.
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    action->setShortcutContext(Qt::ApplicationShortcut);
+    return action;
+}
+
 } // namespace Pelloran::AppCommands

@@ -39,17 +39,35 @@ QuitDuringScanAlert::Texts QuitDuringScanAlert::texts(const RunningScan& scan)
 
 AppDelegate::TerminateReply QuitDuringScanAlert::operator()()
 {
+    // Asked again while the question is open (closing the alert may close
+    // the last window, which asks to quit) or while a scan stops for a quit:
+    // the answer being given, or the quit on its way, decides.
+    if (asking_ || !*replied_) return AppDelegate::TerminateReply::later;
     const std::shared_ptr<Store> store = store_.lock();
     if (!store) return AppDelegate::TerminateReply::now;
     const auto scan = store->runningUSBScan();
     if (!scan) return AppDelegate::TerminateReply::now;
+    asking_ = true;
     const Answer answer = ask_ ? ask_(texts(*scan)) : Answer::closed;
+    asking_ = false;
     if (answer != Answer::stopAndQuit) return AppDelegate::TerminateReply::cancel;
+    return stopAndQuit(*store);
+}
 
+AppDelegate::TerminateReply QuitDuringScanAlert::withoutAsking()
+{
+    if (!*replied_) return AppDelegate::TerminateReply::later;
+    const std::shared_ptr<Store> store = store_.lock();
+    if (!store || !store->runningUSBScan()) return AppDelegate::TerminateReply::now;
+    return stopAndQuit(*store);
+}
+
+AppDelegate::TerminateReply QuitDuringScanAlert::stopAndQuit(Store& store)
+{
     *replied_ = false;
     std::weak_ptr<bool> replied = replied_;
     auto terminate = terminate_;
-    store->stopScans(stopLimitSeconds, [replied, terminate] {
+    store.stopScans(stopLimitSeconds, [replied, terminate] {
         const auto flag = replied.lock();
         if (!flag || *flag) return;
         *flag = true;

@@ -50,6 +50,10 @@ public:
 
     // The answer to a request to quit.
     AppDelegate::TerminateReply operator()();
+    // The answer to a request to quit that no one can be asked about (the
+    // session ends, a terminal's signal): a running scan is stopped as
+    // "Stop and quit" stops it, and the quit goes on once it stopped.
+    AppDelegate::TerminateReply withoutAsking();
 
     // Reads done of reads planned, in whole percent truncated toward zero; 0 with nothing planned.
     static std::int64_t progressPercent(std::uint64_t readsDone, std::uint64_t readsPlanned);
@@ -61,10 +65,13 @@ public:
     static constexpr double stopLimitSeconds = 15;
 
 private:
+    AppDelegate::TerminateReply stopAndQuit(Store& store);
+
     std::function<Answer(const Texts&)> ask_;
     std::function<void()> terminate_;
     std::weak_ptr<Store> store_;
-    std::shared_ptr<bool> replied_ = std::make_shared<bool>(true);
+    std::shared_ptr<bool> replied_ = std::make_shared<bool>(true); // false while a scan stops for a quit
+    bool asking_ = false;                                           // the question is open
 };
 
 } // namespace Pelloran

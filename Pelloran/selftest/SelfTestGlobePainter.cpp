@@ -1,6 +1,8 @@
 #include "Pelloran/selftest/SelfTestGlobePainter.h"
 
+#include "Pelloran/globe/DustLayer.h"
 #include "Pelloran/globe/GlobeBlur.h"
+#include "Pelloran/globe/SoftPixels.h"
 #include "Pelloran/globe/SplitMix64.h"
 
 #include <QtGui/QImage>
@@ -44,21 +46,32 @@ QImage& scratchImage(int slot, QSizeF size, double scale)
 // appearance), so its blur and blending stay inside it. The glow, where the
 // layers meet at the same coarse pixels, goes onto the frame once: laying
 // over (or adding) is associative, so this is the frame the layers would
-// make one by one, for one scaled drawing instead of three.
+// make one by one, for one scaled laying instead of three. Every laying is
+// done in the images' own pixels (SoftPixels), never handed to the drawing
+// engine's helper threads.
 class Layer {
 public:
-    Layer(int slot, QSizeF size) : image_(scratchImage(slot, size, layerScale)), painter_(&image_)
+    Layer(int slot, QSizeF size) : image_(scratchImage(slot, size, layerScale)) {}
+    // A painter on the layer, begun on first use.
+    QPainter& painter()
     {
-        painter_.setRenderHint(QPainter::Antialiasing);
-        painter_.scale(layerScale, layerScale);
+        if (!painter_.isActive()) {
+            painter_.begin(&image_);
+            painter_.setRenderHint(QPainter::Antialiasing);
+            // A painter takes no device pixel ratio below 1: points are
+            // scaled to the layer's coarser pixels by hand.
+            painter_.scale(layerScale, layerScale);
+        }
+        return painter_;
     }
-    QPainter& painter() { return painter_; }
+    // The layer's own pixels, for shapes drawn straight into them.
+    QImage& pixels() { return image_; }
 
-    void composite(QPainter& glow, double blurPoints)
+    void composite(QImage& glow, SoftPixels::Blend blend, double blurPoints)
     {
-        painter_.end();
+        if (painter_.isActive()) painter_.end();
         blurImage(image_, blurPoints * layerScale);
-        glow.drawImage(QPointF(0, 0), image_);
+        SoftPixels::layOver(glow, image_, blend);
     }
 
 private:
@@ -164,17 +177,25 @@ void drawWithRadius(QPainter& painter, QSizeF size, double R, double t, const Sc
     const std::uint32_t ringColour = failed ? colors.ember : colors.violet;
     const std::uint32_t highlightColour = failed ? colors.ember : colors.hi;
     const bool marked = marksRegion(moment, projected.size());
+    const auto blend = colors.dark ? SoftPixels::Blend::plus : SoftPixels::Blend::over;
 
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
+    // The frame is drawn in pixels of its own, at the painter's scale, and
+    // laid onto the painter whole at the end.
+    const QTransform device = painter.deviceTransform();
+    const double scale = std::max(std::sqrt(std::abs(device.determinant())), 0.25);
+    static DustLayer frame;
+    frame.begin(QSize(std::max(1, static_cast<int>(std::ceil(w * scale))), std::max(1, static_cast<int>(std::ceil(h * scale)))),
+                scale);
 
     // Dust: twelve depth buckets, nearer particles larger and brighter.
     {
         double b = 0.7;
         if (moment.kind == Moment::Kind::running) b = 0.85 + 0.35 * (0.5 + 0.5 * std::sin(1.05 * t));
         if (moment.kind == Moment::Kind::passed) b = 1.6;
-        static std::array<std::vector<QRectF>, 12> buckets;
-        for (auto& bucket : buckets) bucket.clear();
+        const std::uint32_t colour = moment.kind == Moment::Kind::passed ? colors.hi : colors.violet;
+        const double base = colors.dark ? 0.14 : 0.12;
+        std::array<QColor, 12> bucketColours;
+        for (int k = 0; k < 12; ++k) bucketColours[static_cast<std::size_t>(k)] = globeColor(colour, std::min(b * ((k + 0.5) * 0.34 / 12 + base), 1.0));
         const bool skips = failed && moment.badRegion.has_value();
         for (std::size_t i = 0; i < projected.size(); ++i) {
             if (skips && static_cast<int>(i) == *moment.badRegion) continue;
@@ -186,24 +207,12 @@ void drawWithRadius(QPainter& painter, QSizeF size, double R, double t, const Sc
             const double x = point.x + a * std::sin(wob[0] + t * wob[2]);
             const double y = point.y + a * std::cos(wob[1] + t * wob[3]);
             const int k = std::clamp(static_cast<int>(12 * d), 0, 11);
-            buckets[static_cast<std::size_t>(k)].emplace_back(x - s / 2, y - s / 2, s, s);
-        }
-        const std::uint32_t colour = moment.kind == Moment::Kind::passed ? colors.hi : colors.violet;
-        const double base = colors.dark ? 0.14 : 0.12;
-        painter.setPen(Qt::NoPen);
-        for (int k = 0; k < 12; ++k) {
-            const auto& bucket = buckets[static_cast<std::size_t>(k)];
-            if (bucket.empty()) continue;
-            painter.setBrush(globeColor(colour, std::min(b * ((k + 0.5) * 0.34 / 12 + base), 1.0)));
-            painter.drawRects(bucket.data(), static_cast<int>(bucket.size()));
+            frame.addSquare(x - s / 2, y - s / 2, s, bucketColours[static_cast<std::size_t>(k)]);
         }
     }
 
-    const auto blendMode = colors.dark ? QPainter::CompositionMode_Plus : QPainter::CompositionMode_SourceOver;
-    // The soft layers meet in the glow, laid onto the frame after the wave.
+    // The soft layers meet in the glow, laid onto the frame after the dust.
     QImage& glow = scratchImage(3, size, layerScale);
-    QPainter glowPainter(&glow);
-    glowPainter.setCompositionMode(blendMode);
 
     // Light: a core that wanders round the centre, and the rays of the ground covered.
     {
@@ -211,19 +220,17 @@ void drawWithRadius(QPainter& painter, QSizeF size, double R, double t, const Sc
         const double coreBoost = wave ? 1 + 0.6 * std::sin(pi * wave->progress) : 1;
         const QPointF L(cx + 0.14 * R * std::cos(0.31 * t), cy + 0.10 * R * std::sin(0.47 * t));
         const double r0 = R * (0.2 + 0.1 * k);
-        QRadialGradient core(L, r0);
-        core.setColorAt(0, globeColor(highlightColour, (colors.dark ? 0.32 : 0.16) * k * coreBoost));
-        core.setColorAt(1, globeColor(ringColour, 0));
-        painter.save();
-        painter.setCompositionMode(blendMode);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(core);
-        painter.drawEllipse(L, r0, r0);
-        painter.restore();
+        // The core goes into the glow first: laid (or added) under the layers
+        // there, it meets the frame as it would drawn on it before them.
+        SoftPixels::radialGlow(glow, L * layerScale, r0 * layerScale,
+                               globeColor(highlightColour, (colors.dark ? 0.32 : 0.16) * k * coreBoost),
+                               globeColor(ringColour, 0), blend);
 
         if (p > 0) {
             Layer rays(0, size);
             QPainter& layer = rays.painter();
+            // Blurred as a whole afterwards: the wedges need no soft edges of their own.
+            layer.setRenderHint(QPainter::Antialiasing, false);
             layer.setPen(Qt::NoPen);
             const double rayRadius = 1.12 * R;
             const double base = colors.dark ? 0.10 : 0.06;
@@ -253,15 +260,14 @@ void drawWithRadius(QPainter& painter, QSizeF size, double R, double t, const Sc
                 fill.setColorAt(1, globeColor(ringColour, 0));
                 layer.fillPath(wedge, fill);
             }
-            rays.composite(glowPainter, std::max(0.012 * R, 2.0));
+            rays.composite(glow, blend, std::max(0.012 * R, 2.0));
         }
     }
 
     // Puffs: the ring, lit behind the test's progress; the next tenth twinkles while it runs.
     {
         Layer layer(1, size);
-        QPainter& puffPainter = layer.painter();
-        puffPainter.setPen(Qt::NoPen);
+        QImage& puffPixels = layer.pixels();
         const double pF = pInt;
         const double waveBoost = wave ? 1 + 2.2 * std::sin(pi * std::min(1.4 * wave->progress, 1.0)) : 1;
         const double lit = colors.dark ? 0.20 : 0.16;
@@ -281,19 +287,17 @@ void drawWithRadius(QPainter& painter, QSizeF size, double R, double t, const Sc
             const QPointF Q(cx + rho * std::cos(theta), cy + rho * std::sin(theta));
             const double r = R * puff.size;
             const std::uint32_t colour = m > 0.5 ? ringColour : colors.violet;
-            QRadialGradient puffGlow(Q, r);
-            puffGlow.setColorAt(0, globeColor(colour, std::min(alpha, 1.0)));
-            puffGlow.setColorAt(1, globeColor(colour, 0));
-            puffPainter.setBrush(puffGlow);
-            puffPainter.drawEllipse(Q, r, r);
+            SoftPixels::radialGlow(puffPixels, Q * layerScale, r * layerScale, globeColor(colour, std::min(alpha, 1.0)),
+                                   globeColor(colour, 0), SoftPixels::Blend::over);
         }
-        layer.composite(glowPainter, std::max(0.045 * R, 4.0));
+        layer.composite(glow, blend, std::max(0.045 * R, 4.0));
     }
 
     // The wave: an arc over the stretch just covered, swelling outward as it fades.
     if (wave) {
         Layer layer(2, size);
         QPainter& wavePainter = layer.painter();
+        wavePainter.setRenderHint(QPainter::Antialiasing, false); // blurred as a whole afterwards
         const double radius = R * (0.45 + 0.75 * wave->progress);
         const double start = twoPi * wave->from / 100 - pi / 2;
         const double end = twoPi * wave->to / 100 - pi / 2;
@@ -305,18 +309,15 @@ void drawWithRadius(QPainter& painter, QSizeF size, double R, double t, const Sc
         QPen pen(globeColor(ringColour, 0.55 * (1 - wave->progress)), 0.07 * R, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
         pen.setMiterLimit(10);
         wavePainter.strokePath(arc, pen);
-        layer.composite(glowPainter, std::max(0.05 * R, 5.0));
+        layer.composite(glow, blend, std::max(0.05 * R, 5.0));
     }
 
-    glowPainter.end();
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setCompositionMode(blendMode);
-    painter.drawImage(QRectF(QPointF(0, 0), size), glow);
-    painter.restore();
+    SoftPixels::layOverScaled(frame.image(), glow, blend);
 
     // The first bad block: its particle, a dashed line to the rim and a red glow there.
     if (marked) {
+        QPainter marker(&frame.image());
+        marker.setRenderHint(QPainter::Antialiasing);
         const auto index = static_cast<std::size_t>(*moment.badRegion);
         const auto& point = projected[index];
         const double a = 2 * point.depth + 1.2;
@@ -327,19 +328,18 @@ void drawWithRadius(QPainter& painter, QSizeF size, double R, double t, const Sc
         QPen dashed(globeColor(colors.red, 0.55), 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
         dashed.setDashPattern({2, 3});
         dashed.setMiterLimit(10);
-        painter.setPen(dashed);
-        painter.drawLine(B, E);
-        painter.setPen(Qt::NoPen);
-        painter.fillRect(QRectF(B.x() - 1.2, B.y() - 1.2, 2.4, 2.4), globeColor(colors.red, 0.9));
+        marker.setPen(dashed);
+        marker.drawLine(B, E);
+        marker.setPen(Qt::NoPen);
+        marker.fillRect(QRectF(B.x() - 1.2, B.y() - 1.2, 2.4, 2.4), globeColor(colors.red, 0.9));
         const double half = 8.05 * std::max(0.8, 0.0105 * R);
-        painter.save();
-        painter.setCompositionMode(blendMode);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(E.x() - half, E.y() - half, 2 * half, 2 * half), glowSprite(colors.red));
-        painter.restore();
+        marker.setCompositionMode(colors.dark ? QPainter::CompositionMode_Plus : QPainter::CompositionMode_SourceOver);
+        marker.setRenderHint(QPainter::SmoothPixmapTransform);
+        marker.drawImage(QRectF(E.x() - half, E.y() - half, 2 * half, 2 * half), glowSprite(colors.red));
     }
 
-    painter.restore();
+    // Laid on whole pixels as it is (the painter's own scale): a plain copy.
+    painter.drawImage(QPointF(0, 0), frame.image());
 }
 
 } // namespace Pelloran::SelfTestGlobe

@@ -1,8 +1,10 @@
 #include "Pelloran/selftest/SelfTestGlobeView.h"
 
 #include "DriveKit/text/LocalFormat.h"
+#include "Pelloran/globe/GlobeFrames.h"
 #include "Pelloran/healthpage/PaintedText.h"
 #include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/PaintCache.h"
 #include "Pelloran/kit/Palette.h"
 #include "Pelloran/kit/ReducedMotion.h"
 #include "Pelloran/window/RenderRun.h"
@@ -13,6 +15,7 @@
 #include <QtGui/QRadialGradient>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Pelloran {
 
@@ -23,6 +26,39 @@ using Moment = SelfTestGlobe::Moment;
 int shownInt(const Moment& moment) { return static_cast<int>(SelfTestGlobe::shownPercent(moment)); }
 
 QString percentText(int value) { return QString::fromStdString(DriveKit::LocalFormat::percent(value)); }
+
+// The badge's soft patch of the window's colour, the same from frame to
+// frame while the badge keeps its size: drawn once and laid under the figure
+// each time, where filling the gradient again would hand its rows to the
+// drawing engine's helper threads. Main thread only.
+void paintBadgePatch(QPainter& painter, const QRectF& badge, ColorScheme scheme)
+{
+    struct Patch {
+        QSizeF size;
+        ColorScheme scheme = ColorScheme::light;
+        PaintCache picture;
+    };
+    static Patch shown;
+    if (shown.size != badge.size() || shown.scheme != scheme) {
+        shown.size = badge.size();
+        shown.scheme = scheme;
+        shown.picture.invalidate();
+    }
+    const Palette palette(scheme);
+    painter.save();
+    // On whole points, so the picture lies on whole pixels (a soft patch moved by less than one shows no change).
+    painter.translate(std::round(badge.left()), std::round(badge.top()));
+    shown.picture.paint(painter, badge.size(), [&](QPainter& into) {
+        const QRectF area(QPointF(0, 0), badge.size());
+        QRadialGradient patch(area.center(), 74);
+        patch.setColorAt(16.0 / 74, withOpacity(palette.window, 0.8));
+        patch.setColorAt(1, withOpacity(palette.window, 0));
+        patch.setColorAt(0, withOpacity(palette.window, 0.8));
+        into.setRenderHint(QPainter::Antialiasing);
+        into.fillRect(area, patch);
+    });
+    painter.restore();
+}
 
 } // namespace
 
@@ -128,13 +164,9 @@ void SelfTestGlobeView::paintFrame(QPainter& painter, QSizeF size, double time, 
     const QRectF badge(size.width() / 2 - contentWidth / 2 - 26, size.height() / 2 - contentHeight / 2 - 22,
                        contentWidth + 52, contentHeight + 44);
 
+    paintBadgePatch(painter, badge, scheme);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QRadialGradient patch(badge.center(), 74);
-    patch.setColorAt(16.0 / 74, withOpacity(palette.window, 0.8));
-    patch.setColorAt(1, withOpacity(palette.window, 0));
-    patch.setColorAt(0, withOpacity(palette.window, 0.8));
-    painter.fillRect(badge, patch);
 
     double top = badge.top() + 22;
     if (passed) {
@@ -168,6 +200,7 @@ void SelfTestGlobeView::paintEvent(QPaintEvent*)
     const bool animating = animates();
     const double now = nowSeconds();
     const double time = animating ? now : stillTime;
+    if (animating) GlobeFrames::painted(GlobeFrames::Globe::selfTest);
     paintFrame(painter, QSizeF(size()), time, moment_, label_, scheme_, activeWave(wave_, animating, now), &figure_);
 }
 

@@ -18,6 +18,39 @@ namespace Pelloran {
 
 namespace {
 
+// A key figure: its label, a space of at least 4 and its value, on one
+// baseline. The value takes its own width up to half the cell (more when the
+// label leaves more room), wrapping within it; the label keeps the rest, so
+// a long value never squeezes the label to a few letters a line.
+class KeyStatCell : public DocView {
+public:
+    KeyStatCell(DocViewPtr label, DocViewPtr value) : label_(std::move(label)), value_(std::move(value)) {}
+    double height(double width) const override { return row(width).height(width); }
+    void paint(QPainter& painter, const QRectF& rect) const override { row(rect.width()).paint(painter, rect); }
+    double firstBaseline(double width) const override { return row(width).firstBaseline(width); }
+
+    // The value's width in a cell of `width`.
+    static double valueWidth(double width, double labelNatural, double valueNatural)
+    {
+        const double room = std::max(width - spacing, 0.0);
+        return std::min(valueNatural, std::max(room / 2, room - labelNatural));
+    }
+
+private:
+    static constexpr double spacing = 12; // 8 between the parts and a space of at least 4
+
+    BaselineRow row(double width) const
+    {
+        const double value = valueWidth(width, label_->naturalWidth(), value_->naturalWidth());
+        const double label = std::max(width - spacing - value, 0.0);
+        return BaselineRow({{label_, BaselineRow::Cell::Width::fixed, label},
+                            {value_, BaselineRow::Cell::Width::fixed, value, Qt::AlignRight}},
+                           spacing);
+    }
+
+    DocViewPtr label_;
+    DocViewPtr value_;
+};
 
 } // namespace
 
@@ -68,6 +101,9 @@ DocViewPtr makeDocHero(const DriveSummary& drive, const DocStyle& style, std::op
     auto stack = std::make_shared<VStack>();
     TextSpec nameSpec = textSpec(drive.name, b * 2, FontWeight::light, palette.ink);
     nameSpec.tracking = b * -0.04;
+    // A name of a few hundred characters (a volume's label) would push the
+    // summary past its page: it is cut with an ellipsis after three lines.
+    nameSpec.maxLines = heroNameLines;
     stack->add(textView(nameSpec));
     stack->add(textView(textSpec(ReportPlan::driveLine(drive), b, FontWeight::regular, palette.ink2)), 2);
     std::string device = "/dev/" + drive.bsdName;
@@ -103,12 +139,8 @@ DocViewPtr makeKeyStatsGrid(const std::vector<std::pair<std::string, std::string
     const auto cell = [&](const std::pair<std::string, std::string>& stat) -> DocViewPtr {
         TextSpec valueSpec = textSpec(stat.second, b, FontWeight::medium, palette.ink);
         valueSpec.align = Qt::AlignRight;
-        auto value = textView(valueSpec);
-        std::vector<BaselineRow::Cell> cells{
-            {textView(textSpec(stat.first, b, FontWeight::regular, labelColor.value_or(palette.ink2))), BaselineRow::Cell::Width::fill},
-            {value, BaselineRow::Cell::Width::natural, 0, Qt::AlignRight},
-        };
-        return std::make_shared<BaselineRow>(std::move(cells), 12);
+        return std::make_shared<KeyStatCell>(
+            textView(textSpec(stat.first, b, FontWeight::regular, labelColor.value_or(palette.ink2))), textView(valueSpec));
     };
     auto grid = std::make_shared<VStack>();
     for (std::size_t index = 0; index < stats.size(); index += 2) {

@@ -12,6 +12,9 @@
 
 namespace Pelloran {
 
+// The most lines the drive's name takes in the block below; a longer name ends in an ellipsis.
+inline constexpr int heroNameLines = 3;
+
 // The block that introduces a drive at the top of a shared document: its
 // name, line, device and serial, score and signal bars, verdict, and when it
 // was checked.

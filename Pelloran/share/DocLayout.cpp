@@ -159,18 +159,37 @@ TextView::TextView(TextSpec spec) : spec_(std::move(spec)) {}
 
 std::shared_ptr<TextView> textView(TextSpec spec) { return std::make_shared<TextView>(std::move(spec)); }
 
+TextSpec TextView::bounded(double width) const
+{
+    if (spec_.maxLines <= 0 || spec_.oneLine) return spec_;
+    // Laid out on the measuring device, as heights are: the cut falls at the
+    // same place on every device.
+    const Laid laid = lay(spec_, width, measuringDevice());
+    if (laid.layout->lineCount() <= spec_.maxLines) return spec_;
+    const QString text = shownText(spec_);
+    const int lastStart = laid.layout->lineAt(spec_.maxLines - 1).textStart();
+    const QFontMetricsF metrics(docFont(spec_, measuringDevice()), measuringDevice());
+    TextSpec cut = spec_;
+    cut.text = text.left(lastStart) + metrics.elidedText(text.mid(lastStart).simplified(), Qt::ElideRight, std::max(width, 1.0));
+    cut.upper = false;
+    cut.maxLines = 0;
+    return cut;
+}
+
 double TextView::height(double width) const
 {
     if (spec_.text.isEmpty()) return 0;
-    const double scale = spec_.oneLine ? oneLineScale(spec_, width) : 1.0;
-    return measured(spec_, width, scale).height;
+    const TextSpec spec = bounded(width);
+    const double scale = spec.oneLine ? oneLineScale(spec, width) : 1.0;
+    return measured(spec, width, scale).height;
 }
 
 double TextView::firstBaseline(double width) const
 {
     if (spec_.text.isEmpty()) return 0;
-    const double scale = spec_.oneLine ? oneLineScale(spec_, width) : 1.0;
-    return measured(spec_, width, scale).firstBaseline;
+    const TextSpec spec = bounded(width);
+    const double scale = spec.oneLine ? oneLineScale(spec, width) : 1.0;
+    return measured(spec, width, scale).firstBaseline;
 }
 
 double TextView::naturalWidth() const { return spec_.text.isEmpty() ? 0 : std::ceil(naturalWidthOf(spec_)) + 1; }
@@ -181,7 +200,7 @@ void TextView::paint(QPainter& painter, const QRectF& rect) const
     const QPaintDevice* device = painter.device();
     const double toDevice = dpiOf(device) / 72.0;
     double scale = 1.0;
-    TextSpec shown = spec_;
+    TextSpec shown = bounded(rect.width());
     if (spec_.oneLine) {
         scale = oneLineScale(spec_, rect.width());
         if (naturalWidthOf(spec_, scale) > rect.width() + 0.5) {

@@ -58,6 +58,7 @@ struct TextSpec {
     bool upper = false;
     double tracking = 0;                    // applied only where the language allows it
     bool oneLine = false;                   // never wraps: shrinks to 75 % then elides
+    int maxLines = 0;                       // wraps onto at most this many lines, the last elided; 0: no limit
 };
 
 // A text in the system face (or the monospaced one), left-aligned, wrapping.
@@ -79,6 +80,9 @@ public:
     const TextSpec& spec() const { return spec_; }
 
 private:
+    // The text as laid out at a width: cut after `maxLines` lines with an ellipsis when it runs longer.
+    TextSpec bounded(double width) const;
+
     TextSpec spec_;
 };
 

@@ -29,7 +29,12 @@ public:
     PageView(std::vector<DocBlock> blocks, DocViewPtr footer, QSizeF paper, std::optional<std::string> runningHead)
         : blocks_(std::move(blocks)), footer_(std::move(footer)), paper_(paper)
     {
-        if (runningHead) head_ = DocParts::label(*runningHead, DocStyle::paper());
+        if (runningHead) {
+            // One line over the page's first block, however long the drive's name: cut with an ellipsis.
+            TextSpec head = std::static_pointer_cast<const TextView>(DocParts::label(*runningHead, DocStyle::paper()))->spec();
+            head.oneLine = true;
+            head_ = textView(std::move(head));
+        }
     }
     double height(double) const override { return paper_.height(); }
     void paint(QPainter& painter, const QRectF& rect) const override
@@ -40,6 +45,12 @@ public:
                          Brand::gradient(rect.topLeft(), rect.topRight()));
         const double width = rect.width() - 2 * marginSide;
         if (head_) head_->paint(painter, QRectF(rect.left() + marginSide, rect.top() + 24, width, head_->height(width)));
+        const double footer = footer_->height(width);
+        const double footerTop = rect.bottom() - marginBottom - footer;
+        // A block taller than the page's room (it stands alone on its page)
+        // is cut at the gap above the footer: nothing is drawn over the footer.
+        painter.save();
+        painter.setClipRect(QRectF(rect.left(), rect.top(), rect.width(), footerTop - footerGap - rect.top()), Qt::IntersectClip);
         double y = rect.top() + marginTop;
         for (std::size_t index = 0; index < blocks_.size(); ++index) {
             if (index > 0) y += blocks_[index].spacingBefore;
@@ -47,8 +58,8 @@ public:
             blocks_[index].view->paint(painter, QRectF(rect.left() + marginSide, y, width, h));
             y += h;
         }
-        const double footer = footer_->height(width);
-        footer_->paint(painter, QRectF(rect.left() + marginSide, rect.bottom() - marginBottom - footer, width, footer));
+        painter.restore();
+        footer_->paint(painter, QRectF(rect.left() + marginSide, footerTop, width, footer));
     }
 
 private:

@@ -7,19 +7,28 @@
 #include "Pelloran/kit/StyledButton.h"
 #include "Pelloran/settings/SettingsControls.h"
 
+#include "Platform/processes/FileOpeners.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QMimeData>
+#include <QtCore/QMimeDatabase>
+#include <QtCore/QPointer>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QUrl>
 #include <QtGui/QClipboard>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
+
+#include <cctype>
 
 namespace Pelloran {
 
@@ -49,6 +58,35 @@ QString filterFor(ShareFormat format)
     return {};
 }
 
+// The format as people name its files: "PNG", "PDF", "JSON".
+std::string typeName(ShareFormat format)
+{
+    std::string name(rawValue(format));
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+QString mimeTypeOf(ShareFormat format)
+{
+    switch (format) {
+    case ShareFormat::png: return QStringLiteral("image/png");
+    case ShareFormat::pdf: return QStringLiteral("application/pdf");
+    case ShareFormat::json: return QStringLiteral("application/json");
+    }
+    return {};
+}
+
+// The desktop has an application for the format's type or a type it is a kind of.
+bool desktopOpens(ShareFormat format)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForName(mimeTypeOf(format));
+    std::vector<std::string> names{mimeTypeOf(format).toStdString()};
+    if (type.isValid()) {
+        for (const QString& name : type.aliases() + type.allAncestors()) names.push_back(name.toStdString());
+    }
+    return Platform::FileOpeners::forThisDesktop().opensAny(names);
+}
+
 QString formatTitle(ShareFormat format)
 {
     switch (format) {
@@ -64,10 +102,10 @@ QString formatTitle(ShareFormat format)
 ShareActions ShareActions::host()
 {
     ShareActions actions;
-    actions.chooseSaveTarget = [](const ShareFile& file) -> std::optional<std::filesystem::path> {
+    actions.chooseSaveTarget = [](const ShareFile& file, QWidget* over) -> std::optional<std::filesystem::path> {
         const QString start = QDir::home().filePath(qs(file.name));
         const QString chosen =
-            QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), start, filterFor(file.format));
+            QFileDialog::getSaveFileName(over ? over->window() : nullptr, QString(), start, filterFor(file.format));
         if (chosen.isEmpty()) return std::nullopt;
         return std::filesystem::path(chosen.toStdString());
     };
@@ -86,8 +124,14 @@ ShareActions ShareActions::host()
         clipboard->setMimeData(mime);
         return true;
     };
-    actions.open = [](const std::filesystem::path& written) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(qs(written.string())));
+    actions.open = [](const ShareFile& file, const std::filesystem::path& written) {
+        // The desktop's opener gives no word back when no application takes
+        // the type (xdg-open fails on its own, after it started): ask first.
+        if (!desktopOpens(file.format)) return ShareActions::Opening::noApplication;
+        if (QDesktopServices::openUrl(QUrl::fromLocalFile(qs(written.string())))) return ShareActions::Opening::opened;
+        // Without xdg-open a desktop without its own opener can open no file at all.
+        return QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty() ? ShareActions::Opening::noApplication
+                                                                                     : ShareActions::Opening::failed;
     };
     actions.folder = [] { return ShareFiles::shareFolder(); };
     actions.now = [] { return std::chrono::system_clock::now(); };
@@ -201,6 +245,7 @@ void SharePanel::rebuild()
     rows->addWidget(problemLabel_);
     problemLabel_->setVisible(problem_.has_value());
     body_->show();
+    if (contentChanged_) contentChanged_();
 }
 
 void SharePanel::optionsChanged()
@@ -218,6 +263,7 @@ void SharePanel::setProblem(std::optional<std::string> problem)
         problemLabel_->setText(problem_ ? qs(*problem_) : QString());
         problemLabel_->setVisible(problem_.has_value());
     }
+    if (contentChanged_) contentChanged_();
 }
 
 std::optional<std::pair<ShareFile, std::filesystem::path>> SharePanel::makeFile()
@@ -245,10 +291,31 @@ void SharePanel::save()
 {
     auto made = makeFile();
     if (!made) return;
-    const auto target = actions_.chooseSaveTarget(made->first);
-    if (!target) return;
-    auto saved = ShareFiles::saveCopy(made->second, *target);
-    if (!saved.ok()) setProblem(formatted("Pelloran couldn’t save it there: %@", {saved.error().description}));
+    // The dialog runs its own event loop: what happens meanwhile may take
+    // the panel's button away, and with it the panel (deleteWindowWhenIdle).
+    const QPointer<SharePanel> self(this);
+    const auto choose = actions_.chooseSaveTarget;
+    inSaveDialog_ = true;
+    const auto target = choose(made->first, this);
+    // The person chose a place: it is written even when the panel is gone.
+    const auto saved = target ? std::optional(ShareFiles::saveCopy(made->second, *target)) : std::nullopt;
+    if (!self) return;
+    inSaveDialog_ = false;
+    if (saved && !saved->ok()) setProblem(formatted("Pelloran couldn’t save it there: %@", {saved->error().description}));
+    if (deletesWindow_) window()->deleteLater();
+}
+
+void SharePanel::deleteWindowWhenIdle()
+{
+    contentChanged_ = nullptr;
+    optionsChanged_ = nullptr;
+    if (inSaveDialog_) {
+        // The dialog is a child of the window: it goes once the dialog is answered.
+        deletesWindow_ = true;
+        window()->hide();
+    } else {
+        delete window();
+    }
 }
 
 void SharePanel::copy()
@@ -265,7 +332,13 @@ void SharePanel::open()
 {
     auto made = makeFile();
     if (!made) return;
-    if (!actions_.open(made->second)) setProblem(text("Pelloran couldn’t open it. Try again."));
+    switch (actions_.open(made->first, made->second)) {
+    case ShareActions::Opening::opened: break;
+    case ShareActions::Opening::noApplication:
+        setProblem(formatted("No application here opens %@ files. Use Save…", {std::string(typeName(made->first.format))}));
+        break;
+    case ShareActions::Opening::failed: setProblem(text("Pelloran couldn’t open it. Try again.")); break;
+    }
 }
 
 ShareControl::ShareControl(std::function<ShareItem()> item, const std::string& label, ColorScheme scheme, ShareActions actions, QWidget* parent)
@@ -281,18 +354,74 @@ ShareControl::ShareControl(std::function<ShareItem()> item, const std::string& l
     button_->setToolTip(qs(text("Shows the ways to share it: Save, Copy and Open.")));
     layout->addWidget(button_);
     QObject::connect(button_, &QAbstractButton::clicked, this, [this] {
-        if (popup_ && popup_->isVisible()) popup_->hide();
+        if (popup_ && popup_->isVisible()) hidePanel();
         else showPanel();
     });
 }
 
-ShareControl::~ShareControl() { delete popup_; }
+ShareControl::~ShareControl()
+{
+    qApp->removeEventFilter(this);
+    if (panel_) panel_->deleteWindowWhenIdle();
+    else delete popup_;
+}
+
+QPoint ShareControl::popupPosition(const QRect& button, const QSize& popup, const QRect& screen)
+{
+    constexpr int gap = 6;
+    int y = button.bottom() + 1 + gap;
+    if (y + popup.height() > screen.bottom() + 1 && button.top() - gap - popup.height() >= screen.top()) {
+        y = button.top() - gap - popup.height();
+    }
+    y = std::max(std::min(y, screen.bottom() + 1 - popup.height()), screen.top());
+    const int x = std::max(std::min(button.left(), screen.right() + 1 - popup.width()), screen.left());
+    return {x, y};
+}
+
+void ShareControl::place()
+{
+    if (!popup_) return;
+    popup_->adjustSize();
+    const QRect button(button_->mapToGlobal(QPoint(0, 0)), button_->size());
+    const QScreen* screen = QGuiApplication::screenAt(button.center());
+    if (!screen) screen = button_->screen();
+    popup_->move(screen ? popupPosition(button, popup_->size(), screen->availableGeometry())
+                        : button.bottomLeft() + QPoint(0, 7));
+}
+
+void ShareControl::hidePanel()
+{
+    qApp->removeEventFilter(this);
+    if (popup_) popup_->hide();
+}
+
+bool ShareControl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!popup_ || !popup_->isVisible()) return false;
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        !QApplication::activeModalWidget()) {
+        hidePanel();
+        return true;
+    }
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::NonClientAreaMouseButtonPress) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // A press inside the panel, in a dialog it opened, or on the button (which toggles it) keeps it.
+    if (!widget || QApplication::activeModalWidget() || widget->window() == popup_ || widget == button_ ||
+        button_->isAncestorOf(widget)) {
+        return false;
+    }
+    hidePanel();
+    return false;
+}
 
 void ShareControl::showPanel()
 {
     // A new panel each time: its copied state and problem start afresh; the options stay.
     delete popup_;
-    popup_ = new QWidget(nullptr, Qt::Popup);
+    // A window of its own, not a popup: a popup closes as soon as another
+    // window (the save dialog) comes up, and the panel must stay open through
+    // its actions to show how they went.
+    popup_ = new QWidget(window(), Qt::Tool | Qt::FramelessWindowHint);
     popup_->setObjectName("sharePopup");
     popup_->setAttribute(Qt::WA_StyledBackground);
     const Palette palette(scheme_);
@@ -303,10 +432,16 @@ void ShareControl::showPanel()
     panel_ = new SharePanel(item_(), options_, true, scheme_, actions_, popup_);
     layout->addWidget(panel_);
     popup_->setFixedWidth(340 + 36);
-    popup_->adjustSize();
-    const QPoint below = button_->mapToGlobal(QPoint(0, button_->height() + 6));
-    popup_->move(below);
+    place();
+    // A problem shown under the buttons makes the panel taller: it is fitted
+    // and placed again once its layout has taken the new row.
+    panel_->onContentChanged([this, popup = QPointer<QWidget>(popup_)] {
+        QMetaObject::invokeMethod(this, [this, popup] { if (popup && popup == popup_) place(); }, Qt::QueuedConnection);
+    });
+    qApp->installEventFilter(this);
     popup_->show();
+    popup_->raise();
+    popup_->activateWindow();
 }
 
 } // namespace Pelloran

@@ -4,6 +4,7 @@
 #include "Pelloran/share/ShareItem.h"
 #include "Pelloran/sharemodel/ShareFiles.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
 #include <filesystem>
@@ -24,12 +25,17 @@ class StyledButton;
 // What the share panel does outside itself; the host's by default, a
 // test's own where a test gives them.
 struct ShareActions {
-    // Where a made file is saved: the person's choice in a file dialog; none when cancelled.
-    std::function<std::optional<std::filesystem::path>(const ShareFile& file)> chooseSaveTarget;
+    // How opening a file went.
+    enum class Opening { opened, noApplication, failed };
+
+    // Where a made file is saved: the person's choice in a file dialog, shown
+    // over `over`'s window; none when cancelled.
+    std::function<std::optional<std::filesystem::path>(const ShareFile& file, QWidget* over)> chooseSaveTarget;
     // Puts the written file on the clipboard; false when refused.
     std::function<bool(const ShareFile& file, const std::filesystem::path& written)> copy;
-    // Opens the written file with the desktop's default application.
-    std::function<bool(const std::filesystem::path& written)> open;
+    // Opens the written file with the desktop's application for its type;
+    // `noApplication` when the desktop has none.
+    std::function<Opening(const ShareFile& file, const std::filesystem::path& written)> open;
     // The folder files are made in.
     std::function<Support::Result<std::filesystem::path, ShareFiles::Failure>()> folder;
     std::function<Support::Date()> now;
@@ -50,11 +56,18 @@ public:
     const ShareItem& item() const { return item_; }
     // Tells the embedding view when the options change (the Report page's preview follows them).
     void onOptionsChanged(std::function<void()> changed) { optionsChanged_ = std::move(changed); }
+    // Tells the window holding the panel that its rows changed (a problem shown or cleared, a button's title).
+    void onContentChanged(std::function<void()> changed) { contentChanged_ = std::move(changed); }
 
     std::optional<std::pair<ShareFile, std::filesystem::path>> makeFile();
     void save();
     void copy();
     void open();
+
+    // The save dialog is up; it stands over the panel's window.
+    bool inSaveDialog() const { return inSaveDialog_; }
+    // The panel's window is deleted now, or once the save dialog over it is answered.
+    void deleteWindowWhenIdle();
 
     bool copied() const { return copied_; }
     const std::optional<std::string>& problem() const { return problem_; }
@@ -72,8 +85,11 @@ private:
     ColorScheme scheme_;
     ShareActions actions_;
     bool copied_ = false;
+    bool inSaveDialog_ = false;
+    bool deletesWindow_ = false;
     std::optional<std::string> problem_;
     std::function<void()> optionsChanged_;
+    std::function<void()> contentChanged_;
     QVBoxLayout* layout_ = nullptr;
     QWidget* body_ = nullptr;
     StyledButton* saveButton_ = nullptr;
@@ -82,7 +98,10 @@ private:
 };
 
 // The Share button a page places beside what it can share; it opens the
-// panel below it. Its options live as long as the button.
+// panel below it, in a window of its own over the button's window. The panel
+// stays open through its actions and their dialogs; a click elsewhere in the
+// application, Escape or the button again closes it. Its options live as
+// long as the button.
 class ShareControl : public QWidget {
 public:
     // `item` makes what is shared each time the panel opens, from what the app knows then.
@@ -92,17 +111,30 @@ public:
 
     // Opens the panel (as a press of the button does).
     void showPanel();
+    void hidePanel();
     SharePanel* panel() const { return panel_; }
+    QWidget* popup() const { return popup_; }
     StyledButton* button() const { return button_; }
 
+    // Where the panel's window goes, in global coordinates: 6 below the
+    // button, or 6 above it when the screen has no room below, moved
+    // sideways and then up or down as far as it takes to lie on the screen.
+    static QPoint popupPosition(const QRect& button, const QSize& popup, const QRect& screen);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void place();
+
     std::function<ShareItem()> item_;
     ColorScheme scheme_;
     ShareActions actions_;
     std::shared_ptr<ShareOptions> options_;
     StyledButton* button_ = nullptr;
-    QWidget* popup_ = nullptr;
-    SharePanel* panel_ = nullptr;
+    // A window of its own, a child of the button's window, which may delete it first.
+    QPointer<QWidget> popup_;
+    QPointer<SharePanel> panel_;
 };
 
 } // namespace Pelloran

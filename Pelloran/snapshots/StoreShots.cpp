@@ -67,7 +67,7 @@ std::optional<DriveSummary> StoreShots::externalDrive(const std::vector<DriveSum
     if (auto drive = first([](const DriveSummary& d) { return d.kind == Kind::thunderbolt && !d.raid; })) return drive;
     if (auto drive = first([](const DriveSummary& d) { return d.kind == Kind::thunderbolt; })) return drive;
     // A disk inside the computer (a second SSD, a virtual disk) is not one a person plugs in.
-    return first([](const DriveSummary& d) { return !d.isSystemDisk() && !d.isInternal; });
+    return first([](const DriveSummary& d) { return !d.isSystemDisk() && !d.isInsideComputer(); });
 }
 
 std::optional<DriveSummary> StoreShots::internalDrive(const std::vector<DriveSummary>& drives)

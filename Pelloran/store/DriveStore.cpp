@@ -108,7 +108,7 @@ void DriveStore::landFirstRead(DriveReading reading, ReadingsLoad load)
     const Support::Date now = env_.clock->now();
     lastRead_ = reading.summaries;
     keptAsleep_ = std::move(reading.keptAsleep);
-    usbAccess_ = env_.usbAvailable && reading.usbAccessAvailable;
+    takeHandOverSwitch(reading);
     setAllDrives(std::move(reading.summaries));
 
     const auto visible = drives();
@@ -138,7 +138,7 @@ DriveStore::readerFor(std::shared_ptr<const DriveReadPass> pass)
     return [pass](const USBReports& reports, bool readLiveATA, const DriveReadPass::Options& options) {
         auto result = pass->run(reports, readLiveATA, options);
         return DriveReading{std::move(result.summaries), std::move(result.staleReportKeys), std::move(result.keptAsleep),
-                            result.usbAccessAvailable};
+                            result.usbAccessAvailable, std::move(result.usbHandOverKeys)};
     };
 }
 
@@ -279,6 +279,12 @@ void DriveStore::requestDrive()
     ++driveRequests_;
     changed(Field::driveRequests);
 }
+void DriveStore::chooseDrive(const std::string& id)
+{
+    setSelectedID(id);
+    ++driveChoices_;
+    changed(Field::selectedID);
+}
 
 // ---- Lookups.
 
@@ -328,7 +334,7 @@ std::optional<DriveSummary> DriveStore::worstDrive() const
 bool DriveStore::checksOnArrival(const DriveSummary& drive) const
 {
     const bool autoCheck = env_.prefs && env_.prefs->autoCheckUSB();
-    const bool offers = drive.offersUSBCheck(usbAccessAvailable());
+    const bool offers = drive.offersUSBCheck(usbAccessAvailable(drive));
     const bool approved = drive.usbSignature && usbApprovals_.approved.count(*drive.usbSignature) > 0;
     const bool pastGrace = Support::secondsBetween(env_.clock->now(), launchedAt_) > arrivalGraceSeconds;
     return autoCheck && offers && approved && pastGrace && drive.tier == Tier::limited;
@@ -549,7 +555,7 @@ void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::
     loadReadingsIfEmpty(now, std::move(load));
     lastRead_ = reading.summaries;
     keptAsleep_ = std::move(reading.keptAsleep);
-    usbAccess_ = env_.usbAvailable && reading.usbAccessAvailable;
+    takeHandOverSwitch(reading);
     std::vector<DriveSummary> list = decorate(reading.summaries);
 
     // Drives away for a USB hand-over stay listed at their old place.
@@ -717,7 +723,7 @@ void DriveStore::runCycleDrives(int step)
 void DriveStore::runDemoArrival()
 {
     for (const auto& drive : drives()) {
-        if (drive.isSystemDisk()) continue;
+        if (drive.isSystemDisk() || drive.isInsideComputer()) continue;
         const bool automatic = checksOnArrival(drive);
         setArrival(StoreArrival{drive.id, env_.clock->now(), drive.usbKey, automatic});
         if (automatic) startUSBRead(drive, true);

@@ -28,6 +28,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -143,27 +144,29 @@ public:
         std::function<std::optional<DriveKit::Drive>(const std::string& bsdName)> findDrive;
         // Runs one health check's hand-over (blocking; called on background
         // work). `available`: the store's `usbAccessAvailable` as the read
-        // starts. `onStep` may be called from that thread; the stop flag asks
-        // a hand-over still waiting for the drive to stop.
+        // starts. `onStep` may be called from that thread; a stop asked for
+        // (from the store's thread) ends the wait for the hand-over, or gives
+        // up on the taken device at once.
         std::function<USBHealth::Outcome(const DriveKit::Drive&, const std::string& displayName, bool approved, bool available,
-                                         std::function<void(USBStep)> onStep, std::shared_ptr<std::atomic<bool>> stop)>
+                                         std::function<void(USBStep)> onStep, std::stop_token stop)>
             checkOverUSB;
         // Runs one surface scan's hand-over (blocking; called on background
         // work), as `checkOverUSB` runs a health check: `onStep` and
-        // `progress` may be called from that thread; the stop flag asks the
-        // hand-over to stop waiting and the scan to stop before its next read.
+        // `progress` may be called from that thread; a stop ends the wait for
+        // the hand-over, or gives up on the device so the scan ends at once.
         std::function<USBHealth::ScanOutcome(const DriveKit::Drive&, const std::string& displayName, bool approved,
                                              bool available, DriveKit::SurfaceScan::Mode mode,
                                              std::function<void(USBStep)> onStep,
                                              std::function<void(const DriveKit::SurfaceScan::Result&)> progress,
-                                             std::shared_ptr<std::atomic<bool>> stop)>
+                                             std::stop_token stop)>
             scanOverUSB;
         // The scan session's services (the launcher entry, the dock policy's
         // flag, the tests tab); the store makes its one session with them.
         ScanSession::Services scanSession;
         // Where finished scans are saved (none: ScanLog::shared()).
         std::shared_ptr<ScanLog> scanLog;
-        // The guide window (none: nothing guides the user).
+        // The guide to the system's accessory menu (none: nothing guides the
+        // user; an automatic read then waits for Pelloran's own question).
         HandOverGuide* guide = nullptr;
         // Tells of a drive that arrived and was read without a hand-over.
         std::function<void(const DriveSummary&)> driveChecked;
@@ -241,6 +244,10 @@ public:
     std::int64_t aboutRequests() const { return aboutRequests_; }
     std::int64_t settingsRequests() const { return settingsRequests_; }
     std::int64_t driveRequests() const { return driveRequests_; }
+    // How many times the person chose a drive (a sidebar row, a row of the tray
+    // panel, the plug-in card's Open); a selection the store moves by itself
+    // (the selected drive hidden, shown again or gone) is no choice.
+    std::int64_t driveChoices() const { return driveChoices_; }
     Support::Date launchedAt() const { return launchedAt_; }
     std::int64_t liveViewers() const { return liveViewers_; }
     bool samplerRunning() const { return samplerRunning_; }
@@ -262,11 +269,13 @@ public:
     const std::map<std::string, EjectState>& ejectStates() const { return ejectStates_; }
     const WidgetReloadGate& widgetGate() const { return widgetGate_; }
     bool refreshPending() const { return pendingTask_.has_value(); }
-    // The USB hand-over's one switch, as the last applied read computed it
-    // (the program runs it, the system allows it, this user may take a USB
-    // drive attached now); before the first read, whether the program runs
-    // it. Check health, the arrival's automatic check, the Settings rows and
-    // the limited summaries' texts all follow it.
+    // The USB hand-over's switch for the drive, as the last applied read
+    // computed it (the program runs it, the system allows it, this user may
+    // take the drive's own USB device); before the first read, whether the
+    // program runs it. Check health, USB scans, Mount again and the arrival's
+    // automatic check follow it; without a drive, whether it may take one of
+    // the attached drives (the Settings rows, the About page).
+    bool usbAccessAvailable(const DriveSummary& drive) const;
     bool usbAccessAvailable() const { return usbAccess_.value_or(env_.usbAvailable); }
     std::int64_t sampleCount() const { return sampleCount_; }
 
@@ -338,6 +347,8 @@ public:
     void requestAbout();
     void requestSettings();
     void requestDrive();
+    // The person chose a drive: it is selected and `driveChoices` goes up.
+    void chooseDrive(const std::string& id);
 
     // ---- Lookups.
     // The visible drives: `allDrives` without the ones the user hid.
@@ -457,6 +468,8 @@ private:
         StoredRows rows;
     };
     std::function<ReadingsLoad()> readingsLoader() const;
+    // Takes the read's hand-over switch.
+    void takeHandOverSwitch(DriveReading& reading);
     void landFirstRead(DriveReading reading, ReadingsLoad load);
     void apply(std::int64_t number, Support::Date readStarted, Support::Duration startedUptime, USBReports copiedReports,
                DriveReading reading, ReadingsLoad load);
@@ -504,6 +517,7 @@ private:
     std::vector<DriveSummary> lastRead_;
     std::vector<std::string> keptAsleep_;
     std::optional<bool> usbAccess_;
+    std::optional<std::set<std::string>> usbHandOverKeys_; // nothing: every drive, as `usbAccess_` says
     std::map<std::string, Speed> speeds_;
     std::map<std::string, std::vector<Speed>> history_;
     std::map<std::string, Speed> peaks_;
@@ -514,6 +528,7 @@ private:
     std::int64_t aboutRequests_ = 0;
     std::int64_t settingsRequests_ = 0;
     std::int64_t driveRequests_ = 0;
+    std::int64_t driveChoices_ = 0;
     Support::Date launchedAt_{};
     std::int64_t liveViewers_ = 0;
     bool samplerRunning_ = false;
@@ -530,10 +545,10 @@ private:
     RefreshOrder refreshOrder_;
     std::map<std::string, USBReadState> usbReadStates_;
     std::set<std::string> usbReads_;
-    // The running read of each key: its number and its stop flag.
+    // The running read of each key: its number and its stop.
     struct RunningRead {
         std::uint64_t number = 0;
-        std::shared_ptr<std::atomic<bool>> stop;
+        std::stop_source stop;
         USBStep reached = USBStep::unmounting; // the last step before the giving back
         bool isScan = false;
     };

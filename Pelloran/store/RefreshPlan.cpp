@@ -50,7 +50,8 @@ RefreshPlan RefreshPlan::make(Inputs inputs)
     // 5. At most one arriving drive per refresh.
     if (!inputs.isFirstRead) {
         const auto arrived = std::find_if(inputs.drives.begin(), inputs.drives.end(), [&](const DriveSummary& d) {
-            if (d.isSystemDisk()) return false;
+            // A drive inside the computer is never plugged in: it does not arrive.
+            if (d.isSystemDisk() || d.isInsideComputer()) return false;
             if (previousIDs.count(d.id) > 0) return false;
             return !d.usbKey || (inputs.knownUSB.count(*d.usbKey) == 0 && busy.count(*d.usbKey) == 0);
         });

@@ -34,11 +34,22 @@ void ThreadBackgroundWork::run(std::function<void()> job)
 {
     std::lock_guard lock(mutex_);
     reapFinished();
+    ++running_;
     threads_.emplace_back([this, job = std::move(job)] {
         job();
-        std::lock_guard done(mutex_);
-        finished_.push_back(std::this_thread::get_id());
+        {
+            std::lock_guard done(mutex_);
+            finished_.push_back(std::this_thread::get_id());
+            --running_;
+        }
+        ended_.notify_all();
     });
+}
+
+bool ThreadBackgroundWork::idleWithin(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(mutex_);
+    return ended_.wait_for(lock, limit, [this] { return running_ == 0; });
 }
 
 void DrainedQueue::post(std::function<void()> work)

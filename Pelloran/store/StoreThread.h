@@ -39,11 +39,15 @@ public:
     ThreadBackgroundWork& operator=(const ThreadBackgroundWork&) = delete;
 
     void run(std::function<void()> job) override;
+    // Waits until no job runs or the time is up: true when none runs.
+    bool idleWithin(std::chrono::milliseconds limit);
 
 private:
     void reapFinished();
 
     std::mutex mutex_;
+    std::condition_variable ended_;
+    std::size_t running_ = 0;
     std::vector<std::thread> threads_;
     std::vector<std::thread::id> finished_;
 };

@@ -81,8 +81,11 @@ struct DriveReading {
     // Ids of summaries kept from the read before because their drive sleeps:
     // nothing was read of them, so they give no hourly reading.
     std::vector<std::string> keptAsleep{};
-    // The USB hand-over's one switch for this refresh (DriveReadPass::Result).
+    // The USB hand-over may take one of the attached drives (DriveReadPass::Result).
     bool usbAccessAvailable = false;
+    // The USB keys of the drives it may take; nothing: every USB drive when
+    // it may take one (a reading that speaks for the machine alone).
+    std::optional<std::set<std::string>> usbHandOverKeys{};
 };
 
 } // namespace Pelloran

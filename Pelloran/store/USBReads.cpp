@@ -25,6 +25,19 @@ std::optional<USBStep> stepOf(const std::optional<USBReadState>& state)
 
 } // namespace
 
+bool DriveStore::usbAccessAvailable(const DriveSummary& drive) const
+{
+    if (!usbAccessAvailable()) return false;
+    if (!usbAccess_ || !usbHandOverKeys_) return true;
+    return drive.usbKey && usbHandOverKeys_->count(*drive.usbKey) > 0;
+}
+
+void DriveStore::takeHandOverSwitch(DriveReading& reading)
+{
+    usbAccess_ = env_.usbAvailable && reading.usbAccessAvailable;
+    usbHandOverKeys_ = std::move(reading.usbHandOverKeys);
+}
+
 bool DriveStore::startUSBRead(const DriveSummary& drive, bool automatic)
 {
     const auto refuse = [&drive](const char* why) {
@@ -52,14 +65,14 @@ bool DriveStore::startUSBRead(const DriveSummary& drive, bool automatic)
     if (usbUnreturned_.erase(key) > 0) changed(Field::usbUnreturned);
 
     const std::uint64_t number = nextReadNumber_++;
-    auto stop = std::make_shared<std::atomic<bool>>(false);
+    std::stop_source stop;
     runningReads_[key] = RunningRead{number, stop};
     auto reads = usbReads_;
     reads.insert(key);
     setUSBReads(std::move(reads));
 
     const bool approved = drive.usbSignature && usbApprovals_.approved.count(*drive.usbSignature) > 0;
-    const bool available = usbAccessAvailable();
+    const bool available = usbAccessAvailable(drive);
     std::weak_ptr<Alive> alive = alive_;
     auto* queue = env_.queue;
     auto check = env_.checkOverUSB;
@@ -71,7 +84,7 @@ bool DriveStore::startUSBRead(const DriveSummary& drive, bool automatic)
                 if (alive.lock()) usbStepChanged(step, key, number, automatic, drive);
             });
         };
-        auto outcome = check(fresh, drive.name, approved, available, onStep, stop);
+        auto outcome = check(fresh, drive.name, approved, available, onStep, stop.get_token());
         queue->post([this, alive, key, number, automatic, drive, outcome = std::move(outcome)]() mutable {
             if (alive.lock()) finishUSBRead(key, number, automatic, drive, std::move(outcome));
         });
@@ -90,11 +103,13 @@ void DriveStore::usbStepChanged(USBStep step, const std::string& key, std::uint6
     auto states = usbReadStates_;
     states[key] = step;
     setUSBReadStates(std::move(states));
-    if (step == USBStep::waitingForAssignment && automatic) {
+    if (step == USBStep::waitingForAssignment && automatic && env_.guide) {
         // The system did not hand the drive over by itself: an automatic read
-        // never guides the user, it stops.
+        // never guides the user, it stops. Where no guide leads to the
+        // system's menu, the drive waits for Pelloran's own question, which
+        // the user is answering: nothing stops it but the answer.
         declinedUSBReads_.insert(key);
-        running->second.stop->store(true);
+        running->second.stop.request_stop();
         return;
     }
     if (env_.guide) env_.guide->update(drive, step, *this);
@@ -186,7 +201,7 @@ void DriveStore::cancelUSBRead(const DriveSummary& drive)
         cancelled[*drive.usbKey] = *step;
         setCancelledUSBReads(std::move(cancelled));
     }
-    running->second.stop->store(true);
+    running->second.stop.request_stop();
 }
 
 std::optional<USBReadState> DriveStore::usbReadState(const DriveSummary& drive) const

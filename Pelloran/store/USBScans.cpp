@@ -52,14 +52,14 @@ bool DriveStore::startUSBScan(const DriveSummary& drive, DriveKit::SurfaceScan::
     scanSession_->start();
 
     const std::uint64_t number = nextReadNumber_++;
-    auto stop = std::make_shared<std::atomic<bool>>(false);
+    std::stop_source stop;
     runningReads_[key] = RunningRead{number, stop, USBStep::unmounting, true};
     auto reads = usbReads_;
     reads.insert(key);
     setUSBReads(std::move(reads));
 
     const bool approved = drive.usbSignature && usbApprovals_.approved.count(*drive.usbSignature) > 0;
-    const bool available = usbAccessAvailable();
+    const bool available = usbAccessAvailable(drive);
     std::weak_ptr<Alive> alive = alive_;
     auto* queue = env_.queue;
     auto scan = env_.scanOverUSB;
@@ -75,7 +75,7 @@ bool DriveStore::startUSBScan(const DriveSummary& drive, DriveKit::SurfaceScan::
                 if (alive.lock()) usbScanProgress(result, key, number);
             });
         };
-        auto outcome = scan(fresh, drive.name, approved, available, mode, onStep, progress, stop);
+        auto outcome = scan(fresh, drive.name, approved, available, mode, onStep, progress, stop.get_token());
         queue->post([this, alive, key, number, drive, outcome = std::move(outcome)]() mutable {
             if (alive.lock()) finishUSBScan(key, number, drive, std::move(outcome));
         });
@@ -217,7 +217,7 @@ void DriveStore::stopScans(double withinSeconds, std::function<void()> done)
     for (auto& [key, read] : runningReads_) {
         // A hand-over of a drive whose earlier scan is still kept counts too.
         if (usbScans_.count(key) == 0) continue;
-        read.stop->store(true);
+        read.stop.request_stop();
         keys.insert(key);
     }
     if (keys.empty()) {

@@ -1,6 +1,7 @@
 #include "Pelloran/trends/TrendGeometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace Pelloran {
@@ -307,5 +308,63 @@ double ForecastGeometry::firstYear() const { return std::floor(now) - 2; }
 double ForecastGeometry::x(double year) const { return 44 + plot().width * (year - firstYear()) / yearsShown; }
 
 double ForecastGeometry::y(double percentUsed) const { return 12 + plot().height * (1 - percentUsed / 100); }
+
+namespace {
+
+// Whether the segment from a to b passes through the rectangle (Liang–Barsky clipping).
+bool segmentCrosses(double ax, double ay, double bx, double by, const PlotRect& rect)
+{
+    double enter = 0, leave = 1;
+    const double dx = bx - ax, dy = by - ay;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {ax - rect.minX(), rect.maxX() - ax, ay - rect.minY(), rect.maxY() - ay};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) enter = std::max(enter, t);
+        else leave = std::min(leave, t);
+        if (enter > leave) return false;
+    }
+    return true;
+}
+
+PlotRect grown(const PlotRect& rect, double by) { return {rect.x - by, rect.y - by, rect.width + 2 * by, rect.height + 2 * by}; }
+
+} // namespace
+
+PlotRect ForecastGeometry::nowLabel(double labelWidth, double labelHeight, double used,
+                                    std::optional<double> middleYears) const
+{
+    const PlotRect area = plot();
+    const double nowX = x(now);
+    const double dotY = y(used);
+    const double bottomMiddle = area.height + 2;
+    const double topMiddle = 12 + 6 + labelHeight / 2;
+    const std::array<PlotRect, 4> places{
+        PlotRect{nowX + 6, bottomMiddle - labelHeight / 2, labelWidth, labelHeight},
+        PlotRect{nowX + 6, topMiddle - labelHeight / 2, labelWidth, labelHeight},
+        PlotRect{nowX - 6 - labelWidth, bottomMiddle - labelHeight / 2, labelWidth, labelHeight},
+        PlotRect{nowX - 6 - labelWidth, topMiddle - labelHeight / 2, labelWidth, labelHeight},
+    };
+    // 2 pt of air, and half the dashed line's width.
+    const auto clear = [&](const PlotRect& place) {
+        const PlotRect guarded = grown(place, 2 + 0.875);
+        if (middleYears && std::isfinite(*middleYears) &&
+            segmentCrosses(nowX, dotY, x(now + *middleYears), 12, guarded)) {
+            return false;
+        }
+        // The dot, 4.5 in radius, which the first place passes 1.5 to its right.
+        const double nearX = std::clamp(nowX, place.minX(), place.maxX());
+        const double nearY = std::clamp(dotY, place.minY(), place.maxY());
+        return std::hypot(nearX - nowX, nearY - dotY) > 4.5 + 1;
+    };
+    for (const PlotRect& place : places) {
+        if (clear(place)) return place;
+    }
+    return places.front();
+}
 
 } // namespace Pelloran

@@ -170,6 +170,15 @@ struct ForecastGeometry {
     double x(double year) const;
     double y(double percentUsed) const;
 
+    // Where today's label ("NOW · 12%", `labelWidth` × `labelHeight`) stands:
+    // its leading edge 6 right of today's line and its middle 10 above the
+    // plot's bottom, unless the forecast's dashed middle line (to
+    // `middleYears` from now; none without a forecast) or today's dot would
+    // run through it there, as they do for a drive that has used little of
+    // its life. Then the first place clear of both of: under the 100 % line
+    // right of today's line, and the same two places left of it.
+    PlotRect nowLabel(double labelWidth, double labelHeight, double used, std::optional<double> middleYears) const;
+
     static constexpr double yearsShown = 14;
 };
 

@@ -64,12 +64,6 @@ std::optional<std::vector<Page>> offeredPages(const std::optional<DriveSummary>&
     return Sidebar::insightPages(drive);
 }
 
-std::optional<std::string> rowKey(const std::optional<DriveSummary>& drive)
-{
-    if (!drive) return std::nullopt;
-    return drive->listKey();
-}
-
 // The page views that animate their own parts.
 bool entersItself(Page page) { return page == Page::overview || page == Page::healthData || page == Page::settings; }
 
@@ -126,7 +120,6 @@ MainWindow::MainWindow(WindowModel& model, ColorScheme scheme, std::optional<Pag
     onScreen_ = new WindowOnScreenRoot(*this);
 
     requests_ = model_.requests();
-    selectedKey_ = rowKey(selected);
     offered_ = offeredPages(selected);
     connect(&model_, &WindowModel::changed, this, [this] { modelChanged(); });
     rebuildPage();
@@ -201,20 +194,15 @@ void MainWindow::modelChanged()
         if (requests.drive != requests_.drive) setPage(Page::overview);
         if (requests.scanShow != requests_.scanShow) setPage(Page::healthData);
     }
+    // About and Settings give way only to a drive the person chose (a row of
+    // the sidebar or the tray panel, the plug-in card): the drive shown also
+    // changes when the selected one is hidden in Settings, shown again or
+    // unplugged, and the person stays where they are then. Leaving adds no
+    // animation of its own: a click on a drive row already switched with the
+    // snappy spring.
+    const bool chose = requests.chosen != requests_.chosen;
     requests_ = requests;
-
-    // Leaving About or Settings for another drive adds no animation of its
-    // own: a click on a drive row already switched with the snappy spring,
-    // a change of the store's own switches at once.
-    // Only a change from one drive to another leaves them: About and Settings
-    // show without a drive, and stay when the first drive is found (one the
-    // person just chose to show again in Settings) or the last one goes.
-    const auto key = rowKey(selected);
-    if (key != selectedKey_) {
-        const bool anotherDrive = key && selectedKey_;
-        selectedKey_ = key;
-        if (anotherDrive && !isDrivePage(page_)) setPage(Page::overview);
-    }
+    if (chose && !isDrivePage(page_)) setPage(Page::overview);
     // A drive that does not offer the Insights page shown (an external drive
     // has no Swap, a disk without health data no History) shows its overview.
     auto offered = offeredPages(selected);

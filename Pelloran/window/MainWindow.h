@@ -109,7 +109,6 @@ private:
     PageFactory factory_;
     DrivelessPageFactory drivelessFactory_;
     WindowModel::Requests requests_;
-    std::optional<std::string> selectedKey_;
     std::optional<std::vector<Page>> offered_; // the Insights pages of the selected drive; none without one
     std::string shownKey_;
 

@@ -346,7 +346,7 @@ std::vector<Sidebar::MenuItem> Sidebar::menuItems(const DriveSummary& drive) con
                                              : formatted("Eject %@", {drive.name});
         items.push_back({MenuItem::Action::eject, qText(title)});
     }
-    if (drive.offersUSBCheck(model_.usbAccessAvailable())) {
+    if (drive.offersUSBCheck(model_.usbAccessAvailable(drive))) {
         items.push_back({MenuItem::Action::usbCheck, qText(text("Check health over USB"))});
     }
     items.push_back({MenuItem::Action::checkNow, qText(text("Check now"))});

@@ -38,6 +38,7 @@ void WindowBackground::setSignal(OKLab signal)
     from_ = OKLab{from_.l + (signal_.l - from_.l) * t, from_.a + (signal_.a - from_.a) * t,
                   from_.b + (signal_.b - from_.b) * t};
     signal_ = signal;
+    settled_.invalidate();
     if (RenderRun::active()) {
         blend_.set(1);
     } else {
@@ -50,6 +51,7 @@ void WindowBackground::setSignal(OKLab signal)
 void WindowBackground::setColorScheme(ColorScheme scheme)
 {
     scheme_ = scheme;
+    settled_.invalidate();
     update();
 }
 
@@ -74,12 +76,15 @@ void WindowBackground::paint(QPainter& painter, const QSizeF& size, const QColor
 void WindowBackground::paintEvent(QPaintEvent*)
 {
     // Qt limits the painting to the area to be drawn again, so a child's
-    // small animation repaints only the sky behind it.
+    // small animation repaints only the sky behind it; once the tint has
+    // settled, from the picture drawn then.
     QPainter painter(this);
     const double t = blend_.value();
     const OKLab shown{from_.l + (signal_.l - from_.l) * t, from_.a + (signal_.a - from_.a) * t,
                       from_.b + (signal_.b - from_.b) * t};
-    paint(painter, size(), shown.color(), scheme_);
+    const auto draw = [&](QPainter& into) { paint(into, size(), shown.color(), scheme_); };
+    if (t < 1) draw(painter);
+    else settled_.paint(painter, QSizeF(size()), draw);
 }
 
 } // namespace Pelloran

@@ -3,6 +3,7 @@
 #include "Pelloran/kit/AnimatedValue.h"
 #include "Pelloran/kit/ColorScheme.h"
 #include "Pelloran/kit/OKLab.h"
+#include "Pelloran/kit/PaintCache.h"
 
 #include <QtWidgets/QWidget>
 
@@ -37,6 +38,7 @@ private:
     OKLab signal_;
     ColorScheme scheme_;
     AnimatedValue blend_;
+    PaintCache settled_; // the background once its tint has eased in
 };
 
 } // namespace Pelloran

@@ -30,6 +30,7 @@ public:
         std::int64_t settings = 0;
         std::int64_t drive = 0;
         std::int64_t scanShow = 0; // bring the drive's surface-scan card into view
+        std::int64_t chosen = 0;   // the person chose a drive: About and Settings give way to it
         bool operator==(const Requests&) const = default;
     };
 
@@ -45,6 +46,7 @@ public:
     virtual std::vector<DriveSummary> drives() const = 0;
     // The selected visible drive, else the first visible one; none without one.
     virtual std::optional<DriveSummary> selectedDrive() const = 0;
+    // The person chose a drive: it is selected and `Requests::chosen` goes up.
     virtual void setSelectedID(const std::string& id) = 0;
     // The drive with the worst tier that reports health; the computer's own drive.
     virtual std::optional<DriveSummary> worstDrive() const = 0;
@@ -61,8 +63,8 @@ public:
     // it nothing offers an eject.
     virtual bool ejectAvailable() const { return true; }
     virtual bool canMountAgain(const DriveSummary& drive) const = 0;
-    // Whether USB drives can be handed over for health reads here.
-    virtual bool usbAccessAvailable() const = 0;
+    // Whether the drive can be handed over for a health read here.
+    virtual bool usbAccessAvailable(const DriveSummary& drive) const = 0;
 
     virtual void eject(const DriveSummary& drive) = 0;
     virtual void mountAgain(const DriveSummary& drive) = 0;

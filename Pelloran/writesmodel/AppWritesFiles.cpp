@@ -10,6 +10,12 @@ AppWritesFiles AppWritesFiles::inFolder(const std::filesystem::path& folder)
     return AppWritesFiles{folder / "writes-slots.json", folder / "writes-days.json"};
 }
 
+std::optional<AppWritesFiles> AppWritesFiles::forMachine(const Platform::Machine& machine, const std::filesystem::path& folder)
+{
+    if (machine.isSimulated()) return std::nullopt;
+    return inFolder(folder);
+}
+
 AppWritesFiles::Loaded AppWritesFiles::load(const std::filesystem::path& file, Support::Date now)
 {
     using Problem = DriveKit::WriteBucketsFile::Problem;

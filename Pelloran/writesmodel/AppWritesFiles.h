@@ -1,10 +1,12 @@
 #pragma once
 
 #include "DriveKit/writes/WriteHistory.h"
+#include "Platform/Machine.h"
 #include "Support/IsoDate.h"
 #include "Support/Result.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,10 @@ struct AppWritesFiles {
     std::filesystem::path days;
 
     static AppWritesFiles inFolder(const std::filesystem::path& folder);
+    // The files of the machine the program shows: this computer's in the
+    // folder; none for a simulated machine, whose scripted processes are
+    // counted for the run alone and never mixed with this computer's history.
+    static std::optional<AppWritesFiles> forMachine(const Platform::Machine& machine, const std::filesystem::path& folder);
 
     struct Loaded {
         std::vector<DriveKit::WriteHistory::Bucket> buckets;

@@ -127,14 +127,36 @@ std::optional<WritesRiverLayout::Kind> WritesRiverLayout::kind(RiverPoint point)
 {
     const RiverRect grown{rect_.x - 4, rect_.y - 4, rect_.width + 8, rect_.height + 8};
     if (!grown.contains(point)) return std::nullopt;
-    const std::size_t i = slot(point.x) - first_;
+    // The edges as they are drawn at the point: straight between the shown
+    // slots, not those of the nearest slot, which on a rising or falling edge
+    // lie well off the band under the pointer.
+    const double fraction = rect_.width > 0 ? (point.x - rect_.minX()) / rect_.width : 1;
     for (const auto& kind : order_) {
-        const auto& top = tops_.at(kind);
-        const auto& bottom = bottoms_.at(kind);
-        if (i >= top.size()) continue;
-        if (bottom[i] - top[i] > 0.2 && top[i] - 2 <= point.y && point.y <= bottom[i] + 2) return kind;
+        const auto edges = band(kind, fraction);
+        if (!edges) continue;
+        const auto [top, bottom] = *edges;
+        if (bottom - top > 0.2 && top - 2 <= point.y && point.y <= bottom + 2) return kind;
     }
     return std::nullopt;
+}
+
+std::size_t WritesRiverLayout::slotShown(const std::vector<std::uint64_t>& slots, double atX) const
+{
+    const std::size_t nearest = slot(atX);
+    const auto wrote = [&slots](std::size_t s) { return s < slots.size() && slots[s] > 0; };
+    if (wrote(nearest) || last_ == first_ || rect_.width <= 0 || std::isnan(atX)) return nearest;
+    // The shown slots left and right of the position, and one more on each side.
+    const double span = static_cast<double>(last_ - first_);
+    const double at = std::clamp((atX - rect_.minX()) / rect_.width * span, 0.0, span);
+    const auto below = static_cast<std::size_t>(std::floor(at));
+    const std::size_t from = first_ + (below == 0 ? 0 : below - 1);
+    const std::size_t to = std::min(first_ + below + 2, last_);
+    std::optional<std::size_t> best;
+    for (std::size_t s = from; s <= to; ++s) {
+        if (!wrote(s)) continue;
+        if (!best || std::abs(static_cast<double>(s - first_) - at) < std::abs(static_cast<double>(*best - first_) - at)) best = s;
+    }
+    return best.value_or(nearest);
 }
 
 std::optional<RiverRect> WritesRiverLayout::labelRect(const Kind& kind, double width, double height, double near,

@@ -62,8 +62,17 @@ public:
     std::size_t slot(double atX) const;
     // A stream's (top, bottom) at a fraction of the river's width, between the slots around it.
     std::optional<std::pair<double, double>> band(const Kind& kind, double fraction) const;
-    // The stream under a point; the upper of two touching bands takes their shared margin.
+    // The stream under a point, as the bands are drawn there (straight
+    // between the shown slots); the upper of two touching bands takes their
+    // shared margin.
     std::optional<Kind> kind(RiverPoint point) const;
+    // The slot whose writes a stream's band shows at a horizontal position:
+    // the nearest shown slot in which the stream wrote, among those the
+    // smoothed band there is made of (the slots around the pointer and one
+    // more on each side); the nearest shown slot when it wrote in none.
+    // Smoothing draws a band over a slot with no writes of its own next to a
+    // busy one: the card names the busy slot, not "0 bytes".
+    std::size_t slotShown(const std::vector<std::uint64_t>& slots, double atX) const;
     // A place for a stream's label of the given size, near a preferred
     // fraction of the width, clear of the labels already placed; nothing
     // when no place fits.

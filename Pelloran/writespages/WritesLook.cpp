@@ -1,6 +1,7 @@
 #include "Pelloran/writespages/WritesLook.h"
 
 #include "Pelloran/kit/CardSurface.h"
+#include "Pelloran/kit/FittedLine.h"
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/overview/PlainLine.h"
 #include "Pelloran/catalog/LetterTracking.h"
@@ -45,7 +46,10 @@ CardSurface* stat(const QString& label, const QString& value, bool compact, cons
     column->addWidget(capsLabel(label, palette, surface));
     column->addStretch(1);
     QFont font = compact ? Fonts::system(24, FontWeight::light) : Fonts::system(40, FontWeight::ultraLight);
-    column->addWidget(new PlainLine(value, font, palette.ink, surface, Qt::AlignLeft, tracking(compact ? -0.5 : -1.4)));
+    // One line with tabular digits, shrinking to 0.6 of its size before it is cut.
+    auto* figure = new FittedLine(value, font, palette.ink, tracking(compact ? -0.5 : -1.4), 0.6, surface);
+    figure->setObjectName("statValue");
+    column->addWidget(figure);
     // The panels of a row share its width and take the tallest one's height.
     surface->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return surface;

@@ -3,6 +3,7 @@
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/kit/Palette.h"
+#include "Pelloran/kit/ReducedMotion.h"
 #include "Pelloran/window/RenderRun.h"
 #include "Pelloran/window/WindowOnScreen.h"
 #include "Pelloran/writespages/WritesLook.h"
@@ -60,7 +61,9 @@ WritesRiverView::WritesRiverView(Input input, ColorScheme scheme, std::function<
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     timer_.setInterval(1000 / 30);
     connect(&timer_, &QTimer::timeout, this, [this] {
-        if (!windowOnScreen(*this)) return;
+        // Less motion asked for meanwhile: the river stops on its next frame.
+        followAnimation();
+        if (!timer_.isActive() || !windowOnScreen(*this)) return;
         update();
     });
     clock_.start();
@@ -71,11 +74,20 @@ RiverRect WritesRiverView::riverRect(double width, double height)
     return {8, 22, std::max(width - 8 - 46, 0.0), std::max(height - 22 - 26, 0.0)};
 }
 
+bool WritesRiverView::animates() const
+{
+    return isVisible() && input_.river.total != 0 && !reducesMotion() && !RenderRun::active();
+}
+
 void WritesRiverView::followAnimation()
 {
-    const bool animate = isVisible() && input_.river.total != 0 && !RenderRun::active();
+    const bool animate = animates();
     if (animate && !timer_.isActive()) timer_.start();
-    if (!animate && timer_.isActive()) timer_.stop();
+    if (!animate && timer_.isActive()) {
+        timer_.stop();
+        // The particles stand still where the paused river keeps them.
+        update();
+    }
 }
 
 void WritesRiverView::showEvent(QShowEvent* event)
@@ -288,7 +300,7 @@ void WritesRiverView::paintFrame(QPainter& painter, const Input& input, const Wr
     const auto kind = layout.kind(*hover);
     const WritesRiver::Stream* stream = kind ? streamOf(river, *kind) : nullptr;
     if (!stream) return;
-    const std::size_t slot = layout.slot(hover->x);
+    const std::size_t slot = layout.slotShown(stream->slots, hover->x);
     const std::uint64_t bytes = slot < stream->slots.size() ? stream->slots[slot] : 0;
     const QString title = qs(stream->name);
     const QString detail = qs(formatted("river.hover", {river.clockTime(river.slotStart(slot)), writesByteText(bytes)}));

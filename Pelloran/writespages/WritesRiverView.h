@@ -24,7 +24,8 @@ namespace Pelloran {
 // band, a glow where each stream flows out now, and name labels. The pointer
 // resting on a stream shows a card with that slot's time and bytes; a click
 // selects the stream for the page. It animates at up to 30 frames a second
-// while its window can be seen and the day has writes, never in a render run.
+// while its window can be seen and the day has writes, never in a render run
+// nor while the person asked for less motion (the particles then stand still).
 class WritesRiverView : public QWidget {
 public:
     using Kind = WritesRiver::Kind;
@@ -55,6 +56,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    bool animates() const;
     void followAnimation();
 
     Input input_;

@@ -39,6 +39,51 @@ Support::Result<SimulatedBlockDevices::FileDisk, std::string> fileDiskFrom(const
     return SimulatedBlockDevices::FileDisk{std::move(file), maxReadBytes};
 }
 
+// The size in bytes the device tree gives the whole disk of that name, when
+// it lists one with a size (the search goes no deeper than a registry does).
+std::optional<std::uint64_t> treeSize(const nlohmann::json& entry, std::string_view name, int depth)
+{
+    if (!entry.is_object() || depth > 64) return std::nullopt;
+    if (const auto properties = entry.find("properties"); properties != entry.end() && properties->is_object()) {
+        const auto bsdName = properties->find("BSD Name");
+        const auto whole = properties->find("Whole");
+        const auto size = properties->find("Size");
+        if (bsdName != properties->end() && bsdName->is_string() && bsdName->get<std::string>() == name &&
+            whole != properties->end() && whole->is_boolean() && whole->get<bool>() && size != properties->end() &&
+            size->is_number_unsigned()) {
+            return size->get<std::uint64_t>();
+        }
+    }
+    if (const auto children = entry.find("children"); children != entry.end() && children->is_array()) {
+        for (const auto& child : *children) {
+            if (auto found = treeSize(child, name, depth + 1)) return found;
+        }
+    }
+    return std::nullopt;
+}
+
+// A disk whose size is not the size the machine's device tree gives it
+// would show one drive with another's capacity (a scan's estimates and its
+// map would not fit the drive named), so it is refused, with both figures.
+std::optional<std::string> disagreesWithTree(const SimulatedMachine& machine, std::string_view name,
+                                             std::uint64_t blocks, std::uint64_t blockSize)
+{
+    const auto* tree = machine.section("deviceTree");
+    if (!tree || !tree->is_object()) return std::nullopt;
+    const auto entries = tree->find("entries");
+    if (entries == tree->end() || !entries->is_array()) return std::nullopt;
+    std::optional<std::uint64_t> size;
+    for (const auto& entry : *entries) {
+        if ((size = treeSize(entry, name, 0))) break;
+    }
+    std::uint64_t bytes = 0;
+    if (!size || (!__builtin_mul_overflow(blocks, blockSize, &bytes) && bytes == *size)) return std::nullopt;
+    return fmt::format("{} blocks of {} bytes are {} bytes, but the device tree's {} is {} bytes", blocks, blockSize,
+                       __builtin_mul_overflow(blocks, blockSize, &bytes) ? std::string("more than 2^64")
+                                                                          : std::to_string(bytes),
+                       name, *size);
+}
+
 } // namespace
 
 SimulatedBlockDevices::SimulatedBlockDevices(std::shared_ptr<const SimulatedMachine> machine, Support::Clock& clock)
@@ -74,10 +119,16 @@ SimulatedBlockDevices::open(std::string_view name) const
             return Support::failure(OpenFailure{fmt::format("{}: {} holds no whole block of {} bytes", name,
                                                             fileDisk->path.string(), opened.value()->blockSize())});
         }
+        if (const auto problem = disagreesWithTree(*machine_, name, opened.value()->totalBlocks(), opened.value()->blockSize())) {
+            return Support::failure(OpenFailure{fmt::format("{}: {}: {}", name, fileDisk->path.string(), *problem)});
+        }
         return std::unique_ptr<BlockDevice>(std::move(opened).value());
     }
     auto disk = SimulatedDisk::fromJson(*json);
     if (!disk.ok()) return Support::failure(OpenFailure{std::string(name) + ": " + disk.error()});
+    if (const auto problem = disagreesWithTree(*machine_, name, disk->totalBlocks, disk->blockSize)) {
+        return Support::failure(OpenFailure{std::string(name) + ": " + *problem});
+    }
     return std::unique_ptr<BlockDevice>(
         std::make_unique<SimulatedBlockDevice>(std::move(disk).value(), clock_, std::string(name)));
 }

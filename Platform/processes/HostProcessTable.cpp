@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string_view>
 #include <unistd.h>
 
@@ -339,6 +340,19 @@ std::optional<std::string> HostProcessTable::executablePath(std::int32_t pid) co
         path.resize(path.size() - deleted.size());
     }
     return path;
+}
+
+std::optional<std::uint32_t> HostProcessTable::user(std::int32_t pid) const
+{
+    if (pid <= 0) return std::nullopt;
+    // The kernel gives a process's folder its effective user as owner; only
+    // a process that made itself undumpable shows root there instead, and its
+    // counter is then readable by root alone, so a user never lists one of
+    // their own that way. One stat call, where the status file would take the
+    // kernel a page of text to write.
+    struct stat folder {};
+    if (::fstatat(procFd_, std::to_string(pid).c_str(), &folder, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return static_cast<std::uint32_t>(folder.st_uid);
 }
 
 } // namespace Platform

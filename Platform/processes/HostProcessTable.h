@@ -14,7 +14,7 @@ namespace Platform {
 // This computer's processes, read from /proc: the identifiers from the
 // folder's numbered entries, bytes written from <pid>/io (write_bytes), the
 // start from <pid>/stat measured from the boot time, the executable from the
-// <pid>/exe link. A process the user may not inspect (another user's, without
+// <pid>/exe link, the user from the owner of the <pid> folder. A process the user may not inspect (another user's, without
 // the right to trace it) has no readable usage record; a kernel thread has no
 // executable.
 //
@@ -51,6 +51,8 @@ public:
     // The link's target without the " (deleted)" the kernel appends once the
     // file was removed (a program that was upgraded while it ran).
     std::optional<std::string> executablePath(std::int32_t pid) const override;
+    // The owner of the process's folder: its effective user.
+    std::optional<std::uint32_t> user(std::int32_t pid) const override;
 
 private:
     struct Stat {

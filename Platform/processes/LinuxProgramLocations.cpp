@@ -1,15 +1,8 @@
 #include "Platform/processes/LinuxProgramLocations.h"
 
-#include <array>
-
 namespace Platform {
 
 namespace {
-
-constexpr std::array<std::string_view, 15> linuxSystemPrefixes{
-    "/usr/bin/", "/usr/sbin/", "/usr/libexec/", "/usr/lib/", "/usr/lib32/", "/usr/lib64/", "/usr/libx32/", "/usr/share/",
-    "/usr/games/", "/bin/", "/sbin/", "/lib/", "/lib32/", "/lib64/", "/libx32/",
-};
 
 // The snap's name and what follows it, for a path inside a snap: "/snap/<name>/…".
 std::optional<std::string_view> snapName(std::string_view path)
@@ -35,17 +28,16 @@ bool isSystemSnap(std::string_view name)
 
 } // namespace
 
-LinuxProgramLocations::LinuxProgramLocations(DesktopApplications applications) : applications_(std::move(applications))
+LinuxProgramLocations::LinuxProgramLocations(DesktopApplications applications, std::uint32_t desktopUser)
+    : applications_(std::move(applications)), desktopUser_(desktopUser)
 {
 }
 
-bool LinuxProgramLocations::isSystemPath(std::string_view path) const
+bool LinuxProgramLocations::isSystemPath(std::string_view) const { return false; }
+
+bool LinuxProgramLocations::isSystemUser(std::optional<std::uint32_t> user) const
 {
-    for (const std::string_view prefix : linuxSystemPrefixes) {
-        if (path.starts_with(prefix)) return true;
-    }
-    const auto snap = snapName(path);
-    return snap && isSystemSnap(*snap);
+    return user.has_value() && *user != desktopUser_;
 }
 
 std::optional<std::string> LinuxProgramLocations::applicationOf(std::string_view path) const

@@ -31,6 +31,9 @@ public:
     virtual std::optional<std::uint64_t> startMicroseconds(std::int32_t pid) const = 0;
     // The executable's path as the kernel gives it (raw bytes, not checked as UTF-8).
     virtual std::optional<std::string> executablePath(std::int32_t pid) const = 0;
+    // The user the process runs as (its effective user id); nothing when it
+    // cannot be read or the table does not tell.
+    virtual std::optional<std::uint32_t> user(std::int32_t) const { return std::nullopt; }
 };
 
 // The process table the machine answers with: /proc on the host, the

@@ -1,7 +1,8 @@
 #include "Platform/usbhost/HostUSBHost.h"
 
 #include "Platform/devicetree/SysfsValues.h"
-#include "Platform/devicetree/UsbLocation.h"
+#include "Platform/usbhost/HostDeviceHandle.h"
+#include "Platform/usbhost/HostUSBLocations.h"
 #include "Platform/usbhost/InterfaceClaim.h"
 #include "Platform/usbhost/KernelDriverReturn.h"
 #include "Platform/usbhost/LibusbCalls.h"
@@ -23,6 +24,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -30,20 +32,6 @@
 namespace Platform {
 
 namespace {
-
-IOReturn codeOfTransferStatus(libusb_transfer_status status)
-{
-    switch (status) {
-    case LIBUSB_TRANSFER_COMPLETED: return IOReturnCode::success;
-    case LIBUSB_TRANSFER_TIMED_OUT: return IOReturnCode::timeout;
-    case LIBUSB_TRANSFER_CANCELLED: return IOReturnCode::aborted;
-    case LIBUSB_TRANSFER_STALL: return USBReturnCode::pipeStalled;
-    case LIBUSB_TRANSFER_NO_DEVICE: return IOReturnCode::noDevice;
-    case LIBUSB_TRANSFER_ERROR:
-    case LIBUSB_TRANSFER_OVERFLOW: return IOReturnCode::ioError;
-    }
-    return IOReturnCode::error;
-}
 
 // libusb counts time-outs in milliseconds, and 0 would mean none at all.
 unsigned int timeoutMilliseconds(double seconds)
@@ -59,135 +47,10 @@ int transferLength(std::size_t bytes)
     return static_cast<int>(std::min<std::size_t>(bytes, INT_MAX));
 }
 
-// "2-1.4.3" from the location id: the bus in bits 48-55, a port per byte below.
-std::optional<std::string> sysfsDeviceName(std::int64_t locationID)
-{
-    const int bus = static_cast<int>((locationID >> 48) & 0xFF);
-    if (bus == 0 || (locationID >> 56) != 0) return std::nullopt;
-    std::string name = std::to_string(bus);
-    bool ended = false;
-    int ports = 0;
-    for (int shift = 40; shift >= 0; shift -= 8) {
-        const int port = static_cast<int>((locationID >> shift) & 0xFF);
-        if (port == 0) {
-            ended = true;
-            continue;
-        }
-        if (ended) return std::nullopt; // a port after the path ended
-        name += ports == 0 ? "-" : ".";
-        name += std::to_string(port);
-        ++ports;
-    }
-    if (ports == 0) return std::nullopt;
-    return name;
-}
-
-std::int64_t locationOf(libusb_device* device)
-{
-    std::array<std::uint8_t, 8> ports{};
-    const int count = libusb_get_port_numbers(device, ports.data(), static_cast<int>(ports.size()));
-    if (count <= 0) return 0; // a root hub
-    UsbLocation location;
-    location.bus = libusb_get_bus_number(device);
-    for (int i = 0; i < count; ++i) location.ports.push_back(ports[static_cast<std::size_t>(i)]);
-    return location.locationID();
-}
-
-bool hasMassStorageInterface(libusb_device* device)
-{
-    libusb_config_descriptor* configuration = nullptr;
-    if (libusb_get_active_config_descriptor(device, &configuration) != LIBUSB_SUCCESS &&
-        libusb_get_config_descriptor(device, 0, &configuration) != LIBUSB_SUCCESS) {
-        return false;
-    }
-    bool found = false;
-    for (int i = 0; i < configuration->bNumInterfaces && !found; ++i) {
-        const auto& interface = configuration->interface[i];
-        for (int a = 0; a < interface.num_altsetting && !found; ++a) {
-            found = interface.altsetting[a].bInterfaceClass == 8;
-        }
-    }
-    libusb_free_config_descriptor(configuration);
-    return found;
-}
-
-} // namespace
-
-// The libusb context. Stream reads complete on its event thread, started with
-// the first open device and stopped with the context.
-struct HostUSBHost::Context {
-    libusb_context* context = nullptr;
-    std::optional<USBError> failure;
-    std::mutex mutex;
-    std::thread events;
-    std::atomic<bool> stopping{false};
-
-    Context()
-    {
-        const int result = libusb_init(&context);
-        if (result != LIBUSB_SUCCESS) {
-            context = nullptr;
-            failure = libusbError(result, "USB is not available on this machine");
-        }
-    }
-
-    ~Context()
-    {
-        if (events.joinable()) {
-            stopping = true;
-            libusb_interrupt_event_handler(context);
-            events.join();
-        }
-        if (context) libusb_exit(context);
-    }
-
-    void startEvents()
-    {
-        std::lock_guard lock(mutex);
-        if (events.joinable() || !context) return;
-        events = std::thread([this] {
-            while (!stopping) {
-                timeval wait{0, 200'000};
-                libusb_handle_events_timeout_completed(context, &wait, nullptr);
-            }
-        });
-    }
-};
-
-namespace {
-
-using Context = HostUSBHost::Context;
-
-// The open device node and libusb's handle on it, shared by the device, its
-// interfaces, pipes, streams and buffers: closed when the last of them goes.
-struct DeviceHandle : LibusbCalls {
-    std::shared_ptr<Context> context;
-    libusb_device_handle* handle = nullptr;
-    int fd = -1;
-    std::string sysfsName;
-    std::filesystem::path sysRoot;
-
-    ~DeviceHandle() override
-    {
-        if (handle) libusb_close(handle);
-        if (fd >= 0) ::close(fd);
-    }
-
-    // The libusb calls of interface claims and resets, on this handle.
-    int kernelDriverActive(std::uint8_t number) override { return libusb_kernel_driver_active(handle, number); }
-    int detachKernelDriver(std::uint8_t number) override { return libusb_detach_kernel_driver(handle, number); }
-    int claimInterface(std::uint8_t number) override { return libusb_claim_interface(handle, number); }
-    int releaseInterface(std::uint8_t number) override { return libusb_release_interface(handle, number); }
-    int attachKernelDriver(std::uint8_t number) override { return libusb_attach_kernel_driver(handle, number); }
-    int resetDevice() override { return libusb_reset_device(handle); }
-    int rememberForExit(std::uint8_t number) override { return KernelDriverReturn::remember(fd, number); }
-    void forgetForExit(int slot) override { KernelDriverReturn::forget(slot); }
-};
-
 // Memory the kernel maps for the device's transfers (usbfs zero-copy).
 class DeviceMemoryBuffer final : public USBBuffer {
 public:
-    DeviceMemoryBuffer(std::shared_ptr<DeviceHandle> device, unsigned char* memory, std::size_t size)
+    DeviceMemoryBuffer(std::shared_ptr<HostDeviceHandle> device, unsigned char* memory, std::size_t size)
         : device_(std::move(device)), memory_(memory), size_(size)
     {
     }
@@ -198,7 +61,7 @@ public:
     std::span<std::uint8_t> bytes() override { return {memory_, size_}; }
 
 private:
-    std::shared_ptr<DeviceHandle> device_;
+    std::shared_ptr<HostDeviceHandle> device_;
     unsigned char* memory_;
     std::size_t size_;
 };
@@ -211,7 +74,7 @@ struct StreamReads {
 
 // What a queued read keeps alive until its completion has run.
 struct QueuedRead {
-    std::shared_ptr<DeviceHandle> device;
+    std::shared_ptr<HostDeviceHandle> device;
     std::shared_ptr<StreamReads> reads;
     std::shared_ptr<USBBuffer> buffer;
     USBStream::Completion completion;
@@ -224,7 +87,7 @@ void LIBUSB_CALL streamReadEnded(libusb_transfer* transfer)
         std::lock_guard lock(read->reads->mutex);
         read->reads->queued.erase(transfer);
     }
-    const auto code = codeOfTransferStatus(transfer->status);
+    const auto code = transferStatusCode(transfer->status);
     const auto bytes = static_cast<std::size_t>(std::max(transfer->actual_length, 0));
     if (read->completion) read->completion(code, bytes);
     delete read;
@@ -233,7 +96,7 @@ void LIBUSB_CALL streamReadEnded(libusb_transfer* transfer)
 
 class HostStream final : public USBStream {
 public:
-    HostStream(std::shared_ptr<DeviceHandle> device, std::uint8_t address, std::uint32_t streamID)
+    HostStream(std::shared_ptr<HostDeviceHandle> device, std::uint8_t address, std::uint32_t streamID)
         : device_(std::move(device)), address_(address), streamID_(streamID), reads_(std::make_shared<StreamReads>())
     {
     }
@@ -274,7 +137,7 @@ public:
     }
 
 private:
-    std::shared_ptr<DeviceHandle> device_;
+    std::shared_ptr<HostDeviceHandle> device_;
     std::uint8_t address_;
     std::uint32_t streamID_;
     std::shared_ptr<StreamReads> reads_;
@@ -282,7 +145,7 @@ private:
 
 class HostPipe final : public USBPipe {
 public:
-    HostPipe(std::shared_ptr<DeviceHandle> device, std::uint8_t address, std::uint16_t maxPacketSize)
+    HostPipe(std::shared_ptr<HostDeviceHandle> device, std::uint8_t address, std::uint16_t maxPacketSize)
         : device_(std::move(device)), address_(address), maxPacketSize_(maxPacketSize)
     {
     }
@@ -292,26 +155,24 @@ public:
 
     Support::Result<std::size_t, USBError> read(std::span<std::uint8_t> into, double timeoutSeconds) override
     {
-        int transferred = 0;
-        const int result = libusb_bulk_transfer(device_->handle, address_, into.data(), transferLength(into.size()),
-                                                &transferred, timeoutMilliseconds(timeoutSeconds));
-        if (result != LIBUSB_SUCCESS) return Support::failure(libusbError(result, {}));
-        return static_cast<std::size_t>(std::max(transferred, 0));
+        return device_->transfer([&](libusb_transfer* transfer) {
+            libusb_fill_bulk_transfer(transfer, device_->handle, address_, into.data(), transferLength(into.size()),
+                                      nullptr, nullptr, timeoutMilliseconds(timeoutSeconds));
+        });
     }
 
     Support::Result<std::size_t, USBError> write(std::span<const std::uint8_t> bytes, double timeoutSeconds) override
     {
         // libusb takes a mutable pointer for both directions; an OUT transfer only reads it.
-        int transferred = 0;
-        const int result = libusb_bulk_transfer(device_->handle, address_, const_cast<std::uint8_t*>(bytes.data()),
-                                                transferLength(bytes.size()), &transferred,
-                                                timeoutMilliseconds(timeoutSeconds));
-        if (result != LIBUSB_SUCCESS) return Support::failure(libusbError(result, {}));
-        return static_cast<std::size_t>(std::max(transferred, 0));
+        return device_->transfer([&](libusb_transfer* transfer) {
+            libusb_fill_bulk_transfer(transfer, device_->handle, address_, const_cast<std::uint8_t*>(bytes.data()),
+                                      transferLength(bytes.size()), nullptr, nullptr, timeoutMilliseconds(timeoutSeconds));
+        });
     }
 
     Support::Result<void, USBError> clearStall() override
     {
+        if (device_->transfersAbandoned()) return Support::failure(USBError::of(IOReturnCode::aborted));
         const int result = libusb_clear_halt(device_->handle, address_);
         if (result != LIBUSB_SUCCESS) return Support::failure(libusbError(result, {}));
         return {};
@@ -341,14 +202,14 @@ public:
     }
 
 private:
-    std::shared_ptr<DeviceHandle> device_;
+    std::shared_ptr<HostDeviceHandle> device_;
     std::uint8_t address_;
     std::uint16_t maxPacketSize_;
 };
 
 class HostInterface final : public USBInterface {
 public:
-    HostInterface(std::shared_ptr<DeviceHandle> device, std::vector<std::uint8_t> configuration, InterfaceClaim claim,
+    HostInterface(std::shared_ptr<HostDeviceHandle> device, std::vector<std::uint8_t> configuration, InterfaceClaim claim,
                   std::uint8_t alternate)
         : device_(std::move(device)), claim_(claim), number_(claim.interfaceNumber()), alternate_(alternate)
     {
@@ -398,11 +259,19 @@ public:
         if (data.size() < setup.length) {
             return Support::failure(USBError::of(IOReturnCode::badArgument, "the request's data does not fit"));
         }
-        const int result = libusb_control_transfer(device_->handle, setup.requestType, setup.request, setup.value,
-                                                   setup.index, data.data(), setup.length,
-                                                   timeoutMilliseconds(timeoutSeconds));
-        if (result < 0) return Support::failure(libusbError(result, {}));
-        return static_cast<std::size_t>(result);
+        // The setup packet and the data stage in one buffer, as libusb sends them.
+        std::vector<unsigned char> buffer(LIBUSB_CONTROL_SETUP_SIZE + setup.length, 0);
+        const bool toDevice = (setup.requestType & LIBUSB_ENDPOINT_IN) == 0;
+        libusb_fill_control_setup(buffer.data(), setup.requestType, setup.request, setup.value, setup.index, setup.length);
+        if (toDevice && setup.length > 0) std::memcpy(buffer.data() + LIBUSB_CONTROL_SETUP_SIZE, data.data(), setup.length);
+        auto moved = device_->transfer([&](libusb_transfer* transfer) {
+            libusb_fill_control_transfer(transfer, device_->handle, buffer.data(), nullptr, nullptr,
+                                         timeoutMilliseconds(timeoutSeconds));
+        });
+        if (!moved.ok()) return moved;
+        const auto count = std::min<std::size_t>(*moved, setup.length);
+        if (!toDevice && count > 0) std::memcpy(data.data(), buffer.data() + LIBUSB_CONTROL_SETUP_SIZE, count);
+        return count;
     }
 
     Support::Result<std::shared_ptr<USBBuffer>, USBError> ioData(std::size_t capacity) override
@@ -427,7 +296,7 @@ private:
     // The caller holds the lock.
     const USBInterfaceDescriptor* currentSetting() const { return configuration_.find(number_, alternate_); }
 
-    std::shared_ptr<DeviceHandle> device_;
+    std::shared_ptr<HostDeviceHandle> device_;
     USBConfigurationDescriptor configuration_;
     InterfaceClaim claim_;
     std::uint8_t number_;
@@ -438,8 +307,8 @@ private:
 
 class HostDevice final : public USBDevice {
 public:
-    HostDevice(std::shared_ptr<DeviceHandle> device, std::int64_t locationID, USBHost::OpenOptions options)
-        : device_(std::move(device)), locationID_(locationID), options_(std::move(options))
+    HostDevice(std::shared_ptr<HostDeviceHandle> device, std::int64_t locationID, USBHost::OpenOptions options)
+        : device_(std::move(device)), abandonable_(device_), locationID_(locationID), options_(std::move(options))
     {
     }
     ~HostDevice() override { destroy(); }
@@ -522,6 +391,12 @@ public:
         return ::ioctl(device_->fd, USBDEVFS_CONNECTINFO, &info) == 0 || errno != ENODEV;
     }
 
+    void abandonTransfers() override
+    {
+        // Not under the device's lock, which a reset or an interface open may hold for a while.
+        if (const auto device = abandonable_.lock()) device->abandonTransfers();
+    }
+
     void destroy() override
     {
         std::vector<std::weak_ptr<HostInterface>> interfaces;
@@ -563,7 +438,8 @@ private:
         return value && *value < 256 ? static_cast<std::uint8_t>(*value) : 0;
     }
 
-    std::shared_ptr<DeviceHandle> device_;
+    std::shared_ptr<HostDeviceHandle> device_;
+    const std::weak_ptr<HostDeviceHandle> abandonable_; // the same, read without the lock
     std::int64_t locationID_;
     USBHost::OpenOptions options_;
     std::vector<std::weak_ptr<HostInterface>> interfaces_;
@@ -573,7 +449,7 @@ private:
 } // namespace
 
 HostUSBHost::HostUSBHost(std::filesystem::path sysRoot, std::filesystem::path devRoot)
-    : sysRoot_(std::move(sysRoot)), devRoot_(std::move(devRoot)), context_(std::make_shared<Context>())
+    : sysRoot_(std::move(sysRoot)), devRoot_(std::move(devRoot)), context_(std::make_shared<HostUSBHost::Context>())
 {
 }
 
@@ -592,8 +468,8 @@ std::vector<std::int64_t> HostUSBHost::massStorageDevices() const
     const auto count = libusb_get_device_list(context_->context, &list);
     if (count < 0) return locations;
     for (ssize_t i = 0; i < count; ++i) {
-        const auto location = locationOf(list[i]);
-        if (location != 0 && hasMassStorageInterface(list[i])) locations.push_back(location);
+        const auto location = HostUSBLocations::locationOf(list[i]);
+        if (location != 0 && HostUSBLocations::hasMassStorageInterface(list[i])) locations.push_back(location);
     }
     libusb_free_device_list(list, 1);
     std::sort(locations.begin(), locations.end());
@@ -602,7 +478,7 @@ std::vector<std::int64_t> HostUSBHost::massStorageDevices() const
 
 Support::Result<USBDeviceFacts, USBHost::OpenFailure> HostUSBHost::describe(std::int64_t locationID) const
 {
-    const auto name = sysfsDeviceName(locationID);
+    const auto name = HostUSBLocations::sysfsDeviceName(locationID);
     const auto folder = sysRoot_ / "bus" / "usb" / "devices" / name.value_or("");
     const auto descriptors = name ? SysfsValues::readFile(folder / "descriptors", 1024 * 1024) : std::nullopt;
     if (!descriptors) {
@@ -655,7 +531,7 @@ Support::Result<std::shared_ptr<USBDevice>, USBHost::OpenFailure> HostUSBHost::o
             Kind::refused, USBError::of(IOReturnCode::notPermitted, "real USB devices are not opened under tests")});
     }
     if (context_->failure) return Support::failure(OpenFailure{Kind::refused, *context_->failure});
-    const auto name = sysfsDeviceName(locationID);
+    const auto name = HostUSBLocations::sysfsDeviceName(locationID);
     if (!name) return Support::failure(OpenFailure{Kind::notFound, USBError::of(IOReturnCode::noDevice)});
 
     libusb_device** list = nullptr;
@@ -664,7 +540,7 @@ Support::Result<std::shared_ptr<USBDevice>, USBHost::OpenFailure> HostUSBHost::o
     int bus = 0;
     int address = 0;
     for (ssize_t i = 0; i < count; ++i) {
-        if (locationOf(list[i]) != locationID) continue;
+        if (HostUSBLocations::locationOf(list[i]) != locationID) continue;
         bus = libusb_get_bus_number(list[i]);
         address = libusb_get_device_address(list[i]);
         break;
@@ -683,7 +559,7 @@ Support::Result<std::shared_ptr<USBDevice>, USBHost::OpenFailure> HostUSBHost::o
         return Support::failure(OpenFailure{
             Kind::refused, USBError::of(code, fmt::format("can't open {}: {}", node.string(), usbErrorDescription(code)))});
     }
-    auto device = std::make_shared<DeviceHandle>();
+    auto device = std::make_shared<HostDeviceHandle>();
     device->context = context_;
     device->fd = fd;
     device->sysfsName = *name;

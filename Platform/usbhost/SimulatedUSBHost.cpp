@@ -19,7 +19,6 @@ SimulatedUSBHost::SimulatedUSBHost(std::shared_ptr<const SimulatedMachine> machi
         problems_.push_back("the \"usbHost\" section needs a \"devices\" list");
     } else {
         const SimulatedSMARTClients smart(*machine);
-        const SimulatedBlockDevices disks(machine, clock);
         for (std::size_t i = 0; i < devices->size(); ++i) {
             auto description = SimulatedUSBTarget::Description::fromJson((*devices)[i]);
             if (!description.ok()) {
@@ -40,8 +39,12 @@ SimulatedUSBHost::SimulatedUSBHost(std::shared_ptr<const SimulatedMachine> machi
                 }
                 ata = std::move(opened).value();
             }
+            // The enclosure and its disk wait on one clock, which a host that
+            // gives up on the device's transfers interrupts.
+            auto waits = std::make_shared<Support::InterruptibleClock>(clock);
             std::unique_ptr<BlockDevice> disk;
             if (!description->disk.empty()) {
+                const SimulatedBlockDevices disks(machine, *waits);
                 auto opened = disks.open(description->disk);
                 if (!opened.ok()) {
                     problems_.push_back(fmt::format("usbHost.devices[{}]: {}", i, opened.error().description));
@@ -52,7 +55,7 @@ SimulatedUSBHost::SimulatedUSBHost(std::shared_ptr<const SimulatedMachine> machi
             auto drive = std::make_unique<SimulatedSATADrive>(description->identity, std::move(ata), std::move(disk));
             const auto location = description->locationID;
             targets_.emplace(location, std::make_shared<SimulatedUSBTarget>(std::move(description).value(),
-                                                                            std::move(drive), clock));
+                                                                            std::move(drive), std::move(waits)));
         }
     }
     Support::Logger log{"usb"};

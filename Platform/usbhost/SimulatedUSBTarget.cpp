@@ -1,5 +1,8 @@
 #include "Platform/usbhost/SimulatedUSBTarget.h"
 
+#include "Platform/usbhost/SimulatedUSBDevice.h"
+#include "Platform/usbhost/SimulatedUSBWire.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -8,11 +11,7 @@ namespace Platform {
 
 namespace {
 
-constexpr std::uint32_t cbwSignature = 0x43425355; // "USBC"
-constexpr std::uint32_t cswSignature = 0x53425355; // "USBS"
-constexpr std::size_t cbwBytes = 31;
-constexpr std::size_t commandIUBytes = 32;
-constexpr std::uint8_t commandPipeID = 1, statusPipeID = 2, dataInPipeID = 3, dataOutPipeID = 4;
+using namespace SimulatedUSBWire;
 
 std::uint32_t readLittle32(std::span<const std::uint8_t> bytes, std::size_t offset)
 {
@@ -48,400 +47,11 @@ void appendEndpoint(std::vector<std::uint8_t>& into, std::uint8_t address, bool 
 } // namespace
 
 // ---------------------------------------------------------------------------
-// The stand-in objects over a target.
-
-class SimulatedUSBStream final : public USBStream {
-public:
-    SimulatedUSBStream(std::shared_ptr<SimulatedUSBTarget> target, std::uint8_t pipeID)
-        : target_(std::move(target)), pipeID_(pipeID)
-    {
-    }
-
-    Support::Result<void, USBError> enqueueRead(std::shared_ptr<USBBuffer> buffer, std::size_t length,
-                                                Completion completion) override
-    {
-        if (!buffer || length > buffer->size()) {
-            return Support::failure(USBError::of(IOReturnCode::badArgument, "the read is larger than its buffer"));
-        }
-        std::lock_guard lock(target_->mutex_);
-        SimulatedUSBTarget::QueuedRead read;
-        read.buffer = std::move(buffer);
-        read.length = length;
-        read.completion = std::move(completion);
-        return target_->enqueue(pipeID_, std::move(read));
-    }
-
-    Support::Result<void, USBError> abort() override
-    {
-        std::lock_guard lock(target_->mutex_);
-        return target_->abort(pipeID_);
-    }
-
-private:
-    std::shared_ptr<SimulatedUSBTarget> target_;
-    std::uint8_t pipeID_;
-};
-
-class SimulatedUSBPipe final : public USBPipe {
-public:
-    // What the endpoint is to the bridge: Bulk-Only's two pipes, or a UAS pipe id.
-    enum class Role { bulkIn, bulkOut, uas };
-
-    SimulatedUSBPipe(std::shared_ptr<SimulatedUSBTarget> target, std::shared_ptr<bool> interfaceOpen,
-                     const USBEndpointDescriptor& endpoint, Role role, std::uint8_t pipeID)
-        : target_(std::move(target)), interfaceOpen_(std::move(interfaceOpen)), address_(endpoint.address),
-          maxPacketSize_(endpoint.maxPacketSize), role_(role), pipeID_(pipeID)
-    {
-    }
-
-    std::uint8_t address() const override { return address_; }
-    std::uint16_t maxPacketSize() const override { return maxPacketSize_; }
-
-    Support::Result<std::size_t, USBError> read(std::span<std::uint8_t> into, double timeoutSeconds) override
-    {
-        std::lock_guard lock(target_->mutex_);
-        if (auto problem = unusable()) return Support::failure(*problem);
-        if (role_ != Role::bulkIn) return Support::failure(USBError::of(IOReturnCode::badArgument, "not a bulk IN pipe"));
-        return target_->bulkIn(into, timeoutSeconds);
-    }
-
-    Support::Result<std::size_t, USBError> write(std::span<const std::uint8_t> bytes, double timeoutSeconds) override
-    {
-        if (role_ == Role::uas && pipeID_ == commandPipeID) {
-            // Reads the command completes at once complete on this thread,
-            // as on a host whose sending thread also handles its transfers'
-            // events, and only after the target is let go of, so a completion
-            // may send again; later ones on the target's own thread.
-            std::vector<std::function<void()>> atOnce;
-            auto sent = [&]() -> Support::Result<std::size_t, USBError> {
-                std::lock_guard lock(target_->mutex_);
-                if (auto problem = unusable()) return Support::failure(*problem);
-                target_->atOnce_ = &atOnce;
-                auto answer = target_->commandIU(bytes, timeoutSeconds);
-                target_->atOnce_ = nullptr;
-                return answer;
-            }();
-            for (auto& completion : atOnce) completion();
-            return sent;
-        }
-        std::lock_guard lock(target_->mutex_);
-        if (auto problem = unusable()) return Support::failure(*problem);
-        if (role_ == Role::bulkOut) return target_->bulkOut(bytes, timeoutSeconds);
-        return Support::failure(USBError::of(IOReturnCode::unsupported, "this bridge takes no data from the host"));
-    }
-
-    Support::Result<void, USBError> clearStall() override
-    {
-        std::lock_guard lock(target_->mutex_);
-        if (auto problem = unusable()) return Support::failure(*problem);
-        target_->record(fmt::format("clear {:02X}", address_));
-        if (role_ == Role::bulkIn) target_->inHalted_ = false;
-        if (role_ == Role::bulkOut) target_->outHalted_ = false;
-        return {};
-    }
-
-    Support::Result<void, USBError> enableStreams() override
-    {
-        std::lock_guard lock(target_->mutex_);
-        if (auto problem = unusable()) return Support::failure(*problem);
-        const auto& description = target_->description_;
-        if (role_ != Role::uas || pipeID_ == commandPipeID || !description.superSpeed) {
-            return Support::failure(USBError::of(IOReturnCode::unsupported, "the endpoint has no streams"));
-        }
-        if (description.streamsFailure) return Support::failure(USBError::of(*description.streamsFailure));
-        target_->streamsOn_[pipeID_] = true;
-        target_->record(fmt::format("streams on {:02X}", address_));
-        return {};
-    }
-
-    Support::Result<void, USBError> disableStreams() override
-    {
-        std::lock_guard lock(target_->mutex_);
-        if (auto problem = unusable()) return Support::failure(*problem);
-        if (!target_->streamsOn_[pipeID_]) {
-            return Support::failure(USBError::of(IOReturnCode::unsupported, "the endpoint's streams are off"));
-        }
-        target_->streamsOn_[pipeID_] = false;
-        target_->record(fmt::format("streams off {:02X}", address_));
-        return {};
-    }
-
-    Support::Result<std::shared_ptr<USBStream>, USBError> stream(std::uint32_t streamID) override
-    {
-        std::lock_guard lock(target_->mutex_);
-        if (auto problem = unusable()) return Support::failure(*problem);
-        if (streamID != 1 || !target_->streamsOn_[pipeID_]) {
-            return Support::failure(USBError::of(IOReturnCode::badArgument, fmt::format("no stream {}", streamID)));
-        }
-        return std::shared_ptr<USBStream>(std::make_shared<SimulatedUSBStream>(target_, pipeID_));
-    }
-
-    std::span<std::uint8_t> readMemory(std::size_t bytes) override
-    {
-        std::lock_guard lock(target_->mutex_);
-        if (unusable()) return {};
-        const bool carriesData = role_ == Role::bulkIn || (role_ == Role::uas && pipeID_ == dataInPipeID);
-        if (!carriesData || !target_->drive_) return {};
-        return target_->drive_->readMemory(bytes);
-    }
-
-private:
-    // The caller holds the target's lock.
-    std::optional<USBError> unusable() const
-    {
-        if (target_->gone_) return USBError::of(IOReturnCode::noDevice);
-        if (!*interfaceOpen_) return USBError::of(IOReturnCode::noDevice, "the interface was released");
-        return std::nullopt;
-    }
-
-    std::shared_ptr<SimulatedUSBTarget> target_;
-    std::shared_ptr<bool> interfaceOpen_;
-    std::uint8_t address_;
-    std::uint16_t maxPacketSize_;
-    Role role_;
-    std::uint8_t pipeID_;
-};
-
-class SimulatedUSBInterface final : public USBInterface {
-public:
-    SimulatedUSBInterface(std::shared_ptr<SimulatedUSBTarget> target, bool tookDriver)
-        : target_(std::move(target)), open_(std::make_shared<bool>(true)), tookDriver_(tookDriver)
-    {
-    }
-    ~SimulatedUSBInterface() override { destroy(); }
-    SimulatedUSBInterface(const SimulatedUSBInterface&) = delete;
-    SimulatedUSBInterface& operator=(const SimulatedUSBInterface&) = delete;
-
-    std::vector<std::uint8_t> interfaceDescriptor() const override
-    {
-        std::lock_guard lock(target_->mutex_);
-        if (const auto* setting = target_->setting(target_->alternate_)) return interfaceDescriptorBytes(*setting);
-        return {};
-    }
-
-    Support::Result<void, USBError> selectAlternateSetting(std::uint8_t alternate) override
-    {
-        std::lock_guard lock(target_->mutex_);
-        if (auto problem = unusable()) return Support::failure(*problem);
-        const auto& failures = target_->description_.selectFailures;
-        if (const auto found = failures.find(alternate); found != failures.end()) {
-            target_->record(fmt::format("select {} refused", alternate));
-            return Support::failure(USBError::of(found->second));
-        }
-        if (!target_->setting(alternate)) {
-            return Support::failure(USBError::of(IOReturnCode::badArgument, fmt::format("no alternate setting {}", alternate)));
-        }
-        target_->alternate_ = alternate;
-        target_->streamsOn_.clear();
-        target_->phase_ = SimulatedUSBTarget::BulkPhase::idle;
-        target_->record(fmt::format("select {}", alternate));
-        return {};
-    }
-
-    Support::Result<std::shared_ptr<USBPipe>, USBError> copyPipe(std::uint8_t address) override
-    {
-        std::lock_guard lock(target_->mutex_);
-        if (auto problem = unusable()) return Support::failure(*problem);
-        const auto& failures = target_->description_.pipeFailures;
-        if (const auto found = failures.find(address); found != failures.end()) {
-            return Support::failure(USBError::of(found->second));
-        }
-        const auto* setting = target_->setting(target_->alternate_);
-        const auto kind = target_->settingKind(target_->alternate_);
-        if (setting) {
-            for (const auto& endpoint : setting->endpoints) {
-                if (endpoint.address != address) continue;
-                auto role = endpoint.isIn() ? SimulatedUSBPipe::Role::bulkIn : SimulatedUSBPipe::Role::bulkOut;
-                std::uint8_t pipeID = 0;
-                if (kind == SimulatedUSBTarget::Setting::uas) {
-                    role = SimulatedUSBPipe::Role::uas;
-                    pipeID = endpoint.pipeIDs.empty() ? 0 : endpoint.pipeIDs.back();
-                }
-                return std::shared_ptr<USBPipe>(std::make_shared<SimulatedUSBPipe>(target_, open_, endpoint, role, pipeID));
-            }
-        }
-        return Support::failure(USBError::of(
-            IOReturnCode::badArgument,
-            fmt::format("no endpoint {:02X} in alternate setting {}", address, target_->alternate_)));
-    }
-
-    Support::Result<std::size_t, USBError> deviceRequest(const USBSetupPacket& setup, std::span<std::uint8_t> data,
-                                                         double) override
-    {
-        std::lock_guard lock(target_->mutex_);
-        if (auto problem = unusable()) return Support::failure(*problem);
-        if (data.size() < setup.length) {
-            return Support::failure(USBError::of(IOReturnCode::badArgument, "the request's data does not fit"));
-        }
-        return target_->controlRequest(setup, data.first(setup.length));
-    }
-
-    Support::Result<std::shared_ptr<USBBuffer>, USBError> ioData(std::size_t capacity) override
-    {
-        std::lock_guard lock(target_->mutex_);
-        if (auto problem = unusable()) return Support::failure(*problem);
-        if (const auto failure = target_->description_.transferMemoryFailure) {
-            return Support::failure(USBError::of(*failure));
-        }
-        ++target_->buffersMade_;
-        return ordinaryUSBBuffer(capacity);
-    }
-
-    void destroy() override
-    {
-        std::lock_guard lock(target_->mutex_);
-        if (!*open_) return;
-        *open_ = false;
-        target_->claimed_ = false;
-        target_->record("release");
-        target_->streamsOn_.clear();
-        target_->endQueuedReads(IOReturnCode::aborted);
-        if (tookDriver_) target_->attachDriver();
-    }
-
-private:
-    std::optional<USBError> unusable() const
-    {
-        if (target_->gone_) return USBError::of(IOReturnCode::noDevice);
-        if (!*open_) return USBError::of(IOReturnCode::noDevice, "the interface was released");
-        return std::nullopt;
-    }
-
-    std::shared_ptr<SimulatedUSBTarget> target_;
-    std::shared_ptr<bool> open_; // shared with the pipes, which stop working with it
-    bool tookDriver_;
-};
-
-class SimulatedUSBDevice final : public USBDevice {
-public:
-    SimulatedUSBDevice(std::shared_ptr<SimulatedUSBTarget> target, USBHost::OpenOptions options)
-        : target_(std::move(target)), options_(std::move(options))
-    {
-    }
-    ~SimulatedUSBDevice() override { destroy(); }
-    SimulatedUSBDevice(const SimulatedUSBDevice&) = delete;
-    SimulatedUSBDevice& operator=(const SimulatedUSBDevice&) = delete;
-
-    std::int64_t locationID() const override { return target_->description_.locationID; }
-
-    std::optional<std::vector<std::uint8_t>> configurationDescriptor() const override
-    {
-        std::lock_guard lock(target_->mutex_);
-        if (target_->gone_ || !target_->description_.reportsConfiguration) return std::nullopt;
-        return target_->configurationBytes();
-    }
-
-    Support::Result<void, USBError> configure(std::uint8_t value) override
-    {
-        std::lock_guard lock(target_->mutex_);
-        if (target_->gone_) return Support::failure(USBError::of(IOReturnCode::noDevice));
-        target_->record(fmt::format("configure {}", value));
-        target_->configured_ = true;
-        target_->pollsUntilInterface_ = target_->description_.interfaceAppearsAfterPolls;
-        return {};
-    }
-
-    std::vector<USBInterfaceNub> interfaceNubs() const override
-    {
-        std::lock_guard lock(target_->mutex_);
-        std::vector<USBInterfaceNub> nubs;
-        if (target_->gone_ || !target_->configured_) return nubs;
-        if (target_->pollsUntilInterface_ > 0) {
-            --target_->pollsUntilInterface_;
-            return nubs;
-        }
-        for (int i = 0; i < target_->description_.massStorageNubs; ++i) {
-            nubs.push_back(USBInterfaceNub{0x1000u + static_cast<std::uint64_t>(i), target_->description_.interfaceNumber, 8});
-        }
-        return nubs;
-    }
-
-    Support::Result<std::shared_ptr<USBInterface>, USBError> openInterface(const USBInterfaceNub& nub,
-                                                                           InterfaceOpening opening) override
-    {
-        std::lock_guard lock(target_->mutex_);
-        auto& target = *target_;
-        if (target.gone_) return Support::failure(USBError::of(IOReturnCode::noDevice));
-        if (target.claimed_) return Support::failure(USBError::of(IOReturnCode::exclusiveAccess));
-        const auto& description = target.description_;
-        const bool seize = opening == InterfaceOpening::seize;
-        if (!seize && target.openFailuresUsed_ < description.interfaceOpenFailures.size()) {
-            const auto code = description.interfaceOpenFailures[target.openFailuresUsed_++];
-            target.record(fmt::format("open {:X} refused", nub.registryID));
-            return Support::failure(USBError::of(code));
-        }
-        if (seize && description.seizeFailure) {
-            target.record(fmt::format("seize {:X} refused", nub.registryID));
-            return Support::failure(USBError::of(*description.seizeFailure));
-        }
-        bool tookDriver = false;
-        if (target.driverAttached_) {
-            if (!options_.capture && !seize) {
-                return Support::failure(USBError::of(
-                    IOReturnCode::exclusiveAccess, fmt::format("a kernel driver holds interface {}", nub.interfaceNumber)));
-            }
-            if (options_.detachCheck) {
-                if (auto refusal = options_.detachCheck(nub.interfaceNumber)) {
-                    target.record("detach refused");
-                    return Support::failure(USBError::of(IOReturnCode::notPermitted, std::move(*refusal)));
-                }
-            }
-            target.detachDriver();
-            tookDriver = true;
-        }
-        target.claimed_ = true;
-        target.record(fmt::format("{} {:X}", seize ? "seize" : "open", nub.registryID));
-        auto interface = std::make_shared<SimulatedUSBInterface>(target_, tookDriver);
-        interfaces_.push_back(interface);
-        return std::shared_ptr<USBInterface>(interface);
-    }
-
-    Support::Result<void, USBError> reset() override
-    {
-        std::lock_guard lock(target_->mutex_);
-        if (target_->gone_) return Support::failure(USBError::of(IOReturnCode::noDevice));
-        if (const auto failure = target_->description_.portResetFailure) {
-            target_->record("port reset refused");
-            return Support::failure(USBError::of(*failure));
-        }
-        target_->portReset();
-        return {};
-    }
-
-    bool connected() const override
-    {
-        std::lock_guard lock(target_->mutex_);
-        return !target_->gone_;
-    }
-
-    void destroy() override
-    {
-        std::vector<std::weak_ptr<SimulatedUSBInterface>> interfaces;
-        {
-            std::lock_guard lock(target_->mutex_);
-            if (destroyed_) return;
-            destroyed_ = true;
-            interfaces.swap(interfaces_);
-            target_->record("close");
-        }
-        for (auto& weak : interfaces) {
-            if (auto interface = weak.lock()) interface->destroy();
-        }
-    }
-
-private:
-    std::shared_ptr<SimulatedUSBTarget> target_;
-    USBHost::OpenOptions options_;
-    std::vector<std::weak_ptr<SimulatedUSBInterface>> interfaces_;
-    bool destroyed_ = false;
-};
-
-// ---------------------------------------------------------------------------
 // The target.
 
 SimulatedUSBTarget::SimulatedUSBTarget(Description description, std::unique_ptr<SimulatedSATADrive> drive,
-                                       Support::Clock& clock)
-    : description_(std::move(description)), drive_(std::move(drive)), clock_(clock)
+                                       std::shared_ptr<Support::InterruptibleClock> waits)
+    : description_(std::move(description)), waits_(std::move(waits)), drive_(std::move(drive))
 {
     if (auto parsed = USBConfigurationDescriptor::parse(configurationBytes()); parsed.ok()) {
         configuration_ = std::move(parsed).value();
@@ -550,7 +160,8 @@ Support::Result<std::shared_ptr<USBDevice>, USBError> SimulatedUSBTarget::open(c
     std::lock_guard lock(mutex_);
     if (gone_) return Support::failure(USBError::of(IOReturnCode::noDevice));
     record(options.capture ? "open device (capture)" : "open device");
-    return std::shared_ptr<USBDevice>(std::make_shared<SimulatedUSBDevice>(shared_from_this(), options));
+    waits_->resume(); // a device opened afresh is not given up
+    return makeSimulatedUSBDevice(shared_from_this(), options);
 }
 
 USBDeviceFacts SimulatedUSBTarget::facts() const
@@ -634,10 +245,19 @@ std::optional<SimulatedUSBTarget::Setting> SimulatedUSBTarget::settingKind(std::
     return std::nullopt;
 }
 
-void SimulatedUSBTarget::spend(double seconds)
+bool SimulatedUSBTarget::spend(double seconds)
 {
-    if (!(seconds > 0)) return;
-    clock_.sleepFor(Support::Duration(static_cast<std::int64_t>(std::min(seconds, 3600.0) * 1e9)));
+    if (seconds > 0) waits_->sleepFor(Support::Duration(static_cast<std::int64_t>(std::min(seconds, 3600.0) * 1e9)));
+    return !waits_->interrupted();
+}
+
+USBError SimulatedUSBTarget::waitedOut(double seconds)
+{
+    if (!spend(seconds)) {
+        record("transfer given up");
+        return USBError::of(IOReturnCode::aborted);
+    }
+    return USBError::of(IOReturnCode::timeout);
 }
 
 void SimulatedUSBTarget::vanish()
@@ -703,6 +323,7 @@ Support::Result<std::size_t, USBError> SimulatedUSBTarget::bulkOut(std::span<con
                                                                   double timeoutSeconds)
 {
     if (gone_) return Support::failure(USBError::of(IOReturnCode::noDevice));
+    if (abandoned()) return Support::failure(USBError::of(IOReturnCode::aborted));
     if (outHalted_) return Support::failure(USBError::of(USBReturnCode::pipeStalled));
     if (wantsResetRecovery_) {
         // Until the host has done the reset recovery, every CBW is refused.
@@ -742,13 +363,18 @@ Support::Result<std::size_t, USBError> SimulatedUSBTarget::bulkOut(std::span<con
         return Support::failure(USBError::of(USBReturnCode::pipeStalled));
     }
     if (is(Fault::Kind::commandTimeout)) {
-        spend(timeoutSeconds);
         wantsResetRecovery_ = true;
-        return Support::failure(USBError::of(IOReturnCode::timeout));
+        return Support::failure(waitedOut(timeoutSeconds));
     }
 
     auto answer = drive_->execute(block, dataLength, timeoutSeconds);
     phase_ = dataLength > 0 ? BulkPhase::data : BulkPhase::status;
+    if (abandoned()) {
+        // The host gave up while the drive took its time: the CBW never went out.
+        hangs_ = true;
+        record("transfer given up");
+        return Support::failure(USBError::of(IOReturnCode::aborted));
+    }
     if (!answer.answered) {
         hangs_ = true;
         return bytes.size();
@@ -793,6 +419,7 @@ Support::Result<std::size_t, USBError> SimulatedUSBTarget::bulkOut(std::span<con
 Support::Result<std::size_t, USBError> SimulatedUSBTarget::bulkIn(std::span<std::uint8_t> into, double timeoutSeconds)
 {
     if (gone_) return Support::failure(USBError::of(IOReturnCode::noDevice));
+    if (abandoned()) return Support::failure(USBError::of(IOReturnCode::aborted));
     if (inHalted_) return Support::failure(USBError::of(USBReturnCode::pipeStalled));
     const auto is = [this](Fault::Kind kind) { return current_ && current_->kind == kind; };
     const auto phase = current_ ? current_->phase : Fault::Phase::data;
@@ -801,15 +428,9 @@ Support::Result<std::size_t, USBError> SimulatedUSBTarget::bulkIn(std::span<std:
             vanish();
             return Support::failure(USBError::of(IOReturnCode::noDevice));
         }
-        if (hangs_) {
-            spend(timeoutSeconds);
-            return Support::failure(USBError::of(IOReturnCode::timeout));
-        }
+        if (hangs_) return Support::failure(waitedOut(timeoutSeconds));
         phase_ = BulkPhase::status;
-        if (is(Fault::Kind::dataTimeout)) {
-            spend(timeoutSeconds);
-            return Support::failure(USBError::of(IOReturnCode::timeout));
-        }
+        if (is(Fault::Kind::dataTimeout)) return Support::failure(waitedOut(timeoutSeconds));
         if (dataStalls_) {
             inHalted_ = true;
             return Support::failure(USBError::of(USBReturnCode::pipeStalled));
@@ -829,10 +450,7 @@ Support::Result<std::size_t, USBError> SimulatedUSBTarget::bulkIn(std::span<std:
             inHalted_ = true;
             return Support::failure(USBError::of(USBReturnCode::pipeStalled));
         }
-        if (hangs_ || pendingStatus_.empty()) {
-            spend(timeoutSeconds);
-            return Support::failure(USBError::of(IOReturnCode::timeout));
-        }
+        if (hangs_ || pendingStatus_.empty()) return Support::failure(waitedOut(timeoutSeconds));
         const auto block = std::move(pendingStatus_.front());
         pendingStatus_.pop_front();
         const auto count = std::min(block.size(), into.size());
@@ -843,14 +461,14 @@ Support::Result<std::size_t, USBError> SimulatedUSBTarget::bulkIn(std::span<std:
         }
         return count;
     }
-    spend(timeoutSeconds);
-    return Support::failure(USBError::of(IOReturnCode::timeout));
+    return Support::failure(waitedOut(timeoutSeconds));
 }
 
 Support::Result<std::size_t, USBError> SimulatedUSBTarget::controlRequest(const USBSetupPacket& setup,
                                                                          std::span<std::uint8_t> data)
 {
     if (gone_) return Support::failure(USBError::of(IOReturnCode::noDevice));
+    if (abandoned()) return Support::failure(USBError::of(IOReturnCode::aborted));
     if (setup.requestType == 0x21 && setup.request == 0xFF) {
         record("reset");
         if (description_.resetFailure) return Support::failure(USBError::of(*description_.resetFailure));
@@ -871,179 +489,6 @@ Support::Result<std::size_t, USBError> SimulatedUSBTarget::controlRequest(const 
     }
     record(fmt::format("request {:02X} {:02X} refused", setup.requestType, setup.request));
     return Support::failure(USBError::of(USBReturnCode::pipeStalled));
-}
-
-// ---------------------------------------------------------------------------
-// USB Attached SCSI.
-
-Support::Result<std::size_t, USBError> SimulatedUSBTarget::commandIU(std::span<const std::uint8_t> bytes,
-                                                                    double timeoutSeconds)
-{
-    if (gone_) return Support::failure(USBError::of(IOReturnCode::noDevice));
-    if (bytes.size() < commandIUBytes || bytes[0] != 0x01 || (bytes[6] >> 2) != 0) {
-        record(fmt::format("invalid IU of {} bytes", bytes.size()));
-        const std::uint8_t tagHigh = bytes.size() > 3 ? bytes[2] : 0, tagLow = bytes.size() > 3 ? bytes[3] : 0;
-        respond(statusPipeID, Response{0, {0x04, 0, tagHigh, tagLow, 0, 0, 0, 0x02}}); // INVALID INFORMATION UNIT
-        return bytes.size();
-    }
-    const std::uint16_t tag = static_cast<std::uint16_t>((bytes[2] << 8) | bytes[3]);
-    const auto block = bytes.subspan(16, 16);
-    ++commands_;
-    record(fmt::format("IU {:04X} {:02X}", tag, block[0]));
-    const auto fault = faultFor(block);
-    const auto is = [&fault](Fault::Kind kind) { return fault && fault->kind == kind; };
-    const auto phase = fault ? fault->phase : Fault::Phase::data;
-    if (is(Fault::Kind::vanish) && phase == Fault::Phase::command) {
-        vanish();
-        return Support::failure(USBError::of(IOReturnCode::noDevice));
-    }
-    if (is(Fault::Kind::commandStall)) return Support::failure(USBError::of(USBReturnCode::pipeStalled));
-    if (is(Fault::Kind::commandTimeout)) {
-        spend(timeoutSeconds);
-        return Support::failure(USBError::of(IOReturnCode::timeout));
-    }
-
-    auto& dataReads = streams_[dataInPipeID].reads;
-    const std::size_t allocation = dataReads.empty() ? 0 : dataReads.front().length;
-    const auto length = SimulatedSATADrive::commandLength(block[0]);
-    auto answer = drive_->execute(block.first(length == 0 ? block.size() : length), allocation, timeoutSeconds);
-    if (!answer.answered) return bytes.size(); // neither data nor status ever comes
-
-    const bool abortReturns = fault ? fault->abortReturns : true;
-    if (answer.status == SimulatedSATADrive::good && allocation > 0) {
-        // A read's data stay in the drive's memory until they are matched
-        // with the host's read, which comes next (or are copied out then).
-        Response response{0, {}};
-        if (answer.readData.empty()) response.bytes = std::move(answer.data);
-        else response.lent = answer.readData;
-        const auto size = response.lent.empty() ? response.bytes.size() : response.lent.size();
-        if (is(Fault::Kind::vanish) && phase == Fault::Phase::data) {
-            vanish();
-            return bytes.size();
-        }
-        if (is(Fault::Kind::shortData)) {
-            const auto kept = std::min(size, fault->bytes.value_or(size / 2));
-            if (response.lent.empty()) response.bytes.resize(kept);
-            else response.lent = response.lent.first(kept);
-        }
-        if (is(Fault::Kind::dataStall)) {
-            respond(dataInPipeID, Response{USBReturnCode::pipeStalled, {}});
-        } else if (is(Fault::Kind::dataTimeout)) {
-            if (!dataReads.empty()) dataReads.front().returnsOnAbort = abortReturns;
-        } else {
-            respond(dataInPipeID, std::move(response));
-        }
-    }
-
-    std::uint8_t status = answer.status;
-    if (is(Fault::Kind::checkCondition)) status = fault->status.value_or(SimulatedSATADrive::checkCondition);
-    if ((is(Fault::Kind::dataStall) || is(Fault::Kind::dataTimeout)) && fault->status) status = *fault->status;
-    std::vector<std::uint8_t> iu(16, 0);
-    iu[0] = 0x03; // Sense IU
-    iu[2] = static_cast<std::uint8_t>(tag >> 8);
-    iu[3] = static_cast<std::uint8_t>(tag);
-    iu[6] = status;
-    if (status == SimulatedSATADrive::checkCondition) {
-        iu[15] = 18;
-        iu.resize(34, 0);
-        iu[16] = 0x70;
-        iu[18] = 0x05;
-        iu[23] = 10;
-    }
-    if (is(Fault::Kind::responseIU)) iu = {0x04, 0, static_cast<std::uint8_t>(tag >> 8), static_cast<std::uint8_t>(tag), 0, 0, 0, 0x05};
-    if (is(Fault::Kind::shortStatus)) iu.resize(std::min<std::size_t>(iu.size(), fault->bytes.value_or(4)));
-    if (is(Fault::Kind::vanish) && phase == Fault::Phase::status) {
-        vanish();
-        return bytes.size();
-    }
-    if (is(Fault::Kind::statusTimeout)) {
-        auto& statusReads = streams_[statusPipeID].reads;
-        if (!statusReads.empty()) statusReads.front().returnsOnAbort = abortReturns;
-        return bytes.size();
-    }
-    if (is(Fault::Kind::statusStall)) {
-        respond(statusPipeID, Response{USBReturnCode::pipeStalled, {}});
-        return bytes.size();
-    }
-    const double after = is(Fault::Kind::lateStatus) ? fault->afterMilliseconds : 0.0;
-    respond(statusPipeID, Response{0, std::move(iu), after});
-    return bytes.size();
-}
-
-Support::Result<void, USBError> SimulatedUSBTarget::enqueue(std::uint8_t pipeID, QueuedRead read)
-{
-    if (gone_) return Support::failure(USBError::of(IOReturnCode::noDevice));
-    if (!streamsOn_[pipeID]) return Support::failure(USBError::of(IOReturnCode::notReady, "the pipe's streams are off"));
-    read.id = nextReadID_++;
-    streams_[pipeID].reads.push_back(std::move(read));
-    std::size_t queued = 0;
-    for (const auto& [id, queue] : streams_) queued += queue.reads.size();
-    mostQueued_ = std::max(mostQueued_, queued);
-    match(pipeID);
-    return {};
-}
-
-Support::Result<void, USBError> SimulatedUSBTarget::abort(std::uint8_t pipeID)
-{
-    if (gone_) return Support::failure(USBError::of(IOReturnCode::noDevice));
-    record(fmt::format("abort {}", pipeID == statusPipeID ? "status" : "data-in"));
-    auto& reads = streams_[pipeID].reads;
-    std::deque<QueuedRead> stuck;
-    for (auto& read : reads) {
-        if (!read.returnsOnAbort) {
-            stuck.push_back(std::move(read));
-            continue;
-        }
-        schedule(0, [completion = std::move(read.completion)] {
-            if (completion) completion(IOReturnCode::aborted, 0);
-        });
-    }
-    reads = std::move(stuck);
-    return {};
-}
-
-void SimulatedUSBTarget::respond(std::uint8_t pipeID, Response response)
-{
-    auto& responses = streams_[pipeID].responses;
-    responses.push_back(std::move(response));
-    match(pipeID);
-    // Data still waiting for a read of the host's must outlive the drive's
-    // next command: they become the target's own.
-    for (auto& waiting : responses) {
-        if (waiting.lent.empty()) continue;
-        waiting.bytes.assign(waiting.lent.begin(), waiting.lent.end());
-        waiting.lent = {};
-    }
-}
-
-void SimulatedUSBTarget::match(std::uint8_t pipeID)
-{
-    auto& queue = streams_[pipeID];
-    while (!queue.reads.empty() && !queue.responses.empty()) {
-        auto read = std::move(queue.reads.front());
-        queue.reads.pop_front();
-        auto response = std::move(queue.responses.front());
-        queue.responses.pop_front();
-        const double after = response.afterMilliseconds;
-        if (!response.lent.empty()) {
-            // Data in the drive's memory move now, while they are still
-            // there (not at all when the host's read lands in that very
-            // memory); the read completes as any other.
-            const auto count = std::min({read.length, response.lent.size(), read.buffer->size()});
-            const auto into = read.buffer->bytes();
-            if (into.data() != response.lent.data()) std::copy_n(response.lent.begin(), count, into.begin());
-            schedule(after, [completion = std::move(read.completion), code = response.code, count] {
-                if (completion) completion(code, count);
-            });
-            continue;
-        }
-        schedule(after, [read = std::move(read), response = std::move(response)] {
-            // The data land in the buffer as the transfer completes, on this thread.
-            const auto count = std::min({read.length, response.bytes.size(), read.buffer->size()});
-            std::copy_n(response.bytes.begin(), count, read.buffer->bytes().begin());
-            if (read.completion) read.completion(response.code, count);
-        });
-    }
 }
 
 SimulatedUSBTarget::Completions& SimulatedUSBTarget::completions()

@@ -5,6 +5,7 @@
 #include "Platform/usbhost/USBDescriptors.h"
 #include "Platform/usbhost/USBHost.h"
 #include "Support/Clock.h"
+#include "Support/InterruptibleClock.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -34,7 +35,9 @@ namespace Platform {
 // has let go of the target (as on a host whose sending thread handles its
 // transfers' events); the others (a late status, an abort) on a thread of the
 // target's own, as a host controller's completions do, never before an
-// earlier one.
+// earlier one. Every wait (a time-out, the drive's own time) passes on the
+// target's interruptible clock, which the drive's disk shares: a host that
+// gives up on the device's transfers ends them at once.
 class SimulatedUSBTarget : public std::enable_shared_from_this<SimulatedUSBTarget> {
 public:
     // A scripted misbehaviour, hitting the commands it matches.
@@ -105,12 +108,16 @@ public:
         static Support::Result<Description, std::string> fromJson(const nlohmann::json& json);
     };
 
-    SimulatedUSBTarget(Description description, std::unique_ptr<SimulatedSATADrive> drive, Support::Clock& clock);
+    // `waits` times the target and its drive (the drive's disk is opened on it too).
+    SimulatedUSBTarget(Description description, std::unique_ptr<SimulatedSATADrive> drive,
+                       std::shared_ptr<Support::InterruptibleClock> waits);
     ~SimulatedUSBTarget();
     SimulatedUSBTarget(const SimulatedUSBTarget&) = delete;
     SimulatedUSBTarget& operator=(const SimulatedUSBTarget&) = delete;
 
     const Description& description() const { return description_; }
+    // True while the open device's transfers are given up (until the next open).
+    bool abandoned() const { return waits_->interrupted(); }
 
     // What the target saw, one line per event: "CBW 55D40001 36 in 12", "clear 81",
     // "reset", "port reset", "select 1", "detach usb-storage", "attach usb-storage", …
@@ -168,7 +175,10 @@ private:
     std::vector<std::uint8_t> configurationBytes() const;
     const USBInterfaceDescriptor* setting(std::uint8_t alternate) const;
     std::optional<Setting> settingKind(std::uint8_t alternate) const;
-    void spend(double seconds);
+    // Waits out `seconds`; false when the host gave up on the transfers meanwhile.
+    bool spend(double seconds);
+    // A transfer given up by the host, or one that waited out its time-out.
+    USBError waitedOut(double seconds);
     void vanish();
     // Ends every queued stream read with the code, on the completion thread.
     void endQueuedReads(IOReturn code);
@@ -190,8 +200,8 @@ private:
     Completions& completions();
 
     Description description_;
+    std::shared_ptr<Support::InterruptibleClock> waits_; // before the drive, whose disk waits on it
     std::unique_ptr<SimulatedSATADrive> drive_;
-    Support::Clock& clock_;
     std::optional<USBConfigurationDescriptor> configuration_;
 
     mutable std::mutex mutex_;

@@ -151,6 +151,14 @@ public:
     virtual Support::Result<void, USBError> reset() = 0;
     // False once the device is unplugged. Asks nothing of the device itself.
     virtual bool connected() const = 0;
+    // Gives up on the device's transfers: a synchronous transfer (bulk read
+    // or write, control request) that waits now ends at once, and every later
+    // one fails at once, with `aborted`. Queued stream reads are their
+    // owner's to abort. Resetting the device and destroying its interfaces
+    // (which gives them back) still work. Safe from any thread, also while
+    // another thread waits in a transfer; never waits itself. For the life of
+    // this open device.
+    virtual void abandonTransfers() = 0;
     // Closes the device; its open interfaces are destroyed first. Idempotent.
     virtual void destroy() = 0;
 };

@@ -199,7 +199,7 @@ int main(int argc, char** argv)
                                                         bool approved, bool available, DriveKit::SurfaceScan::Mode scanMode,
                                                         std::function<void(Pelloran::USBStep)> onStep,
                                                         std::function<void(const DriveKit::SurfaceScan::Result&)> progress,
-                                                        std::shared_ptr<std::atomic<bool>> stop) {
+                                                        std::stop_token stop) {
         auto watchedStep = [&timing, onStep](Pelloran::USBStep step) {
             if (step == Pelloran::USBStep::reading) {
                 std::lock_guard guard(timing.lock);

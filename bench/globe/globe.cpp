@@ -1,9 +1,10 @@
-// pelloran-globe-bench [frames]
+// pelloran-globe-bench [frames] [folder]
 //
 // Paints `frames` frames (default 300) of each globe in the table below into
 // an image at device pixel ratio 2, the clock moving on by 1/30 s a frame as
 // the animation does, and prints the median processor time per frame. The
-// soft layers (each blurred as a whole) are what a frame costs.
+// soft layers (each blurred as a whole) are what a frame costs. With a
+// folder, each globe's last frame is written there as a PNG, to look at.
 //
 // Goal: every globe under 8 ms a frame (median processor time, on one core
 // as run.sh runs it). Exits 1 when a goal is missed.
@@ -17,6 +18,7 @@
 #include "Pelloran/selftest/SelfTestGlobePainter.h"
 #include "Pelloran/selftest/SelfTestGlobeView.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -141,6 +143,11 @@ int main(int argc, char** argv)
         missed = missed || over;
         std::printf("%-40s median %6.2f ms a frame, slowest %6.2f ms (goal %.0f ms)%s\n", row.name.c_str(), median, times.back(),
                     goalMilliseconds, over ? "  MISSED" : "");
+        if (argc > 2) {
+            QString name = QString::fromStdString(row.name);
+            name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+            image.save(QString::fromLocal8Bit(argv[2]) + QStringLiteral("/") + name + QStringLiteral(".png"));
+        }
     }
     return missed ? 1 : 0;
 }

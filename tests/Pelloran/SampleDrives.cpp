@@ -54,7 +54,7 @@ DriveSummary hostVirtualDisk()
     // As the read pass makes it: the limited summary with the drive's own rows.
     auto summary = limitedSummary(disk, LimitedFacts{ErrorCounters::of(std::nullopt, conventions), true, LimitedCause::noHealthData},
                                   conventions);
-    summary.insight = DriveInsight::limited(disk, conventions);
+    summary.insight = DriveInsight::limited(disk, summary.isInsideComputer());
     return summary;
 }
 

@@ -4,11 +4,13 @@
 #include "DriveKit/writes/WritesServiceChannel.h"
 #include "DriveKit/writes/WritesServiceClient.h"
 #include "DriveKit/writes/WritesServiceReply.h"
+#include "Platform/Machine.h"
 
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -85,6 +87,14 @@ int waitForExit(pid_t pid, std::chrono::milliseconds limit = 10'000ms)
     return -1;
 }
 
+// The socket of the service of the machine PELLORAN_MACHINE names now.
+fs::path machineSocket()
+{
+    const auto machine = Platform::Machine::fromEnvironment();
+    if (!machine.ok()) throw std::runtime_error(machine.error());
+    return Channel::socketPath(machine.value());
+}
+
 // Each test has a home of its own (so a runtime folder and a service of its
 // own) on the simulated Mac with running processes, and ends its service.
 class PelloranWrites : public ::testing::Test {
@@ -108,7 +118,7 @@ protected:
     WritesServiceClient& startingClient()
     {
         client = std::make_unique<WritesServiceClient>(
-            WritesServiceClient::Options{Channel::socketPath(), fs::path(serviceExecutable), 5000ms});
+            WritesServiceClient::Options{machineSocket(), fs::path(serviceExecutable), 5000ms});
         return *client;
     }
 
@@ -122,8 +132,8 @@ protected:
 
 TEST_F(PelloranWrites, StartsOnDemandAndAnswersTheSnapshot)
 {
-    const fs::path socket = Channel::socketPath();
-    EXPECT_EQ(socket, home.path() / "runtime" / "writes.socket");
+    const fs::path socket = machineSocket();
+    EXPECT_EQ(socket.parent_path(), home.path() / "runtime");
     EXPECT_FALSE(fs::exists(socket));
 
     auto& writes = startingClient();
@@ -161,11 +171,49 @@ TEST_F(PelloranWrites, StartsOnDemandAndAnswersTheSnapshot)
     EXPECT_EQ(other.servicePid(), servicePid);
 }
 
+// A service answers for the machine it was started on: a program showing
+// another machine (a simulated one while this computer's service still runs,
+// or the other way round) starts a service of its own instead of reading the
+// first machine's processes.
+TEST_F(PelloranWrites, EachMachineHasAServiceOfItsOwn)
+{
+    const fs::path firstSocket = machineSocket();
+    auto& first = startingClient();
+    const auto firstAnswer = first.snapshot();
+    ASSERT_TRUE(firstAnswer.has_value());
+    ASSERT_EQ(firstAnswer->size(), 13u);
+
+    const fs::path otherFile = TestSupport::fixturePath("machines/macbook-writes.json");
+    const TestSupport::ScopedEnvironment otherMachine("PELLORAN_MACHINE", otherFile.string());
+    const fs::path otherSocket = machineSocket();
+    EXPECT_NE(otherSocket, firstSocket);
+    EXPECT_EQ(otherSocket.parent_path(), home.path() / "runtime");
+    EXPECT_EQ(Channel::lockPath(otherSocket).parent_path(), otherSocket.parent_path());
+    EXPECT_NE(Channel::lockPath(otherSocket), Channel::lockPath(firstSocket));
+    EXPECT_NE(Channel::statePath(otherSocket), Channel::statePath(firstSocket));
+    EXPECT_EQ(Channel::socketPath(Platform::Machine::host()), home.path() / "runtime" / "writes.socket");
+
+    WritesServiceClient other({otherSocket, fs::path(serviceExecutable), 5000ms});
+    const auto otherAnswer = other.snapshot();
+    ASSERT_TRUE(otherAnswer.has_value());
+    const auto otherPid = other.servicePid();
+    ASSERT_TRUE(otherPid.has_value());
+    EXPECT_NE(otherPid, first.servicePid()) << "a service of its own";
+    const bool hasXcode = std::any_of(otherAnswer->begin(), otherAnswer->end(), [](const ProcessWrites& process) {
+        return process.path == "/Applications/Xcode.app/Contents/MacOS/Xcode";
+    });
+    EXPECT_TRUE(hasXcode) << "the other machine's processes, not the first one's";
+    EXPECT_EQ(first.snapshot()->size(), 13u) << "the first machine's service still answers for its own";
+
+    ::kill(*otherPid, SIGTERM);
+    EXPECT_EQ(waitForExit(*otherPid), 0);
+}
+
 TEST_F(PelloranWrites, AnswersGarbageAndKeepsServing)
 {
     auto& writes = startingClient();
     ASSERT_TRUE(writes.snapshot().has_value());
-    const fs::path socket = Channel::socketPath();
+    const fs::path socket = machineSocket();
 
     // Bytes that are no frame: an error, then the connection is closed.
     for (const std::string& garbage : {std::string("GET / HTTP/1.1\r\nHost: x\r\n\r\n"), std::string("C\xFF\xFF\xFF\xFF", 5),
@@ -222,7 +270,7 @@ TEST_F(PelloranWrites, RefusesAnotherUser)
     if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root; run the tests as root to cover this";
     auto& writes = startingClient();
     ASSERT_TRUE(writes.snapshot().has_value());
-    const fs::path socket = Channel::socketPath();
+    const fs::path socket = machineSocket();
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -249,7 +297,7 @@ TEST_F(PelloranWrites, RefusesAnotherUser)
 
 TEST_F(PelloranWrites, ReplacesTheSocketOfAServiceThatDied)
 {
-    const fs::path socket = Channel::socketPath();
+    const fs::path socket = machineSocket();
     fs::create_directories(socket.parent_path());
     fs::permissions(socket.parent_path(), fs::perms::owner_all);
     {
@@ -268,15 +316,15 @@ TEST_F(PelloranWrites, SecondServiceLeavesTheFirstServing)
 {
     auto& writes = startingClient();
     ASSERT_TRUE(writes.snapshot().has_value());
-    const pid_t second = spawn({serviceExecutable, "--socket", Channel::socketPath().string()});
+    const pid_t second = spawn({serviceExecutable, "--socket", machineSocket().string()});
     EXPECT_EQ(waitForExit(second), 0) << "exits at once: another service holds the lock";
     EXPECT_TRUE(writes.snapshot().has_value());
-    EXPECT_TRUE(fs::exists(Channel::socketPath()));
+    EXPECT_TRUE(fs::exists(machineSocket()));
 }
 
 TEST_F(PelloranWrites, StopsWhenIdleAndRemovesItsSocket)
 {
-    const fs::path socket = Channel::socketPath();
+    const fs::path socket = machineSocket();
     const pid_t service = spawn({serviceExecutable, "--socket", socket.string(), "--idle-seconds", "1"});
     {
         WritesServiceClient writes({socket, std::nullopt, 5000ms});
@@ -294,7 +342,7 @@ TEST_F(PelloranWrites, StopsWhenIdleAndRemovesItsSocket)
 
 TEST_F(PelloranWrites, NeverRemovesWhatIsNotItsSocket)
 {
-    const fs::path socket = Channel::socketPath();
+    const fs::path socket = machineSocket();
     fs::create_directories(socket.parent_path());
     TestSupport::writeFile(socket, "precious");
     const pid_t service = spawn({serviceExecutable, "--socket", socket.string()});
@@ -309,7 +357,7 @@ TEST_F(PelloranWrites, NeverRemovesWhatIsNotItsSocket)
 
 TEST_F(PelloranWrites, ClientWithoutTheServiceReportsItUnavailable)
 {
-    WritesServiceClient writes({Channel::socketPath(), std::nullopt, 1000ms});
+    WritesServiceClient writes({machineSocket(), std::nullopt, 1000ms});
     const auto data = writes.snapshotData();
     ASSERT_FALSE(data.ok());
     EXPECT_EQ(data.error().reason, WritesServiceClient::Failure::Reason::unavailable);
@@ -338,7 +386,7 @@ TEST_F(PelloranWrites, AServiceThatCannotStartIsReportedAtOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // The whole wait is long; a failed start must not cost it.
-        WritesServiceClient writes({Channel::socketPath(), c.executable, 60'000ms});
+        WritesServiceClient writes({machineSocket(), c.executable, 60'000ms});
         const auto started = Support::SystemClock::shared().uptime();
         const auto data = writes.snapshotData();
         const auto waited = Support::SystemClock::shared().uptime() - started;
@@ -363,7 +411,7 @@ TEST_F(PelloranWrites, AServiceStartedOnDemandLeavesAPipedStderrAlone)
     ::dup2(errors[1], STDERR_FILENO);
     ::close(errors[1]);
     {
-        WritesServiceClient writes({Channel::socketPath(), lingering, 300ms});
+        WritesServiceClient writes({machineSocket(), lingering, 300ms});
         EXPECT_FALSE(writes.snapshotData().ok()) << "it never listens";
     }
     ::dup2(saved, STDERR_FILENO);

@@ -128,3 +128,46 @@ TEST(ReadLimit, FromTheSystemsLargestRead)
     EXPECT_EQ(DriveKit::ReadLimit::maxBytes(devices, "disk9"), std::nullopt);
     EXPECT_EQ(DriveKit::ReadLimit::maxBytes(devices, "../disk4"), std::nullopt);
 }
+
+// An enclosure that lets read after read wait out its time-out without
+// saying it stopped: negotiation gives up once its reads took 60 s in all,
+// instead of trying every way at every spot (12 reads of 30 s each).
+TEST(ScanNegotiation, AllItsReadsTogetherHaveALimit)
+{
+    Rig rig(R"({"blocks": 1000000, "stopsAnsweringAfterReads": 0, "reportsStopping": false})");
+    const auto start = rig.clock.uptime();
+    const auto outcome = negotiate(*rig.drive, 1'000'000, 512, std::nullopt, firstReadTimeout, rig.clock);
+    EXPECT_EQ(outcome, Negotiation::stoppedAnswering(Reads{false, 524288}));
+    EXPECT_EQ(rig.reads().size(), 2u); // 30 s each
+    EXPECT_DOUBLE_EQ(std::chrono::duration<double>(rig.clock.uptime() - start).count(), negotiationLimit);
+    EXPECT_TRUE(ScanTests::contains(rig.lines(), "scan: no way of reading answered within 60 s; the enclosure stopped "
+                                                 "answering READ (10), 512 KB"));
+
+    // A read never gets more than what is left of the limit.
+    NegotiationLimits limits;
+    limits.totalSeconds = 45;
+    Rig shorter(R"({"blocks": 1000000, "stopsAnsweringAfterReads": 0, "reportsStopping": false})");
+    const auto began = shorter.clock.uptime();
+    ReadBuffer buffer;
+    EXPECT_EQ(negotiate(*shorter.drive, 1'000'000, 512, std::nullopt, limits, shorter.clock, buffer).outcome,
+              Negotiation::Outcome::stoppedAnswering);
+    EXPECT_DOUBLE_EQ(std::chrono::duration<double>(shorter.clock.uptime() - began).count(), 45.0);
+}
+
+// A stop asked for ends negotiation before its next read, and after a read
+// that failed, whatever is left to try.
+TEST(ScanNegotiation, AStopEndsIt)
+{
+    Rig rig(R"({"blocks": 1000000, "stopsAnsweringAfterReads": 0, "reportsStopping": false})");
+    const auto start = rig.clock.uptime();
+    NegotiationLimits limits;
+    limits.shouldStop = [&] { return rig.clock.uptime() - start >= std::chrono::seconds(10); };
+    ReadBuffer buffer;
+    EXPECT_EQ(negotiate(*rig.drive, 1'000'000, 512, std::nullopt, limits, rig.clock, buffer), Negotiation::cancelled());
+    EXPECT_EQ(rig.reads().size(), 1u);
+
+    Rig idle(R"({"blocks": 1000000})");
+    limits.shouldStop = [] { return true; };
+    EXPECT_EQ(negotiate(*idle.drive, 1'000'000, 512, std::nullopt, limits, idle.clock, buffer), Negotiation::cancelled());
+    EXPECT_TRUE(idle.reads().empty());
+}

@@ -23,7 +23,10 @@ const std::string cancelled = "Cancelled.";
 
 std::function<bool()> never() { return [] { return false; }; }
 
-// True on the nth call and every call after it.
+// True on the nth call and every call after it. A scan asks before its
+// capacity command and before (and after a failure of) each negotiation read
+// too: where READ CAPACITY (16) and negotiation's first read work, the loop's
+// first ask is the third call.
 std::function<bool()> stopOnCall(int n)
 {
     return [n, calls = 0]() mutable { return ++calls >= n; };
@@ -221,7 +224,7 @@ TEST(SurfaceScanRun, CancelledMidScan)
 {
     Rig rig(R"({"blocks": 40960})");
     Progress progress;
-    const auto result = run(*rig.drive, Mode::full, std::nullopt, stopOnCall(5), progress.callback(), rig.clock);
+    const auto result = run(*rig.drive, Mode::full, std::nullopt, stopOnCall(7), progress.callback(), rig.clock);
     EXPECT_EQ(result.stopped, cancelled);
     EXPECT_EQ(result.cancelled, true);
     EXPECT_EQ(result.readsDone, 5); // read 0 from negotiation, reads 1 to 4 in the loop
@@ -235,7 +238,9 @@ TEST(SurfaceScanRun, CancelledMidScan)
         Rig early(blockZeroReads ? R"({"blocks": 40960})"
                                  : R"({"blocks": 40960, "regions": [{"firstBlock": 0, "blocks": 1, "answer": "unreadable"}]})");
         Progress reports;
-        const auto stopped = run(*early.drive, Mode::full, std::nullopt, stopOnCall(1), reports.callback(), early.clock);
+        // Without block 0, negotiation asks twice more: after the failed read and before the middle one.
+        const auto stopped = run(*early.drive, Mode::full, std::nullopt, stopOnCall(blockZeroReads ? 3 : 5),
+                                 reports.callback(), early.clock);
         EXPECT_EQ(stopped.stopped, cancelled);
         EXPECT_EQ(stopped.cancelled, true);
         EXPECT_EQ(stopped.readsDone, blockZeroReads ? 1 : 0);
@@ -246,7 +251,7 @@ TEST(SurfaceScanRun, CancelledMidScan)
 
     // A failure held when the scan is cancelled is settled, and "Cancelled." stays.
     Rig held(R"({"blocks": 40960, "regions": [{"firstBlock": 5120, "blocks": 1024, "answer": "unreadable"}]})");
-    const auto settled = run(*held.drive, Mode::full, std::nullopt, stopOnCall(6), nullptr, held.clock);
+    const auto settled = run(*held.drive, Mode::full, std::nullopt, stopOnCall(8), nullptr, held.clock);
     EXPECT_EQ(settled.stopped, cancelled);
     EXPECT_EQ(settled.failedReads, 1);
     EXPECT_EQ(settled.unreadable, (std::vector<std::uint64_t>{5120}));
@@ -259,7 +264,7 @@ TEST(SurfaceScanRun, AReadThatDoesNotAnswerEndsAtItsTimeOutAndTheScanStaysCancel
     Rig rig(R"({"blocks": 40960, "readMs": 1,
                 "regions": [{"firstBlock": 5120, "blocks": 1024, "answer": "slow", "ms": 3600000}]})");
     const auto start = rig.clock.uptime();
-    const auto result = run(*rig.drive, Mode::full, std::nullopt, stopOnCall(6), nullptr, rig.clock);
+    const auto result = run(*rig.drive, Mode::full, std::nullopt, stopOnCall(8), nullptr, rig.clock);
     EXPECT_EQ(result.stopped, cancelled);
     EXPECT_EQ(result.cancelled, true);
     EXPECT_EQ(result.failedReads, 1);
@@ -299,7 +304,7 @@ TEST(SurfaceScanRun, CapacityAnswers)
 
     // 2^32 blocks and more: READ (16) only.
     Rig large(R"({"blocks": 4294967296, "readMs": 0})");
-    const auto sixteen = run(*large.drive, Mode::quick, std::nullopt, stopOnCall(3), nullptr, large.clock);
+    const auto sixteen = run(*large.drive, Mode::quick, std::nullopt, stopOnCall(5), nullptr, large.clock);
     EXPECT_EQ(sixteen.reads, (Reads{true, 524288}));
     EXPECT_EQ(sixteen.totalBlocks, std::uint64_t{1} << 32);
 }
@@ -353,4 +358,45 @@ TEST(SurfaceScanRun, HonoursTheReadLimit)
     EXPECT_EQ(result.reads, (Reads{false, 65536}));
     EXPECT_EQ(result.readsPlanned, 32);
     for (const auto& read : rig.reads()) EXPECT_EQ(read.second, 128u);
+}
+
+// A stop is heeded before the scan reads at all: during the capacity and
+// negotiation, the scan ends "Cancelled." with what it knew of the drive.
+TEST(SurfaceScanRun, AStopBeforeTheReadingEndsTheScanCancelled)
+{
+    // An enclosure that keeps the first read waiting without saying it stopped.
+    Rig rig(R"({"blocks": 40960, "stopsAnsweringAfterReads": 0, "reportsStopping": false})");
+    const auto start = rig.clock.uptime();
+    Progress progress;
+    const auto whileNegotiating = run(
+        *rig.drive, Mode::quick, std::nullopt, [&] { return rig.clock.uptime() - start >= std::chrono::seconds(20); },
+        progress.callback(), rig.clock);
+    EXPECT_EQ(whileNegotiating.stopped, cancelled);
+    EXPECT_EQ(whileNegotiating.cancelled, true);
+    EXPECT_FALSE(whileNegotiating.stalledOn) << "a stop is not the enclosure's failure";
+    EXPECT_EQ(whileNegotiating.totalBlocks, 40960u);
+    EXPECT_EQ(whileNegotiating.readsDone, 0);
+    EXPECT_EQ(rig.reads().size(), 1u);
+    EXPECT_TRUE(progress.reports.empty());
+
+    Rig idle(R"({"blocks": 40960})");
+    const auto atOnce = run(*idle.drive, Mode::full, std::nullopt, [] { return true; }, nullptr, idle.clock);
+    EXPECT_EQ(atOnce.stopped, cancelled);
+    EXPECT_EQ(atOnce.cancelled, true);
+    EXPECT_TRUE(idle.disk->received().empty()) << "not even the capacity was asked";
+}
+
+// A drive that gave up on its read when the scan was stopped says it stopped
+// answering: the read that failed is not counted and the scan ends
+// "Cancelled.", not "The enclosure stopped answering.".
+TEST(SurfaceScanRun, AReadGivenUpOnAStopIsNotCounted)
+{
+    Rig rig(R"({"blocks": 40960, "stopsAnsweringAfterReads": 6})");
+    // The stop comes with the read that fails.
+    const auto result = run(*rig.drive, Mode::full, std::nullopt, [&] { return rig.reads().size() > 6; }, nullptr,
+                            rig.clock);
+    EXPECT_EQ(result.stopped, cancelled);
+    EXPECT_EQ(result.cancelled, true);
+    EXPECT_EQ(result.failedReads, 0);
+    EXPECT_EQ(result.readsDone, 6);
 }

@@ -50,23 +50,53 @@ TEST(WriteOwner, ClassifiesMacPaths)
     for (const auto& c : cases) EXPECT_EQ(WriteOwner::fromPath(c.path, mac), c.owner) << c.path;
 }
 
-TEST(WriteOwner, ClassifiesLinuxPaths)
+// On Linux every packaged program lives in /usr/bin whoever runs it: a
+// process of the desktop's user is named by its desktop application or its
+// program, wherever that lives; a kernel thread (no program) and every
+// process of another user are the system's.
+TEST(WriteOwner, ClassifiesLinuxProcessesByTheirUserAndProgram)
 {
-    const Platform::LinuxProgramLocations linux(Platform::DesktopApplications({"/usr/lib/firefox-esr", "/usr/bin/gnome-calculator"}));
-    const PathCase cases[] = {
-        {"/usr/lib/firefox-esr/firefox-esr", WriteOwner::app("/usr/lib/firefox-esr")},
-        {"/usr/bin/gnome-calculator", WriteOwner::app("/usr/bin/gnome-calculator")},
-        {"/snap/firefox/4173/usr/lib/firefox/firefox", WriteOwner::app("/snap/firefox")},
-        {"/opt/zoom/zoom", WriteOwner::app("/opt/zoom")},
-        {"/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/WebKitWebProcess", WriteOwner::webPages()},
-        {"/usr/bin/rsync", WriteOwner::system()},
-        {"/usr/lib/systemd/systemd-journald", WriteOwner::system()},
-        {"/snap/snapd/21759/usr/lib/snapd/snapd", WriteOwner::system()},
-        {"", WriteOwner::system()}, // kernel threads
-        {"/usr/local/bin/rsync", WriteOwner::tool("/usr/local/bin/rsync")},
-        {"/home/me/.cargo/bin/rg", WriteOwner::tool("/home/me/.cargo/bin/rg")},
+    constexpr std::uint32_t desktop = 1000;
+    const Platform::LinuxProgramLocations linux(Platform::DesktopApplications({"/usr/lib/firefox-esr", "/usr/bin/gnome-calculator"}),
+                                                desktop);
+    struct Case {
+        const char* path;
+        std::optional<std::uint32_t> user;
+        WriteOwner owner;
     };
-    for (const auto& c : cases) EXPECT_EQ(WriteOwner::fromPath(c.path, linux), c.owner) << c.path;
+    const Case cases[] = {
+        {"/usr/lib/firefox-esr/firefox-esr", desktop, WriteOwner::app("/usr/lib/firefox-esr")},
+        {"/usr/bin/gnome-calculator", desktop, WriteOwner::app("/usr/bin/gnome-calculator")},
+        {"/snap/firefox/4173/usr/lib/firefox/firefox", desktop, WriteOwner::app("/snap/firefox")},
+        {"/opt/zoom/zoom", desktop, WriteOwner::app("/opt/zoom")},
+        {"/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/WebKitWebProcess", desktop, WriteOwner::webPages()},
+        {"/usr/bin/rsync", desktop, WriteOwner::tool("/usr/bin/rsync")},
+        {"/usr/bin/dd", desktop, WriteOwner::tool("/usr/bin/dd")},
+        {"/usr/bin/python3.11", desktop, WriteOwner::tool("/usr/bin/python3.11")},
+        {"/usr/local/bin/rsync", desktop, WriteOwner::tool("/usr/local/bin/rsync")},
+        {"/home/me/.cargo/bin/rg", desktop, WriteOwner::tool("/home/me/.cargo/bin/rg")},
+        {"/snap/snapd/21759/usr/lib/snapd/snapd", desktop, WriteOwner::tool("/snap/snapd/21759/usr/lib/snapd/snapd")},
+        // Another user's processes: the system's services and daemons, whatever they run.
+        {"/usr/bin/dd", 0, WriteOwner::system()},
+        {"/usr/lib/systemd/systemd-journald", 0, WriteOwner::system()},
+        {"/usr/sbin/cups-browsed", 7, WriteOwner::system()},
+        {"/home/other/bin/tool", 1001, WriteOwner::system()},
+        {"/usr/lib/firefox-esr/firefox-esr", 1001, WriteOwner::system()},
+        // A kernel thread runs no program; so does a process whose program could not be read.
+        {"", 0, WriteOwner::system()},
+        {"", desktop, WriteOwner::system()},
+        // A user that could not be read leaves the program to speak.
+        {"/usr/bin/dd", std::nullopt, WriteOwner::tool("/usr/bin/dd")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WriteOwner::ofProcess(c.path, c.user, linux), c.owner)
+            << c.path << " as " << (c.user ? std::to_string(*c.user) : "nobody known");
+    }
+
+    // A Mac's system is its sealed folders, whoever runs a program there.
+    const Platform::MacProgramLocations mac;
+    EXPECT_EQ(WriteOwner::ofProcess("/usr/bin/rsync", 501, mac), WriteOwner::system());
+    EXPECT_EQ(WriteOwner::ofProcess("/usr/local/bin/rsync", 0, mac), WriteOwner::tool("/usr/local/bin/rsync"));
 }
 
 TEST(WriteOwner, KeysAndFileNames)

@@ -17,13 +17,15 @@ TEST(WritesServiceReply, EncodesCompactJsonWithEscapedSlashes)
         {412, 1'700'000'000'250'000, "/Applications/Safari.app/Contents/MacOS/Safari", 4096},
         {-1, 0, "", 18'446'744'073'709'551'615u},
         {7, 1, "a\"b\\c\n\x01 caf\xC3\xA9", 0},
+        {9, 2, "/usr/bin/dd", 5, 1000},
     };
     const auto data = WritesServiceReply::encode(processes);
     ASSERT_TRUE(data.ok()) << data.error().description;
     EXPECT_EQ(data.value(),
               R"([{"pid":412,"started":1700000000250000,"path":"\/Applications\/Safari.app\/Contents\/MacOS\/Safari","written":4096},)"
               R"({"pid":-1,"started":0,"path":"","written":18446744073709551615},)"
-              R"({"pid":7,"started":1,"path":"a\"b\\c\n\u0001 caf)" "\xC3\xA9" R"(","written":0}])");
+              R"({"pid":7,"started":1,"path":"a\"b\\c\n\u0001 caf)" "\xC3\xA9" R"(","written":0},)"
+              R"({"pid":9,"started":2,"path":"\/usr\/bin\/dd","written":5,"user":1000}])");
     const auto back = WritesServiceReply::decode(data.value());
     ASSERT_TRUE(back.ok()) << back.error().description;
     EXPECT_EQ(back.value(), processes);

@@ -59,9 +59,9 @@ struct ActionsWorld : StoreWorld::World {
             return true;
         };
         env.checkOverUSB = [this](const DriveKit::Drive&, const std::string&, bool, bool,
-                                  std::function<void(USBStep)> onStep, std::shared_ptr<std::atomic<bool>> stop) {
+                                  std::function<void(USBStep)> onStep, std::stop_token stop) {
             onStep(USBStep::unmounting);
-            if (stop->load()) return USBHealth::Outcome{Support::failure(USBHealth::Error(USBHealth::Failure::of(USBHealth::Failure::Kind::cancelled))), true};
+            if (stop.stop_requested()) return USBHealth::Outcome{Support::failure(USBHealth::Error(USBHealth::Failure::of(USBHealth::Failure::Kind::cancelled))), true};
             if (checkFails) return USBHealth::Outcome{Support::failure(*checkFails), true};
             const DriveKit::HealthReport report(DriveKit::Drive{}, "ATA SMART over USB", "Model", std::nullopt, std::nullopt, false,
                                                 90, 1200, std::nullopt, std::nullopt, {}, {});

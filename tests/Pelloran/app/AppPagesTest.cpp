@@ -25,7 +25,7 @@
 #include "Pelloran/writespages/WritesRiverView.h"
 #include "Pelloran/overview/PlainLine.h"
 
-#include "../store/StoreWorld.h"
+#include "AppFixture.h"
 
 #include "Platform/system/SystemInfo.h"
 
@@ -43,13 +43,9 @@
 
 using namespace Pelloran;
 using namespace StoreWorld;
+using namespace AppTesting;
 
 namespace {
-
-std::shared_ptr<const DriveKit::ZonedCalendar> utc()
-{
-    return std::make_shared<const DriveKit::ZonedCalendar>(*DriveKit::ZonedCalendar::named("UTC"));
-}
 
 // The writes record of a day: tools writing at steady rates, sampled every
 // 30 s from midnight up to `now`; none when the day is quiet.
@@ -78,59 +74,6 @@ std::unique_ptr<AppWrites> writesOfDay(Support::ManualClock& clock, bool busy)
     return writes;
 }
 
-std::shared_ptr<const DriveReadPass> readPassOf(const char* machineFile)
-{
-    auto machine = Platform::SimulatedMachine::load(TestSupport::fixturePath(std::string("machines/") + machineFile));
-    EXPECT_TRUE(machine.ok());
-    auto services = DriveReadPass::Services::forMachine(Platform::Machine::simulated(machine.value()));
-    EXPECT_TRUE(services.ok());
-    auto made = std::move(services).value();
-    made.deviceLocks = std::make_shared<DeviceLocks>();
-    return std::make_shared<const DriveReadPass>(std::move(made));
-}
-
-// The application's window over a store that has read a simulated laptop
-// with two external drives.
-struct App {
-    // `adjust` changes the store's environment before the store is made.
-    explicit App(ColorScheme theme = ColorScheme::dark, AppWrites* writes = nullptr,
-                 std::function<void(DriveStore::Environment&)> adjust = {})
-        : scheme(theme)
-    {
-        auto env = world.environment();
-        env.lineWording = {};
-        env.forecastSentence = {};
-        env.readDrives = DriveStore::readerFor(readPassOf("macbook-external.json"));
-        if (adjust) adjust(env);
-        store = std::make_unique<DriveStore>(env, false);
-        world.refresh(*store);
-        model = std::make_unique<StoreWindowModel>(*store);
-        window = std::make_unique<MainWindow>(*model, theme, std::nullopt, std::vector<std::string>{}, &chrome);
-        AppPageServices services{*store, world.prefs, world.clock, world.home / "data" / "readings.json",
-                                 [theme] { return theme; }, [this](Page page) { window->setPage(page); },
-                                 nullptr, nullptr, {}, nullptr, &notificationSettings};
-        services.writes = writes;
-        services.calendar = utc();
-        window->setPageFactory(appPageFactory(services));
-        window->setDrivelessPageFactory(appDrivelessPageFactory(services));
-    }
-
-    OverviewPage* overview() const { return dynamic_cast<OverviewPage*>(window->pageView()); }
-    HistoryPage* history() const { return dynamic_cast<HistoryPage*>(window->pageView()); }
-    ForecastPage* forecast() const { return dynamic_cast<ForecastPage*>(window->pageView()); }
-    SettingsPage* settings() const { return dynamic_cast<SettingsPage*>(window->pageView()); }
-
-    World world;
-    RecordingNotificationSettings notificationSettings;
-    ColorScheme scheme;
-    std::unique_ptr<DriveStore> store;
-    std::unique_ptr<StoreWindowModel> model;
-    WindowMetrics metrics;
-    WindowChrome chrome{metrics, WindowChrome::Environment{[](const QWidget&) { return QRect(0, 0, 1920, 1080); },
-                                                           [] { return true; }}};
-    std::unique_ptr<MainWindow> window;
-};
-
 // The window at twice its size, as an inactive window, saved as a PNG.
 bool saveRender(MainWindow& window, const std::filesystem::path& file)
 {
@@ -143,14 +86,6 @@ bool saveRender(MainWindow& window, const std::filesystem::path& file)
         window.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     }
     return image.save(QString::fromStdString(file.string()));
-}
-
-void settle()
-{
-    for (int round = 0; round < 3; ++round) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
 }
 
 } // namespace

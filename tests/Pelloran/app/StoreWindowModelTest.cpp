@@ -42,7 +42,8 @@ TEST(StoreWindowModel, PassesTheStoreOnAndTellsOfChanges)
     store->requestSettings();
     store->requestSettings();
     store->requestDrive();
-    const Pelloran::WindowModel::Requests expected{1, 2, 1, 0};
+    // The selection above was the person's choice of a drive.
+    const Pelloran::WindowModel::Requests expected{.about = 1, .settings = 2, .drive = 1, .scanShow = 0, .chosen = 1};
     EXPECT_EQ(model.requests(), expected);
 
     using Kind = Pelloran::EjectState::Kind;

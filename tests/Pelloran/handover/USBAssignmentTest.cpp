@@ -58,7 +58,7 @@ struct AssignmentRun {
     double waitingAt = -1;
     Support::Duration start = clock.uptime();
 
-    Support::Result<void, USBHealth::Failure> wait(bool askUser, double guideAfter, const std::atomic<bool>* stop = nullptr)
+    Support::Result<void, USBHealth::Failure> wait(bool askUser, double guideAfter, std::stop_token stop = {})
     {
         USBAssignment::Services services{access, &clock, [this](std::int64_t) { return attached; },
                                          [this](const std::string& line) { log.push_back(line); }};
@@ -118,11 +118,11 @@ TEST(USBAssignment, EndsAtTheFirstOfItsLimits)
     };
     for (const auto& c : cases) {
         AssignmentRun run;
-        std::atomic<bool> stop{false};
+        std::stop_source stop;
         if (c.unplugAt) run.clock.schedule(seconds(*c.unplugAt), [&run] { run.attached = false; });
-        if (c.stopAt) run.clock.schedule(seconds(*c.stopAt), [&stop] { stop = true; });
+        if (c.stopAt) run.clock.schedule(seconds(*c.stopAt), [&stop] { stop.request_stop(); });
         if (c.declineAt) run.access->answerAt(*c.declineAt, {AccessoryAccess::Answer::Kind::declined, std::nullopt});
-        const auto result = run.wait(c.askUser, 2, &stop);
+        const auto result = run.wait(c.askUser, 2, stop.get_token());
         ASSERT_FALSE(result.ok()) << c.name;
         EXPECT_EQ(result.error().kind(), c.expected) << c.name;
         EXPECT_NEAR(run.elapsed(), c.endsAt, 0.11) << c.name;

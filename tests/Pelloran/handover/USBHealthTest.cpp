@@ -1,6 +1,8 @@
 #include "Pelloran/handover/CheckProblem.h"
 #include "Pelloran/handover/ScriptedAccessoryAccess.h"
 #include "Pelloran/handover/USBHealth.h"
+#include "Pelloran/healthdata/HealthDataTab.h"
+#include "Pelloran/model/ReportSummaries.h"
 
 #include "DriveKit/arbitration/DiskArb.h"
 #include "DriveKit/discovery/Discovery.h"
@@ -52,7 +54,7 @@ protected:
         EXPECT_TRUE(found.has_value()) << name;
         return found.value_or(DriveKit::Drive{});
     }
-    USBHealth::Outcome check(const DriveKit::Drive& d, bool approved = false, const std::atomic<bool>* stop = nullptr)
+    USBHealth::Outcome check(const DriveKit::Drive& d, bool approved = false, std::stop_token stop = {})
     {
         return USBHealth::check(d, "Archive", approved, services, [this](USBStep step) { steps.push_back(step); }, stop);
     }
@@ -85,6 +87,25 @@ TEST_F(USBHealthTest, AHandedOverDriveIsReadGivenBackAndComesBack)
         EXPECT_EQ(log.back().rfind("read ", 0), 0u) << log.back();
     }
     EXPECT_EQ(log.back().find("read CT1000MX500SSD1: "), 0u) << log.back();
+}
+
+// A drive whose system gives no SMART data (Offsite, a WDC in a JMS578
+// dock, at 50 s), checked through the hand-over: its summary's log lists
+// every attribute the drive reported, under the SMART attributes tab.
+TEST_F(USBHealthTest, AHandedOverDriveListsItsAttributes)
+{
+    load();
+    at(51);
+    const auto offsite = drive("disk10");
+    const auto outcome = check(offsite);
+    ASSERT_TRUE(outcome.result.ok()) << USBHealth::describe(outcome.result.error());
+    const auto& report = outcome.result.value();
+    ASSERT_FALSE(report.attributes.empty());
+    const auto summary = ataSummary(offsite, report, std::nullopt, Platform::MountConventions::mac());
+    EXPECT_EQ(summary.healthLog, ataLogRows(report.attributes));
+    EXPECT_EQ(HealthDataTabs::logTitle(summary), "SMART attributes");
+    const auto tabs = HealthDataTabs::available(summary, true);
+    EXPECT_NE(std::find(tabs.begin(), tabs.end(), HealthDataTab::log), tabs.end());
 }
 
 TEST_F(USBHealthTest, AnApprovedDriveHandedOverQuicklyIsNeverGuided)

@@ -43,7 +43,7 @@ protected:
         EXPECT_TRUE(found.has_value()) << name;
         return found.value_or(DriveKit::Drive{});
     }
-    USBHealth::ScanOutcome scan(const DriveKit::Drive& d, const std::atomic<bool>* stop = nullptr,
+    USBHealth::ScanOutcome scan(const DriveKit::Drive& d, std::stop_token stop = {},
                                 std::function<void(const Result&)> progress = {})
     {
         // The system's 64 KB reads keep the simulated transfers small.
@@ -69,13 +69,15 @@ protected:
 // slow and the unreadable stretch, and the drive is given back and returns.
 TEST_F(USBScanTest, AQuickScanReadsTheHandedOverDriveAndGivesItBack)
 {
-    for (const auto& [name, arrives] : {std::pair<std::string, double>{"disk7", 11}, {"disk6", 21}}) {
+    // disk7 is a 4 TB disk, past READ (10)'s reach; disk6 is read with READ (10).
+    for (const auto& [name, arrives, reads] : {std::tuple<std::string, double, std::string>{"disk7", 11, "READ (16)"},
+                                               {"disk6", 21, "READ (10)"}}) {
         SCOPED_TRACE(name);
         at(arrives);
         log.clear();
         steps.clear();
         int reports = 0;
-        const auto outcome = scan(drive(name), nullptr, [&](const Result&) { ++reports; });
+        const auto outcome = scan(drive(name), {}, [&](const Result&) { ++reports; });
         ASSERT_TRUE(outcome.result.ok()) << USBHealth::describe(outcome.result.error());
         const auto& result = outcome.result.value();
         EXPECT_TRUE(result.finished());
@@ -88,7 +90,7 @@ TEST_F(USBScanTest, AQuickScanReadsTheHandedOverDriveAndGivesItBack)
         EXPECT_TRUE(outcome.driveReturned);
         EXPECT_EQ(steps, (std::vector<USBStep>{USBStep::unmounting, USBStep::waitingForAssignment, USBStep::reading,
                                                USBStep::returning}));
-        EXPECT_TRUE(logged("scan " + name + " (quick): 2048 of 2048 reads with READ (10), 64 KB, ")) << ::testing::PrintToString(log);
+        EXPECT_TRUE(logged("scan " + name + " (quick): 2048 of 2048 reads with " + reads + ", 64 KB, ")) << ::testing::PrintToString(log);
         EXPECT_TRUE(log.back().find("(the system reads 64 KB at once)") != std::string::npos) << log.back();
         // Mounted again after the scan, as before it.
         const auto back = drive(name);
@@ -100,9 +102,9 @@ TEST_F(USBScanTest, AQuickScanReadsTheHandedOverDriveAndGivesItBack)
 TEST_F(USBScanTest, AStoppedScanKeepsWhatItReadAndStillGivesTheDriveBack)
 {
     at(11);
-    std::atomic<bool> stop{false};
-    const auto outcome = scan(drive("disk7"), &stop, [&](const Result& progress) {
-        if (progress.readsDone >= 300) stop = true;
+    std::stop_source stop;
+    const auto outcome = scan(drive("disk7"), stop.get_token(), [&](const Result& progress) {
+        if (progress.readsDone >= 300) stop.request_stop();
     });
     ASSERT_TRUE(outcome.result.ok()) << USBHealth::describe(outcome.result.error());
     const auto& result = outcome.result.value();

@@ -110,10 +110,17 @@ TEST(ReadoutText, KindWords)
         {Kind::internalSSD, false, "Internal SSD"}, {Kind::thunderbolt, false, "Thunderbolt drive"},
         {Kind::usb, false, "USB drive"},            {Kind::sdCard, false, "SD card"},
         {Kind::other, false, "External drive"},
-        // A Linux computer's own SATA or virtual disk is not external.
+        // A Linux computer's own SATA or virtual disk is not external, nor an
+        // internal SSD whose read failed, nor an internal NVMe SSD of another kind.
         {Kind::other, true, "Internal drive"},
+        {Kind::thunderbolt, true, "Internal drive"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ReadoutText::kindWord(c.kind, c.internal), c.word);
+    for (const auto& c : cases) {
+        DriveSummary drive;
+        drive.kind = c.kind;
+        drive.isInternal = c.internal;
+        EXPECT_EQ(ReadoutText::kindWord(drive), c.word);
+    }
 }
 
 TEST(ReadoutText, DataErrorsAndHoursNotes)

@@ -195,7 +195,7 @@ TEST(HealthDataView, DiagnosticsTakeTheCardsTheirFeaturesBuild)
     EXPECT_NE(page->content()->findChild<QWidget*>("selfTestCard"), nullptr);
 
     built.clear();
-    pages.services.usbAccessAvailable = [] { return true; };
+    pages.services.usbAccessAvailable = [](const DriveSummary&) { return true; };
     auto scanned = pages.open(usb, Tab::tests);
     EXPECT_EQ(built, (std::vector<std::string>{"self-test S1", "scan S1"}));
     EXPECT_NE(scanned->content()->findChild<QWidget*>("surfaceScanCard"), nullptr);
@@ -205,6 +205,69 @@ TEST(HealthDataView, DiagnosticsTakeTheCardsTheirFeaturesBuild)
     usb.isRAIDMember = true;
     pages.open(usb, Tab::tests);
     EXPECT_EQ(built, (std::vector<std::string>{"self-test S1"}));
+}
+
+// A newer value of the drive that leaves what the shown tab shows as it was
+// leaves the tab standing: a running scan's globe keeps turning. The
+// Diagnostics cards are given the value and follow it themselves.
+TEST(HealthDataView, ANewerValueThatChangesNothingShownLeavesTheTabStanding)
+{
+    Pages pages;
+    pages.services.usbAccessAvailable = [](const DriveSummary&) { return true; };
+    int built = 0;
+    std::vector<std::string> followed;
+    pages.services.selfTestCard = [&built](const DriveSummary&, QWidget* parent) {
+        ++built;
+        return new QWidget(parent);
+    };
+    pages.services.surfaceScanCard = [&built](const DriveSummary&, QWidget* parent) {
+        ++built;
+        return new QWidget(parent);
+    };
+    pages.services.followCard = [&followed](QWidget* card, const DriveSummary& shown) {
+        followed.push_back(card->objectName().toStdString() + " " + std::to_string(shown.temperatureC.value_or(0)));
+    };
+    auto usb = withEverything(Kind::usb);
+    usb.liveUSBHealth = true;
+    auto page = pages.open(usb, Tab::tests);
+    ASSERT_EQ(built, 2);
+    QWidget* diagnostics = page->content();
+    usb.temperatureC = 41; // a refresh or a tick of the system figures
+    page->setDrive(usb);
+    EXPECT_EQ(page->content(), diagnostics) << "Diagnostics was built again";
+    EXPECT_EQ(built, 2);
+    EXPECT_EQ(followed, (std::vector<std::string>{"selfTestCard 41", "surfaceScanCard 41"}));
+    // The self-test card goes (the drive is no longer read live): built again.
+    usb.liveUSBHealth = false;
+    page->setDrive(usb);
+    EXPECT_NE(page->content(), diagnostics);
+    EXPECT_EQ(built, 3);
+
+    // Summary, Indicators and the log stand until what they draw changes.
+    const struct {
+        Tab tab;
+        std::function<void(DriveSummary&)> unshown;
+        std::function<void(DriveSummary&)> shown;
+    } cases[] = {
+        {Tab::summary, [](DriveSummary& d) { d.temperatureC = 50; },
+         [](DriveSummary& d) { d.insight.general.front().value = "Other SSD"; }},
+        {Tab::indicators, [](DriveSummary& d) { d.insight.general.front().value = "Other SSD"; },
+         [](DriveSummary& d) { d.insight.indicators.front().value = "96%"; }},
+        {Tab::log, [](DriveSummary& d) { d.powerOnHours = 1201; },
+         [](DriveSummary& d) { d.healthLog.front().value = "0x01"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(rawValue(c.tab)));
+        auto shown = withEverything(Kind::thunderbolt);
+        auto tabPage = pages.open(shown, c.tab);
+        QWidget* before = tabPage->content();
+        c.unshown(shown);
+        tabPage->setDrive(shown);
+        EXPECT_EQ(tabPage->content(), before);
+        c.shown(shown);
+        tabPage->setDrive(shown);
+        EXPECT_NE(tabPage->content(), before);
+    }
 }
 
 TEST(HealthDataView, ShowRequestsOpenTheDiagnostics)

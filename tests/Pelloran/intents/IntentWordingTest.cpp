@@ -96,16 +96,19 @@ TEST(IntentWording, OneDriveSummary)
     }
 }
 
-TEST(IntentWording, ConnectionSentencesFollowTheMachine)
+// A drive inside the computer (a Linux computer's SATA disk, a Mac's
+// internal SSD whose read failed) is never connected externally, on either machine.
+TEST(IntentWording, ConnectionSentencesSayWhetherTheDriveIsInsideTheComputer)
 {
     auto disk = drive("Data", DriveSummary::Kind::other);
     disk.isInternal = true;
-    EXPECT_EQ(IntentWording::connectionSentence(drive("T", DriveSummary::Kind::thunderbolt)), "Connected over Thunderbolt.");
-    EXPECT_EQ(IntentWording::connectionSentence(internalSSD()), "Internal SSD.");
-    EXPECT_EQ(IntentWording::connectionSentence(disk), "Connected externally.") << "a Mac's texts as written";
-    TestSupport::ScopedWording host(Support::Wording::host);
-    EXPECT_EQ(IntentWording::connectionSentence(disk), "Inside the computer.");
-    EXPECT_EQ(IntentWording::connectionSentence(drive("Stick", DriveSummary::Kind::other)), "Connected externally.");
+    for (const auto wording : {Support::Wording::mac, Support::Wording::host}) {
+        TestSupport::ScopedWording shown(wording);
+        EXPECT_EQ(IntentWording::connectionSentence(drive("T", DriveSummary::Kind::thunderbolt)), "Connected over Thunderbolt.");
+        EXPECT_EQ(IntentWording::connectionSentence(internalSSD()), "Internal SSD.");
+        EXPECT_EQ(IntentWording::connectionSentence(disk), "Inside the computer.");
+        EXPECT_EQ(IntentWording::connectionSentence(drive("Stick", DriveSummary::Kind::other)), "Connected externally.");
+    }
 }
 
 TEST(IntentWording, JoinedFoldsFromTheLeft)

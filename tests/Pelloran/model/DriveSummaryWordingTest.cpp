@@ -1,3 +1,5 @@
+#include "Pelloran/healthdata/ReadoutText.h"
+#include "Pelloran/model/DriveInsight.h"
 #include "Pelloran/model/DriveSummary.h"
 #include "SampleRecords.h"
 #include "TestSupport/TestSupport.h"
@@ -271,10 +273,12 @@ TEST(DriveSummaryWording, WrittenAsMultiplesOfTheCapacity)
     EXPECT_EQ(DriveSummary::writtenNote(terabyte, 0), "Lifetime host writes");
 }
 
-// A Linux computer's internal SATA or virtio disk is of kind `other`: on the
-// host it is called internal, never external; the Mac's texts keep "External"
-// for the kind, and an outside disk of that kind stays external everywhere.
-TEST(DriveSummaryWording, AnInsideDiskOfKindOtherIsInternalOnTheHostOnly)
+// One answer to inside or outside the computer, on a Mac and on Linux: a
+// drive inside (a Linux computer's SATA or virtio disk, the machine's own
+// SSD whose read failed, kind `other`) reads as internal in the sidebar, the
+// hero, the readout's capacity cell and the Interface row, and is never
+// ejected; an outside disk of that kind is external everywhere.
+TEST(DriveSummaryWording, InsideOrOutsideTheComputerIsOneAnswerForEveryView)
 {
     struct Case {
         Support::Wording wording;
@@ -282,19 +286,40 @@ TEST(DriveSummaryWording, AnInsideDiskOfKindOtherIsInternalOnTheHostOnly)
         const char* word;
         const char* line;
         const char* tag;
+        const char* capacityWord;
     };
     const Case cases[] = {
-        {Support::Wording::host, true, "Internal", "Internal \u00B7 SATA 6 Gb/s", "INT"},
-        {Support::Wording::host, false, "External", "External \u00B7 SATA 6 Gb/s", "EXT"},
-        {Support::Wording::mac, true, "External", "External \u00B7 SATA 6 Gb/s", "EXT"},
+        {Support::Wording::host, true, "Internal", "Internal \u00B7 SATA 6 Gb/s", "INT", "Internal drive"},
+        {Support::Wording::host, false, "External", "External \u00B7 SATA 6 Gb/s", "EXT", "External drive"},
+        {Support::Wording::mac, true, "Internal", "Internal \u00B7 SATA 6 Gb/s", "INT", "Internal drive"},
+        {Support::Wording::mac, false, "External", "External \u00B7 SATA 6 Gb/s", "EXT", "External drive"},
     };
     for (const auto& c : cases) {
         const TestSupport::ScopedWording wording(c.wording);
         DriveSummary summary = ofKind(Kind::other, std::string("SATA 6 Gb/s"));
         summary.isInternal = c.inside;
+        summary.mountPoint = "/Volumes/Data";
+        summary.hasVolumes = true;
         const auto why = std::string(c.wording == Support::Wording::host ? "host" : "mac") + (c.inside ? " inside" : " outside");
+        EXPECT_EQ(summary.isInsideComputer(), c.inside) << why;
         EXPECT_EQ(summary.connectionWord(), c.word) << why;
         EXPECT_EQ(summary.connectionLine(), c.line) << why;
+        EXPECT_EQ(summary.kindShown(), c.word) << why;
         EXPECT_EQ(summary.sidebarTag(), c.tag) << why;
+        EXPECT_EQ(ReadoutText::kindWord(summary), c.capacityWord) << why;
+        EXPECT_EQ(summary.canEject(), !c.inside) << why;
+
+        DriveKit::Drive drive;
+        drive.bsdName = "disk0";
+        drive.transport = DriveKit::Transport::internalNVMe;
+        drive.isInternal = c.inside;
+        const auto insight = DriveInsight::limited(drive, summary.isInsideComputer());
+        const auto* interface = DriveSummaryField::first("Interface", insight.general);
+        ASSERT_NE(interface, nullptr) << why;
+        EXPECT_EQ(interface->value, c.word) << why;
     }
+    // The machine's own SSD is inside whatever it was read as.
+    EXPECT_TRUE(ofKind(Kind::internalSSD).isInsideComputer());
+    EXPECT_FALSE(ofKind(Kind::usb).isInsideComputer());
+    EXPECT_FALSE(ofKind(Kind::sdCard).isInsideComputer());
 }

@@ -226,3 +226,50 @@ TEST(FinishSummary, RAIDSentenceEndsTheLine)
     orphan.isRAIDMember = true;
     EXPECT_EQ(finishSummary(built("Nothing to do."), orphan, mac())->line, "Nothing to do.");
 }
+
+// What a drive, its enclosure and its volumes call themselves is shown as
+// text everywhere (sidebar, pages, shared documents): a bell, an escape or a
+// tab in it would be drawn as a glyph. Tabs and line breaks become spaces,
+// the others are dropped; the id the drive is known by stays as it is.
+TEST(FinishSummary, DeviceTextsLoseTheirControlCharacters)
+{
+    auto d = drive(Transport::usb, {volume("disk4s1", std::string("Work\x07\tDisk"), "/Volumes/Work")});
+    d.raid = DriveKit::RAIDInfo{"Raid\x1b[31m2TB", "Mirror", "Online", "Online", 2, std::nullopt};
+    d.isRAIDMember = true;
+    DriveKit::USBInfo usb;
+    usb.productName = "Bridge\x1b\x07 9210\n";
+    d.usb = usb;
+    DriveSummary summary = built("Nothing to do.");
+    summary.id = "S5\x07X";
+    summary.name = "Fast\x07 SSD\x1b[0m\tPro";
+    summary.model = "\tSamsung\x07 T7\x7f";
+    summary.link = "USB\x0b 10 Gb/s";
+    summary.insight.general.push_back(DriveSummary::Field{"Firmware", "1B\x07Q\x1b", {}, std::string("Firmware")});
+    summary.healthLog.push_back(DriveSummary::Field{"Model", "T7\u0085 Shield", {}, std::nullopt});
+    const auto finished = finishSummary(summary, d, mac());
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->name, "Fast SSD[0m Pro");
+    EXPECT_EQ(finished->model, "Samsung T7");
+    EXPECT_EQ(finished->link, "USB  10 Gb/s");
+    EXPECT_EQ(finished->volumeName, "Work Disk");
+    ASSERT_EQ(finished->volumes.size(), 1u);
+    EXPECT_EQ(finished->volumes[0].name, "Work Disk");
+    EXPECT_EQ(finished->usbProductName, "Bridge 9210");
+    ASSERT_TRUE(finished->raid);
+    EXPECT_EQ(finished->raid->setName, "Raid[31m2TB");
+    EXPECT_NE(finished->line.find("Raid[31m2TB"), std::string::npos) << finished->line;
+    EXPECT_EQ(finished->insight.general.back().value, "1BQ");
+    EXPECT_EQ(finished->healthLog.back().value, "T7 Shield");
+    EXPECT_EQ(finished->id, "S5\x07X") << "the id is a key, never shown";
+}
+
+// Free space is measured again on every refresh through the volume step alone: its names are plain too.
+TEST(FinishSummary, TheVolumeStepAloneGivesPlainNames)
+{
+    const auto d = drive(Transport::usb, {volume("disk4s1", std::string("Wo\x07rk\x1b[1m\tDisk"), "/Volumes/Work")});
+    DriveSummary summary = built();
+    applyVolumes(summary, d, mac());
+    EXPECT_EQ(summary.volumeName, "Work[1m Disk");
+    ASSERT_EQ(summary.volumes.size(), 1u);
+    EXPECT_EQ(summary.volumes[0].name, "Work[1m Disk");
+}

@@ -45,7 +45,9 @@ DriveKit::NVMeHealth health(std::uint8_t criticalWarning = 0, std::uint8_t perce
 DriveKit::HealthReport ataReport(const DriveKit::Drive& drive)
 {
     DriveKit::HealthReport report(drive, "test", "Samsung SSD 870 EVO 1TB", std::string("S6PTNZ0R"), std::string("SVT02B6Q"),
-                                  true, 96, 31, 12'345, 27'000'000'000ULL, {}, {});
+                                  true, 96, 31, 12'345, 27'000'000'000ULL, {},
+                                  {DriveKit::ATAAttribute{5, 0x33, 100, 100, 10, 0},
+                                   DriveKit::ATAAttribute{194, 0x22, 69, 52, 0, 31}});
     return report;
 }
 
@@ -185,12 +187,45 @@ TEST(ReportSummaries, HandOverSummaryOfAnATAReport)
     EXPECT_TRUE(summary.selfTests.empty());
     EXPECT_FALSE(summary.liveUSBHealth);
     EXPECT_EQ(summary.smartStatus, DriveKit::SMARTStatus::notSupported);
-    for (const auto& row : summary.healthLog) EXPECT_EQ(row.note, "");
+    // The log lists the attributes the drive reported, whatever the report's
+    // details (an ATA judgement leaves them empty).
+    EXPECT_TRUE(report.details.empty());
+    EXPECT_EQ(summary.healthLog, ataLogRows(report.attributes));
+    EXPECT_EQ(summary.healthLog.size(), 2u);
 
     report.ata.reset();
     const auto bare = ataSummary(drive, report, std::string("Read some other way."), MountConventions::mac());
     EXPECT_FALSE(bare.spare || bare.dataErrors);
     EXPECT_EQ(bare.readSource, "Read some other way.");
+}
+
+// An ATA drive's log: one row per attribute, in the order the drive gave
+// them, a second copy of one included.
+TEST(ReportSummaries, ATALogRowsArePerAttribute)
+{
+    struct Case {
+        DriveKit::ATAAttribute attribute;
+        DriveSummary::Field row;
+    };
+    const std::vector<Case> cases{
+        {{5, 0x33, 100, 100, 10, 0},
+         {"5 Reallocated Sectors", "0", "Current 100 \u00B7 worst 100 \u00B7 threshold 10 \u00B7 pre-failure", "Attribute 5"}},
+        // The raw counter in full, 48 bits, as one number: a temperature's
+        // lowest and highest are packed above its current value.
+        {{194, 0x22, 64, 45, 0, 0x0032'001E'0024},
+         {"194 Temperature", "214,750,330,916", "Current 64 \u00B7 worst 45 \u00B7 threshold 0", "Attribute 194"}},
+        {{230, 0x00, 253, 253, 0, 1}, {"Attribute 230", "1", "Current 253 \u00B7 worst 253 \u00B7 threshold 0", "Attribute 230"}},
+        {{5, 0x01, 9, 9, 10, 1'500},
+         {"5 Reallocated Sectors", "1,500", "Current 9 \u00B7 worst 9 \u00B7 threshold 10 \u00B7 pre-failure", "Attribute 5"}},
+    };
+    std::vector<DriveKit::ATAAttribute> attributes;
+    std::vector<DriveSummary::Field> expected;
+    for (const auto& c : cases) {
+        attributes.push_back(c.attribute);
+        expected.push_back(c.row);
+    }
+    EXPECT_EQ(ataLogRows(attributes), expected);
+    EXPECT_TRUE(ataLogRows({}).empty());
 }
 
 TEST(ReportSummaries, HandOverReadSourceOnTheHost)

@@ -178,15 +178,17 @@ TEST(HeroFacts, RowByDrive)
     EXPECT_EQ(heroFacts(linked, std::nullopt, now, 10)[2].note, linked.linkNote);
 
 
-    // A disk of kind `other` inside a Linux computer (virtio, SATA) is not
-    // called external; on a Mac every such drive is outside it.
-    auto inside = drive(Kind::other);
-    inside.isInternal = true;
-    EXPECT_EQ(heroFacts(inside, std::nullopt, now, 10)[2].value, "1 TB \u00b7 External") << "a Mac";
-    const TestSupport::ScopedWording host(Support::Wording::host);
-    EXPECT_EQ(heroFacts(inside, std::nullopt, now, 10)[2].value, "1 TB \u00b7 Internal") << "Linux";
-    inside.isInternal = false;
-    EXPECT_EQ(heroFacts(inside, std::nullopt, now, 10)[2].value, "1 TB \u00b7 External") << "Linux, outside";
+    // A disk of kind `other` inside the computer (a Linux computer's virtio
+    // or SATA disk, a Mac's internal SSD whose read failed) is never called
+    // external, on either machine.
+    for (const auto wording : {Support::Wording::mac, Support::Wording::host}) {
+        const TestSupport::ScopedWording shown(wording);
+        auto inside = drive(Kind::other);
+        inside.isInternal = true;
+        EXPECT_EQ(heroFacts(inside, std::nullopt, now, 10)[2].value, "1 TB \u00b7 Internal");
+        inside.isInternal = false;
+        EXPECT_EQ(heroFacts(inside, std::nullopt, now, 10)[2].value, "1 TB \u00b7 External") << "outside";
+    }
 }
 
 TEST(ActivityCard, WholeMegabytesNeverConvertABadNumber)

@@ -67,6 +67,12 @@ refused frames-huge '{"frames": 99999999}' '"frames"'
 refused size-huge '{"frames": 3, "size": 100000}' '"size"'
 refused scale-zero '{"frames": 3, "takes": [{"name": "a", "from": 0, "to": 1, "scale": 0}]}' '"scale"'
 refused nothing-drawn '{"frames": 3}' 'no picture'
+# A take's name is a folder inside the film's folder, never a path out of it.
+refused take-up '{"frames": 3, "takes": [{"name": "../escaped", "from": 0, "to": 1}]}' 'folder name'
+refused take-absolute "{\"frames\": 3, \"takes\": [{\"name\": \"$user_home/absolute\", \"from\": 0, \"to\": 1}]}" 'folder name'
+for outside in "$user_home/escaped" "$user_home/absolute"; do
+  [ ! -e "$outside" ] || fail "a take wrote outside the film's folder: $outside"
+done
 output="$(film --render-scan-frames "$user_home/out" --plan "$user_home/absent.json" 2>/dev/null)"
 [ $? -eq 1 ] || fail "a missing plan file did not end with status 1"
 grep -q "^render-scan-frames: cannot read the plan" <<< "$output" || fail "missing plan: line is: $output"

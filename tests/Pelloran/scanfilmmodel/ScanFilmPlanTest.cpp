@@ -99,6 +99,18 @@ TEST(ScanFilmPlan, RefusedPlans)
         {R"({"frames": 3, "takes": [{"name": "a", "from": 0, "to": 1, "canvas": [-5, 10]}]})", "canvas"},
         {R"({"frames": 3, "takes": [{"name": "a", "from": 0, "to": 1, "canvas": [8000, 10], "scale": 4}]})", "16384"},
         {R"({"frames": 3, "flyOut": {"clipStart": 0, "speed": 0, "seed": 2, "falcons": {}}})", "speed"},
+        // A take's name is the folder its frames go to: one name inside the film's folder.
+        {R"({"frames": 3, "takes": [{"name": "../x", "from": 0, "to": 1}]})", "folder name"},
+        {R"({"frames": 3, "takes": [{"name": "/tmp/x", "from": 0, "to": 1}]})", "folder name"},
+        {R"({"frames": 3, "takes": [{"name": "a/b", "from": 0, "to": 1}]})", "folder name"},
+        {R"({"frames": 3, "takes": [{"name": "", "from": 0, "to": 1}]})", "folder name"},
+        {R"({"frames": 3, "takes": [{"name": ".", "from": 0, "to": 1}]})", "folder name"},
+        {R"({"frames": 3, "takes": [{"name": "..", "from": 0, "to": 1}]})", "folder name"},
+        // A NUL ends the name where the system reads it: "..\0" would be "..".
+        {R"({"frames": 3, "takes": [{"name": "..\u0000", "from": 0, "to": 1}]})", "folder name"},
+        {R"({"frames": 3, "takes": [{"name": "a\u0000b", "from": 0, "to": 1}]})", "folder name"},
+        {R"({"frames": 3, "takes": [{"name": "ok", "from": 0, "to": 1}, {"name": "x/..", "from": 0, "to": 1}]})",
+         "takes[1]"},
     };
     for (const Case& c : cases) {
         const auto plan = ScanFilmPlan::decodeText(std::string(c.text));
@@ -107,7 +119,8 @@ TEST(ScanFilmPlan, RefusedPlans)
     }
     // The edges themselves are plans.
     for (const char* text : {R"({"frames": 0, "fps": 240})", R"({"frames": 100000, "size": 2048, "fps": 0.5})",
-                             R"({"frames": 1, "takes": [{"name": "a", "from": 0, "to": 1, "scale": 8}]})"}) {
+                             R"({"frames": 1, "takes": [{"name": "a", "from": 0, "to": 1, "scale": 8}]})",
+                             R"({"frames": 1, "takes": [{"name": "..a b.", "from": 0, "to": 1}]})"}) {
         EXPECT_TRUE(ScanFilmPlan::decodeText(std::string(text)).ok()) << text;
     }
 }

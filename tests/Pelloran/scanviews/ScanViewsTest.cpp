@@ -363,7 +363,7 @@ TEST(SurfaceScanCard, FollowsAScanFromTheButtonsToTheSavedScan)
     final.unreadable = {4096};
     final.map->mark(1000, ScanMap::State::unreadable, std::nullopt);
     env.scanOverUSB = [&](const DriveKit::Drive&, const std::string&, bool, bool, Mode, std::function<void(USBStep)> onStep,
-                          std::function<void(const Result&)> progress, std::shared_ptr<std::atomic<bool>>) {
+                          std::function<void(const Result&)> progress, std::stop_token) {
         onStep(USBStep::reading);
         progress(resultOf(500, 2048));
         return USBHealth::ScanOutcome{final, true};

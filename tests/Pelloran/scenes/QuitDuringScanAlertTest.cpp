@@ -66,3 +66,68 @@ TEST(QuitDuringScanAlert, AsksOnlyDuringAScanAndQuitsOnceTheScanStopped)
     store->stopped();
     EXPECT_EQ(terminated, 1) << "the deferred quit is answered once";
 }
+
+// The session's end or a terminal's signal asks no one: a running scan is
+// stopped as "Stop and quit" stops it, and the quit goes on once it stopped.
+TEST(QuitDuringScanAlert, AQuitNoOneCanBeAskedAboutStopsTheScanFirst)
+{
+    int asked = 0;
+    int terminated = 0;
+    QuitDuringScanAlert alert(
+        [&](const QuitDuringScanAlert::Texts&) {
+            ++asked;
+            return QuitDuringScanAlert::Answer::keepScanning;
+        },
+        [&] { ++terminated; });
+    EXPECT_EQ(alert.withoutAsking(), Reply::now) << "no store";
+    auto store = std::make_shared<ScanningStore>();
+    alert.setStore(store);
+    EXPECT_EQ(alert.withoutAsking(), Reply::now) << "no scan";
+    EXPECT_FALSE(store->stopped);
+
+    store->scan = QuitDuringScanAlert::RunningScan{"Backup", 640, 1000};
+    EXPECT_EQ(alert.withoutAsking(), Reply::later);
+    EXPECT_EQ(asked, 0);
+    ASSERT_TRUE(store->stopped);
+    EXPECT_EQ(store->limit, 15);
+    EXPECT_EQ(terminated, 0);
+    store->stopped();
+    EXPECT_EQ(terminated, 1);
+}
+
+// Closing the alert can close the application's last window, which asks to
+// quit again while the first answer is still being given; and a quit asked
+// for while the scan stops is one already on its way. Neither asks again:
+// the first answer decides, and the scan is stopped once.
+TEST(QuitDuringScanAlert, ARequestWhileTheQuestionIsOpenOrTheScanStopsIsNotAskedAgain)
+{
+    int asked = 0;
+    int terminated = 0;
+    std::vector<Reply> nested;
+    QuitDuringScanAlert* self = nullptr;
+    QuitDuringScanAlert alert(
+        [&](const QuitDuringScanAlert::Texts&) {
+            ++asked;
+            nested.push_back((*self)()); // the last window closes with the alert
+            return QuitDuringScanAlert::Answer::stopAndQuit;
+        },
+        [&] { ++terminated; });
+    self = &alert;
+    auto store = std::make_shared<ScanningStore>();
+    store->scan = QuitDuringScanAlert::RunningScan{"Backup", 0, 1000};
+    alert.setStore(store);
+
+    EXPECT_EQ(alert(), Reply::later);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(nested, (std::vector<Reply>{Reply::later})) << "left to the answer being given";
+    ASSERT_TRUE(store->stopped) << "the answer stopped the scan";
+
+    auto firstStop = store->stopped;
+    store->stopped = nullptr;
+    EXPECT_EQ(alert(), Reply::later) << "the quit is on its way";
+    EXPECT_EQ(alert.withoutAsking(), Reply::later);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(store->stopped) << "the scan is not stopped a second time";
+    firstStop();
+    EXPECT_EQ(terminated, 1);
+}

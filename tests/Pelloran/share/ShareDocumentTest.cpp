@@ -292,7 +292,7 @@ struct Recorded {
 ShareActions testActions(const fs::path& folder, std::shared_ptr<Recorded> recorded)
 {
     ShareActions actions;
-    actions.chooseSaveTarget = [recorded](const ShareFile&) {
+    actions.chooseSaveTarget = [recorded](const ShareFile&, QWidget*) {
         ++recorded->saves;
         return recorded->target;
     };
@@ -300,7 +300,7 @@ ShareActions testActions(const fs::path& folder, std::shared_ptr<Recorded> recor
         ++recorded->copies;
         return recorded->copyAccepted;
     };
-    actions.open = [](const fs::path&) { return true; };
+    actions.open = [](const ShareFile&, const fs::path&) { return ShareActions::Opening::opened; };
     actions.folder = [folder]() -> Support::Result<fs::path, ShareFiles::Failure> { return folder; };
     actions.now = [] { return at(0); };
     return actions;

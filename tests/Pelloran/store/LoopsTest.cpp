@@ -240,3 +240,17 @@ TEST(StoreLoops, ALiveStoreReadsOffItsThreadAndIsEmptyUntilThen)
     EXPECT_EQ(store.lastRefresh(), world.clock.now());
     EXPECT_EQ(store.readings().size(), 2U);
 }
+
+// The end of the program waits for the drive work still running, but only so
+// long: a job stuck on a drive that stopped answering does not hold it.
+TEST(StoreLoops, TheWaitForRunningWorkHasABound)
+{
+    ThreadBackgroundWork threads;
+    EXPECT_TRUE(threads.idleWithin(std::chrono::milliseconds(0))) << "nothing runs yet";
+    std::mutex gate;
+    std::unique_lock held(gate);
+    threads.run([&gate] { std::lock_guard waits(gate); });
+    EXPECT_FALSE(threads.idleWithin(std::chrono::milliseconds(50))) << "the stuck job still runs";
+    held.unlock();
+    EXPECT_TRUE(threads.idleWithin(std::chrono::seconds(30))) << "the job ended once its drive answered";
+}

@@ -260,3 +260,29 @@ TEST(RefreshCycle, TheUSBHandOverSwitchFollowsEachRead)
         EXPECT_FALSE(store.usbAccessAvailable()) << "no USB drive this user may take";
     }
 }
+
+// Drive by drive: a USB drive is offered the hand-over only where the read
+// found its own device open to this user, however many others are.
+TEST(RefreshCycle, TheUSBHandOverIsOfferedDriveByDrive)
+{
+    World world;
+    auto env = world.environment();
+    env.usbAvailable = true;
+    DriveStore store(env, false);
+    const DriveSummary other = usbDrive("Other", "0x2200-64");
+    world.attached = {internal, stick, other};
+    world.usbAccess = true;
+    world.usbHandOverKeys = std::set<std::string>{*stick.usbKey};
+    world.refresh(store);
+    EXPECT_TRUE(store.usbAccessAvailable());
+    EXPECT_TRUE(store.usbAccessAvailable(stick));
+    EXPECT_FALSE(store.usbAccessAvailable(other)) << "its own device is not the user's to take";
+
+    world.usbHandOverKeys = std::set<std::string>{*stick.usbKey, *other.usbKey};
+    world.refresh(store);
+    EXPECT_TRUE(store.usbAccessAvailable(other));
+    world.usbAccess = false;
+    world.usbHandOverKeys = std::set<std::string>{};
+    world.refresh(store);
+    EXPECT_FALSE(store.usbAccessAvailable(stick));
+}

@@ -40,6 +40,12 @@ TEST(RefreshPlan, WhichDriveArrives)
     stickNewID.id = "STICK-2";
     DriveSummary internalNewID = internal;
     internalNewID.id = "SSD-2";
+    // The machine's own SSD whose read failed, and a disk inside the computer
+    // that holds no system: neither is ever plugged in.
+    DriveSummary unreadSSD = drive("disk0", Kind::other, Tier::limited, "disk0");
+    unreadSSD.isInternal = true;
+    DriveSummary sata = drive("SATA", Kind::other, Tier::healthy, "sda");
+    sata.isInternal = true;
     struct Case {
         const char* name;
         std::vector<DriveSummary> previous;
@@ -57,6 +63,8 @@ TEST(RefreshPlan, WhichDriveArrives)
         {"a hand-over that ended 58 s ago holds the drive back", {}, {stick}, {}, {{"0x1100-64", -56}}, false, std::nullopt},
         {"one that ended 60 s ago does not", {}, {stick}, {}, {{"0x1100-64", -58}}, false, "STICK"},
         {"two new drives: only the first", {internal}, {internal, card, thunderbolt}, {}, {}, false, "CARD"},
+        {"an unread internal SSD never arrives", {}, {unreadSSD}, {}, {}, false, std::nullopt},
+        {"nor a disk inside the computer", {internal}, {internal, sata, thunderbolt}, {}, {}, false, "TB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

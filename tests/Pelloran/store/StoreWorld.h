@@ -122,6 +122,7 @@ struct World {
     // hand-over switch it computes, and what each read was asked.
     std::vector<std::string> keptAsleep;
     bool usbAccess = false;
+    std::optional<std::set<std::string>> usbHandOverKeys; // nothing: every USB drive, as `usbAccess` says
     std::vector<Pelloran::DriveReadPass::Options> readOptions;
     int widgetReloads = 0;
     int reads = 0;
@@ -138,7 +139,7 @@ struct World {
         env.readDrives = [this](const Pelloran::USBReports&, bool, const Pelloran::DriveReadPass::Options& options) {
             ++reads;
             readOptions.push_back(options);
-            return Pelloran::DriveReading{attached, staleReports, keptAsleep, usbAccess};
+            return Pelloran::DriveReading{attached, staleReports, keptAsleep, usbAccess, usbHandOverKeys};
         };
         env.lineWording.driveLine = [](Tier tier, std::optional<std::int64_t>, const std::optional<DriveKit::LifeForecast>&,
                                        const std::vector<DriveKit::Finding>& findings) {

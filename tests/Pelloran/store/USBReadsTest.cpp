@@ -46,7 +46,7 @@ struct ScriptedCheck {
     std::vector<USBStep> steps;
     USBHealth::Outcome outcome{Support::failure(USBHealth::Error(USBHealth::Failure::of(USBHealth::Failure::Kind::cancelled))), true};
     std::function<void(USBStep)> onStep;           // kept for a late step
-    std::shared_ptr<std::atomic<bool>> stop;
+    std::stop_token stop;
     int runs = 0;
     bool lastApproved = false;
     // Runs after each step is applied, as the user might act then.
@@ -60,8 +60,12 @@ struct USBReads : ::testing::Test {
     std::unique_ptr<DriveStore> store;
     DriveSummary archive = usbDrive("archive", "0x1100-1000", Tier::limited);
 
-    void SetUp() override
+    void SetUp() override { makeStore(&guide); }
+    // The store, with the guide of a Mac's accessory menu or, as on this
+    // computer, none (Pelloran's own question is the hand-over there).
+    void makeStore(Pelloran::HandOverGuide* shownGuide)
     {
+        store.reset();
         auto env = world.environment();
         env.findDrive = [this](const std::string& name) -> std::optional<DriveKit::Drive> {
             if (name != archive.bsdName) return std::nullopt;
@@ -70,7 +74,7 @@ struct USBReads : ::testing::Test {
             return drive;
         };
         env.checkOverUSB = [this](const DriveKit::Drive&, const std::string&, bool approved, bool, std::function<void(USBStep)> onStep,
-                                  std::shared_ptr<std::atomic<bool>> stop) {
+                                  std::stop_token stop) {
             ++check.runs;
             check.lastApproved = approved;
             check.onStep = onStep;
@@ -79,7 +83,7 @@ struct USBReads : ::testing::Test {
                 onStep(step);
                 world.queue.drain(); // the store applies each step before the next comes
                 if (check.afterStep) check.afterStep(step);
-                if (stop->load()) {
+                if (stop.stop_requested()) {
                     onStep(USBStep::returning);
                     return USBHealth::Outcome{
                         Support::failure(USBHealth::Error(USBHealth::Failure::of(USBHealth::Failure::Kind::cancelled))), true};
@@ -87,7 +91,7 @@ struct USBReads : ::testing::Test {
             }
             return check.outcome;
         };
-        env.guide = &guide;
+        env.guide = shownGuide;
         world.attached = {archive};
         world.usbAccess = true;
         store = std::make_unique<DriveStore>(env, false);
@@ -197,6 +201,24 @@ TEST_F(USBReads, AnAutomaticReadTheSystemKeepsIsStoppedWithoutAGuide)
     EXPECT_TRUE(store->declinedUSBReads().empty());
 }
 
+// Without a guide (this computer), the wait is for Pelloran's own question:
+// the guide delay passing stops nothing, the read goes on to its end, and
+// the drive stays approved. Nothing says the system kept the drive.
+TEST_F(USBReads, AnAutomaticReadWithoutAGuideWaitsForTheAnswer)
+{
+    makeStore(nullptr);
+    store->setUSBApprovals(Pelloran::USBApprovals{{*archive.usbSignature}});
+    check.steps = {USBStep::unmounting, USBStep::waitingForAssignment, USBStep::reading, USBStep::returning};
+    check.outcome = USBHealth::Outcome{report(), true};
+    ASSERT_TRUE(store->startUSBRead(archive, true));
+    world.settle();
+    ASSERT_TRUE(check.stop.stop_possible());
+    EXPECT_FALSE(check.stop.stop_requested()) << "the guide delay stops no read the user is answering";
+    EXPECT_FALSE(state().has_value()) << "read, no problem";
+    EXPECT_EQ(store->usbApprovals().approved, std::set<std::string>{*archive.usbSignature});
+    EXPECT_TRUE(store->declinedUSBReads().empty());
+}
+
 TEST_F(USBReads, CancellingRemembersTheStepAndLeavesNoProblem)
 {
     check.steps = {USBStep::unmounting, USBStep::waitingForAssignment, USBStep::reading};
@@ -209,7 +231,7 @@ TEST_F(USBReads, CancellingRemembersTheStepAndLeavesNoProblem)
     ASSERT_TRUE(store->startUSBRead(archive, false));
     world.settle();
     EXPECT_EQ(readingDuringCancel, true) << "the key stays until the hand-over has ended";
-    EXPECT_TRUE(check.stop->load());
+    EXPECT_TRUE(check.stop.stop_requested());
     EXPECT_FALSE(state().has_value());
     EXPECT_EQ(store->cancelledUSBStep(archive), USBStep::waitingForAssignment);
     EXPECT_FALSE(store->isReadingOverUSB(*archive.usbKey));

@@ -47,7 +47,7 @@ struct ScriptedScan {
     USBHealth::ScanOutcome outcome = failed(USBHealth::Failure::Kind::cancelled);
     std::function<void()> afterReports;
     std::function<void(const Result&)> progress; // kept for a late report
-    std::shared_ptr<std::atomic<bool>> stop;
+    std::stop_token stop;
     std::vector<Mode> modes;
 };
 
@@ -74,7 +74,7 @@ struct USBScans : ::testing::Test {
         };
         env.scanOverUSB = [this](const DriveKit::Drive&, const std::string&, bool, bool, Mode mode,
                                  std::function<void(USBStep)> onStep, std::function<void(const Result&)> progress,
-                                 std::shared_ptr<std::atomic<bool>> stop) {
+                                 std::stop_token stop) {
             scan.modes.push_back(mode);
             scan.progress = progress;
             scan.stop = stop;
@@ -208,7 +208,7 @@ TEST_F(USBScans, StoppingAScanKeepsAndSavesItsPartialResult)
     scan.reports = {progressOf(300, 2048)};
     scan.afterReports = [&] {
         store->cancelUSBRead(archive);
-        EXPECT_TRUE(scan.stop->load()) << "the stop flag reaches the engine";
+        EXPECT_TRUE(scan.stop.stop_requested()) << "the stop reaches the engine";
     };
     scan.outcome = USBHealth::ScanOutcome{stopped, true};
     ASSERT_TRUE(store->startUSBScan(archive, Mode::quick));
@@ -305,7 +305,7 @@ TEST_F(USBScans, StopScansReturnsWhenTheScansEndOrAtTheLimit)
     EXPECT_EQ(released, 2);
     world.advance(2);
     EXPECT_EQ(released, 3);
-    EXPECT_TRUE(scan.stop == nullptr || scan.stop->load());
+    EXPECT_TRUE(!scan.stop.stop_possible() || scan.stop.stop_requested());
     world.settle();
     EXPECT_EQ(released, 3);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Pelloran;
@@ -178,4 +179,37 @@ TEST(ForecastGeometry, WindowAndScale)
     EXPECT_DOUBLE_EQ(geometry.y(0), 224);
     // On 1 January the window moves on a year.
     EXPECT_DOUBLE_EQ((ForecastGeometry{808, 250, 2027.0}.firstYear()), 2025);
+}
+
+// Today's label keeps clear of the forecast's dashed middle line and of
+// today's dot, whatever the life used and the forecast: under the dot by
+// the plot's bottom where the line leaves room, else higher up.
+TEST(ForecastGeometry, TodaysLabelKeepsClearOfTheForecastLine)
+{
+    const ForecastGeometry geometry{808, 250, 2026.5};
+    const double width = 70, height = 13;
+    const double nowX = geometry.x(geometry.now);
+    // The Part's own place: its leading edge 6 right of today, its middle 10 above the bottom.
+    const PlotRect first{nowX + 6, geometry.plot().height + 2 - height / 2, width, height};
+    const auto crossed = [&](const PlotRect& label, double used, double middle) {
+        const double x0 = nowX, y0 = geometry.y(used), x1 = geometry.x(geometry.now + middle), y1 = 12;
+        const double length = std::hypot(x1 - x0, y1 - y0);
+        for (double t = 0; t <= length; t += 0.5) {
+            const double x = x0 + (x1 - x0) * t / length, y = y0 + (y1 - y0) * t / length;
+            if (x > label.minX() - 2 && x < label.maxX() + 2 && y > label.minY() - 2 && y < label.maxY() + 2) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(crossed(first, 3, 10)) << "3 % used, 10 years: the line runs through the label's first place";
+    for (const double used : {0.0, 1.0, 3.0, 5.0, 8.0, 12.0, 50.0, 90.0, 100.0}) {
+        for (const double middle : {0.3, 1.5, 4.0, 10.0, 40.0}) {
+            const PlotRect label = geometry.nowLabel(width, height, used, middle);
+            EXPECT_FALSE(crossed(label, used, middle)) << used << " % used, " << middle << " years";
+            const double nearX = std::clamp(nowX, label.minX(), label.maxX());
+            const double nearY = std::clamp(geometry.y(used), label.minY(), label.maxY());
+            EXPECT_GT(std::hypot(nearX - nowX, nearY - geometry.y(used)), 4.5) << used << " % used: the label covers the dot";
+        }
+        EXPECT_EQ(geometry.nowLabel(width, height, used, std::nullopt), first) << used << " % used, no forecast";
+    }
+    EXPECT_EQ(geometry.nowLabel(width, height, 40, 10.0), first) << "the line leaves the first place clear";
 }

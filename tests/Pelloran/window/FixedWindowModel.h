@@ -38,6 +38,7 @@ public:
     {
         calls.push_back("select " + id);
         selectedID = id;
+        ++counters.chosen;
         emit changed();
     }
     std::optional<DriveSummary> worstDrive() const override
@@ -72,7 +73,7 @@ public:
         const auto found = mountAgain_.find(drive.id);
         return found != mountAgain_.end() && found->second;
     }
-    bool usbAccessAvailable() const override { return usb; }
+    bool usbAccessAvailable(const DriveSummary&) const override { return usb; }
     void eject(const DriveSummary& drive) override { calls.push_back("eject " + drive.id); }
     void mountAgain(const DriveSummary& drive) override { calls.push_back("mount " + drive.id); }
     void startUSBRead(const DriveSummary& drive) override { calls.push_back("usb " + drive.id); }

@@ -97,6 +97,29 @@ TEST(MainWindow, AnotherDriveLeavesPagesItCannotShow)
     }
 }
 
+// Hiding the selected drive in Settings, or showing it again, changes the
+// drive the window shows without the person choosing one: About and Settings
+// stay. Unplugging it is no choice either.
+TEST(MainWindow, OnlyAChosenDriveLeavesSettingsAndAbout)
+{
+    for (const Page page : {Page::settings, Page::about}) {
+        WindowFixture fixture;
+        fixture.model.list = {internalSSD(), usbDisk()};
+        fixture.model.selectedID = usbDisk().id;
+        MainWindow& window = fixture.make(page);
+        ASSERT_EQ(window.page(), page);
+        fixture.model.list = {internalSSD()}; // hidden: the store lists the other drive in its place
+        fixture.model.announce();
+        EXPECT_EQ(window.page(), page) << rawValue(page) << ": the selected drive hidden";
+        fixture.model.list = {internalSSD(), usbDisk()}; // shown again: selected once more
+        fixture.model.announce();
+        EXPECT_EQ(window.page(), page) << rawValue(page) << ": the selected drive shown again";
+        ASSERT_TRUE(window.pageView());
+        fixture.model.setSelectedID(internalSSD().id);
+        EXPECT_EQ(window.page(), Page::overview) << rawValue(page) << ": a drive the person chose";
+    }
+}
+
 // The store reads its drives after the window is up: the first drive found
 // is no change of drive, so a window opened on Settings or About stays there;
 // a later change of drive leaves them for the overview.

@@ -306,3 +306,17 @@ TEST(AppWrites, LoadsWhatItCanAndNeverWritesOverWhatItCannotRead)
     EXPECT_FALSE(sampler.writes.latest());
     EXPECT_TRUE(sampler.writes.daysWritable());
 }
+
+// This computer's history is kept in the data folder; a simulated machine's
+// scripted processes never read or write it.
+TEST(AppWrites, OnlyThisComputersHistoryIsKept)
+{
+    TestSupport::TemporaryFolder folder;
+    const auto host = AppWritesFiles::forMachine(Platform::Machine::host(), folder.path());
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->slots, folder / "writes-slots.json");
+    EXPECT_EQ(host->days, folder / "writes-days.json");
+    const auto simulated = Platform::SimulatedMachine::load(TestSupport::fixturePath("machines/macbook-writes.json"));
+    ASSERT_TRUE(simulated.ok());
+    EXPECT_FALSE(AppWritesFiles::forMachine(Platform::Machine::simulated(simulated.value()), folder.path()));
+}

@@ -258,3 +258,42 @@ TEST(WritesPageModel, ColoursRatesFocusAndFacts)
     half.share = 1;
     EXPECT_EQ(WritesPageModel::gainYears(half, forecast), std::nullopt);
 }
+
+// The pointer finds what is drawn under it. On a rising edge the bands run
+// straight between the shown slots, far from where the nearest slot's edges
+// lie, and smoothing draws a band over a slot with no writes of its own next
+// to a busy one.
+TEST(WritesRiverLayout, HoverFindsTheBandAndTheSlotDrawnUnderThePointer)
+{
+    WritesRiver river;
+    std::vector<std::uint64_t> rising(21, 0);
+    for (std::size_t s = 10; s < rising.size(); ++s) rising[s] = 600;
+    river.streams.push_back(stream(tool("rise"), rising));
+    river.streams.push_back(stream(tool("steady"), std::vector<std::uint64_t>(21, 100)));
+    const RiverRect rect{8, 22, 400, 200};
+    const WritesRiverLayout layout(river, rect);
+
+    // Every point well inside a band as drawn finds that band.
+    int checked = 0;
+    for (double x = rect.minX(); x <= rect.maxX(); x += 2) {
+        const double fraction = (x - rect.minX()) / rect.width;
+        for (const Kind& kind : layout.order()) {
+            const auto [top, bottom] = *layout.band(kind, fraction);
+            for (double y = top + 3; y <= bottom - 3; y += 2) {
+                ASSERT_EQ(layout.kind({x, y}), kind) << "at " << x << ", " << y;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 1000);
+
+    // The card's slot: the rising stream wrote nothing at 9 but is drawn
+    // there from 10's writes; the steady one wrote in every slot.
+    const auto& riseSlots = river.streams[0].slots;
+    const auto& steadySlots = river.streams[1].slots;
+    EXPECT_EQ(layout.slotShown(riseSlots, layout.x(9)), 10u);
+    EXPECT_EQ(layout.slotShown(riseSlots, (layout.x(8) + layout.x(9)) / 2 + 1), 10u);
+    EXPECT_EQ(layout.slotShown(riseSlots, layout.x(12)), 12u);
+    EXPECT_EQ(layout.slotShown(steadySlots, layout.x(9)), 9u);
+    EXPECT_EQ(layout.slotShown(riseSlots, layout.x(layout.first())), layout.first()) << "no writes near: the nearest slot";
+}

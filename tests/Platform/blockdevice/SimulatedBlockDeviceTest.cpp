@@ -276,3 +276,68 @@ TEST(SimulatedBlockDevices, RefusesFileDisksThatCannotBeRead)
         EXPECT_EQ(opened.error().description.rfind("disk4: " + c.problem, 0), 0u) << opened.error().description;
     }
 }
+
+// A disk must be the size the device tree gives the whole disk of its name:
+// one that is not would show a drive with another drive's capacity.
+TEST(SimulatedBlockDevices, RefusesADiskWhoseSizeIsNotTheDeviceTrees)
+{
+    TestSupport::TemporaryFolder folder;
+    writePatterned(folder / "disk.img", 8192);
+    const auto media = [](const char* name, std::uint64_t size) {
+        return std::string(R"({"class": "IOMedia", "properties": {"BSD Name": ")") + name +
+               R"(", "Whole": true, "Size": )" + std::to_string(size) + "}}";
+    };
+    struct Case {
+        const char* name;
+        std::string disk;    // the blockDevices entry of disk4
+        std::string tree;    // the device tree's entries
+        std::string refusal; // empty: it opens
+    };
+    const std::vector<Case> cases{
+        {"the same size", R"({"blocks": 1000, "blockSize": 4096})", media("disk4", 4'096'000), ""},
+        {"no size in the tree", R"({"blocks": 1000})", R"({"class": "IOMedia", "properties": {"BSD Name": "disk4"}})", ""},
+        {"another disk in the tree", R"({"blocks": 1000})", media("disk5", 4096), ""},
+        {"a partition of that name", R"({"blocks": 1000})",
+         R"({"class": "IOMedia", "properties": {"BSD Name": "disk4", "Whole": false, "Size": 4096}})", ""},
+        {"smaller than the tree says", R"({"blocks": 976773168})",
+         R"({"class": "IOUSBHostDevice", "children": [)" + media("disk4", 4'000'787'030'016) + "]}",
+         "disk4: 976773168 blocks of 512 bytes are 500107862016 bytes, but the device tree's disk4 is 4000787030016 bytes"},
+        {"a file of another size", R"({"file": "disk.img"})", media("disk4", 4096),
+         "disk4: " + (folder / "disk.img").string() + ": "},
+        {"a file of the tree's size", R"({"file": "disk.img"})", media("disk4", 8192), ""},
+    };
+    Support::ManualClock clock;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto machine = SimulatedMachine::parse(R"({"format": "pelloran-machine", "version": 1, "name": "sizes",
+            "deviceTree": {"entries": [)" + c.tree + R"(]}, "blockDevices": {"disk4": )" + c.disk + "}}",
+                                               folder / "machine.json");
+        ASSERT_TRUE(machine.ok()) << machine.error().description;
+        const auto opened = BlockDevices::forMachine(Machine::simulated(machine.value()), clock)->open("disk4");
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(opened.ok()) << opened.error().description;
+            continue;
+        }
+        ASSERT_FALSE(opened.ok());
+        EXPECT_EQ(opened.error().description.rfind(c.refusal, 0), 0u) << opened.error().description;
+    }
+}
+
+// Every disk of the sample machines opens: each agrees with its device tree.
+TEST(SimulatedBlockDevices, TheSampleMachinesDisksAgreeWithTheirTrees)
+{
+    Support::ManualClock clock;
+    for (const auto& file : std::filesystem::directory_iterator(TestSupport::fixturePath("machines"))) {
+        if (file.path().extension() != ".json") continue;
+        SCOPED_TRACE(file.path().filename().string());
+        auto machine = SimulatedMachine::load(file.path());
+        ASSERT_TRUE(machine.ok()) << machine.error().description;
+        const auto* disks = machine.value()->section("blockDevices");
+        if (!disks || !disks->is_object()) continue;
+        const auto devices = BlockDevices::forMachine(Machine::simulated(machine.value()), clock);
+        for (const auto& [name, entry] : disks->items()) {
+            const auto opened = devices->open(name);
+            EXPECT_TRUE(opened.ok()) << name << ": " << opened.error().description;
+        }
+    }
+}

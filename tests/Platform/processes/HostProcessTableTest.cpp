@@ -62,6 +62,7 @@ TEST(HostProcessTable, ReadsThisProcess)
 
     EXPECT_TRUE(table->bytesWritten(self).has_value());
     EXPECT_EQ(table->executablePath(self), fs::canonical("/proc/self/exe").string());
+    EXPECT_EQ(table->user(self), ::geteuid());
 
     const auto started = table->startMicroseconds(self);
     ASSERT_TRUE(started.has_value());

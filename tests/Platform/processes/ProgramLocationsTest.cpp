@@ -119,7 +119,7 @@ TEST(DesktopApplications, ReadsTheEntriesItCanTrust)
     EXPECT_EQ(applications.nameOf("/usr/bin/gnome-calculator"), std::nullopt);
     EXPECT_EQ(applications.nameOf("/usr/bin/vim.basic"), std::nullopt);
     // The writes pages ask the program locations for it.
-    const LinuxProgramLocations locations(applications);
+    const LinuxProgramLocations locations(applications, 1000);
     EXPECT_EQ(locations.applicationName("/usr/lib/firefox-esr"), "Firefox");
     EXPECT_EQ(locations.applicationName("/opt/spy"), std::nullopt);
 }
@@ -141,43 +141,44 @@ TEST(DesktopApplications, ResolvesProgramsThroughPath)
     EXPECT_EQ(DesktopApplications::resolveInPath("bin/program"), std::nullopt) << "relative paths name nothing";
 }
 
-TEST(LinuxProgramLocations, SortsLinuxProgramsLikeTheMacFolders)
+TEST(LinuxProgramLocations, NamesProgramsWhereverTheyLiveAndTellsTheSystemByItsUsers)
 {
     const LinuxProgramLocations locations(
-        DesktopApplications({"/usr/lib/firefox-esr", "/usr/bin/gnome-calculator", "/opt/google/chrome"}));
+        DesktopApplications({"/usr/lib/firefox-esr", "/usr/bin/gnome-calculator", "/opt/google/chrome"}), 1000);
     struct Case {
         const char* path;
-        bool system;
         std::optional<std::string> application;
         bool systemApplication;
         bool webContent;
     };
     const Case cases[] = {
-        {"/usr/bin/rsync", true, std::nullopt, false, false},
-        {"/usr/lib/systemd/systemd-journald", true, std::nullopt, false, false},
-        {"/usr/sbin/cron", true, std::nullopt, false, false},
-        {"/lib/systemd/systemd", true, std::nullopt, false, false},
-        {"/usr/local/bin/rsync", false, std::nullopt, false, false},
-        {"/home/me/.local/bin/tool", false, std::nullopt, false, false},
-        {"/usr/lib/firefox-esr/firefox-esr", true, "/usr/lib/firefox-esr", true, false},
-        {"/usr/bin/gnome-calculator", true, "/usr/bin/gnome-calculator", true, false},
-        {"/opt/google/chrome/chrome", false, "/opt/google/chrome", true, false},
-        {"/opt/zoom/zoom", false, "/opt/zoom", false, false},
-        {"/opt/lonely", false, std::nullopt, false, false},
-        {"/snap/firefox/4173/usr/lib/firefox/firefox", false, "/snap/firefox", false, false},
-        {"/snap/snapd/21759/usr/lib/snapd/snapd", true, std::nullopt, false, false},
-        {"/snap/core22/1380/usr/bin/bash", true, std::nullopt, false, false},
-        {"/snap/corefoo/1/bin/x", false, "/snap/corefoo", false, false},
-        {"/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/WebKitWebProcess", true, std::nullopt, false, true},
-        {"/usr/libexec/webkitgtk-6.0/WebKitNetworkProcess", true, std::nullopt, false, true},
-        {"/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser", true, std::nullopt, false, false},
-        {"/usr/bin/WebKitWebProcess", true, std::nullopt, false, false},
-        {"", false, std::nullopt, false, false},
+        {"/usr/bin/rsync", std::nullopt, false, false},
+        {"/usr/lib/systemd/systemd-journald", std::nullopt, false, false},
+        {"/usr/local/bin/rsync", std::nullopt, false, false},
+        {"/home/me/.local/bin/tool", std::nullopt, false, false},
+        {"/usr/lib/firefox-esr/firefox-esr", "/usr/lib/firefox-esr", true, false},
+        {"/usr/bin/gnome-calculator", "/usr/bin/gnome-calculator", true, false},
+        {"/opt/google/chrome/chrome", "/opt/google/chrome", true, false},
+        {"/opt/zoom/zoom", "/opt/zoom", false, false},
+        {"/opt/lonely", std::nullopt, false, false},
+        {"/snap/firefox/4173/usr/lib/firefox/firefox", "/snap/firefox", false, false},
+        {"/snap/snapd/21759/usr/lib/snapd/snapd", std::nullopt, false, false},
+        {"/snap/core22/1380/usr/bin/bash", std::nullopt, false, false},
+        {"/snap/corefoo/1/bin/x", "/snap/corefoo", false, false},
+        {"/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/WebKitWebProcess", std::nullopt, false, true},
+        {"/usr/libexec/webkitgtk-6.0/WebKitNetworkProcess", std::nullopt, false, true},
+        {"/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser", std::nullopt, false, false},
+        {"/usr/bin/WebKitWebProcess", std::nullopt, false, false},
+        {"", std::nullopt, false, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(locations.isSystemPath(c.path), c.system) << c.path;
+        EXPECT_FALSE(locations.isSystemPath(c.path)) << c.path << ": no folder makes a program the system's";
         EXPECT_EQ(locations.applicationOf(c.path), c.application) << c.path;
         EXPECT_EQ(locations.isSystemApplication(c.path), c.systemApplication) << c.path;
         EXPECT_EQ(locations.isWebContent(c.path), c.webContent) << c.path;
     }
+    EXPECT_FALSE(locations.isSystemUser(1000));
+    EXPECT_TRUE(locations.isSystemUser(0));
+    EXPECT_TRUE(locations.isSystemUser(1001));
+    EXPECT_FALSE(locations.isSystemUser(std::nullopt));
 }
