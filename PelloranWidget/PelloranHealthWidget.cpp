@@ -46,21 +46,24 @@ std::optional<WidgetFamily> familyFromRawValue(const std::string& text)
 
 } // namespace PelloranHealthWidget
 
+std::optional<std::string> storedAppLanguage(const Platform::UserDefaults* shared)
+{
+    if (!shared) return std::nullopt;
+    const auto stored = shared->string("appLanguage");
+    if (!stored) return std::nullopt;
+    const auto& table = AppLanguage::supported();
+    const bool offered = std::any_of(table.begin(), table.end(), [&](const auto& each) { return each.first == *stored; });
+    return offered ? stored : std::nullopt;
+}
+
 bool applyAppLanguage(const Platform::UserDefaults* shared)
 {
-    std::optional<std::string> choice;
-    if (shared) {
-        if (const auto stored = shared->string("appLanguage")) {
-            const auto& table = AppLanguage::supported();
-            const bool offered = std::any_of(table.begin(), table.end(), [&](const auto& each) { return each.first == *stored; });
-            if (offered) choice = *stored;
-        }
-    }
+    const auto choice = storedAppLanguage(shared);
     if (!choice) return false;
-    std::string identifier = *choice;
-    std::replace(identifier.begin(), identifier.end(), '-', '_');
-    if (Support::Localization::language() == identifier) return false;
-    Support::Localization::setLanguage(identifier);
+    // The application runs in the localisation its catalogs give the choice; so does the widget.
+    const std::string running = AppLanguage::running(choice);
+    if (Support::Localization::language() == running) return false;
+    AppLanguage::use(running);
     return true;
 }
 

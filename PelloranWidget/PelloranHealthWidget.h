@@ -31,10 +31,15 @@ std::optional<WidgetFamily> familyFromRawValue(const std::string& text);
 
 } // namespace PelloranHealthWidget
 
-// The widget process speaks the language chosen in the application: the
-// "appLanguage" the application shares, when it is one of the ten it offers
-// (compared exactly), becomes this process's language; anything else, or no
-// shared settings, leaves the desktop's language. Gives whether the language
+// The language chosen in the application as it shares it ("appLanguage"),
+// when it is one of the ten it offers (compared exactly); else nothing.
+std::optional<std::string> storedAppLanguage(const Platform::UserDefaults* shared);
+
+// The widget process speaks the language the application runs in: the
+// shared choice, resolved against the catalogs as the application resolves
+// it, becomes this process's language and locale; without a choice (or
+// without shared settings) nothing changes here, and the start resolves the
+// desktop's languages as the application does. Gives whether the language
 // changed. Runs once at start, before any text is looked up.
 bool applyAppLanguage(const Platform::UserDefaults* shared);
 

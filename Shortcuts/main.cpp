@@ -3,9 +3,10 @@
 // The scripting actions of Pelloran on the command line; `--help` lists them.
 
 #include "Pelloran/intents/ShortcutsFront.h"
+#include "Pelloran/shell/AppLanguage.h"
 #include "Platform/Machine.h"
+#include "Platform/defaults/UserDefaults.h"
 #include "Support/Clock.h"
-#include "Support/Locale.h"
 #include "Support/MappedFile.h"
 
 #include <malloc.h>
@@ -32,10 +33,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "pelloran-shortcuts: %s\n", machine.error().c_str());
         return Pelloran::ShortcutsFront::problem;
     }
-    // The environment stays as it is while the front runs: its language and
-    // locale are read once here, not again for every text of the answer.
-    Support::Localization::setLanguage(Support::Localization::language());
-    Support::Localization::setLocale(Support::Locale::current());
+    // The front answers in the language the application runs in: the choice
+    // it shares with the widget, else the desktop's languages, resolved
+    // against the catalogs. Language and locale are fixed here, not read
+    // again for every text of the answer.
+    Pelloran::AppLanguage::use(
+        Pelloran::AppLanguage::running(Pelloran::AppLanguage::sharedChoice(Platform::UserDefaults::groupPath())));
 
     auto& clock = Support::SystemClock::shared();
     Pelloran::ShortcutsFront::Services services;

@@ -6,6 +6,7 @@
 #include "Pelloran/kit/BrandLogo.h"
 #include "Pelloran/kit/CardSurface.h"
 #include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/TextBlock.h"
 #include "Pelloran/model/CommonWording.h"
 #include "Pelloran/window/MainWindow.h"
@@ -53,9 +54,8 @@ public:
     const QString& text() const { return text_; }
     QSize sizeHint() const override
     {
-        const QFontMetricsF metrics(font_);
-        return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(text_))) + 1,
-                     static_cast<int>(std::ceil(metrics.height())));
+        const auto line = Fonts::line(font_, text_);
+        return QSize(static_cast<int>(std::ceil(line.width)) + 1, static_cast<int>(std::ceil(line.height())));
     }
 
 protected:
@@ -64,8 +64,11 @@ protected:
         QPainter painter(this);
         painter.setFont(font_);
         painter.setPen(color_);
-        const QFontMetricsF metrics(font_);
-        painter.drawText(QPointF(0, (height() - metrics.height()) / 2 + metrics.ascent()), text_);
+        // One line: given less room than it needs, it ends with an ellipsis.
+        const QString shown = QFontMetricsF(font_).elidedText(text_, Qt::ElideRight, width());
+        const auto line = Fonts::line(font_, shown);
+        const QPointF start(0, (height() - line.height()) / 2 + line.ascent);
+        painter.drawText(Mirror::textStart(*this, start, line.width), Mirror::drawn(painter, shown));
     }
 
 private:
@@ -87,9 +90,8 @@ public:
     }
     QSize sizeHint() const override
     {
-        const QFontMetricsF metrics(font());
-        return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))) + 2,
-                     static_cast<int>(std::ceil(metrics.height())));
+        const auto line = Fonts::line(font(), text());
+        return QSize(static_cast<int>(std::ceil(line.width)) + 2, static_cast<int>(std::ceil(line.height())));
     }
 
 protected:
@@ -260,7 +262,7 @@ AboutPage::AboutPage(ColorScheme scheme, Services services, QWidget* parent)
     column_->addWidget(support);
 
     // 5. The rights holder.
-    column_->addWidget(new AboutLine(QString::fromUtf8(closingLine), Fonts::system(11.5, FontWeight::regular), palette_.ink3, 0, this));
+    column_->addWidget(new AboutLine(QString::fromStdString(text("© 2026 Tamsel. All rights reserved.")), Fonts::system(11.5, FontWeight::regular), palette_.ink3, 0, this));
 }
 
 std::pair<std::string, std::string> AboutPage::version(const nlohmann::json& info)

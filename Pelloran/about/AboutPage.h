@@ -36,8 +36,6 @@ public:
     };
 
     static constexpr const char* supportAddress = "pelloran@tamsel.com";
-    // Not translated: the name of whoever holds the product's rights.
-    static constexpr const char* closingLine = "© 2026 Tamsel. All rights reserved.";
 
     AboutPage(ColorScheme scheme, Services services, QWidget* parent = nullptr);
 

@@ -44,6 +44,7 @@
 #include "Pelloran/scenes/QuitDuringScanAlert.h"
 #include "Pelloran/settingspage/NotificationSettingsOpener.h"
 #include "Pelloran/shell/AppDelegate.h"
+#include "Pelloran/kit/LanguageLook.h"
 #include "Pelloran/shell/AppLanguage.h"
 #include "Pelloran/shell/AppRestart.h"
 #include "Pelloran/shell/WidgetChannel.h"
@@ -339,13 +340,14 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     if (std::find(arguments.begin() + 1, arguments.end(), "--render-scan-frames") != arguments.end()) {
         const auto* folder = LaunchFacts::value(arguments, "--render-scan-frames");
         if (!folder) {
-            std::printf("render-scan-frames: no output folder given after --render-scan-frames\n");
+            std::printf("%s\n", text("render-scan-frames: no output folder given after --render-scan-frames").c_str());
             return 1;
         }
         if (!chooseMachine(standInMachine)) return 1;
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         RenderRun::quietPlatformNotes();
         QApplication application(argc, argv);
+        LanguageLook::apply();
         QApplication::setApplicationName(QStringLiteral("Pelloran"));
         return renderScanFilm(*folder, arguments);
     }
@@ -377,6 +379,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     TestFileJournal::shared()->sweep();
 
     QApplication application(argc, argv);
+    LanguageLook::apply();
     QApplication::setApplicationName(QStringLiteral("Pelloran"));
     if (const auto status = runScanHook(arguments, machine)) return *status;
     ScanGlobeView::drawOnShareCards();

@@ -3,6 +3,7 @@
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/kit/ButtonLook.h"
 #include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/OKLab.h"
 #include "Pelloran/kit/Palette.h"
 #include "Pelloran/kit/ProblemCallout.h"
@@ -62,7 +63,7 @@ public:
         : QWidget(parent), text_(text), font_(font), color_(color)
     {
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setFixedHeight(static_cast<int>(std::ceil(QFontMetricsF(font_).height())));
+        setFixedHeight(static_cast<int>(std::ceil(Fonts::line(font_, text_).height())));
     }
 
 protected:
@@ -71,8 +72,9 @@ protected:
         QPainter painter(this);
         painter.setFont(font_);
         painter.setPen(color_);
-        const QFontMetricsF metrics(font_);
-        painter.drawText(QPointF(0, metrics.ascent()), metrics.elidedText(text_, Qt::ElideRight, width()));
+        const QString shown = QFontMetricsF(font_).elidedText(text_, Qt::ElideRight, width());
+        const auto line = Fonts::line(font_, shown);
+        painter.drawText(Mirror::textStart(*this, QPointF(0, line.ascent), line.width), Mirror::drawn(painter, shown));
     }
 
 private:
@@ -100,6 +102,8 @@ protected:
         if (marker_ == 0) return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        // The marker column leads the line; the arrow points along it.
+        Mirror::mirrorShapes(painter, *this);
         const double middle = QFontMetricsF(Fonts::system(12.5, FontWeight::regular)).height() / 2;
         if (marker_ == 1) {
             const QRectF box(2, middle - 5, 10, 10);

@@ -120,13 +120,15 @@ protected:
         painter.fillRect(QRectF(menu.x() + 12, menu.y() + 14, 11, 9), palette.ink2);
         painter.setFont(Fonts::system(11.5, FontWeight::regular));
         painter.setPen(palette.ink3);
+        const QFont itemFont = Fonts::system(11.5, FontWeight::regular);
         painter.drawText(QRectF(menu.x() + 12, menu.y() + 34, menu.width() - 24, 18), Qt::AlignVCenter,
-                         qText(text("Use with this Mac")));
+                         QFontMetricsF(itemFont).elidedText(qText(text("Use with this Mac")), Qt::ElideRight, menu.width() - 24));
         const QRectF chosen(menu.x() + 4, menu.y() + 58, menu.width() - 8, 24);
         painter.fillPath(continuousRoundedRect(chosen, 5), palette.violet);
         painter.setFont(rowFont);
         painter.setPen(Qt::white);
-        painter.drawText(chosen.adjusted(8, 0, -8, 0), Qt::AlignVCenter, qText(text("Use with Pelloran")));
+        painter.drawText(chosen.adjusted(8, 0, -8, 0), Qt::AlignVCenter,
+                         metrics.elidedText(qText(text("Use with Pelloran")), Qt::ElideRight, chosen.width() - 16));
     }
 
 private:

@@ -44,7 +44,8 @@ InviteContent InviteContent::of(const DriveSummary& drive)
     content.sweepTarget = content.ceiling ? *content.ceiling : 0.8 * content.dialMaximum;
     if (drive.ceilingMBps) {
         content.dialCaption = formatted("Link ~%@", {DriveKit::LocalFormat::count(*drive.ceilingMBps)});
-        content.spokenValue = formatted("Ready. The link tops out near %lld megabytes per second.", {*drive.ceilingMBps});
+        content.spokenValue = formattedPlural("Ready. The link tops out near %lld megabytes per second.",
+                                              static_cast<std::uint64_t>(std::max<std::int64_t>(*drive.ceilingMBps, 0)), {*drive.ceilingMBps});
     } else {
         content.dialCaption = "MB/s";
         content.spokenValue = text("Ready");

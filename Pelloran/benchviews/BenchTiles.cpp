@@ -5,6 +5,7 @@
 #include "Pelloran/catalog/LetterTracking.h"
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/Pointer.h"
 #include "Pelloran/kit/Rail.h"
 #include "Pelloran/kit/Symbols.h"
@@ -133,6 +134,8 @@ void BenchTiles::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // The tiles and their parts run from the leading edge; their words and figures read the right way.
+    Mirror::mirrorShapes(painter, *this);
     const double tileWidth = (width() - 3 * spacing) / 4;
     for (int i = 0; i < 4; ++i) {
         paintTile(painter, QRectF(i * (tileWidth + spacing), 0, tileWidth, height()), tiles_[std::size_t(i)], palette_);
@@ -173,7 +176,7 @@ void BenchTiles::paintTile(QPainter& painter, const QRectF& rect, const BenchTil
     painter.setFont(caption);
     painter.setPen(measuring ? palette.ink : palette.ink3);
     const double baseline = inner.top() + (headerHeight + captionMetrics.ascent() - captionMetrics.descent()) / 2;
-    painter.drawText(QPointF(x, baseline), captionMetrics.elidedText(captionText, Qt::ElideRight, std::max(0.0, room)));
+    Mirror::drawText(painter, QPointF(x, baseline), captionMetrics.elidedText(captionText, Qt::ElideRight, std::max(0.0, room)));
     if (!measuring) {
         Symbols::paint(painter, BenchTile::symbol(tile.test),
                        QRectF(inner.right() - symbolSide, inner.top() + (headerHeight - symbolSide) / 2, symbolSide,
@@ -186,8 +189,10 @@ void BenchTiles::paintTile(QPainter& painter, const QRectF& rect, const BenchTil
     if (tile.mode == BenchTile::Mode::preview) {
         painter.setFont(subcaptionFont());
         painter.setPen(palette.ink2);
-        painter.drawText(QRectF(inner.left(), top + 9, inner.width(), inner.bottom() - top - 9), Qt::TextWordWrap,
-                         q(BenchVerdict::tileSubcaption(tile.test)));
+        const QRectF box(inner.left(), top + 9, inner.width(), inner.bottom() - top - 9);
+        Mirror::readable(painter, box.left(), box.right(), [&] {
+            painter.drawText(box, Qt::TextWordWrap, q(BenchVerdict::tileSubcaption(tile.test)));
+        });
     } else {
         const QFont figure = Fonts::figure();
         const QFontMetricsF figureMetrics(figure);
@@ -198,7 +203,7 @@ void BenchTiles::paintTile(QPainter& painter, const QRectF& rect, const BenchTil
         Fonts::drawTabular(painter, QPointF(inner.left(), valueBaseline), number);
         painter.setFont(Fonts::system(12, FontWeight::regular));
         painter.setPen(palette.ink2);
-        painter.drawText(QPointF(inner.left() + Fonts::tabularWidth(figure, number) + 4, valueBaseline),
+        Mirror::drawText(painter, QPointF(inner.left() + Fonts::tabularWidth(figure, number) + 4, valueBaseline),
                          QStringLiteral("MB/s"));
         const double railTop = top + 6 + figureMetrics.height() + 8;
         paintRail(painter, QRectF(inner.left(), railTop, inner.width(), 12), tile.railFraction(), palette, false);

@@ -2,6 +2,7 @@
 
 #include "Pelloran/catalog/LetterTracking.h"
 #include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/Symbols.h"
 #include "Support/Numbers.h"
 
@@ -39,20 +40,22 @@ SymbolLabel::SymbolLabel(std::string symbol, double symbolPoints, const QColor& 
 
 QSize SymbolLabel::sizeHint() const
 {
-    const QFontMetricsF metrics(font_);
-    return QSize(int(std::ceil(symbolSide_ + spacing_ + metrics.horizontalAdvance(text_))),
-                 int(std::ceil(std::max(metrics.height(), symbolSide_))));
+    const auto line = Fonts::line(font_, text_);
+    return QSize(int(std::ceil(symbolSide_ + spacing_ + line.width)), int(std::ceil(std::max(line.height(), symbolSide_))));
 }
 
 void SymbolLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    Symbols::paint(painter, symbol_, QRectF(0, (height() - symbolSide_) / 2, symbolSide_, symbolSide_), symbolColor_);
-    const QFontMetricsF metrics(font_);
+    // The symbol leads the text: at its left, at its right in a right-to-left layout.
+    Symbols::paint(painter, symbol_, Mirror::rect(*this, QRectF(0, (height() - symbolSide_) / 2, symbolSide_, symbolSide_)),
+                   symbolColor_);
+    const auto line = Fonts::line(font_, text_);
     painter.setFont(font_);
     painter.setPen(color_);
-    painter.drawText(QPointF(symbolSide_ + spacing_, (height() + metrics.ascent() - metrics.descent()) / 2), text_);
+    const QPointF start(symbolSide_ + spacing_, (height() + line.ascent - line.descent) / 2);
+    painter.drawText(Mirror::textStart(*this, start, line.width), Mirror::drawn(painter, text_));
 }
 
 std::int64_t whole(double value)

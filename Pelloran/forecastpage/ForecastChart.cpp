@@ -29,6 +29,8 @@ ForecastChart::ForecastChart(Content content, const Palette& palette, std::share
                              const Support::Clock& clock, QWidget* parent)
     : QWidget(parent), content_(std::move(content)), palette_(palette), calendar_(std::move(calendar)), clock_(clock)
 {
+    // Time runs left to right in every language, a right-to-left one too.
+    setLayoutDirection(Qt::LeftToRight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(250);
 }
@@ -76,7 +78,9 @@ void ForecastChart::paint(QPainter& painter, QSizeF size, const Content& content
     endurance.moveTo(44, 12);
     endurance.lineTo(44 + plot.width, 12);
     painter.strokePath(endurance, pen(palette.ink3, 1, Qt::FlatCap, Qt::MiterJoin, {2, 4}));
-    drawText(painter, QString::fromStdString(text("RATED ENDURANCE")), font, palette.ink3, {50, 4}, 0, 0.5, canvas);
+    // Its label sits just above the line, never above the chart's top edge.
+    const QString rated = QString::fromStdString(text("RATED ENDURANCE"));
+    drawText(painter, rated, font, palette.ink3, {50, std::max(4.0, textSize(rated, font).height() / 2)}, 0, 0.5, canvas);
 
     // Life used so far: a staircase through the recorded days, held at the
     // plot's left edge only for its first point. Points that are not

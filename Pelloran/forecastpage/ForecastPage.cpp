@@ -5,6 +5,7 @@
 #include "Pelloran/forecastpage/WhatIf.h"
 #include "Pelloran/kit/CardSurface.h"
 #include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/TextBlock.h"
 #include "Pelloran/model/OverviewWording.h"
 #include "Pelloran/overview/PlainLine.h"
@@ -44,7 +45,7 @@ public:
     {
         if (appUsesTracking()) Fonts::setTracking(font_, -1.6);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFixedHeight(static_cast<int>(std::ceil(QFontMetricsF(font_).height())));
+        setFixedHeight(static_cast<int>(std::ceil(Fonts::line(font_, toQString(text_)).height())));
         setAccessibleName(toQString(text_));
     }
 
@@ -82,7 +83,9 @@ protected:
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setFont(font_);
         painter.setPen(palette_.ink);
-        painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, toQString(shown()));
+        // One line: what does not fit ends with an ellipsis.
+        const QString line = QFontMetricsF(font_).elidedText(toQString(shown()), Qt::ElideRight, width());
+        painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Mirror::drawn(painter, line));
     }
 
 private:
@@ -107,9 +110,8 @@ public:
         : QWidget(parent), lit_(static_cast<int>(level) + 1), text_(toQString(" " + line)), font_(Fonts::system(12, FontWeight::regular)),
           palette_(palette)
     {
-        const QFontMetricsF metrics(font_);
-        setFixedSize(static_cast<int>(std::ceil(3 * 18 + 3 * 5 + metrics.horizontalAdvance(text_))),
-                     static_cast<int>(std::ceil(metrics.height())));
+        const auto measured = Fonts::line(font_, text_);
+        setFixedSize(static_cast<int>(std::ceil(3 * 18 + 3 * 5 + measured.width)), static_cast<int>(std::ceil(measured.height())));
         setAccessibleName(toQString(line));
     }
 
@@ -120,12 +122,14 @@ protected:
         painter.setRenderHint(QPainter::TextAntialiasing);
         const double middle = height() / 2.0;
         for (int bar = 0; bar < 3; ++bar) {
-            painter.fillRect(QRectF(bar * (18 + 5), middle - 2, 18, 4), bar < lit_ ? palette_.ink : palette_.inkFaint);
+            painter.fillRect(Mirror::rect(*this, QRectF(bar * (18 + 5), middle - 2, 18, 4)),
+                             bar < lit_ ? palette_.ink : palette_.inkFaint);
         }
-        const QFontMetricsF metrics(font_);
+        const auto line = Fonts::line(font_, text_);
         painter.setFont(font_);
         painter.setPen(palette_.ink2);
-        painter.drawText(QPointF(3 * (18 + 5), middle - metrics.height() / 2 + metrics.ascent()), text_);
+        const QPointF start(3 * (18 + 5), middle - line.height() / 2 + line.ascent);
+        painter.drawText(Mirror::textStart(*this, start, line.width), Mirror::drawn(painter, text_));
     }
 
 private:

@@ -5,6 +5,8 @@
 #include "Pelloran/catalog/PelloranText.h"
 #include "Support/Joined.h"
 
+#include <algorithm>
+
 namespace Pelloran {
 
 namespace {
@@ -186,7 +188,8 @@ std::string ArrivalProgress::facts(const DriveSummary& drive, bool usbCapable) c
 
 std::string ArrivalProgress::dismissLabel(int seconds)
 {
-    return formatted("Dismiss, closes in %lld seconds", {static_cast<std::int64_t>(seconds)});
+    return formattedPlural("Dismiss, closes in %lld seconds", static_cast<std::uint64_t>(std::max(seconds, 0)),
+                           {static_cast<std::int64_t>(seconds)});
 }
 
 DriveSummary ArrivalProgress::liveDrive(const DriveSummary& drive, const std::vector<DriveSummary>& drives)

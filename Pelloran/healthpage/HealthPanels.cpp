@@ -5,6 +5,7 @@
 #include "Pelloran/healthpage/PaintedText.h"
 #include "Pelloran/healthpage/ReadoutView.h"
 #include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/TextBlock.h"
 #include "Pelloran/kit/Tier.h"
 #include "Pelloran/model/DriveInsight.h"
@@ -56,7 +57,9 @@ QWidget* informationColumn(const std::vector<DriveSummary::Field>& rows, const P
         QPalette colors = value->palette();
         colors.setColor(QPalette::WindowText, palette.ink);
         value->setPalette(colors);
-        grid->addWidget(label, row, 0, Qt::AlignTop | Qt::AlignLeft);
+        // Not aligned across its cell: a layout works out an aligned block's
+        // height at its hinted width, and a narrower cell would cut its lines.
+        grid->addWidget(label, row, 0, Qt::AlignTop);
         grid->addWidget(value, row, 1, Qt::AlignTop);
         ++row;
     }
@@ -130,10 +133,12 @@ protected:
         const QFontMetricsF metrics(font);
         painter.setFont(font);
         painter.setPen(palette_.ink3);
+        // The columns run from the leading edge; their words read the right way.
+        Mirror::mirrorShapes(painter, *this);
         const double baseline = metrics.ascent();
-        painter.drawText(QPointF(0, baseline), QStringLiteral("#"));
-        painter.drawText(QPointF(numberBox, baseline), field_);
-        painter.drawText(QPointF(width() - metrics.horizontalAdvance(value_), baseline), value_);
+        Mirror::drawText(painter, QPointF(0, baseline), QStringLiteral("#"));
+        Mirror::drawText(painter, QPointF(numberBox, baseline), field_);
+        Mirror::drawText(painter, QPointF(width() - metrics.horizontalAdvance(value_), baseline), value_);
         painter.fillRect(QRectF(0, height() - 1, width(), 1), palette_.hairline);
     }
 
@@ -218,6 +223,8 @@ void ProblemsBody::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    // The columns run from the leading edge; their words read the right way.
+    Mirror::mirrorShapes(painter, *this);
     const QFont caption = PaintedText::captionFont();
     const QFontMetricsF captionMetrics(caption);
     const QFont count = countFont();
@@ -229,7 +236,7 @@ void ProblemsBody::paintEvent(QPaintEvent*)
         const double top = (height() - blockHeight) / 2;
         painter.setFont(caption);
         painter.setPen(palette_.ink3);
-        painter.drawText(QPointF(x, top + captionMetrics.ascent()), captionMetrics.elidedText(label, Qt::ElideRight, room));
+        Mirror::drawText(painter, QPointF(x, top + captionMetrics.ascent()), captionMetrics.elidedText(label, Qt::ElideRight, room));
         painter.setFont(figureFont);
         painter.setPen(color);
         Fonts::drawTabular(painter, QPointF(x, top + captionMetrics.height() + 4 + figureMetrics.ascent()), figure);
@@ -301,6 +308,8 @@ void IndicatorRowView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing);
     const double room = labelWidth(width());
     const double middle = (height() - 1) / 2.0;
+    // The columns run from the leading edge; their words read the right way.
+    Mirror::mirrorShapes(painter, *this);
 
     // Label and note, centred as one block.
     double block = PaintedText::height(qs(indicator_.label), indicatorLabel(palette_), room);
@@ -320,7 +329,8 @@ void IndicatorRowView::paintEvent(QPaintEvent*)
     const QString shownValue = valueMetrics.elidedText(valueText, Qt::ElideRight, valueBox);
     painter.setFont(value);
     painter.setPen(palette_.ink2);
-    painter.drawText(QPointF(x + valueBox - valueMetrics.horizontalAdvance(shownValue),
+    Mirror::drawText(painter,
+                     QPointF(x + valueBox - valueMetrics.horizontalAdvance(shownValue),
                              middle - valueMetrics.height() / 2 + valueMetrics.ascent()),
                      shownValue);
     x += valueBox + indicatorGap;
@@ -345,7 +355,7 @@ void IndicatorRowView::paintEvent(QPaintEvent*)
     const QFontMetricsF statusMetrics(status);
     painter.setFont(status);
     painter.setPen(statusColor());
-    painter.drawText(QPointF(x, middle - statusMetrics.height() / 2 + statusMetrics.ascent()),
+    Mirror::drawText(painter, QPointF(x, middle - statusMetrics.height() / 2 + statusMetrics.ascent()),
                      statusMetrics.elidedText(PaintedText::caption(indicatorStatusLabel(indicator_.status)), Qt::ElideRight, statusBox));
 
     painter.fillRect(QRectF(0, height() - 1, width(), 1), palette_.hairline);
@@ -401,12 +411,14 @@ void LogRowView::paintEvent(QPaintEvent*)
     const double value = valueWidth(width());
     const double room = std::max(40.0, width() - numberBox - value - logValueGap);
     const auto label = logLabel(palette_);
+    // The columns run from the leading edge; their words read the right way.
+    Mirror::mirrorShapes(painter, *this);
     // The number, label and value share the label's first baseline.
     const double baseline = logPadding + PaintedText::firstBaseline(label);
     const QFont number = logNumberFont();
     painter.setFont(number);
     painter.setPen(palette_.ink3);
-    painter.drawText(QPointF(0, baseline), number_);
+    Mirror::drawText(painter, QPointF(0, baseline), number_);
     double y = logPadding;
     y += PaintedText::paint(painter, qs(field_.label), label, QPointF(numberBox, y), room);
     if (!field_.note.empty()) PaintedText::paint(painter, qs(field_.note), logNote(palette_), QPointF(numberBox, y + 2), room);

@@ -1,5 +1,7 @@
 #include "Pelloran/healthpage/PaintedText.h"
 
+#include "Pelloran/kit/Mirror.h"
+
 #include "Pelloran/kit/Fonts.h"
 
 #include <QtCore/QLocale>
@@ -41,6 +43,14 @@ double layOut(const QString& text, const Style& style, double width, QPainter* p
     layout.endLayout();
     if (!painter) return y;
 
+    // Left and right are the leading and trailing edges: swapped in a
+    // right-to-left layout, unless the painter is mirrored already.
+    const bool mirrored = painter->worldTransform().m11() < 0;
+    if (painter->layoutDirection() == Qt::RightToLeft && !mirrored && !(alignment & Qt::AlignAbsolute) &&
+        !(alignment & Qt::AlignHCenter)) {
+        alignment = (alignment & Qt::AlignRight) ? (alignment & ~Qt::AlignRight) | Qt::AlignLeft
+                                                 : (alignment & ~Qt::AlignLeft) | Qt::AlignRight;
+    }
     painter->save();
     painter->setPen(style.color);
     painter->setFont(style.font);
@@ -57,7 +67,8 @@ double layOut(const QString& text, const Style& style, double width, QPainter* p
         double x = topLeft.x();
         if (alignment & Qt::AlignRight) x += lineWidth - advance;
         else if (alignment & Qt::AlignHCenter) x += (lineWidth - advance) / 2;
-        painter->drawText(QPointF(x, topLeft.y() + line.y() + line.ascent()), shown);
+        const QPointF start(x, topLeft.y() + line.y() + line.ascent());
+        Mirror::readable(*painter, x, x + advance, [&] { painter->drawText(start, Mirror::drawn(*painter, shown)); });
     }
     painter->restore();
     return y;

@@ -3,6 +3,7 @@
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/healthpage/PaintedText.h"
 #include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/Symbols.h"
 #include "Pelloran/kit/TextBlock.h"
 
@@ -136,8 +137,9 @@ QSize ReadoutCellView::minimumSizeHint() const { return {120, heightForWidth(QWI
 void ReadoutCellView::resizeEvent(QResizeEvent*)
 {
     if (info_) {
-        info_->move(static_cast<int>(width() - sidePadding - infoFrame),
-                    static_cast<int>(topPadding + (captionHeight - infoFrame) / 2));
+        const QRect place(static_cast<int>(width() - sidePadding - infoFrame),
+                          static_cast<int>(topPadding + (captionHeight - infoFrame) / 2), info_->width(), info_->height());
+        info_->move(Mirror::rect(*this, place).topLeft());
     }
 }
 
@@ -146,6 +148,8 @@ void ReadoutCellView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    // The cell runs from the leading edge; its words and figures read the right way.
+    Mirror::mirrorShapes(painter, *this);
     if (trailingRule_) painter.fillRect(QRectF(width() - 1, 0, 1, height()), palette_.hairline);
     if (bottomRule_) painter.fillRect(QRectF(0, height() - 1, width(), 1), palette_.hairline);
 
@@ -166,7 +170,7 @@ void ReadoutCellView::paintEvent(QPaintEvent*)
     painter.setFont(captionFont);
     painter.setPen(palette_.ink3);
     const double captionRoom = width() - sidePadding - x - (info_ ? infoFrame + 7 : 0);
-    painter.drawText(QPointF(x, captionMiddle - captionMetrics.height() / 2 + captionMetrics.ascent()),
+    Mirror::drawText(painter, QPointF(x, captionMiddle - captionMetrics.height() / 2 + captionMetrics.ascent()),
                      captionMetrics.elidedText(PaintedText::caption(cell_.label), Qt::ElideRight, captionRoom));
 
     // The figure and its unit on one baseline.
@@ -181,7 +185,7 @@ void ReadoutCellView::paintEvent(QPaintEvent*)
     if (!cell_.unit.empty()) {
         painter.setFont(unitFont());
         painter.setPen(palette_.ink2);
-        painter.drawText(QPointF(sidePadding + Fonts::tabularWidth(value, figure, valueTracking()) + 4, baseline),
+        Mirror::drawText(painter, QPointF(sidePadding + Fonts::tabularWidth(value, figure, valueTracking()) + 4, baseline),
                          QString::fromStdString(cell_.unit));
     }
 

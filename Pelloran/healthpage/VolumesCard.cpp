@@ -2,6 +2,7 @@
 
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/healthpage/PaintedText.h"
+#include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/kit/Rail.h"
 #include "Pelloran/kit/TextBlock.h"
@@ -53,6 +54,8 @@ void VolumeRowView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.fillRect(QRectF(0, 0, width(), 1), palette_.hairline);
+    // The columns run from the leading edge; their words read the right way.
+    Mirror::mirrorShapes(painter, *this);
     const double middle = (height() + 1) / 2.0;
 
     const QFontMetricsF name(nameFont());
@@ -60,11 +63,12 @@ void VolumeRowView::paintEvent(QPaintEvent*)
     const double top = middle - nameBlockHeight() / 2;
     painter.setFont(nameFont());
     painter.setPen(palette_.ink);
-    painter.drawText(QPointF(0, top + name.ascent()),
+    Mirror::drawText(painter, QPointF(0, top + name.ascent()),
                      name.elidedText(QString::fromStdString(row_.name), Qt::ElideRight, nameColumn));
     painter.setFont(kindFont());
     painter.setPen(palette_.ink3);
-    painter.drawText(QPointF(0, top + name.height() + 2 + kind.ascent()), QString::fromStdString(row_.kind));
+    Mirror::drawText(painter, QPointF(0, top + name.height() + 2 + kind.ascent()),
+                     kind.elidedText(QString::fromStdString(row_.kind), Qt::ElideRight, nameColumn));
 
     if (!row_.fraction || !row_.spaceText) return;
     const double railLeft = nameColumn + volumeGap;

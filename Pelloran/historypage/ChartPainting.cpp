@@ -4,6 +4,7 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtGui/QTextLayout>
 
 #include <algorithm>
 
@@ -125,8 +126,15 @@ QFont labelFont(double points, FontWeight weight) { return Fonts::monospaced(poi
 
 QSizeF textSize(const QString& text, const QFont& font)
 {
+    // Laid out as drawn, so a script the face lacks (Thai, Devanagari)
+    // counts with the taller line of the face that draws it.
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
     const QFontMetricsF metrics(font);
-    return {metrics.horizontalAdvance(text), metrics.height()};
+    if (!line.isValid()) return {metrics.horizontalAdvance(text), metrics.height()};
+    return {std::max(line.naturalTextWidth(), metrics.horizontalAdvance(text)), std::max(line.height(), metrics.height())};
 }
 
 PlotRect drawText(QPainter& painter, const QString& text, const QFont& font, const QColor& color, PlotPoint point,

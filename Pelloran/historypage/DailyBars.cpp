@@ -42,6 +42,8 @@ QPainterPath barShape(const QRectF& bar, double radius)
 DailyBars::DailyBars(std::vector<DailySeries::Day> days, const Palette& palette, QWidget* parent)
     : QWidget(parent), days_(std::move(days)), palette_(palette)
 {
+    // Time runs left to right in every language, a right-to-left one too.
+    setLayoutDirection(Qt::LeftToRight);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(static_cast<int>(readoutHeight() + rowSpacing + areaHeight + rowSpacing + dateHeight()));

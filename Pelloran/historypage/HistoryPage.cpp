@@ -6,6 +6,7 @@
 #include "Pelloran/kit/CardSurface.h"
 #include "Pelloran/kit/FittedLine.h"
 #include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/TextBlock.h"
 #include "Pelloran/overview/PlainLine.h"
 #include "Pelloran/window/Leaving.h"

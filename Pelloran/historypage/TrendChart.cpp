@@ -128,6 +128,8 @@ TrendChart::TrendChart(TrendText::Chart chart, std::shared_ptr<const TrendSeries
                        QWidget* parent)
     : QWidget(parent), chart_(chart), series_(std::move(series)), palette_(palette)
 {
+    // Time runs left to right in every language, a right-to-left one too.
+    setLayoutDirection(Qt::LeftToRight);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(static_cast<int>(TrendLayout::of(chart_).height));
@@ -218,6 +220,7 @@ void TrendChart::leaveEvent(QEvent*) { pointerAt(std::nullopt); }
 TrendDates::TrendDates(std::shared_ptr<const TrendSeries> series, const Palette& palette, QWidget* parent)
     : QWidget(parent), series_(std::move(series)), palette_(palette)
 {
+    setLayoutDirection(Qt::LeftToRight); // under a chart whose time runs left to right
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(16);
 }

@@ -73,7 +73,9 @@ public:
           palette_(palette)
     {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFixedHeight(static_cast<int>(std::ceil(std::max(QFontMetricsF(titleFont_).height(), QFontMetricsF(rangeFont_).height()))));
+        const Fonts::Line titleLine = Fonts::line(titleFont_, title_), rangeLine = Fonts::line(rangeFont_, range_);
+        setFixedHeight(static_cast<int>(
+            std::ceil(std::max(titleLine.ascent, rangeLine.ascent) + std::max(titleLine.descent, rangeLine.descent))));
         setAccessibleName(title_ + QStringLiteral(", ") + range_);
     }
 
@@ -82,8 +84,9 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        const QFontMetricsF title(titleFont_), range(rangeFont_);
-        const double baseline = std::max(title.ascent(), range.ascent());
+        const QFontMetricsF range(rangeFont_);
+        // Lines are as tall as their texts are drawn: a script Inter lacks comes in a taller face.
+        const double baseline = std::max(Fonts::line(titleFont_, title_).ascent, Fonts::line(rangeFont_, range_).ascent);
         painter.setFont(titleFont_);
         painter.setPen(palette_.ink);
         painter.drawText(QPointF(0, baseline), title_);
@@ -114,9 +117,7 @@ public:
     {
         Fonts::setTracking(titleFont_, appUsesTracking() ? 1.4 : 0);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        double height = QFontMetricsF(titleFont_).height();
-        if (hasData_) height = std::max({height, QFontMetricsF(legendFont_).height(), QFontMetricsF(readoutFont_).height()});
-        setFixedHeight(static_cast<int>(std::ceil(height)));
+        fitHeight();
         // The legend is left to the eye; the name is read as plain text.
         setAccessibleName(QString::fromStdString(TrendText::title(chart)));
     }
@@ -126,6 +127,7 @@ public:
     {
         if (readout == readout_) return;
         readout_ = std::move(readout);
+        fitHeight();
         update();
     }
 
@@ -136,8 +138,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
         const QFontMetricsF titleMetrics(titleFont_), legendMetrics(legendFont_), readoutMetrics(readoutFont_);
-        double baseline = titleMetrics.ascent();
-        if (hasData_) baseline = std::max({baseline, legendMetrics.ascent(), readoutMetrics.ascent()});
+        const double baseline = lines().first;
 
         painter.setFont(titleFont_);
         painter.setPen(palette_.ink3);
@@ -168,6 +169,34 @@ protected:
     }
 
 private:
+    // The row's ascent and descent as its texts are drawn: a script Inter
+    // lacks (Devanagari, Thai) comes in a taller face than the font's own.
+    std::pair<double, double> lines() const
+    {
+        const QFontMetricsF titleMetrics(titleFont_);
+        double ascent = titleMetrics.ascent();
+        double descent = titleMetrics.descent();
+        const auto take = [&](const Fonts::Line& line) {
+            ascent = std::max(ascent, line.ascent);
+            descent = std::max(descent, line.descent);
+        };
+        take(Fonts::line(titleFont_, title_));
+        if (hasData_) {
+            QString words;
+            for (const LegendEntry& entry : legend(chart_)) words += QString::fromStdString(text(entry.word));
+            take(Fonts::line(legendFont_, words.isEmpty() ? QStringLiteral("0") : words));
+            take(Fonts::line(readoutFont_, readout_.empty() ? QStringLiteral("0") : QString::fromStdString(readout_)));
+        }
+        return {ascent, descent};
+    }
+
+    void fitHeight()
+    {
+        const auto [ascent, descent] = lines();
+        const int tall = static_cast<int>(std::ceil(ascent + descent));
+        if (minimumHeight() != tall || maximumHeight() != tall) setFixedHeight(tall);
+    }
+
     Chart chart_;
     bool hasData_;
     Palette palette_;

@@ -1,6 +1,7 @@
 #include "Pelloran/kit/FittedLine.h"
 
 #include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/Mirror.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
@@ -16,7 +17,7 @@ FittedLine::FittedLine(const QString& text, const QFont& font, const QColor& col
 {
     setAccessibleName(text_);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setFixedHeight(static_cast<int>(std::ceil(QFontMetricsF(font_).height())));
+    setFixedHeight(static_cast<int>(std::ceil(Fonts::line(font_, text_).height())));
 }
 
 double FittedLine::naturalWidth() const { return Fonts::tabularWidth(font_, text_, tracking_); }
@@ -45,9 +46,11 @@ void FittedLine::paintEvent(QPaintEvent*)
     if (Fonts::tabularWidth(font, shown, tracking_ * scale) > width()) {
         shown = metrics.elidedText(text_, Qt::ElideRight, width());
     }
-    const double baseline = (height() - metrics.height()) / 2 + metrics.ascent();
-    const double left = layoutDirection() == Qt::RightToLeft ? width() - Fonts::tabularWidth(font, shown, tracking_ * scale) : 0;
-    Fonts::drawTabular(painter, QPointF(left, baseline), shown, tracking_ * scale);
+    // The line as the script drawn needs it (taller for Devanagari or Thai than the font says).
+    const auto line = Fonts::line(font, shown);
+    const double baseline = (height() - line.height()) / 2 + line.ascent;
+    const QPointF start = Mirror::textStart(*this, QPointF(0, baseline), Fonts::tabularWidth(font, shown, tracking_ * scale));
+    Fonts::drawTabular(painter, start, Mirror::drawn(painter, shown), tracking_ * scale);
 }
 
 } // namespace Pelloran

@@ -1,9 +1,13 @@
 #include "Pelloran/kit/Fonts.h"
 
+#include "Pelloran/kit/LanguageLook.h"
+#include "Pelloran/kit/Mirror.h"
+
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
+#include <QtGui/QTextLayout>
 
 #include <algorithm>
 
@@ -38,12 +42,27 @@ QFont::Weight qtWeight(FontWeight weight)
 QFont make(const char* family, QFont::StyleHint hint, double points, FontWeight weight)
 {
     QFont font(QString::fromLatin1(family));
+    // Scripts the family lacks are drawn by the running language's faces first.
+    font.setFamilies(QStringList{QString::fromLatin1(family)} + LanguageLook::fallbackFamilies());
     font.setStyleHint(hint);
     font.setPointSizeF(fontPointsForPixels(points));
     font.setWeight(qtWeight(weight));
     // Unhinted outlines lay out the same at every scale, so renders match.
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
+}
+
+// Digits keep one width only in texts of alphabets that are drawn letter by
+// letter, left to right. Arabic is joined and runs right to left, Devanagari
+// and Thai stack marks on their letters: such a text is drawn whole.
+bool drawnInCells(const QString& text)
+{
+    for (const QChar character : text) {
+        const char16_t code = character.unicode();
+        if (code < 0x0590 || character.isDigit() || (code >= 0x2000 && code < 0x2c00)) continue;
+        return false;
+    }
+    return true;
 }
 
 double widestDigit(const QFontMetricsF& metrics)
@@ -70,11 +89,27 @@ QFont mono() { return monospaced(10.5, FontWeight::medium); }
 
 void setTracking(QFont& font, double points) { font.setLetterSpacing(QFont::AbsoluteSpacing, points); }
 
+Line line(const QFont& font, const QString& text)
+{
+    const QFontMetricsF metrics(font);
+    Line measured{metrics.horizontalAdvance(text), metrics.ascent(), metrics.descent()};
+    if (text.isEmpty()) return measured;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    const QTextLine laid = layout.createLine();
+    layout.endLayout();
+    if (!laid.isValid()) return measured;
+    measured.ascent = std::max(measured.ascent, laid.ascent());
+    measured.descent = std::max(measured.descent, laid.descent());
+    return measured;
+}
+
 double tabularWidth(const QFont& font, const QString& text, double tracking)
 {
     QFont plain = font;
     plain.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     const QFontMetricsF metrics(plain);
+    if (!drawnInCells(text)) return metrics.horizontalAdvance(text);
     const double digit = widestDigit(metrics);
     double width = 0;
     for (const QChar character : text) {
@@ -87,18 +122,27 @@ void drawTabular(QPainter& painter, const QPointF& baselineStart, const QString&
 {
     QFont plain = painter.font();
     plain.setLetterSpacing(QFont::AbsoluteSpacing, 0);
-    painter.save();
-    painter.setFont(plain);
-    const QFontMetricsF metrics(plain, painter.device());
-    const double digit = widestDigit(metrics);
-    double x = baselineStart.x();
-    for (const QChar character : text) {
-        const double advance = metrics.horizontalAdvance(character);
-        const double cell = character.isDigit() ? digit : advance;
-        painter.drawText(QPointF(x + (cell - advance) / 2, baselineStart.y()), QString(character));
-        x += cell + tracking;
-    }
-    painter.restore();
+    const double width = tabularWidth(plain, text, tracking);
+    // In a painter mirrored for a right-to-left layout the figure stays readable.
+    Mirror::readable(painter, baselineStart.x(), baselineStart.x() + width, [&] {
+        painter.save();
+        painter.setFont(plain);
+        if (!drawnInCells(text)) {
+            painter.drawText(baselineStart, text);
+            painter.restore();
+            return;
+        }
+        const QFontMetricsF metrics(plain, painter.device());
+        const double digit = widestDigit(metrics);
+        double x = baselineStart.x();
+        for (const QChar character : text) {
+            const double advance = metrics.horizontalAdvance(character);
+            const double cell = character.isDigit() ? digit : advance;
+            painter.drawText(QPointF(x + (cell - advance) / 2, baselineStart.y()), QString(character));
+            x += cell + tracking;
+        }
+        painter.restore();
+    });
 }
 
 } // namespace Fonts

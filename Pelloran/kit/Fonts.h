@@ -28,6 +28,17 @@ QFont mono();
 // Letter tracking in points, applied after every character.
 void setTracking(QFont& font, double points);
 
+// One line of a text as it is drawn: a script the font lacks is drawn by a
+// face of its own (Thai, Devanagari, Arabic), whose line may be taller than
+// the font's, so a line is sized from the text, never from the font alone.
+struct Line {
+    double width = 0;
+    double ascent = 0;
+    double descent = 0;
+    double height() const { return ascent + descent; }
+};
+Line line(const QFont& font, const QString& text);
+
 // Width of a text whose digits are all as wide as the widest digit (tabular
 // figures), with `tracking` after every character.
 double tabularWidth(const QFont& font, const QString& text, double tracking = 0);

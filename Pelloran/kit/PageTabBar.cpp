@@ -1,3 +1,4 @@
+#include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/PageTabBar.h"
 
 #include "Pelloran/catalog/PelloranText.h"
@@ -64,6 +65,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const double side = iconSide();
         const double middle = height() / 2.0;
+        // The symbol leads the title; the title reads the right way.
+        Mirror::mirrorShapes(painter, *this);
         Symbols::paint(painter, tab.icon, QRectF(Geometry::tabPadding, middle - side / 2, side, side), color);
         // The title's weight moves from regular to medium as the tab is
         // selected: the two weights cross-fade, each centred on the title's
@@ -80,7 +83,8 @@ protected:
             painter.setOpacity(share);
             painter.setFont(titleFont(isMedium));
             painter.setPen(color);
-            painter.drawText(QPointF(left + (titleWidth - metrics.horizontalAdvance(tab.title)) / 2,
+            Mirror::drawText(painter,
+                             QPointF(left + (titleWidth - metrics.horizontalAdvance(tab.title)) / 2,
                                      middle - metrics.height() / 2 + metrics.ascent()),
                              tab.title);
         }

@@ -1,5 +1,6 @@
 #include "Pelloran/kit/RAIDLabel.h"
 
+#include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/Fonts.h"
 
 #include <QtCore/QLocale>
@@ -76,10 +77,12 @@ void RAIDLabel::paintEvent(QPaintEvent*)
     const double titleRoom = std::max(0.0, width() - (text_.status ? statusWidth + spacing : 0));
     const QString shownTitle = metrics.elidedText(title(), Qt::ElideRight, titleRoom);
     painter.setPen(palette_.ink3);
-    painter.drawText(QPointF(0, baseline), shownTitle);
+    // The title leads, the status follows it.
+    Mirror::mirrorShapes(painter, *this);
+    Mirror::drawText(painter, QPointF(0, baseline), shownTitle);
     if (!text_.status) return;
     painter.setPen(palette_.orange);
-    painter.drawText(QPointF(metrics.horizontalAdvance(shownTitle) + spacing, baseline), status());
+    Mirror::drawText(painter, QPointF(metrics.horizontalAdvance(shownTitle) + spacing, baseline), status());
 }
 
 } // namespace Pelloran

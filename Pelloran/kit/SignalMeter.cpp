@@ -1,6 +1,7 @@
 #include "Pelloran/kit/SignalMeter.h"
 
 #include "Pelloran/catalog/PelloranText.h"
+#include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/AnimatedValue.h"
 #include "Pelloran/kit/ButtonLook.h"
 #include "Pelloran/kit/Fonts.h"
@@ -115,18 +116,22 @@ void SignalMeter::paintEvent(QPaintEvent*)
     // Bars and label share their bottom edge.
     const double bottom = height();
     const double barsTop = bottom - (bars[0].y + bars[0].height);
+    // The bars lead the label (at its right in a right-to-left layout) and
+    // rise to the right in every language, as a signal does.
+    const double barsLeft = Mirror::rect(*this, QRectF(0, 0, barsWidth(scale_), 1)).left();
     painter.setPen(Qt::NoPen);
     for (std::size_t index = 0; index < bars.size(); ++index) {
         const auto& bar = bars[index];
         painter.setBrush(barColor(static_cast<int>(index)));
-        painter.drawRect(QRectF(bar.x, barsTop + bar.y, bar.width, bar.height));
+        painter.drawRect(QRectF(barsLeft + bar.x, barsTop + bar.y, bar.width, bar.height));
     }
     if (!showsLabel_) return;
     const QFont font = labelFont();
     const QFontMetricsF metrics(font, painter.device());
     painter.setFont(font);
     painter.setPen(palette_.ink);
-    painter.drawText(QPointF(barsWidth(scale_) + labelGap * scale_, bottom - metrics.descent()), labelText());
+    const QPointF start(barsWidth(scale_) + labelGap * scale_, bottom - metrics.descent());
+    painter.drawText(Mirror::textStart(*this, start, metrics.horizontalAdvance(labelText())), labelText());
 }
 
 void SignalMeter::updateAccessibleName()

@@ -1,5 +1,7 @@
 #include "Pelloran/kit/StyledButton.h"
 
+#include "Pelloran/kit/Mirror.h"
+
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/kit/Hovering.h"
 #include "Pelloran/kit/Overhang.h"
@@ -122,13 +124,13 @@ void paintButtonBody(QPainter& painter, const QRectF& rect, const ButtonLook& lo
         painter.setPen(ink);
         const QFontMetricsF metrics(painter.font(), painter.device());
         const double baseline = rect.center().y() - metrics.height() / 2 + metrics.ascent();
-        painter.drawText(QPointF(left + layout.titleOffset, baseline), content.title);
+        Mirror::drawText(painter, QPointF(left + layout.titleOffset, baseline), content.title);
         if (!content.detail.isEmpty()) {
             QColor faded = ink;
             faded.setAlphaF(static_cast<float>(ink.alphaF() * buttonDetailOpacity));
             painter.setPen(faded);
-            painter.drawText(QPointF(left + layout.titleOffset + metrics.horizontalAdvance(content.title) +
-                                         buttonDetailSpacing,
+            Mirror::drawText(painter,
+                             QPointF(left + layout.titleOffset + metrics.horizontalAdvance(content.title) + buttonDetailSpacing,
                                      baseline),
                              content.detail);
         }
@@ -248,6 +250,8 @@ void StyledButton::paintEvent(QPaintEvent*)
 {
     const ButtonLook look = currentLook();
     QPainter painter(this);
+    // The symbol leads the title: at its right in a right-to-left layout.
+    Mirror::mirrorShapes(painter, *this);
     paintButtonBody(painter, buttonRect(QRectF(rect()), look), look, content_);
 }
 

@@ -1,5 +1,7 @@
 #include "Pelloran/kit/TextBlock.h"
 
+#include "Pelloran/kit/Mirror.h"
+
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
@@ -50,6 +52,9 @@ double TextBlock::layOut(double width, QPainter* painter, QStringList* shown) co
     QTextLayout layout(text_, font_, painter ? painter->device() : nullptr);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Lines start at the leading edge of the layout, whatever the text's own direction.
+    option.setAlignment(layoutDirection() == Qt::RightToLeft ? Qt::AlignRight | Qt::AlignAbsolute
+                                                             : Qt::AlignLeft | Qt::AlignAbsolute);
     layout.setTextOption(option);
     layout.beginLayout();
     double y = 0;
@@ -81,7 +86,10 @@ double TextBlock::layOut(double width, QPainter* painter, QStringList* shown) co
         for (const QTextLine& line : drawn) line.draw(painter, QPointF(0, 0));
         if (elided) {
             const QFontMetricsF metrics(font_, painter->device());
-            painter->drawText(QPointF(0, elided->second + metrics.ascent()), elided->first);
+            const QString text = Mirror::drawn(*painter, elided->first);
+            const double advance = metrics.horizontalAdvance(text);
+            const double x = layoutDirection() == Qt::RightToLeft ? width - advance : 0;
+            painter->drawText(QPointF(x, elided->second + metrics.ascent()), text);
         }
     }
     return y;
@@ -109,8 +117,17 @@ QSize TextBlock::sizeHint() const
     const QFontMetricsF metrics(font_);
     double widest = 0;
     for (const QString& line : text_.split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
-    const int width = static_cast<int>(std::ceil(widest)) + 1;
-    return QSize(width, heightForWidth(width));
+    const int width = std::min(static_cast<int>(std::ceil(widest)) + 1, maximumWidth());
+    return QSize(width, heightForWidth(laidOutWidth_ > 0 ? std::min(laidOutWidth_, width) : width));
+}
+
+void TextBlock::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (width() == laidOutWidth_) return;
+    const int before = sizeHint().height();
+    laidOutWidth_ = width();
+    if (sizeHint().height() != before) updateGeometry();
 }
 
 QSize TextBlock::minimumSizeHint() const

@@ -36,6 +36,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     double layOut(double width, QPainter* painter, QStringList* shown = nullptr) const;
@@ -45,6 +46,10 @@ private:
     QColor color_;
     double lineSpacing_;
     int maximumLines_ = 0;
+    // The width last given; none before the first layout. A layout that holds
+    // the block at its hinted size (an aligned cell) then gets the height the
+    // lines need at the width it really has.
+    int laidOutWidth_ = -1;
 };
 
 } // namespace Pelloran

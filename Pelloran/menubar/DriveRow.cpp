@@ -3,6 +3,7 @@
 #include "Pelloran/actionviews/StoreFollower.h"
 #include "Pelloran/kit/ConnectionIcon.h"
 #include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/Motion.h"
 #include "Pelloran/kit/SignalMeter.h"
 #include "Pelloran/kit/Symbols.h"
@@ -90,8 +91,8 @@ protected:
         const double baseline = (height() - metrics.height()) / 2 + metrics.ascent();
         const auto edges = layout();
         const double arrow = arrowSide();
-        // The whole line stands against the right edge.
-        const double start = std::max(0.0, width() - edges.back());
+        // The whole line stands against the trailing edge; its figures read left to right.
+        const double start = Mirror::isRightToLeft(*this) ? 0 : std::max(0.0, width() - edges.back());
         const auto arrowAt = [&](double x, const char* symbol) {
             Symbols::paint(painter, symbol, QRectF(start + x, (height() - arrow) / 2, arrow, arrow), palette_.ink3);
         };
@@ -346,8 +347,8 @@ void DriveRow::resizeEvent(QResizeEvent* event)
 void DriveRow::placeActions()
 {
     const int barHeight = actions_->sizeHint().height();
-    actions_->setGeometry(width() - static_cast<int>(MenuHover::overhang) - static_cast<int>(rightWidth),
-                          (height() - barHeight) / 2, static_cast<int>(rightWidth), barHeight);
+    actions_->setGeometry(Mirror::rect(*this, QRect(width() - static_cast<int>(MenuHover::overhang) - static_cast<int>(rightWidth),
+                                                     (height() - barHeight) / 2, static_cast<int>(rightWidth), barHeight)));
     actions_->raise();
 }
 

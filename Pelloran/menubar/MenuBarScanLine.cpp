@@ -3,6 +3,7 @@
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/TextBlock.h"
 
 #include <QtGui/QPainter>
@@ -33,6 +34,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        // It fills from the leading edge: from the right in a right-to-left layout.
+        Mirror::mirrorShapes(painter, *this);
         // Measured from the frame, so the bar keeps its proportions in any width.
         const QRectF frame(rect());
         const double radius = frame.height() / 2;
@@ -61,6 +64,7 @@ MenuBarScanLine::MenuBarScanLine(const DriveKit::SurfaceScan::Result& result, co
     column->setSpacing(5);
     // The line's own size: the status line it stands in for is 11.5 points.
     text_ = new TextBlock(text(shown), Fonts::system(11.5, FontWeight::regular), palette.ink2, 0, this);
+    text_->setMaximumLines(1);
     bar_ = new Bar(shown, palette.inkFaint, toneColor(tone(result)), this);
     column->addWidget(text_);
     column->addWidget(bar_);

@@ -1,6 +1,7 @@
 #include "Pelloran/menubar/PanelText.h"
 
 #include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/Mirror.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
@@ -68,7 +69,8 @@ double PanelText::naturalWidth(const QFont& font) const
 
 QSize PanelText::sizeHint() const
 {
-    return QSize(static_cast<int>(std::ceil(naturalWidth(font_))), static_cast<int>(std::ceil(QFontMetricsF(font_).height())));
+    return QSize(static_cast<int>(std::ceil(naturalWidth(font_))),
+                 static_cast<int>(std::ceil(Fonts::line(font_, text_).height())));
 }
 
 QSize PanelText::minimumSizeHint() const
@@ -95,11 +97,13 @@ void PanelText::paintEvent(QPaintEvent*)
     if (naturalWidth(font) > room + 0.5) shown = metrics.elidedText(text_, Qt::ElideRight, room);
     const double shownWidth = tabular_ ? Fonts::tabularWidth(font, shown, tracking_) : metrics.horizontalAdvance(shown);
     const double x = trailing_ ? std::max(0.0, room - shownWidth) : 0;
-    const double baseline = (height() - metrics.height()) / 2 + metrics.ascent();
+    const auto line = Fonts::line(drawn, shown);
+    const double baseline = (height() - line.height()) / 2 + line.ascent;
     painter.setPen(color_);
     painter.setFont(drawn);
-    if (tabular_) Fonts::drawTabular(painter, QPointF(x, baseline), shown, tracking_);
-    else painter.drawText(QPointF(x, baseline), shown);
+    const QPointF start = Mirror::textStart(*this, QPointF(x, baseline), shownWidth);
+    if (tabular_) Fonts::drawTabular(painter, start, Mirror::drawn(painter, shown), tracking_);
+    else painter.drawText(start, Mirror::drawn(painter, shown));
 }
 
 } // namespace Pelloran

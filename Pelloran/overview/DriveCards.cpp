@@ -3,6 +3,7 @@
 #include "Pelloran/benchmark/BenchmarkLog.h"
 #include "Pelloran/benchmark/BenchmarkModel.h"
 #include "Pelloran/catalog/PelloranText.h"
+#include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/CardSurface.h"
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/kit/Rail.h"
@@ -20,7 +21,9 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QSpacerItem>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace Pelloran {
 
@@ -106,7 +109,8 @@ public:
         read_ = toQString(text("Read"));
         write_ = toQString(text("Write"));
         span_ = toQString(text("Last 60 s"));
-        setFixedHeight(16);
+        // As tall as its words are drawn: a script Inter lacks comes in a taller face.
+        setFixedHeight(std::max(16, static_cast<int>(std::ceil(words().height()))));
     }
 
 protected:
@@ -118,12 +122,15 @@ protected:
         const QFontMetricsF metrics(font);
         painter.setFont(font);
         const double middle = height() / 2.0;
-        const double baseline = middle - metrics.height() / 2 + metrics.ascent();
+        const Fonts::Line line = words();
+        const double baseline = middle - line.height() / 2 + line.ascent;
+        // The legend runs from the leading edge; its words read the right way.
+        Mirror::mirrorShapes(painter, *this);
         double x = 0;
         painter.fillRect(QRectF(x, middle - 5, 10, 10), palette_.ink);
         x += 16;
         painter.setPen(palette_.ink2);
-        painter.drawText(QPointF(x, baseline), read_);
+        Mirror::drawText(painter, QPointF(x, baseline), read_);
         x += metrics.horizontalAdvance(read_) + 16;
         QPen dashed(palette_.context, 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
         dashed.setDashPattern({2, 2});
@@ -132,13 +139,15 @@ protected:
         painter.drawRect(QRectF(x + 0.5, middle - 4.5, 9, 9));
         x += 16;
         painter.setPen(palette_.ink2);
-        painter.drawText(QPointF(x, baseline), write_);
+        Mirror::drawText(painter, QPointF(x, baseline), write_);
         x += metrics.horizontalAdvance(write_) + 16;
         painter.setPen(palette_.ink3);
-        painter.drawText(QPointF(x, baseline), span_);
+        Mirror::drawText(painter, QPointF(x, baseline), span_);
     }
 
 private:
+    Fonts::Line words() const { return Fonts::line(Fonts::system(12, FontWeight::regular), read_ + write_ + span_); }
+
     Palette palette_;
     QString read_;
     QString write_;

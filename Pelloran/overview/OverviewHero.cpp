@@ -1,6 +1,7 @@
 #include "Pelloran/overview/OverviewHero.h"
 
 #include "Pelloran/catalog/PelloranText.h"
+#include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/kit/SignalMeter.h"
 #include "Pelloran/kit/StyledButton.h"
@@ -92,6 +93,8 @@ void SmartMark::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    // The symbol leads, the words follow it; they read the right way.
+    Mirror::mirrorShapes(painter, *this);
     double x = 0;
     if (status_ != DriveKit::SMARTStatus::notSupported) {
         const double side = Symbols::side(smartIconPoints);
@@ -107,7 +110,7 @@ void SmartMark::paintEvent(QPaintEvent*)
     const auto part = [&](const std::string& text, const QColor& color) {
         const QString shown = captionText(text);
         painter.setPen(color);
-        painter.drawText(QPointF(x, baseline), shown);
+        Mirror::drawText(painter, QPointF(x, baseline), shown);
         x += metrics.horizontalAdvance(shown);
     };
     part(text_.before, palette_.ink3);

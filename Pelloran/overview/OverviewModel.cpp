@@ -229,8 +229,9 @@ ChecksContent checksContent(const OverviewInput& input)
 std::string howSentence(const DriveSummary& drive)
 {
     if (drive.raid) {
-        return formatted("%@ It\u2019s one of %lld drives in the %@ %@, so Pelloran never takes it over.",
-                         {drive.readSource, drive.raid->memberCount, drive.raid->setName, drive.raid->levelText()});
+        return formattedPlural("%@ It\u2019s one of %lld drives in the %@ %@, so Pelloran never takes it over.",
+                               static_cast<std::uint64_t>(std::max<std::int64_t>(drive.raid->memberCount, 0)),
+                               {drive.readSource, drive.raid->memberCount, drive.raid->setName, drive.raid->levelText()});
     }
     if (drive.isRAIDMember) {
         return formatted("%@ It\u2019s a member of a software RAID set, so Pelloran never takes it over.",

@@ -24,8 +24,8 @@ PlainLine::PlainLine(const QString& text, const QFont& font, const QColor& color
 
 QSize PlainLine::sizeHint() const
 {
-    const QFontMetricsF metrics(font_);
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_))), static_cast<int>(std::ceil(metrics.height()))};
+    const auto line = Fonts::line(font_, text_);
+    return {static_cast<int>(std::ceil(line.width)), static_cast<int>(std::ceil(line.height()))};
 }
 
 void PlainLine::paintEvent(QPaintEvent*)
@@ -34,8 +34,10 @@ void PlainLine::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(font_);
     painter.setPen(color_);
+    // One line: given less room than its text needs, it ends with an ellipsis.
+    const QString shown = QFontMetricsF(font_).elidedText(text_, Qt::ElideRight, width());
     // QPainter::drawText with a string paints it as it is: no markup, no mnemonics.
-    painter.drawText(QRectF(rect()), static_cast<int>(alignment_ | Qt::AlignVCenter) | Qt::TextSingleLine, text_);
+    painter.drawText(QRectF(rect()), static_cast<int>(alignment_ | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
 }
 
 LeadParagraph::LeadParagraph(const QString& lead, const QString& rest, const QFont& leadFont, const QFont& restFont,
@@ -57,6 +59,9 @@ double LeadParagraph::layOut(double width, QPainter* painter) const
     layout.setFormats({QTextLayout::FormatRange{0, static_cast<int>(lead_.size()), bold}});
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);
+    // Lines start at the leading edge of the layout, whatever the text's own direction.
+    option.setAlignment(layoutDirection() == Qt::RightToLeft ? Qt::AlignRight | Qt::AlignAbsolute
+                                                             : Qt::AlignLeft | Qt::AlignAbsolute);
     layout.setTextOption(option);
     layout.beginLayout();
     double y = 0;

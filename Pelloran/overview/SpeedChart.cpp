@@ -25,6 +25,8 @@ QPainterPath chartLine(const std::vector<ChartPoint>& points, const QPointF& ori
 SpeedChart::SpeedChart(std::vector<LiveSpeed> samples, const Palette& palette, QWidget* parent)
     : QWidget(parent), samples_(std::move(samples)), palette_(palette)
 {
+    // Time runs left to right in every language, a right-to-left one too.
+    setLayoutDirection(Qt::LeftToRight);
     setAccessibleName(QString::fromStdString(text("Read and write speed, last 60 seconds")));
     setFixedHeight(84);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

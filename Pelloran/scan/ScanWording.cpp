@@ -86,8 +86,9 @@ std::string headline(const DriveKit::SurfaceScan::Result& result)
 
 std::string unreadableSentence(std::uint64_t firstBlock, const DriveKit::SurfaceScan::Result& result)
 {
-    return formatted("%lld couldn't be read, the first at sector %@.",
-                     {result.unreadableCount(), DriveKit::LocalFormat::count(firstBlock)});
+    return formattedPlural("%lld couldn't be read, the first at sector %@.",
+                           static_cast<std::uint64_t>(std::max<std::int64_t>(result.unreadableCount(), 0)),
+                           {result.unreadableCount(), DriveKit::LocalFormat::count(firstBlock)});
 }
 
 std::string unreadableCountSentence(const DriveKit::SurfaceScan::Result& result)

@@ -1,6 +1,7 @@
 #include "Pelloran/scanviews/ScanDemo.h"
 
 #include "DriveKit/scan/Tally.h"
+#include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/healthpage/PaintedText.h"
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/kit/Palette.h"
@@ -97,8 +98,7 @@ ScanDemoView::ScanDemoView(ColorScheme scheme, Services services, QWidget* paren
     stack->addWidget(grid_);
     stack->addWidget(usageView_);
     stack->addWidget(new ScanLegend(scheme, column));
-    // The caption is the demonstration's own note, the same in every language.
-    auto* caption = new QLabel(QStringLiteral("Simulated drive \u00b7 no drive is read \u00b7 about 20\u00d7 real speed"), column);
+    auto* caption = new QLabel(PaintedText::qs(text("Simulated drive \u00b7 no drive is read \u00b7 about 20\u00d7 real speed")), column);
     caption->setTextFormat(Qt::PlainText);
     caption->setFont(Fonts::system(11, FontWeight::regular));
     QPalette captionColours = caption->palette();

@@ -5,6 +5,7 @@
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/globe/GlobeColors.h"
 #include "Pelloran/healthpage/PaintedText.h"
+#include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/kit/PaintCache.h"
 #include "Pelloran/kit/Palette.h"
@@ -152,7 +153,8 @@ void ScanStatsGrid::paint(QPainter& painter, const QRectF& rect, const std::vect
         painter.setFont(labelFont);
         painter.setPen(palette.ink3);
         const QFontMetricsF labelMetrics(labelFont);
-        painter.drawText(QPointF(left, top + labelMetrics.ascent()), PaintedText::caption(cell.label));
+        Mirror::drawText(painter, QPointF(left, top + labelMetrics.ascent()),
+                         labelMetrics.elidedText(PaintedText::caption(cell.label), Qt::ElideRight, width));
         top += labelMetrics.height() + 4;
         // The value shrinks to at most 70 % of its size before it is cut.
         const QString value = qs(cell.value);
@@ -178,6 +180,8 @@ void ScanStatsGrid::paint(QPainter& painter, const QRectF& rect, const std::vect
 void ScanStatsGrid::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // The cells run from the leading edge; their words and figures read the right way.
+    Mirror::mirrorShapes(painter, *this);
     paint(painter, QRectF(0, 0, width(), height()), cells(result_, running_), scheme_);
 }
 
@@ -205,6 +209,8 @@ void ScanLegend::paintEvent(QPaintEvent*)
     const QFont font = Fonts::system(12, FontWeight::regular);
     painter.setFont(font);
     const QFontMetricsF metrics(font);
+    // Each swatch leads its line; the words read the right way.
+    Mirror::mirrorShapes(painter, *this);
     for (std::size_t row = 0; row < texts.size(); ++row) {
         const double middle = static_cast<double>(row) * (16 + 7) + 8;
         const QPointF centre(8, middle);
@@ -219,7 +225,8 @@ void ScanLegend::paintEvent(QPaintEvent*)
             painter.drawEllipse(centre, 1.5, 1.5);
         }
         painter.setPen(palette.ink2);
-        painter.drawText(QPointF(26, middle - metrics.height() / 2 + metrics.ascent()), qs(texts[row]));
+        Mirror::drawText(painter, QPointF(26, middle - metrics.height() / 2 + metrics.ascent()),
+                         metrics.elidedText(qs(texts[row]), Qt::ElideRight, std::max(0.0, width() - 26.0)));
     }
 }
 
@@ -281,19 +288,25 @@ void ScanUsageView::paintEvent(QPaintEvent*)
                           {text("scan.memory"), memoryText(usage_), &memory, memoryTop(usage_)}};
     const QFont labelFont = PaintedText::captionFont();
     const QFont valueFont = Fonts::system(13, FontWeight::medium);
+    const bool rightToLeft = Mirror::isRightToLeft(*this);
     for (int i = 0; i < 2; ++i) {
-        const QRectF rect(i * (cardWidth + 10), 0, cardWidth, height());
+        // The cards and, in each, the label run from the leading edge; the
+        // figure trails; the sparkline's time runs left to right.
+        const QRectF rect = Mirror::rect(*this, QRectF(i * (cardWidth + 10), 0, cardWidth, height()));
         paintCardOutline(painter, rect, palette);
         const QRectF inner = rect.adjusted(12, 10, -12, -10);
         const double baseline = inner.top() + QFontMetricsF(valueFont).ascent();
         painter.setFont(labelFont);
         painter.setPen(palette.ink3);
-        painter.drawText(QPointF(inner.left(), baseline), PaintedText::caption(cards[i].label));
+        const QFontMetricsF labelMetrics(labelFont);
+        const QString label = labelMetrics.elidedText(PaintedText::caption(cards[i].label), Qt::ElideRight, inner.width() / 2);
+        const double labelWidth = labelMetrics.horizontalAdvance(label);
+        painter.drawText(QPointF(rightToLeft ? inner.right() - labelWidth : inner.left(), baseline), Mirror::drawn(painter, label));
         painter.setFont(valueFont);
         painter.setPen(palette.ink);
         const QString value = qs(cards[i].value);
         const double valueWidth = Fonts::tabularWidth(valueFont, value);
-        Fonts::drawTabular(painter, QPointF(inner.right() - valueWidth, baseline), value);
+        Fonts::drawTabular(painter, QPointF(rightToLeft ? inner.left() : inner.right() - valueWidth, baseline), value);
         const double chartTop = inner.top() + QFontMetricsF(valueFont).height() + 6;
         Sparkline::paint(painter, QRectF(inner.left(), chartTop, inner.width(), 26), *cards[i].values, cards[i].top, 60,
                          palette.violet);

@@ -2,6 +2,7 @@
 
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/healthpage/PaintedText.h"
+#include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/CardSurface.h"
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/kit/Palette.h"
@@ -52,20 +53,22 @@ protected:
         const QFont kindFont = Fonts::system(12.5, FontWeight::regular);
         const QFont outcomeFont = Fonts::system(12.5, FontWeight::medium);
         const QFont hoursFont = Fonts::monospaced(11.5, FontWeight::regular);
+        // The columns run from the leading edge; their words read the right way.
+        Mirror::mirrorShapes(painter, *this);
         painter.setFont(kindFont);
         painter.setPen(palette_.ink);
-        painter.drawText(QRectF(0, 0, w / 2, h), Qt::AlignLeft | Qt::AlignVCenter, qs(entry_.kindLabel()));
+        Mirror::drawText(painter, QRectF(0, 0, w / 2, h), Qt::AlignLeft | Qt::AlignVCenter, qs(entry_.kindLabel()));
         QColor outcomeColour = palette_.ink2;
         if (DriveKit::SelfTest::failed(entry_.outcome)) outcomeColour = palette_.orange;
         if (entry_.outcome == Outcome::passed) outcomeColour = palette_.ink;
         const double hoursWidth = 110;
         painter.setFont(outcomeFont);
         painter.setPen(outcomeColour);
-        painter.drawText(QRectF(0, 0, w - hoursWidth - 8, h), Qt::AlignRight | Qt::AlignVCenter,
+        Mirror::drawText(painter, QRectF(0, 0, w - hoursWidth - 8, h), Qt::AlignRight | Qt::AlignVCenter,
                          qs(DriveKit::SelfTest::label(entry_.outcome)));
         painter.setFont(hoursFont);
         painter.setPen(palette_.ink3);
-        painter.drawText(QRectF(w - hoursWidth, 0, hoursWidth, h), Qt::AlignRight | Qt::AlignVCenter, qs(hoursText()));
+        Mirror::drawText(painter, QRectF(w - hoursWidth, 0, hoursWidth, h), Qt::AlignRight | Qt::AlignVCenter, qs(hoursText()));
         painter.fillRect(QRectF(0, 0, w, 1), palette_.hairline);
     }
 

@@ -2,6 +2,7 @@
 
 #include "Pelloran/kit/ButtonLook.h"
 #include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/Shapes.h"
 #include "Pelloran/kit/TextBlock.h"
 
@@ -66,6 +67,8 @@ void SettingsSwitch::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Off is at the leading edge, on at the trailing one.
+    Mirror::mirrorShapes(painter, *this);
     const double t = knob_.value();
     const QRectF track(0.5, 0.5, width() - 1, height() - 1);
     painter.setPen(Qt::NoPen);
@@ -165,7 +168,8 @@ void Choice::paintEvent(QPaintEvent*)
     painter.fillPath(continuousRoundedRect(QRectF(rect()), 9), trackColor(scheme_));
     const auto selected = selectedIndex();
     if (selected) {
-        const QRectF pill(pillX_.value(), 2, pillWidth_.value(), 26);
+        // The segments run from the leading edge: the first is at the right in a right-to-left layout.
+        const QRectF pill = Mirror::rect(*this, QRectF(pillX_.value(), 2, pillWidth_.value(), 26));
         painter.fillPath(continuousRoundedRect(pill, 7), palette.panel2);
         QLinearGradient edge(pill.topLeft(), pill.bottomLeft());
         edge.setColorAt(0, palette.edgeHi);
@@ -177,7 +181,7 @@ void Choice::paintEvent(QPaintEvent*)
         const bool isSelected = selected == static_cast<int>(index);
         painter.setFont(Fonts::system(12, isSelected ? FontWeight::medium : FontWeight::regular));
         painter.setPen(isSelected ? palette.ink : palette.ink2);
-        painter.drawText(segmentRect(static_cast<int>(index)), Qt::AlignCenter | Qt::TextSingleLine,
+        painter.drawText(Mirror::rect(*this, segmentRect(static_cast<int>(index))), Qt::AlignCenter | Qt::TextSingleLine,
                          options_[index].title);
     }
 }
@@ -185,7 +189,7 @@ void Choice::paintEvent(QPaintEvent*)
 void Choice::mousePressEvent(QMouseEvent* event)
 {
     for (std::size_t index = 0; index < options_.size(); ++index) {
-        if (segmentRect(static_cast<int>(index)).contains(event->position())) {
+        if (Mirror::rect(*this, segmentRect(static_cast<int>(index))).contains(event->position())) {
             const int value = options_[index].value;
             setSelection(value);
             if (changed_) changed_(value);

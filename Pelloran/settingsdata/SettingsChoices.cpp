@@ -21,7 +21,7 @@ Options keepDays()
 {
     Options options;
     for (const std::int64_t days : {30, 90, 400}) {
-        options.emplace_back(days, formatted("settings.keepReadings.days", {days}));
+        options.emplace_back(days, formattedPlural("settings.keepReadings.days", static_cast<std::uint64_t>(days), {days}));
     }
     return options;
 }

@@ -17,6 +17,7 @@
 
 #include <QtGui/QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -158,7 +159,7 @@ DocSection selfTests(const DriveSummary& drive, const DocStyle& style)
         const auto& entry = drive.selfTests[index];
         section.rows.push_back(DocParts::row(
             selfTestKindName(entry.kind),
-            formatted("%@ · at %lld power-on hours", {DriveKit::SelfTest::label(entry.outcome), entry.powerOnHours}), style));
+            formattedPlural("%@ · at %lld power-on hours", static_cast<std::uint64_t>(std::max<std::int64_t>(entry.powerOnHours, 0)), {DriveKit::SelfTest::label(entry.outcome), entry.powerOnHours}), style));
     }
     return section;
 }
@@ -192,8 +193,9 @@ DocSection benchmark(const SavedBenchmark& saved, const DocStyle& style)
 std::optional<std::string> raidSentence(const DriveSummary& drive)
 {
     if (drive.raid) {
-        return formatted("It’s one of %lld drives in the %@ %@, so Pelloran never takes it over.",
-                         {drive.raid->memberCount, drive.raid->setName, drive.raid->levelText()});
+        return formattedPlural("It’s one of %lld drives in the %@ %@, so Pelloran never takes it over.",
+                               static_cast<std::uint64_t>(std::max<std::int64_t>(drive.raid->memberCount, 0)),
+                               {drive.raid->memberCount, drive.raid->setName, drive.raid->levelText()});
     }
     if (drive.isRAIDMember) return text("It’s a member of a software RAID set, so Pelloran never takes it over.");
     return std::nullopt;

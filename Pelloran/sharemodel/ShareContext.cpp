@@ -115,11 +115,12 @@ std::string HistorySummary::sentence() const
     const std::string date = ShareDates::longDate(*since);
     std::vector<std::string> sentences;
     if (span) {
-        sentences.push_back(formatted("Pelloran has watched this drive since %@ (%@), with %lld readings recorded at most hourly.",
-                                      {date, *span, count}));
+        sentences.push_back(formattedPlural("Pelloran has watched this drive since %@ (%@), with %lld readings recorded at most hourly.",
+                                            static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0)), {date, *span, count}));
     } else {
         sentences.push_back(
-            formatted("Pelloran has watched this drive since %@, with %lld readings recorded at most hourly.", {date, count}));
+            formattedPlural("Pelloran has watched this drive since %@, with %lld readings recorded at most hourly.",
+                            static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0)), {date, count}));
     }
     if (writtenBytes) sentences.push_back(formatted("%@ was written to it in that time.", {bytesText(*writtenBytes)}));
     return DriveKit::LocalFormat::sentences(sentences);

@@ -1,6 +1,7 @@
 #include "Pelloran/shell/AppLanguage.h"
 
 #include "Pelloran/catalog/PelloranText.h"
+#include "Support/JsonFile.h"
 #include "Support/Locale.h"
 
 #include <unicode/uloc.h>
@@ -34,6 +35,20 @@ bool sameCode(std::string_view a, std::string_view b)
         if (x != y) return false;
     }
     return true;
+}
+
+// A code with its likely script and region filled in ("zh-CN" → "zh-Hans-CN",
+// "zh-TW" → "zh-Hant-TW", "ja" → "ja-Jpan-JP"), written with "-"; empty when
+// ICU knows nothing of it.
+std::string likely(std::string_view code)
+{
+    std::string identifier(code);
+    std::replace(identifier.begin(), identifier.end(), '-', '_');
+    UErrorCode status = U_ZERO_ERROR;
+    char full[ULOC_FULLNAME_CAPACITY] = {};
+    uloc_addLikelySubtags(identifier.c_str(), full, sizeof full, &status);
+    if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING) return {};
+    return dashed(full);
 }
 
 } // namespace
@@ -126,8 +141,7 @@ std::vector<std::string> systemList()
 std::string resolve(const std::vector<std::string>& preferences, std::vector<std::string> available)
 {
     available.erase(std::remove(available.begin(), available.end(), "Base"), available.end());
-    for (const auto& preference : preferences) {
-        std::string candidate = dashed(preference);
+    const auto shortening = [&available](std::string candidate) -> std::optional<std::string> {
         while (!candidate.empty()) {
             for (const auto& localization : available) {
                 if (sameCode(localization, candidate)) return localization;
@@ -136,17 +150,64 @@ std::string resolve(const std::vector<std::string>& preferences, std::vector<std
             if (dash == std::string::npos) break;
             candidate.resize(dash);
         }
+        return std::nullopt;
+    };
+    for (const auto& preference : preferences) {
+        if (auto found = shortening(dashed(preference))) return *found;
+        if (auto found = shortening(likely(preference))) return *found;
     }
     return "en";
 }
 
-void applyAtLaunch(const Platform::UserDefaults& application)
+std::vector<std::string> available() { return texts().languages(); }
+
+std::string running(const std::optional<std::string>& chosen)
 {
-    if (const auto code = chosen(application)) {
-        std::string identifier = *code;
-        std::replace(identifier.begin(), identifier.end(), '-', '_');
-        Support::Localization::setLanguage(identifier);
-    }
+    return chosen ? resolve({*chosen}, available()) : resolve(systemList(), available());
+}
+
+Support::Locale locale(std::string_view localization, const Support::Locale& desktop)
+{
+    std::string identifier(localization);
+    std::replace(identifier.begin(), identifier.end(), '-', '_');
+    if (identifier.empty()) identifier = "en";
+    UErrorCode status = U_ZERO_ERROR;
+    char own[ULOC_COUNTRY_CAPACITY] = {};
+    uloc_getCountry(identifier.c_str(), own, sizeof own, &status);
+    if (U_SUCCESS(status) && own[0]) return Support::Locale{identifier};
+    status = U_ZERO_ERROR;
+    char region[ULOC_COUNTRY_CAPACITY] = {};
+    uloc_getCountry(desktop.identifier.c_str(), region, sizeof region, &status);
+    if (U_FAILURE(status) || !region[0]) return Support::Locale{identifier};
+    return Support::Locale{identifier + "_" + region};
+}
+
+void use(std::string_view localization)
+{
+    std::string identifier(localization);
+    std::replace(identifier.begin(), identifier.end(), '-', '_');
+    const Support::Locale desktop = Support::Locale::current();
+    Support::Localization::setLanguage(identifier);
+    Support::Localization::setLocale(locale(identifier, desktop));
+}
+
+void applyAtLaunch(const Platform::UserDefaults& application) { use(running(chosen(application))); }
+
+std::optional<std::string> sharedChoice(const std::filesystem::path& groupSettings)
+{
+    constexpr std::uintmax_t maxBytes = 1024 * 1024;
+    const auto bytes = Support::JsonFile::readBytes(groupSettings, maxBytes);
+    if (!bytes.ok() || !bytes.value()) return std::nullopt;
+    const auto document = nlohmann::json::parse(**bytes, nullptr, false);
+    if (document.is_discarded()) return std::nullopt;
+    std::string problem;
+    const auto decoded = Platform::UserDefaults::decode(document, &problem);
+    if (!decoded) return std::nullopt;
+    const auto values = decoded->document.find("values");
+    if (values == decoded->document.end() || !values->is_object()) return std::nullopt;
+    const auto stored = values->find(groupKey);
+    if (stored == values->end() || !stored->is_string() || !name(stored->get<std::string>())) return std::nullopt;
+    return stored->get<std::string>();
 }
 
 } // namespace AppLanguage
@@ -189,5 +250,7 @@ LayoutDirection layoutDirection(std::string_view localization)
     std::replace(identifier.begin(), identifier.end(), '-', '_');
     return uloc_isRightToLeft(identifier.c_str()) ? LayoutDirection::rightToLeft : LayoutDirection::leftToRight;
 }
+
+LayoutDirection appLayoutDirection() { return layoutDirection(Support::Localization::language()); }
 
 } // namespace Pelloran

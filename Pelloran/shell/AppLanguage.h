@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Platform/defaults/UserDefaults.h"
+#include "Support/Locale.h"
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,11 +46,38 @@ std::vector<std::string> systemList();
 
 // The localisation of `available` that the preferences pick: for each
 // preference in order, an exact match, then its shorter forms ("zh-Hans-CN",
-// "zh-Hans", "zh"); "Base" never counts; "en" when nothing matches.
+// "zh-Hans", "zh"), then the same for the preference with its likely script
+// and region filled in ("zh-CN" is zh-Hans-CN, "zh-TW" zh-Hant-TW); "Base"
+// never counts; "en" when nothing matches.
 std::string resolve(const std::vector<std::string>& preferences, std::vector<std::string> available);
 
-// Makes the stored choice the process's language; the launch calls it first.
+// The application's localisations: the languages its catalogs are in ("en", "de", "zh_Hans").
+std::vector<std::string> available();
+
+// The localisation a process of the application runs in: the choice resolved
+// against the application's localisations when one is made, else the
+// desktop's languages (`systemList`) resolved against them.
+std::string running(const std::optional<std::string>& chosen);
+
+// The locale numbers, dates, durations and byte counts are written in: the
+// localisation's language with the region of the desktop's locale ("ja" with
+// de_DE gives ja_DE, "en" with C gives en_US), as a localised application's
+// locale is; a localisation naming its own region keeps it.
+Support::Locale locale(std::string_view localization, const Support::Locale& desktop);
+
+// Makes a localisation the process's language, and its locale (`locale` of
+// the desktop's) the process's locale, for every text looked up and every
+// number formatted from now on.
+void use(std::string_view localization);
+
+// The running language of the application, from its stored choice, made the
+// process's language and locale; the launch calls it first.
 void applyAtLaunch(const Platform::UserDefaults& application);
+
+// The choice as mirrored in the settings shared with the widget and the
+// command-line front ("appLanguage"), read without changing the file: nothing
+// when the file is missing or damaged or holds no supported code.
+std::optional<std::string> sharedChoice(const std::filesystem::path& groupSettings);
 
 } // namespace AppLanguage
 
@@ -89,7 +118,11 @@ enum class LayoutDirection { leftToRight, rightToLeft };
 
 // The direction of a localisation's script ("ar" is right to left). Whether
 // views space their letters out in a language is the kit's one rule,
-// `usesTracking` (Pelloran/catalog/LetterTracking.h).
+// `usesTracking` (Pelloran/catalog/LetterTracking.h); for the running
+// language, `appUsesTracking`.
 LayoutDirection layoutDirection(std::string_view localization);
+// The direction of the language the process runs in: every page, panel,
+// card and widget is laid out in it.
+LayoutDirection appLayoutDirection();
 
 } // namespace Pelloran

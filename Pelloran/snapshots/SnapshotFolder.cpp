@@ -1,5 +1,7 @@
 #include "Pelloran/snapshots/SnapshotFolder.h"
 
+#include "Pelloran/snapshots/TextFitAudit.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLayout>
@@ -42,6 +44,7 @@ bool SnapshotFolder::create() const
 
 bool SnapshotFolder::write(const QImage& picture, const std::string& name)
 {
+    TextFitAudit::Collector::named(name);
     if (picture.isNull() || name.empty()) return false;
     const auto file = folder_ / (name + ".png");
     if (!picture.save(QString::fromStdString(file.string()), "PNG")) return false;
@@ -77,6 +80,7 @@ QImage SnapshotFolder::render(QWidget& widget, std::optional<int> width)
     image.fill(Qt::transparent);
     // The views paint their own surfaces; Qt's default window colour is none of them.
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    TextFitAudit::Collector::rendered(widget);
     return image;
 }
 

@@ -1,5 +1,7 @@
 #include "Pelloran/snapshots/SnapshotStage.h"
 
+#include "Pelloran/snapshots/TextFitAudit.h"
+
 #include "Pelloran/app/AppPages.h"
 #include "Pelloran/app/StoreWindowModel.h"
 #include "Pelloran/healthdata/HealthDataTab.h"
@@ -106,7 +108,9 @@ QImage SnapshotStage::widget(const HealthEntry& entry, WidgetFamily family, Colo
     frame.setAttribute(Qt::WA_DontShowOnScreen);
     frame.show();
     QCoreApplication::processEvents();
-    return frame.picture(SnapshotFolder::scale);
+    QImage picture = frame.picture(SnapshotFolder::scale);
+    TextFitAudit::Collector::rendered(frame);
+    return picture;
 }
 
 QImage SnapshotStage::page(Page page, const std::optional<DriveSummary>& drive, ColorScheme scheme, int width)

@@ -1,6 +1,7 @@
 #include "Pelloran/snapshots/StillRunRequest.h"
 
 #include "Pelloran/catalog/PelloranText.h"
+#include "Pelloran/shell/AppLanguage.h"
 
 #include <algorithm>
 #include <array>
@@ -36,6 +37,16 @@ StillRunRequest::Asked StillRunRequest::from(const std::vector<std::string>& arg
         const std::filesystem::path given(*std::next(found));
         request.folder = (given.is_absolute() ? given : workingFolder / given).lexically_normal();
         request.live = std::find(first, arguments.end(), "--live") != arguments.end();
+        request.checkText = std::find(first, arguments.end(), "--check-text") != arguments.end();
+        if (const auto language = std::find(first, arguments.end(), "--language"); language != arguments.end()) {
+            if (std::next(language) == arguments.end() || !AppLanguage::name(*std::next(language))) {
+                std::string codes;
+                for (const auto& [code, name] : AppLanguage::supported()) codes += (codes.empty() ? "" : ", ") + code;
+                asked.problem = formatted("pelloran: --language needs one of %@", {codes});
+                return asked;
+            }
+            request.language = *std::next(language);
+        }
         asked.request = std::move(request);
         return asked;
     }

@@ -11,13 +11,18 @@ namespace Pelloran {
 // ("--render-store-shots <folder>"), the widget screenshot
 // ("--render-widget-shot <folder>") or the UI snapshots
 // ("--render-snapshots <folder>", with "--live" anywhere for this computer's
-// drives and "--page <page>" for the window pictures' page).
+// drives and "--page <page>" for the window pictures' page). Any run may
+// name its language ("--language ja", a code of the language menu) instead
+// of the one Pelloran runs in, and may check that every text fits its box
+// ("--check-text": the faults go to <folder>/text-fit.txt).
 struct StillRunRequest {
     enum class Mode { storeShots, widgetShot, snapshots };
 
     Mode mode = Mode::snapshots;
     std::filesystem::path folder; // absolute: a relative argument is taken from the working directory
     bool live = false;
+    std::optional<std::string> language; // a code of the language menu ("zh-Hans")
+    bool checkText = false;
 
     static const char* flag(Mode mode);
 

@@ -7,11 +7,13 @@
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/launch/RootCheck.h"
 #include "Pelloran/model/DriveSummary.h"
+#include "Pelloran/kit/LanguageLook.h"
 #include "Pelloran/shell/AppLanguage.h"
 #include "Pelloran/snapshots/SnapshotFolder.h"
 #include "Pelloran/snapshots/SnapshotStage.h"
 #include "Pelloran/snapshots/StillRunRequest.h"
 #include "Pelloran/snapshots/StoreShots.h"
+#include "Pelloran/snapshots/TextFitAudit.h"
 #include "Pelloran/snapshots/UISnapshots.h"
 #include "Pelloran/snapshots/WidgetShot.h"
 #include "Pelloran/window/RenderRun.h"
@@ -26,6 +28,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -100,10 +103,11 @@ std::optional<int> StillRuns::main(int argc, char** argv, const std::filesystem:
         }
         ::setenv("PELLORAN_HOME", home->path().c_str(), 1);
     }
-    // The language chosen in Settings, before any text is looked up.
+    // The language chosen in Settings, or the run's own, before any text is looked up.
     {
         Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
         AppLanguage::applyAtLaunch(defaults);
+        if (request.language) AppLanguage::use(AppLanguage::resolve({*request.language}, AppLanguage::available()));
     }
     const auto choice = PelloranApp::chooseMachine(standInMachine);
     if (!choice) return 1;
@@ -113,6 +117,7 @@ std::optional<int> StillRuns::main(int argc, char** argv, const std::filesystem:
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     RenderRun::quietPlatformNotes();
     QApplication application(argc, argv);
+    LanguageLook::apply();
     QApplication::setApplicationName(QStringLiteral("Pelloran"));
     RenderRun::setActive();
 
@@ -144,6 +149,8 @@ std::optional<int> StillRuns::main(int argc, char** argv, const std::filesystem:
     SnapshotFolder folder(request.folder);
     folder.create();
     const auto readingsFile = Platform::Paths::dataFolder() / "readings.json";
+    std::optional<TextFitAudit::Collector> textCheck;
+    if (request.checkText) textCheck.emplace();
     switch (request.mode) {
     case StillRunRequest::Mode::storeShots: StoreShots::run(stage, folder, readingsFile); break;
     case StillRunRequest::Mode::widgetShot: WidgetShot::run(stage, folder); break;
@@ -157,6 +164,25 @@ std::optional<int> StillRuns::main(int argc, char** argv, const std::filesystem:
         return 1;
     }
     std::printf("%s\n", closingLine(request.mode, request.folder.string()).c_str());
+    if (textCheck) {
+        const auto& faults = textCheck->faults();
+        if (faults.empty()) {
+            const auto checked = static_cast<std::int64_t>(textCheck->pictures());
+            std::printf("%s\n", formattedPlural("Every text fits its box in the %lld pictures checked.",
+                                                static_cast<std::uint64_t>(checked), {checked})
+                                    .c_str());
+        } else {
+            const auto list = request.folder / "text-fit.txt";
+            std::ofstream file(list);
+            for (const auto& fault : faults) file << fault << '\n';
+            const auto count = static_cast<std::int64_t>(faults.size());
+            std::printf("%s\n", formattedPlural("%lld texts don't fit their boxes; they are listed in %@",
+                                                static_cast<std::uint64_t>(count), {count, list.string()})
+                                    .c_str());
+            std::fflush(stdout);
+            return textDoesNotFit;
+        }
+    }
     std::fflush(stdout);
     return 0;
 }

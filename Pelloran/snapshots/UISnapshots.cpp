@@ -17,12 +17,14 @@
 #include "Pelloran/snapshots/SnapshotFolder.h"
 #include "Pelloran/snapshots/SnapshotStage.h"
 #include "Pelloran/snapshots/StoreShots.h"
+#include "Pelloran/trends/SampleHistory.h"
 #include "Pelloran/widgetmodel/HealthEntry.h"
 #include "Pelloran/window/MainWindow.h"
 
 #include <QtGui/QPainter>
 
 #include <array>
+#include <cctype>
 #include <memory>
 #include <string>
 
@@ -56,6 +58,14 @@ const char* familyName(WidgetFamily family)
     case WidgetFamily::systemMedium: return "medium";
     default: return "large";
     }
+}
+
+// A page's name in file names: "Writes by app" is "writes-by-app".
+std::string fileName(Page page)
+{
+    std::string name(rawValue(page));
+    for (char& c : name) c = c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
 }
 
 QImage onWindow(const QImage& picture, double padding, ColorScheme scheme)
@@ -146,12 +156,30 @@ void UISnapshots::run(SnapshotStage& stage, SnapshotFolder& folder, bool live, c
     entry.drives = drives;
     entry.source = HealthEntry::Source::app;
 
+    std::vector<Reading> sampleHistory;
+    if (!live && !firstThree.empty()) {
+        const auto calendar = DriveKit::ZonedCalendar::current();
+        sampleHistory = SampleHistory::readings(firstThree.front(), 60, stage.clock().now(), calendar);
+    }
+
     // Windows, the tray panel and the widgets.
     for (const ColorScheme theme : themes) {
         const std::string name = themeName(theme);
         for (const auto& drive : firstThree) {
             store.setSelectedID(drive.id);
             folder.write(stage.window(std::nullopt, theme), "window-" + name + "-" + kindName(drive.kind));
+        }
+        // The window on every other page, for the first drive; a sample run
+        // shows its pages with a believable history.
+        if (!firstThree.empty()) {
+            store.setSelectedID(firstThree.front().id);
+            if (!live) store.setReadings(sampleHistory);
+            for (const Page page : allPages) {
+                if (page == Page::overview || page == Page::healthData || page == Page::settings) continue;
+                folder.write(stage.window(page, theme),
+                             "window-" + name + "-" + kindName(firstThree.front().kind) + "-" + fileName(page));
+            }
+            if (!live) store.setReadings({});
         }
         folder.write(PictureEffects::rounded(stage.menuPanel(theme), 14), "menu-" + name);
         for (const WidgetFamily family : {WidgetFamily::systemSmall, WidgetFamily::systemMedium, WidgetFamily::systemLarge}) {

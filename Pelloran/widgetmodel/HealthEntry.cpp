@@ -138,7 +138,7 @@ std::string HealthEntry::headline() const
         return formatted("widget.headline.mixed",
                          {WidgetPhrases::healthyCount(total - limited), WidgetPhrases::limitedInfoCount(limited)});
     }
-    return limited == 1 ? text("Limited info") : formatted("%lld drives · limited info", {limited});
+    return limited == 1 ? text("Limited info") : formattedPlural("%lld drives · limited info", static_cast<std::uint64_t>(std::max<std::int64_t>(limited, 0)), {limited});
 }
 
 std::string HealthEntry::mediumFooter() const
@@ -151,11 +151,11 @@ std::string HealthEntry::mediumFooter() const
         return text(ownDrive ? "No external drives connected" : "No other drives connected");
     }
     const auto limited = countLimited(items);
-    if (limited == total) return formatted("%lld other drives · all limited info", {total});
+    if (limited == total) return formattedPlural("%lld other drives · all limited info", static_cast<std::uint64_t>(std::max<std::int64_t>(total, 0)), {total});
     if (const DriveSummary* worst = worstOf(items); worst && isAttention(worst->tier)) return attentionHeadline(*worst);
-    if (limited == 0) return formatted("%lld other drives · all healthy", {total});
-    return formatted("%lld other drives: %@, %@",
-                     {total, WidgetPhrases::healthyCount(total - limited), WidgetPhrases::limitedCount(limited)});
+    if (limited == 0) return formattedPlural("%lld other drives · all healthy", static_cast<std::uint64_t>(std::max<std::int64_t>(total, 0)), {total});
+    return formattedPlural("%lld other drives: %@, %@", static_cast<std::uint64_t>(std::max<std::int64_t>(total, 0)),
+                           {total, WidgetPhrases::healthyCount(total - limited), WidgetPhrases::limitedCount(limited)});
 }
 
 Tier HealthEntry::backdropTier(WidgetFamily family) const

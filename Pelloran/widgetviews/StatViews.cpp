@@ -1,6 +1,7 @@
 #include "Pelloran/widgetviews/StatViews.h"
 
 #include "Pelloran/catalog/PelloranText.h"
+#include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/Palette.h"
 #include "Pelloran/widgetviews/Stack.h"
 #include "Pelloran/widgetviews/WidgetCaption.h"
@@ -48,6 +49,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing);
+        // The figure leads its unit; both read the right way.
+        Mirror::mirrorShapes(painter, *this);
         const double available = width();
         const double scale = std::clamp(available / std::max(naturalWidth(1), 1.0), 0.5, 1.0);
         const QFont numberFont = scaledFont(numberStyle_, scale);
@@ -67,7 +70,7 @@ protected:
         const double x = lineWidth(number, numberFont, numberStyle_) + gap * scale;
         painter.setFont(unitFont);
         painter.setPen(unitStyle_.color);
-        painter.drawText(QPointF(x, baseline), unit_);
+        Mirror::drawText(painter, QPointF(x, baseline), unit_);
     }
 
 private:
@@ -144,6 +147,8 @@ void StatRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    // The caption leads, the value stands at the trailing edge; both read the right way.
+    Mirror::mirrorShapes(painter, *this);
     const QFont captionFont = scaledFont(captionStyle_, 1);
     const QFontMetricsF captionMetrics(captionFont);
     const QFontMetricsF valueMetrics(valueStyle_.font);

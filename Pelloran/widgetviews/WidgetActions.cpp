@@ -1,6 +1,7 @@
 #include "Pelloran/widgetviews/WidgetActions.h"
 
 #include "Pelloran/catalog/PelloranText.h"
+#include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/kit/Shapes.h"
 #include "Pelloran/kit/Symbols.h"
@@ -125,11 +126,13 @@ void BenchmarkButton::paintEvent(QPaintEvent*)
     painter.drawPath(continuousRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 7.5));
     const QFontMetricsF metrics(labelFont(), painter.device());
     const double centreY = frame.center().y();
+    // The symbol leads the label; the label reads the right way.
+    Mirror::mirrorShapes(painter, *this);
     Symbols::paint(painter, "flag.checkered",
                    QRectF(labelPaddingX, centreY - labelGlyph / 2, labelGlyph, labelGlyph), palette_.ink);
     painter.setFont(labelFont());
     painter.setPen(palette_.ink);
-    painter.drawText(QPointF(labelPaddingX + labelGlyph + labelSpacing, centreY - metrics.height() / 2 + metrics.ascent()),
+    Mirror::drawText(painter, QPointF(labelPaddingX + labelGlyph + labelSpacing, centreY - metrics.height() / 2 + metrics.ascent()),
                      QString::fromStdString(text("Run benchmark")));
 }
 

@@ -1,11 +1,13 @@
 #include "Pelloran/widgetviews/WidgetText.h"
 
 #include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/Mirror.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
+#include <QtWidgets/QStyle>
 
 #include <cmath>
 
@@ -13,7 +15,8 @@ namespace Pelloran {
 
 namespace {
 
-double lineHeight(const QFont& font) { return QFontMetricsF(font).height(); }
+// A line's height in the font, for the text it shows (a face of another script may be taller).
+double lineHeight(const QFont& font, const QString& text) { return Fonts::line(font, text).height(); }
 
 // Words laid into lines no wider than the width; the last allowed line takes the rest.
 QStringList wrapped(const QString& text, const QFont& font, double width, int lineLimit)
@@ -110,24 +113,29 @@ WidgetTextFit fitText(const QString& text, const WidgetTextStyle& style, double 
 void paintFittedText(QPainter& painter, const QRectF& rect, const WidgetTextFit& fit, const WidgetTextStyle& style)
 {
     const QFont font = scaledFont(style, fit.scale);
-    const QFontMetricsF metrics(font, painter.device());
-    const double height = metrics.height();
+    const QString all = fit.lines.join(QLatin1Char(' '));
+    const auto measured = Fonts::line(font, all);
+    const double height = measured.height();
     // A shrunk line stays centred in the height of its full-size line.
-    const double fullHeight = lineHeight(scaledFont(style, 1));
+    const double fullHeight = lineHeight(scaledFont(style, 1), all);
     double top = rect.top() + (fit.lines.size() == 1 ? (fullHeight - height) / 2 : 0);
+    // Left and right are the leading and trailing edges, unless the painter is mirrored already.
+    const bool mirrored = painter.worldTransform().m11() < 0;
+    const Qt::Alignment alignment =
+        mirrored ? style.alignment : QStyle::visualAlignment(painter.layoutDirection(), style.alignment);
     painter.save();
     painter.setFont(font);
     painter.setPen(style.color);
     for (const auto& line : fit.lines) {
         const double width = lineWidth(line, font, style);
         double x = rect.left();
-        if (style.alignment & Qt::AlignHCenter) x = rect.left() + (rect.width() - width) / 2;
-        else if (style.alignment & Qt::AlignRight) x = rect.right() - width;
-        const QPointF baseline(x, top + metrics.ascent());
+        if (alignment & Qt::AlignHCenter) x = rect.left() + (rect.width() - width) / 2;
+        else if (alignment & Qt::AlignRight) x = rect.right() - width;
+        const QPointF baseline(x, top + measured.ascent);
         if (style.tabularDigits) {
-            Fonts::drawTabular(painter, baseline, line, font.letterSpacing());
+            Fonts::drawTabular(painter, baseline, Mirror::drawn(painter, line), font.letterSpacing());
         } else {
-            painter.drawText(baseline, line);
+            Mirror::readable(painter, x, x + width, [&] { painter.drawText(baseline, Mirror::drawn(painter, line)); });
         }
         top += height;
     }
@@ -150,19 +158,20 @@ QSize WidgetText::sizeHint() const
 {
     const QFont font = scaledFont(style_, 1);
     const double width = lineWidth(shownText(text_, style_), font, style_);
-    return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(lineHeight(font))));
+    return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(lineHeight(font, shownText(text_, style_)))));
 }
 
 QSize WidgetText::minimumSizeHint() const
 {
-    return QSize(0, static_cast<int>(std::ceil(lineHeight(scaledFont(style_, 1)))));
+    return QSize(0, static_cast<int>(std::ceil(lineHeight(scaledFont(style_, 1), shownText(text_, style_)))));
 }
 
 int WidgetText::heightForWidth(int width) const
 {
     const auto lines = fitText(text_, style_, width).lines;
     const auto count = std::max<qsizetype>(1, lines.size());
-    return static_cast<int>(std::ceil(lineHeight(scaledFont(style_, 1)) * static_cast<double>(count)));
+    return static_cast<int>(
+        std::ceil(lineHeight(scaledFont(style_, 1), shownText(text_, style_)) * static_cast<double>(count)));
 }
 
 void WidgetText::paintEvent(QPaintEvent*)

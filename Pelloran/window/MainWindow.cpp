@@ -2,6 +2,7 @@
 
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/Palette.h"
 #include "Pelloran/kit/Tier.h"
 #include "Pelloran/kit/Transaction.h"
@@ -48,8 +49,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.fillRect(QRectF(0, 0, Sidebar::sidebarWidth, height()), sidebarMaterial(scheme_));
-        painter.fillRect(QRectF(Sidebar::sidebarWidth, 0, 1, height()), Palette(scheme_).hairline);
+        painter.fillRect(Mirror::rect(*this, QRectF(0, 0, Sidebar::sidebarWidth, height())), sidebarMaterial(scheme_));
+        painter.fillRect(Mirror::rect(*this, QRectF(Sidebar::sidebarWidth, 0, 1, height())), Palette(scheme_).hairline);
     }
 
 private:
@@ -115,7 +116,6 @@ MainWindow::MainWindow(WindowModel& model, ColorScheme scheme, std::optional<Pag
     if (auto* scroller = qobject_cast<QScrollArea*>(pageHolder_)) scroller->setWidgetResizable(false);
 
     buttons_ = new WindowButtons(true, scheme_, this);
-    buttons_->move(18, 16);
 
     onScreen_ = new WindowOnScreenRoot(*this);
 
@@ -297,10 +297,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::layOut()
 {
+    // The sidebar leads: on the left, on the right in a right-to-left language.
     background_->setGeometry(rect());
-    sidebarBacking_->setGeometry(0, 0, Sidebar::sidebarWidth + 1, height());
-    sidebar_->setGeometry(0, 0, Sidebar::sidebarWidth, height());
-    pageHolder_->setGeometry(Sidebar::sidebarWidth + 1, 0, pageAreaWidth, height());
+    sidebarBacking_->setGeometry(Mirror::rect(*this, QRect(0, 0, Sidebar::sidebarWidth + 1, height())));
+    sidebar_->setGeometry(Mirror::rect(*this, QRect(0, 0, Sidebar::sidebarWidth, height())));
+    pageHolder_->setGeometry(Mirror::rect(*this, QRect(Sidebar::sidebarWidth + 1, 0, pageAreaWidth, height())));
+    buttons_->move(Mirror::rect(*this, QRect(QPoint(18, 16), buttons_->size())).topLeft());
     if (pageHolder_ != pageArea_) {
         pageArea_->resize(pageAreaWidth, std::max(pageArea_->sizeHint().height(), height()));
     } else {

@@ -8,6 +8,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Pelloran {
@@ -26,8 +27,8 @@ ScreenHead::ScreenHead(const QString& title, const QString& sub, QWidget* traili
     title_ = new TextBlock(title, titleFont, palette.ink, 0, this);
     const QFont subFont = Fonts::system(13, FontWeight::regular);
     sub_ = new TextBlock(sub, subFont, palette.ink2, 0, this);
-    // At most two lines.
-    sub_->setMaximumHeight(static_cast<int>(std::ceil(QFontMetricsF(subFont).lineSpacing() * 2)));
+    // At most two lines; a longer sub-line ends the second with an ellipsis.
+    sub_->setMaximumLines(2);
     words->addWidget(title_);
     words->addWidget(sub_);
     row->addLayout(words, 1);
@@ -38,6 +39,48 @@ ScreenHead::ScreenHead(const QString& title, const QString& sub, QWidget* traili
         trailing->setParent(this);
         row->addWidget(trailing, 0, Qt::AlignBottom);
     }
+    trailing_ = trailing;
+    fitWords(sizeHint().width());
+}
+
+int ScreenHead::wordsWidth(int width) const
+{
+    // A trailing view of a fixed size has no size hint of its own.
+    const int beside =
+        trailing_ ? std::max(trailing_->sizeHint().width(), trailing_->minimumWidth()) + std::max(layout()->spacing(), 0) : 0;
+    return std::max(1, width - beside);
+}
+
+int ScreenHead::heightForWidth(int width) const
+{
+    const int room = wordsWidth(width);
+    const int words = title_->heightForWidth(room) + 6 + sub_->heightForWidth(room);
+    return std::max(words, trailing_ ? trailing_->sizeHint().height() : 0);
+}
+
+QSize ScreenHead::sizeHint() const
+{
+    // Once laid out, the height its width needs: a page may hold it at its hinted height.
+    const int hinted = std::max(QWidget::sizeHint().width(), 1);
+    return QSize(hinted, heightForWidth(laidOutWidth_ > 0 ? laidOutWidth_ : hinted));
+}
+
+void ScreenHead::fitWords(int width)
+{
+    // The blocks sit bottom-aligned in the row, where a layout gives them their
+    // hinted height rather than the one their width needs: set it.
+    const int room = wordsWidth(width);
+    title_->setFixedHeight(title_->heightForWidth(room));
+    sub_->setFixedHeight(sub_->heightForWidth(room));
+}
+
+void ScreenHead::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int before = title_->height() + sub_->height();
+    laidOutWidth_ = width();
+    fitWords(width());
+    if (title_->height() + sub_->height() != before) updateGeometry();
 }
 
 } // namespace Pelloran

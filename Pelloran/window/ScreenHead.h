@@ -19,9 +19,24 @@ public:
     TextBlock* titleBlock() const { return title_; }
     TextBlock* subBlock() const { return sub_; }
 
+    // As tall as its title and sub-line wrap to beside the trailing view (or that view, when taller).
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The width the words get beside the trailing view.
+    int wordsWidth(int width) const;
+    // Gives the title and sub-line the heights their lines need at the width.
+    void fitWords(int width);
+
     TextBlock* title_;
     TextBlock* sub_;
+    QWidget* trailing_ = nullptr;
+    int laidOutWidth_ = -1; // the width last given; none before the first layout
 };
 
 } // namespace Pelloran

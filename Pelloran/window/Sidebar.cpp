@@ -6,6 +6,7 @@
 #include "Pelloran/kit/AnimatedValue.h"
 #include "Pelloran/kit/ButtonLook.h"
 #include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/Mirror.h"
 #include "Pelloran/kit/RAIDLabel.h"
 #include "Pelloran/kit/StyledMenu.h"
 #include "Pelloran/kit/Tier.h"
@@ -75,7 +76,9 @@ protected:
         painter.setFont(font_);
         painter.setPen(color_);
         const QFontMetricsF metrics(font_);
-        painter.drawText(QPointF(sidePadding, top_ + metrics.ascent()), text_);
+        painter.drawText(Mirror::rect(*this, QRectF(sidePadding, top_, width() - 2 * sidePadding, metrics.height())),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         metrics.elidedText(text_, Qt::ElideRight, width() - 2 * sidePadding));
     }
 
 private:
@@ -159,9 +162,11 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const double t = emphasis();
         const double iconTop = (height() - 15) / 2.0;
-        paintPageIcon(painter, page_, QRectF(sidePadding, iconTop, 15, 15), mixed(palette_.ink3, palette_.violet, t));
+        paintPageIcon(painter, page_, Mirror::rect(*this, QRectF(sidePadding, iconTop, 15, 15)),
+                      mixed(palette_.ink3, palette_.violet, t));
         const QRectF textBox(sidePadding + 15 + 10, 0, width() - (sidePadding + 15 + 10) - sidePadding, height());
-        paintRowTitle(painter, textBox, QString::fromStdString(title(page_)), t, palette_.ink2, palette_.ink);
+        paintRowTitle(painter, Mirror::rect(*this, textBox), QString::fromStdString(title(page_)), t, palette_.ink2,
+                      palette_.ink);
     }
 
 private:
@@ -236,16 +241,16 @@ protected:
         const double t = emphasis();
         QColor signalColor = signal(drive_.tier, scheme_).color();
         signalColor.setAlphaF(static_cast<float>(0.7 + 0.3 * t));
-        paintConnectionIcon(painter, iconBox(), drive_.kind, signalColor);
+        paintConnectionIcon(painter, Mirror::rect(*this, iconBox()), drive_.kind, signalColor);
 
         const QRectF tag = tagBox();
         painter.setFont(tagFont());
         painter.setPen(palette_.ink3);
-        painter.drawText(tag, Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine,
+        painter.drawText(Mirror::rect(*this, tag), Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine,
                          QString::fromStdString(drive_.sidebarTag()));
         double trailing = tag.left();
         if (ejectMark_) {
-            paintEjectIcon(painter, ejectBox(), palette_.ink3);
+            paintEjectIcon(painter, Mirror::rect(*this, ejectBox()), palette_.ink3);
             trailing = ejectBox().left();
         }
         // Spacing, the flexible space of at least 4 pt, spacing.
@@ -253,15 +258,16 @@ protected:
         // The name is the drive's own, drawn as plain text on one line.
         const double nameLeft = iconBox().right() + 10;
         const double nameWidth = std::max(0.0, trailing - nameLeft);
-        paintRowTitle(painter, QRectF(nameLeft, 0, nameWidth, height()), QString::fromStdString(drive_.name), t,
-                      palette_.ink2, palette_.ink);
+        paintRowTitle(painter, Mirror::rect(*this, QRectF(nameLeft, 0, nameWidth, height())),
+                      QString::fromStdString(drive_.name), t, palette_.ink2, palette_.ink);
     }
 
     bool event(QEvent* event) override
     {
         if (event->type() == QEvent::ToolTip) {
             const auto* help = static_cast<QHelpEvent*>(event);
-            const QPointF at = help->pos();
+            // Hit tests are worked out in the row's left-to-right geometry.
+            const QPointF at(Mirror::x(*this, help->pos().x()), help->pos().y());
             QString tip;
             if (iconBox().contains(at) || tagBox().contains(at)) {
                 tip = plainToolTip(QString::fromStdString(drive_.connectionLine()));

@@ -52,6 +52,8 @@ std::optional<QColor> colorOf(const WritesRiverView::Input& input, const WritesR
 WritesRiverView::WritesRiverView(Input input, ColorScheme scheme, std::function<void(const Kind&)> select, QWidget* parent)
     : QWidget(parent), input_(std::move(input)), scheme_(scheme), select_(std::move(select))
 {
+    // Time runs left to right in every language, a right-to-left one too.
+    setLayoutDirection(Qt::LeftToRight);
     setObjectName("writesRiver");
     setAccessibleName(qs(text("Today’s writes by app")));
     setMouseTracking(true);

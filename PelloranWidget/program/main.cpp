@@ -12,6 +12,8 @@
 #include "DriveKit/discovery/ShownMachine.h"
 #include "Pelloran/desktop/DesktopSettings.h"
 #include "Pelloran/launch/RootCheck.h"
+#include "Pelloran/kit/LanguageLook.h"
+#include "Pelloran/shell/AppLanguage.h"
 #include "Pelloran/shell/RandomIdentifier.h"
 #include "Pelloran/shell/RefreshRequests.h"
 #include "Pelloran/shell/WidgetChannel.h"
@@ -106,7 +108,7 @@ int main(int argc, char** argv)
 
     // The language chosen in the application, before any text is looked up.
     const auto shared = readSharedDefaults(Platform::UserDefaults::groupPath());
-    applyAppLanguage(shared.get());
+    AppLanguage::use(AppLanguage::running(storedAppLanguage(shared.get())));
 
     auto reader = WidgetDriveReader::forMachine(machine);
     if (!reader.ok()) {
@@ -115,6 +117,7 @@ int main(int argc, char** argv)
     }
 
     QApplication application(argc, argv);
+    LanguageLook::apply();
     QApplication::setQuitOnLastWindowClosed(false);
     Support::SystemClock& clock = Support::SystemClock::shared();
     Support::ThreadScheduler scheduler(clock);

@@ -1,5 +1,6 @@
 #include "PelloranWidget/DriveWidgetIntent.h"
 #include "PelloranWidget/PelloranHealthWidget.h"
+#include "Pelloran/shell/AppLanguage.h"
 #include "PelloranWidget/PlacedWidgets.h"
 #include "PelloranWidget/WidgetConfigurationDialog.h"
 #include "Platform/defaults/UserDefaults.h"
@@ -111,7 +112,9 @@ TEST(WidgetSettings, PlacedWidgetsAreKeptInTheirOwnFile)
     }
 }
 
-// The widget speaks the language chosen in the application, when it is one of the ten.
+// The widget speaks the language the application runs in: the application's
+// choice, when it is one of the ten, resolved against the catalogs as the
+// application resolves it.
 TEST(WidgetSettings, TheWidgetFollowsTheApplicationsLanguage)
 {
     struct Case {
@@ -120,9 +123,12 @@ TEST(WidgetSettings, TheWidgetFollowsTheApplicationsLanguage)
         bool changes;
         std::string language;
     };
+    // Whichever localisation the catalogs give Simplified Chinese, the widget runs in it, as the application does.
+    const std::string chinese = AppLanguage::running(std::string("zh-Hans"));
     const std::vector<Case> cases{
         {"German", nlohmann::json("de"), true, "de"},
-        {"Simplified Chinese", nlohmann::json("zh-Hans"), true, "zh_Hans"},
+        {"Arabic", nlohmann::json("ar"), true, "ar"},
+        {"Simplified Chinese", nlohmann::json("zh-Hans"), chinese != "en", chinese},
         {"a language the application does not offer", nlohmann::json("pt"), false, "en"},
         {"a near miss", nlohmann::json("DE"), false, "en"},
         {"not text", nlohmann::json(7), false, "en"},
@@ -142,16 +148,17 @@ TEST(WidgetSettings, TheWidgetFollowsTheApplicationsLanguage)
     TestSupport::TemporaryFolder folder;
     const auto path = folder / "group-settings.json";
     EXPECT_EQ(readSharedDefaults(path), nullptr);
-    TestSupport::writeFile(path, R"({"version": 1, "values": {"appLanguage": "fr"}})");
+    TestSupport::writeFile(path, R"({"version": 1, "values": {"appLanguage": "ar"}})");
     const auto shared = readSharedDefaults(path);
     ASSERT_NE(shared, nullptr);
     EXPECT_TRUE(applyAppLanguage(shared.get()));
-    EXPECT_EQ(Support::Localization::language(), "fr");
+    EXPECT_EQ(Support::Localization::language(), "ar");
     TestSupport::writeFile(path, "{\"values\": ");
     EXPECT_EQ(readSharedDefaults(path), nullptr);
     EXPECT_EQ(TestSupport::readFile(path), "{\"values\": ");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1) << "nothing moved aside";
     Support::Localization::setLanguage(std::string("en"));
+    Support::Localization::setLocale(Support::Locale::english());
 }
 
 // The one widget in the gallery.

@@ -13,12 +13,15 @@
 // It needs no display: it always uses Qt's offscreen platform.
 
 #include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/LanguageLook.h"
 #include "Pelloran/kit/Palette.h"
 #include "Pelloran/model/DriveReadPass.h"
+#include "Pelloran/shell/AppLanguage.h"
 #include "Pelloran/widgetmodel/WidgetPreviews.h"
 #include "Pelloran/widgetmodel/WidgetTimeline.h"
 #include "Pelloran/widgetviews/WidgetFrame.h"
 #include "Platform/Machine.h"
+#include "Platform/defaults/UserDefaults.h"
 #include "Support/Clock.h"
 
 #include <QtCore/QDir>
@@ -121,7 +124,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "pelloran-widget-preview: %s\n", machine.error().c_str());
         return 1;
     }
+    // The language the widget would speak: the application's choice, else the desktop's.
+    AppLanguage::use(AppLanguage::running(AppLanguage::sharedChoice(Platform::UserDefaults::groupPath())));
     QApplication application(argc, argv);
+    LanguageLook::apply();
     const QString folder = QString::fromLocal8Bit(argv[1]);
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "pelloran-widget-preview: could not make %s\n", argv[1]);

@@ -335,3 +335,24 @@ TEST(DocumentWording, SentencesOnTheHost)
     EXPECT_EQ(DocumentWording::limitedReason(DriveKind::sdCard, false),
               "SD cards don\u2019t report health data, so there\u2019s no health score.");
 }
+
+// The document's own words stay English in any language; the pieces other
+// parts word (the forecast's phrase, the RAID set's kind) are in the
+// language Pelloran runs in.
+TEST(DocumentWording, BorrowedPiecesFollowTheRunningLanguage)
+{
+    TestSupport::ScopedLocale german("de_DE");
+    const LifeForecast forecast{5.2, 9.4, LifeForecast::Confidence::medium, false};
+    const std::string phrase = forecast.leftPhrase();
+    ASSERT_EQ(phrase.find("years"), std::string::npos) << "German words the phrase: " << phrase;
+    const std::string sentence = DocumentWording::forecastSentence(forecast);
+    EXPECT_EQ(sentence.substr(sentence.size() - std::string(" at your current usage.").size()), " at your current usage.");
+    EXPECT_NE(sentence.find(phrase.substr(1)), std::string::npos) << sentence;
+
+    RAIDInfo stripe{"Scratch", "Stripe", "Degraded", "Failed", 3, std::nullopt};
+    const std::string raid = DocumentWording::raidSentence(stripe);
+    EXPECT_EQ(raid.rfind(" One of 3 drives in the Scratch ", 0), 0u) << raid;
+    EXPECT_NE(raid.find(stripe.levelText()), std::string::npos) << raid;
+    EXPECT_NE(stripe.levelText(), "RAID 0 stripe") << "German words the kind";
+    EXPECT_EQ(DocumentWording::title(Tier::healthy, DriveKind::usb, false), "This drive is healthy.");
+}

@@ -81,7 +81,10 @@ TEST(HealthCatalog, EnglishTextsAreTheirKeysWithTranslatorComments)
             ++dotted;
             continue;
         }
-        for (const auto& value : entry.values) EXPECT_EQ(value, entry.key);
+        // The key is the English text; a plural entry's key is its plural form,
+        // its first form the singular (tested with the other catalogs' singulars).
+        EXPECT_EQ(entry.values.back(), entry.key);
+        if (!entry.isPlural) EXPECT_EQ(entry.values.front(), entry.key);
     }
     EXPECT_EQ(dotted, 6);
 }

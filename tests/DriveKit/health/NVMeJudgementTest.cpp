@@ -166,7 +166,7 @@ TEST(NVMeJudgement, FindingsAndScoresOfSingleSignals)
            Signal::life}},
          0,
          Verdict::warning},
-        {"one media error", 0, 100, 10, 3, 1, {{Verdict::warning, "1 uncorrected data errors recorded.", Signal::errors}}, 87,
+        {"one media error", 0, 100, 10, 3, 1, {{Verdict::warning, "1 uncorrected data error recorded.", Signal::errors}}, 87,
          Verdict::warning},
         {"three media errors", 0, 100, 10, 3, 3, {{Verdict::warning, "3 uncorrected data errors recorded.", Signal::errors}},
          77, Verdict::warning},

@@ -64,7 +64,7 @@ TEST(ForecastPage, ADriveWithoutAForecast)
         ForecastPage page(ForecastInput{c.drive, {R(daysAgo(1))}, now}, ColorScheme::dark, calendar(), fixture.clock);
         EXPECT_EQ(page.shownHeadline(), c.headline) << c.name;
         EXPECT_EQ(page.figures().label, "At your current usage") << c.name;
-        EXPECT_EQ(page.basis().confidenceLine, "Low confidence · 1 readings") << c.name;
+        EXPECT_EQ(page.basis().confidenceLine, "Low confidence · 1 reading") << c.name;
         EXPECT_EQ(page.whatIf(), nullptr) << c.name << ": no what-if without a forecast";
         EXPECT_EQ(page.chart()->content().high, 0) << c.name << ": no fan";
     }

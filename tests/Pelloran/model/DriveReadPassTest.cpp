@@ -196,7 +196,7 @@ TEST(DriveReadPass, WholePassOverAMacWithEveryKindOfDrive)
                     {"disk12", "Crucial MX500", Kind::usb, Tier::limited, "Limited health info for this drive.",
                      permission + tracksErrors, "Not supported"},
                     {"disk10", "Example HDD", Kind::other, Tier::failing, "This drive needs attention.",
-                     "1 sectors can't be read (offline uncorrectable).", "Verified"},
+                     "1 sector can't be read (offline uncorrectable).", "Verified"},
                     {"disk7", "Old Photos", Kind::usb, Tier::failing, "This drive needs attention.", failingItself, "Failing"},
                     {"disk6", "Samsung SSD 870 EVO", Kind::usb, Tier::failing, "This drive needs attention.",
                      "The drive's last self-test failed on a read error. First bad sector: 11,259,375.", "Verified"},

@@ -148,8 +148,8 @@ TEST(GeneralRows, ValueTexts)
     const HoursCase hours[] = {
         {0, "0 hours (0 days)"},
         {11, "11 hours (0 days)"},
-        {12, "12 hours (1 days)"},
-        {35, "35 hours (1 days)"},
+        {12, "12 hours (1 day)"},
+        {35, "35 hours (1 day)"},
         {36, "36 hours (2 days)"},
         {43'800, "43,800 hours (1,825 days)"},
         {18'446'744'073'709'551'615ull, "9,223,372,036,854,775,807 hours (384,307,168,202,282,325 days)"},

@@ -468,7 +468,7 @@ TEST(ATAIndicators, LastSelfTest)
         {"passed short test", {{0x01, Outcome::passed, 10, std::nullopt}}, "Short \u00B7 Passed", Status::ok,
          "At 10 power-on hours"},
         {"aborted test", {{0x02, Outcome::abortedByHost, 1, std::nullopt}},
-         "Extended \u00B7 " + DriveKit::SelfTest::label(Outcome::abortedByHost), Status::info, "At 1 power-on hours"},
+         "Extended \u00B7 " + DriveKit::SelfTest::label(Outcome::abortedByHost), Status::info, "At 1 power-on hour"},
         {"read failure", {{0x01, Outcome::readFailure, 12'345, 99u}},
          "Short \u00B7 " + DriveKit::SelfTest::label(Outcome::readFailure), Status::failing,
          "At 12,345 power-on hours"},

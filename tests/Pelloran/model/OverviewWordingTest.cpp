@@ -214,15 +214,15 @@ TEST(OverviewWording, ConfidenceGainAndWhatIf)
         EXPECT_EQ(Wording::confidence(Confidence::low), "Low confidence");
         EXPECT_EQ(Wording::confidenceLine(Confidence::medium, 40), "Medium confidence · 40 readings");
         const std::pair<double, const char*> gains[] = {
-            {1.49, "+18 months"}, {1.5, "+2 years"}, {0.03, "+1 months"}, {0, "+1 months"},
-            {std::nan(""), "+1 months"}, {3.6, "+4 years"},
+            {1.49, "+18 months"}, {1.5, "+2 years"}, {0.03, "+1 month"}, {0, "+1 month"},
+            {std::nan(""), "+1 month"}, {3.6, "+4 years"},
         };
         for (const auto& [years, phrase] : gains) EXPECT_EQ(Wording::gain(years), phrase) << years;
         EXPECT_EQ(Wording::whatIf(0, 5), "You keep writing like you do today.");
         EXPECT_EQ(Wording::whatIf(-3, 5), "You keep writing like you do today.");
         EXPECT_EQ(Wording::whatIf(20, 2.4), "If you write 20% less, you’d gain about 2 years.");
         EXPECT_EQ(Wording::whatIf(20, 0.5), "If you write 20% less, you’d gain about 6 months.");
-        EXPECT_EQ(Wording::whatIf(10, 0.01), "If you write 10% less, you’d gain about 1 months.");
+        EXPECT_EQ(Wording::whatIf(10, 0.01), "If you write 10% less, you’d gain about 1 month.");
     }
     const TestSupport::ScopedLocale locale("de_DE");
     EXPECT_EQ(Wording::confidence(Confidence::high), "Hohe Sicherheit");

@@ -43,7 +43,7 @@ TEST(ScanWording, Details)
         {"failures counted, no address recorded", 2, {}, 0, 40, std::nullopt, "2 couldn't be read. Slowest read 40 ms."},
         {"one failure counted, no address recorded", 1, {}, 0, 40, std::nullopt, "1 couldn't be read. Slowest read 40 ms."},
         {"more addresses than failures counted", 0, {7}, 1, 600, std::nullopt,
-         "1 couldn't be read, the first at sector 7. 1 slow reads, the slowest 600 ms."},
+         "1 couldn't be read, at sector 7. 1 slow read, taking 600 ms."},
         {"a slowest time no integer holds", 0, {}, 0, std::numeric_limits<double>::infinity(), std::nullopt,
          "Nothing unreadable. Slowest read 0 ms."},
         {"the slowest time in thousands is not grouped", 0, {}, 2, 12345.6, std::nullopt,

@@ -65,6 +65,12 @@ TEST(AppLanguage, ResolvingPicksTheBestAvailableLocalisation)
         {{"de-AT", "en"}, {"en", "de"}, "de"},
         {{"pt-BR", "fr"}, {"en", "fr"}, "fr"},
         {{"zh-Hans-CN"}, {"en", "zh_Hans"}, "zh_Hans"},
+        // A desktop set to Chinese names its region, not its script.
+        {{"zh-CN"}, {"en", "zh_Hans"}, "zh_Hans"},
+        {{"zh_SG"}, {"en", "zh_Hans"}, "zh_Hans"},
+        {{"zh"}, {"en", "zh_Hans"}, "zh_Hans"},
+        {{"zh-TW", "de"}, {"en", "zh_Hans", "de"}, "de"},
+        {{"zh-Hant"}, {"en", "zh_Hans"}, "en"},
         {{"ko"}, {"Base", "en"}, "en"},
         {{"Base"}, {"Base", "de"}, "en"},
         {{}, {"de"}, "en"},
@@ -86,6 +92,93 @@ TEST(AppLanguage, TheDesktopsLanguagesComeFromTheEnvironment)
         ScopedEnvironment all("LC_ALL", std::nullopt), messages("LC_MESSAGES", std::nullopt), language("LANGUAGE", each.language),
             lang("LANG", each.lang);
         EXPECT_EQ(AppLanguage::systemList(), each.list) << each.lang.value_or("(none)");
+    }
+}
+
+// "Same as system" runs in the first of the desktop's languages that the
+// catalogs have; a choice runs in the catalogs' match for it.
+TEST(AppLanguage, TheRunningLanguageIsTheBestOneTheCatalogsHave)
+{
+    const auto available = AppLanguage::available();
+    ASSERT_NE(std::find(available.begin(), available.end(), "en"), available.end());
+    ASSERT_NE(std::find(available.begin(), available.end(), "de"), available.end());
+    struct Case {
+        const char* name;
+        std::optional<std::string> chosen;
+        std::optional<std::string> language;
+        std::optional<std::string> lang;
+        std::string running;
+    };
+    const std::vector<Case> cases{
+        {"German chosen", "de", std::nullopt, "en_US.UTF-8", "de"},
+        {"the desktop in Austrian German", std::nullopt, std::nullopt, "de_AT.UTF-8", "de"},
+        {"LANGUAGE lists a language without catalogs first", std::nullopt, "pt_BR:de", "en_US.UTF-8", "de"},
+        {"a desktop language the catalogs lack", std::nullopt, std::nullopt, "pt_BR.UTF-8", "en"},
+        {"the C locale ignores LANGUAGE", std::nullopt, "de", "C", "en"},
+        {"nothing set", std::nullopt, std::nullopt, std::nullopt, "en"},
+        {"a choice wins over the desktop", "en", std::nullopt, "de_DE.UTF-8", "en"},
+    };
+    for (const auto& each : cases) {
+        ScopedEnvironment all("LC_ALL", std::nullopt), messages("LC_MESSAGES", std::nullopt),
+            language("LANGUAGE", each.language), lang("LANG", each.lang);
+        EXPECT_EQ(AppLanguage::running(each.chosen), each.running) << each.name;
+    }
+}
+
+// Numbers and dates follow the running language, in the desktop's region, as
+// a localised application's do.
+TEST(AppLanguage, TheLocaleIsTheRunningLanguageInTheDesktopsRegion)
+{
+    struct Case {
+        const char* localization;
+        const char* desktop;
+        const char* locale;
+    };
+    for (const auto& each : {Case{"ja", "de_DE", "ja_DE"}, Case{"de", "de_AT", "de_AT"}, Case{"en", "en_US", "en_US"},
+                             Case{"zh_Hans", "zh_CN", "zh_Hans_CN"}, Case{"ar", "en_US", "ar_US"},
+                             Case{"fr", "C", "fr"}, Case{"pt_BR", "en_US", "pt_BR"}}) {
+        EXPECT_EQ(AppLanguage::locale(each.localization, Support::Locale{each.desktop}).identifier, each.locale)
+            << each.localization << " on " << each.desktop;
+    }
+
+    // Using a language makes both the process's.
+    {
+        ScopedEnvironment all("LC_ALL", std::nullopt), numeric("LC_NUMERIC", std::nullopt), lang("LANG", "de_CH.UTF-8");
+        Support::Localization::setLocale(std::nullopt);
+        AppLanguage::use("ar");
+        EXPECT_EQ(Support::Localization::language(), "ar");
+        EXPECT_EQ(Support::Locale::current().identifier, "ar_CH");
+        EXPECT_EQ(appLayoutDirection(), LayoutDirection::rightToLeft);
+        EXPECT_FALSE(appUsesTracking());
+        AppLanguage::use("zh-Hans");
+        EXPECT_EQ(Support::Localization::language(), "zh_Hans");
+        EXPECT_EQ(appLayoutDirection(), LayoutDirection::leftToRight);
+    }
+    Support::Localization::setLanguage(std::string("en"));
+    Support::Localization::setLocale(Support::Locale::english());
+}
+
+// The widget and the command-line front read the choice from the settings the
+// application shares with them, and never change that file.
+TEST(AppLanguage, TheSharedChoiceIsReadWithoutTouchingTheFile)
+{
+    TestSupport::TemporaryFolder folder;
+    const auto path = folder / "group-settings.json";
+    EXPECT_FALSE(AppLanguage::sharedChoice(path)) << "no file";
+    struct Case {
+        const char* contents;
+        std::optional<std::string> choice;
+    };
+    for (const auto& each : {Case{R"({"version": 1, "values": {"appLanguage": "ja"}})", "ja"},
+                             Case{R"({"version": 1, "values": {"appLanguage": "zh-Hans"}})", "zh-Hans"},
+                             Case{R"({"appLanguage": "ar"})", "ar"},
+                             Case{R"({"version": 1, "values": {"appLanguage": "pt"}})", std::nullopt},
+                             Case{R"({"version": 1, "values": {"appLanguage": 3}})", std::nullopt},
+                             Case{R"({"version": 99, "values": {"appLanguage": "de"}})", std::nullopt},
+                             Case{R"({"values": )", std::nullopt}}) {
+        TestSupport::writeFile(path, each.contents);
+        EXPECT_EQ(AppLanguage::sharedChoice(path), each.choice) << each.contents;
+        EXPECT_EQ(TestSupport::readFile(path), each.contents) << "the file stays as it is";
     }
 }
 
@@ -136,10 +229,21 @@ TEST(LanguageSetting, ReadsTheChoiceAndOffersTheTenLanguages)
 TEST(LanguageSetting, TheChosenLanguageTakesEffectAtLaunch)
 {
     UserDefaults application(std::nullopt);
+    AppLanguage::apply("de", application, nullptr);
+    {
+        ScopedEnvironment all("LC_ALL", std::nullopt), numeric("LC_NUMERIC", std::nullopt), lang("LANG", "en_GB.UTF-8");
+        Support::Localization::setLocale(std::nullopt);
+        AppLanguage::applyAtLaunch(application);
+    }
+    EXPECT_EQ(Support::Localization::language(), "de");
+    EXPECT_EQ(Support::Locale::current().identifier, "de_GB");
+    // Whatever the catalogs hold, the running language is the one the setting reads as running.
     AppLanguage::apply("zh-Hans", application, nullptr);
     AppLanguage::applyAtLaunch(application);
-    EXPECT_EQ(Support::Localization::language(), "zh_Hans");
+    EXPECT_EQ(Support::Localization::language(), AppLanguage::resolve({"zh-Hans"}, AppLanguage::available()));
+    EXPECT_FALSE(LanguageSetting::current(application).needsRestart());
     Support::Localization::setLanguage(std::string("en"));
+    Support::Localization::setLocale(Support::Locale::english());
 }
 
 TEST(LanguageSetting, DirectionAndLetterSpacingFollowTheLanguage)

@@ -35,7 +35,7 @@ TEST(TrendText, NamesAndRange)
     EXPECT_EQ(TrendText::title(Chart::score), "Health score");
     EXPECT_EQ(TrendText::title(Chart::life), "Life used · Spare");
     EXPECT_EQ(TrendText::noDataText(Chart::life), "This drive doesn’t report its wear or its spare capacity.");
-    EXPECT_EQ(TrendText::range(TrendSeries({R(hoursAgo(1))}, 400, now, utc)), "Last 1 days");
+    EXPECT_EQ(TrendText::range(TrendSeries({R(hoursAgo(1))}, 400, now, utc)), "Last 1 day");
     std::vector<Reading> yearly{R(daysAgo(399)), R(hoursAgo(1))};
     EXPECT_EQ(TrendText::range(TrendSeries(yearly, 400, now, utc)), "Last 400 days"); // every day counts, read or not
     EXPECT_EQ(TrendText::day(read(tue, {}), britishUTC), "Tue, 8 Oct");
@@ -114,25 +114,25 @@ TEST(TrendText, SpokenSummaries)
     const std::vector<Case> cases{
         {"temperature", Chart::temperature, days,
          "Temperature, last 4 days. Daily highs from 38 °C to 47 °C, lows from 30 °C to 35 °C. Highest in the last 30 "
-         "days: 47 °C, on Wed, 9 Oct. No readings on 1 days."},
+         "days: 47 °C, on Wed, 9 Oct. No readings on 1 day."},
         {"temperature without lows", Chart::temperature, {read(tue, {.tempHigh = 40}), unread(wed)},
          "Temperature, last 2 days. Pelloran has no temperature readings for this drive."},
         {"score with two changes", Chart::score, days,
          "Health score, last 4 days. 90 at first, 85 latest, lowest 80. Status Healthy, then Watch from Wed, 9 Oct and "
-         "Healthy from Thu, 10 Oct. No readings on 1 days."},
+         "Healthy from Thu, 10 Oct. No readings on 1 day."},
         {"one status throughout", Chart::score, {read(tue, {.score = 90, .tier = Tier::healthy}), read(wed, {.score = 91})},
          "Health score, last 2 days. 90 at first, 91 latest, lowest 90. Status Healthy throughout."},
         {"no score: no gap sentence either", Chart::score, {read(tue, {.tier = Tier::watch}), unread(wed)},
          "Health score, last 2 days. Pelloran has no health scores for this drive."},
         {"life and a spare dip back to its first value", Chart::life, days,
          "Life used and spare, last 4 days. Life used from 3% to 4%. Spare capacity from 100% to 100%, lowest 98%. "
-         "No readings on 1 days."},
+         "No readings on 1 day."},
         {"wear without spare", Chart::life, {read(tue, {.lifeUsed = 5}), read(wed, {.lifeUsed = 5})},
          "Life used and spare, last 2 days. Life used 5% throughout. Spare capacity not reported."},
         {"spare without wear", Chart::life, {read(tue, {.spare = 97}), read(wed, {.spare = 97})},
          "Life used and spare, last 2 days. Life used not reported. Spare capacity 97% throughout."},
         {"neither", Chart::life, {read(tue, {})},
-         "Life used and spare, last 1 days. This drive doesn’t report its wear or its spare capacity."},
+         "Life used and spare, last 1 day. This drive doesn’t report its wear or its spare capacity."},
     };
     for (const auto& c : cases) EXPECT_EQ(TrendText::summary(c.chart, c.days, britishUTC), c.summary) << c.name;
 

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QtCore/QRectF>
+#include <QtCore/QString>
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace Pelloran {
+
+// Finds text that does not fit where a view draws it. The view is painted,
+// as a picture would be, into a device that keeps only where each run of
+// text goes; a run is at fault when it reaches past its box (the rectangle of
+// the widget that paints it, narrowed by any clip the painter set: Qt cuts
+// it there, with no ellipsis), or when it lies over a run another widget
+// drew. A line elided with "…" fits by its making; text drawn on purpose
+// outside every box (none is) would need a box of its own.
+class TextFitAudit {
+public:
+    struct Fault {
+        enum class Kind { wider, taller, overlaps };
+        Kind kind = Kind::wider;
+        QString text;
+        QString widget; // the painting widget's class and object name
+        QRectF textRect; // in the view's coordinates
+        QRectF box;      // the box, or the other run for an overlap
+        std::string describe() const;
+    };
+
+    // Paints the widget and its children and gives every fault, in painting order.
+    static std::vector<Fault> check(QWidget& widget);
+
+    // While a collector is installed, every picture SnapshotFolder renders is
+    // checked and its faults are kept here, named after the picture
+    // (SnapshotFolder::write names them).
+    class Collector {
+    public:
+        Collector();
+        ~Collector();
+        Collector(const Collector&) = delete;
+        Collector& operator=(const Collector&) = delete;
+
+        // One line per fault: "<picture>: <fault>".
+        const std::vector<std::string>& faults() const { return faults_; }
+        // Pictures checked.
+        int pictures() const { return pictures_; }
+
+        // Called by the snapshot run: a view just rendered, and the name its picture was written under.
+        static void rendered(QWidget& widget);
+        static void named(const std::string& picture);
+
+    private:
+        std::vector<std::string> faults_;
+        std::vector<Fault> pending_;
+        int pictures_ = 0;
+        Collector* previous_ = nullptr;
+    };
+};
+
+} // namespace Pelloran
