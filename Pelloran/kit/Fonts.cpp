@@ -134,13 +134,35 @@ void drawTabular(QPainter& painter, const QPointF& baselineStart, const QString&
         }
         const QFontMetricsF metrics(plain, painter.device());
         const double digit = widestDigit(metrics);
+        // Digits each in a cell of the widest digit's width; the letters
+        // between them as one run with the tracking as letter spacing, so
+        // a word is one text, its letters never drawn over one another.
+        QFont spaced = plain;
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
         double x = baselineStart.x();
+        QString run;
+        double runStart = x;
+        const auto flush = [&] {
+            if (run.isEmpty()) return;
+            painter.setFont(spaced);
+            painter.drawText(QPointF(runStart, baselineStart.y()), run);
+            painter.setFont(plain);
+            run.clear();
+        };
         for (const QChar character : text) {
             const double advance = metrics.horizontalAdvance(character);
-            const double cell = character.isDigit() ? digit : advance;
-            painter.drawText(QPointF(x + (cell - advance) / 2, baselineStart.y()), QString(character));
-            x += cell + tracking;
+            if (character.isDigit()) {
+                flush();
+                painter.drawText(QPointF(x + (digit - advance) / 2, baselineStart.y()), QString(character));
+                x += digit + tracking;
+                runStart = x;
+            } else {
+                if (run.isEmpty()) runStart = x;
+                run += character;
+                x += advance + tracking;
+            }
         }
+        flush();
         painter.restore();
     });
 }

@@ -14,8 +14,24 @@
 
 namespace Pelloran {
 
+namespace {
+
+// Text of a script written without spaces between words, whose lines may
+// break between any two letters.
+bool breaksAnywhere(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar character) {
+        const char16_t code = character.unicode();
+        return (code >= 0x0E00 && code < 0x0E80) || (code >= 0x3000 && code < 0xA000) || (code >= 0xAC00 && code < 0xD7B0) ||
+               (code >= 0xFF00 && code < 0xFFF0);
+    });
+}
+
+} // namespace
+
 TextBlock::TextBlock(const QString& text, const QFont& font, const QColor& color, double lineSpacing, QWidget* parent)
-    : QWidget(parent), text_(text), font_(font), color_(color), lineSpacing_(lineSpacing)
+    : QWidget(parent), text_(text), font_(font), color_(color), lineSpacing_(lineSpacing),
+      breaksAnywhere_(breaksAnywhere(text))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -26,6 +42,7 @@ TextBlock::TextBlock(const QString& text, const QFont& font, const QColor& color
 void TextBlock::setText(const QString& text)
 {
     text_ = text;
+    breaksAnywhere_ = breaksAnywhere(text);
     setAccessibleName(text);
     updateGeometry();
     update();
@@ -127,6 +144,14 @@ void TextBlock::resizeEvent(QResizeEvent* event)
     if (width() == laidOutWidth_) return;
     const int before = sizeHint().height();
     laidOutWidth_ = width();
+    // A box layout asks for the height at the width it guesses, then gives
+    // another. Text that breaks between any two letters (Chinese, Japanese,
+    // Thai…) can wrap into more lines at the width given than at the one
+    // guessed: such a block asks for the room of the lines it draws.
+    if (breaksAnywhere_) {
+        const int needed = heightForWidth(width());
+        if (minimumHeight() != needed) setMinimumHeight(needed);
+    }
     if (sizeHint().height() != before) updateGeometry();
 }
 

@@ -45,6 +45,7 @@ private:
     QFont font_;
     QColor color_;
     double lineSpacing_;
+    bool breaksAnywhere_ = false; // the text may wrap between any two letters
     int maximumLines_ = 0;
     // The width last given; none before the first layout. A layout that holds
     // the block at its hinted size (an aligned cell) then gets the height the

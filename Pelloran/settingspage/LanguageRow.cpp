@@ -4,10 +4,13 @@
 #include "Pelloran/kit/TextBlock.h"
 #include "Pelloran/settings/SettingsControls.h"
 
+#include <QtGui/QFontMetricsF>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace Pelloran {
@@ -44,6 +47,12 @@ LanguageRow::LanguageRow(Platform::UserDefaults& application, Platform::UserDefa
         if (options[index].language == setting_.chosen) current = int(index);
     }
     menu_->setCurrentIndex(current);
+    // As wide as its longest name as drawn: the style's own guess falls
+    // short where a fallback font draws the name (Japanese, Hindi…).
+    const QFontMetricsF metrics(menu_->font());
+    double widest = 0;
+    for (const auto& option : options) widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(option.name)));
+    menu_->setMinimumWidth(static_cast<int>(std::ceil(widest)) + 2 * 10 + 2 + 30); // padding, border, arrow
     connect(menu_, &QComboBox::currentIndexChanged, this, [this](int index) { chosen(index); });
     line->addWidget(restart_);
     line->addWidget(menu_);
