@@ -84,7 +84,9 @@ TEST(HealthCatalog, EnglishTextsAreTheirKeysWithTranslatorComments)
         // The key is the English text; a plural entry's key is its plural form,
         // its first form the singular (tested with the other catalogs' singulars).
         EXPECT_EQ(entry.values.back(), entry.key);
-        if (!entry.isPlural) EXPECT_EQ(entry.values.front(), entry.key);
+        if (!entry.isPlural) {
+            EXPECT_EQ(entry.values.front(), entry.key);
+        }
     }
     EXPECT_EQ(dotted, 6);
 }
