@@ -392,8 +392,10 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     QuitSignals quitSignals([&signalQuit] { signalQuit(); });
     // Asked to stop once the event loop has ended: every USB device still
     // taken over is given up on and given back, and nothing waits for a drive
-    // to return, so the program ends in a bounded time.
-    std::stop_source programEnding;
+    // to return, so the program ends in a bounded time. (Held on the heap:
+    // inlined into this long function, its constructor trips a false
+    // "may be used uninitialized" in GCC 12.)
+    const auto programEnding = std::make_unique<std::stop_source>();
     if (!quitSignals.problem().empty()) {
         appLog().error("termination signals end the process without the quit path: {}", quitSignals.problem());
     }
@@ -481,7 +483,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
             return 1;
         }
         wireUSBHandOver(environment, standIns.value(), accessOrError.value(),
-                        Platform::BlockDevices::forMachine(machine, clock), clock, programEnding.get_token());
+                        Platform::BlockDevices::forMachine(machine, clock), clock, programEnding->get_token());
     }
     environment.prefs = &prefs;
     environment.defaults = &defaults;
@@ -904,7 +906,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     }
 
     const int status = QApplication::exec();
-    programEnding.request_stop();
+    programEnding->request_stop();
     // A benchmark still running stops, and its test file goes.
     TestFileCleanup::removeAll();
     prefs.setAppearanceApplier({});

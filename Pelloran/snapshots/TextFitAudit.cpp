@@ -63,11 +63,11 @@ public:
 
     void drawTextItem(const QPointF& position, const QTextItem& item) override
     {
-        QPainter* active = painter();
-        if (!active || item.text().trimmed().isEmpty() || invisible(*active)) return;
-        const auto* widget = dynamic_cast<const QWidget*>(active->device());
+        QPainter* drawing = painter();
+        if (!drawing || item.text().trimmed().isEmpty() || invisible(*drawing)) return;
+        const auto* widget = dynamic_cast<const QWidget*>(drawing->device());
         if (!widget) return;
-        const QTransform toWidget = active->combinedTransform();
+        const QTransform toWidget = drawing->combinedTransform();
         Run run;
         run.text = item.text();
         run.widget = nameOf(widget);
@@ -75,7 +75,7 @@ public:
         run.inWidget = toWidget.mapRect(
             QRectF(position.x(), position.y() - item.ascent(), item.width(), item.ascent() + item.descent()));
         run.box = QRectF(widget->rect());
-        if (active->hasClipping()) run.box = run.box.intersected(toWidget.mapRect(active->clipBoundingRect()));
+        if (drawing->hasClipping()) run.box = run.box.intersected(toWidget.mapRect(drawing->clipBoundingRect()));
         runs.push_back(std::move(run));
     }
 
