@@ -3,6 +3,7 @@
 #include "Support/Locale.h"
 #include "Support/Wording.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <set>
@@ -73,26 +74,44 @@ void TextBundle::loadAll() const
     loadHost();
 }
 
+const TextBundle::HostLanguage* TextBundle::hostLanguage(std::string_view identifier) const
+{
+    std::lock_guard lock(mutex_);
+    if (const auto found = hostLanguages_.find(identifier); found != hostLanguages_.end()) {
+        return found->second.catalogs.empty() ? nullptr : &found->second;
+    }
+    // Read in place: the index points into the catalogs, which no longer move
+    // once the entry stands, and its keys into the images compiled into the program.
+    auto& read = hostLanguages_.emplace(std::string(identifier), HostLanguage{}).first->second;
+    for (const auto& data : data_) {
+        if (!data.hostRenderings || identifier != data.language) continue;
+        auto parsed = MoCatalog::parseInPlace(std::span<const std::uint8_t>(data.bytes, data.size));
+        if (!parsed.ok()) continue; // damagedCatalogs() names it
+        read.catalogs.push_back(std::move(parsed).value());
+    }
+    const std::string markPrefix = std::string(neverOnHostContext) + '\x04';
+    for (const auto& catalog : read.catalogs) {
+        for (const auto key : catalog.keyViews()) {
+            if (!key.starts_with(markPrefix)) read.index[key].push_back(&catalog);
+        }
+    }
+    return read.catalogs.empty() ? nullptr : &read;
+}
+
 void TextBundle::loadHost() const
 {
     std::call_once(hostLoaded_, [this] {
         for (const auto& data : data_) {
-            if (!data.hostRenderings) continue;
-            auto parsed = MoCatalog::parseInPlace(std::span<const std::uint8_t>(data.bytes, data.size));
-            if (!parsed.ok()) continue; // damagedCatalogs() names it
-            hostLanguages_[data.language].catalogs.push_back(std::move(parsed).value());
+            if (data.hostRenderings) hostLanguage(data.language);
         }
-        // The index points into the catalogs, which no longer move, and its
-        // keys into the images compiled into the program.
+        // Every language's host catalogs are read now, and their entries stand.
         const std::string markPrefix = std::string(neverOnHostContext) + '\x04';
+        std::lock_guard lock(mutex_);
         for (const auto& [identifier, language] : hostLanguages_) {
             for (const auto& catalog : language.catalogs) {
                 for (const auto key : catalog.keyViews()) {
-                    if (key.starts_with(markPrefix)) {
-                        neverOnHost_[std::string(key.substr(markPrefix.size()))] = catalog.find(key).value_or("");
-                    } else {
-                        hostIndex_[key].push_back(Rendering{identifier, &catalog});
-                    }
+                    if (!key.starts_with(markPrefix)) continue;
+                    neverOnHost_[std::string(key.substr(markPrefix.size()))] = catalog.find(key).value_or("");
                 }
             }
         }
@@ -122,17 +141,29 @@ const std::vector<const TextBundle::Language*>& TextBundle::chain(std::string_vi
     return chains_.emplace(std::string(identifier), std::move(result)).first->second;
 }
 
+const std::vector<const TextBundle::HostLanguage*>& TextBundle::hostChain(std::string_view identifier) const
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto found = hostChains_.find(identifier); found != hostChains_.end()) return found->second;
+    }
+    std::vector<const HostLanguage*> result;
+    for (const auto candidate : {identifier, identifier.substr(0, identifier.find('_')), std::string_view("en")}) {
+        const auto* found = hostLanguage(candidate);
+        if (found && std::find(result.begin(), result.end(), found) == result.end()) result.push_back(found);
+    }
+    std::lock_guard lock(mutex_);
+    return hostChains_.emplace(std::string(identifier), std::move(result)).first->second;
+}
+
 template <typename Find>
 std::optional<std::string> TextBundle::hostLookup(std::string_view key, std::string_view language, const Find& find) const
 {
-    loadHost();
-    const auto found = hostIndex_.find(key);
-    if (found == hostIndex_.end()) return std::nullopt;
-    const std::array<std::string_view, 3> order{language, language.substr(0, language.find('_')), "en"};
-    for (const auto candidate : order) {
-        for (const auto& rendering : found->second) {
-            if (rendering.language != candidate) continue;
-            if (auto text = find(*rendering.catalog)) return text;
+    for (const auto* host : hostChain(language)) {
+        const auto found = host->index.find(key);
+        if (found == host->index.end()) continue;
+        for (const auto* catalog : found->second) {
+            if (auto text = find(*catalog)) return text;
         }
     }
     return std::nullopt;
@@ -226,7 +257,7 @@ std::vector<std::string> TextBundle::duplicateKeys() const
     loadAll();
     std::lock_guard lock(mutex_);
     std::vector<std::string> duplicates;
-    const auto check = [&](const std::map<std::string, Language, std::less<>>& languages, std::string_view suffix) {
+    const auto check = [&](const auto& languages, std::string_view suffix) {
         for (const auto& [identifier, language] : languages) {
             std::set<std::string> seen;
             for (const auto& catalog : language.catalogs) {
@@ -259,30 +290,30 @@ std::vector<std::string> TextBundle::hostLanguages() const
 {
     loadHost();
     std::vector<std::string> result;
-    for (const auto& [identifier, language] : hostLanguages_) result.push_back(identifier);
+    std::lock_guard lock(mutex_);
+    for (const auto& [identifier, language] : hostLanguages_) {
+        if (!language.catalogs.empty()) result.push_back(identifier);
+    }
     return result;
 }
 
 std::vector<std::string> TextBundle::hostKeys(std::string_view language) const
 {
-    loadHost();
     std::set<std::string> result;
-    for (const auto& [key, renderings] : hostIndex_) {
-        for (const auto& rendering : renderings) {
-            if (rendering.language == language) result.insert(std::string(key));
-        }
+    if (const auto* host = hostLanguage(language)) {
+        for (const auto& [key, catalogs] : host->index) result.insert(std::string(key));
     }
     return {result.begin(), result.end()};
 }
 
 std::optional<std::string> TextBundle::hostRendering(std::string_view key, std::string_view language) const
 {
-    loadHost();
-    const auto found = hostIndex_.find(key);
-    if (found == hostIndex_.end()) return std::nullopt;
-    for (const auto& rendering : found->second) {
-        if (rendering.language != language) continue;
-        if (auto text = rendering.catalog->find(key)) return text;
+    const auto* host = hostLanguage(language);
+    if (!host) return std::nullopt;
+    const auto found = host->index.find(key);
+    if (found == host->index.end()) return std::nullopt;
+    for (const auto* catalog : found->second) {
+        if (auto text = catalog->find(key)) return text;
     }
     return std::nullopt;
 }

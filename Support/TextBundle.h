@@ -32,8 +32,8 @@ namespace Support {
 // one (so a language that lacks one shows the true English words rather than
 // its translation of the Mac's), and otherwise the key's usual text. `fixed`
 // does the same for a fixed English text, which is its own key. With the
-// wording `mac` nothing changes. A key without host renderings costs one hash
-// probe more; one with them, a second probe in its catalog.
+// wording `mac` nothing changes. A key without host renderings costs a hash
+// probe more per language of the chain; one with them, a probe in its catalog.
 //
 // A host catalog entry with the context "never reached on the host" is a mark
 // instead of a rendering: its text says why the host never shows that key (the
@@ -88,23 +88,27 @@ private:
     struct Language {
         std::vector<MoCatalog> catalogs;
     };
-    struct Rendering {
-        std::string_view language; // a key of hostLanguages_
-        const MoCatalog* catalog = nullptr;
-    };
     struct KeyHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
     };
+    // One language's host catalogs, with an index of the keys they render
+    // (marks left out) pointing at the catalogs that hold them.
+    struct HostLanguage {
+        std::vector<MoCatalog> catalogs;
+        std::unordered_map<std::string_view, std::vector<const MoCatalog*>, KeyHash, std::equal_to<>> index;
+    };
 
-    // A language's catalogs are read the first time a text of it is asked
-    // for: a program that speaks one language reads only its catalogs (and
-    // English). The host catalogs are read together, on the first host lookup.
+    // A language's catalogs, and its host catalogs, are read the first time a
+    // text of it is asked for: a program that speaks one language reads only
+    // its catalogs (and English). Audits read them all.
     const Language* language(std::string_view identifier) const;
+    const HostLanguage* hostLanguage(std::string_view identifier) const;
     void loadAll() const;
     void loadHost() const;
     // The languages a text is looked for in, in order (made once per language).
     const std::vector<const Language*>& chain(std::string_view language) const;
+    const std::vector<const HostLanguage*>& hostChain(std::string_view language) const;
     // The first host catalog, in the order language, base language, English,
     // for which `find` gives a text.
     template <typename Find>
@@ -118,9 +122,10 @@ private:
     mutable std::once_flag hostLoaded_;
     // Read languages; an entry, once made, is never changed or moved.
     mutable std::map<std::string, Language, std::less<>> languages_;
-    mutable std::map<std::string, Language, std::less<>> hostLanguages_;
+    // A language without host catalogs has an empty entry, so it is looked for once.
+    mutable std::map<std::string, HostLanguage, std::less<>> hostLanguages_;
     mutable std::map<std::string, std::vector<const Language*>, std::less<>> chains_;
-    mutable std::unordered_map<std::string_view, std::vector<Rendering>, KeyHash, std::equal_to<>> hostIndex_;
+    mutable std::map<std::string, std::vector<const HostLanguage*>, std::less<>> hostChains_;
     mutable std::map<std::string, std::string, std::less<>> neverOnHost_;
 };
 
