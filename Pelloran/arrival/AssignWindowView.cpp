@@ -21,6 +21,9 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace Pelloran {
 
 namespace {
@@ -249,8 +252,13 @@ AssignWindowView::AssignWindowView(const DriveSummary& drive, AssignGuide& guide
         if (actions_.menuBarSettings) actions_.menuBarSettings();
     });
     hintLayout->addWidget(settings, 0, Qt::AlignHCenter);
+    // The button's focus ring reaches past its rectangle and is cut at the
+    // box's edge: the box keeps that room below it, taken from the space
+    // above the footer, so nothing moves.
+    const int ringRoom = std::min(14, static_cast<int>(std::ceil(settings->overhang().bottom())));
+    hintLayout->setContentsMargins(35, 0, 35, ringRoom);
     column->addWidget(hintBox);
-    column->addSpacing(14);
+    column->addSpacing(14 - ringRoom);
     footer_ = new QWidget(this);
     column->addWidget(footer_);
 

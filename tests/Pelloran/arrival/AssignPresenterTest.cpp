@@ -2,6 +2,7 @@
 #include "Pelloran/arrival/AssignPresenter.h"
 #include "Pelloran/kit/StyledButton.h"
 #include "Platform/pointer/ScriptedOutsideClicks.h"
+#include "../RenderChecks.h"
 #include "../store/StoreWorld.h"
 
 #include <QtCore/QCoreApplication>
@@ -261,8 +262,8 @@ TEST(AssignPresenterRenders, TheGuideInEachPhaseAndBothThemesWithItsCurtain)
             guide.setPhase(phase);
             auto drive = usbDrive("Archive", "0x1100-1000", Tier::limited);
             drive.usbProductName = "JMicron JMS578";
+            // At the size it gives itself, as its window shows it.
             AssignWindowView view(drive, guide, *store, {}, scheme);
-            view.adjustSize();
             view.show();
             QCoreApplication::processEvents();
             // The guide over a dimmed desktop: the lit curtain's colours behind it.
@@ -282,11 +283,8 @@ TEST(AssignPresenterRenders, TheGuideInEachPhaseAndBothThemesWithItsCurtain)
                                      "-" + theme;
             ASSERT_TRUE(image.save(QString::fromStdString((renderFolder() / (name + ".png")).string()))) << name;
             EXPECT_EQ(view.width(), AssignWindowView::windowWidth) << name;
-            for (const QWidget* child : view.findChildren<QWidget*>()) {
-                if (!child->isVisible() || child->size().isEmpty()) continue;
-                const QRect area(child->mapTo(&view, QPoint(0, 0)), child->size());
-                EXPECT_TRUE(view.rect().contains(area)) << name << ": " << child->metaObject()->className();
-            }
+            // All three steps, the hint with its button and the footer, none of them cut.
+            RenderChecks::expectWhole(view, name);
         }
     }
 }

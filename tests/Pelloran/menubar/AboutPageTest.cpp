@@ -6,7 +6,10 @@
 #include "Pelloran/kit/Palette.h"
 #include "Pelloran/window/PlainText.h"
 #include "Pelloran/window/RenderRun.h"
+#include "Pelloran/kit/TextBlock.h"
+#include "Pelloran/model/CommonWording.h"
 #include "TestSupport/TestSupport.h"
+#include "../RenderChecks.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QImage>
@@ -132,12 +135,79 @@ TEST(PromiseIcon, ScalesByTheWidthAlone)
     EXPECT_EQ(wide.pixelColor(14, 20).alpha(), 0) << "where a scale by the height would put it";
 }
 
+namespace {
+
+// Where a text of the page is drawn: the widget that shows it, in the page's coordinates.
+const QWidget* shownBy(const AboutPage& page, const QString& text)
+{
+    for (const QWidget* child : page.findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(&page)) continue;
+        if (const auto* block = dynamic_cast<const TextBlock*>(child)) {
+            if (block->text() == text) return child;
+        } else if (child->accessibleName() == text) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// Whether a point of the area is drawn in the colour (where a letter's stroke covers it whole).
+bool inked(const QImage& image, const QRect& area, const QColor& colour)
+{
+    for (int y = area.top() * 2; y < (area.bottom() + 1) * 2; ++y) {
+        for (int x = area.left() * 2; x < (area.right() + 1) * 2; ++x) {
+            const QColor point = image.pixelColor(x, y);
+            if (std::abs(point.red() - colour.red()) <= 6 && std::abs(point.green() - colour.green()) <= 6 &&
+                std::abs(point.blue() - colour.blue()) <= 6) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// The page as the window frames it, in both themes: every text it shows, at
+// its full size and in its theme's colour, and nothing cut off.
 TEST(AboutPage, RenderedInBothThemes)
 {
     RenderRun::Scoped renderRun(true);
     const auto folder = std::filesystem::current_path() / "menubar-renders";
     std::filesystem::create_directories(folder);
+    using Role = QColor Palette::*;
+    // Every text of the page, each with the colour it is drawn in.
+    const std::vector<std::pair<std::string, Role>> texts{
+        {"Pelloran", &Palette::ink},
+        {"VERSION 1.0.0 (1)", &Palette::ink3},
+        {"Your drive’s doctor. Plug a drive in and Pelloran tells you whether it’s healthy.", &Palette::ink2},
+        {"Reads only", &Palette::ink},
+        {"Pelloran only reads the health data the drives it checks already keep. It never writes to them, except a "
+         "benchmark you start yourself, which deletes its test file. Its own small files stay in its folder.",
+         &Palette::ink2},
+        {"Stays on your Mac", &Palette::ink},
+        {"No account, no tracking, nothing sent anywhere. Readings are kept in Pelloran’s own folder on this Mac.",
+         &Palette::ink2},
+        {"Hands off", &Palette::ink},
+        {"It never takes over your startup disk, a RAID set, or a drive you’re working from, and never forces an eject.",
+         &Palette::ink2},
+        {"HOW IT READS YOUR DRIVES", &Palette::ink3},
+        {"Internal and Thunderbolt NVMe", &Palette::ink},
+        {"Apple’s NVMe SMART interface, live, inside the App Sandbox", &Palette::ink2},
+        {"USB drives", &Palette::ink},
+        {CommonWording::usbReadingText(true), &Palette::ink2},
+        {"Writes by app", &Palette::ink},
+        {"Each app’s write count, the one Activity Monitor shows, read by Pelloran’s helper every 30 seconds. It stays "
+         "on this Mac.",
+         &Palette::ink2},
+        {"Health score", &Palette::ink},
+        {"Life left, capped by spare capacity, minus errors", &Palette::ink2},
+        {"Questions, or a drive Pelloran reads wrong?", &Palette::ink2},
+        {AboutPage::supportAddress, &Palette::violet},
+        {"© 2026 Tamsel. All rights reserved.", &Palette::ink3},
+    };
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const std::string theme = scheme == ColorScheme::dark ? "dark" : "light";
         const Palette palette(scheme);
         AboutPage page(scheme, {});
         page.setAttribute(Qt::WA_DontShowOnScreen);
@@ -152,7 +222,22 @@ TEST(AboutPage, RenderedInBothThemes)
             QPainter painter(&image);
             page.render(&painter, QPoint(40, 30), QRegion(), QWidget::DrawChildren);
         }
-        const std::string theme = scheme == ColorScheme::dark ? "dark" : "light";
         EXPECT_TRUE(image.save(QString::fromStdString((folder / ("about-" + theme + ".png")).string())));
+
+        RenderChecks::expectWhole(page, "about-" + theme);
+        for (const auto& [text, role] : texts) {
+            const QWidget* words = shownBy(page, QString::fromStdString(text));
+            if (!words) {
+                ADD_FAILURE() << theme << ": not shown: " << text;
+                continue;
+            }
+            const QRect area(words->mapTo(&page, QPoint(40, 30)), words->size());
+            // A line given less room than it asks ends in "…"; a wrapped text is checked whole above.
+            if (!words->hasHeightForWidth()) {
+                EXPECT_GE(words->width(), words->sizeHint().width()) << theme << ": cut short: " << text;
+                EXPECT_GE(words->height(), words->sizeHint().height()) << theme << ": cut short: " << text;
+            }
+            EXPECT_TRUE(inked(image, area, palette.*role)) << theme << ": not drawn in its colour: " << text;
+        }
     }
 }

@@ -1,0 +1,49 @@
+#include "RenderChecks.h"
+
+#include "Pelloran/kit/Overhang.h"
+#include "Pelloran/kit/TextBlock.h"
+#include "Pelloran/snapshots/TextFitAudit.h"
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QWidget>
+
+#include <gtest/gtest.h>
+
+namespace RenderChecks {
+
+void expectWhole(QWidget& view, const std::string& name)
+{
+    for (const QWidget* child : view.findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(&view) || child->size().isEmpty()) continue;
+        const QWidget* parent = child->parentWidget();
+        const QRect area(child->mapTo(&view, QPoint(0, 0)), child->size());
+        EXPECT_TRUE(parent->rect().contains(child->geometry()))
+            << name << ": " << child->metaObject()->className() << " at " << area.x() << "," << area.y() << " "
+            << area.width() << "×" << area.height() << " reaches out of its "
+            << parent->metaObject()->className() << " (" << parent->width() << "×" << parent->height() << ")";
+        // What it draws past its rectangle (a button's glow or focus ring)
+        // falls on its parent and is cut at the parent's edges. (A blurred
+        // shadow's bounds reach far past where it still shows: not counted.)
+        if (const auto* overhang = dynamic_cast<const Pelloran::Overhang*>(child->graphicsEffect())) {
+            const QRect drawn = overhang->boundingRectFor(QRectF(child->rect())).toAlignedRect().translated(child->pos());
+            EXPECT_TRUE(parent->rect().contains(drawn))
+                << name << ": " << child->metaObject()->className() << " " << child->accessibleName().toStdString()
+                << " draws " << drawn.x() << "," << drawn.y() << " " << drawn.width() << "×" << drawn.height()
+                << " past its " << parent->metaObject()->className() << " (" << parent->width() << "×"
+                << parent->height() << ")";
+        }
+        int needed = 0;
+        QString words;
+        if (const auto* block = dynamic_cast<const Pelloran::TextBlock*>(child)) {
+            needed = block->heightForWidth(block->width());
+            words = block->text();
+        } else if (const auto* label = dynamic_cast<const QLabel*>(child); label && label->wordWrap()) {
+            needed = label->heightForWidth(label->width());
+            words = label->text();
+        }
+        EXPECT_GE(child->height(), needed) << name << ": " << words.toStdString();
+    }
+    for (const auto& fault : Pelloran::TextFitAudit::check(view)) ADD_FAILURE() << name << ": " << fault.describe();
+}
+
+} // namespace RenderChecks
