@@ -110,7 +110,7 @@ std::optional<CheckProblem> CheckProblem::forFailure(const USBHealth::Error& err
     return std::nullopt;
 }
 
-CheckProblem CheckProblem::keptByMacOS(const std::string& driveName)
+CheckProblem CheckProblem::notHandedOverOnArrival(const std::string& driveName)
 {
     return CheckProblem{USBStep::waitingForAssignment, formatted("macOS kept %@ this time", {driveName}),
                         text("Its health wasn't read, and it's unmounted. Try again to give it to Pelloran, or unplug "

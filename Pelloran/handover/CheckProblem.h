@@ -23,8 +23,9 @@ struct CheckProblem {
     // system can hand a drive over at all.
     static std::optional<CheckProblem> forFailure(const USBHealth::Error& error, const std::string& driveName,
                                                   bool newSystem);
-    // An automatic check of an arriving drive that the system kept.
-    static CheckProblem keptByMacOS(const std::string& driveName);
+    // An automatic check of an arriving drive, stopped because the drive was
+    // not handed over by itself.
+    static CheckProblem notHandedOverOnArrival(const std::string& driveName);
     // What to do after an error of the drive library.
     static std::string adviceFor(const DriveKit::Checker::Error& error);
     // What to do about a drive in use, after the system's own explanation.

@@ -15,14 +15,6 @@ namespace Pelloran {
 
 namespace {
 
-double secondsBetween(Support::Date from, Support::Date to) { return std::chrono::duration<double>(to - from).count(); }
-
-bool isFresh(const SharedState& state, Support::Date now)
-{
-    return secondsBetween(state.date, now) < DriveCatalog::freshSeconds &&
-           secondsBetween(now, state.date) <= DriveCatalog::aheadSeconds;
-}
-
 bool isHidden(const DriveSummary& drive, const std::vector<std::string>& hiddenKeys)
 {
     const auto key = drive.knownKey();
@@ -87,8 +79,7 @@ DriveCatalog::Sources DriveCatalog::Sources::standard(Support::Clock& clock)
 std::optional<SharedState> DriveCatalog::freshState(const Sources& sources)
 {
     auto state = sources.sharedState();
-    if (!state) return std::nullopt;
-    if (!isFresh(*state, sources.now())) return std::nullopt;
+    if (!state || !state->isFreshAt(sources.now())) return std::nullopt;
     return state;
 }
 

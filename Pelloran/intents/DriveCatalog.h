@@ -25,10 +25,6 @@ struct DriveHealthEntity;
 // (connected), then every remembered drive that is away, hidden drives left
 // out. It only reads: no file is written and nothing is kept between loads.
 struct DriveCatalog {
-    // A published state counts while it is under 70 minutes old and dated no
-    // more than a minute ahead.
-    static constexpr double freshSeconds = 4200;
-    static constexpr double aheadSeconds = 60;
     static constexpr double pollSeconds = 0.25;
     static constexpr double waitSeconds = 4;          // without a refresh request
     static constexpr double refreshWaitSeconds = 10;  // after a refresh request

@@ -1,13 +1,11 @@
 #include "Pelloran/model/ReadingsFile.h"
 
-#include "DriveKit/writes/Utf8Text.h"
 #include "Support/Numbers.h"
 
 #include <nlohmann/json.hpp>
 
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -429,98 +427,6 @@ private:
     std::string failure_;
 };
 
-// ---- Writing.
-
-void appendText(std::string& out, std::string_view text)
-{
-    std::string repaired;
-    if (!DriveKit::Utf8Text::isValid(text)) {
-        repaired = DriveKit::Utf8Text::repaired(text);
-        text = repaired;
-    }
-    out.push_back('"');
-    for (const char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                static constexpr char hex[] = "0123456789abcdef";
-                out += "\\u00";
-                out.push_back(hex[(c >> 4) & 0xF]);
-                out.push_back(hex[c & 0xF]);
-            } else {
-                out.push_back(c);
-            }
-        }
-    }
-    out.push_back('"');
-}
-
-template <class T>
-void appendInteger(std::string& out, T value)
-{
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-}
-
-// The shortest text that reads back as the same double, always with a
-// fraction or an exponent so it stays a number with a fraction.
-void appendNumber(std::string& out, double value)
-{
-    char digits[32];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    const std::string_view text(digits, static_cast<std::size_t>(end - digits));
-    out += text;
-    if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
-}
-
-void appendDate(std::string& out, Support::Date date)
-{
-    out.push_back('"');
-    out += Support::formatIsoDate(date);
-    out.push_back('"');
-}
-
-void appendReading(std::string& out, const Reading& reading)
-{
-    out += "{\"driveID\":";
-    appendText(out, reading.driveID);
-    out += ",\"date\":";
-    appendDate(out, reading.date);
-    out += ",\"tier\":";
-    appendText(out, reading.tier);
-    const auto integer = [&](const char* key, const auto& value) {
-        if (!value) return;
-        out += key;
-        appendInteger(out, *value);
-    };
-    integer(",\"score\":", reading.score);
-    integer(",\"lifeLeft\":", reading.lifeLeft);
-    integer(",\"temperatureC\":", reading.temperatureC);
-    integer(",\"writtenBytes\":", reading.writtenBytes);
-    integer(",\"swapOutBytes\":", reading.swapOutBytes);
-    if (reading.bootDate) {
-        out += ",\"bootDate\":";
-        appendDate(out, *reading.bootDate);
-    }
-    integer(",\"spare\":", reading.spare);
-    integer(",\"dataErrors\":", reading.dataErrors);
-    integer(",\"errorLogEntries\":", reading.errorLogEntries);
-    // JSON has no infinities; no forecast makes one, so none is written.
-    if (reading.forecastYears && std::isfinite(*reading.forecastYears)) {
-        out += ",\"forecastYears\":";
-        appendNumber(out, *reading.forecastYears);
-    }
-    out.push_back('}');
-}
-
 // About how many readings an open file holds: the times the key every
 // reading carries occurs in it. Read ahead of the parse so the list is made
 // once at its size; the file is then read again from its start.
@@ -552,19 +458,6 @@ Decoded decode(std::string_view text)
     return decodeWith(Decoded{}, [&](ElementReader& reader) {
         nlohmann::json::sax_parse(text.begin(), text.end(), &reader, nlohmann::json::input_format_t::json, true);
     });
-}
-
-std::string encode(const std::vector<Reading>& readings)
-{
-    std::string out;
-    out.reserve(readings.size() * 200 + 2);
-    out.push_back('[');
-    for (std::size_t i = 0; i < readings.size(); ++i) {
-        if (i > 0) out.push_back(',');
-        appendReading(out, readings[i]);
-    }
-    out.push_back(']');
-    return out;
 }
 
 Loaded load(const std::filesystem::path& path, Support::Date now)
@@ -623,34 +516,6 @@ Loaded load(const std::filesystem::path& path, Support::Date now)
                          decoded.firstSkipped + ")";
     }
     return loaded;
-}
-
-bool write(Support::JsonFile::AtomicWriter& writer, const std::vector<Reading>& readings)
-{
-    // Written a megabyte at a time: the file's text is never held whole.
-    constexpr std::size_t part = 1024 * 1024;
-    std::string text;
-    text.reserve(part + 4096);
-    text.push_back('[');
-    for (std::size_t i = 0; i < readings.size(); ++i) {
-        if (i > 0) text.push_back(',');
-        appendReading(text, readings[i]);
-        if (text.size() >= part) {
-            if (!writer.append(text)) return false;
-            text.clear();
-        }
-    }
-    text.push_back(']');
-    return writer.append(text);
-}
-
-Support::Result<void, Support::JsonFile::WriteFailure> save(const std::filesystem::path& path,
-                                                             const std::vector<Reading>& readings)
-{
-    auto writer = Support::JsonFile::AtomicWriter::open(path);
-    if (!writer.ok()) return Support::failure(writer.error());
-    (void)write(*writer, readings); // a failed part is reported by the commit
-    return writer->commit();
 }
 
 } // namespace ReadingsFile

@@ -62,6 +62,13 @@ std::optional<SharedState> SharedState::read(const std::optional<std::filesystem
     return std::move(state).value();
 }
 
+bool SharedState::isFreshAt(Support::Date now) const
+{
+    const double age = Support::secondsBetween(now, date);
+    const double ahead = Support::secondsBetween(date, now);
+    return age < freshSeconds && ahead <= aheadSeconds;
+}
+
 void removeSharedStateFile(const std::optional<std::filesystem::path>& path)
 {
     if (!path) return;

@@ -24,10 +24,14 @@ std::optional<std::filesystem::path> appGroupFileURL(std::string_view fileName);
 
 // shared-state.json: the drives the app shows (hidden ones left out, in the
 // order of its list) and when it wrote them. Written after every refresh and
-// removed when the app quits; readers judge for themselves how old a
-// snapshot may be before they ignore it.
+// removed when the app quits; a reader ignores a snapshot that is no longer
+// fresh by its own clock (isFreshAt).
 struct SharedState {
     static constexpr std::int64_t formatVersion = 1;
+    // A reader counts a state while it is under 70 minutes old and dated no
+    // more than a minute ahead of the reader's clock.
+    static constexpr double freshSeconds = 4200;
+    static constexpr double aheadSeconds = 60;
 
     Support::Date date{};
     std::vector<DriveSummary> drives;
@@ -43,6 +47,9 @@ struct SharedState {
     // A reader's view: nothing when the file is missing or cannot be used.
     // The file is the app's: a reader never moves or changes it.
     static std::optional<SharedState> read(const std::optional<std::filesystem::path>& path);
+
+    // Whether a reader whose clock says `now` counts this state (see freshSeconds).
+    bool isFreshAt(Support::Date now) const;
 
     bool operator==(const SharedState&) const = default;
 };

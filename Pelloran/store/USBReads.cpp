@@ -157,7 +157,7 @@ void DriveStore::finishUSBRead(const std::string& key, std::uint64_t readNumber,
                 approvals.approved.erase(*drive.usbSignature);
                 setUSBApprovals(std::move(approvals));
             }
-            states[key] = CheckProblem::keptByMacOS(drive.name);
+            states[key] = CheckProblem::notHandedOverOnArrival(drive.name);
         }
         setUSBReadStates(std::move(states));
     } else {

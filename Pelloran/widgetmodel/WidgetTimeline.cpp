@@ -44,8 +44,6 @@ Decoded decodedFile(const char* name, Decode&& decode)
     return decode(mapped.value()->text());
 }
 
-double secondsBetween(Support::Date from, Support::Date to) { return std::chrono::duration<double>(to - from).count(); }
-
 bool isHidden(const DriveSummary& drive, const std::vector<std::string>& hiddenKeys)
 {
     return std::any_of(hiddenKeys.begin(), hiddenKeys.end(),
@@ -117,10 +115,7 @@ Sources Sources::appGroup(std::function<std::vector<DriveSummary>()> readDrives,
 std::optional<SharedState> freshState(Support::Date now, const Sources& sources)
 {
     auto state = sources.sharedState();
-    if (!state) return std::nullopt;
-    const bool young = secondsBetween(state->date, now) < freshSeconds;
-    const bool notAhead = secondsBetween(now, state->date) <= aheadSeconds;
-    if (!young || !notAhead) return std::nullopt;
+    if (!state || !state->isFreshAt(now)) return std::nullopt;
     return state;
 }
 

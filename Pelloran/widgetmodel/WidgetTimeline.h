@@ -25,11 +25,6 @@ namespace Pelloran {
 // with what the application remembers of them, leaving out hidden drives.
 namespace WidgetTimeline {
 
-// A published state counts while it is under 70 minutes old and dated no
-// more than a minute ahead.
-inline constexpr double freshSeconds = 4200;
-inline constexpr double aheadSeconds = 60;
-
 // Where an entry's facts come from. Each reader is asked afresh every time;
 // a missing, unreadable or undecodable file gives the empty answer.
 struct Sources {

@@ -89,7 +89,7 @@ TEST(CheckProblem, AnOlderSystemIsToldWhatItNeeds)
     const auto problem = CheckProblem::forFailure(Failure::of(Failure::Kind::unavailable), "Archive", false);
     ASSERT_TRUE(problem);
     EXPECT_EQ(problem->advice, "Reading health over USB needs macOS 27.");
-    const auto kept = CheckProblem::keptByMacOS("Archive");
+    const auto kept = CheckProblem::notHandedOverOnArrival("Archive");
     EXPECT_EQ(kept.step, USBStep::waitingForAssignment);
     EXPECT_EQ(kept.title, "macOS kept Archive this time");
     EXPECT_FALSE(kept.code);

@@ -195,7 +195,7 @@ TEST_F(USBReads, AnAutomaticReadTheSystemKeepsIsStoppedWithoutAGuide)
     EXPECT_EQ(std::count(guide.calls.begin(), guide.calls.end(), "update archive waitingForAssignment"), 0)
         << "an automatic read never guides";
     ASSERT_TRUE(state().has_value());
-    EXPECT_EQ(std::get<CheckProblem>(*state()), CheckProblem::keptByMacOS("archive"));
+    EXPECT_EQ(std::get<CheckProblem>(*state()), CheckProblem::notHandedOverOnArrival("archive"));
     EXPECT_TRUE(store->usbApprovals().approved.empty()) << "no automatic read for it until it is handed over again";
     EXPECT_EQ(world.defaults.stringArray("approvedUSB"), std::vector<std::string>{});
     EXPECT_TRUE(store->declinedUSBReads().empty());
