@@ -19,7 +19,7 @@ Checker::Services Checker::Services::of(const Platform::StandIns& standIns, Supp
     // On Linux any user whose usbfs node of the device may be opened takes
     // it over (the set-up's udev rule grants the seat's user that); the
     // capture's open is the test, and it refuses everyone else.
-    if (standIns.usbAccess) services.isRoot = [] { return true; };
+    if (standIns.usbAccess) services.isRoot = handOverIsThePermission;
     return services;
 }
 

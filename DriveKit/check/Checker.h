@@ -103,6 +103,12 @@ public:
         Support::Clock* clock = &Support::SystemClock::shared();
         // The process may take a USB device over. Empty: its effective user id is 0.
         std::function<bool()> isRoot;
+        // The root test of a program that never runs as root and takes a
+        // device over all the same: the hand-over itself is the permission
+        // (on Linux the capture's open of the device's usbfs node, which
+        // refuses every user the set-up does not grant it; on a simulated Mac
+        // the accessory service's). Always yes.
+        static bool handOverIsThePermission() { return true; }
         // How captured devices are set up (its clock, root test and detach check are the check's own).
         USBCaptureOptions capture;
         // Asked to stop when the program ends: the wait for a drive's return

@@ -4,11 +4,11 @@
 
 #include "Pelloran/writespages/NoSlotsKeyword.h"
 
-#include "DriveKit/discovery/Discovery.h"
 #include "DriveKit/discovery/ShownMachine.h"
 #include "Pelloran/app/AppPages.h"
 #include "Pelloran/app/DockWindows.h"
 #include "Pelloran/app/FirstFrame.h"
+#include "Pelloran/app/PelloranAppInternal.h"
 #include "Pelloran/store/MachineReading.h"
 #include "Pelloran/app/HandOverAccess.h"
 #include "Pelloran/app/QuitSignals.h"
@@ -16,12 +16,10 @@
 #include "Pelloran/globe/GlobeFrames.h"
 #include "Pelloran/app/ShownScheme.h"
 #include "Pelloran/app/StoreRequestTarget.h"
+#include "Pelloran/app/StoreScans.h"
 #include "Pelloran/app/StoreWindowModel.h"
 #include "Pelloran/arrival/ArrivalPresenter.h"
 #include "Pelloran/arrival/AssignPresenter.h"
-#include "Pelloran/arrival/ConfirmationAccess.h"
-#include "Pelloran/handover/ScriptedAccessoryAccess.h"
-#include "Pelloran/handover/USBHealth.h"
 #include "Pelloran/store/USBHandOverWiring.h"
 #include "Pelloran/benchmark/TestFileCleanup.h"
 #include "Pelloran/benchmark/TestFileJournal.h"
@@ -30,19 +28,13 @@
 #include "Pelloran/launch/DisplayCheck.h"
 #include "Pelloran/desktop/DesktopSettings.h"
 #include "Pelloran/eject/MachineEjector.h"
-#include "Pelloran/desktop/NotificationPermission.h"
 #include "Pelloran/kit/ReducedMotion.h"
 #include "Pelloran/kit/StyledMenu.h"
-#include "Pelloran/launch/LaunchHooks.h"
 #include "Pelloran/scenes/AppCommands.h"
 #include "Pelloran/selftestmodel/SelfTestRunner.h"
 #include "Pelloran/launch/RootCheck.h"
-#include "Pelloran/scanfilm/ScanFilmEntry.h"
-#include "Pelloran/menubar/TrayPanelWindow.h"
-#include "Pelloran/scenes/MenuBarLabel.h"
 #include "Pelloran/scenes/NotificationPrimer.h"
 #include "Pelloran/scenes/QuitDuringScanAlert.h"
-#include "Pelloran/settingspage/NotificationSettingsOpener.h"
 #include "Pelloran/shell/AppDelegate.h"
 #include "Pelloran/kit/LanguageLook.h"
 #include "Pelloran/shell/AppLanguage.h"
@@ -52,10 +44,8 @@
 #include "Pelloran/shell/AppRequests.h"
 #include "Pelloran/shell/DockPolicy.h"
 #include "Pelloran/scan/ScanDockTile.h"
-#include "Pelloran/scanviews/ScanDemo.h"
 #include "Pelloran/scanviews/ScanGlobeView.h"
 #include "Pelloran/healthdata/HealthDataTab.h"
-#include "DriveKit/scan/ReadLimit.h"
 #include "Pelloran/shell/InstanceChannel.h"
 #include "Pelloran/shell/LaunchFacts.h"
 #include "Pelloran/shell/Notifier.h"
@@ -69,13 +59,11 @@
 #include "Pelloran/storeview/StoreSignals.h"
 #include "Pelloran/window/MainWindow.h"
 #include "Pelloran/window/Page.h"
-#include "Pelloran/window/RenderRun.h"
 #include "Pelloran/writesmodel/AppWrites.h"
 #include "Pelloran/writesmodel/AppWritesFiles.h"
 #include "Pelloran/writesmodel/WritesHelperClient.h"
 #include "Pelloran/writesmodel/WritesRiver.h"
 #include "DriveKit/writes/WritesServiceChannel.h"
-#include "Platform/desktop/X11Desktop.h"
 #include "Platform/pointer/XInputOutsideClicks.h"
 #include "Platform/processes/ProgramLocations.h"
 #include "Platform/Machine.h"
@@ -83,34 +71,16 @@
 #include "Platform/OperatingSystem.h"
 #include "Platform/Paths.h"
 #include "Platform/defaults/UserDefaults.h"
-#include "Platform/devicetree/DeviceTree.h"
 #include "Platform/diskarb/DiskArb.h"
 #include "Platform/blockdevice/BlockDevices.h"
-#include "Platform/usbhost/KernelDriverReturn.h"
 #include "Platform/dock/LauncherEntryDock.h"
 #include "Platform/dock/RecordingDock.h"
-#include "Platform/login/AutostartLoginItem.h"
-#include "Platform/login/RecordingLoginItem.h"
-#include "Platform/notifications/FreedesktopNotifications.h"
-#include "Platform/notifications/RecordingNotifications.h"
-#include "Platform/smart/SMARTClients.h"
-#include "Support/Wording.h"
-#include "Support/Logger.h"
 
-#include <QtCore/QProcess>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
-#include <QtGui/QScreen>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
 
-#include <thread>
-#include <QtWidgets/QMenu>
-#include <QtWidgets/QSystemTrayIcon>
-
-#include <unistd.h>
-
-#include <atomic>
 #include <filesystem>
 #include <cstdio>
 #include <memory>
@@ -120,207 +90,9 @@
 
 namespace Pelloran {
 
-namespace {
-
-const Support::Logger& usbLog()
-{
-    static const Support::Logger logger{"usb"};
-    return logger;
-}
-
-const Support::Logger& appLog()
-{
-    static const Support::Logger logger{"app"};
-    return logger;
-}
-
-// A one-shot hook, run before any window: its status, or nothing when the
-// arguments ask for none. The SMART hook, when asked for, runs first and ends
-// the launch, as it ends the process inside the launch itself.
-std::optional<int> runHooks(const std::vector<std::string>& arguments, const Platform::Machine& machine)
-{
-    const auto requests = LaunchHooks::requested(arguments);
-    if (requests.empty()) return std::nullopt;
-    for (const auto& request : requests) {
-        if (request.hook != LaunchHooks::Hook::smart) continue;
-        const auto tree = Platform::DeviceTree::forMachine(machine);
-        if (!tree.ok()) {
-            usbLog().error("{}", formatted("test-smart: the drives cannot be listed: %@", {tree.error()}));
-            return 1;
-        }
-        const auto drives = DriveKit::Discovery(*tree.value()).allDrives();
-        const auto clients = Platform::SMARTClients::forMachine(machine);
-        const auto outcome = LaunchHooks::runSmart(request, drives, *clients);
-        if (outcome.exitStatus == 0) {
-            usbLog().notice("{}", outcome.line);
-        } else {
-            usbLog().error("{}", outcome.line);
-        }
-        return outcome.exitStatus;
-    }
-    for (const auto& request : requests) {
-        if (request.hook != LaunchHooks::Hook::eject) continue;
-        Support::SystemClock& clock = Support::SystemClock::shared();
-        Support::ThreadScheduler scheduler(clock);
-        auto standIns = Platform::StandIns::forMachine(machine, clock, scheduler);
-        if (!standIns.ok()) {
-            std::fprintf(stdout, "%s\n", formatted("test-eject: the drives cannot be listed: %@", {standIns.error()}).c_str());
-            return 1;
-        }
-        const auto tree = standIns.value().tree;
-        const auto snapshot = tree->snapshot();
-        const auto drives = DriveKit::Discovery(*tree).allDrives();
-        const auto present = [tree](const std::string& name) { return tree->snapshot().matchingBSDName(name) != nullptr; };
-        const auto print = [](const std::string& line) {
-            std::fprintf(stdout, "%s\n", line.c_str());
-            std::fflush(stdout);
-        };
-        const auto outcome = LaunchHooks::runEject(request, drives, snapshot.conventions(), *standIns.value().arbiter,
-                                                   clock, present, print);
-        print(outcome.line);
-        return outcome.exitStatus;
-    }
-    for (const auto& request : requests) {
-        if (request.hook != LaunchHooks::Hook::selfTest) continue;
-        const auto tree = Platform::DeviceTree::forMachine(machine);
-        if (!tree.ok()) {
-            usbLog().error("{}", formatted("test-selftest: the drives cannot be listed: %@", {tree.error()}));
-            return 1;
-        }
-        const auto drives = DriveKit::Discovery(*tree.value()).allDrives();
-        const auto clients = Platform::SMARTClients::forMachine(machine);
-        LaunchHooks::SelfTestHookServices services;
-        services.sleep = [](std::chrono::seconds pause) { Support::SystemClock::shared().sleepFor(pause); };
-        services.log = [](const std::string& line) { usbLog().notice("{}", line); };
-        return LaunchHooks::runSelfTest(request, drives, *clients, !machine.isSimulated(), Platform::underTests(),
-                                        services)
-            .exitStatus;
-    }
-    for (const auto& request : requests) {
-        if (request.hook != LaunchHooks::Hook::remount) continue;
-        // A test run never hands a drive of the computer it runs on over.
-        if (!machine.isSimulated() && Platform::underTests()) {
-            usbLog().error("{}", text("test-remount: real drives are not used under tests"));
-            return 1;
-        }
-        Support::SystemClock& clock = Support::SystemClock::shared();
-        Support::ThreadScheduler scheduler(clock);
-        auto standIns = Platform::StandIns::forMachine(machine, clock, scheduler);
-        if (!standIns.ok()) {
-            usbLog().error("{}", formatted("test-remount: the drives cannot be listed: %@", {standIns.error()}));
-            return 1;
-        }
-        // Who hands the device over: a simulated machine's script; on this
-        // computer nobody is asked for a mount again, the capture's open of
-        // the device is the permission.
-        const auto accessOrError = accessoryAccessFor(machine, scheduler);
-        if (!accessOrError.ok()) {
-            usbLog().error("{}", formatted("test-remount: the drives cannot be listed: %@", {accessOrError.error()}));
-            return 1;
-        }
-        const std::shared_ptr<AccessoryAccess> access = accessOrError.value();
-        auto checker = DriveKit::Checker::Services::of(standIns.value(), clock);
-        checker.isRoot = [] { return true; };
-        const USBHealth::Services services{checker, access, true, {}};
-        const auto drives = DriveKit::Discovery(*standIns.value().tree).allDrives();
-        const auto outcome = LaunchHooks::runRemount(request, drives, [&services](const DriveKit::Drive& drive) {
-            return USBHealth::mountAgain(drive, drive.bsdName, services);
-        });
-        if (outcome.exitStatus == 0) usbLog().notice("{}", outcome.line);
-        else usbLog().error("{}", outcome.line);
-        return outcome.exitStatus;
-    }
-    return std::nullopt;
-}
-
-// Hands this launch's links to the copy that runs and ends.
-int handOver(const std::vector<std::string>& arguments)
-{
-    if (LaunchHooks::asksForHook(arguments)) {
-        usbLog().error("{}", text("test hook: quit the other Pelloran first"));
-        return 1;
-    }
-    const auto message = InstanceChannel::handOverMessage(AppDelegate::launchLinks(arguments));
-    const auto sent = InstanceChannel::send(InstanceChannel::socketPath(), message, std::chrono::milliseconds(2000),
-                                            Support::SystemClock::shared());
-    if (!sent.ok()) {
-        appLog().error("{}", formatted("another copy of Pelloran runs but did not take this launch's request: %@",
-                                       {sent.error()}));
-        return 1;
-    }
-    return 0;
-}
-
-// What the quit question asks of the store: its running scan, and stopping them all.
-class StoreScans final : public QuitDuringScanAlert::Store {
-public:
-    explicit StoreScans(DriveStore& store) : store_(store) {}
-    std::optional<QuitDuringScanAlert::RunningScan> runningUSBScan() const override
-    {
-        const auto running = store_.runningUSBScan();
-        if (!running) return std::nullopt;
-        const auto count = [](std::int64_t value) { return static_cast<std::uint64_t>(std::max<std::int64_t>(value, 0)); };
-        return QuitDuringScanAlert::RunningScan{running->drive.name, count(running->result.readsDone),
-                                                count(running->result.readsPlanned)};
-    }
-    void stopScans(double withinSeconds, std::function<void()> done) override
-    {
-        store_.stopScans(withinSeconds, std::move(done));
-    }
-
-private:
-    DriveStore& store_;
-};
-
-// "--page" followed by a name no page has: the window opens on the overview, and says why.
-std::optional<std::string> pageArgumentProblem(const std::vector<std::string>& arguments)
-{
-    const auto* named = LaunchFacts::value(arguments, "--page");
-    if (!named || pageFromRawValue(*named)) return std::nullopt;
-    std::string pages;
-    for (const Page page : allPages) {
-        if (!pages.empty()) pages += ", ";
-        pages += '"';
-        pages += rawValue(page);
-        pages += '"';
-    }
-    // The given text is not repeated: it could hold control characters.
-    return formatted("--page: no page has that name, so the window opens on the overview; the pages are %@", {pages});
-}
-
-// How long the end of the program waits for work still running on a drive.
-constexpr int endingWorkLimitSeconds = 10;
-
-bool isMainWindow(const QWidget* widget) { return widget->objectName().startsWith(QStringLiteral("main")); }
-
-void closeMainWindows()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (isMainWindow(widget)) widget->close();
-    }
-}
-
-} // namespace
-
-std::optional<Platform::MachineChoice> PelloranApp::chooseMachine(const std::filesystem::path& standInMachine)
-{
-    auto started = Platform::Machine::startUp();
-    if (!started.ok()) {
-        std::fprintf(stderr, "pelloran: %s\n", started.error().c_str());
-        return std::nullopt;
-    }
-    auto choice = DriveKit::chooseShownMachine(standInMachine);
-    if (!choice.ok()) {
-        std::fprintf(stderr, "pelloran: %s\n", choice.error().c_str());
-        return std::nullopt;
-    }
-    // A stand-in chosen because this computer has no drive describes a Mac.
-    Support::Localization::setWording(choice.value().machine.wording());
-    return std::move(choice.value());
-}
-
 int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standInMachine)
 {
+    using namespace PelloranAppParts;
     // Before anything is read or written in the user's folders.
     if (const auto problem = RootCheck::processProblem()) {
         std::fprintf(stderr, "%s\n", problem->c_str());
@@ -333,24 +105,8 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     Platform::UserDefaults defaults(Platform::UserDefaults::standardPath(), clock);
     AppLanguage::applyAtLaunch(defaults);
 
-    // A scan film is drawn off screen and ends the process: no lock, no
-    // store, no drive read, no window, and no display needed. Its sample
-    // drives are worded for the machine a launch would show: on this
-    // computer they are not called a Mac's.
-    if (std::find(arguments.begin() + 1, arguments.end(), "--render-scan-frames") != arguments.end()) {
-        const auto* folder = LaunchFacts::value(arguments, "--render-scan-frames");
-        if (!folder) {
-            std::printf("%s\n", text("render-scan-frames: no output folder given after --render-scan-frames").c_str());
-            return 1;
-        }
-        if (!chooseMachine(standInMachine)) return 1;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        RenderRun::quietPlatformNotes();
-        QApplication application(argc, argv);
-        LanguageLook::apply();
-        QApplication::setApplicationName(QStringLiteral("Pelloran"));
-        return renderScanFilm(*folder, arguments);
-    }
+    // A scan film is drawn off screen and ends the process before any lock, store or window.
+    if (const auto status = renderScanFilmLaunch(argc, argv, arguments, standInMachine)) return *status;
 
     const auto choice = chooseMachine(standInMachine);
     if (!choice) return 1;
@@ -409,30 +165,10 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     // in the desktop.
     // The settings the widget reads too (the language chosen here).
     Platform::UserDefaults groupDefaults(Platform::UserDefaults::groupPath(), clock);
-    std::unique_ptr<Platform::LoginItem> loginItem;
-    std::unique_ptr<Platform::UserNotifications> recordedNotifications;
-    // On the host the permission is asked of the desktop once, off the main
-    // thread, and again when its notification server comes or goes.
-    std::unique_ptr<NotificationPermission> permission;
-    Platform::UserNotifications* notifications = nullptr;
-    if (machine.isSimulated()) {
-        loginItem = std::make_unique<Platform::RecordingLoginItem>();
-        recordedNotifications = std::make_unique<Platform::RecordingNotifications>();
-        notifications = recordedNotifications.get();
-    } else {
-        // The program itself, however it was started (argv[0] may be a bare name found on PATH).
-        std::error_code error;
-        auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-        if (error) program = std::filesystem::absolute(argv[0]);
-        loginItem = std::make_unique<Platform::AutostartLoginItem>(program, Platform::Paths::autostartFolder());
-        permission = std::make_unique<NotificationPermission>(std::make_shared<Platform::FreedesktopNotifications>());
-        notifications = permission.get();
-    }
-    // The desktop's notification settings on the host (none: the page's own
-    // opener for this desktop); a simulated machine only records the request.
-    std::unique_ptr<NotificationSettingsOpener> notificationSettings;
-    if (machine.isSimulated()) notificationSettings = std::make_unique<RecordingNotificationSettings>();
-    Prefs prefs(defaults, *loginItem);
+    const std::filesystem::path self = thisProgram(argv[0]);
+    const DesktopServices desktopServices = DesktopServices::forMachine(machine, self);
+    Platform::UserNotifications* notifications = desktopServices.notifications;
+    Prefs prefs(defaults, *desktopServices.loginItem);
     // The desktop's colour scheme, which "System" follows, and its wish for less motion; both followed live.
     DesktopSettings desktop;
     setReducesMotion(!desktop.animationsEnabled());
@@ -443,13 +179,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     // at the top right of the main screen (none without a screen: the card then
     // says so, and the notifier does not wait on it).
     NotificationPrimer primer(NotificationPrimer::Environment{
-        []() -> std::optional<QRect> {
-            const QScreen* screen = QGuiApplication::primaryScreen();
-            if (!screen) return std::nullopt;
-            return screen->availableGeometry();
-        },
-        []() -> std::optional<QRect> { return std::nullopt; },
-        scheme});
+        primaryScreenArea, []() -> std::optional<QRect> { return std::nullopt; }, scheme});
     Notifier notifier(defaults, *notifications, clock, &primer, [] { return randomUUID(); });
 
     // The queue outlives the waiting thread, which posts into it.
@@ -527,9 +257,6 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
                                          programLocations,
                                          [&prefs] { return static_cast<int>(prefs.keepDaysInUse()); }},
                      std::move(writesFiles), true);
-    std::error_code selfError;
-    auto self = std::filesystem::read_symlink("/proc/self/exe", selfError);
-    if (selfError) self = std::filesystem::absolute(argv[0]);
     auto writesClient = std::make_shared<WritesHelperClient>(WritesHelperClient::Options{
         DriveKit::WritesServiceChannel::socketPath(machine), WritesHelperClient::serviceBeside(self)}); // 5 s at most
     DriveStore* storeForWrites = nullptr;
@@ -557,30 +284,11 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     // this computer Pelloran's own confirmation takes the guide's place).
     // On an X display without a compositing manager nothing translucent is
     // drawn (a transparent pixel shows black): the panels take their plain forms.
-    const auto translucency = [] {
-        if (QGuiApplication::platformName() != QStringLiteral("xcb")) return true;
-        return Platform::X11Desktop::compositing().value_or(true);
-    };
-    ArrivalPresenter arrivalPresenter(ArrivalPresenter::Environment{
-        []() -> std::optional<QRect> {
-            const QScreen* screen = QGuiApplication::primaryScreen();
-            if (!screen) return std::nullopt;
-            return screen->availableGeometry();
-        },
-        scheme, translucency});
+    ArrivalPresenter arrivalPresenter(ArrivalPresenter::Environment{primaryScreenArea, scheme, drawsTranslucency});
     // A click in another application's window lowers the guide's curtains.
     Platform::XInputOutsideClicks outsideClicks;
     AssignPresenter assignPresenter(AssignPresenter::Environment{
-        [] {
-            std::vector<std::pair<QRect, QRect>> screens;
-            const QScreen* primary = QGuiApplication::primaryScreen();
-            if (primary) screens.emplace_back(primary->geometry(), primary->availableGeometry());
-            for (const QScreen* screen : QGuiApplication::screens()) {
-                if (screen != primary) screens.emplace_back(screen->geometry(), screen->availableGeometry());
-            }
-            return screens;
-        },
-        scheme, &arrivalPresenter, {}, {}, &outsideClicks, translucency});
+        screenAreas, scheme, &arrivalPresenter, {}, {}, &outsideClicks, drawsTranslucency});
     if (machine.isSimulated()) environment.guide = &assignPresenter;
     // A running scan shows on the launcher entry (made below, with the dock)
     // and keeps the application shown through the dock policy.
@@ -653,14 +361,15 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     bool inTray = false;
     AppPageServices pageServices{
         store, prefs, clock, environment.readingsFile, scheme, [&window](Page page) { window.setPage(page); },
-        notifications, &groupDefaults, [&restart] { restart.relaunch(); }, &notifier, notificationSettings.get(),
+        notifications, &groupDefaults, [&restart] { restart.relaunch(); }, &notifier,
+        desktopServices.notificationSettings.get(),
         &updater, updateHost, &writes, std::make_shared<WriteOwnerNames>([programLocations](const std::string& path) {
             return programLocations->applicationName(path);
         })};
     if (const auto system = Platform::OperatingSystem::of(machine); system.ok()) {
         pageServices.systemHasUSBHandOver = system.value().usbHandOver;
     }
-    pageServices.permission = permission.get();
+    pageServices.permission = desktopServices.permission.get();
     pageServices.inTray = [&inTray] { return inTray; };
     pageServices.launcherShowsProgress = [&scanTile] { return scanTile.showsProgress(); };
     pageServices.selfTests = &selfTests;
@@ -760,51 +469,11 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     window.addAction(AppCommands::quit(&window, [&quitPath] { quitPath(); }));
 
     // The panel a click on the tray icon opens; it goes before the store it follows.
-    std::unique_ptr<TrayPanelWindow> trayPanel;
-    std::unique_ptr<MenuBarLabel> label;
-    std::unique_ptr<QMenu> trayMenu;
+    AppTray tray;
     if (!facts.isUnderTests) {
-        MenuBarPanel::Actions panelActions;
-        panelActions.openMainWindow = openMainWindow;
-        // Quit asks, as every quit does, while a scan holds a drive.
-        panelActions.quit = [&quitPath] { quitPath(); };
-        panelActions.now = [&clock] { return clock.now(); };
-        auto trayDesktop = TrayPanelWindow::desktop(scheme);
-        // Where the X display tells it, a focus that fell to no window leaves the panel open.
-        trayDesktop.focusOnAWindow = [] {
-            if (QGuiApplication::platformName() != QStringLiteral("xcb")) return true;
-            return Platform::X11Desktop::focusOnAWindow().value_or(true);
-        };
-        trayPanel = std::make_unique<TrayPanelWindow>(store, panelActions, std::move(trayDesktop));
-        trayPanelWindow = trayPanel.get();
-        MenuBarLabel::Actions actions;
-        actions.openMainWindow = openMainWindow;
-        actions.togglePanel = [&trayPanel](const std::optional<QRect>& icon) { trayPanel->toggle(icon); };
-        label = std::make_unique<MenuBarLabel>(model, prefs, actions);
-        trayMenu = std::make_unique<QMenu>();
-        trayMenu->addAction(QString::fromStdString(text("Open Pelloran")), openMainWindow);
-        trayMenu->addAction(aboutCommand);
-        trayMenu->addAction(settingsCommand);
-        // The desktop widgets are a program of their own, installed beside this one
-        // (or, in a build folder, in its own folder beside this one's).
-        const std::filesystem::path widgetProgram = [&self] {
-            const auto folder = self.parent_path();
-            for (const auto& candidate : {folder / "PelloranWidget", folder.parent_path() / "PelloranWidget" / "PelloranWidget"}) {
-                if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-            }
-            return std::filesystem::path();
-        }();
-        if (!widgetProgram.empty()) {
-            trayMenu->addAction(QString::fromStdString(text("Add Widget to Desktop…")), [widgetProgram] {
-                if (!QProcess::startDetached(QString::fromStdString(widgetProgram.string()), {QStringLiteral("--gallery")})) {
-                    appLog().error("the desktop widgets could not be started from {}", widgetProgram.string());
-                }
-            });
-        }
-        trayMenu->addSeparator();
-        trayMenu->addAction(QString::fromStdString(text("Quit Pelloran")), [&quitPath] { quitPath(); });
-        label->trayIcon()->setContextMenu(trayMenu.get());
-        inTray = label->showInTray();
+        inTray = tray.show({store, model, prefs, clock, scheme, openMainWindow, quitPath, aboutCommand, settingsCommand,
+                            self});
+        trayPanelWindow = tray.panel.get();
     }
     if (!inTray) appLog().notice("the desktop has no system tray: closing the window quits Pelloran");
     // Without a tray the window is all there is of the application: closing it quits, through the quit path.
@@ -830,26 +499,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     }
 
     // The scan demonstration: one window that plays a simulated scan; closing it quits.
-    if (facts.isScanDemo) {
-        QTimer::singleShot(0, [&] {
-            ScanDemoView::Services demoServices;
-            demoServices.tile = &scanTile;
-            demoServices.scanRunning = [&dockPolicy] {
-                if (dockPolicy.scanRunning()) return;
-                dockPolicy.setScanRunning(true);
-                dockPolicy.update();
-            };
-            auto* demo = new ScanDemoView(scheme(), demoServices);
-            demo->setObjectName(QStringLiteral("main-demo-scan"));
-            demo->setWindowTitle(QString::fromStdString(text("Surface scan demo")));
-            demo->setAttribute(Qt::WA_DeleteOnClose);
-            QObject::connect(demo, &QObject::destroyed, [] { QTimer::singleShot(0, [] { QApplication::quit(); }); });
-            dockPolicy.windowWillOpen();
-            demo->show();
-            demo->raise();
-            demo->activateWindow();
-        });
-    }
+    if (facts.isScanDemo) QTimer::singleShot(0, [&] { openScanDemo(scanTile, dockPolicy, scheme()); });
 
     delegate.didFinishLaunching(facts);
     // A login-item launch keeps to the tray item (and shows its window where
@@ -917,18 +567,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     arrivalPresenter.release();
     assignPresenter.release();
     store.clearSharedStateAndReloadWidgets(restart.isRestarting());
-    // Nothing on a drive is waited for without a bound: every USB device
-    // taken over was given up on and given back as the program began to end,
-    // and other work (a SMART read of a drive that stopped answering) gets a
-    // while before the program ends without it.
-    if (!background.idleWithin(std::chrono::seconds(endingWorkLimitSeconds))) {
-        appLog().error("work on a drive still ran {} s after the quit; ending without waiting for it",
-                       endingWorkLimitSeconds);
-        Platform::KernelDriverReturn::giveBackAll();
-        std::fflush(nullptr);
-        std::_Exit(status);
-    }
-    return status;
+    return endAfterDriveWork(background, status);
 }
 
 } // namespace Pelloran

@@ -59,7 +59,7 @@ std::optional<int> runScanHook(const std::vector<std::string>& arguments, const 
     }
     const std::shared_ptr<AccessoryAccess> access = accessOrError.value();
     auto checker = DriveKit::Checker::Services::of(standIns.value(), clock);
-    checker.isRoot = [] { return true; };
+    checker.isRoot = DriveKit::Checker::Services::handOverIsThePermission;
     // The one switch: the system allows the hand-over and this user may take the drive's USB device.
     const auto system = Platform::OperatingSystem::of(machine);
     const bool mayOpen = !standIns.value().usbAccess || !drive.usb ||

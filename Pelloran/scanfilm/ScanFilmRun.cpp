@@ -1,29 +1,17 @@
 #include "Pelloran/scanfilm/ScanFilmRun.h"
 
-#include "Pelloran/catalog/PelloranText.h"
-#include "Pelloran/healthpage/PaintedText.h"
-#include "Pelloran/kit/CardSurface.h"
 #include "Pelloran/kit/FalconOutline.h"
-#include "Pelloran/kit/Fonts.h"
-#include "Pelloran/kit/Palette.h"
-#include "Pelloran/scan/DockProgress.h"
-#include "Pelloran/scan/ScanUsage.h"
-#include "Pelloran/scan/ScanWording.h"
 #include "Pelloran/scanfilm/ScanFilmPanel.h"
+#include "Pelloran/scanfilm/ScanFilmRunInternal.h"
 #include "Pelloran/scanviews/ScanDemo.h"
-#include "Pelloran/scanviews/ScanGlobeView.h"
-#include "Pelloran/scanviews/ScanStatsGrid.h"
-#include "DriveKit/text/LocalFormat.h"
 #include "Support/Numbers.h"
 
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtGui/QRadialGradient>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <numbers>
 
 namespace Pelloran {
@@ -32,7 +20,7 @@ namespace {
 
 using DriveKit::ScanMap;
 using State = ScanMap::State;
-using PaintedText::qs;
+using ScanFilmRunParts::transparentImage;
 
 constexpr double pi = std::numbers::pi;
 
@@ -58,18 +46,6 @@ void beginGlows(QPainter& painter, const GlobeColors& colors)
     painter.save();
     if (colors.dark) painter.setCompositionMode(QPainter::CompositionMode_Plus);
 }
-
-QImage transparentImage(QSizeF points, double scale)
-{
-    const int width = std::max(1, static_cast<int>(std::ceil(points.width() * scale)));
-    const int height = std::max(1, static_cast<int>(std::ceil(points.height() * scale)));
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return image;
-    image.fill(Qt::transparent);
-    return image;
-}
-
-std::string percentText(std::int64_t percent) { return DriveKit::LocalFormat::percent(percent); }
 
 } // namespace
 
@@ -196,85 +172,6 @@ void ScanFilmRun::renderFrame(std::int64_t frame)
     }
 }
 
-std::string ScanFilmRun::dockName(const DockProgress& progress)
-{
-    const char* tone = progress.tone == DockProgress::Tone::slow         ? "slow"
-                       : progress.tone == DockProgress::Tone::unreadable ? "unreadable"
-                                                                           : "clean";
-    return std::to_string(progress.percent) + "-" + tone + (progress.done ? "-done" : "");
-}
-
-std::vector<double> ScanFilmRun::normalizedPoint(std::int64_t index, const std::vector<ScanGlobe::Projected>& points,
-                                                 double size)
-{
-    if (index < 0 || index >= static_cast<std::int64_t>(points.size())) return {};
-    const auto& p = points[static_cast<std::size_t>(index)];
-    return {roundedToFour(p.x / size), roundedToFour(p.y / size)};
-}
-
-void ScanFilmRun::recordFrame(std::int64_t frame, double c, const ScanMap& map, std::optional<std::int64_t> head,
-                              bool started, const std::set<std::int64_t>& previous)
-{
-    const auto& result = tally_.result();
-    const double size = plan_.size;
-    const double t = static_cast<double>(frame) / plan_.fps;
-    ScanFilmFrame record;
-    record.f = frame;
-    record.t = roundedToFour(c);
-    record.reads = result.readsDone;
-    record.pct = result.readsPlanned > 0
-                     ? static_cast<std::int64_t>(static_cast<double>(result.readsDone) /
-                                                 static_cast<double>(result.readsPlanned) * 100)
-                     : 0;
-    if (started) {
-        record.dock = dockName(DockProgress(result));
-        dockStates_.insert(*record.dock);
-    }
-    if (head) record.head = normalizedPoint(*head, motion_.projected, size);
-    std::vector<std::vector<double>> bolts;
-    for (const auto& bolt : motion_.bolts) {
-        if (bolt.born != c) continue;
-        std::vector<double> ends;
-        for (const QPointF& end : bolt.ends) {
-            ends.push_back(roundedToFour(end.x() / size));
-            ends.push_back(roundedToFour(end.y() / size));
-        }
-        bolts.push_back(std::move(ends));
-    }
-    if (!bolts.empty()) record.bolts = std::move(bolts);
-    std::vector<std::vector<double>> thrown;
-    for (const auto& [key, slot] : motion_.orbit.places) {
-        if (previous.count(key) > 0) continue;
-        std::vector<double> entry{static_cast<double>(key), static_cast<double>(static_cast<int>(map.state(key)))};
-        const auto at = normalizedPoint(key, motion_.projected, size);
-        entry.insert(entry.end(), at.begin(), at.end());
-        entry.push_back(roundedToFour(0.5 + 0.5 * slot.share * std::cos(slot.angle)));
-        entry.push_back(roundedToFour(0.5 + 0.5 * slot.share * std::sin(slot.angle)));
-        thrown.push_back(std::move(entry));
-    }
-    if (!thrown.empty()) record.thrown = std::move(thrown);
-    std::vector<std::vector<double>> problems;
-    for (std::int64_t r = 0; r < map.count(); ++r) {
-        const State state = map.state(r);
-        if (state != State::slow && state != State::unreadable) continue;
-        std::vector<double> entry{static_cast<double>(r), static_cast<double>(static_cast<int>(state))};
-        const auto at = normalizedPoint(r, motion_.projected, size);
-        entry.insert(entry.end(), at.begin(), at.end());
-        problems.push_back(std::move(entry));
-    }
-    if (!problems.empty()) record.problems = std::move(problems);
-    const auto landings = [&](const std::vector<ScanFilmFlight>& flights) -> std::optional<std::int64_t> {
-        std::int64_t count = 0;
-        for (const auto& flight : flights) {
-            if (t - 1 / plan_.fps < flight.arrive && flight.arrive <= t) ++count;
-        }
-        return count > 0 ? std::optional<std::int64_t>(count) : std::nullopt;
-    };
-    if (flyIn_) record.landed = landings(flyIn_->flights);
-    if (flyOut_) record.falcon = landings(flyOut_->flights);
-    info_.push_back(std::move(record));
-}
-
 void ScanFilmRun::write(const QImage& image, const std::string& file)
 {
     writer_.write(image, QString::fromStdString((folder_ / file).string()));
@@ -307,10 +204,10 @@ void ScanFilmRun::renderTake(const ScanFilmPlan::Take& take, std::int64_t frame,
     }
     if (image.isNull()) return;
     write(image, file);
-    if (pictures_.count(take.name) == 0) {
-        pictures_[take.name] = Picture{{image.width(), image.height()}, take.kind == ScanFilmPlan::Take::Kind::card
-                                                                           ? globeFrame
-                                                                           : std::nullopt};
+    if (firstPictureSizes_.count(take.name) == 0) {
+        firstPictureSizes_[take.name] =
+            FirstPictureSize{{image.width(), image.height()},
+                             take.kind == ScanFilmPlan::Take::Kind::card ? globeFrame : std::nullopt};
     }
 }
 
@@ -480,267 +377,6 @@ std::uint32_t ScanFilmRun::logoColor(double x, double y)
         rgb = (rgb << 8) | static_cast<std::uint32_t>(std::clamp(value, 0.0, 255.0));
     }
     return rgb;
-}
-
-QImage ScanFilmRun::cardImage(const GlobePainter& painter, double c, std::int64_t frame, const ScanFilmPlan::Take& take,
-                              std::vector<double>& globeFrame)
-{
-    const ColorScheme scheme = plan_.dark ? ColorScheme::dark : ColorScheme::light;
-    const Palette palette(scheme);
-    const auto& result = tally_.result();
-    const double size = plan_.size;
-
-    // The usage graph moves on by one sample per film second from the take's first frame.
-    const auto seconds = std::max<std::int64_t>(0, static_cast<std::int64_t>(static_cast<double>(frame - take.from) / plan_.fps));
-    ScanUsage usage;
-    const auto given = std::min<std::size_t>(usage_.size(), static_cast<std::size_t>(seconds) + ScanUsage::maxSamples);
-    for (std::size_t i = 0; i < given; ++i) usage.append(usage_[i].cpu, usage_[i].memory);
-
-    ScanUsageView usageView(usage, scheme);
-    ScanLegend legend(scheme);
-    const QSize usageSize = usageView.sizeHint();
-    const QSize legendSize = legend.sizeHint();
-    usageView.resize(usageSize);
-    legend.resize(legendSize);
-
-    const double plate = 24;
-    const double cardWidth = 808;
-    const double padX = 20;
-    const double padY = 18;
-    const QFont titleFont = Fonts::system(13, FontWeight::semibold);
-    const QFont noteFont = Fonts::system(12, FontWeight::regular);
-    const QFont smallFont = Fonts::system(11.5, FontWeight::regular);
-    const double headerHeight = std::max(QFontMetricsF(titleFont).height(), QFontMetricsF(noteFont).height());
-    const double columnX = padX + size + 26;
-    const double columnWidth = std::max(cardWidth - padX - columnX, 100.0);
-    const double gridHeight = 2 * ScanStatsGrid::cellHeight();
-    const double buttonHeight = 28;
-    const QString keepsGoing = qs(text("The scan keeps going if you close the window. Its progress is in the menu bar "
-                                       "and on the Dock icon."));
-    const QString cancel = qs(text("Cancel"));
-    const double buttonWidth = QFontMetricsF(noteFont).horizontalAdvance(cancel) + 28;
-    const QRectF noteBox(0, 0, std::max(columnWidth - buttonWidth - 12, 40.0), 1000);
-    const QRectF noteBounds = QFontMetricsF(smallFont).boundingRect(noteBox, Qt::TextWordWrap, keepsGoing);
-    const double columnHeight = gridHeight + 18 + usageSize.height() + 18 + legendSize.height() + 18 +
-                                std::max(buttonHeight, noteBounds.height());
-    const double mainTop = padY + headerHeight + 14;
-    const double cardHeight = mainTop + std::max(size, columnHeight) + padY;
-    const QSizeF points(cardWidth + 2 * plate, cardHeight + 2 * plate);
-
-    QImage image = transparentImage(points, take.scale);
-    if (image.isNull()) return image;
-    image.fill(palette.window);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.scale(take.scale, take.scale);
-    p.translate(plate, plate);
-    const QRectF card(0, 0, cardWidth, cardHeight);
-    paintCardFill(p, card, palette, 16);
-
-    // Header: the title and the note beside it.
-    p.setFont(titleFont);
-    p.setPen(palette.ink);
-    p.drawText(QRectF(padX, padY, cardWidth, headerHeight), Qt::AlignLeft | Qt::AlignVCenter,
-               qs(text("Surface scan")));
-    p.setFont(noteFont);
-    p.setPen(palette.ink3);
-    p.drawText(QRectF(padX, padY, cardWidth - 2 * padX, headerHeight), Qt::AlignRight | Qt::AlignVCenter,
-               qs(text("Read-only. The drive is unavailable while Pelloran reads it.")));
-
-    // The globe with its readout.
-    const QRectF globeRect(padX, mainTop, size, size);
-    p.save();
-    p.translate(globeRect.topLeft());
-    painter.draw(p, motion_, QSizeF(size, size), c);
-    const QPointF centre(size / 2, size / 2);
-    QRadialGradient patch(centre, 80);
-    patch.setColorAt(0, withOpacity(palette.window, 0.85));
-    patch.setColorAt(20.0 / 80, withOpacity(palette.window, 0.85));
-    patch.setColorAt(1, withOpacity(palette.window, 0));
-    p.fillRect(QRectF(centre.x() - 80, centre.y() - 80, 160, 160), patch);
-    const QFont figureFont = Fonts::system(44, FontWeight::ultraLight);
-    const QString figure = qs(percentText(result.percentDone()));
-    const QFont captionFont = PaintedText::captionFont();
-    const QFontMetricsF figureMetrics(figureFont);
-    const QFontMetricsF captionMetrics(captionFont);
-    const double contentHeight = figureMetrics.height() + 4 + captionMetrics.height();
-    const double top = centre.y() - contentHeight / 2;
-    p.setFont(figureFont);
-    p.setPen(palette.ink);
-    p.drawText(QRectF(0, top, size, figureMetrics.height()), Qt::AlignHCenter, figure);
-    p.setFont(captionFont);
-    p.setPen(palette.ink3);
-    p.drawText(QRectF(0, top + figureMetrics.height() + 4, size, captionMetrics.height()), Qt::AlignHCenter,
-               PaintedText::caption(ScanWording::modeTitle(result.mode)));
-    p.restore();
-    globeFrame = {roundedToFour(plate + globeRect.x()), roundedToFour(plate + globeRect.y()), roundedToFour(size),
-                  roundedToFour(size)};
-
-    // The figures, the usage graph, the legend, and Cancel with its note.
-    double y = mainTop;
-    ScanStatsGrid::paint(p, QRectF(columnX, y, columnWidth, gridHeight), ScanStatsGrid::cells(result, true), scheme);
-    y += gridHeight + 18;
-    usageView.render(&p, QPoint(static_cast<int>(columnX), static_cast<int>(y)), QRegion(), QWidget::DrawChildren);
-    y += usageSize.height() + 18;
-    legend.render(&p, QPoint(static_cast<int>(columnX), static_cast<int>(y)), QRegion(), QWidget::DrawChildren);
-    y += legendSize.height() + 18;
-    const QRectF button(columnX, y, buttonWidth, buttonHeight);
-    p.setPen(QPen(palette.hairline, 1));
-    p.setBrush(palette.raised);
-    p.drawRoundedRect(button.adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
-    p.setFont(noteFont);
-    p.setPen(palette.ink);
-    p.drawText(button, Qt::AlignCenter, cancel);
-    p.setFont(smallFont);
-    p.setPen(palette.ink3);
-    p.drawText(QRectF(columnX + buttonWidth + 12, y, noteBox.width(), noteBounds.height() + 2), Qt::TextWordWrap,
-               keepsGoing);
-    paintCardBorder(p, card, palette, 16);
-    return image;
-}
-
-namespace {
-
-// The small label naming a place of the globe and what was found there.
-QImage tooltipImage(const std::string& place, const std::string& finding, ColorScheme scheme, double scale)
-{
-    // The same bubble the scan view shows under the pointer.
-    const QSizeF size = ScanGlobeView::tooltipSize(place, finding);
-    const QSizeF points(std::ceil(size.width()), std::ceil(size.height()));
-    QImage image = transparentImage(points, scale);
-    if (image.isNull()) return image;
-    QPainter p(&image);
-    p.scale(scale, scale);
-    ScanGlobeView::paintTooltip(p, QPointF(0, 0), place, finding, scheme);
-    return image;
-}
-
-// The Dock tile of a scan's progress: the icon filling the tile, the bar
-// near its foot and, once done, a check-mark badge; 256 points drawn at
-// `pixels` ÷ 256.
-QImage dockTile(const DockProgress& progress, int pixels, const std::optional<QImage>& icon)
-{
-    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return image;
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.scale(pixels / 256.0, pixels / 256.0);
-    const double side = 256;
-    if (icon && !icon->isNull()) p.drawImage(QRectF(0, 0, side, side), *icon);
-    const double barHeight = std::max(0.075 * side, 4.0);
-    const QRectF bar(side / 2 - 0.34 * side, side - 0.1 * side - barHeight, 0.68 * side, barHeight);
-    const double round = barHeight / 2;
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 115));
-    p.drawRoundedRect(bar.adjusted(-3, -3, 3, 3), round + 3, round + 3);
-    p.setBrush(QColor(255, 255, 255, 46));
-    p.drawRoundedRect(bar, round, round);
-    const QColor tone = progress.tone == DockProgress::Tone::unreadable ? globeColor(0xFF5468)
-                        : progress.tone == DockProgress::Tone::slow     ? globeColor(0xFE843D)
-                                                                        : globeColor(0x9569FE);
-    const double filled = bar.width() * static_cast<double>(std::clamp<std::int64_t>(progress.percent, 0, 100)) / 100;
-    if (filled > 0) {
-        p.setBrush(tone);
-        p.drawRoundedRect(QRectF(bar.left(), bar.top(), std::max(filled, barHeight), barHeight), round, round);
-    }
-    if (progress.done) {
-        const double badge = 0.2 * side;
-        const QRectF circle(side - badge - 0.06 * side, 0.06 * side, badge, badge);
-        p.setBrush(tone);
-        p.drawEllipse(circle);
-        QPainterPath check;
-        check.moveTo(circle.left() + badge * 0.28, circle.top() + badge * 0.52);
-        check.lineTo(circle.left() + badge * 0.44, circle.top() + badge * 0.68);
-        check.lineTo(circle.left() + badge * 0.74, circle.top() + badge * 0.34);
-        p.setPen(QPen(Qt::white, badge * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(check);
-    }
-    return image;
-}
-
-} // namespace
-
-Support::Result<std::int64_t, std::string> ScanFilmRun::finish()
-{
-    const ColorScheme scheme = plan_.dark ? ColorScheme::dark : ColorScheme::light;
-    const auto& result = tally_.result();
-    const ScanMap map = result.map ? *result.map : ScanMap(readsPlanned, regions);
-    const std::uint64_t totalBytes = result.totalBlocks * static_cast<std::uint64_t>(result.blockSize);
-    ScanFilmInfo document;
-    constexpr double tooltipScale = 6;
-    for (const std::int64_t r : plan_.tooltips) {
-        if (r < 0 || r >= map.count()) continue;
-        const auto range = map.byteRange(r, totalBytes);
-        ScanFilmTooltipInfo tooltip;
-        tooltip.file = "tooltip/" + std::to_string(r) + ".png";
-        tooltip.place = ScanGlobeView::regionText(range.lower, range.upper);
-        tooltip.finding = ScanGlobeView::findingText(map.state(r), map.speed(r));
-        const QImage image = tooltipImage(tooltip.place, tooltip.finding, scheme, tooltipScale);
-        if (!image.isNull()) {
-            write(image, tooltip.file);
-            tooltip.size = std::vector<double>{image.width() / tooltipScale, image.height() / tooltipScale};
-        }
-        document.tooltips[std::to_string(r)] = std::move(tooltip);
-    }
-    std::error_code error;
-    std::filesystem::create_directories(folder_ / "dock", error);
-    if (error) {
-        writer_.drain();
-        return Support::failure("cannot create " + (folder_ / "dock").string() + ": " + error.message());
-    }
-    for (const auto& name : dockStates_) {
-        std::vector<std::string> parts;
-        std::size_t start = 0;
-        while (start <= name.size()) {
-            const std::size_t end = std::min(name.find('-', start), name.size());
-            if (end > start) parts.push_back(name.substr(start, end - start));
-            start = end + 1;
-        }
-        if (parts.empty()) continue;
-        DockProgress progress;
-        try {
-            std::size_t used = 0;
-            const long long percent = std::stoll(parts[0], &used);
-            if (used != parts[0].size()) continue;
-            progress.percent = std::clamp<long long>(percent, 0, 100);
-        } catch (const std::exception&) {
-            continue;
-        }
-        progress.tone = parts.size() > 1 && parts[1] == "slow"         ? DockProgress::Tone::slow
-                        : parts.size() > 1 && parts[1] == "unreadable" ? DockProgress::Tone::unreadable
-                                                                       : DockProgress::Tone::clean;
-        progress.done = parts.size() != 2;
-        const QImage tile = dockTile(progress, 512, icon_);
-        if (!tile.isNull()) write(tile, "dock/" + name + ".png");
-    }
-    writer_.drain();
-
-    document.fps = plan_.fps;
-    document.size = plan_.size;
-    document.reads = readsPlanned;
-    document.totalBytes = totalBytes;
-    for (const auto& take : plan_.takes) {
-        if (!includes(take)) continue;
-        ScanFilmTakeInfo entry{take.name, std::string(ScanFilmPlan::rawValue(take.kind)), take.from, take.to,
-                               take.scale, take.step, take.canvas, take.center, std::nullopt, std::nullopt};
-        if (const auto found = pictures_.find(take.name); found != pictures_.end()) {
-            entry.pixels = found->second.pixels;
-            entry.globe = found->second.globe;
-        }
-        document.takes.push_back(std::move(entry));
-    }
-    document.frames = info_;
-    const std::string encoded = document.encoded();
-    const auto path = folder_ / "frames.json";
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(encoded.data(), static_cast<std::streamsize>(encoded.size()));
-    out.close();
-    if (!out) return Support::failure("cannot write " + path.string());
-    return writer_.written();
 }
 
 } // namespace Pelloran

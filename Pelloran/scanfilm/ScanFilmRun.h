@@ -105,11 +105,13 @@ private:
     std::set<std::string> dockStates_;
     std::set<std::int64_t> panels_;
     bool wasCalm_ = false;
-    struct Picture {
-        std::vector<std::int64_t> pixels;
-        std::optional<std::vector<double>> globe;
+    // The size of a take's first picture, as frames.json gives it with the take.
+    struct FirstPictureSize {
+        std::vector<std::int64_t> pixels;         // [width, height]
+        std::optional<std::vector<double>> globe; // a card's globe in it: [x, y, width, height] in points
     };
-    std::map<std::string, Picture> pictures_;
+    // By take name, from the first frame each take wrote.
+    std::map<std::string, FirstPictureSize> firstPictureSizes_;
 };
 
 } // namespace Pelloran

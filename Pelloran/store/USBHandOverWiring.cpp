@@ -15,7 +15,7 @@ void wireUSBHandOver(DriveStore::Environment& environment, const Platform::Stand
     checkerServices.ending = std::move(ending);
     // The hand-over itself is the permission: on this computer the usbfs
     // node's, on a simulated Mac the accessory service's.
-    checkerServices.isRoot = [] { return true; };
+    checkerServices.isRoot = DriveKit::Checker::Services::handOverIsThePermission;
     environment.findDrive = [tree = standIns.tree](const std::string& bsdName) {
         return DriveKit::Discovery::drive(tree->snapshot(), bsdName);
     };
