@@ -2,7 +2,7 @@
 
 #include "Pelloran/benchmark/BenchmarkLinks.h"
 
-#include "Pelloran/writespages/NoSlotsKeyword.h"
+#include "Pelloran/writespages/UndefQtSlotsForWrites.h"
 
 #include "DriveKit/discovery/Discovery.h"
 #include "DriveKit/discovery/ShownMachine.h"
