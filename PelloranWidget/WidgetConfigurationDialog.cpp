@@ -20,17 +20,18 @@ namespace {
 
 QString qtext(const std::string& value) { return QString::fromStdString(value); }
 
-WidgetStat statOf(const DriveWidgetIntent& intent, DriveWidgetIntent::Parameter parameter)
+// The field of the settings a stat parameter sets; none for the drive and the colour switch.
+WidgetStat DriveWidgetIntent::*statField(DriveWidgetIntent::Parameter parameter)
 {
     switch (parameter) {
-    case DriveWidgetIntent::Parameter::stat: return intent.stat;
-    case DriveWidgetIntent::Parameter::first: return intent.first;
-    case DriveWidgetIntent::Parameter::second: return intent.second;
-    case DriveWidgetIntent::Parameter::third: return intent.third;
+    case DriveWidgetIntent::Parameter::stat: return &DriveWidgetIntent::stat;
+    case DriveWidgetIntent::Parameter::first: return &DriveWidgetIntent::first;
+    case DriveWidgetIntent::Parameter::second: return &DriveWidgetIntent::second;
+    case DriveWidgetIntent::Parameter::third: return &DriveWidgetIntent::third;
     case DriveWidgetIntent::Parameter::drive:
     case DriveWidgetIntent::Parameter::fullColor: break;
     }
-    return intent.stat;
+    return nullptr;
 }
 
 // The drive picker: its list shows each drive's two lines; closed, the box
@@ -90,7 +91,7 @@ WidgetConfigurationDialog::WidgetConfigurationDialog(WidgetFamily family, DriveW
                     box->setItemData(box->count() - 1, qtext(*subtitle), Qt::ToolTipRole);
                 }
             }
-            const auto chosen = std::find(allWidgetStats.begin(), allWidgetStats.end(), statOf(current_, parameter));
+            const auto chosen = std::find(allWidgetStats.begin(), allWidgetStats.end(), current_.*statField(parameter));
             box->setCurrentIndex(static_cast<int>(chosen - allWidgetStats.begin()));
             QObject::connect(box, &QComboBox::currentIndexChanged, this, [this] { showVolumesNote(); });
             stats_[parameter] = box;
@@ -177,15 +178,8 @@ DriveWidgetIntent WidgetConfigurationDialog::intent() const
         }
     }
     for (const auto& [parameter, box] : stats_) {
-        const auto stat = widgetStatFromRawValue(box->currentData().toString().toStdString()).value_or(statOf(current_, parameter));
-        switch (parameter) {
-        case DriveWidgetIntent::Parameter::stat: made.stat = stat; break;
-        case DriveWidgetIntent::Parameter::first: made.first = stat; break;
-        case DriveWidgetIntent::Parameter::second: made.second = stat; break;
-        case DriveWidgetIntent::Parameter::third: made.third = stat; break;
-        case DriveWidgetIntent::Parameter::drive:
-        case DriveWidgetIntent::Parameter::fullColor: break;
-        }
+        const auto field = statField(parameter);
+        made.*field = widgetStatFromRawValue(box->currentData().toString().toStdString()).value_or(current_.*field);
     }
     if (fullColor_) made.fullColor = fullColor_->isChecked();
     return made;

@@ -2,7 +2,7 @@
 
 #include "Pelloran/benchmark/BenchmarkLinks.h"
 
-#include "Pelloran/writespages/NoSlotsKeyword.h"
+#include "Pelloran/writespages/UndefQtSlotsForWrites.h"
 
 #include "DriveKit/discovery/ShownMachine.h"
 #include "Pelloran/app/AppPages.h"

@@ -3,6 +3,7 @@
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/catalog/PelloranText.h"
 #include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/HeaderRow.h"
 #include "Pelloran/kit/TextBlock.h"
 #include "Pelloran/model/OverviewWording.h"
 #include "Pelloran/overview/PlainLine.h"
@@ -26,50 +27,6 @@ namespace {
 constexpr double trackHeight = 22;
 
 } // namespace
-
-// "What if you wrote less?" and, on the same baseline at the right, the gain.
-class WhatIf::Header : public QWidget {
-public:
-    Header(const Palette& palette, QWidget* parent)
-        : QWidget(parent), palette_(palette), labelFont_(captionFont()), gainFont_(Fonts::system(22, FontWeight::light)),
-          label_(captionText(text("What if you wrote less?")))
-    {
-        gainTracking_ = appUsesTracking() ? -0.44 : 0;
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFixedHeight(static_cast<int>(std::ceil(std::max(QFontMetricsF(labelFont_).height(), QFontMetricsF(gainFont_).height()))));
-    }
-
-    void setGain(const QString& gain)
-    {
-        if (gain == gain_) return;
-        gain_ = gain;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        const QFontMetricsF label(labelFont_), gain(gainFont_);
-        const double baseline = std::max(label.ascent(), gain.ascent());
-        painter.setFont(labelFont_);
-        painter.setPen(palette_.ink3);
-        painter.drawText(QPointF(0, baseline), label_);
-        painter.setFont(gainFont_);
-        painter.setPen(palette_.ink);
-        Fonts::drawTabular(painter, QPointF(width() - Fonts::tabularWidth(gainFont_, gain_, gainTracking_), baseline), gain_,
-                           gainTracking_);
-    }
-
-private:
-    Palette palette_;
-    QFont labelFont_;
-    QFont gainFont_;
-    QString label_;
-    QString gain_;
-    double gainTracking_ = 0;
-};
 
 // The segments and the thumb with its percent over it; takes the pointer
 // and the keyboard.
@@ -187,7 +144,10 @@ WhatIf::WhatIf(double value, double gain, const Palette& palette, QWidget* paren
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 16, 0, 0);
     column->setSpacing(0);
-    header_ = new Header(palette_, this);
+    // "What if you wrote less?" and, on the same baseline at the right, the gain.
+    header_ = new HeaderRow({captionText(text("What if you wrote less?")), captionFont(), palette_.ink3, std::nullopt},
+                            {QString(), Fonts::system(22, FontWeight::light), palette_.ink, appUsesTracking() ? -0.44 : 0},
+                            this);
     column->addWidget(header_);
     column->addSpacing(26);
     // The thumb's percent stands 18 pt over the track's top.
@@ -242,7 +202,7 @@ double WhatIf::thumbX() const { return WhatIfSteps::thumbX(track_->thumbValue(),
 
 void WhatIf::refresh()
 {
-    header_->setGain(toQString(gainText()));
+    header_->setTrailing(toQString(gainText()));
     sentence_->setText(toQString(sentence()));
 }
 

@@ -12,6 +12,7 @@ class QLabel;
 
 namespace Pelloran {
 
+class HeaderRow;
 class TextBlock;
 
 // The Forecast page's "Write less by" slider: how much less the computer
@@ -48,7 +49,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    class Header;
     class Track;
     class Ticks;
 
@@ -59,7 +59,7 @@ private:
     double gain_;
     Palette palette_;
     std::function<void(double)> write_;
-    Header* header_ = nullptr;
+    HeaderRow* header_ = nullptr;
     Track* track_ = nullptr;
     TextBlock* sentence_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "Pelloran/historypage/ChartPainting.h"
 #include "Pelloran/historypage/TrendChart.h"
 #include "Pelloran/kit/Fonts.h"
+#include "Pelloran/kit/HeaderRow.h"
 #include "Pelloran/overview/PlainLine.h"
 
 #include <QtGui/QFontMetricsF>
@@ -63,45 +64,6 @@ void paintSwatch(QPainter& painter, const QRectF& box, Swatch swatch, const Pale
     }
     painter.restore();
 }
-
-// The panel's head: "Trends" and, at the right on the same baseline, the range of days.
-class PanelHeader : public QWidget {
-public:
-    PanelHeader(QString range, const Palette& palette, QWidget* parent)
-        : QWidget(parent), title_(QString::fromStdString(text("Trends"))), range_(std::move(range)),
-          titleFont_(Fonts::system(13, FontWeight::semibold)), rangeFont_(Fonts::system(12, FontWeight::regular)),
-          palette_(palette)
-    {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        const Fonts::Line titleLine = Fonts::line(titleFont_, title_), rangeLine = Fonts::line(rangeFont_, range_);
-        setFixedHeight(static_cast<int>(
-            std::ceil(std::max(titleLine.ascent, rangeLine.ascent) + std::max(titleLine.descent, rangeLine.descent))));
-        setAccessibleName(title_ + QStringLiteral(", ") + range_);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        const QFontMetricsF range(rangeFont_);
-        // Lines are as tall as their texts are drawn: a script Inter lacks comes in a taller face.
-        const double baseline = std::max(Fonts::line(titleFont_, title_).ascent, Fonts::line(rangeFont_, range_).ascent);
-        painter.setFont(titleFont_);
-        painter.setPen(palette_.ink);
-        painter.drawText(QPointF(0, baseline), title_);
-        painter.setFont(rangeFont_);
-        painter.setPen(palette_.ink3);
-        painter.drawText(QPointF(width() - range.horizontalAdvance(range_), baseline), range_);
-    }
-
-private:
-    QString title_;
-    QString range_;
-    QFont titleFont_;
-    QFont rangeFont_;
-    Palette palette_;
-};
 
 } // namespace
 
@@ -226,7 +188,13 @@ TrendCharts::TrendCharts(std::shared_ptr<const TrendSeries> series, const Palett
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new PanelHeader(QString::fromStdString(TrendText::range(*series_)), palette_, this));
+    // The panel's head: "Trends" and, at the right on the same baseline, the range of days.
+    auto* header = new HeaderRow(
+        {QString::fromStdString(text("Trends")), Fonts::system(13, FontWeight::semibold), palette_.ink, std::nullopt},
+        {QString::fromStdString(TrendText::range(*series_)), Fonts::system(12, FontWeight::regular), palette_.ink3, std::nullopt},
+        this);
+    header->setAccessibleName(header->title() + QStringLiteral(", ") + header->trailing());
+    column->addWidget(header);
     column->addSpacing(14);
 
     bool anyData = false;

@@ -116,11 +116,6 @@ private:
     double opacity_;
 };
 
-std::string driveHeadName(const DriveSummary& drive)
-{
-    return drive.model.empty() || DriveInsight::isUnreportedModel(drive.model) ? drive.name : drive.model;
-}
-
 DocViewPtr heroOf(const DriveSummary& drive, const ShareContext& context, const DocStyle& style)
 {
     const ShareContext own = context.forDrive(drive);
@@ -243,7 +238,7 @@ std::vector<DocBlock> diskHealthBlocks(const DriveSummary& drive, const ShareCon
 
 std::string diskHealthRunningHead(const DriveSummary& drive)
 {
-    return formatted("Pelloran Disk Health · %@ · %@", {driveHeadName(drive), "/dev/" + drive.bsdName});
+    return formatted("Pelloran Disk Health · %@ · %@", {ReportPlan::shareName(drive.model, drive.name), "/dev/" + drive.bsdName});
 }
 
 std::optional<QByteArray> diskHealthPDF(const DriveSummary& drive, const ShareContext& context, QSizeF paper)
@@ -271,7 +266,7 @@ namespace HealthReportDocument {
 
 std::string runningHead(const DriveSummary& drive)
 {
-    return formatted("Pelloran health report · %@ · %@", {driveHeadName(drive), "/dev/" + drive.bsdName});
+    return formatted("Pelloran health report · %@ · %@", {ReportPlan::shareName(drive.model, drive.name), "/dev/" + drive.bsdName});
 }
 
 DocViewPtr summary(const DriveSummary& drive, const ShareContext& context, const DocStyle& style)

@@ -13,7 +13,7 @@
 #include "Pelloran/store/DriveStore.h"
 #include "Pelloran/window/MainWindow.h"
 #include "Pelloran/window/ScreenHead.h"
-#include "Pelloran/writespages/WritesLook.h"
+#include "Pelloran/writespages/WritesPageParts.h"
 #include "Pelloran/writesmodel/WritesRiver.h"
 #include "DriveKit/text/LocalFormat.h"
 #include "Support/Numbers.h"
@@ -24,7 +24,7 @@
 
 namespace Pelloran {
 
-using WritesLook::qs;
+using WritesPageParts::qs;
 
 std::int64_t SwapPanels::swapPercent(const SystemStats& system)
 {
@@ -58,15 +58,15 @@ SwapPanels::SwapPanels(const SystemStats& system, std::vector<DailySeries::Day> 
     const std::int64_t percent = swapPercent(system);
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(10);
-    tiles->addWidget(WritesLook::stat(qs(text("Swap since startup")), qs(writesByteText(system.swapOutBytesSinceBoot)),
+    tiles->addWidget(WritesPageParts::stat(qs(text("Swap since startup")), qs(writesByteText(system.swapOutBytesSinceBoot)),
                                       false, palette, this));
-    tiles->addWidget(WritesLook::stat(qs(text("Share of all writes")), qs(DriveKit::LocalFormat::percent(percent)), false,
+    tiles->addWidget(WritesPageParts::stat(qs(text("Share of all writes")), qs(DriveKit::LocalFormat::percent(percent)), false,
                                       palette, this));
-    tiles->addWidget(WritesLook::stat(qs(text("Memory pressure")), qs(pressureTitle(system.pressure)), false, palette, this));
+    tiles->addWidget(WritesPageParts::stat(qs(text("Memory pressure")), qs(pressureTitle(system.pressure)), false, palette, this));
     column->addLayout(tiles);
 
     QBoxLayout* swapColumn = nullptr;
-    auto* swapCard = WritesLook::card(palette, swapColumn, 20, 18, 12, this);
+    auto* swapCard = WritesPageParts::card(palette, swapColumn, 20, 18, 12, this);
     auto* inUse = new QHBoxLayout;
     inUse->addWidget(new PlainLine(qs(text("Swap file in use now")), Fonts::system(13, FontWeight::semibold), palette.ink, swapCard));
     inUse->addStretch(1);
@@ -87,8 +87,8 @@ SwapPanels::SwapPanels(const SystemStats& system, std::vector<DailySeries::Day> 
     column->addWidget(swapCard);
 
     QBoxLayout* adviceColumn = nullptr;
-    auto* adviceCard = WritesLook::card(palette, adviceColumn, 20, 18, 12, this);
-    adviceColumn->addWidget(WritesLook::capsLabel(qs(text("What to do")), palette, adviceCard));
+    auto* adviceCard = WritesPageParts::card(palette, adviceColumn, 20, 18, 12, this);
+    adviceColumn->addWidget(WritesPageParts::capsLabel(qs(text("What to do")), palette, adviceCard));
     const auto advice = OverviewWording::swapAdvice(percent, system.pressure);
     adviceColumn->addWidget(new LeadParagraph(qs(advice.title), qs(advice.text), Fonts::system(14, FontWeight::semibold),
                                               Fonts::system(14, FontWeight::regular), palette.ink, 4, adviceCard));
@@ -124,7 +124,7 @@ std::vector<DailySeries::Day> SwapPage::swapDays(const DriveStore& store, const 
 void SwapPage::rebuild()
 {
     auto* panels = new SwapPanels(store_.system(), swapDays(store_, *calendar_), scheme_, this);
-    WritesLook::replacePanels(*this, panels_, panels);
+    WritesPageParts::replacePanels(*this, panels_, panels);
 }
 
 } // namespace Pelloran

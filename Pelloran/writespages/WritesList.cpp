@@ -6,7 +6,7 @@
 #include "Pelloran/kit/Rail.h"
 #include "Pelloran/model/OverviewWording.h"
 #include "Pelloran/overview/PlainLine.h"
-#include "Pelloran/writespages/WritesLook.h"
+#include "Pelloran/writespages/WritesPageParts.h"
 #include "Pelloran/writesmodel/WritesPageModel.h"
 
 #include <QtGui/QMouseEvent>
@@ -16,7 +16,7 @@
 
 namespace Pelloran {
 
-using WritesLook::qs;
+using WritesPageParts::qs;
 
 namespace {
 
@@ -76,7 +76,7 @@ QWidget* fact(const QString& label, const QString& value, const Palette& palette
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(WritesLook::capsLabel(label, palette, holder));
+    column->addWidget(WritesPageParts::capsLabel(label, palette, holder));
     column->addWidget(new PlainLine(value, Fonts::system(13, FontWeight::regular), palette.ink, holder));
     return holder;
 }

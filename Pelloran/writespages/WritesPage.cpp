@@ -13,7 +13,7 @@
 #include "Pelloran/window/MainWindow.h"
 #include "Pelloran/window/ScreenHead.h"
 #include "Pelloran/writespages/WritesList.h"
-#include "Pelloran/writespages/WritesLook.h"
+#include "Pelloran/writespages/WritesPageParts.h"
 #include "Pelloran/writespages/WritesRiverView.h"
 #include "Pelloran/writesmodel/WritesPageModel.h"
 
@@ -22,7 +22,7 @@
 
 namespace Pelloran {
 
-using WritesLook::qs;
+using WritesPageParts::qs;
 
 WritesPanels::WritesPanels(const WritesPanelsInput& input, const DriveKit::Calendar& calendar, ColorScheme scheme,
                            std::function<void(const WritesRiver::Kind&)> select, std::function<void(WritesTab)> pickTab,
@@ -41,9 +41,9 @@ WritesPanels::WritesPanels(const WritesPanelsInput& input, const DriveKit::Calen
 
     auto* stats = new QHBoxLayout;
     stats->setSpacing(10);
-    stats->addWidget(WritesLook::stat(qs(text("Written today")), qs(writesByteText(river.total)), false, palette, this));
-    stats->addWidget(WritesLook::stat(qs(text("Busiest")), qs(WritesPageModel::busiestText(river)), true, palette, this));
-    stats->addWidget(WritesLook::stat(qs(text("Writing now")), qs(writesRateText(WritesPageModel::totalRate(input.rates))),
+    stats->addWidget(WritesPageParts::stat(qs(text("Written today")), qs(writesByteText(river.total)), false, palette, this));
+    stats->addWidget(WritesPageParts::stat(qs(text("Busiest")), qs(WritesPageModel::busiestText(river)), true, palette, this));
+    stats->addWidget(WritesPageParts::stat(qs(text("Writing now")), qs(writesRateText(WritesPageModel::totalRate(input.rates))),
                                       false, palette, this));
     column->addLayout(stats);
 
@@ -61,14 +61,14 @@ WritesPanels::WritesPanels(const WritesPanelsInput& input, const DriveKit::Calen
 
     if (input.tab == WritesTab::today) {
         QBoxLayout* riverColumn = nullptr;
-        auto* riverCard = WritesLook::card(palette, riverColumn, 20, 18, 10, this);
+        auto* riverCard = WritesPageParts::card(palette, riverColumn, 20, 18, 10, this);
         riverCard->setObjectName("riverCard");
         if (input.state == AppWrites::State::helperFailed) {
             riverColumn->addWidget(new PlainLine(qs(text("Pelloran’s helper didn’t answer. It tries again in 30 seconds.")),
                                                  Fonts::system(11, FontWeight::regular), palette.orange, riverCard,
                                                  Qt::AlignRight));
         }
-        const auto colors = WritesLook::streamColors(river, scheme);
+        const auto colors = WritesPageParts::streamColors(river, scheme);
         const auto* focus = WritesPageModel::focus(river, input.selected);
         if (river.total == 0) {
             auto* waiting = new PlainLine(
@@ -85,7 +85,7 @@ WritesPanels::WritesPanels(const WritesPanelsInput& input, const DriveKit::Calen
 
         if (!river.streams.empty()) {
             QBoxLayout* listColumn = nullptr;
-            auto* listCard = WritesLook::card(palette, listColumn, 12, 10, 0, this);
+            auto* listCard = WritesPageParts::card(palette, listColumn, 12, 10, 0, this);
             listColumn->addWidget(new WritesList({river, colors, input.rates, input.forecast,
                                                   focus ? std::optional(focus->kind) : std::nullopt},
                                                  scheme, select, listCard));
@@ -93,8 +93,8 @@ WritesPanels::WritesPanels(const WritesPanelsInput& input, const DriveKit::Calen
         }
 
         QBoxLayout* notesColumn = nullptr;
-        auto* notes = WritesLook::card(palette, notesColumn, 20, 18, 8, this);
-        notesColumn->addWidget(WritesLook::capsLabel(qs(text("How Pelloran counts")), palette, notes));
+        auto* notes = WritesPageParts::card(palette, notesColumn, 20, 18, 8, this);
+        notesColumn->addWidget(WritesPageParts::capsLabel(qs(text("How Pelloran counts")), palette, notes));
         notesColumn->addWidget(new TextBlock(
             qs(text("macOS counts what each app writes from when it started, so Pelloran reads the counts every 30 seconds and "
                     "adds up the differences, from when Pelloran is running. An app’s count includes what it wrote to other "
@@ -175,7 +175,7 @@ void WritesPage::rebuild()
             rebuild();
         },
         this);
-    WritesLook::replacePanels(*this, panels_, panels);
+    WritesPageParts::replacePanels(*this, panels_, panels);
 }
 
 } // namespace Pelloran

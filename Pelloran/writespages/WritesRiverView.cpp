@@ -6,7 +6,7 @@
 #include "Pelloran/kit/ReducedMotion.h"
 #include "Pelloran/window/RenderRun.h"
 #include "Pelloran/window/WindowOnScreen.h"
-#include "Pelloran/writespages/WritesLook.h"
+#include "Pelloran/writespages/WritesPageParts.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QMouseEvent>
@@ -20,7 +20,7 @@
 
 namespace Pelloran {
 
-using WritesLook::qs;
+using WritesPageParts::qs;
 
 namespace {
 

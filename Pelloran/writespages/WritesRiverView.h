@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pelloran/writespages/NoSlotsKeyword.h"
+#include "Pelloran/writespages/UndefQtSlotsForWrites.h"
 
 #include "Pelloran/kit/ColorScheme.h"
 #include "Pelloran/writesmodel/WritesRiver.h"

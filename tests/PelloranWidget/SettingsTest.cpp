@@ -209,3 +209,52 @@ TEST(WidgetSettings, TheFullColorSwitchIsTruthfulOnTheHost)
     EXPECT_NE(shown(), "Allow in full color");
     EXPECT_NE(shown().find("changes nothing"), std::string::npos) << shown();
 }
+
+// Each stat box of the settings opens on its own stat of the widget and sets
+// that stat alone: the small widget's one stat, the medium and large
+// widgets' first, second and third.
+TEST(WidgetSettings, EachStatBoxShowsAndSetsItsOwnStat)
+{
+    using P = DriveWidgetIntent::Parameter;
+    DriveWidgetIntent current;
+    current.stat = WidgetStat::lifeLeft;
+    current.first = WidgetStat::freeSpace;
+    current.second = WidgetStat::speedCeiling;
+    current.third = WidgetStat::forecast;
+    struct Box {
+        P parameter;
+        WidgetStat shown;  // the stat it opens on
+        WidgetStat picked; // the stat chosen in it
+    };
+    struct Case {
+        WidgetFamily family;
+        std::vector<Box> boxes;
+        DriveWidgetIntent expected;
+    };
+    DriveWidgetIntent small = current;
+    small.stat = WidgetStat::temperature;
+    DriveWidgetIntent medium = current;
+    medium.first = WidgetStat::smartStatus;
+    medium.second = WidgetStat::healthScore;
+    medium.third = WidgetStat::powerOnHours;
+    const Case cases[] = {
+        {WidgetFamily::systemSmall, {{P::stat, WidgetStat::lifeLeft, WidgetStat::temperature}}, small},
+        {WidgetFamily::systemMedium,
+         {{P::first, WidgetStat::freeSpace, WidgetStat::smartStatus},
+          {P::second, WidgetStat::speedCeiling, WidgetStat::healthScore},
+          {P::third, WidgetStat::forecast, WidgetStat::powerOnHours}},
+         medium},
+    };
+    const auto raw = [](WidgetStat stat) { return QString::fromUtf8(rawValue(stat).data(), static_cast<int>(rawValue(stat).size())); };
+    for (const Case& each : cases) {
+        WidgetConfigurationDialog dialog(each.family, current, {});
+        EXPECT_EQ(dialog.intent(), current) << "nothing chosen, nothing changes";
+        for (const Box& box : each.boxes) {
+            QComboBox* shown = dialog.statBox(box.parameter);
+            ASSERT_NE(shown, nullptr) << static_cast<int>(box.parameter);
+            EXPECT_EQ(shown->currentData().toString(), raw(box.shown)) << static_cast<int>(box.parameter);
+            shown->setCurrentIndex(shown->findData(raw(box.picked)));
+        }
+        EXPECT_EQ(dialog.intent(), each.expected) << PelloranHealthWidget::familyRawValue(each.family);
+    }
+}

@@ -1,6 +1,6 @@
 #include "Pelloran/app/AppPages.h"
 
-#include "Pelloran/writespages/NoSlotsKeyword.h"
+#include "Pelloran/writespages/UndefQtSlotsForWrites.h"
 #include "Pelloran/app/StoreWindowModel.h"
 #include "Pelloran/benchmark/BenchmarkModel.h"
 #include "Pelloran/forecastpage/ForecastPage.h"

@@ -91,6 +91,29 @@ TEST(PrintPages, TheRunningHeadIsOneLine)
     }
 }
 
+// The running heads name the drive as its shared files do: by its model, or
+// by its name when the model is missing or a placeholder.
+TEST(PrintPages, TheRunningHeadNamesTheDriveAsItsFilesDo)
+{
+    struct Case {
+        const char* model;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Samsung SSD 990 PRO 2TB", "Samsung SSD 990 PRO 2TB"},
+        {"", "Backup"},
+        {"Not reported by the enclosure", "Backup"},
+    };
+    for (const Case& each : cases) {
+        DriveSummary drive = named("Backup");
+        drive.model = each.model;
+        drive.bsdName = "disk4";
+        const std::string tail = std::string(" · ") + each.shown + " · /dev/disk4";
+        EXPECT_EQ(PrintPages::diskHealthRunningHead(drive), "Pelloran Disk Health" + tail) << each.model;
+        EXPECT_EQ(HealthReportDocument::runningHead(drive), "Pelloran health report" + tail) << each.model;
+    }
+}
+
 // A name of hundreds of characters (a volume's label) is cut after a few
 // lines, so the report's summary stays whole on its first page.
 TEST(HealthReportDocument, AVeryLongNameKeepsTheSummaryOnItsPage)

@@ -2,7 +2,7 @@
 #include "Pelloran/kit/FittedLine.h"
 #include "Pelloran/kit/Fonts.h"
 #include "Pelloran/kit/ReducedMotion.h"
-#include "Pelloran/writespages/WritesLook.h"
+#include "Pelloran/writespages/WritesPageParts.h"
 #include "Pelloran/writespages/WritesRiverView.h"
 
 #include <QtCore/QCoreApplication>
@@ -43,15 +43,15 @@ TEST(WritesRiverView, StandsStillWithReducedMotion)
 
 // A stat panel's value keeps one line: given less room than it takes, it
 // shrinks (to 0.6 of its size at most) instead of holding its row apart.
-TEST(WritesLook, AStatValueShrinksToItsPanel)
+TEST(WritesPageParts, AStatValueShrinksToItsPanel)
 {
     const Palette palette(ColorScheme::light);
     QWidget row;
     auto* layout = new QHBoxLayout(&row);
     const QString value = QStringLiteral("1,234,567.8 GB written");
-    auto* panel = WritesLook::stat(QStringLiteral("Written today"), value, false, palette, &row);
+    auto* panel = WritesPageParts::stat(QStringLiteral("Written today"), value, false, palette, &row);
     layout->addWidget(panel);
-    layout->addWidget(WritesLook::stat(QStringLiteral("Busiest"), QStringLiteral("restic"), true, palette, &row));
+    layout->addWidget(WritesPageParts::stat(QStringLiteral("Busiest"), QStringLiteral("restic"), true, palette, &row));
     const double natural = Fonts::tabularWidth(Fonts::system(40, FontWeight::ultraLight), value);
     EXPECT_LT(panel->minimumSizeHint().width(), natural) << "the value holds the panel as wide as its text";
     row.resize(static_cast<int>(natural), 140);

@@ -1,4 +1,4 @@
-#include "Pelloran/writespages/WritesLook.h"
+#include "Pelloran/writespages/WritesPageParts.h"
 
 #include "Pelloran/kit/CardSurface.h"
 #include "Pelloran/kit/FittedLine.h"
@@ -19,7 +19,7 @@
 
 namespace Pelloran {
 
-namespace WritesLook {
+namespace WritesPageParts {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -81,6 +81,6 @@ void replacePanels(QWidget& page, QWidget*& shown, QWidget* built)
     shown = built;
 }
 
-} // namespace WritesLook
+} // namespace WritesPageParts
 
 } // namespace Pelloran

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pelloran/writespages/NoSlotsKeyword.h"
+#include "Pelloran/writespages/UndefQtSlotsForWrites.h"
 
 #include "Pelloran/kit/ColorScheme.h"
 #include "Pelloran/kit/Palette.h"
@@ -20,7 +20,7 @@ namespace Pelloran {
 class CardSurface;
 
 // The pieces the Swap and "Writes by app" pages share.
-namespace WritesLook {
+namespace WritesPageParts {
 
 QString qs(const std::string& text);
 // Letter spacing in points, or none in a language whose script breaks apart when spaced.
@@ -38,6 +38,6 @@ std::map<WritesRiver::Kind, QColor> streamColors(const WritesRiver& river, Color
 // once the event that asked for them is over) and remembers them.
 void replacePanels(QWidget& page, QWidget*& shown, QWidget* built);
 
-} // namespace WritesLook
+} // namespace WritesPageParts
 
 } // namespace Pelloran
