@@ -9,6 +9,7 @@
 #include "Pelloran/window/RenderRun.h"
 #include "Support/Clock.h"
 #include "TestSupport/TestSupport.h"
+#include "../RenderChecks.h"
 #include "../trends/TrendSamples.h"
 
 #include <QtCore/QCoreApplication>
@@ -57,21 +58,6 @@ QImage render(QWidget& page, ColorScheme scheme, QWidget& backdrop)
     return image;
 }
 
-// Nothing is cut off: every shown part of the page lies inside it, and every
-// wrapped text is as tall as its lines need.
-void expectWhole(const QWidget& page, const std::string& name)
-{
-    for (const QWidget* child : page.findChildren<QWidget*>()) {
-        if (!child->isVisible() || child->size().isEmpty()) continue;
-        const QRect area(child->mapTo(&page, QPoint(0, 0)), child->size());
-        EXPECT_TRUE(page.rect().contains(area)) << name << ": " << child->metaObject()->className() << " at "
-                                                << area.x() << "," << area.y() << " " << area.width() << "×" << area.height();
-        if (const auto* words = dynamic_cast<const TextBlock*>(child)) {
-            EXPECT_GE(words->height(), words->heightForWidth(words->width())) << name << ": " << words->text().toStdString();
-        }
-    }
-}
-
 // How many points of a row of the image differ from the window's colour.
 int inked(const QImage& image, const QRect& area, ColorScheme scheme)
 {
@@ -116,7 +102,7 @@ TEST(HistoryAndForecastRenders, OneThirtyAndFourHundredDaysInBothThemes)
                 const std::string name = "history-" + std::string(rawValue(tab)) + "-" + suffix;
                 const QImage image = render(*page, scheme, backdrop);
                 save(image, name);
-                expectWhole(*page, name);
+                RenderChecks::expectWhole(*page, name);
                 EXPECT_EQ(page->series().days.size(), static_cast<std::size_t>(days)) << name;
                 const QRect content(page->tabContent()->mapTo(&backdrop, QPoint(0, 0)), page->tabContent()->size());
                 EXPECT_GT(inked(image, content, scheme), 20) << name << ": the tab's content is drawn";
@@ -143,7 +129,7 @@ TEST(HistoryAndForecastRenders, OneThirtyAndFourHundredDaysInBothThemes)
                 const std::string name = "forecast-" + suffix + (writeLess > 0 ? "-what-if" : "");
                 const QImage image = render(*page, scheme, backdrop);
                 save(image, name);
-                expectWhole(*page, name);
+                RenderChecks::expectWhole(*page, name);
                 const bool recorded = days >= 2;
                 EXPECT_EQ(page->basis().points.has_value(), recorded && page->basis().historyEnabled) << name;
                 ForecastChart* chart = page->chart();
