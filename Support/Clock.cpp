@@ -1,8 +1,35 @@
 #include "Support/Clock.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace Support {
+
+namespace {
+
+// The uptime a wait of `timeout` from `now` ends at; the longest waits end at the end of time.
+Duration waitDeadline(Duration now, Duration timeout)
+{
+    const Duration left = std::max(timeout, Duration::zero());
+    return left > Duration::max() - now ? Duration::max() : now + left;
+}
+
+} // namespace
+
+bool Clock::waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable&, Duration timeout,
+                    const std::function<bool()>& ready)
+{
+    constexpr Duration lookEvery = std::chrono::milliseconds(10);
+    const Duration deadline = waitDeadline(uptime(), timeout);
+    while (!ready()) {
+        const Duration now = uptime();
+        if (now >= deadline) return false;
+        lock.unlock();
+        sleepFor(std::min(deadline - now, lookEvery));
+        lock.lock();
+    }
+    return true;
+}
 
 SystemClock& SystemClock::shared()
 {
@@ -22,6 +49,20 @@ Duration SystemClock::uptime() const
 void SystemClock::sleepFor(Duration duration)
 {
     if (duration > Duration::zero()) std::this_thread::sleep_for(duration);
+}
+
+bool SystemClock::waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, Duration timeout,
+                          const std::function<bool()>& ready)
+{
+    const Duration deadline = waitDeadline(uptime(), timeout);
+    while (!ready()) {
+        const Duration now = uptime();
+        if (now >= deadline) return false;
+        // The condition variable measures steady time, which stops during
+        // suspend while uptime does not: wait in slices of at most a second.
+        changed.wait_for(lock, std::min<Duration>(deadline - now, std::chrono::seconds(1)));
+    }
+    return true;
 }
 
 ThreadScheduler::ThreadScheduler(const Clock& clock) : clock_(clock), worker_([this] { run(); }) {}
@@ -98,6 +139,23 @@ Duration ManualClock::uptime() const
 
 void ManualClock::sleepFor(Duration duration) { advance(duration); }
 
+bool ManualClock::waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable&, Duration timeout,
+                          const std::function<bool()>& ready)
+{
+    const Duration deadline = waitDeadline(uptime(), timeout);
+    while (!ready()) {
+        lock.unlock();
+        const bool ran = runNextDue(deadline);
+        if (!ran) {
+            std::lock_guard own(mutex_);
+            uptime_ = std::max(uptime_, deadline);
+        }
+        lock.lock();
+        if (!ran) return ready();
+    }
+    return true;
+}
+
 Scheduler::TaskId ManualClock::schedule(Duration delay, std::function<void()> task)
 {
     std::lock_guard lock(mutex_);
@@ -118,19 +176,25 @@ bool ManualClock::cancel(TaskId id)
     return false;
 }
 
-void ManualClock::advance(Duration duration)
+bool ManualClock::runNextDue(Duration until)
 {
     std::unique_lock lock(mutex_);
-    const Duration target = uptime_ + std::max(duration, Duration::zero());
-    while (!tasks_.empty() && tasks_.begin()->first <= target) {
-        auto entry = tasks_.begin();
-        uptime_ = std::max(uptime_, entry->first);
-        auto task = std::move(entry->second.second);
-        tasks_.erase(entry);
-        lock.unlock();
-        task();
-        lock.lock();
+    if (tasks_.empty() || tasks_.begin()->first > until) return false;
+    auto entry = tasks_.begin();
+    uptime_ = std::max(uptime_, entry->first);
+    auto task = std::move(entry->second.second);
+    tasks_.erase(entry);
+    lock.unlock();
+    task();
+    return true;
+}
+
+void ManualClock::advance(Duration duration)
+{
+    const Duration target = uptime() + std::max(duration, Duration::zero());
+    while (runNextDue(target)) {
     }
+    std::lock_guard lock(mutex_);
     uptime_ = std::max(uptime_, target);
 }
 

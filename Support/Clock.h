@@ -24,6 +24,13 @@ public:
     virtual Duration uptime() const = 0;
     // Blocks the calling thread for the duration (a fake clock advances instead).
     virtual void sleepFor(Duration duration) = 0;
+    // Blocks until `ready()` holds or `timeout` has passed on this clock, and
+    // says whether it holds. `lock` holds the mutex that guards what `ready`
+    // reads; whoever makes it true does so under that mutex and then notifies
+    // `changed`, so no answer is missed between a look and the wait. This
+    // clock, which can only sleep, looks again every 10 ms of its own time.
+    virtual bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, Duration timeout,
+                         const std::function<bool()>& ready);
 
     // Seconds of uptime since an earlier uptime reading.
     double secondsSince(Duration start) const { return std::chrono::duration<double>(uptime() - start).count(); }
@@ -46,6 +53,9 @@ public:
     Date now() const override;
     Duration uptime() const override;
     void sleepFor(Duration duration) override;
+    // Wakes as soon as `changed` is notified.
+    bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, Duration timeout,
+                 const std::function<bool()>& ready) override;
 };
 
 // Runs tasks on one worker thread of its own, in order of due time. Destroying
@@ -83,6 +93,11 @@ public:
     Duration uptime() const override;
     // Advances time instead of blocking, running what falls due.
     void sleepFor(Duration duration) override;
+    // Runs what falls due within the timeout, one task at a time, until
+    // `ready()` holds: time stops at the task that made it true, or at the
+    // timeout. An answer only another thread could give never comes here.
+    bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, Duration timeout,
+                 const std::function<bool()>& ready) override;
 
     TaskId schedule(Duration delay, std::function<void()> task) override;
     bool cancel(TaskId id) override;
@@ -93,6 +108,9 @@ public:
     std::size_t pendingTasks() const;
 
 private:
+    // Runs the first task due by `until`, with uptime at its due time; false when none is.
+    bool runNextDue(Duration until);
+
     mutable std::recursive_mutex mutex_;
     Date wallAtZero_;   // wall time corresponding to uptime 0
     Duration uptime_;

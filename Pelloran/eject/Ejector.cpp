@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -13,15 +14,13 @@ namespace Pelloran {
 
 namespace {
 
-// How often the waiting side looks at its answer: on a fake clock each look
-// moves time on, on the real one it is the most it sleeps past an answer.
-constexpr Support::Duration lookEvery = std::chrono::milliseconds(10);
 constexpr double longestRequestSeconds = 7.0 * 24 * 3600;
 
-// What the waiting side shares with the arbiter's completion; the completion
-// keeps it alive, so an answer after the wait ended lands harmlessly.
+// What the waiting side shares with the arbiter's completion, which wakes it;
+// the completion keeps it alive, so an answer after the wait ended lands harmlessly.
 struct AnswerBox {
     std::mutex mutex;
+    std::condition_variable answered;
     bool done = false;
     std::optional<Platform::Dissenter> dissenter;
 };
@@ -44,9 +43,12 @@ Answer run(Platform::DiskArb& arbiter, Support::Clock& clock, Request request, c
 {
     auto box = std::make_shared<AnswerBox>();
     auto completion = [box](std::optional<Platform::Dissenter> dissenter) {
-        std::lock_guard lock(box->mutex);
-        box->dissenter = std::move(dissenter);
-        box->done = true;
+        {
+            std::lock_guard lock(box->mutex);
+            box->dissenter = std::move(dissenter);
+            box->done = true;
+        }
+        box->answered.notify_all();
     };
     const auto started = request == Request::unmount ? arbiter.unmountWhole(name, std::move(completion))
                                                      : arbiter.ejectWhole(name, leavingWith, std::move(completion));
@@ -57,23 +59,16 @@ Answer run(Platform::DiskArb& arbiter, Support::Clock& clock, Request request, c
         return {Answer::Kind::unknownDisk, {}};
     }
     const double seconds = std::clamp(options.requestLimitSeconds, 0.0, longestRequestSeconds);
-    const auto deadline =
-        clock.uptime() + std::chrono::duration_cast<Support::Duration>(std::chrono::duration<double>(seconds));
+    const auto limit = std::chrono::duration_cast<Support::Duration>(std::chrono::duration<double>(seconds));
     std::optional<Platform::Dissenter> dissenter;
-    for (;;) {
-        const auto now = clock.uptime();
-        {
-            std::lock_guard lock(box->mutex);
-            if (box->done) {
-                dissenter = box->dissenter;
-                break;
-            }
-        }
-        if (now >= deadline) {
+    {
+        std::unique_lock lock(box->mutex);
+        if (!clock.waitFor(lock, box->answered, limit, [&box] { return box->done; })) {
+            lock.unlock();
             arbiter.cancel(started.value());
             return {Answer::Kind::timedOut, Ejector::Outcome::noAnswer()};
         }
-        clock.sleepFor(std::min(deadline - now, lookEvery));
+        dissenter = box->dissenter;
     }
     if (!dissenter || dissenter->status == 0) return {};
     if (options.dissent) options.dissent(request == Request::unmount ? "unmount" : "eject", dissenter->status, dissenter->text);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace Support;
@@ -55,6 +58,46 @@ TEST(ManualClock, WallClockStepsDoNotMoveUptime)
     EXPECT_EQ(clock.uptime() - before, Duration(2s));
 }
 
+// A wait on the manual clock moves time on only as far as the task that
+// answers it, or to its limit when none does.
+TEST(ManualClock, AWaitRunsWhatFallsDueUntilTheAnswerOrItsLimit)
+{
+    ManualClock clock;
+    const auto start = clock.uptime();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool answered = false;
+    std::vector<std::string> ran;
+    clock.schedule(1s, [&] { ran.push_back("1 s"); });
+    clock.schedule(2500ms, [&] {
+        {
+            std::lock_guard answering(mutex);
+            answered = true;
+        }
+        changed.notify_all();
+        ran.push_back("answer");
+    });
+    clock.schedule(3s, [&] { ran.push_back("3 s"); });
+    clock.schedule(10s, [&] { ran.push_back("10 s"); });
+    const auto isAnswered = [&] { return answered; };
+
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(clock.waitFor(lock, changed, 30s, isAnswered));
+    EXPECT_TRUE(lock.owns_lock());
+    EXPECT_EQ(clock.uptime() - start, Duration(2500ms));
+    EXPECT_EQ(ran, (std::vector<std::string>{"1 s", "answer"}));
+
+    EXPECT_TRUE(clock.waitFor(lock, changed, 30s, isAnswered)) << "answered already";
+    EXPECT_EQ(clock.uptime() - start, Duration(2500ms)) << "no time passes";
+
+    answered = false;
+    EXPECT_FALSE(clock.waitFor(lock, changed, 500ms, isAnswered));
+    EXPECT_TRUE(lock.owns_lock());
+    EXPECT_EQ(clock.uptime() - start, Duration(3s));
+    EXPECT_EQ(ran, (std::vector<std::string>{"1 s", "answer", "3 s"})) << "a task due at the limit runs, a later one waits";
+    EXPECT_EQ(clock.pendingTasks(), 1u);
+}
+
 TEST(ThreadScheduler, RunsTasksOnItsWorkerAndCancelsPendingOnes)
 {
     ThreadScheduler scheduler;
@@ -74,4 +117,30 @@ TEST(SystemClock, UptimeIsMonotonic)
     const auto second = clock.uptime();
     EXPECT_GE(second, first);
     EXPECT_GT(first, Duration::zero());
+}
+
+TEST(SystemClock, AWaitEndsWhenAnotherThreadAnswersOrAtItsLimit)
+{
+    auto& clock = SystemClock::shared();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool answered = false;
+    std::unique_lock lock(mutex);
+    // The answer can be given only once the wait has let go of the mutex.
+    std::thread answerer([&] {
+        {
+            std::lock_guard answering(mutex);
+            answered = true;
+        }
+        changed.notify_all();
+    });
+    EXPECT_TRUE(clock.waitFor(lock, changed, 1h, [&] { return answered; }));
+    EXPECT_TRUE(lock.owns_lock());
+    lock.unlock();
+    answerer.join();
+
+    lock.lock();
+    const auto before = clock.uptime();
+    EXPECT_FALSE(clock.waitFor(lock, changed, 20ms, [] { return false; }));
+    EXPECT_GE(clock.uptime() - before, Duration(20ms));
 }

@@ -39,9 +39,9 @@ const json section = json::parse(R"({"disks": {
 struct Arbiter {
     Support::ManualClock clock;
     std::shared_ptr<Platform::SimulatedDiskArb> arb;
-    Arbiter()
+    explicit Arbiter(const json& disks = section)
     {
-        auto made = Platform::SimulatedDiskArb::fromSection(section, clock, clock);
+        auto made = Platform::SimulatedDiskArb::fromSection(disks, clock, clock);
         EXPECT_TRUE(made.ok()) << (made.ok() ? "" : made.error());
         arb = made.value();
     }
@@ -121,6 +121,49 @@ TEST(Ejector, ARequestWithoutAnswerGivesUpAfterItsLimit)
     EXPECT_LT(world.clock.uptime() - started, std::chrono::seconds(31));
     EXPECT_EQ(world.requests(), std::vector<std::string>{"unmount disk8"}) << "the disks after it are not tried";
     EXPECT_TRUE(world.arb->requests().front().cancelled);
+}
+
+// Each request waits for its answer, up to its own limit, on the injected
+// clock: the eject ends the moment the last answer lands.
+TEST(Ejector, EachRequestWaitsForItsAnswerUpToItsLimit)
+{
+    using namespace std::chrono_literals;
+    const auto disk = [](const char* unmountAfter, const char* ejectAfter) {
+        return json::parse(fmt::format(R"({{"disks": {{"disk3": {{
+            "volumes": [{{"bsdName": "disk3s1", "mountPoint": "/Volumes/Slow"}}],
+            "unmount": {{"answer": "approve", "afterSeconds": {}}},
+            "eject": {{"answer": "approve", "afterSeconds": {}}}}}}}}})",
+                                       unmountAfter, ejectAfter));
+    };
+    struct Case {
+        const char* name;
+        const char* unmountAfter;
+        const char* ejectAfter;
+        Outcome outcome;
+        Support::Duration took;
+        std::vector<std::string> requests;
+    };
+    const std::vector<Case> cases{
+        {"answered at once", "0", "0", Outcome::ejected(), 0s, {"unmount disk3", "eject disk3"}},
+        // Times a double holds exactly, so the clock's nanoseconds are exact too.
+        {"answered within milliseconds", "0.015625", "0.00390625", Outcome::ejected(), 19531250ns,
+         {"unmount disk3", "eject disk3"}},
+        {"each request has its own limit", "20", "29.9921875", Outcome::ejected(), 49992187500ns,
+         {"unmount disk3", "eject disk3"}},
+        {"answered at the limit", "30", "0", Outcome::ejected(), 30s, {"unmount disk3", "eject disk3"}},
+        {"answered past the limit", "30.0078125", "0", Outcome::noAnswer(), 30s, {"unmount disk3"}},
+    };
+    for (const auto& c : cases) {
+        Arbiter world(disk(c.unmountAfter, c.ejectAfter));
+        const auto started = world.clock.uptime();
+        EXPECT_EQ(Ejector::eject(*world.arb, world.clock, {}, {"disk3"}, {}), c.outcome) << c.name;
+        EXPECT_EQ(world.clock.uptime() - started, c.took) << c.name;
+        EXPECT_EQ(world.requests(), c.requests) << c.name;
+        EXPECT_EQ(world.arb->requests().front().cancelled, c.outcome == Outcome::noAnswer()) << c.name;
+        // An answer after the wait ended lands on nobody.
+        world.clock.advance(1min);
+        EXPECT_TRUE(world.arb->requests().front().answeredAt) << c.name;
+    }
 }
 
 // A name the arbiter does not know is no reason to say "safe to unplug":
