@@ -183,6 +183,7 @@ Result run(SCSIDrive& drive, Mode mode, std::optional<std::int64_t> maxBytes, co
     }
 
     bool endedOnEightFailures = false;
+    bool enclosureStopped = false; // a read ended because the drive stopped answering by itself
     const auto cancel = [&] {
         tally.stop(text(cancelledText));
         tally.markCancelled();
@@ -199,14 +200,24 @@ Result run(SCSIDrive& drive, Mode mode, std::optional<std::int64_t> maxBytes, co
         bool worked = readsInFull(drive, reads, spot, blockSize, buffer);
         std::uint64_t badBlock = at;
         if (!worked) {
-            // A drive that gave up on the read because the scan was stopped
-            // reports that it stopped answering: the read is held, then
-            // forgotten, as it says nothing of the drive.
             if (drive.stoppedAnswering()) {
-                held.hold(read, at, clock.secondsSince(readStart));
+                // A drive given up on because the scan was stopped ends the
+                // read in flight: that read failed for the stop, not for the
+                // medium, and is not held.
+                if (stopAsked()) {
+                    cancel();
+                } else {
+                    held.hold(read, at, clock.secondsSince(readStart));
+                    enclosureStopped = true;
+                }
                 break;
             }
             const auto bad = firstUnreadable(drive, reads, spot, blockSize, buffer);
+            // The same for a piece read that the stop cut short.
+            if (bad && drive.stoppedAnswering() && stopAsked()) {
+                cancel();
+                break;
+            }
             worked = !bad;
             if (bad) badBlock = *bad;
         }
@@ -234,7 +245,17 @@ Result run(SCSIDrive& drive, Mode mode, std::optional<std::int64_t> maxBytes, co
         }
     }
 
-    if (!held.isEmpty()) {
+    // Stopped on request, a drive given up on sends nothing more, so the
+    // known-good spot cannot be read again. Each failure held then came
+    // from a drive that still answered (a read it did not answer ended the
+    // loop, unheld), so they are counted rather than lost with the stop.
+    const bool givenUpOnStop = !enclosureStopped && drive.stoppedAnswering() && stopAsked();
+    if (givenUpOnStop && !held.isEmpty()) {
+        drive.log().note(fmt::format("scan: stopped with {} failed reads held, which the drive answered; counted",
+                                     held.count()));
+        held.countInto(tally);
+        if (!tally.result().stopped) cancel();
+    } else if (!held.isEmpty()) {
         const auto failures = static_cast<std::int64_t>(held.count());
         if (!drive.stoppedAnswering() && stillReads(drive, reads, knownGood, blockSize, failures, buffer)) {
             held.countInto(tally);

@@ -71,7 +71,7 @@ std::optional<SavedBenchmark> BenchmarkLog::savedFor(const DriveSummary& drive) 
     if (found == saved_.byDrive.end()) return std::nullopt;
     // A USB key names a port, not a drive: the benchmark of another model of
     // drive once plugged into it is not this drive's.
-    if (found->second.model != drive.model) return std::nullopt;
+    if (!drive.mayHaveRecordedModel(found->second.model)) return std::nullopt;
     return found->second;
 }
 

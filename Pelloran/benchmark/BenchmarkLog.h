@@ -54,8 +54,8 @@ public:
     const SavedBenchmarks& saved() const { return saved_; }
     // Observers hear of a different value; an equal one is stored silently.
     void setSaved(SavedBenchmarks saved);
-    // The benchmark filed under the drive's USB key, else its id, when it was
-    // recorded for the drive's model.
+    // The benchmark filed under the drive's USB key, else its id, when the
+    // model it was recorded with may be the drive's (DriveSummary::mayHaveRecordedModel).
     std::optional<SavedBenchmark> savedFor(const DriveSummary& drive) const;
     // Files a finished benchmark and writes the store.
     void record(const SavedBenchmark& benchmark);

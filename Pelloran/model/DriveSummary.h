@@ -122,6 +122,13 @@ struct DriveSummary {
     // signature for a USB drive that has one; else its id when that is more
     // than its BSD name; else "name:", its name, ":" and its capacity.
     std::string knownKey() const;
+    // Whether a result recorded while the drive showed `recordedModel` may be
+    // this drive's, as far as the models tell. The model shown is a display
+    // value that changes with what was read: a "not reported" placeholder in
+    // the language of the day, or the enclosure's product name, until a
+    // health check reads the drive's own. Such a model names no drive, so it
+    // rules nothing out; two models each the drive's own must be equal.
+    bool mayHaveRecordedModel(std::string_view recordedModel) const;
 
     // ---- Wording and predicates (texts in the current language).
 

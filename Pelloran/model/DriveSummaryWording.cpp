@@ -3,10 +3,12 @@
 #include "DriveKit/health/HealthRules.h"
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/catalog/PelloranText.h"
+#include "Pelloran/model/DriveInsight.h"
 #include "Support/Numbers.h"
 #include "Support/Wording.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 // The small texts and yes/no tests the pages, the sidebar, the menu-bar panel
@@ -194,6 +196,35 @@ std::string DriveSummary::writtenNote(std::uint64_t writtenBytes, std::int64_t c
     if (capacityBytes < 1) return text("Lifetime host writes");
     const double multiple = static_cast<double>(writtenBytes) / static_cast<double>(capacityBytes);
     return formatted("Lifetime host writes, %@\u00D7 its capacity", {capacityMultiple(multiple)});
+}
+
+namespace {
+
+// A model that names no drive: empty, or a "not reported" placeholder in any
+// language the application speaks (a result keeps the language it was
+// recorded in).
+bool namesNoDrive(std::string_view model)
+{
+    if (model.empty() || DriveInsight::isUnreportedModel(model)) return true;
+    static constexpr std::array<std::string_view, 2> placeholders{"Not reported by the enclosure",
+                                                                  "insight.model.notReported"};
+    const auto& bundle = texts();
+    for (const auto& language : bundle.languages()) {
+        for (const auto key : placeholders) {
+            if (model == bundle.text(key, language)) return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool DriveSummary::mayHaveRecordedModel(std::string_view recordedModel) const
+{
+    if (recordedModel == model) return true;
+    if (namesNoDrive(recordedModel) || namesNoDrive(model)) return true;
+    // The enclosure's product name stands in for a model the drive did not report.
+    return usbProductName && (recordedModel == *usbProductName || model == *usbProductName);
 }
 
 } // namespace Pelloran

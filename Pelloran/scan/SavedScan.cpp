@@ -122,8 +122,9 @@ std::optional<SavedScan> SavedScans::lastScan(const DriveSummary& drive) const
         if (found == byDrive.end()) continue;
         const SavedScan& entry = found->second;
         bool belongs = false;
+        bool sameSerial = false;
         if (entry.serial && hasIdentity) {
-            belongs = *entry.serial == drive.id;
+            belongs = sameSerial = *entry.serial == drive.id;
         } else if (entry.signature && drive.usbSignature) {
             belongs = *entry.signature == *drive.usbSignature;
         } else {
@@ -131,8 +132,9 @@ std::optional<SavedScan> SavedScans::lastScan(const DriveSummary& drive) const
         }
         // Every drive of one size in one enclosure model has the same
         // signature, and a port's key is any drive's plugged into it: a scan
-        // recorded for another model of drive is never this drive's.
-        if (belongs && entry.model == drive.model) return entry;
+        // recorded for another model of drive is never this drive's. A
+        // matching serial names the drive whatever model it showed then.
+        if (belongs && (sameSerial || drive.mayHaveRecordedModel(entry.model))) return entry;
     }
     return std::nullopt;
 }

@@ -64,7 +64,8 @@ struct SavedScans {
     static std::map<std::string, SavedScan> merging(const SavedScan& scan, std::map<std::string, SavedScan> byDrive);
 
     // The drive's scan: the first candidate key whose entry belongs to the
-    // drive and was recorded for the drive's model.
+    // drive: its serial matches, or its model may be the drive's
+    // (DriveSummary::mayHaveRecordedModel).
     std::optional<SavedScan> lastScan(const DriveSummary& drive) const;
 
     // {"byDrive": {"<key>": {…}, …}}

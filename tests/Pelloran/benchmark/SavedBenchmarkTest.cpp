@@ -1,6 +1,7 @@
 #include "BenchmarkTestSupport.h"
 
 #include "Pelloran/benchmark/SavedBenchmark.h"
+#include "Pelloran/catalog/PelloranText.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,51 @@ TEST(BenchmarkLog, FilesByUsbKeyElseIdAndTellsObservers)
     memoryOnly.record(thunderboltSaved);
     EXPECT_TRUE(memoryOnly.savedFor(thunderboltDrive()));
     EXPECT_FALSE(memoryOnly.hasStore());
+}
+
+// The model a drive shows changes with what was read (its model not reported
+// by the enclosure, or the enclosure's product name in its place, until a
+// health check reads the drive's own) and with the language: the drive's
+// benchmark stays its own. Another model of drive in the same port is not it.
+TEST(BenchmarkLog, TheModelShownChangesAndTheBenchmarkStaysTheDrives)
+{
+    const auto shown = [](std::string id, std::string model, std::optional<std::string> productName = {}) {
+        DriveSummary drive = usbDrive();
+        drive.id = std::move(id);
+        drive.model = std::move(model);
+        drive.usbProductName = std::move(productName);
+        return drive;
+    };
+    const DriveSummary limited = shown("disk6", text("Not reported by the enclosure"));
+    const DriveSummary limitedInGerman = shown("disk6", texts().text("Not reported by the enclosure", "de"));
+    ASSERT_NE(limitedInGerman.model, limited.model) << "the placeholder has a German rendering";
+    const DriveSummary namedByEnclosure = shown("disk6", "Elements 25A3", "Elements 25A3");
+    const DriveSummary checked = shown("WD-WX12D1234567", "WDC WD40EZAZ-00SF3B0", "Elements 25A3");
+    const DriveSummary otherDrive = shown("ZDH1ABCD", "ST4000DM004-2CV104", "Elements 25A3");
+    struct Case {
+        const char* what;
+        const DriveSummary& benchmarked;
+        const DriveSummary& now;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"benchmarked limited, then checked", limited, checked, true},
+        {"benchmarked named by its enclosure, then checked", namedByEnclosure, checked, true},
+        {"benchmarked checked, shown limited again", checked, limited, true},
+        {"benchmarked checked, shown named by its enclosure again", checked, namedByEnclosure, true},
+        {"benchmarked in German, shown in English", limitedInGerman, limited, true},
+        {"benchmarked limited in German, then checked", limitedInGerman, checked, true},
+        {"another model of drive in the same port", otherDrive, checked, false},
+        {"another model of drive in the same port, checked", checked, otherDrive, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BenchmarkLog log(nullptr);
+        auto saved = savedOf(c.benchmarked.listKey(), 100);
+        saved.model = c.benchmarked.model;
+        log.record(saved);
+        EXPECT_EQ(log.savedFor(c.now).has_value(), c.shown);
+    }
 }
 
 TEST(SavedBenchmarks, SpeedNumberText)

@@ -2,6 +2,7 @@
 #include "Pelloran/handover/USBHealth.h"
 
 #include "DriveKit/discovery/Discovery.h"
+#include "DriveKit/scan/SurfaceScan.h"
 #include "Platform/SimulatedMachine.h"
 #include "Platform/StandIns.h"
 #include "Platform/usbhost/SimulatedUSBHost.h"
@@ -47,13 +48,16 @@ constexpr double stopAfterTakenSeconds = 12;
 
 class StoppedUSBScan : public ::testing::TestWithParam<Enclosure> {
 protected:
+    // The disk as the test needs it; here, silent from its first read on.
+    virtual void shape(nlohmann::json& disk) { disk["stopsAnsweringAfterReads"] = 0; }
+
     void SetUp() override
     {
         std::ifstream in(TestSupport::fixturePath("machines/usb-scan.json"));
         std::stringstream text;
         text << in.rdbuf();
         auto json = nlohmann::json::parse(text.str());
-        json["blockDevices"][GetParam().disk]["stopsAnsweringAfterReads"] = 0;
+        shape(json["blockDevices"][GetParam().disk]);
         auto machine = Platform::SimulatedMachine::parse(json.dump(), TestSupport::fixturePath("machines/usb-scan.json"));
         ASSERT_TRUE(machine.ok()) << machine.error().description;
         auto made = Platform::StandIns::forMachine(Platform::Machine::simulated(machine.value()), clock, clock);
@@ -89,7 +93,10 @@ protected:
             if (step == USBStep::returning) givenBackAt = clock.uptime();
         };
         auto outcome = USBHealth::scan(found.value_or(DriveKit::Drive{}), "Archive", true, Mode::quick, 65'536, services,
-                                       onStep, stop.get_token(), [this](const Result& r) { reports.push_back(r); });
+                                       onStep, stop.get_token(), [this](const Result& r) {
+                                           reports.push_back(r);
+                                           if (onReport) onReport(r);
+                                       });
         endedAt = clock.uptime();
         return outcome;
     }
@@ -115,6 +122,7 @@ protected:
     std::vector<std::string> log;
     std::vector<USBStep> steps;
     std::vector<Result> reports;
+    std::function<void(const Result&)> onReport; // on the scan's thread, after each progress report
     std::optional<Support::Duration> stoppedAt;
     std::optional<Support::Duration> givenBackAt;
     Support::Duration endedAt{};
@@ -160,6 +168,60 @@ TEST_P(StoppedUSBScan, TheProgramsEndGivesTheDeviceBackWithoutWaitingForIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, StoppedUSBScan, ::testing::Values(bulkOnly, uas),
+                         [](const ::testing::TestParamInfo<Enclosure>& param) {
+                             return std::string(param.param.disk) == "disk7" ? "BulkOnly" : "UAS";
+                         });
+
+// A disk whose second planned read of a quick scan finds bad blocks, and
+// which leaves the read after it waiting: the bad read is held until a later
+// read, or a re-read of a known-good spot, shows the enclosure still answers.
+// A stop gives up on the device at once, so neither can come.
+class CancelledAmidBadBlocks : public StoppedUSBScan {
+protected:
+    void shape(nlohmann::json& disk) override
+    {
+        const auto blocks = disk["blocks"].get<std::uint64_t>();
+        const std::uint64_t step = blocks / 2047; // quick reads lie about this far apart
+        disk["regions"] = nlohmann::json::array(
+            {{{"firstBlock", 2048}, {"blocks", step * 3 / 2 - 2048}, {"answer", "unreadable"}}});
+        // Negotiation's read at block 0, the failed read and its first piece answer; the next read waits.
+        disk["stopsAnsweringAfterReads"] = 3;
+    }
+
+    // Scans with a stop asked `afterSeconds` after the report of the failed
+    // read, or from within that report when 0.
+    void expectTheHeldReadCounted(double afterSeconds)
+    {
+        onReport = [this, afterSeconds, first = true](const Result&) mutable {
+            if (!first) return;
+            first = false;
+            if (afterSeconds == 0) stop.request_stop();
+            else clock.schedule(seconds(afterSeconds), [this] { stop.request_stop(); });
+        };
+        const auto outcome = scanStoppedBy([] {});
+        ASSERT_TRUE(outcome.result.ok()) << USBHealth::describe(outcome.result.error());
+        const auto& result = outcome.result.value();
+        EXPECT_EQ(result.cancelled, std::optional<bool>(true));
+        EXPECT_EQ(result.stopped, std::optional<std::string>("Cancelled."));
+        EXPECT_EQ(result.readsDone, 2) << "the warm-up read and the failed one";
+        EXPECT_EQ(result.failedReads, 1);
+        ASSERT_TRUE(result.reads.has_value());
+        const auto chunkBlocks = static_cast<std::uint64_t>(result.reads->chunkBytes / result.blockSize);
+        EXPECT_EQ(result.unreadable, (std::vector<std::uint64_t>{DriveKit::SurfaceScan::lba(
+                                         1, Mode::quick, result.totalBlocks, chunkBlocks, result.readsPlanned)}));
+        EXPECT_TRUE(target->kernelDriverAttached()) << ::testing::PrintToString(target->events());
+    }
+};
+
+// Cancel while a failed read is held: it was reported while the enclosure
+// still answered, so it counts, and the scan still ends "Cancelled.".
+TEST_P(CancelledAmidBadBlocks, BetweenReadsTheHeldReadCounts) { expectTheHeldReadCounted(0); }
+
+// Cancel while the next read waits: that read, cut short by the stop, says
+// nothing of the drive and is not counted; the held one is.
+TEST_P(CancelledAmidBadBlocks, DuringTheNextReadTheHeldReadCountsAndTheCutReadDoesNot) { expectTheHeldReadCounted(2); }
+
+INSTANTIATE_TEST_SUITE_P(Transports, CancelledAmidBadBlocks, ::testing::Values(bulkOnly, uas),
                          [](const ::testing::TestParamInfo<Enclosure>& param) {
                              return std::string(param.param.disk) == "disk7" ? "BulkOnly" : "UAS";
                          });

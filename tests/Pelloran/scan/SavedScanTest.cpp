@@ -1,5 +1,7 @@
 #include "Pelloran/scan/ScanLog.h"
 
+#include "Pelloran/catalog/PelloranText.h"
+
 #include "TestSupport/TestSupport.h"
 
 #include <nlohmann/json.hpp>
@@ -154,6 +156,59 @@ TEST(SavedScans, AScanOfAnotherModelIsNeverTheDrives)
     ASSERT_TRUE(own);
     EXPECT_EQ(own->model, samsung.model);
     EXPECT_EQ(own->driveKey, "S5Y1NX0T123456") << "its own key comes first";
+}
+
+// One drive in one enclosure as it shows in turn: limited (its model not
+// reported, or the enclosure's product name in its place) and after a health
+// check (its serial and the model it reports itself). The model shown changes
+// with what was read, and with the language; the scan is still the drive's.
+// Another drive in an enclosure of the same model and size shares the
+// signature, and its scan, recorded with its own model, is never shown.
+TEST(SavedScans, TheModelShownChangesAndTheScanStaysTheDrives)
+{
+    const std::string signature = "1058:25A3:4000787030016";
+    const auto summary = [&](std::string id, std::string model, std::optional<std::string> productName = {}) {
+        DriveSummary shown = drive(std::move(id), "disk7", signature, "284773511593984-4000787030016");
+        shown.model = std::move(model);
+        shown.usbProductName = std::move(productName);
+        return shown;
+    };
+    const DriveSummary limited = summary("disk7", text("Not reported by the enclosure"));
+    const DriveSummary limitedInGerman = summary("disk7", texts().text("Not reported by the enclosure", "de"));
+    ASSERT_NE(limitedInGerman.model, limited.model) << "the placeholder has a German rendering";
+    const DriveSummary namedByEnclosure = summary("disk7", "Elements 25A3", "Elements 25A3");
+    const DriveSummary checked = summary("WD-WX12D1234567", "WDC WD40EZAZ-00SF3B0", "Elements 25A3");
+    const DriveSummary checkedNamedOtherwise = summary("WD-WX12D1234567", "WDC  WD40EZAZ", "Elements 25A3");
+    const DriveSummary otherDrive = summary("disk7", "ST4000DM004-2CV104", "Elements 25A3");
+    struct Case {
+        const char* what;
+        const DriveSummary& scanned;
+        const DriveSummary& now;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"scanned limited, then checked", limited, checked, true},
+        {"scanned named by its enclosure, then checked", namedByEnclosure, checked, true},
+        {"scanned in German, shown in English", limitedInGerman, limited, true},
+        {"scanned limited in German, then checked", limitedInGerman, checked, true},
+        {"the serial matches, the model reads otherwise", checked, checkedNamedOtherwise, true},
+        {"the same drive in the same state", checked, checked, true},
+        {"another drive's model under the shared signature", otherDrive, checked, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SavedScans saved;
+        const SavedScan entry = SavedScan::of(c.scanned, at(0), result(4, 4, 0, 1, {1900081373}));
+        saved.byDrive[entry.driveKey] = entry;
+        // Stored and read back: an entry of an older file is matched the same way.
+        const auto decoded = SavedScans::decode(saved.toJson());
+        ASSERT_TRUE(decoded.ok());
+        const auto found = decoded.value().scans.lastScan(c.now);
+        EXPECT_EQ(found.has_value(), c.shown);
+        if (found) {
+            EXPECT_EQ(*found, entry);
+        }
+    }
 }
 
 TEST(SavedScans, DecodesEntryByEntryAndRefusesDamagedMaps)
