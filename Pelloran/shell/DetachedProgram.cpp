@@ -13,6 +13,25 @@ extern char** environ;
 
 namespace Pelloran {
 
+namespace {
+
+// Moves a descriptor above the standard streams. A caller started with one
+// of them closed (`<&-`) hands its number to the next descriptor opened
+// here: /dev/null made stream 0 already stays close-on-exec through
+// dup2(0, 0), and a report pipe on 1 or 2 is overwritten when the streams
+// are set, so an exec failure would read as a start.
+int aboveStandardStreams(int fd)
+{
+    if (fd < 0 || fd > STDERR_FILENO) return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int failure = errno;
+    ::close(fd);
+    errno = failure;
+    return moved;
+}
+
+} // namespace
+
 std::vector<std::string> currentEnvironment()
 {
     std::vector<std::string> environment;
@@ -38,7 +57,7 @@ Support::Result<void, std::string> startDetached(const std::filesystem::path& pr
 
     int nullDevice = -1;
     if (streams == StartedStreams::nullDevice) {
-        nullDevice = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        nullDevice = aboveStandardStreams(::open("/dev/null", O_RDWR | O_CLOEXEC));
         if (nullDevice < 0) return Support::failure(std::string("cannot open /dev/null: ") + std::strerror(errno));
     }
     const auto closeNullDevice = [&nullDevice] {
@@ -47,6 +66,15 @@ Support::Result<void, std::string> startDetached(const std::filesystem::path& pr
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
         const int failure = errno;
+        closeNullDevice();
+        return Support::failure(std::string("cannot make a pipe: ") + std::strerror(failure));
+    }
+    report[0] = aboveStandardStreams(report[0]);
+    report[1] = aboveStandardStreams(report[1]);
+    if (report[0] < 0 || report[1] < 0) {
+        const int failure = errno;
+        if (report[0] >= 0) ::close(report[0]);
+        if (report[1] >= 0) ::close(report[1]);
         closeNullDevice();
         return Support::failure(std::string("cannot make a pipe: ") + std::strerror(failure));
     }

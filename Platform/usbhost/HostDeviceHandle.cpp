@@ -2,11 +2,11 @@
 
 #include "Platform/usbhost/KernelDriverReturn.h"
 #include "Platform/usbhost/LibusbError.h"
+#include "Platform/usbhost/TransferWait.h"
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
 
 namespace Platform {
 
@@ -57,21 +57,9 @@ IOReturn transferStatusCode(libusb_transfer_status status)
 
 namespace {
 
-// One transfer's end, told by its callback on the event thread.
-struct TransferWait {
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-};
-
 void LIBUSB_CALL transferEnded(libusb_transfer* transfer)
 {
-    auto* wait = static_cast<TransferWait*>(transfer->user_data);
-    {
-        std::lock_guard lock(wait->mutex);
-        wait->done = true;
-    }
-    wait->ended.notify_all();
+    static_cast<TransferWait*>(transfer->user_data)->end();
 }
 
 } // namespace
@@ -103,11 +91,8 @@ Support::Result<std::size_t, USBError> HostDeviceHandle::transfer(const std::fun
         }
         transfers_.insert(transfer);
     }
-    {
-        // Its own time-out, or a cancel, ends it: the callback always runs.
-        std::unique_lock lock(wait.mutex);
-        wait.ended.wait(lock, [&wait] { return wait.done; });
-    }
+    // Its own time-out, or a cancel, ends it: the callback always runs.
+    wait.wait();
     {
         std::lock_guard lock(transfersMutex_);
         transfers_.erase(transfer);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <poll.h>
 #include <random>
+#include <utility>
 #include <sys/fsuid.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -86,6 +87,30 @@ int waitForExit(pid_t pid, std::chrono::milliseconds limit = 10'000ms)
     }
     return -1;
 }
+
+// Ends the service a client beside the fixture's own reached, however the
+// test ends: a failed assertion returns before the test's own ending.
+class ServiceEnding {
+public:
+    explicit ServiceEnding(const WritesServiceClient& client) : client_(client) {}
+    ~ServiceEnding() { (void)end(); }
+    ServiceEnding(const ServiceEnding&) = delete;
+    ServiceEnding& operator=(const ServiceEnding&) = delete;
+
+    // SIGTERM, then its exit status as waitForExit gives it; -1 when there is none to end.
+    int end()
+    {
+        if (std::exchange(ended_, true)) return -1;
+        const auto pid = client_.servicePid();
+        if (!pid || *pid <= 1) return -1;
+        ::kill(*pid, SIGTERM);
+        return waitForExit(*pid);
+    }
+
+private:
+    const WritesServiceClient& client_;
+    bool ended_ = false;
+};
 
 // The socket of the service of the machine PELLORAN_MACHINE names now.
 fs::path machineSocket()
@@ -194,6 +219,7 @@ TEST_F(PelloranWrites, EachMachineHasAServiceOfItsOwn)
     EXPECT_EQ(Channel::socketPath(Platform::Machine::host()), home.path() / "runtime" / "writes.socket");
 
     WritesServiceClient other({otherSocket, fs::path(serviceExecutable), 5000ms});
+    ServiceEnding otherEnding(other);
     const auto otherAnswer = other.snapshot();
     ASSERT_TRUE(otherAnswer.has_value());
     const auto otherPid = other.servicePid();
@@ -205,8 +231,7 @@ TEST_F(PelloranWrites, EachMachineHasAServiceOfItsOwn)
     EXPECT_TRUE(hasXcode) << "the other machine's processes, not the first one's";
     EXPECT_EQ(first.snapshot()->size(), 13u) << "the first machine's service still answers for its own";
 
-    ::kill(*otherPid, SIGTERM);
-    EXPECT_EQ(waitForExit(*otherPid), 0);
+    EXPECT_EQ(otherEnding.end(), 0);
 }
 
 TEST_F(PelloranWrites, AnswersGarbageAndKeepsServing)

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -116,6 +117,19 @@ std::optional<fs::path> diskFolder(const std::vector<fs::path>& candidates)
     return std::nullopt;
 }
 
+// The processes of a snapshot this test started. Every other process of the
+// user (as root: everyone else's root processes, a dd run as a speed
+// reference among them) writes into the same rows whenever it likes, so the
+// rows are filed from the test's own writers alone.
+std::vector<ProcessWrites> startedHere(const std::vector<ProcessWrites>& snapshot, const std::vector<pid_t>& pids)
+{
+    std::vector<ProcessWrites> mine;
+    for (const auto& process : snapshot) {
+        if (std::find(pids.begin(), pids.end(), process.pid) != pids.end()) mine.push_back(process);
+    }
+    return mine;
+}
+
 } // namespace
 
 TEST(HostWritesByProgram, TheUsersProgramsHaveTheirOwnRowsTheSystemKeepsTheRest)
@@ -145,7 +159,7 @@ TEST(HostWritesByProgram, TheUsersProgramsHaveTheirOwnRowsTheSystemKeepsTheRest)
     // The first reading's date lies a little before it: start times are
     // measured from a boot time of whole seconds.
     const auto first = Support::SystemClock::shared().now() - 2s;
-    EXPECT_FALSE(ledger.take({first, reader.snapshot(), std::nullopt}));
+    const auto before = reader.snapshot();
 
     Writer dd("/usr/bin/dd", folder / "dd.out", 200);
     Writer own(ownProgram, folder / "own.out", 20);
@@ -157,12 +171,17 @@ TEST(HostWritesByProgram, TheUsersProgramsHaveTheirOwnRowsTheSystemKeepsTheRest)
         fs::permissions(folder, fs::perms::all);
         other.emplace("/usr/bin/dd", folder / "other.out", 40, 65534);
     }
+    std::vector<pid_t> writers{dd.pid(), own.pid()};
+    if (other) writers.push_back(other->pid());
+    // Before they started no writer is listed (an earlier process that had a
+    // writer's id has another start, which the ledger tells apart).
+    EXPECT_FALSE(ledger.take({first, startedHere(before, writers), std::nullopt}));
     dd.feedAndWait(table);
     own.feedAndWait(table);
     if (other) other->feedAndWait(table);
 
     const auto second = reader.snapshot();
-    const auto interval = ledger.take({Support::SystemClock::shared().now(), second, std::nullopt});
+    const auto interval = ledger.take({Support::SystemClock::shared().now(), startedHere(second, writers), std::nullopt});
     ASSERT_TRUE(interval);
     const auto bytesOf = [&](const WriteOwner& owner) {
         const auto found = interval->byOwner.find(owner);
@@ -172,7 +191,7 @@ TEST(HostWritesByProgram, TheUsersProgramsHaveTheirOwnRowsTheSystemKeepsTheRest)
     // dd from /usr/bin is the user's own row, named "dd"; the other user's dd adds nothing to it.
     const auto ddRow = WriteOwner::tool("/usr/bin/dd");
     EXPECT_GE(bytesOf(ddRow), 200 * mebibyte);
-    EXPECT_LT(bytesOf(ddRow), 216 * mebibyte) << "only the user's own dd";
+    EXPECT_LT(bytesOf(ddRow), 216 * mebibyte) << "the user's dd alone, not the other user's";
     EXPECT_EQ(ddRow.fileName(), "dd");
     const auto ownRow = WriteOwner::tool(ownProgram.string());
     EXPECT_GE(bytesOf(ownRow), 20 * mebibyte);
