@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Pelloran/widgetmodel/WidgetChoice.h"
-#include "Pelloran/widgetmodel/WidgetFamily.h"
-#include "Pelloran/widgetmodel/WidgetStat.h"
+#include "Pelloran/state/widgetmodel/WidgetChoice.h"
+#include "Pelloran/state/widgetmodel/WidgetFamily.h"
+#include "Pelloran/state/widgetmodel/WidgetStat.h"
 #include "PelloranWidget/WidgetDriveChoices.h"
 
 #include <nlohmann/json.hpp>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Pelloran/model/SharedState.h"
-#include "Pelloran/widgetmodel/HealthEntry.h"
-#include "Pelloran/widgetmodel/WidgetTimeline.h"
+#include "Pelloran/rules/model/SharedState.h"
+#include "Pelloran/state/widgetmodel/HealthEntry.h"
+#include "Pelloran/state/widgetmodel/WidgetTimeline.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "PelloranWidget/PelloranHealthWidget.h"
 
-#include "Pelloran/catalog/PelloranText.h"
-#include "Pelloran/shell/AppLanguage.h"
+#include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/state/shell/AppLanguage.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Support/JsonFile.h"
 #include "Support/Locale.h"

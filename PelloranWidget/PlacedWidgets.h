@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pelloran/widgetmodel/WidgetFamily.h"
+#include "Pelloran/state/widgetmodel/WidgetFamily.h"
 #include "PelloranWidget/DriveWidgetIntent.h"
 #include "Support/IsoDate.h"
 

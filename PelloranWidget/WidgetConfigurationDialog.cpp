@@ -1,6 +1,6 @@
 #include "PelloranWidget/WidgetConfigurationDialog.h"
 
-#include "Pelloran/catalog/PelloranText.h"
+#include "Pelloran/rules/catalog/PelloranText.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>

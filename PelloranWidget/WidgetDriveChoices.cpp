@@ -1,6 +1,6 @@
 #include "PelloranWidget/WidgetDriveChoices.h"
 
-#include "Pelloran/catalog/PelloranText.h"
+#include "Pelloran/rules/catalog/PelloranText.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pelloran/widgetmodel/WidgetTimeline.h"
+#include "Pelloran/state/widgetmodel/WidgetTimeline.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Pelloran/model/DriveReadPass.h"
-#include "Pelloran/model/DriveSummary.h"
+#include "Pelloran/rules/model/DriveReadPass.h"
+#include "Pelloran/rules/model/DriveSummary.h"
 #include "Platform/Machine.h"
 #include "Support/Result.h"
 

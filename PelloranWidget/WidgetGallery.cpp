@@ -1,7 +1,7 @@
 #include "PelloranWidget/WidgetGallery.h"
 
-#include "Pelloran/catalog/PelloranText.h"
-#include "Pelloran/widgetviews/WidgetFrame.h"
+#include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/views/widgetviews/WidgetFrame.h"
 #include "PelloranWidget/HealthProvider.h"
 #include "PelloranWidget/PelloranHealthWidget.h"
 

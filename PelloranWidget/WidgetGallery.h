@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Pelloran/widgetmodel/WidgetFamily.h"
-#include "Pelloran/widgetviews/WidgetEnvironment.h"
+#include "Pelloran/state/widgetmodel/WidgetFamily.h"
+#include "Pelloran/views/widgetviews/WidgetEnvironment.h"
 
 #include <QtWidgets/QDialog>
 

@@ -1,6 +1,6 @@
 #include "PelloranWidget/WidgetHost.h"
 
-#include "Pelloran/widgetviews/WidgetFrame.h"
+#include "Pelloran/views/widgetviews/WidgetFrame.h"
 #include "PelloranWidget/HealthProvider.h"
 #include "PelloranWidget/PelloranHealthWidget.h"
 #include "PelloranWidget/WidgetConfigurationDialog.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Pelloran/kit/ColorScheme.h"
-#include "Pelloran/widgetmodel/HealthEntry.h"
-#include "Pelloran/widgetmodel/WidgetTimeline.h"
+#include "Pelloran/views/kit/ColorScheme.h"
+#include "Pelloran/state/widgetmodel/HealthEntry.h"
+#include "Pelloran/state/widgetmodel/WidgetTimeline.h"
 #include "PelloranWidget/PlacedWidgets.h"
 #include "PelloranWidget/WidgetDriveChoices.h"
 #include "Support/Clock.h"

@@ -1,8 +1,8 @@
 #include "PelloranWidget/WidgetWindow.h"
 
-#include "Pelloran/catalog/PelloranText.h"
-#include "Pelloran/kit/Shapes.h"
-#include "Pelloran/widgetviews/WidgetFrame.h"
+#include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/views/kit/Shapes.h"
+#include "Pelloran/views/widgetviews/WidgetFrame.h"
 #include "PelloranWidget/PelloranHealthWidget.h"
 
 #include <QtGui/QContextMenuEvent>

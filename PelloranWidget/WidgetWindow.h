@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Pelloran/widgetmodel/HealthEntry.h"
-#include "Pelloran/widgetviews/WidgetEnvironment.h"
+#include "Pelloran/state/widgetmodel/HealthEntry.h"
+#include "Pelloran/views/widgetviews/WidgetEnvironment.h"
 
 #include <QtCore/QPoint>
 #include <QtWidgets/QWidget>

@@ -2,8 +2,8 @@
 //
 // The scripting actions of Pelloran on the command line; `--help` lists them.
 
-#include "Pelloran/intents/ShortcutsFront.h"
-#include "Pelloran/shell/AppLanguage.h"
+#include "Pelloran/state/intents/ShortcutsFront.h"
+#include "Pelloran/state/shell/AppLanguage.h"
 #include "Platform/Machine.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Support/Clock.h"

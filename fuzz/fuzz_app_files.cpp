@@ -1,5 +1,5 @@
-#include "Pelloran/shell/SingleInstance.h"
-#include "Pelloran/shell/WidgetSettings.h"
+#include "Pelloran/state/shell/SingleInstance.h"
+#include "Pelloran/state/shell/WidgetSettings.h"
 #include "Platform/defaults/UserDefaults.h"
 
 #include <nlohmann/json.hpp>

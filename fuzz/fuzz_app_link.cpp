@@ -1,4 +1,4 @@
-#include "Pelloran/shell/AppLink.h"
+#include "Pelloran/state/shell/AppLink.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Pelloran/benchmark/TestFileJournal.h"
+#include "Pelloran/rules/benchmark/TestFileJournal.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "Pelloran/model/DriveSummary.h"
+#include "Pelloran/rules/model/DriveSummary.h"
 
 #include <nlohmann/json.hpp>
 

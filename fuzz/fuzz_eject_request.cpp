@@ -1,4 +1,4 @@
-#include "Pelloran/intents/EjectDriveIntent.h"
+#include "Pelloran/state/intents/EjectDriveIntent.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "Pelloran/model/HiddenDrives.h"
+#include "Pelloran/rules/model/HiddenDrives.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "Pelloran/model/HistoryFinding.h"
+#include "Pelloran/rules/model/HistoryFinding.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "Pelloran/shell/InstanceChannel.h"
+#include "Pelloran/state/shell/InstanceChannel.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Pelloran/model/KnownDrives.h"
+#include "Pelloran/rules/model/KnownDrives.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "Pelloran/model/DriveReadPass.h"
+#include "Pelloran/rules/model/DriveReadPass.h"
 #include "Platform/SimulatedMachine.h"
 
 #include <nlohmann/json.hpp>

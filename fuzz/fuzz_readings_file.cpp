@@ -1,4 +1,4 @@
-#include "Pelloran/model/ReadingsFile.h"
+#include "Pelloran/rules/model/ReadingsFile.h"
 
 #include <nlohmann/json.hpp>
 

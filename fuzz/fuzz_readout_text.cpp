@@ -1,5 +1,5 @@
-#include "Pelloran/healthdata/Readout.h"
-#include "Pelloran/healthdata/ReadoutText.h"
+#include "Pelloran/rules/healthdata/Readout.h"
+#include "Pelloran/rules/healthdata/ReadoutText.h"
 
 #include <cstddef>
 #include <cstdint>

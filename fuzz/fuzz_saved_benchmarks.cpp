@@ -1,4 +1,4 @@
-#include "Pelloran/benchmark/SavedBenchmark.h"
+#include "Pelloran/rules/benchmark/SavedBenchmark.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "Pelloran/scan/SavedScan.h"
+#include "Pelloran/rules/scan/SavedScan.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,5 @@
-#include "Pelloran/scanfilmmodel/ScanFilmClock.h"
-#include "Pelloran/scanfilmmodel/ScanFilmPlan.h"
+#include "Pelloran/rules/scanfilmmodel/ScanFilmClock.h"
+#include "Pelloran/rules/scanfilmmodel/ScanFilmPlan.h"
 
 #include <algorithm>
 #include <cmath>

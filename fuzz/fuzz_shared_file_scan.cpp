@@ -1,6 +1,6 @@
-#include "Pelloran/model/KnownDrives.h"
-#include "Pelloran/model/SharedFileScan.h"
-#include "Pelloran/model/SharedState.h"
+#include "Pelloran/rules/model/KnownDrives.h"
+#include "Pelloran/rules/model/SharedFileScan.h"
+#include "Pelloran/rules/model/SharedState.h"
 #include "Support/JsonScan.h"
 
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "Pelloran/model/SharedState.h"
+#include "Pelloran/rules/model/SharedState.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
-#include "Pelloran/model/SharedState.h"
-#include "Pelloran/widgetmodel/HealthEntry.h"
-#include "Pelloran/widgetmodel/WidgetTimeline.h"
+#include "Pelloran/rules/model/SharedState.h"
+#include "Pelloran/state/widgetmodel/HealthEntry.h"
+#include "Pelloran/state/widgetmodel/WidgetTimeline.h"
 
 #include <nlohmann/json.hpp>
 

@@ -16,12 +16,12 @@
 // for a real enclosure).
 
 #include "DriveKit/usb/CapturedUSBDrive.h"
-#include "Pelloran/handover/ScriptedAccessoryAccess.h"
-#include "Pelloran/shell/Notifier.h"
-#include "Pelloran/shell/Prefs.h"
-#include "Pelloran/store/DriveStore.h"
-#include "Pelloran/store/MachineReading.h"
-#include "Pelloran/store/USBHandOverWiring.h"
+#include "Pelloran/rules/handover/ScriptedAccessoryAccess.h"
+#include "Pelloran/state/shell/Notifier.h"
+#include "Pelloran/state/shell/Prefs.h"
+#include "Pelloran/state/store/DriveStore.h"
+#include "Pelloran/state/store/MachineReading.h"
+#include "Pelloran/state/store/USBHandOverWiring.h"
 #include "Platform/SimulatedMachine.h"
 #include "Platform/StandIns.h"
 #include "Platform/defaults/UserDefaults.h"

@@ -9,9 +9,9 @@
 // with its speed in MB/s on a line of its own, until the input ends; so a
 // script can take turns with another tool test by test.
 
-#include "Pelloran/benchmark/Bench.h"
-#include "Pelloran/benchmark/BenchStorage.h"
-#include "Pelloran/benchmark/BenchVerdict.h"
+#include "Pelloran/rules/benchmark/Bench.h"
+#include "Pelloran/rules/benchmark/BenchStorage.h"
+#include "Pelloran/rules/benchmark/BenchVerdict.h"
 #include "Support/Clock.h"
 #include "Support/Logger.h"
 

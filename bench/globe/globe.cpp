@@ -12,11 +12,11 @@
 // Globes are rows of the table: the scan globe's rows and the self-test globe's.
 
 #include "DriveKit/scan/Tally.h"
-#include "Pelloran/globe/GlobeColors.h"
-#include "Pelloran/globe/GlobeMotion.h"
-#include "Pelloran/scanviews/ScanGlobeView.h"
-#include "Pelloran/selftest/SelfTestGlobePainter.h"
-#include "Pelloran/selftest/SelfTestGlobeView.h"
+#include "Pelloran/views/globe/GlobeColors.h"
+#include "Pelloran/views/globe/GlobeMotion.h"
+#include "Pelloran/views/scanviews/ScanGlobeView.h"
+#include "Pelloran/views/selftest/SelfTestGlobePainter.h"
+#include "Pelloran/views/selftest/SelfTestGlobeView.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtGui/QGuiApplication>

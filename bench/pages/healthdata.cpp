@@ -12,14 +12,14 @@
 // pages whose name begins with it are measured.
 //
 // The pages are a table: a page that joins the application gets a row.
-#include "Pelloran/app/AppPages.h"
-#include "Pelloran/healthdata/HealthDataTab.h"
-#include "Pelloran/kit/Palette.h"
-#include "Pelloran/model/Reading.h"
-#include "Pelloran/shell/Prefs.h"
-#include "Pelloran/store/DriveStore.h"
-#include "Pelloran/window/MainWindow.h"
-#include "Pelloran/window/RenderRun.h"
+#include "Pelloran/programs/app/AppPages.h"
+#include "Pelloran/rules/healthdata/HealthDataTab.h"
+#include "Pelloran/views/kit/Palette.h"
+#include "Pelloran/rules/model/Reading.h"
+#include "Pelloran/state/shell/Prefs.h"
+#include "Pelloran/state/store/DriveStore.h"
+#include "Pelloran/views/window/MainWindow.h"
+#include "Pelloran/views/window/RenderRun.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/login/RecordingLoginItem.h"
 

@@ -3,7 +3,7 @@
 //
 // run.sh times `roundtrip` against Python's json.load and json.dump of the same file.
 
-#include "Pelloran/model/ReadingsFile.h"
+#include "Pelloran/rules/model/ReadingsFile.h"
 
 #include <chrono>
 #include <cstdio>

@@ -15,7 +15,7 @@
 //   pelloran-readpass-bench [commandMs] [rounds]
 
 #include "DriveKit/discovery/Discovery.h"
-#include "Pelloran/model/DriveReadPass.h"
+#include "Pelloran/rules/model/DriveReadPass.h"
 #include "Platform/SimulatedMachine.h"
 #include "Platform/devicetree/DeviceTree.h"
 #include "Platform/filesystem/FileSystemSpace.h"

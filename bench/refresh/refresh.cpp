@@ -16,11 +16,11 @@
 //
 //   pelloran-refresh-bench [rounds]
 
-#include "Pelloran/model/DriveReadPass.h"
-#include "Pelloran/model/ReadingsFile.h"
-#include "Pelloran/shell/Notifier.h"
-#include "Pelloran/shell/Prefs.h"
-#include "Pelloran/store/DriveStore.h"
+#include "Pelloran/rules/model/DriveReadPass.h"
+#include "Pelloran/rules/model/ReadingsFile.h"
+#include "Pelloran/state/shell/Notifier.h"
+#include "Pelloran/state/shell/Prefs.h"
+#include "Pelloran/state/store/DriveStore.h"
 #include "Platform/SimulatedMachine.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/login/RecordingLoginItem.h"

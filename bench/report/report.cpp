@@ -6,10 +6,10 @@
 //
 // Goals: under 500 ms (median) and under 1 MB.
 #include "DriveKit/writes/Calendar.h"
-#include "Pelloran/model/DriveSummary.h"
-#include "Pelloran/share/ShareItem.h"
-#include "Pelloran/sharemodel/ShareContext.h"
-#include "Pelloran/trends/SampleHistory.h"
+#include "Pelloran/rules/model/DriveSummary.h"
+#include "Pelloran/views/share/ShareItem.h"
+#include "Pelloran/rules/sharemodel/ShareContext.h"
+#include "Pelloran/rules/trends/SampleHistory.h"
 
 #include <QtWidgets/QApplication>
 

@@ -6,8 +6,8 @@
 // the sample drives over and over, each with an identity of its own and
 // full health figures.
 
-#include "Pelloran/model/DriveSummary.h"
-#include "Pelloran/model/SharedFiles.h"
+#include "Pelloran/rules/model/DriveSummary.h"
+#include "Pelloran/rules/model/SharedFiles.h"
 #include "Support/Clock.h"
 
 #include <cstdio>

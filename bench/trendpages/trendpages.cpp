@@ -18,14 +18,14 @@
 // adds its row.
 
 #include "DriveKit/writes/Calendar.h"
-#include "Pelloran/forecastpage/ForecastPage.h"
-#include "Pelloran/historypage/HistoryPage.h"
-#include "Pelloran/model/DriveSummary.h"
-#include "Pelloran/model/HistoryApplication.h"
-#include "Pelloran/trends/ForecastFigures.h"
-#include "Pelloran/trends/SampleHistory.h"
-#include "Pelloran/trends/TrendSeries.h"
-#include "Pelloran/window/RenderRun.h"
+#include "Pelloran/views/forecastpage/ForecastPage.h"
+#include "Pelloran/views/historypage/HistoryPage.h"
+#include "Pelloran/rules/model/DriveSummary.h"
+#include "Pelloran/rules/model/HistoryApplication.h"
+#include "Pelloran/rules/trends/ForecastFigures.h"
+#include "Pelloran/rules/trends/SampleHistory.h"
+#include "Pelloran/rules/trends/TrendSeries.h"
+#include "Pelloran/views/window/RenderRun.h"
 #include "Support/Clock.h"
 
 #include <QtCore/QCoreApplication>

@@ -6,7 +6,7 @@
 //
 //   pelloran-widget-bench [machine file] [rounds]
 
-#include "Pelloran/widgetmodel/WidgetTimeline.h"
+#include "Pelloran/state/widgetmodel/WidgetTimeline.h"
 #include "PelloranWidget/HealthProvider.h"
 #include "PelloranWidget/WidgetDriveReader.h"
 #include "Platform/Machine.h"

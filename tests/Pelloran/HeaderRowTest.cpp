@@ -1,6 +1,6 @@
-#include "Pelloran/kit/Fonts.h"
-#include "Pelloran/kit/HeaderRow.h"
-#include "Pelloran/snapshots/TextFitAudit.h"
+#include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/HeaderRow.h"
+#include "Pelloran/programs/snapshots/TextFitAudit.h"
 
 #include <gtest/gtest.h>
 

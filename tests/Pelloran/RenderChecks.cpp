@@ -1,8 +1,8 @@
 #include "RenderChecks.h"
 
-#include "Pelloran/kit/Overhang.h"
-#include "Pelloran/kit/TextBlock.h"
-#include "Pelloran/snapshots/TextFitAudit.h"
+#include "Pelloran/views/kit/Overhang.h"
+#include "Pelloran/views/kit/TextBlock.h"
+#include "Pelloran/programs/snapshots/TextFitAudit.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>

@@ -1,7 +1,7 @@
 #include "SampleDrives.h"
 
-#include "Pelloran/model/DriveReadPass.h"
-#include "Pelloran/model/LimitedSummary.h"
+#include "Pelloran/rules/model/DriveReadPass.h"
+#include "Pelloran/rules/model/LimitedSummary.h"
 #include "Platform/SimulatedMachine.h"
 #include "TestSupport/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pelloran/model/DriveSummary.h"
+#include "Pelloran/rules/model/DriveSummary.h"
 
 #include <string>
 #include <vector>

@@ -1,13 +1,13 @@
-#include "Pelloran/model/HiddenDrives.h"
-#include "Pelloran/model/SharedState.h"
-#include "Pelloran/widgetviews/WidgetFrame.h"
-#include "Pelloran/widgetviews/WidgetLink.h"
+#include "Pelloran/rules/model/HiddenDrives.h"
+#include "Pelloran/rules/model/SharedState.h"
+#include "Pelloran/views/widgetviews/WidgetFrame.h"
+#include "Pelloran/views/widgetviews/WidgetLink.h"
 #include "PelloranWidget/WidgetConfigurationDialog.h"
 #include "PelloranWidget/WidgetHost.h"
 #include "PelloranWidget/WidgetWindow.h"
 #include "Support/Clock.h"
 #include "TestSupport/TestSupport.h"
-#include "../Pelloran/widgetmodel/WidgetDrives.h"
+#include "../Pelloran/state/widgetmodel/WidgetDrives.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>

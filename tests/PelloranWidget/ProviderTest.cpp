@@ -1,13 +1,13 @@
-#include "Pelloran/model/HiddenDrives.h"
-#include "Pelloran/model/KnownDrives.h"
-#include "Pelloran/model/SharedState.h"
+#include "Pelloran/rules/model/HiddenDrives.h"
+#include "Pelloran/rules/model/KnownDrives.h"
+#include "Pelloran/rules/model/SharedState.h"
 #include "PelloranWidget/DriveWidgetIntent.h"
 #include "PelloranWidget/HealthProvider.h"
 #include "PelloranWidget/WidgetDriveChoices.h"
 #include "Support/Clock.h"
 #include "Support/Logger.h"
 #include "TestSupport/TestSupport.h"
-#include "../Pelloran/widgetmodel/WidgetDrives.h"
+#include "../Pelloran/state/widgetmodel/WidgetDrives.h"
 
 #include <gtest/gtest.h>
 

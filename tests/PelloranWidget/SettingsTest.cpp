@@ -1,6 +1,6 @@
 #include "PelloranWidget/DriveWidgetIntent.h"
 #include "PelloranWidget/PelloranHealthWidget.h"
-#include "Pelloran/shell/AppLanguage.h"
+#include "Pelloran/state/shell/AppLanguage.h"
 #include "PelloranWidget/PlacedWidgets.h"
 #include "PelloranWidget/WidgetConfigurationDialog.h"
 #include "Platform/defaults/UserDefaults.h"

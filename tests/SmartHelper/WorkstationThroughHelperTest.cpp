@@ -7,8 +7,8 @@
 
 #include "DriveKit/discovery/Discovery.h"
 #include "DriveKit/smart/ata/ATASMARTLib.h"
-#include "Pelloran/launch/LaunchHooks.h"
-#include "Pelloran/model/DriveReadPass.h"
+#include "Pelloran/state/launch/LaunchHooks.h"
+#include "Pelloran/rules/model/DriveReadPass.h"
 #include "Platform/SimulatedMachine.h"
 #include "Platform/devicetree/HostDeviceTree.h"
 #include "Platform/filesystem/FileSystemSpace.h"

@@ -69,7 +69,7 @@ std::filesystem::path addSysBlockDisk(const std::filesystem::path& root, const s
                                       const std::string& disk, const std::string& deviceNumber);
 
 std::filesystem::path fixturePath(const std::string& relative);
-// A path in the project's source tree ("DriveKit", "Pelloran/catalog").
+// A path in the project's source tree ("DriveKit", "Pelloran/rules/catalog").
 std::filesystem::path sourcePath(const std::string& relative);
 // A little-endian .mo image laid out as msgfmt lays it out (header, the two
 // tables, then the strings), from (key, text) pairs in the order given. A

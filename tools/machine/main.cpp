@@ -7,8 +7,8 @@
 #include "DriveKit/discovery/ShownMachine.h"
 #include "DriveKit/text/DriveKitText.h"
 #include "DriveKit/text/HealthText.h"
-#include "Pelloran/model/DriveReadPass.h"
-#include "Pelloran/model/TierName.h"
+#include "Pelloran/rules/model/DriveReadPass.h"
+#include "Pelloran/rules/model/TierName.h"
 #include "Support/Wording.h"
 
 #include <algorithm>

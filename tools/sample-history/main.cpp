@@ -8,9 +8,9 @@
 // is given: nothing is overwritten by accident.
 
 #include "DriveKit/writes/Calendar.h"
-#include "Pelloran/model/DriveReadPass.h"
-#include "Pelloran/model/ReadingsFile.h"
-#include "Pelloran/trends/SampleHistory.h"
+#include "Pelloran/rules/model/DriveReadPass.h"
+#include "Pelloran/rules/model/ReadingsFile.h"
+#include "Pelloran/rules/trends/SampleHistory.h"
 #include "Platform/Machine.h"
 #include "Support/Clock.h"
 

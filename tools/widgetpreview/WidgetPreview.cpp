@@ -12,14 +12,14 @@
 //
 // It needs no display: it always uses Qt's offscreen platform.
 
-#include "Pelloran/kit/Fonts.h"
-#include "Pelloran/kit/LanguageLook.h"
-#include "Pelloran/kit/Palette.h"
-#include "Pelloran/model/DriveReadPass.h"
-#include "Pelloran/shell/AppLanguage.h"
-#include "Pelloran/widgetmodel/WidgetPreviews.h"
-#include "Pelloran/widgetmodel/WidgetTimeline.h"
-#include "Pelloran/widgetviews/WidgetFrame.h"
+#include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/LanguageLook.h"
+#include "Pelloran/views/kit/Palette.h"
+#include "Pelloran/rules/model/DriveReadPass.h"
+#include "Pelloran/state/shell/AppLanguage.h"
+#include "Pelloran/state/widgetmodel/WidgetPreviews.h"
+#include "Pelloran/state/widgetmodel/WidgetTimeline.h"
+#include "Pelloran/views/widgetviews/WidgetFrame.h"
 #include "Platform/Machine.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Support/Clock.h"

@@ -1,0 +1,56 @@
+#include "Pelloran/programs/snapshots/StillRunRequest.h"
+
+#include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/state/shell/AppLanguage.h"
+
+#include <algorithm>
+#include <array>
+
+namespace Pelloran {
+
+const char* StillRunRequest::flag(Mode mode)
+{
+    switch (mode) {
+    case Mode::storeShots: return "--render-store-shots";
+    case Mode::widgetShot: return "--render-widget-shot";
+    case Mode::snapshots: return "--render-snapshots";
+    }
+    return "";
+}
+
+StillRunRequest::Asked StillRunRequest::from(const std::vector<std::string>& arguments,
+                                             const std::filesystem::path& workingFolder)
+{
+    Asked asked;
+    if (arguments.size() < 2) return asked;
+    // The program's own path is not an argument.
+    const auto first = std::next(arguments.begin());
+    for (const Mode mode : std::array{Mode::storeShots, Mode::widgetShot, Mode::snapshots}) {
+        const auto found = std::find(first, arguments.end(), flag(mode));
+        if (found == arguments.end()) continue;
+        if (std::next(found) == arguments.end() || std::next(found)->empty()) {
+            asked.problem = formatted("pelloran: %@ needs the folder to write the pictures into", {std::string(flag(mode))});
+            return asked;
+        }
+        StillRunRequest request;
+        request.mode = mode;
+        const std::filesystem::path given(*std::next(found));
+        request.folder = (given.is_absolute() ? given : workingFolder / given).lexically_normal();
+        request.live = std::find(first, arguments.end(), "--live") != arguments.end();
+        request.checkText = std::find(first, arguments.end(), "--check-text") != arguments.end();
+        if (const auto language = std::find(first, arguments.end(), "--language"); language != arguments.end()) {
+            if (std::next(language) == arguments.end() || !AppLanguage::name(*std::next(language))) {
+                std::string codes;
+                for (const auto& [code, name] : AppLanguage::supported()) codes += (codes.empty() ? "" : ", ") + code;
+                asked.problem = formatted("pelloran: --language needs one of %@", {codes});
+                return asked;
+            }
+            request.language = *std::next(language);
+        }
+        asked.request = std::move(request);
+        return asked;
+    }
+    return asked;
+}
+
+} // namespace Pelloran

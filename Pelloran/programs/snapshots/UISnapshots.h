@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Pelloran/rules/model/DriveSummary.h"
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace Pelloran {
+
+class SnapshotFolder;
+class SnapshotStage;
+
+// The UI snapshots: every window, panel, widget, Settings tab, Health data
+// tab, benchmark state and hand-over state of the application in the dark
+// and the light theme, from the sample drives or, `live`, from this
+// computer's drives and stored readings. The groups, in order: windows,
+// tray panel and widgets; Settings and Health data; benchmark; hand-over.
+struct UISnapshots {
+    static void run(SnapshotStage& stage, SnapshotFolder& folder, bool live, const std::filesystem::path& readingsFile);
+
+    // The drive of the hand-over pictures, its absent product name, USB
+    // signature and mount point filled: the first USB drive of the run's
+    // list, else of the samples; none when neither has one.
+    static std::optional<DriveSummary> handOverDrive(const std::vector<DriveSummary>& drives,
+                                                     const std::vector<DriveSummary>& samples);
+    // The same drive under the USB key of a drive on a known port.
+    static DriveSummary stagedDrive(const DriveSummary& handOver);
+
+    // A drive kind's name in file names ("internalSSD", "thunderbolt", …).
+    static const char* kindName(DriveSummary::Kind kind);
+};
+
+} // namespace Pelloran

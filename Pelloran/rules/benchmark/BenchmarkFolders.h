@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Pelloran/rules/model/FreeSpace.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Pelloran {
+
+// What the benchmark asks of the folder the user picked, before it writes there.
+class BenchmarkFolders {
+public:
+    virtual ~BenchmarkFolders() = default;
+
+    // The free and total bytes of the folder's volume; nothing when unknown.
+    virtual std::optional<FreeSpace> freeSpace(const std::filesystem::path& folder) const = 0;
+
+    enum class Place { onDrive, elsewhere, unknown };
+    // Whether the folder lies on the drive (its whole disk's name, "sda"),
+    // directly, in a partition or through layers stacked on it (dm-crypt, LVM,
+    // software RAID); unknown when the folder cannot be looked at.
+    virtual Place place(const std::filesystem::path& folder, const std::string& driveBsdName) const = 0;
+};
+
+// This computer's folders: statvfs for the space; the folder's device number,
+// the mount table and /sys for the drive.
+class HostBenchmarkFolders final : public BenchmarkFolders {
+public:
+    struct Roots {
+        std::filesystem::path sys = "/sys";
+        std::filesystem::path mountInfo = "/proc/self/mountinfo";
+    };
+
+    HostBenchmarkFolders() = default;
+    explicit HostBenchmarkFolders(Roots roots) : roots_(std::move(roots)) {}
+
+    std::optional<FreeSpace> freeSpace(const std::filesystem::path& folder) const override;
+    Place place(const std::filesystem::path& folder, const std::string& driveBsdName) const override;
+
+    // The whole disks below a block device by its kernel name ("sda1", "dm-0"):
+    // a disk itself, a partition's disk, every disk under a layer.
+    std::vector<std::string> drivesBelow(const std::string& device) const;
+
+private:
+    Roots roots_;
+};
+
+} // namespace Pelloran

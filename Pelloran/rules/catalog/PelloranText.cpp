@@ -1,0 +1,25 @@
+#include "Pelloran/rules/catalog/PelloranText.h"
+
+std::span<const Support::CatalogData> Pelloran_catalogs();
+
+namespace Pelloran {
+
+const Support::TextBundle& texts()
+{
+    static const Support::TextBundle bundle("Pelloran", Pelloran_catalogs());
+    return bundle;
+}
+
+std::string text(std::string_view key) { return texts().text(key); }
+
+std::string formatted(std::string_view key, const std::vector<Support::FormatArgument>& arguments)
+{
+    return Support::formatText(texts().text(key), arguments);
+}
+
+std::string formattedPlural(std::string_view key, std::uint64_t n, const std::vector<Support::FormatArgument>& arguments)
+{
+    return Support::formatText(texts().plural(key, n), arguments);
+}
+
+} // namespace Pelloran

@@ -1,0 +1,230 @@
+#include "Pelloran/rules/model/DriveSummary.h"
+
+#include "DriveKit/health/HealthRules.h"
+#include "DriveKit/text/LocalFormat.h"
+#include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/rules/model/DriveInsight.h"
+#include "Support/Numbers.h"
+#include "Support/Wording.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+// The small texts and yes/no tests the pages, the sidebar, the menu-bar panel
+// and the widget derive from a summary. Texts marked fixed are the same in
+// every language (names of buses and file systems, the " · " separator).
+namespace Pelloran {
+
+namespace {
+
+constexpr std::string_view separator = " \u00B7 ";
+
+std::string withoutEvery(std::string text, std::string_view what)
+{
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.erase(at, what.size());
+    return text;
+}
+
+std::string lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string raised(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+} // namespace
+
+std::string kindTitle(DriveSummary::Kind kind)
+{
+    using Kind = DriveSummary::Kind;
+    switch (kind) {
+    case Kind::internalSSD: return text("Internal SSD");
+    case Kind::thunderbolt: return text("Thunderbolt NVMe");
+    case Kind::usb: return "USB";
+    case Kind::sdCard: return text("SD card");
+    case Kind::other: return text("External");
+    }
+    return text("External");
+}
+
+std::string DriveSummary::pageTitle(Tier tier, bool isInternalSSD, bool readOnly)
+{
+    switch (tier) {
+    case Tier::healthy: return isInternalSSD ? text("Your SSD is healthy.") : text("This drive is healthy.");
+    case Tier::watch: return text("Worth watching.");
+    case Tier::warning: return isInternalSSD ? text("Your SSD needs care.") : text("This drive needs care.");
+    case Tier::failing: return isInternalSSD ? text("Your SSD needs attention.") : text("This drive needs attention.");
+    case Tier::failed:
+        if (readOnly) return isInternalSSD ? text("Your SSD is read-only.") : text("This drive is read-only.");
+        return isInternalSSD ? text("Your SSD has failed.") : text("This drive has failed.");
+    case Tier::limited: break;
+    }
+    return text("Limited health info for this drive.");
+}
+
+namespace {
+
+// A drive inside the computer that is not the machine's own SSD (a Linux
+// computer's SATA or virtio disk, an internal SSD whose read failed): its
+// kind alone would call it external, which it is not.
+bool speaksOfInsideDisk(const DriveSummary& drive)
+{
+    return drive.kind != DriveSummary::Kind::internalSSD && drive.isInsideComputer();
+}
+
+} // namespace
+
+std::string DriveSummary::connectionWord() const
+{
+    if (speaksOfInsideDisk(*this)) return text("Internal");
+    switch (kind) {
+    case Kind::internalSSD: return text("Internal");
+    case Kind::thunderbolt: return "Thunderbolt";
+    case Kind::usb: return "USB";
+    case Kind::sdCard:
+    case Kind::other: break;
+    }
+    return kindTitle(kind);
+}
+
+std::string DriveSummary::connectionLine() const
+{
+    if (speaksOfInsideDisk(*this)) return link ? text("Internal") + std::string(separator) + *link : text("Internal");
+    switch (kind) {
+    case Kind::internalSSD: return kindTitle(kind);
+    case Kind::thunderbolt: return link ? "Thunderbolt" + std::string(separator) + *link : "Thunderbolt";
+    case Kind::usb: return link ? "USB" + std::string(separator) + withoutEvery(*link, "USB ") : "USB";
+    case Kind::sdCard: return text("SD card \u00B7 built-in reader");
+    case Kind::other: break;
+    }
+    return link ? kindTitle(kind) + std::string(separator) + *link : kindTitle(kind);
+}
+
+std::string DriveSummary::kindShown() const
+{
+    return speaksOfInsideDisk(*this) ? text("Internal") : kindTitle(kind);
+}
+
+std::string DriveSummary::sidebarTag() const
+{
+    if (speaksOfInsideDisk(*this)) return text("INT");
+    switch (kind) {
+    case Kind::internalSSD: return text("INT");
+    case Kind::thunderbolt: return "TB";
+    case Kind::usb: return "USB";
+    case Kind::sdCard: return "SD";
+    case Kind::other: break;
+    }
+    return text("EXT");
+}
+
+std::string DriveSummary::VolumeInfo::kindLabel() const
+{
+    if (isTimeMachine) return text("Time Machine backup");
+    if (!fileSystem) return text("Volume");
+    const std::string system = lowered(*fileSystem);
+    // Linux names some of the same file systems otherwise (hfsplus, vfat,
+    // ntfs3); they read as the system's own names do.
+    if (system == "hfs" || system == "hfsplus") return text("Mac OS Extended");
+    if (system == "apfs") return "APFS";
+    if (system == "exfat") return "ExFAT";
+    if (system == "msdos" || system == "vfat") return "MS-DOS (FAT)";
+    if (system == "ntfs" || system == "ntfs3") return "NTFS";
+    return raised(*fileSystem);
+}
+
+std::set<std::string> DriveSummary::flags() const
+{
+    if (flaggedSignals) return {flaggedSignals->begin(), flaggedSignals->end()};
+    std::set<std::string> flagged;
+    if (lifeUsed && *lifeUsed >= 70) flagged.insert("life");
+    if (spare && DriveKit::HealthRules::spare(*spare, std::nullopt, false) != DriveKit::Verdict::healthy) {
+        flagged.insert("spare");
+    }
+    if (dataErrors && *dataErrors > 0) flagged.insert("errors");
+    if (temperatureC && *temperatureC >= 70) flagged.insert("temp");
+    return flagged;
+}
+
+bool DriveSummary::canEject() const
+{
+    // A disk inside the computer (a Linux machine's SATA, eMMC or virtio disk,
+    // a second internal SSD) is not removable, whatever it has mounted.
+    if (isSystemDisk() || hostsBootVolume || isInsideComputer()) return false;
+    return mountPoint.has_value() || raid.has_value();
+}
+
+bool DriveSummary::isNotMounted() const
+{
+    return !isSystemDisk() && !isInsideComputer() && hasVolumes.value_or(false) && !mountPoint && !raid;
+}
+
+bool DriveSummary::offersUSBCheck(bool usbAvailable) const
+{
+    return kind == Kind::usb && usbAvailable && !liveUSBHealth && !usbNVMeBridge.value_or(false) && !raid &&
+           !isRAIDMember;
+}
+
+std::string DriveSummary::capacityMultiple(double multiple)
+{
+    if (multiple < 9.95) return DriveKit::LocalFormat::decimal(multiple, 1);
+    const double rounded = Support::Numbers::roundHalfAwayFromZero(multiple);
+    if (const auto whole = Support::Numbers::checkedInt64(rounded)) return DriveKit::LocalFormat::count(*whole);
+    // Beyond a signed 64-bit integer the rounded double is written whole, to
+    // its own precision ("18,446,744,073,709,552,000"), grouped as well.
+    return DriveKit::LocalFormat::decimal(rounded, 0);
+}
+
+std::optional<std::string> DriveSummary::writtenCapacityText(std::optional<std::uint64_t> writtenBytes,
+                                                             std::int64_t capacityBytes)
+{
+    if (!writtenBytes || capacityBytes < 1) return std::nullopt;
+    const double multiple = static_cast<double>(*writtenBytes) / static_cast<double>(capacityBytes);
+    return formatted("%@\u00D7 its capacity", {capacityMultiple(multiple)});
+}
+
+std::string DriveSummary::writtenNote(std::uint64_t writtenBytes, std::int64_t capacityBytes)
+{
+    if (capacityBytes < 1) return text("Lifetime host writes");
+    const double multiple = static_cast<double>(writtenBytes) / static_cast<double>(capacityBytes);
+    return formatted("Lifetime host writes, %@\u00D7 its capacity", {capacityMultiple(multiple)});
+}
+
+namespace {
+
+// A model that names no drive: empty, or a "not reported" placeholder in any
+// language the application speaks (a result keeps the language it was
+// recorded in).
+bool namesNoDrive(std::string_view model)
+{
+    if (model.empty() || DriveInsight::isUnreportedModel(model)) return true;
+    static constexpr std::array<std::string_view, 2> placeholders{"Not reported by the enclosure",
+                                                                  "insight.model.notReported"};
+    const auto& bundle = texts();
+    for (const auto& language : bundle.languages()) {
+        for (const auto key : placeholders) {
+            if (model == bundle.text(key, language)) return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool DriveSummary::mayHaveRecordedModel(std::string_view recordedModel) const
+{
+    if (recordedModel == model) return true;
+    if (namesNoDrive(recordedModel) || namesNoDrive(model)) return true;
+    // The enclosure's product name stands in for a model the drive did not report.
+    return usbProductName && (recordedModel == *usbProductName || model == *usbProductName);
+}
+
+} // namespace Pelloran

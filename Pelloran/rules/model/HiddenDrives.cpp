@@ -1,0 +1,101 @@
+#include "Pelloran/rules/model/HiddenDrives.h"
+
+#include "Support/JsonReader.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <set>
+
+namespace Pelloran {
+
+namespace {
+
+bool holds(const std::vector<std::string>& list, const std::string& text)
+{
+    return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+} // namespace
+
+bool HiddenDrives::isHidden(const DriveSummary& drive, const std::vector<std::string>& hidden)
+{
+    // The computer's own disk cannot be hidden: a list that names it (kept
+    // from a build that let it be hidden) leaves it shown.
+    if (drive.isSystemDisk()) return false;
+    return holds(hidden, drive.listKey()) || holds(hidden, drive.id);
+}
+
+std::vector<std::string> HiddenDrives::keysFor(const std::vector<std::string>& hidden,
+                                               const std::vector<DriveSummary>& drives)
+{
+    // Ordered byte by byte, which for UTF-8 is the order of the code points.
+    std::set<std::string> keys(hidden.begin(), hidden.end());
+    for (const auto& drive : drives) {
+        if (!isHidden(drive, hidden)) continue;
+        keys.insert(drive.id);
+        keys.insert(drive.knownKey());
+        keys.insert(drive.listKey());
+    }
+    // Readers hide a drive whose key or id the file holds: none of the
+    // computer's own disk's, whatever an older copy of it was listed under.
+    for (const auto& drive : drives) {
+        if (!drive.isSystemDisk()) continue;
+        for (const auto& key : {drive.id, drive.knownKey(), drive.listKey()}) keys.erase(key);
+    }
+    return {keys.begin(), keys.end()};
+}
+
+nlohmann::json HiddenDrives::toJson() const { return nlohmann::json{{"version", formatVersion}, {"keys", keys}}; }
+
+Support::Result<HiddenDrives::Decoded, std::string> HiddenDrives::fromJson(const nlohmann::json& json)
+{
+    if (Support::JsonFile::isNewerVersion(json, formatVersion)) {
+        return Support::failure(std::string("hidden drives: written by a newer version"));
+    }
+    Support::JsonReader reader(json, "hidden drives");
+    const nlohmann::json& list = reader.value("keys");
+    if (!reader.ok()) return Support::failure(reader.error());
+    if (!list.is_array()) return Support::failure(std::string("hidden drives: \"keys\" is not a list"));
+    Decoded decoded;
+    for (const auto& key : list) {
+        if (key.is_string()) {
+            decoded.hidden.keys.push_back(key.get<std::string>());
+        } else {
+            ++decoded.skipped;
+        }
+    }
+    return decoded;
+}
+
+Support::Result<void, Support::JsonFile::WriteFailure>
+HiddenDrives::write(const std::optional<std::filesystem::path>& path) const
+{
+    if (!path) return {};
+    return Support::JsonFile::write(*path, toJson(), -1);
+}
+
+Support::JsonFile::Loaded<HiddenDrives::Decoded> HiddenDrives::load(const std::filesystem::path& path, Support::Date now)
+{
+    return Support::JsonFile::load<Decoded>(path, &HiddenDrives::fromJson, now);
+}
+
+bool HiddenDrives::publish(const std::optional<std::filesystem::path>& path, const std::vector<std::string>& hidden,
+                           const std::vector<DriveSummary>& drives, Support::Date now)
+{
+    const HiddenDrives fresh{keysFor(hidden, drives)};
+    if (!path) return false;
+    const auto loaded = load(*path, now);
+    if (!loaded.safeToWrite()) return false;
+    if (loaded.value) {
+        if (loaded.value->skipped == 0 && loaded.value->hidden.keys == fresh.keys) return false;
+        if (loaded.value->skipped > 0) {
+            const std::string problem = std::to_string(loaded.value->skipped) + " keys are not text";
+            if (Support::JsonFile::setAside(*path, problem, now).empty()) return false;
+        }
+    }
+    (void)fresh.write(path); // a failed write is tried again at the next refresh
+    return true;
+}
+
+} // namespace Pelloran

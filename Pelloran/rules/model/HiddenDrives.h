@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Pelloran/rules/model/DriveSummary.h"
+#include "Support/IsoDate.h"
+#include "Support/JsonFile.h"
+#include "Support/Result.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Pelloran {
+
+// hidden-drives.json: every key under which a drive the person hid may be
+// known, so that a reader can leave out hidden drives knowing only a drive's
+// known key and id: a drive is hidden when the list holds either.
+struct HiddenDrives {
+    static constexpr std::int64_t formatVersion = 1;
+
+    std::vector<std::string> keys; // without repeats, ascending
+
+    // The person's hidden list, plus for every drive it names (by its USB
+    // key, else its id, or by its id) the drive's id, known key and that key.
+    // (The list the file holds; named apart from the field it fills.)
+    static std::vector<std::string> keysFor(const std::vector<std::string>& hidden,
+                                            const std::vector<DriveSummary>& drives);
+    // Whether the person's list hides the drive, as the app's own lists decide it.
+    static bool isHidden(const DriveSummary& drive, const std::vector<std::string>& hidden);
+
+    // {"version", "keys"}.
+    nlohmann::json toJson() const;
+
+    struct Decoded;
+    // Element by element; fails when "keys" is missing or not a list, or when
+    // a newer version wrote the file.
+    static Support::Result<Decoded, std::string> fromJson(const nlohmann::json& json);
+
+    Support::Result<void, Support::JsonFile::WriteFailure> write(const std::optional<std::filesystem::path>& path) const;
+    static Support::JsonFile::Loaded<Decoded> load(const std::filesystem::path& path, Support::Date now);
+
+    // The publishing step: writes the keys of the hidden list and the drives
+    // unless the file already holds exactly them. True when it wrote (the
+    // widget's timelines are then reloaded). A file that could not be moved
+    // aside is never written over.
+    static bool publish(const std::optional<std::filesystem::path>& path, const std::vector<std::string>& hidden,
+                        const std::vector<DriveSummary>& drives, Support::Date now);
+
+    bool operator==(const HiddenDrives&) const = default;
+};
+
+struct HiddenDrives::Decoded {
+    HiddenDrives hidden;
+    std::size_t skipped = 0; // elements that are not text
+};
+
+} // namespace Pelloran

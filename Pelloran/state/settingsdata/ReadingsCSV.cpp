@@ -1,0 +1,75 @@
+#include "Pelloran/state/settingsdata/ReadingsCSV.h"
+
+#include "Support/IsoDate.h"
+
+namespace Pelloran::ReadingsCSV {
+
+namespace {
+
+template <class Number>
+void appendOptional(std::string& line, const std::optional<Number>& value)
+{
+    line += ',';
+    if (value) line += std::to_string(*value);
+}
+
+bool startsFormula(std::string_view text)
+{
+    if (text.empty()) return false;
+    const char first = text.front();
+    return first == '=' || first == '+' || first == '-' || first == '@' || first == '\t' || first == '\r';
+}
+
+bool isPlainWord(std::string_view text)
+{
+    for (const char character : text) {
+        if (character < 'a' || character > 'z') return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::map<std::string, std::string> driveNames(const std::vector<DriveSummary>& drives)
+{
+    std::map<std::string, std::string> names;
+    for (const auto& drive : drives) names.emplace(drive.id, drive.name);
+    return names;
+}
+
+std::string quotedCell(std::string_view text)
+{
+    std::string cell = "\"";
+    if (startsFormula(text)) cell += '\'';
+    for (const char character : text) {
+        if (character == '"') cell += '"';
+        cell += character;
+    }
+    cell += '"';
+    return cell;
+}
+
+std::string text(const std::vector<Reading>& readings, const std::map<std::string, std::string>& names)
+{
+    std::string out{header};
+    out += '\n';
+    for (const auto& reading : readings) {
+        const auto name = names.find(reading.driveID);
+        std::string line = Support::formatIsoDate(reading.date);
+        line += ',';
+        line += quotedCell(name != names.end() ? name->second : reading.driveID);
+        line += ',';
+        // The tier is one of our own raw names, but it comes from a file that
+        // can be edited: anything but a plain word is quoted and guarded.
+        line += isPlainWord(reading.tier) ? reading.tier : quotedCell(reading.tier);
+        appendOptional(line, reading.score);
+        appendOptional(line, reading.lifeLeft);
+        appendOptional(line, reading.temperatureC);
+        appendOptional(line, reading.writtenBytes);
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+} // namespace Pelloran::ReadingsCSV

@@ -1,0 +1,82 @@
+#include "Pelloran/state/settingsdata/SettingsChoices.h"
+
+#include "DriveKit/text/LocalFormat.h"
+#include "Pelloran/rules/catalog/PelloranText.h"
+
+#include <algorithm>
+
+namespace Pelloran::SettingsChoices {
+
+Options checkMinutes()
+{
+    Options options;
+    for (const std::int64_t minutes : {5, 10, 30}) {
+        options.emplace_back(minutes, formatted("settings.checkEvery.minutes", {minutes}));
+    }
+    options.emplace_back(60, text("settings.checkEvery.hour"));
+    return options;
+}
+
+Options keepDays()
+{
+    Options options;
+    for (const std::int64_t days : {30, 90, 400}) {
+        options.emplace_back(days, formattedPlural("settings.keepReadings.days", static_cast<std::uint64_t>(days), {days}));
+    }
+    return options;
+}
+
+Options lowSpacePercents()
+{
+    Options options;
+    for (const std::int64_t percent : {5, 10, 15, 20}) {
+        options.emplace_back(percent, DriveKit::LocalFormat::percent(percent));
+    }
+    return options;
+}
+
+std::optional<std::int64_t> selected(const Options& options, std::int64_t stored)
+{
+    for (const auto& option : options) {
+        if (option.first == stored) return stored;
+    }
+    return std::nullopt;
+}
+
+std::vector<PlugInRow> plugInRows(bool usbHandOver, std::size_t approvedCount)
+{
+    if (!usbHandOver) return {PlugInRow::card};
+    if (approvedCount == 0) return {PlugInRow::card, PlugInRow::checkUSB};
+    return {PlugInRow::card, PlugInRow::checkUSB, PlugInRow::givenUSB};
+}
+
+std::vector<DriveSummary> listedDrives(const std::vector<DriveSummary>& all)
+{
+    std::vector<DriveSummary> listed;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(listed),
+                 [](const DriveSummary& drive) { return !drive.isSystemDisk(); });
+    return listed;
+}
+
+std::string driveDetail(const DriveSummary& drive)
+{
+    std::string detail = drive.connectionLine();
+    if (drive.raid) {
+        detail += " · ";
+        detail += drive.raid->setName;
+    }
+    return detail;
+}
+
+bool isShown(const DriveSummary& drive, const std::vector<std::string>& hidden)
+{
+    const auto holds = [&](const std::string& key) { return std::find(hidden.begin(), hidden.end(), key) != hidden.end(); };
+    return !holds(drive.listKey()) && !holds(drive.id);
+}
+
+void setShown(Prefs& prefs, const DriveSummary& drive, bool shown)
+{
+    prefs.setHiddenDrives(Prefs::hiddenList({drive.usbKey, drive.id, drive.bsdName}, !shown, prefs.hiddenDrives()));
+}
+
+} // namespace Pelloran::SettingsChoices

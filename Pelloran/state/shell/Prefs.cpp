@@ -1,0 +1,156 @@
+#include "Pelloran/state/shell/Prefs.h"
+
+#include <algorithm>
+
+namespace Pelloran {
+
+std::string_view Prefs::rawValue(Appearance appearance)
+{
+    switch (appearance) {
+    case Appearance::system: return "System";
+    case Appearance::void_: return "Void";
+    case Appearance::lab: return "Lab";
+    }
+    return "System";
+}
+
+std::optional<Prefs::Appearance> Prefs::appearanceFromRawValue(std::string_view text)
+{
+    for (Appearance appearance : allAppearances) {
+        if (rawValue(appearance) == text) return appearance;
+    }
+    return std::nullopt;
+}
+
+nlohmann::json Prefs::registeredDefaults()
+{
+    return nlohmann::json{
+        {"appearance", "System"},    {"menuBarShowsScore", true}, {"showPlugCard", true},   {"autoCheckUSB", true},
+        {"checkMinutes", 10},        {"keepDays", 400},           {"notifyWorse", true},    {"notifyChecked", false},
+        {"notifyEjected", true},     {"notifyLowSpace", true},    {"lowSpacePercent", 10},  {"notifyHot", false},
+    };
+}
+
+Prefs::Prefs(Platform::UserDefaults& defaults, Platform::LoginItem& loginItem)
+    : defaults_(defaults), loginItem_(loginItem)
+{
+    defaults_.registerDefaults(registeredDefaults());
+    appearance_ = appearanceFromRawValue(defaults_.string("appearance").value_or("")).value_or(Appearance::system);
+    menuBarShowsScore_ = defaults_.boolean("menuBarShowsScore");
+    showPlugCard_ = defaults_.boolean("showPlugCard");
+    autoCheckUSB_ = defaults_.boolean("autoCheckUSB");
+    checkMinutes_ = defaults_.integer("checkMinutes");
+    hiddenDrives_ = defaults_.stringArray("hiddenDrives").value_or(std::vector<std::string>{});
+    keepDays_ = defaults_.integer("keepDays");
+    notifyWorse_ = defaults_.boolean("notifyWorse");
+    notifyChecked_ = defaults_.boolean("notifyChecked");
+    notifyEjected_ = defaults_.boolean("notifyEjected");
+    notifyLowSpace_ = defaults_.boolean("notifyLowSpace");
+    lowSpacePercent_ = defaults_.integer("lowSpacePercent");
+    notifyHot_ = defaults_.boolean("notifyHot");
+}
+
+void Prefs::changed(Setting setting)
+{
+    // A copy: an observer may add or remove observers.
+    const auto observers = observers_;
+    for (const auto& [id, observer] : observers) observer(setting);
+}
+
+void Prefs::store(std::string_view key, bool value, bool& field, Setting setting)
+{
+    const bool differs = field != value;
+    field = value;
+    defaults_.set(key, value);
+    if (differs) changed(setting);
+}
+
+void Prefs::store(std::string_view key, std::int64_t value, std::int64_t& field, Setting setting)
+{
+    const bool differs = field != value;
+    field = value;
+    defaults_.set(key, value);
+    if (differs) changed(setting);
+}
+
+void Prefs::setAppearance(Appearance appearance)
+{
+    const bool differs = appearance_ != appearance;
+    appearance_ = appearance;
+    defaults_.set("appearance", std::string(rawValue(appearance)));
+    if (differs) changed(Setting::appearance);
+    applyAppearance();
+}
+
+void Prefs::setMenuBarShowsScore(bool value) { store("menuBarShowsScore", value, menuBarShowsScore_, Setting::menuBarShowsScore); }
+void Prefs::setShowPlugCard(bool value) { store("showPlugCard", value, showPlugCard_, Setting::showPlugCard); }
+void Prefs::setAutoCheckUSB(bool value) { store("autoCheckUSB", value, autoCheckUSB_, Setting::autoCheckUSB); }
+void Prefs::setCheckMinutes(std::int64_t value) { store("checkMinutes", value, checkMinutes_, Setting::checkMinutes); }
+void Prefs::setKeepDays(std::int64_t value) { store("keepDays", value, keepDays_, Setting::keepDays); }
+void Prefs::setNotifyWorse(bool value) { store("notifyWorse", value, notifyWorse_, Setting::notifyWorse); }
+void Prefs::setNotifyChecked(bool value) { store("notifyChecked", value, notifyChecked_, Setting::notifyChecked); }
+void Prefs::setNotifyEjected(bool value) { store("notifyEjected", value, notifyEjected_, Setting::notifyEjected); }
+void Prefs::setNotifyLowSpace(bool value) { store("notifyLowSpace", value, notifyLowSpace_, Setting::notifyLowSpace); }
+void Prefs::setLowSpacePercent(std::int64_t value) { store("lowSpacePercent", value, lowSpacePercent_, Setting::lowSpacePercent); }
+void Prefs::setNotifyHot(bool value) { store("notifyHot", value, notifyHot_, Setting::notifyHot); }
+
+void Prefs::setHiddenDrives(std::vector<std::string> value)
+{
+    const bool differs = hiddenDrives_ != value;
+    hiddenDrives_ = std::move(value);
+    defaults_.set("hiddenDrives", hiddenDrives_);
+    if (differs) changed(Setting::hiddenDrives);
+    if (onHiddenDrivesChange_) onHiddenDrivesChange_();
+}
+
+std::int64_t Prefs::checkMinutesInUse() const { return std::max<std::int64_t>(checkMinutes_, 1); }
+
+std::int64_t Prefs::keepDaysInUse() const { return std::max<std::int64_t>(keepDays_, 1); }
+
+std::int64_t Prefs::lowSpacePercentInUse() const
+{
+    return lowSpacePercent_ >= 1 && lowSpacePercent_ <= 50 ? lowSpacePercent_ : 10;
+}
+
+void Prefs::applyAppearance() const
+{
+    if (appearanceApplier_) appearanceApplier_(appearance_);
+}
+
+void Prefs::setOpenAtLogin(bool on)
+{
+    const auto done = loginItem_.setEnabled(on);
+    if (!done.ok() && loginError_ != done.error()) {
+        loginError_ = done.error();
+        changed(Setting::loginError);
+    }
+    ++loginTick_;
+    changed(Setting::loginTick);
+}
+
+Prefs::ObserverId Prefs::observe(std::function<void(Setting)> observer)
+{
+    const ObserverId id = nextObserver_++;
+    observers_.emplace(id, std::move(observer));
+    return id;
+}
+
+void Prefs::removeObserver(ObserverId id) { observers_.erase(id); }
+
+std::vector<std::string> Prefs::hiddenList(const DriveKeys& drive, bool hide, const std::vector<std::string>& current)
+{
+    std::vector<std::string> keys{drive.usbKey.value_or(drive.id)};
+    if (drive.id != drive.bsdName) keys.push_back(drive.id);
+    std::vector<std::string> result;
+    for (const auto& entry : current) {
+        const bool ofDrive = entry == drive.id || std::find(keys.begin(), keys.end(), entry) != keys.end();
+        if (!ofDrive) result.push_back(entry);
+    }
+    if (!hide) return result;
+    for (const auto& key : keys) {
+        if (std::find(result.begin(), result.end(), key) == result.end()) result.push_back(key);
+    }
+    return result;
+}
+
+} // namespace Pelloran

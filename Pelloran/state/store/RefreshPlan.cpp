@@ -1,0 +1,99 @@
+#include "Pelloran/state/store/RefreshPlan.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace Pelloran {
+
+RefreshPlan RefreshPlan::make(Inputs inputs)
+{
+    RefreshPlan plan;
+
+    // 1. The key of the selected drive as last seen in a list.
+    std::optional<SelectionKey> key = inputs.selectionKey;
+    if (inputs.selectedID) {
+        const auto found = std::find_if(inputs.previous.begin(), inputs.previous.end(),
+                                        [&](const DriveSummary& d) { return d.id == *inputs.selectedID; });
+        if (found != inputs.previous.end()) key = SelectionKey{found->usbKey, found->bsdName};
+    }
+    plan.selectionKey = key;
+
+    // 2. The selection: kept, else moved to the drive that matches the key.
+    plan.selectedID = inputs.selectedID;
+    const bool selectedPresent =
+        inputs.selectedID && std::any_of(inputs.drives.begin(), inputs.drives.end(),
+                                         [&](const DriveSummary& d) { return d.id == *inputs.selectedID; });
+    if (!selectedPresent && key) {
+        const auto match = std::find_if(inputs.drives.begin(), inputs.drives.end(), [&](const DriveSummary& d) {
+            if (d.usbKey && key->usb && *d.usbKey == *key->usb) return true;
+            return d.bsdName == key->bsd;
+        });
+        if (match != inputs.drives.end()) plan.selectedID = match->id;
+    }
+
+    // 3. The USB keys of the new list.
+    std::set<std::string> present;
+    for (const auto& drive : inputs.drives) {
+        if (!drive.usbKey) continue;
+        plan.knownUSB.push_back(*drive.usbKey);
+        present.insert(*drive.usbKey);
+    }
+
+    // 4. Keys busy with a hand-over, and the ids listed before.
+    std::set<std::string> busy = inputs.reading;
+    for (const auto& [usbKey, ended] : inputs.recentReads) {
+        if (Support::secondsBetween(inputs.now, ended) < recentSeconds) busy.insert(usbKey);
+    }
+    std::set<std::string> previousIDs;
+    for (const auto& drive : inputs.previous) previousIDs.insert(drive.id);
+
+    // 5. At most one arriving drive per refresh.
+    if (!inputs.isFirstRead) {
+        const auto arrived = std::find_if(inputs.drives.begin(), inputs.drives.end(), [&](const DriveSummary& d) {
+            // A drive inside the computer is never plugged in: it does not arrive.
+            if (d.isSystemDisk() || d.isInsideComputer()) return false;
+            if (previousIDs.count(d.id) > 0) return false;
+            return !d.usbKey || (inputs.knownUSB.count(*d.usbKey) == 0 && busy.count(*d.usbKey) == 0);
+        });
+        if (arrived != inputs.drives.end()) {
+            const bool autoRead = inputs.checksOnArrival ? inputs.checksOnArrival(*arrived) : false;
+            plan.arriving = Arriving{*arrived, StoreArrival{arrived->id, inputs.now, arrived->usbKey, autoRead}};
+        }
+    }
+
+    // 6. The open card closes when its drive left, unless a hand-over holds
+    // it, or its hand-over ended without the drive coming back: the card
+    // stays to say so.
+    if (!plan.arriving && inputs.arrival) {
+        const auto& card = *inputs.arrival;
+        const bool listedByID = std::any_of(inputs.drives.begin(), inputs.drives.end(),
+                                            [&](const DriveSummary& d) { return d.id == card.driveID; });
+        const bool listedByUSB = card.usbKey && std::any_of(inputs.drives.begin(), inputs.drives.end(), [&](const DriveSummary& d) {
+                                     return d.usbKey && *d.usbKey == *card.usbKey;
+                                 });
+        const bool heldByHandOver = card.usbKey && inputs.reading.count(*card.usbKey) > 0;
+        const bool notReturned = card.usbKey && inputs.unreturned.count(*card.usbKey) > 0;
+        plan.closesArrival = !listedByID && !listedByUSB && !heldByHandOver && !notReturned;
+    }
+
+    // 7. Recent hand-overs: at most 60 s past the start of a read, and only
+    // until a read that started after the hand-over ended lists the drive.
+    for (const auto& [usbKey, ended] : inputs.recentReads) {
+        const bool young = Support::secondsBetween(inputs.readStarted, ended) < recentSeconds;
+        const bool unseen = present.count(usbKey) == 0 || ended > inputs.readStarted;
+        if (young && unseen) plan.recentReads.emplace(usbKey, ended);
+    }
+
+    // 8, 9. Reports of drives not listed go, except the report of a drive
+    // that did not come back after its check, kept for its return; scans stay
+    // while a hand-over runs.
+    for (const auto& usbKey : inputs.reports) {
+        if (present.count(usbKey) == 0 && inputs.unreturned.count(usbKey) == 0) plan.droppedReports.insert(usbKey);
+    }
+    for (const auto& usbKey : inputs.scans) {
+        if (present.count(usbKey) == 0 && inputs.reading.count(usbKey) == 0) plan.droppedScans.insert(usbKey);
+    }
+    return plan;
+}
+
+} // namespace Pelloran

@@ -1,0 +1,96 @@
+#include "Pelloran/state/widgetmodel/WidgetLines.h"
+
+#include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/rules/model/TierName.h"
+#include "Pelloran/state/widgetmodel/WidgetPhrases.h"
+
+#include <algorithm>
+
+namespace Pelloran::WidgetLines {
+
+namespace {
+
+std::string lowerASCII(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    return text;
+}
+
+std::string missingLine(const HealthEntry& entry)
+{
+    return entry.awayLine();
+}
+
+} // namespace
+
+std::string joined(const std::vector<std::optional<std::string>>& parts)
+{
+    std::string line;
+    for (const auto& part : parts) {
+        if (!part) continue;
+        if (!line.empty()) line += " \u00B7 ";
+        line += *part;
+    }
+    return line;
+}
+
+std::string captionStatus(const HealthEntry& entry, const DriveSummary& drive)
+{
+    if (entry.chosenDriveMissing()) return missingLine(entry);
+    if (const auto asOf = entry.asOfLine(drive)) return *asOf;
+    if (entry.choice.stat != WidgetStat::lifeLeft && drive.lifeLeft) return WidgetPhrases::lifeLeft(*drive.lifeLeft);
+    return drive.connectionLine();
+}
+
+std::string mediumStatus(const HealthEntry& entry, const DriveSummary& drive)
+{
+    if (entry.chosenDriveMissing()) return entry.chosenDriveHidden ? text("Hidden in Pelloran") : text("Not connected");
+    if (const auto asOf = entry.asOfLine(drive)) return *asOf;
+    if (!drive.lifeLeft) return tierName(drive.tier);
+    return WidgetPhrases::lifeLeft(*drive.lifeLeft);
+}
+
+std::string largeDetail(const HealthEntry& entry, const DriveSummary& drive)
+{
+    if (entry.chosenDriveMissing()) return missingLine(entry);
+    std::optional<std::string> life;
+    if (drive.lifeLeft) life = WidgetPhrases::lifeLeft(*drive.lifeLeft);
+    std::optional<std::string> when;
+    if (const auto asOf = entry.asOfText(drive.id)) {
+        when = formatted("as of %@", {*asOf});
+    } else if (drive.forecast) {
+        when = drive.forecast->leftPhrase();
+    }
+    return joined({life, when});
+}
+
+std::string rowStatus(const DriveSummary& drive, bool statusOnly)
+{
+    if (drive.lifeLeft && !statusOnly) return WidgetPhrases::lifeLeft(*drive.lifeLeft);
+    return drive.tier == Tier::limited ? text("limited info") : tierName(drive.tier);
+}
+
+std::string driveRow(const DriveSummary& drive, const std::optional<std::string>& asOf, bool statusOnly)
+{
+    return joined({drive.connectionWord(), rowStatus(drive, statusOnly), asOf});
+}
+
+std::string raidRow(const RAIDGroup& group, bool statusOnly)
+{
+    const DriveSummary& first = group.drives.front();
+    std::string level = group.level;
+    std::string status = group.status;
+    auto count = static_cast<std::int64_t>(group.drives.size());
+    if (first.raid) {
+        level = first.raid->levelLabel();
+        status = first.raid->statusLabel();
+        // A set that does not say how many members it has is counted by the members here.
+        if (first.raid->memberCount > 0) count = first.raid->memberCount;
+    }
+    std::optional<std::string> statusPart;
+    if (lowerASCII(group.status) != "online") statusPart = status;
+    return joined({formatted("widget.raid.size", {level, count}), statusPart, rowStatus(representative(group), statusOnly)});
+}
+
+} // namespace Pelloran::WidgetLines

@@ -1,0 +1,555 @@
+#include "Pelloran/views/arrival/ArrivalCard.h"
+
+#include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/views/kit/ButtonLook.h"
+#include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/OKLab.h"
+#include "Pelloran/views/kit/Palette.h"
+#include "Pelloran/views/kit/ProblemCallout.h"
+#include "Pelloran/views/kit/Shapes.h"
+#include "Pelloran/views/kit/SignalMeter.h"
+#include "Pelloran/views/kit/StyledButton.h"
+#include "Pelloran/views/kit/TextBlock.h"
+#include "Pelloran/views/kit/Tier.h"
+#include "DriveKit/text/LocalFormat.h"
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QVBoxLayout>
+
+#include <cmath>
+
+namespace Pelloran {
+
+namespace {
+
+// The drive drawing: an enclosure, its slot and its activity light, stroked.
+class DriveGlyph : public QWidget {
+public:
+    DriveGlyph(const QColor& ink, QWidget* parent) : QWidget(parent), ink_(ink) { setFixedSize(34, 34); }
+
+    static QPainterPath path(const QRectF& box)
+    {
+        const double s = box.width() / 34;
+        QPainterPath path = continuousRoundedRect(QRectF(box.x() + 4 * s, box.y() + 7 * s, 26 * s, 20 * s), 4 * s);
+        path.moveTo(box.x() + 10 * s, box.y() + 22 * s);
+        path.lineTo(box.x() + 16 * s, box.y() + 22 * s);
+        path.moveTo(box.x() + 24 * s, box.y() + 22 * s);
+        path.lineTo(box.x() + 24.01 * s, box.y() + 22 * s);
+        return path;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(ink_, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path(QRectF(0, 0, 34, 34)));
+    }
+
+private:
+    QColor ink_;
+};
+
+// One line of text, cut with an ellipsis when it does not fit.
+class OneLine : public QWidget {
+public:
+    OneLine(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+        : QWidget(parent), text_(text), font_(font), color_(color)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setFixedHeight(static_cast<int>(std::ceil(Fonts::line(font_, text_).height())));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setFont(font_);
+        painter.setPen(color_);
+        const QString shown = QFontMetricsF(font_).elidedText(text_, Qt::ElideRight, width());
+        const auto line = Fonts::line(font_, shown);
+        painter.drawText(Mirror::textStart(*this, QPointF(0, line.ascent), line.width), Mirror::drawn(painter, shown));
+    }
+
+private:
+    QString text_;
+    QFont font_;
+    QColor color_;
+};
+
+// A line of the step list: its marker slot (an arrow at the current line, a
+// cross where the check stopped) and its text in the line's shade.
+class StepRow : public QWidget {
+public:
+    StepRow(const QString& text, int marker, const QColor& ink, const QColor& accent, QWidget* parent)
+        : QWidget(parent), marker_(marker), accent_(accent)
+    {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(22, 0, 0, 0); // the 14-pt marker column and the 8-pt gap
+        row->setSpacing(0);
+        row->addWidget(new TextBlock(text, Fonts::system(12.5, FontWeight::regular), ink, 0, this), 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (marker_ == 0) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // The marker column leads the line; the arrow points along it.
+        Mirror::mirrorShapes(painter, *this);
+        const double middle = QFontMetricsF(Fonts::system(12.5, FontWeight::regular)).height() / 2;
+        if (marker_ == 1) {
+            const QRectF box(2, middle - 5, 10, 10);
+            QPainterPath arrow;
+            arrow.moveTo(box.x() + 0.25 * 10, box.y() + 0.15 * 10);
+            arrow.lineTo(box.x() + 0.82 * 10, box.y() + 0.5 * 10);
+            arrow.lineTo(box.x() + 0.25 * 10, box.y() + 0.85 * 10);
+            arrow.closeSubpath();
+            painter.fillPath(arrow, accent_);
+        } else {
+            painter.setPen(QPen(accent_, 1.8, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(QPointF(3.5, middle - 3.5), QPointF(10.5, middle + 3.5));
+            painter.drawLine(QPointF(10.5, middle - 3.5), QPointF(3.5, middle + 3.5));
+        }
+    }
+
+private:
+    int marker_;
+    QColor accent_;
+};
+
+// The hint while the hand-over waits for the user, on a faint rounded plate.
+class HintPlate : public QWidget {
+public:
+    HintPlate(const QString& text, ColorScheme scheme, QWidget* parent) : QWidget(parent), scheme_(scheme)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(10, 10, 10, 10);
+        layout->addWidget(new TextBlock(text, Fonts::system(12, FontWeight::regular), Palette(scheme).ink, 0, this));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(continuousRoundedRect(QRectF(rect()), 10),
+                         scheme_ == ColorScheme::dark ? srgb(255, 255, 255, 0.07) : srgb(18, 15, 28, 0.06));
+    }
+
+private:
+    ColorScheme scheme_;
+};
+
+// "Dismiss" and the seconds left before the card closes, in the ghost style;
+// the number dims while the pointer rests on the card (the count holds then).
+class CountdownButton : public StyledButton {
+public:
+    CountdownButton(int seconds, bool dimmed, ColorScheme scheme, QWidget* parent)
+        : StyledButton(ButtonContent(QString::fromStdString(Pelloran::text("Dismiss"))), ButtonStyle::ghost, false, scheme, parent),
+          seconds_(QString::fromStdString(DriveKit::LocalFormat::count(seconds))), dimmed_(dimmed), scheme_(scheme)
+    {
+        setAccessibleName(QString::fromStdString(ArrivalProgress::dismissLabel(seconds)));
+        setFixedWidth(StyledButton::sizeHint().width() + 6 + static_cast<int>(std::ceil(numberWidth())));
+    }
+    QSize sizeHint() const override { return QSize(minimumWidth(), StyledButton::sizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const ButtonLook look = currentLook();
+        paintButtonBody(painter, QRectF(rect()), look, ButtonContent(QString()));
+        const QFont font = Fonts::system(look.fontPoints, FontWeight::medium);
+        const QFontMetricsF metrics(font);
+        const QString title = QString::fromStdString(Pelloran::text("Dismiss"));
+        const double contentWidth = metrics.horizontalAdvance(title) + 6 + numberWidth();
+        const double left = width() / 2.0 - contentWidth / 2;
+        const double baseline = height() / 2.0 - metrics.height() / 2 + metrics.ascent();
+        painter.setFont(font);
+        painter.setPen(look.text);
+        painter.drawText(QPointF(left, baseline), title);
+        painter.setOpacity(dimmed_ ? 0.4 : 1.0);
+        painter.setPen(Palette(scheme_).ink3);
+        painter.drawText(QPointF(left + metrics.horizontalAdvance(title) + 6, baseline), seconds_);
+    }
+
+private:
+    double numberWidth() const
+    {
+        const QFont font = Fonts::system(12, FontWeight::medium);
+        return QFontMetricsF(font).horizontalAdvance(seconds_);
+    }
+    QString seconds_;
+    bool dimmed_;
+    ColorScheme scheme_;
+};
+
+QString q(const std::string& value) { return QString::fromStdString(value); }
+
+} // namespace
+
+ArrivalCard::ArrivalCard(const DriveSummary& initial, bool autoRead, DriveStore& store, Actions actions,
+                         ColorScheme scheme, QWidget* parent)
+    : QWidget(parent), initial_(initial), store_(store), actions_(std::move(actions)), scheme_(scheme), usbFlow_(autoRead)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedWidth(cardWidth + 2 * margin());
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(margin() + 16, margin() + 16, margin() + 16, margin() + 16);
+    column_->setSpacing(0);
+    lastState_ = store_.usbReadState(liveDrive());
+    quickTimer_.setSingleShot(true);
+    QObject::connect(&quickTimer_, &QTimer::timeout, this, [this] {
+        setQuickStep(step_ + 1);
+        if (step_ < 3 && timersRunning_) quickTimer_.start(step_ == 1 ? 700 : 450);
+    });
+    countdownTimer_.setInterval(1000);
+    QObject::connect(&countdownTimer_, &QTimer::timeout, this, [this] { tickCountdown(); });
+    observer_ = store_.observe([this](DriveStore::Field field) {
+        using Field = DriveStore::Field;
+        if (field == Field::allDrives || field == Field::usbReadStates || field == Field::cancelledUSBReads ||
+            field == Field::usbReads || field == Field::usbUnreturned) {
+            storeChanged();
+        }
+    });
+    rebuild();
+    restartQuickSteps();
+}
+
+ArrivalCard::~ArrivalCard() { store_.removeObserver(observer_); }
+
+void ArrivalCard::setShadowed(bool shadowed)
+{
+    if (shadowed == shadowed_) return;
+    shadowed_ = shadowed;
+    setAttribute(Qt::WA_TranslucentBackground, shadowed_);
+    setFixedWidth(cardWidth + 2 * margin());
+    column_->setContentsMargins(margin() + 16, margin() + 16, margin() + 16, margin() + 16);
+    rebuild();
+}
+
+DriveSummary ArrivalCard::liveDrive() const { return ArrivalProgress::liveDrive(initial_, store_.drives()); }
+
+ArrivalProgress ArrivalCard::progress() const
+{
+    const DriveSummary live = liveDrive();
+    ArrivalProgress progress;
+    progress.usbFlow = usbFlow_;
+    progress.state = store_.usbReadState(live);
+    progress.cancelledStep = store_.cancelledUSBStep(live);
+    progress.finished = usbFinished_;
+    progress.quickStep = step_;
+    progress.tier = initial_.tier;
+    progress.offersUSBCheck = initial_.offersUSBCheck(store_.usbAccessAvailable(initial_));
+    return progress;
+}
+
+void ArrivalCard::storeChanged()
+{
+    const auto state = store_.usbReadState(liveDrive());
+    if (ArrivalProgress::readEnded(lastState_, state, usbFlow_)) usbFinished_ = true;
+    lastState_ = state;
+    completeChanged();
+    rebuild();
+}
+
+void ArrivalCard::completeChanged()
+{
+    const auto current = progress();
+    if (current.complete() == lastComplete_) return;
+    lastComplete_ = current.complete();
+    countdownTimer_.stop();
+    if (!current.succeeded()) return; // a stopped check keeps the card open
+    countdown_ = 5;
+    if (timersRunning_) countdownTimer_.start();
+}
+
+void ArrivalCard::tickCountdown()
+{
+    if (!progress().succeeded()) return;
+    if (!hovering_) --countdown_;
+    if (countdown_ > 0) {
+        rebuild();
+        return;
+    }
+    countdownTimer_.stop();
+    if (actions_.dismiss) actions_.dismiss();
+}
+
+void ArrivalCard::restartQuickSteps()
+{
+    quickTimer_.stop();
+    if (usbFlow_) return;
+    if (timersRunning_) quickTimer_.start(450);
+}
+
+void ArrivalCard::setTimersRunning(bool running)
+{
+    timersRunning_ = running;
+    if (!running) {
+        quickTimer_.stop();
+        countdownTimer_.stop();
+    }
+}
+
+void ArrivalCard::setQuickStep(int step)
+{
+    step_ = std::clamp(step, 0, 3);
+    completeChanged();
+    rebuild();
+}
+
+void ArrivalCard::setHovering(bool hovering)
+{
+    if (hovering_ == hovering) return;
+    hovering_ = hovering;
+    rebuild();
+}
+
+void ArrivalCard::setColorScheme(ColorScheme scheme)
+{
+    scheme_ = scheme;
+    rebuild();
+}
+
+void ArrivalCard::enterEvent(QEnterEvent*) { setHovering(true); }
+void ArrivalCard::leaveEvent(QEvent*) { setHovering(false); }
+
+void ArrivalCard::checkHealth()
+{
+    const bool flow = usbFlow_;
+    const bool finished = usbFinished_;
+    usbFinished_ = false;
+    usbFlow_ = true;
+    lastState_.reset();
+    if (!store_.startUSBRead(liveDrive(), false)) {
+        usbFlow_ = flow;
+        usbFinished_ = finished;
+        store_.refresh();
+    } else {
+        lastState_ = store_.usbReadState(liveDrive());
+        quickTimer_.stop();
+    }
+    completeChanged();
+    rebuild();
+}
+
+void ArrivalCard::cancel() { store_.cancelUSBRead(liveDrive()); }
+
+QSize ArrivalCard::sizeHint() const
+{
+    const int width = cardWidth + 2 * margin();
+    return QSize(width, column_->hasHeightForWidth() ? column_->totalHeightForWidth(width) : column_->sizeHint().height());
+}
+
+void ArrivalCard::rebuild()
+{
+    // The old content goes once control is back in the event loop (a button
+    // may be rebuilding the card from its own click); it leaves the card now.
+    const auto retire = [](QWidget* widget) {
+        widget->hide();
+        widget->setParent(nullptr);
+        widget->deleteLater();
+    };
+    while (QLayoutItem* item = column_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) retire(widget);
+        delete item;
+    }
+    const Palette palette(scheme_);
+    const ArrivalProgress current = progress();
+    const DriveSummary live = liveDrive();
+    // The hand-over exists here: the system allows it and this user may take the drive.
+    const bool usbCapable = store_.usbAccessAvailable(live);
+
+    // 1. Header.
+    auto* header = new QWidget(this);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 12);
+    headerRow->setSpacing(12);
+    headerRow->addWidget(new DriveGlyph(palette.ink2, header), 0, Qt::AlignVCenter);
+    auto* words = new QVBoxLayout();
+    words->setSpacing(2);
+    words->addWidget(new OneLine(q(formatted("%@ connected", {live.name})), Fonts::system(13.5, FontWeight::semibold),
+                                 palette.ink, header));
+    words->addWidget(new TextBlock(q(current.facts(live, usbCapable)), Fonts::system(12, FontWeight::regular),
+                                   palette.ink2, 0, header));
+    headerRow->addLayout(words, 1);
+    column_->addWidget(header);
+
+    // 2. Steps.
+    auto* steps = new QWidget(this);
+    auto* stepColumn = new QVBoxLayout(steps);
+    stepColumn->setContentsMargins(0, 0, 0, 0);
+    stepColumn->setSpacing(7);
+    const auto lines = current.steps(initial_);
+    for (int index = 0; index < static_cast<int>(lines.size()); ++index) {
+        const int tone = current.tone(index);
+        const QColor ink = tone == 0 ? palette.ink : tone == 1 ? palette.ink2 : palette.ink3;
+        stepColumn->addWidget(new StepRow(q(lines[static_cast<std::size_t>(index)]), current.marker(index), ink,
+                                          palette.orange, steps));
+    }
+    column_->addWidget(steps);
+
+    // 3. The problem of a stopped check.
+    if (current.usbFlow && current.state && std::holds_alternative<CheckProblem>(*current.state)) {
+        const auto& problem = std::get<CheckProblem>(*current.state);
+        column_->addSpacing(12);
+        column_->addWidget(new ProblemCallout(q(problem.title), q(problem.advice), problem.code, scheme_, this));
+    }
+    // A read that kept its report but whose drive did not come back says so.
+    if (current.usbFlow && current.succeeded() && store_.usbReadNotReturned(live)) {
+        column_->addSpacing(12);
+        column_->addWidget(new TextBlock(q(text("The drive didn't come back after the check. Unplug it and plug it back in.")),
+                                         Fonts::system(12, FontWeight::regular), palette.orange, 0, this));
+    }
+
+    // 4. The hint while the hand-over waits for the user.
+    if (current.showsGuideHint()) {
+        column_->addSpacing(12);
+        column_->addWidget(
+            new HintPlate(q(text("Follow the steps at the top right to hand this drive over, once.")), scheme_, this));
+    }
+
+    // 5. The action row under a hairline.
+    auto* actionsArea = new QWidget(this);
+    auto* actionsColumn = new QVBoxLayout(actionsArea);
+    actionsColumn->setContentsMargins(0, 12, 0, 0);
+    actionsColumn->setSpacing(0);
+    auto* hairline = new QWidget(actionsArea);
+    hairline->setFixedHeight(1);
+    hairline->setAutoFillBackground(true);
+    QPalette linePalette = hairline->palette();
+    linePalette.setColor(QPalette::Window, palette.hairline);
+    hairline->setPalette(linePalette);
+    actionsColumn->addWidget(hairline);
+    actionsColumn->addSpacing(14);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(6);
+    StyledButton* leading = nullptr;
+    switch (current.leadingButton()) {
+    case ArrivalProgress::cancelButton:
+        leading = new StyledButton(q(text("Cancel")), ButtonStyle::ghost, false, scheme_, actionsArea);
+        QObject::connect(leading, &QAbstractButton::clicked, this, [this] { cancel(); });
+        break;
+    case ArrivalProgress::dismissButton:
+        leading = new StyledButton(q(text("Dismiss")), ButtonStyle::ghost, false, scheme_, actionsArea);
+        QObject::connect(leading, &QAbstractButton::clicked, this, [this] {
+            if (actions_.dismiss) actions_.dismiss();
+        });
+        break;
+    default:
+        leading = new CountdownButton(countdown_, hovering_, scheme_, actionsArea);
+        QObject::connect(leading, &QAbstractButton::clicked, this, [this] {
+            if (actions_.dismiss) actions_.dismiss();
+        });
+        break;
+    }
+    row->addWidget(leading);
+    const int trailing = current.trailingButtons();
+    auto* open = new StyledButton(q(text("Open")), trailing == ArrivalProgress::openOnly ? ButtonStyle::primary
+                                                                                         : ButtonStyle::secondary,
+                                  false, scheme_, actionsArea);
+    QObject::connect(open, &QAbstractButton::clicked, this, [this] {
+        if (actions_.open) actions_.open(liveDrive());
+    });
+    row->addWidget(open);
+    if (trailing != ArrivalProgress::openOnly) {
+        auto* check = new StyledButton(trailing == ArrivalProgress::openAndCheck ? q(text("Check health")) : q(text("Try again")),
+                                       trailing == ArrivalProgress::openAndCheck ? ButtonStyle::attention : ButtonStyle::primary,
+                                       false, scheme_, actionsArea);
+        QObject::connect(check, &QAbstractButton::clicked, this, [this] { checkHealth(); });
+        row->addWidget(check);
+    }
+    // The meter and the buttons on one line when they fit the card; else the
+    // meter without its label; else the meter on a line of its own above the
+    // buttons, which keep to the right.
+    const Tier tier = live.tier;
+    const QColor meterColour = signal(tier, scheme_).color();
+    const std::vector<double> barHeights{4, 6.5, 9, 11.5, 14};
+    const auto meterWidth = [&](bool labelled) {
+        return SignalMeter(tier, meterColour, palette, labelled, 1, barHeights).sizeHint().width();
+    };
+    const int buttonsWidth = row->sizeHint().width();
+    const int available = cardWidth - 2 * 16;
+    const auto arrangement =
+        actionArrangement(available, buttonsWidth, meterWidth(true), meterWidth(false), current.showsMeterLabel());
+    auto* meter = new SignalMeter(tier, meterColour, palette,
+                                  arrangement == ActionArrangement::oneLine && current.showsMeterLabel(), 1, barHeights,
+                                  actionsArea);
+    meter->setObjectName("arrivalMeter");
+    auto* meterLine = new QHBoxLayout();
+    meterLine->setSpacing(actionLineSpacing);
+    meterLine->addWidget(meter, 0, Qt::AlignVCenter);
+    meterLine->addStretch(1);
+    if (arrangement == ActionArrangement::twoLines) {
+        actionsColumn->addLayout(meterLine);
+        actionsColumn->addSpacing(10);
+        auto* buttonLine = new QHBoxLayout();
+        buttonLine->addStretch(1);
+        buttonLine->addLayout(row);
+        actionsColumn->addLayout(buttonLine);
+    } else {
+        meterLine->addLayout(row);
+        actionsColumn->addLayout(meterLine);
+    }
+    QSizePolicy keep = actionsArea->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    actionsArea->setSizePolicy(keep);
+    column_->addWidget(actionsArea);
+    // Children made while the card is on screen stay hidden until shown.
+    for (int index = 0; index < column_->count(); ++index) {
+        if (QWidget* widget = column_->itemAt(index)->widget()) widget->setVisible(widget != actionsArea || current.showsActions());
+    }
+
+    column_->activate();
+    const QSize size = sizeHint();
+    setFixedHeight(size.height());
+    if (size != lastSize_) {
+        lastSize_ = size;
+        if (actions_.resized) actions_.resized(size);
+    }
+    update();
+}
+
+ArrivalCard::ActionArrangement ArrivalCard::actionArrangement(int available, int buttonsWidth, int labelledMeterWidth,
+                                                             int bareMeterWidth, bool showsLabel)
+{
+    const int meterWidth = showsLabel ? labelledMeterWidth : bareMeterWidth;
+    if (meterWidth + actionLineSpacing + buttonsWidth <= available) return ActionArrangement::oneLine;
+    if (bareMeterWidth + actionLineSpacing + buttonsWidth <= available) return ActionArrangement::oneLineWithoutLabel;
+    return ActionArrangement::twoLines;
+}
+
+void ArrivalCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Palette palette(scheme_);
+    const QRectF card = QRectF(rect()).adjusted(margin(), margin(), -margin(), -margin());
+    if (shadowed_) {
+        const double shadow = scheme_ == ColorScheme::dark ? 0.45 : 0.16;
+        for (int step = 0; step < 8; ++step) {
+            const double spread = step * 2.0;
+            painter.fillPath(
+                continuousRoundedRect(card.translated(0, 10).adjusted(-spread, -spread, spread, spread), cornerRadius + spread),
+                QColor::fromRgbF(0, 0, 0, static_cast<float>(shadow / 8 * (1 - step / 8.0))));
+        }
+    }
+    const QPainterPath shape = continuousRoundedRect(card, cornerRadius);
+    // Plain, nothing shows through the card: it lies on the window's own colour.
+    if (!shadowed_) painter.fillPath(shape, palette.window);
+    painter.fillPath(shape, withOpacity(palette.raised, 0.82));
+    painter.setPen(QPen(palette.edgeHi, 1));
+    painter.drawPath(insetContinuousRoundedRect(card, cornerRadius, 0.5));
+}
+
+} // namespace Pelloran

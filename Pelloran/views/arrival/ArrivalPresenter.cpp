@@ -1,0 +1,192 @@
+#include "Pelloran/views/arrival/ArrivalPresenter.h"
+
+#include "Pelloran/views/window/PanelMotion.h"
+#include "Pelloran/views/window/RoundedWindowShape.h"
+
+#include "Pelloran/views/kit/ReducedMotion.h"
+
+#include <QtCore/QEasingCurve>
+#include <QtCore/QParallelAnimationGroup>
+#include <QtCore/QPointer>
+#include <QtCore/QPropertyAnimation>
+#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QWidget>
+
+namespace Pelloran {
+
+ArrivalPresenter::ArrivalPresenter(Environment environment) : environment_(std::move(environment))
+{
+    hideTimer_.setSingleShot(true);
+}
+
+ArrivalPresenter::~ArrivalPresenter() { release(); }
+
+void ArrivalPresenter::release()
+{
+    hideTimer_.stop();
+    hideTimer_.disconnect();
+    delete panel_.data();
+}
+
+QRect ArrivalPresenter::placement(const QRect& visible, QSize size, int margin)
+{
+    const int right = visible.x() + visible.width() + margin - 14;
+    const int top = visible.y() - margin + 6;
+    return QRect(right - size.width(), top, size.width(), size.height());
+}
+
+bool ArrivalPresenter::isVisible() const { return panel_ && presented_ && (steppedAside_ || panel_->isVisible()); }
+
+std::optional<QRect> ArrivalPresenter::panelFrame() const
+{
+    if (!isVisible() || steppedAside_) return std::nullopt;
+    return panel_->geometry();
+}
+
+void ArrivalPresenter::show(const DriveSummary& drive, const StoreArrival& arrival, DriveStore& store,
+                            std::function<void()> open)
+{
+    ++generation_;
+    hideTimer_.stop();
+    hideTimer_.disconnect();
+    // A desktop that draws no translucency gets the plain card; the panel is
+    // made anew when the desktop changed since it was made.
+    const bool translucent = !environment_.translucency || environment_.translucency();
+    if (panel_ && panel_->testAttribute(Qt::WA_TranslucentBackground) != translucent) {
+        delete panel_.data();
+        presented_ = false;
+    }
+    if (!panel_) makePanel(translucent);
+    // A new card for every arrival: nothing carries over between drives.
+    auto* layout = panel_->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    ArrivalCard::Actions actions;
+    actions.dismiss = [this, &store] { hide(&store); };
+    actions.open = [this, &store, open](const DriveSummary& live) {
+        store.chooseDrive(live.id);
+        if (open) open();
+        hide(&store);
+    };
+    actions.resized = [this](QSize size) { resize(size); };
+    const ColorScheme scheme = environment_.scheme ? environment_.scheme() : ColorScheme::dark;
+    card_ = new ArrivalCard(drive, arrival.autoRead, store, actions, scheme, panel_);
+    card_->setShadowed(translucent);
+    layout->addWidget(card_);
+
+    const auto visible = environment_.visibleArea ? environment_.visibleArea() : std::nullopt;
+    if (!visible) return; // nothing to show it on: no slide, no automatic hide
+    visible_ = *visible;
+    // The card's own height, as its last layout fixed it.
+    const QSize size(ArrivalCard::cardWidth + 2 * card_->margin(), card_->minimumHeight());
+    const QRect target = placement(visible_, size, card_->margin());
+    presented_ = true;
+    // Whatever an earlier guide left: the card takes clicks unless the guide is up now.
+    panel_->setWindowFlag(Qt::WindowTransparentForInput, steppedAside_);
+    const double opacity = steppedAside_ ? 0.0 : 1.0;
+    if (steppedAside_) {
+        // Held hidden, not only transparent: without a compositing window
+        // manager an X11 window shows at full opacity whatever it is asked.
+        panel_->setGeometry(target);
+        panel_->setWindowOpacity(0);
+        panel_->hide();
+    } else if (reducesMotion()) {
+        panel_->setGeometry(target);
+        panel_->setWindowOpacity(opacity);
+        panel_->show();
+    } else {
+        PanelMotion::slideIn(*panel_, target, opacity);
+    }
+    QObject::connect(&hideTimer_, &QTimer::timeout, panel_, [this, &store] { hide(&store); });
+    hideTimer_.start(autoHideMilliseconds);
+}
+
+void ArrivalPresenter::makePanel(bool translucent)
+{
+    panel_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    if (translucent) panel_->setAttribute(Qt::WA_TranslucentBackground);
+    else new RoundedWindowShape(*panel_, ArrivalCard::cornerRadius);
+    panel_->setAttribute(Qt::WA_ShowWithoutActivating);
+    panel_->setAttribute(Qt::WA_QuitOnClose, false);
+    panel_->setObjectName(QStringLiteral("arrival-card"));
+    auto* layout = new QVBoxLayout(panel_);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void ArrivalPresenter::hide(DriveStore* store)
+{
+    ++generation_;
+    hideTimer_.stop();
+    if (store) store->setArrival(std::nullopt);
+    if (!isVisible()) return;
+    presented_ = false;
+    if (!panel_->isVisible()) return; // held hidden under the guide
+    fadeOut(160, true);
+}
+
+void ArrivalPresenter::fadeOut(int milliseconds, bool moveAway)
+{
+    if (reducesMotion()) {
+        if (moveAway) panel_->hide();
+        else panel_->setWindowOpacity(0);
+        return;
+    }
+    QPointer<QWidget> panel = panel_;
+    const std::uint64_t generation = generation_;
+    const auto frame = moveAway ? std::optional<QRect>(panel_->geometry().translated(slide, 0)) : std::nullopt;
+    auto* fade = PanelMotion::animate(*panel_, frame, 0, milliseconds, false);
+    QObject::connect(fade, &QAbstractAnimation::finished, panel_, [this, panel, generation, moveAway] {
+        // A show or a step back that came after this fade began wins.
+        if (!panel || generation != generation_ || !moveAway) return;
+        panel->hide();
+    });
+}
+
+void ArrivalPresenter::resize(QSize size)
+{
+    if (!isVisible()) return;
+    const QRect current = panel_->geometry();
+    const QRect frame(current.x() + current.width() - size.width(), current.y(), size.width(), size.height());
+    if (frame.height() == current.height()) return; // a change of width alone is not applied
+    if (reducesMotion()) {
+        panel_->setGeometry(frame);
+        return;
+    }
+    auto* move = new QPropertyAnimation(panel_, "geometry", panel_);
+    move->setDuration(300);
+    move->setEasingCurve(PanelMotion::curve());
+    move->setEndValue(frame);
+    move->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ArrivalPresenter::stepAside(bool on)
+{
+    // Kept even while no card is up, so a card shown under the guide stays aside
+    // and one shown after it takes clicks again.
+    steppedAside_ = on;
+    if (!panel_ || !presented_) return;
+    ++generation_;
+    const std::uint64_t generation = generation_;
+    panel_->setWindowFlag(Qt::WindowTransparentForInput, on);
+    // Changing a window flag hides the window; a card coming back is shown again.
+    if (!on && !panel_->isVisible()) {
+        panel_->setWindowOpacity(0);
+        panel_->show();
+    } else if (on && !panel_->isVisible()) {
+        return;
+    }
+    auto* fade = new QPropertyAnimation(panel_, "windowOpacity", panel_);
+    fade->setDuration(reducesMotion() ? 0 : (on ? 160 : 300));
+    fade->setEndValue(on ? 0.0 : 1.0);
+    QPointer<QWidget> panel = panel_;
+    // Stepped aside, the card is hidden once faded: an X11 desktop without a
+    // compositor would go on showing a window of opacity 0.
+    QObject::connect(fade, &QAbstractAnimation::finished, panel_, [this, panel, generation, on] {
+        if (on && panel && generation == generation_) panel->hide();
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace Pelloran

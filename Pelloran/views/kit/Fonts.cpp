@@ -1,0 +1,172 @@
+#include "Pelloran/views/kit/Fonts.h"
+
+#include "Pelloran/views/kit/LanguageLook.h"
+#include "Pelloran/views/kit/Mirror.h"
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
+#include <QtGui/QScreen>
+#include <QtGui/QTextLayout>
+
+#include <algorithm>
+
+namespace Pelloran {
+
+namespace {
+
+// Point sizes here are device-independent pixels; QFont's points follow the
+// screen's logical resolution, so convert once per font.
+double fontPointsForPixels(double pixels)
+{
+    double dpi = 96;
+    if (qGuiApp) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchY();
+    }
+    return pixels * 72.0 / dpi;
+}
+
+QFont::Weight qtWeight(FontWeight weight)
+{
+    switch (weight) {
+    case FontWeight::ultraLight: return QFont::Thin;
+    case FontWeight::light: return QFont::Light;
+    case FontWeight::regular: return QFont::Normal;
+    case FontWeight::medium: return QFont::Medium;
+    case FontWeight::semibold: return QFont::DemiBold;
+    case FontWeight::bold: return QFont::Bold;
+    }
+    return QFont::Normal;
+}
+
+QFont make(const char* family, QFont::StyleHint hint, double points, FontWeight weight)
+{
+    QFont font(QString::fromLatin1(family));
+    // Scripts the family lacks are drawn by the running language's faces first.
+    font.setFamilies(QStringList{QString::fromLatin1(family)} + LanguageLook::fallbackFamilies());
+    font.setStyleHint(hint);
+    font.setPointSizeF(fontPointsForPixels(points));
+    font.setWeight(qtWeight(weight));
+    // Unhinted outlines lay out the same at every scale, so renders match.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+// Digits keep one width only in texts of alphabets that are drawn letter by
+// letter, left to right. Arabic is joined and runs right to left, Devanagari
+// and Thai stack marks on their letters: such a text is drawn whole.
+bool drawnInCells(const QString& text)
+{
+    for (const QChar character : text) {
+        const char16_t code = character.unicode();
+        if (code < 0x0590 || character.isDigit() || (code >= 0x2000 && code < 0x2c00)) continue;
+        return false;
+    }
+    return true;
+}
+
+double widestDigit(const QFontMetricsF& metrics)
+{
+    double widest = 0;
+    for (char digit = '0'; digit <= '9'; ++digit) widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
+    return widest;
+}
+
+} // namespace
+
+namespace Fonts {
+
+QFont system(double points, FontWeight weight) { return make("Inter", QFont::SansSerif, points, weight); }
+
+QFont monospaced(double points, FontWeight weight)
+{
+    return make("JetBrains Mono", QFont::Monospace, points, weight);
+}
+
+QFont figure() { return system(30, FontWeight::ultraLight); }
+
+QFont mono() { return monospaced(10.5, FontWeight::medium); }
+
+void setTracking(QFont& font, double points) { font.setLetterSpacing(QFont::AbsoluteSpacing, points); }
+
+Line line(const QFont& font, const QString& text)
+{
+    const QFontMetricsF metrics(font);
+    Line measured{metrics.horizontalAdvance(text), metrics.ascent(), metrics.descent()};
+    if (text.isEmpty()) return measured;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    const QTextLine laid = layout.createLine();
+    layout.endLayout();
+    if (!laid.isValid()) return measured;
+    measured.ascent = std::max(measured.ascent, laid.ascent());
+    measured.descent = std::max(measured.descent, laid.descent());
+    return measured;
+}
+
+double tabularWidth(const QFont& font, const QString& text, double tracking)
+{
+    QFont plain = font;
+    plain.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    const QFontMetricsF metrics(plain);
+    if (!drawnInCells(text)) return metrics.horizontalAdvance(text);
+    const double digit = widestDigit(metrics);
+    double width = 0;
+    for (const QChar character : text) {
+        width += (character.isDigit() ? digit : metrics.horizontalAdvance(character)) + tracking;
+    }
+    return width;
+}
+
+void drawTabular(QPainter& painter, const QPointF& baselineStart, const QString& text, double tracking)
+{
+    QFont plain = painter.font();
+    plain.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    const double width = tabularWidth(plain, text, tracking);
+    // In a painter mirrored for a right-to-left layout the figure stays readable.
+    Mirror::readable(painter, baselineStart.x(), baselineStart.x() + width, [&] {
+        painter.save();
+        painter.setFont(plain);
+        if (!drawnInCells(text)) {
+            painter.drawText(baselineStart, text);
+            painter.restore();
+            return;
+        }
+        const QFontMetricsF metrics(plain, painter.device());
+        const double digit = widestDigit(metrics);
+        // Digits each in a cell of the widest digit's width; the letters
+        // between them as one run with the tracking as letter spacing, so
+        // a word is one text, its letters never drawn over one another.
+        QFont spaced = plain;
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+        double x = baselineStart.x();
+        QString run;
+        double runStart = x;
+        const auto flush = [&] {
+            if (run.isEmpty()) return;
+            painter.setFont(spaced);
+            painter.drawText(QPointF(runStart, baselineStart.y()), run);
+            painter.setFont(plain);
+            run.clear();
+        };
+        for (const QChar character : text) {
+            const double advance = metrics.horizontalAdvance(character);
+            if (character.isDigit()) {
+                flush();
+                painter.drawText(QPointF(x + (digit - advance) / 2, baselineStart.y()), QString(character));
+                x += digit + tracking;
+                runStart = x;
+            } else {
+                if (run.isEmpty()) runStart = x;
+                run += character;
+                x += advance + tracking;
+            }
+        }
+        flush();
+        painter.restore();
+    });
+}
+
+} // namespace Fonts
+
+} // namespace Pelloran

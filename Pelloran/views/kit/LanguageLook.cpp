@@ -1,0 +1,57 @@
+#include "Pelloran/views/kit/LanguageLook.h"
+
+#include "Pelloran/state/shell/AppLanguage.h"
+#include "Support/Locale.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QLibraryInfo>
+#include <QtCore/QLocale>
+#include <QtCore/QTranslator>
+#include <QtGui/QGuiApplication>
+
+#include <memory>
+#include <string>
+
+namespace Pelloran::LanguageLook {
+
+void apply()
+{
+    QGuiApplication::setLayoutDirection(appLayoutDirection() == LayoutDirection::rightToLeft ? Qt::RightToLeft
+                                                                                             : Qt::LeftToRight);
+    const QLocale locale(QString::fromStdString(Support::Locale::current().identifier));
+    QLocale::setDefault(locale);
+    // Qt's own words (a file chooser's buttons and columns, a message box's
+    // OK) in the language, where Qt's translations have it.
+    static QTranslator* qtWords = nullptr;
+    if (qtWords) {
+        QCoreApplication::removeTranslator(qtWords);
+        delete qtWords;
+        qtWords = nullptr;
+    }
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        qtWords = translator.release();
+        QCoreApplication::installTranslator(qtWords);
+    }
+}
+
+QStringList fallbackFamilies()
+{
+    const std::string language = Support::Localization::language();
+    const std::string code = language.substr(0, language.find_first_of("_-"));
+    // The Han faces in the order a reader of the language expects them.
+    QStringList han;
+    if (code == "ko") han = {"Noto Sans CJK KR", "Noto Sans CJK JP", "Noto Sans CJK SC"};
+    else if (code == "zh") han = {"Noto Sans CJK SC", "Noto Sans CJK JP", "Noto Sans CJK KR"};
+    else han = {"Noto Sans CJK JP", "Noto Sans CJK SC", "Noto Sans CJK KR"};
+    QStringList others{"Noto Sans Arabic UI", "Noto Sans Devanagari UI", "Noto Sans Thai UI"};
+    const QString own = code == "ar" ? "Noto Sans Arabic UI" : code == "hi" ? "Noto Sans Devanagari UI" : code == "th" ? "Noto Sans Thai UI" : QString();
+    if (!own.isEmpty()) {
+        others.removeAll(own);
+        others.prepend(own);
+    }
+    return others + han;
+}
+
+} // namespace Pelloran::LanguageLook

@@ -1,0 +1,46 @@
+#include "Pelloran/views/kit/PaintCache.h"
+
+#include <QtGui/QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Pelloran {
+
+namespace {
+
+bool onWholePixels(double value) { return std::abs(value - std::round(value)) < 1e-6; }
+
+} // namespace
+
+void PaintCache::paint(QPainter& painter, QSizeF size, const std::function<void(QPainter&)>& draw)
+{
+    if (!draw || size.isEmpty()) return;
+    const QTransform device = painter.deviceTransform();
+    const double scale = device.m11();
+    const bool laidOver = device.type() <= QTransform::TxScale && scale > 0 && std::abs(device.m22() - scale) < 1e-9 &&
+                          onWholePixels(device.dx()) && onWholePixels(device.dy());
+    if (!laidOver) {
+        draw(painter);
+        return;
+    }
+    if (image_.isNull() || size_ != size || scale_ != scale) {
+        const QSize pixels(std::max(1, static_cast<int>(std::ceil(size.width() * scale))),
+                           std::max(1, static_cast<int>(std::ceil(size.height() * scale))));
+        image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image_.setDevicePixelRatio(scale);
+        image_.fill(Qt::transparent);
+        size_ = size;
+        scale_ = scale;
+        QPainter picture(&image_);
+        draw(picture);
+    }
+    // A plain copy of the pixels: smoothing would send the copy down the
+    // drawing engine's slow path, which shares its rows out between threads.
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QPointF(0, 0), image_);
+    painter.restore();
+}
+
+} // namespace Pelloran

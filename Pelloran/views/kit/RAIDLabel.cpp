@@ -1,0 +1,88 @@
+#include "Pelloran/views/kit/RAIDLabel.h"
+
+#include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/Fonts.h"
+
+#include <QtCore/QLocale>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+
+#include <cmath>
+
+namespace Pelloran {
+
+namespace {
+
+constexpr double spacing = 6;
+
+} // namespace
+
+RAIDLabel::RAIDLabel(RAIDLabelText text, const Palette& palette, double size, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), palette_(palette), size_(size)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleName(title() + (text_.status ? QStringLiteral(" ") + status() : QString()));
+}
+
+void RAIDLabel::setText(RAIDLabelText text)
+{
+    text_ = std::move(text);
+    setAccessibleName(title() + (text_.status ? QStringLiteral(" ") + status() : QString()));
+    updateGeometry();
+    update();
+}
+
+void RAIDLabel::setTheme(const Palette& palette)
+{
+    palette_ = palette;
+    update();
+}
+
+QFont RAIDLabel::textFont() const
+{
+    QFont font = Fonts::monospaced(size_, FontWeight::medium);
+    Fonts::setTracking(font, appUsesTracking() ? 1.1 : 0);
+    return font;
+}
+
+QString RAIDLabel::title() const { return QLocale().toUpper(QString::fromStdString(text_.title)); }
+
+QString RAIDLabel::status() const
+{
+    return text_.status ? QLocale().toUpper(QString::fromStdString(*text_.status)) : QString();
+}
+
+QSize RAIDLabel::sizeHint() const
+{
+    const QFontMetricsF metrics(textFont());
+    double width = metrics.horizontalAdvance(title());
+    if (text_.status) width += spacing + metrics.horizontalAdvance(status());
+    return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(metrics.height())));
+}
+
+QSize RAIDLabel::minimumSizeHint() const
+{
+    const QFontMetricsF metrics(textFont());
+    return QSize(0, static_cast<int>(std::ceil(metrics.height())));
+}
+
+void RAIDLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QFont labelFont = textFont();
+    const QFontMetricsF metrics(labelFont, painter.device());
+    painter.setFont(labelFont);
+    const double baseline = height() / 2.0 - metrics.height() / 2 + metrics.ascent();
+    const double statusWidth = text_.status ? metrics.horizontalAdvance(status()) : 0;
+    const double titleRoom = std::max(0.0, width() - (text_.status ? statusWidth + spacing : 0));
+    const QString shownTitle = metrics.elidedText(title(), Qt::ElideRight, titleRoom);
+    painter.setPen(palette_.ink3);
+    // The title leads, the status follows it.
+    Mirror::mirrorShapes(painter, *this);
+    Mirror::drawText(painter, QPointF(0, baseline), shownTitle);
+    if (!text_.status) return;
+    painter.setPen(palette_.orange);
+    Mirror::drawText(painter, QPointF(metrics.horizontalAdvance(shownTitle) + spacing, baseline), status());
+}
+
+} // namespace Pelloran

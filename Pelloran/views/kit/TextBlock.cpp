@@ -1,0 +1,172 @@
+#include "Pelloran/views/kit/TextBlock.h"
+
+#include "Pelloran/views/kit/Mirror.h"
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+#include <QtGui/QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace Pelloran {
+
+namespace {
+
+// Text of a script written without spaces between words, whose lines may
+// break between any two letters.
+bool breaksAnywhere(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar character) {
+        const char16_t code = character.unicode();
+        return (code >= 0x0E00 && code < 0x0E80) || (code >= 0x3000 && code < 0xA000) || (code >= 0xAC00 && code < 0xD7B0) ||
+               (code >= 0xFF00 && code < 0xFFF0);
+    });
+}
+
+} // namespace
+
+TextBlock::TextBlock(const QString& text, const QFont& font, const QColor& color, double lineSpacing, QWidget* parent)
+    : QWidget(parent), text_(text), font_(font), color_(color), lineSpacing_(lineSpacing),
+      breaksAnywhere_(breaksAnywhere(text))
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAccessibleName(text);
+}
+
+void TextBlock::setText(const QString& text)
+{
+    text_ = text;
+    breaksAnywhere_ = breaksAnywhere(text);
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void TextBlock::setColor(const QColor& color)
+{
+    color_ = color;
+    update();
+}
+
+void TextBlock::setMaximumLines(int lines)
+{
+    maximumLines_ = std::max(0, lines);
+    updateGeometry();
+    update();
+}
+
+// Lays the text out in lines no wider than `width` and returns their height;
+// with a painter, draws them too. The last line allowed takes the rest of the
+// text, elided.
+double TextBlock::layOut(double width, QPainter* painter, QStringList* shown) const
+{
+    QTextLayout layout(text_, font_, painter ? painter->device() : nullptr);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Lines start at the leading edge of the layout, whatever the text's own direction.
+    option.setAlignment(layoutDirection() == Qt::RightToLeft ? Qt::AlignRight | Qt::AlignAbsolute
+                                                             : Qt::AlignLeft | Qt::AlignAbsolute);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    int count = 0;
+    std::vector<QTextLine> drawn;
+    std::optional<std::pair<QString, double>> elided; // the last line's text and top, when cut short
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        if (count > 0) y += lineSpacing_;
+        line.setLineWidth(std::max(width, 1.0));
+        line.setPosition(QPointF(0, y));
+        ++count;
+        const bool last = maximumLines_ > 0 && count == maximumLines_;
+        const int end = line.textStart() + line.textLength();
+        if (last && end < text_.size()) {
+            const QString rest = text_.mid(line.textStart()).simplified();
+            elided.emplace(QFontMetricsF(font_, painter ? painter->device() : nullptr)
+                               .elidedText(rest, Qt::ElideRight, std::max(width, 1.0)),
+                           y);
+        } else {
+            drawn.push_back(line);
+            if (shown) shown->append(text_.mid(line.textStart(), line.textLength()).trimmed());
+        }
+        y += line.height();
+        if (last) break;
+    }
+    layout.endLayout();
+    if (elided && shown) shown->append(elided->first);
+    if (painter) {
+        for (const QTextLine& line : drawn) line.draw(painter, QPointF(0, 0));
+        if (elided) {
+            const QFontMetricsF metrics(font_, painter->device());
+            const QString text = Mirror::drawn(*painter, elided->first);
+            const double advance = metrics.horizontalAdvance(text);
+            const double x = layoutDirection() == Qt::RightToLeft ? width - advance : 0;
+            painter->drawText(QPointF(x, elided->second + metrics.ascent()), text);
+        }
+    }
+    return y;
+}
+
+QStringList TextBlock::shownLines(double width) const
+{
+    QStringList lines;
+    layOut(width, nullptr, &lines);
+    return lines;
+}
+
+double TextBlock::heightForWidthF(double width) const { return layOut(width, nullptr); }
+
+int TextBlock::heightForWidth(int width) const
+{
+    // A layout asks at the width it has to give, which can be more than the
+    // block may take: the text wraps at the width it is really laid out at.
+    return static_cast<int>(std::ceil(heightForWidthF(std::min(width, maximumWidth()))));
+}
+
+QSize TextBlock::sizeHint() const
+{
+    // As wide as the longest line when nothing wraps.
+    const QFontMetricsF metrics(font_);
+    double widest = 0;
+    for (const QString& line : text_.split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int width = std::min(static_cast<int>(std::ceil(widest)) + 1, maximumWidth());
+    return QSize(width, heightForWidth(laidOutWidth_ > 0 ? std::min(laidOutWidth_, width) : width));
+}
+
+void TextBlock::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (width() == laidOutWidth_) return;
+    const int before = sizeHint().height();
+    laidOutWidth_ = width();
+    // A box layout asks for the height at the width it guesses, then gives
+    // another. Text that breaks between any two letters (Chinese, Japanese,
+    // Thai…) can wrap into more lines at the width given than at the one
+    // guessed: such a block asks for the room of the lines it draws.
+    if (breaksAnywhere_) {
+        const int needed = heightForWidth(width());
+        if (minimumHeight() != needed) setMinimumHeight(needed);
+    }
+    if (sizeHint().height() != before) updateGeometry();
+}
+
+QSize TextBlock::minimumSizeHint() const
+{
+    const QFontMetricsF metrics(font_);
+    return QSize(static_cast<int>(std::ceil(metrics.averageCharWidth() * 4)), static_cast<int>(std::ceil(metrics.height())));
+}
+
+void TextBlock::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(color_);
+    painter.setFont(font_);
+    layOut(width(), &painter);
+}
+
+} // namespace Pelloran

@@ -1,0 +1,109 @@
+#include "Pelloran/views/menubar/PanelText.h"
+
+#include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/Mirror.h"
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Pelloran {
+
+PanelText::PanelText(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+    : QWidget(parent), text_(text), font_(font), color_(color)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleName(text_);
+}
+
+void PanelText::setText(const QString& text)
+{
+    if (text == text_) return;
+    text_ = text;
+    setAccessibleName(text_);
+    updateGeometry();
+    update();
+}
+
+void PanelText::setColor(const QColor& color)
+{
+    color_ = color;
+    update();
+}
+
+void PanelText::setMinimumScale(double scale)
+{
+    minimumScale_ = std::clamp(scale, 0.1, 1.0);
+    updateGeometry();
+}
+
+void PanelText::setTabular(bool tabular)
+{
+    tabular_ = tabular;
+    updateGeometry();
+    update();
+}
+
+void PanelText::setTrailing(bool trailing)
+{
+    trailing_ = trailing;
+    update();
+}
+
+void PanelText::setTracking(double points)
+{
+    tracking_ = points;
+    updateGeometry();
+    update();
+}
+
+double PanelText::naturalWidth(const QFont& font) const
+{
+    if (tabular_) return Fonts::tabularWidth(font, text_, tracking_);
+    QFont tracked = font;
+    if (tracking_ != 0) Fonts::setTracking(tracked, tracking_);
+    return QFontMetricsF(tracked).horizontalAdvance(text_);
+}
+
+QSize PanelText::sizeHint() const
+{
+    return QSize(static_cast<int>(std::ceil(naturalWidth(font_))),
+                 static_cast<int>(std::ceil(Fonts::line(font_, text_).height())));
+}
+
+QSize PanelText::minimumSizeHint() const
+{
+    // Below the shrunk width the text ends with an ellipsis instead.
+    return QSize(0, sizeHint().height());
+}
+
+void PanelText::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font = font_;
+    const double natural = naturalWidth(font);
+    const double room = width();
+    if (natural > room && natural > 0) {
+        const double scale = std::max(minimumScale_, room / natural);
+        if (scale < 1) font.setPointSizeF(font.pointSizeF() * scale);
+    }
+    QString shown = text_;
+    QFont drawn = font;
+    if (tracking_ != 0) Fonts::setTracking(drawn, tracking_);
+    const QFontMetricsF metrics(drawn);
+    if (naturalWidth(font) > room + 0.5) shown = metrics.elidedText(text_, Qt::ElideRight, room);
+    const double shownWidth = tabular_ ? Fonts::tabularWidth(font, shown, tracking_) : metrics.horizontalAdvance(shown);
+    const double x = trailing_ ? std::max(0.0, room - shownWidth) : 0;
+    const auto line = Fonts::line(drawn, shown);
+    const double baseline = (height() - line.height()) / 2 + line.ascent;
+    painter.setPen(color_);
+    painter.setFont(drawn);
+    const QPointF start = Mirror::textStart(*this, QPointF(x, baseline), shownWidth);
+    if (tabular_) Fonts::drawTabular(painter, start, Mirror::drawn(painter, shown), tracking_);
+    else painter.drawText(start, Mirror::drawn(painter, shown));
+}
+
+} // namespace Pelloran

@@ -1,0 +1,313 @@
+#include "Pelloran/views/share/DocLayout.h"
+
+#include "Pelloran/rules/catalog/LetterTracking.h"
+
+#include <QtCore/QLocale>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QTextLayout>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+
+namespace Pelloran {
+
+namespace {
+
+double dpiOf(const QPaintDevice* device) { return device ? std::max(device->logicalDpiY(), 1) : 72.0; }
+
+QString shownText(const TextSpec& spec) { return spec.upper ? QLocale().toUpper(spec.text) : spec.text; }
+
+struct Laid {
+    std::unique_ptr<QTextLayout> layout;
+    double height = 0;
+    double firstBaseline = 0;
+};
+
+constexpr double wrapTolerance = 0.75;
+
+Laid lay(const TextSpec& spec, double width, const QPaintDevice* device, double scale = 1.0)
+{
+    TextSpec sized = spec;
+    sized.size *= scale;
+    Laid laid;
+    laid.layout = std::make_unique<QTextLayout>(shownText(spec), docFont(sized, device), const_cast<QPaintDevice*>(device));
+    // One line is laid out left-aligned on an unbounded line; its caller places it.
+    QTextOption option(spec.oneLine ? Qt::AlignLeft : spec.align);
+    option.setWrapMode(spec.oneLine ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    laid.layout->setTextOption(option);
+    laid.layout->beginLayout();
+    double y = 0;
+    bool first = true;
+    // Lines are laid out in points of the 72-dpi world: a device of another
+    // density gets the same positions scaled.
+    const double toDevice = dpiOf(device) / 72.0;
+    while (true) {
+        QTextLine line = laid.layout->createLine();
+        if (!line.isValid()) break;
+        // A little room over the width: a device of another density rounds
+        // advances its own way, and a text laid at its natural width must
+        // not break there.
+        line.setLineWidth(spec.oneLine ? 1e6 : (std::max(width, 1.0) + wrapTolerance) * toDevice);
+        if (!first) y += spec.lineSpacing * toDevice;
+        line.setPosition(QPointF(0, y));
+        if (first) laid.firstBaseline = line.ascent() / toDevice;
+        y += line.height();
+        first = false;
+    }
+    laid.layout->endLayout();
+    laid.height = y / toDevice;
+    return laid;
+}
+
+// What measuring a text on the 72-dpi device gave: a pure function of the
+// text's look and the width, asked again and again while rows align their
+// baselines and pages are packed, so it is kept (a bounded table, main thread).
+struct Measured {
+    double height = 0;
+    double firstBaseline = 0;
+};
+
+Measured measured(const TextSpec& spec, double width, double scale)
+{
+    static std::unordered_map<std::string, Measured> table;
+    std::string key = spec.text.toStdString();
+    key += fmt::format("|{}|{}|{}|{}|{}|{}|{}|{}|{}", spec.size, static_cast<int>(spec.weight), spec.mono, spec.lineSpacing,
+                       static_cast<int>(spec.align), spec.upper, spec.tracking, spec.oneLine, width * 1000 + scale);
+    if (const auto found = table.find(key); found != table.end()) return found->second;
+    if (table.size() > 20'000) table.clear();
+    Laid laid = lay(spec, width, measuringDevice(), scale);
+    const Measured result{laid.height, laid.firstBaseline};
+    table.emplace(std::move(key), result);
+    return result;
+}
+
+double naturalWidthOf(const TextSpec& spec, double scale = 1.0)
+{
+    static std::unordered_map<std::string, double> table;
+    std::string key = spec.text.toStdString();
+    key += fmt::format("|{}|{}|{}|{}|{}|{}", spec.size * scale, static_cast<int>(spec.weight), spec.mono, spec.upper,
+                       spec.tracking, spec.lineSpacing);
+    if (const auto found = table.find(key); found != table.end()) return found->second;
+    if (table.size() > 20'000) table.clear();
+    Laid laid = lay(spec, 1e6, measuringDevice(), scale);
+    double widest = 0;
+    for (int index = 0; index < laid.layout->lineCount(); ++index) {
+        widest = std::max(widest, laid.layout->lineAt(index).naturalTextWidth());
+    }
+    table.emplace(std::move(key), widest);
+    return widest;
+}
+
+// The scale a one-line text is drawn at: 1, or less down to 0.75 to fit.
+double oneLineScale(const TextSpec& spec, double width)
+{
+    const double natural = naturalWidthOf(spec);
+    if (natural <= width || natural <= 0) return 1.0;
+    return std::max(0.75, width / natural);
+}
+
+} // namespace
+
+const DocStyle& DocStyle::paper()
+{
+    static const DocStyle style{ColorScheme::light, true, 10.5};
+    return style;
+}
+
+const QPaintDevice* measuringDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.setDotsPerMeterX(2835); // 72 dpi
+        image.setDotsPerMeterY(2835);
+        return image;
+    }();
+    return &device;
+}
+
+QFont docFont(const TextSpec& spec, const QPaintDevice* device)
+{
+    QFont font = spec.mono ? Fonts::monospaced(spec.size, spec.weight) : Fonts::system(spec.size, spec.weight);
+    const double dpi = dpiOf(device);
+    // A point size is the same length on every device; the layout is drawn
+    // scaled back to points, so a size of s is s points everywhere.
+    font.setPointSizeF(std::max(spec.size, 0.5));
+    if (spec.tracking != 0 && appUsesTracking()) {
+        font.setLetterSpacing(QFont::AbsoluteSpacing, spec.tracking * dpi / 72.0);
+    }
+    return font;
+}
+
+TextSpec textSpec(const std::string& text, double size, FontWeight weight, const QColor& color, bool mono)
+{
+    TextSpec result;
+    result.text = QString::fromStdString(text);
+    result.size = size;
+    result.weight = weight;
+    result.color = color;
+    result.mono = mono;
+    return result;
+}
+
+TextView::TextView(TextSpec spec) : spec_(std::move(spec)) {}
+
+std::shared_ptr<TextView> textView(TextSpec spec) { return std::make_shared<TextView>(std::move(spec)); }
+
+TextSpec TextView::bounded(double width) const
+{
+    if (spec_.maxLines <= 0 || spec_.oneLine) return spec_;
+    // Laid out on the measuring device, as heights are: the cut falls at the
+    // same place on every device.
+    const Laid laid = lay(spec_, width, measuringDevice());
+    if (laid.layout->lineCount() <= spec_.maxLines) return spec_;
+    const QString text = shownText(spec_);
+    const int lastStart = laid.layout->lineAt(spec_.maxLines - 1).textStart();
+    const QFontMetricsF metrics(docFont(spec_, measuringDevice()), measuringDevice());
+    TextSpec cut = spec_;
+    cut.text = text.left(lastStart) + metrics.elidedText(text.mid(lastStart).simplified(), Qt::ElideRight, std::max(width, 1.0));
+    cut.upper = false;
+    cut.maxLines = 0;
+    return cut;
+}
+
+double TextView::height(double width) const
+{
+    if (spec_.text.isEmpty()) return 0;
+    const TextSpec spec = bounded(width);
+    const double scale = spec.oneLine ? oneLineScale(spec, width) : 1.0;
+    return measured(spec, width, scale).height;
+}
+
+double TextView::firstBaseline(double width) const
+{
+    if (spec_.text.isEmpty()) return 0;
+    const TextSpec spec = bounded(width);
+    const double scale = spec.oneLine ? oneLineScale(spec, width) : 1.0;
+    return measured(spec, width, scale).firstBaseline;
+}
+
+double TextView::naturalWidth() const { return spec_.text.isEmpty() ? 0 : std::ceil(naturalWidthOf(spec_)) + 1; }
+
+void TextView::paint(QPainter& painter, const QRectF& rect) const
+{
+    if (spec_.text.isEmpty()) return;
+    const QPaintDevice* device = painter.device();
+    const double toDevice = dpiOf(device) / 72.0;
+    double scale = 1.0;
+    TextSpec shown = bounded(rect.width());
+    if (spec_.oneLine) {
+        scale = oneLineScale(spec_, rect.width());
+        if (naturalWidthOf(spec_, scale) > rect.width() + 0.5) {
+            TextSpec sized = spec_;
+            sized.size *= scale;
+            const QFontMetricsF metrics(docFont(sized, measuringDevice()), measuringDevice());
+            shown.text = metrics.elidedText(shownText(spec_), Qt::ElideRight, rect.width());
+            shown.upper = false;
+        }
+    }
+    Laid laid = lay(shown, rect.width(), device, scale);
+    painter.save();
+    painter.translate(rect.topLeft());
+    painter.scale(1.0 / toDevice, 1.0 / toDevice);
+    painter.setPen(spec_.color);
+    if (spec_.oneLine && spec_.align & Qt::AlignRight) {
+        const double natural = laid.layout->lineCount() ? laid.layout->lineAt(0).naturalTextWidth() : 0;
+        laid.layout->draw(&painter, QPointF(rect.width() * toDevice - natural, 0));
+    } else {
+        laid.layout->draw(&painter, QPointF(0, 0));
+    }
+    painter.restore();
+}
+
+double VStack::height(double width) const
+{
+    double total = 0;
+    for (const auto& item : items_) total += item.top + item.view->height(width);
+    return total;
+}
+
+double VStack::firstBaseline(double width) const
+{
+    if (items_.empty()) return 0;
+    return items_.front().top + items_.front().view->firstBaseline(width);
+}
+
+void VStack::paint(QPainter& painter, const QRectF& rect) const
+{
+    double y = rect.top();
+    for (const auto& item : items_) {
+        y += item.top;
+        const double h = item.view->height(rect.width());
+        item.view->paint(painter, QRectF(rect.left(), y, rect.width(), h));
+        y += h;
+    }
+}
+
+void Padded::paint(QPainter& painter, const QRectF& rect) const
+{
+    const double width = rect.width() - left_ - right_;
+    view_->paint(painter, QRectF(rect.left() + left_, rect.top() + top_, width, view_->height(width)));
+}
+
+std::vector<double> BaselineRow::widths(double width) const
+{
+    std::vector<double> out(cells_.size(), 0);
+    double left = width - spacing_ * static_cast<double>(cells_.empty() ? 0 : cells_.size() - 1);
+    int fills = 0;
+    for (std::size_t index = 0; index < cells_.size(); ++index) {
+        const Cell& cell = cells_[index];
+        if (cell.kind == Cell::Width::fixed) out[index] = cell.width;
+        else if (cell.kind == Cell::Width::natural) out[index] = std::min(cell.view->naturalWidth(), std::max(left, 0.0));
+        else ++fills;
+        if (cell.kind != Cell::Width::fill) left -= out[index];
+    }
+    for (std::size_t index = 0; index < cells_.size(); ++index) {
+        if (cells_[index].kind == Cell::Width::fill) out[index] = std::max(left, 0.0) / fills;
+    }
+    return out;
+}
+
+double BaselineRow::firstBaseline(double width) const
+{
+    const auto sizes = widths(width);
+    double baseline = 0;
+    for (std::size_t index = 0; index < cells_.size(); ++index) {
+        baseline = std::max(baseline, alignTops_ ? 0 : cells_[index].view->firstBaseline(sizes[index]));
+    }
+    return alignTops_ && !cells_.empty() ? cells_.front().view->firstBaseline(sizes.front()) : baseline;
+}
+
+double BaselineRow::height(double width) const
+{
+    const auto sizes = widths(width);
+    const double baseline = alignTops_ ? 0 : firstBaseline(width);
+    double bottom = 0;
+    for (std::size_t index = 0; index < cells_.size(); ++index) {
+        const double offset = alignTops_ ? 0 : baseline - cells_[index].view->firstBaseline(sizes[index]);
+        bottom = std::max(bottom, offset + cells_[index].view->height(sizes[index]));
+    }
+    return bottom;
+}
+
+void BaselineRow::paint(QPainter& painter, const QRectF& rect) const
+{
+    const auto sizes = widths(rect.width());
+    const double baseline = alignTops_ ? 0 : firstBaseline(rect.width());
+    const bool rightToLeft = painter.layoutDirection() == Qt::RightToLeft;
+    double x = rightToLeft ? rect.right() : rect.left();
+    for (std::size_t index = 0; index < cells_.size(); ++index) {
+        const double w = sizes[index];
+        const double offset = alignTops_ ? 0 : baseline - cells_[index].view->firstBaseline(w);
+        const double left = rightToLeft ? x - w : x;
+        cells_[index].view->paint(painter, QRectF(left, rect.top() + offset, w, cells_[index].view->height(w)));
+        x = rightToLeft ? x - w - spacing_ : x + w + spacing_;
+    }
+}
+
+} // namespace Pelloran

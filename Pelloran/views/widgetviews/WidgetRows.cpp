@@ -1,0 +1,93 @@
+#include "Pelloran/views/widgetviews/WidgetRows.h"
+
+#include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/views/kit/ConnectionIcon.h"
+#include "Pelloran/views/kit/Palette.h"
+#include "Pelloran/views/kit/Tier.h"
+#include "Pelloran/state/widgetmodel/DeepLink.h"
+#include "Pelloran/state/widgetmodel/HealthEntry.h"
+#include "Pelloran/state/widgetmodel/WidgetLines.h"
+#include "Pelloran/views/widgetviews/KeepsColor.h"
+#include "Pelloran/views/widgetviews/Stack.h"
+#include "Pelloran/views/widgetviews/WidgetCaption.h"
+#include "Pelloran/views/widgetviews/WidgetMarks.h"
+
+#include <QtWidgets/QBoxLayout>
+
+namespace Pelloran {
+
+namespace {
+
+// The row's parts: glyph, name over line, meter; 3 points above and below.
+void layOutRow(QWidget* row, Tier tier, DriveSummary::Kind kind, const std::string& title, const std::string& line,
+               const WidgetEnvironment& environment)
+{
+    const Palette palette(environment.scheme);
+    auto* outer = new QVBoxLayout(row);
+    outer->setContentsMargins(0, 3, 0, 3);
+    Stack stack(Stack::Axis::horizontal, 8, Qt::AlignVCenter);
+    outer->addLayout(stack.layout());
+    auto* icon = new ConnectionIcon(kind, signal(tier, environment.scheme).color(), 14);
+    icon->setFixedSize(14, 14);
+    stack.add(new KeepsColor(std::nullopt, icon, environment));
+    Stack texts(Stack::Axis::vertical, 0, Qt::AlignLeft);
+    texts.fill(widgetText(title, widgetTextStyle(12, FontWeight::medium, palette.ink)));
+    texts.fill(widgetText(line, widgetTextStyle(10.5, FontWeight::regular, palette.ink2, 0.85)));
+    stack.add(texts.layout(), 1);
+    stack.spacer(4);
+    stack.add(makeWidgetMeter(tier, false, 0.65, environment));
+}
+
+} // namespace
+
+WidgetDriveRow::WidgetDriveRow(const DriveSummary& drive, const std::optional<std::string>& asOf, bool statusOnly,
+                               const WidgetEnvironment& environment, QWidget* parent)
+    : WidgetLink(parent), line_(WidgetLines::driveRow(drive, asOf, statusOnly))
+{
+    layOutRow(this, drive.tier, drive.kind, drive.name, line_, environment);
+}
+
+WidgetRAIDRow::WidgetRAIDRow(const RAIDGroup& group, bool statusOnly, const WidgetEnvironment& environment, QWidget* parent)
+    : WidgetLink(parent), line_(WidgetLines::raidRow(group, statusOnly))
+{
+    layOutRow(this, representative(group).tier, group.drives.front().kind, group.name, line_, environment);
+}
+
+DriveList::DriveList(const std::vector<DriveSummary>& drives, std::int64_t limit,
+                     const std::map<std::string, std::string>& asOf, bool statusOnly,
+                     const WidgetEnvironment& environment, QWidget* parent)
+    : QWidget(parent)
+{
+    const Palette palette(environment.scheme);
+    const auto [loose, sets] = splitRAIDSets(drives);
+    const auto total = static_cast<std::int64_t>(loose.size() + sets.size());
+    const auto shown = std::clamp<std::int64_t>(limit, 0, total);
+    Stack stack(Stack::Axis::vertical, 0, Qt::AlignLeft, this);
+    const auto linked = [&](WidgetLink* row, const DriveSummary& drive) {
+        if (environment.rowLinks) {
+            row->setLink(deepLink(DeepLinkHost::drive, drive.knownKey()), [environment](const std::string& link) {
+                environment.open(link);
+            });
+        }
+        rows_.push_back(row);
+        stack.fill(row);
+    };
+    const auto looseShown = std::min<std::int64_t>(shown, static_cast<std::int64_t>(loose.size()));
+    for (std::int64_t index = 0; index < looseShown; ++index) {
+        const auto& drive = loose[static_cast<std::size_t>(index)];
+        const auto found = asOf.find(drive.id);
+        const std::optional<std::string> phrase = found == asOf.end() ? std::nullopt : std::optional(found->second);
+        linked(new WidgetDriveRow(drive, phrase, statusOnly, environment), drive);
+    }
+    for (std::int64_t index = 0; index < shown - looseShown; ++index) {
+        const auto& set = sets[static_cast<std::size_t>(index)];
+        linked(new WidgetRAIDRow(set, statusOnly, environment), set.drives.front());
+    }
+    if (shown < total) {
+        more_ = total - shown;
+        stack.gap(3);
+        stack.fill(widgetText(formatted("+ %lld more", {more_}), widgetTextStyle(10.5, FontWeight::regular, palette.ink3)));
+    }
+}
+
+} // namespace Pelloran

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Pelloran/rules/model/DriveSummary.h"
+#include "Pelloran/rules/model/RAIDGroup.h"
+#include "Pelloran/views/widgetviews/WidgetEnvironment.h"
+#include "Pelloran/views/widgetviews/WidgetLink.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Pelloran {
+
+class WidgetText;
+
+// One row of the large widget's list: how the drive is connected, as a glyph
+// in its tier's colour; its name over a one-line summary; its signal meter.
+class WidgetDriveRow : public WidgetLink {
+public:
+    WidgetDriveRow(const DriveSummary& drive, const std::optional<std::string>& asOf, bool statusOnly,
+                   const WidgetEnvironment& environment, QWidget* parent = nullptr);
+    const std::string& line() const { return line_; }
+
+private:
+    std::string line_;
+};
+
+// A whole software RAID set as one row, drawn in its representative member's tier.
+class WidgetRAIDRow : public WidgetLink {
+public:
+    WidgetRAIDRow(const RAIDGroup& group, bool statusOnly, const WidgetEnvironment& environment,
+                  QWidget* parent = nullptr);
+    const std::string& line() const { return line_; }
+
+private:
+    std::string line_;
+};
+
+// The large widget's list of the drives besides the one it features: drives
+// outside RAID sets first, then one row per set, at most `limit` rows, and a
+// "+ N more" line counting the rows left out. With row links on (only in the
+// desktop widget) every row opens its drive in the application.
+class DriveList : public QWidget {
+public:
+    DriveList(const std::vector<DriveSummary>& drives, std::int64_t limit, const std::map<std::string, std::string>& asOf,
+              bool statusOnly, const WidgetEnvironment& environment, QWidget* parent = nullptr);
+
+    const std::vector<WidgetLink*>& rows() const { return rows_; }
+    // How many rows were left out; 0 without a "more" line.
+    std::int64_t moreCount() const { return more_; }
+
+private:
+    std::vector<WidgetLink*> rows_;
+    std::int64_t more_ = 0;
+};
+
+} // namespace Pelloran

@@ -1,0 +1,278 @@
+#include "Pelloran/views/window/SidebarFooter.h"
+
+#include "DriveKit/text/HealthText.h"
+#include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/views/kit/ButtonLook.h"
+#include "Pelloran/views/kit/FalconLogo.h"
+#include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/Transaction.h"
+#include "Pelloran/views/window/PageIcon.h"
+#include "Pelloran/views/window/RenderRun.h"
+#include "Support/Locale.h"
+#include "Support/NumberText.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QTextLayout>
+#include <QtWidgets/QAbstractButton>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Pelloran {
+
+namespace {
+
+constexpr double padding = 10;
+constexpr double spacing = 10;
+constexpr double minimumGap = 4;
+constexpr double logoWidth = 30;
+constexpr double logoHeight = 20;
+constexpr double gearSide = 15 + 2 * 4;
+constexpr double lineSpacing = 2;
+
+// Marks an inserted figure inside the formatted sentence; private-use
+// characters that no catalog text contains.
+const QChar figureStart(0xE000);
+const QChar figureEnd(0xE001);
+
+std::string marked(const std::string& figure)
+{
+    return QString(figureStart).toStdString() + figure + QString(figureEnd).toStdString();
+}
+
+std::string byteFigure(std::uint64_t bytes)
+{
+    // The figure is clamped to the largest signed 64-bit count, as the byte formatter takes.
+    const auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return DriveKit::HealthText::bytes(std::min(bytes, limit));
+}
+
+QFont lineFont() { return Fonts::system(11, FontWeight::regular); }
+
+QFont figureFont() { return Fonts::system(11, FontWeight::medium); }
+
+// Lays the line out to the width; returns its height.
+double layOutLine(QTextLayout& layout, double width)
+{
+    layout.beginLayout();
+    double y = 0;
+    double height = 0;
+    while (true) {
+        QTextLine textLine = layout.createLine();
+        if (!textLine.isValid()) break;
+        textLine.setLineWidth(std::max(1.0, width));
+        textLine.setPosition(QPointF(0, y));
+        height = y + textLine.height();
+        y += textLine.height() + lineSpacing;
+    }
+    layout.endLayout();
+    return std::ceil(height);
+}
+
+void prepare(QTextLayout& layout, const SidebarFooter::CostLine& line, const Palette& palette)
+{
+    layout.setText(line.text);
+    layout.setFont(lineFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QList<QTextLayout::FormatRange> formats;
+    for (const auto& [start, length] : line.figures) {
+        QTextLayout::FormatRange range;
+        range.start = start;
+        range.length = length;
+        range.format.setFont(figureFont());
+        range.format.setForeground(palette.ink2);
+        formats.append(range);
+    }
+    layout.setFormats(formats);
+}
+
+class FooterLogo : public QAbstractButton {
+public:
+    explicit FooterLogo(QWidget* parent) : QAbstractButton(parent)
+    {
+        setFixedSize(static_cast<int>(logoWidth), static_cast<int>(logoHeight));
+        setCursor(Qt::PointingHandCursor);
+        static const QString title = QString::fromStdString(Pelloran::text("About Pelloran"));
+        setToolTip(title);
+        setAccessibleName(title);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box(rect());
+        QPainterPath path = FalconLogo::fittedPath(box);
+        path.setFillRule(Qt::OddEvenFill);
+        painter.fillPath(path, Brand::gradient(box.topLeft(), box.bottomRight()));
+    }
+};
+
+} // namespace
+
+class FooterGear : public QAbstractButton {
+public:
+    FooterGear(SidebarFooter& footer) : QAbstractButton(&footer), footer_(footer)
+    {
+        setFixedSize(static_cast<int>(gearSide), static_cast<int>(gearSide));
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QString::fromStdString(Pelloran::text("Settings (⌘,)")));
+        setAccessibleName(QString::fromStdString(Pelloran::text("Settings")));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        paintPageIcon(painter, Page::settings, QRectF(4, 4, 15, 15), footer_.gearColor());
+    }
+
+private:
+    SidebarFooter& footer_;
+};
+
+SidebarFooter::CostLine SidebarFooter::costLine(std::uint64_t ownBytes, std::optional<double> cpuPercent,
+                                                std::uint64_t benchmarkBytes)
+{
+    std::string sentence;
+    if (cpuPercent) {
+        const std::string cpu =
+            Support::NumberText::fractionPercent(*cpuPercent, 1, Support::Locale::current());
+        sentence = formatted("Pelloran itself wrote %@ and used %@ CPU.", {marked(byteFigure(ownBytes)), marked(cpu)});
+    } else {
+        sentence = formatted("Pelloran itself wrote %@.", {marked(byteFigure(ownBytes))});
+    }
+    const std::string whole =
+        benchmarkBytes > 0 ? formatted("%@ Benchmark files: %@.", {sentence, marked(byteFigure(benchmarkBytes))})
+                           : sentence;
+
+    CostLine line;
+    const QString raw = QString::fromStdString(whole);
+    int start = -1;
+    for (const QChar character : raw) {
+        if (character == figureStart) {
+            start = static_cast<int>(line.text.size());
+        } else if (character == figureEnd) {
+            if (start >= 0) line.figures.emplace_back(start, static_cast<int>(line.text.size()) - start);
+            start = -1;
+        } else {
+            line.text.append(character);
+        }
+    }
+    return line;
+}
+
+SidebarFooter::SidebarFooter(const Palette& palette, std::function<void(Page)> go,
+                             std::function<void(double)> measured, QWidget* parent)
+    : QWidget(parent), palette_(palette), go_(std::move(go)), measured_(std::move(measured)),
+      gearLit_(0, [this] { gear_->update(); })
+{
+    logo_ = new FooterLogo(this);
+    gear_ = new FooterGear(*this);
+    connect(logo_, &QAbstractButton::clicked, this, [this] {
+        if (go_) go_(Page::about);
+    });
+    connect(gear_, &QAbstractButton::clicked, this, [this] {
+        if (go_) go_(Page::settings);
+    });
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    line_ = costLine(0, std::nullopt, 0);
+}
+
+void SidebarFooter::setFigures(std::uint64_t ownBytes, std::optional<double> cpuPercent, std::uint64_t benchmarkBytes)
+{
+    CostLine line = costLine(ownBytes, cpuPercent, benchmarkBytes);
+    if (line.text == line_.text && line.figures == line_.figures) return;
+    line_ = std::move(line);
+    updateGeometry();
+    layOut();
+    update();
+}
+
+void SidebarFooter::setPage(Page page)
+{
+    if (page_ == page) return;
+    page_ = page;
+    // The gear follows a click's transaction; a page change outside one (or
+    // in a render run) recolours it at once.
+    const double target = page == Page::settings ? 1 : 0;
+    const auto animation = Transaction::animation();
+    if (animation && !RenderRun::active()) gearLit_.animateTo(target, *animation);
+    else gearLit_.set(target);
+    gear_->update();
+}
+
+void SidebarFooter::setTheme(const Palette& palette)
+{
+    palette_ = palette;
+    update();
+    gear_->update();
+}
+
+QColor SidebarFooter::gearColor() const { return mixed(palette_.ink3, palette_.violet, gearLit_.value()); }
+
+double SidebarFooter::lineWidth(double width) const
+{
+    return std::max(1.0, width - 2 * padding - logoWidth - gearSide - 3 * spacing - minimumGap);
+}
+
+double SidebarFooter::lineHeight(double width) const
+{
+    QTextLayout layout;
+    prepare(layout, line_, palette_);
+    return layOutLine(layout, lineWidth(width));
+}
+
+int SidebarFooter::heightForWidth(int width) const
+{
+    const double row = std::max({logoHeight, gearSide, lineHeight(width)});
+    return static_cast<int>(std::ceil(row + 2 * padding));
+}
+
+QSize SidebarFooter::sizeHint() const
+{
+    const int width = 211;
+    return QSize(width, heightForWidth(width));
+}
+
+void SidebarFooter::resizeEvent(QResizeEvent*)
+{
+    layOut();
+}
+
+void SidebarFooter::layOut()
+{
+    logo_->move(static_cast<int>(padding), static_cast<int>(padding));
+    gear_->move(static_cast<int>(width() - padding - gearSide), static_cast<int>(padding));
+    const int wanted = heightForWidth(width());
+    if (height() != wanted) setFixedHeight(wanted);
+    report();
+}
+
+void SidebarFooter::report()
+{
+    const double height = this->height();
+    if (height == reported_) return;
+    reported_ = height;
+    if (measured_) measured_(height);
+}
+
+void SidebarFooter::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QTextLayout layout;
+    prepare(layout, line_, palette_);
+    layOutLine(layout, lineWidth(width()));
+    painter.setPen(palette_.ink3);
+    layout.draw(&painter, QPointF(padding + logoWidth + spacing, padding));
+}
+
+} // namespace Pelloran

@@ -1,0 +1,245 @@
+#include "Pelloran/programs/snapshots/PictureEffects.h"
+#include "Pelloran/programs/snapshots/SnapshotFolder.h"
+#include "Pelloran/programs/snapshots/StillRunRequest.h"
+#include "Pelloran/programs/snapshots/StoreShot.h"
+#include "Pelloran/programs/snapshots/StoreShots.h"
+#include "Pelloran/programs/snapshots/UISnapshots.h"
+#include "Pelloran/programs/snapshots/WidgetShot.h"
+#include "TestSupport/TestSupport.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QLabel>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace Pelloran;
+using Kind = DriveSummary::Kind;
+using Mode = StillRunRequest::Mode;
+
+namespace {
+
+DriveSummary drive(const std::string& id, Kind kind, bool raidMember = false, bool systemDisk = false)
+{
+    DriveSummary made;
+    made.id = id;
+    made.bsdName = id;
+    made.name = "Drive " + id;
+    made.kind = kind;
+    made.capacityBytes = 2'000'398'934'016;
+    made.systemDisk = systemDisk;
+    if (raidMember) {
+        made.isRAIDMember = true;
+        made.raid = DriveKit::RAIDInfo{};
+    }
+    return made;
+}
+
+std::string ids(const std::optional<DriveSummary>& found) { return found ? found->id : "none"; }
+
+} // namespace
+
+TEST(StillRunRequest, FindsTheRunItsFolderAndTheLiveFlag)
+{
+    const std::filesystem::path here("/home/someone/work");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<Mode> mode;
+        std::string folder;
+        bool live;
+        bool problem;
+    };
+    const std::vector<Case> cases{
+        {{"pelloran"}, std::nullopt, "", false, false},
+        {{"pelloran", "--page", "forecast"}, std::nullopt, "", false, false},
+        {{"pelloran", "--render-snapshots", "/tmp/shots"}, Mode::snapshots, "/tmp/shots", false, false},
+        {{"pelloran", "--live", "--render-snapshots", "shots"}, Mode::snapshots, "/home/someone/work/shots", true, false},
+        {{"pelloran", "--render-snapshots", "../shots/./new", "--page", "settings", "--live"}, Mode::snapshots,
+         "/home/someone/shots/new", true, false},
+        {{"pelloran", "--render-store-shots", "store"}, Mode::storeShots, "/home/someone/work/store", false, false},
+        {{"pelloran", "--render-widget-shot", "/w"}, Mode::widgetShot, "/w", false, false},
+        // One run per launch: the store shots come first, then the widget shot.
+        {{"pelloran", "--render-snapshots", "/a", "--render-store-shots", "/b"}, Mode::storeShots, "/b", false, false},
+        {{"pelloran", "--render-snapshots", "/a", "--render-widget-shot", "/c"}, Mode::widgetShot, "/c", false, false},
+        // A flag without a folder is a mistake said out loud.
+        {{"pelloran", "--render-snapshots"}, std::nullopt, "", false, true},
+        {{"pelloran", "--render-widget-shot", ""}, std::nullopt, "", false, true},
+        // Only the exact flags, never the program's own path.
+        {{"--render-snapshots", "/x"}, std::nullopt, "", false, false},
+        {{"pelloran", "--render-snapshots=/x", "--RENDER-SNAPSHOTS", "/y"}, std::nullopt, "", false, false},
+        {{"pelloran", "--render-scan-frames", "/film"}, std::nullopt, "", false, false},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& argument : c.arguments) shown += argument + " ";
+        const auto asked = StillRunRequest::from(c.arguments, here);
+        EXPECT_EQ(asked.problem.has_value(), c.problem) << shown;
+        EXPECT_EQ(asked.request.has_value(), c.mode.has_value()) << shown;
+        if (!asked.request || !c.mode) continue;
+        EXPECT_EQ(asked.request->mode, *c.mode) << shown;
+        EXPECT_EQ(asked.request->folder, std::filesystem::path(c.folder)) << shown;
+        EXPECT_EQ(asked.request->live, c.live) << shown;
+    }
+    const auto missing = StillRunRequest::from({"pelloran", "--render-store-shots"}, here);
+    ASSERT_TRUE(missing.problem);
+    EXPECT_NE(missing.problem->find("--render-store-shots"), std::string::npos) << "the line names the flag";
+}
+
+TEST(StoreShots, TheExternalShotsDrive)
+{
+    const auto internal = drive("internal", Kind::internalSSD);
+    const auto mirrorA = drive("mirror-a", Kind::thunderbolt, true);
+    const auto mirrorB = drive("mirror-b", Kind::thunderbolt, true);
+    const auto plain = drive("studio", Kind::thunderbolt);
+    const auto usb = drive("usb", Kind::usb);
+    const auto card = drive("card", Kind::sdCard);
+    const auto root = drive("sda", Kind::other, false, true);
+    auto inside = drive("vdb", Kind::other);
+    inside.isInternal = true;
+    struct Case {
+        const char* name;
+        std::vector<DriveSummary> drives;
+        std::string external;
+        std::string internal;
+    };
+    const std::vector<Case> cases{
+        {"a RAID member listed before a plain Thunderbolt drive", {internal, mirrorA, usb, plain}, "studio", "internal"},
+        {"only RAID members on Thunderbolt", {internal, usb, mirrorA, mirrorB}, "mirror-a", "internal"},
+        {"no Thunderbolt drive but a USB drive", {internal, card, usb}, "card", "internal"},
+        {"only the internal SSD", {internal}, "none", "internal"},
+        {"no drives", {}, "none", "none"},
+        {"a Linux computer: the disk holding the system is its own", {root, usb}, "usb", "sda"},
+        {"a disk inside the computer is never the external one", {root, inside}, "none", "sda"},
+        {"only a disk inside the computer", {inside}, "none", "vdb"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ids(StoreShots::externalDrive(c.drives)), c.external) << c.name;
+        EXPECT_EQ(ids(StoreShots::internalDrive(c.drives)), c.internal) << c.name;
+    }
+}
+
+TEST(StoreShots, StoredReadingsNeverTouchTheFile)
+{
+    TestSupport::TemporaryFolder folder;
+    EXPECT_TRUE(StoreShots::storedReadings(folder / "readings.json").empty()) << "missing";
+    {
+        std::ofstream(folder / "broken.json") << "[{\"driveID\": ";
+    }
+    EXPECT_TRUE(StoreShots::storedReadings(folder / "broken.json").empty());
+    EXPECT_TRUE(std::filesystem::exists(folder / "broken.json")) << "an unreadable file stays where it is";
+    {
+        std::ofstream(folder / "readings.json")
+            << R"([{"driveID": "internal", "date": "2026-12-01T10:00:00Z", "tier": "healthy", "lifeLeft": 97}])";
+    }
+    const auto readings = StoreShots::storedReadings(folder / "readings.json");
+    ASSERT_EQ(readings.size(), 1u);
+    EXPECT_EQ(readings.front().driveID, "internal");
+}
+
+TEST(UISnapshots, TheHandOverDriveKeepsWhatItHasAndFillsTheRest)
+{
+    const auto samples = DriveSummary::samples();
+    auto own = drive("usb1", Kind::usb);
+    own.usbProductName = "Travel Disk";
+    own.mountPoint = "/Volumes/Travel";
+    const auto chosen = UISnapshots::handOverDrive({drive("internal", Kind::internalSSD), own}, samples);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->id, "usb1");
+    EXPECT_EQ(chosen->usbProductName, "Travel Disk");
+    EXPECT_EQ(chosen->mountPoint, "/Volumes/Travel");
+    EXPECT_EQ(chosen->usbSignature, "152D:0586:2000398934016");
+    const auto staged = UISnapshots::stagedDrive(*chosen);
+    EXPECT_EQ(staged.usbKey, "135397376-2000398934016");
+    EXPECT_EQ(staged.id, chosen->id);
+
+    // No USB drive read: the sample USB drive, its absent fields filled.
+    const auto sample = UISnapshots::handOverDrive({drive("internal", Kind::internalSSD)}, samples);
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->id, "qvo");
+    EXPECT_TRUE(sample->usbProductName && sample->usbSignature);
+    EXPECT_EQ(sample->mountPoint, sample->mountPoint ? *sample->mountPoint : std::string("/Volumes/") + sample->name);
+    EXPECT_FALSE(UISnapshots::handOverDrive({drive("internal", Kind::internalSSD)}, {}));
+}
+
+TEST(SnapshotFolder, WritesEachPictureAtTwiceItsPointSize)
+{
+    TestSupport::TemporaryFolder home;
+    SnapshotFolder folder(home / "new" / "pictures");
+    ASSERT_TRUE(folder.create()) << "made with its parents";
+    ASSERT_TRUE(folder.create()) << "an existing folder is no error";
+
+    const QImage canvas = StoreShot::render("Headline", "Sub-line", ColorScheme::dark, {});
+    EXPECT_EQ(canvas.size(), QSize(2880, 1800));
+    ASSERT_TRUE(folder.write(canvas, "store-x"));
+    QImage read(QString::fromStdString((home / "new" / "pictures" / "store-x.png").string()));
+    EXPECT_EQ(read.size(), QSize(2880, 1800));
+
+    // The same name again: the second picture replaces the first.
+    QLabel label("Pelloran");
+    label.setFixedSize(120, 30);
+    const QImage small = SnapshotFolder::render(label);
+    EXPECT_EQ(small.size(), QSize(240, 60));
+    ASSERT_TRUE(folder.write(small, "store-x"));
+    EXPECT_EQ(QImage(QString::fromStdString((home / "new" / "pictures" / "store-x.png").string())).size(), QSize(240, 60));
+    EXPECT_EQ(folder.written(), std::vector<std::string>{"store-x"}) << "one file";
+
+    // An empty picture or a folder that is not there: nothing is written, and the run can tell.
+    EXPECT_FALSE(folder.write(QImage(), "empty"));
+    SnapshotFolder gone(home / "missing");
+    EXPECT_FALSE(gone.write(small, "picture"));
+    EXPECT_TRUE(gone.written().empty());
+    EXPECT_FALSE(std::filesystem::exists(home / "missing"));
+    {
+        std::ofstream(home / "file") << "in the way";
+    }
+    EXPECT_FALSE(SnapshotFolder(home / "file" / "below").create());
+}
+
+TEST(PictureEffects, FramesAndShadowsKeepTheirSizesAndAreRepeatable)
+{
+    QImage picture(200, 100, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(2);
+    picture.fill(Qt::white);
+    const QImage padded = PictureEffects::padded(picture, QMarginsF(24, 24, 24, 24), QColor(Qt::black));
+    EXPECT_EQ(padded.size(), QSize(296, 196));
+    EXPECT_EQ(padded.pixelColor(4, 4), QColor(Qt::black));
+    EXPECT_EQ(padded.pixelColor(148, 98), QColor(Qt::white));
+
+    const QImage rounded = PictureEffects::rounded(picture, 18, QColor::fromRgbF(1, 1, 1, 0.1f));
+    EXPECT_EQ(rounded.size(), picture.size());
+    EXPECT_EQ(qAlpha(rounded.pixel(0, 0)), 0) << "clear outside the corners";
+    EXPECT_EQ(qAlpha(rounded.pixel(100, 50)), 255);
+
+    const auto shadowed = [&] {
+        QImage canvas(600, 400, QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(2);
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        PictureEffects::drawShadowed(painter, picture, QRectF(50, 50, 100, 50), {0.45, 22, QPointF(0, 12)});
+        return canvas;
+    };
+    const QImage first = shadowed();
+    EXPECT_EQ(first, shadowed()) << "the same pixels every time";
+    // Darker under the picture's lower edge than far from it.
+    EXPECT_LT(first.pixelColor(200, 212).lightness(), first.pixelColor(200, 390).lightness());
+    EXPECT_EQ(first.pixelColor(5, 5), QColor(Qt::white));
+}
+
+TEST(WidgetShot, FourEntriesOfTheSampleDrivesAtOneMoment)
+{
+    const auto date = WidgetShot::date(Support::Date{});
+    const auto entries = WidgetShot::entries(date);
+    ASSERT_EQ(entries.size(), 4u);
+    const std::vector<std::string> shown{"internal", "internal", "qvo", "wd"};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].date, date);
+        EXPECT_EQ(entries[i].drives.size(), 3u);
+        EXPECT_TRUE(entries[i].choice.fullColor);
+        ASSERT_TRUE(entries[i].shownDrive()) << i;
+        EXPECT_EQ(entries[i].shownDrive()->id, shown[i]) << i;
+    }
+    EXPECT_EQ(entries[1].choice.stat, WidgetStat::forecast);
+    EXPECT_EQ(entries[3].choice.stats,
+              (std::vector<WidgetStat>{WidgetStat::speedCeiling, WidgetStat::freeSpace, WidgetStat::temperature}));
+}

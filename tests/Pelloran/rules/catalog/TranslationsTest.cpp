@@ -1,0 +1,282 @@
+#include "Pelloran/state/shell/AppLanguage.h"
+
+#include "TestSupport/CatalogAudit.h"
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+
+using namespace TestSupport;
+
+namespace {
+
+// The application's and the drive library's catalogs, as written.
+std::vector<BundleSources> bundles()
+{
+    return {BundleSources::read("Pelloran", sourcePath("Pelloran/rules/catalog")),
+            BundleSources::read("DriveKit", sourcePath("DriveKit/catalog"))};
+}
+
+// The folder a language's catalogs live in: "zh-Hans" → "zh_Hans".
+std::string folderOf(std::string code)
+{
+    std::replace(code.begin(), code.end(), '-', '_');
+    return code;
+}
+
+std::string lines(const std::vector<std::string>& faults)
+{
+    std::string text;
+    for (const auto& fault : faults) text += "\n  " + fault;
+    return text;
+}
+
+void write(const std::filesystem::path& path, const std::string& text)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+std::string header(const std::string& pluralForms)
+{
+    return "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\"Plural-Forms: " + pluralForms +
+           "\\n\"\n\n";
+}
+
+} // namespace
+
+// Every translation a catalog holds keeps its English text's placeholders
+// (numbered ones may change places), is plural exactly where English is, and
+// has as many forms as its file's rule.
+TEST(Translations, KeepTheirPlaceholdersAndPluralForms)
+{
+    for (const auto& bundle : bundles()) {
+        ASSERT_TRUE(bundle.languages.contains("en")) << bundle.name;
+        for (const auto& language : bundle.translations()) {
+            const auto faults = translationFaults(bundle, language);
+            EXPECT_TRUE(faults.empty()) << bundle.name << " " << language << ":" << lines(faults);
+        }
+    }
+}
+
+// Each catalog's Plural-Forms picks, for every number of a wide table, the
+// form of the CLDR category that this machine's ICU picks for its language.
+TEST(Translations, PluralRulesChooseAsICUDoes)
+{
+    const auto numbers = pluralTestNumbers();
+    for (const auto& bundle : bundles()) {
+        for (const auto& [language, files] : bundle.languages) {
+            for (const auto* folder : {&files.files, &files.hostFiles}) {
+                for (const auto& file : *folder) {
+                    const auto faults = pluralRuleFaults(file, language, numbers);
+                    EXPECT_TRUE(faults.empty()) << bundle.name << lines(faults);
+                }
+            }
+        }
+    }
+}
+
+// English writes its singulars: a plural entry whose two forms are the same
+// text is one English does not inflect, and is listed here.
+TEST(Translations, EnglishPluralEntriesWriteTheirSingular)
+{
+    const std::set<std::string> uninflected{
+        "%lld percent",
+        "%lld couldn't be read.",
+        "%lld+ years",
+        "%@–%lld+ years",
+        "%@–%lld+ years left",
+        "%@–%lld+ years left at your current usage.",
+        "All drives healthy · %lld with limited info",
+        "Your SSD is healthy · %lld with limited info",
+        "%@ is healthy · %lld with limited info",
+    };
+    for (const auto& bundle : bundles()) {
+        for (const auto& file : bundle.languages.at("en").files) {
+            for (const auto& entry : file.entries) {
+                if (!entry.isPlural) continue;
+                ASSERT_EQ(entry.forms.size(), 2u) << file.path << ":" << entry.line;
+                EXPECT_EQ(entry.forms[0] == entry.forms[1], uninflected.contains(entry.key))
+                    << file.path.filename() << ":" << entry.line << " " << entry.key << " → " << entry.forms[0];
+            }
+        }
+    }
+}
+
+// The audit names each kind of fault with its bundle, file, line and key.
+TEST(Translations, TheAuditNamesEachFaultWhereItStands)
+{
+    TemporaryFolder folder;
+    const auto root = folder.path() / "catalog";
+    write(root / "en/area.po", header("nplurals=2; plural=(n != 1);") +
+                                   "#. c\nmsgid \"%lld drives\"\nmsgid_plural \"%lld drives\"\nmsgstr[0] \"%lld drive\"\n"
+                                   "msgstr[1] \"%lld drives\"\n\n"
+                                   "msgid \"%@ of %@\"\nmsgstr \"%@ of %@\"\n\n"
+                                   "msgid \"dotted.key\"\nmsgstr \"%lld min\"\n\n"
+                                   "msgid \"Plain\"\nmsgstr \"Plain\"\n\n"
+                                   "msgid \"Untranslated\"\nmsgstr \"Untranslated\"\n\n"
+                                   "msgid \"%lld drives in %@\"\nmsgid_plural \"%lld drives in %@\"\n"
+                                   "msgstr[0] \"%lld drive in %@\"\nmsgstr[1] \"%lld drives in %@\"\n");
+    write(root / "en/host/area.po", header("nplurals=2; plural=(n != 1);") +
+                                        "msgid \"Plain\"\nmsgstr \"Plain on Linux\"\n\n"
+                                        "msgctxt \"never reached on the host\"\nmsgid \"%@ of %@\"\nmsgstr \"A reason.\"\n");
+    write(root / "xx/area.po", header("nplurals=3; plural=(n==1 ? 0 : n==2 ? 1 : 2);") +
+                                   "msgid \"%lld drives\"\nmsgid_plural \"%lld drives\"\nmsgstr[0] \"one %lld\"\n"
+                                   "msgstr[1] \"two %lld\"\n\n"
+                                   "msgid \"%@ of %@\"\nmsgstr \"%2$@ de %1$@\"\n\n"
+                                   "msgid \"dotted.key\"\nmsgstr \"%@ min\"\n\n"
+                                   "msgid \"Plain\"\nmsgstr \"\"\n\n"
+                                   "msgid \"Stray\"\nmsgstr \"Stray\"\n\n"
+                                   // Forms of one number may say it in words; a later
+                                   // placeholder then keeps its place by its number.
+                                   "msgid \"%lld drives in %@\"\nmsgid_plural \"%lld drives in %@\"\n"
+                                   "msgstr[0] \"one drive in %@\"\nmsgstr[1] \"two drives in %2$@\"\n"
+                                   "msgstr[2] \"%lld drives in %@\"\n");
+    const auto bundle = BundleSources::read("Test", root);
+    ASSERT_EQ(bundle.translations(), std::vector<std::string>{"xx"});
+
+    const auto faults = translationFaults(bundle, "xx");
+    const std::vector<std::string> expected{
+        "Test xx/area.po:6 \"%lld drives\": 2 plural forms where the file's rule has 3",
+        "Test xx/area.po:14 \"dotted.key\": placeholders differ from English \"%lld min\": \"%@ min\"",
+        "Test xx/area.po:20 \"Stray\": no English catalog has this key",
+        "Test xx/area.po:23 \"%lld drives in %@\" form 0: placeholders differ from English \"%lld drives in %@\": "
+        "\"one drive in %@\"",
+    };
+    EXPECT_EQ(faults, expected) << lines(faults);
+
+    const auto missing = completenessFaults(bundle, "xx");
+    const std::vector<std::string> expectedMissing{
+        "Test xx/area.po:17 \"Plain\": empty",
+        "Test xx/area.po \"Untranslated\": missing (English Test en/area.po:21)",
+        "Test xx/host/area.po \"Plain\": missing (English Test en/host/area.po:6)",
+    };
+    EXPECT_EQ(missing, expectedMissing) << lines(missing);
+    EXPECT_EQ(completenessFaults(bundle, "yy"),
+              std::vector<std::string>{"Test yy/: no catalogs in this language (1 English files to translate)"});
+
+    // French counts 0 as one; a rule written for German does not.
+    const auto french = PoFile::read(root / "xx/area.po");
+    write(root / "fr/area.po", header("nplurals=3; plural=(n != 1);"));
+    write(root / "de/area.po", header("nplurals=2; plural=(n > 1);"));
+    const std::vector<std::uint64_t> numbers{0, 1, 2, 1'000'000};
+    EXPECT_EQ(pluralRuleFaults(PoFile::read(root / "fr/area.po"), "fr", numbers),
+              std::vector<std::string>{"fr/area.po: the rule differs from ICU's for fr at 2 numbers: 0 gets form 1, ICU says "
+                                       "one (form 0); 2 gets form 1, ICU says other (form 2)"});
+    const auto german = pluralRuleFaults(PoFile::read(root / "de/area.po"), "de", numbers);
+    ASSERT_EQ(german.size(), 1u);
+    EXPECT_NE(german.front().find("0 gets form 0, ICU says other (form 1)"), std::string::npos) << german.front();
+    const auto arabic = pluralRuleFaults(french, "ar", numbers);
+    ASSERT_EQ(arabic.size(), 1u);
+    EXPECT_EQ(arabic.front(), "xx/area.po: 3 plural forms; ICU gives ar 6 (zero, one, two, few, many, other)");
+}
+
+namespace {
+
+// A C++ string literal's text: \" \\ \n and \uXXXX undone.
+std::string unescaped(const std::string& literal)
+{
+    std::string text;
+    for (std::size_t i = 0; i < literal.size(); ++i) {
+        if (literal[i] != '\\' || i + 1 == literal.size()) {
+            text.push_back(literal[i]);
+            continue;
+        }
+        const char next = literal[++i];
+        if (next == 'n') {
+            text.push_back('\n');
+        } else if (next == 'u' && i + 4 < literal.size()) {
+            const auto code = static_cast<char32_t>(std::stoul(literal.substr(i + 1, 4), nullptr, 16));
+            i += 4;
+            if (code < 0x80) {
+                text.push_back(static_cast<char>(code));
+            } else if (code < 0x800) {
+                text.push_back(static_cast<char>(0xC0 | (code >> 6)));
+                text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+            } else {
+                text.push_back(static_cast<char>(0xE0 | (code >> 12)));
+                text.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+                text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+            }
+        } else {
+            text.push_back(next);
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+// A key the code looks up by its text must stand in an English catalog: one
+// that does not is shown as written, untranslated, in every language, and no
+// translator ever sees it. A count's text is looked up with its count exactly
+// when its entry has plural forms: a plain lookup of a plural entry would
+// always give its first form, the singular.
+TEST(Translations, EveryKeyTheCodeLooksUpHasAnEnglishEntry)
+{
+    std::map<std::string, bool> english; // key → has plural forms
+    for (const auto& bundle : bundles()) {
+        for (const auto& file : bundle.languages.at("en").files) {
+            for (const auto& entry : file.entries) english.emplace(entry.key, entry.isPlural);
+        }
+    }
+    // text("…"), formatted("…", …), formattedPlural("…", …): the key is a
+    // literal, or adjacent literals, ending at the argument's end.
+    static const std::regex call(R"re(\b(text|formatted|formattedPlural)\(\s*((?:"(?:[^"\\\n]|\\.)*"\s*)+)[,)])re");
+    static const std::regex literal(R"re("((?:[^"\\\n]|\\.)*)")re");
+    std::size_t lookups = 0;
+    for (const char* folder : {"Pelloran", "PelloranWidget", "Shortcuts", "DriveKit", "tools"}) {
+        for (const auto& item : std::filesystem::recursive_directory_iterator(sourcePath(folder))) {
+            if (item.path().extension() != ".cpp" && item.path().extension() != ".h") continue;
+            const std::string source = readFile(item.path());
+            for (auto it = std::sregex_iterator(source.begin(), source.end(), call); it != std::sregex_iterator(); ++it) {
+                std::string key;
+                const std::string literals = (*it)[2].str();
+                for (auto part = std::sregex_iterator(literals.begin(), literals.end(), literal); part != std::sregex_iterator();
+                     ++part) {
+                    key += unescaped((*part)[1].str());
+                }
+                ++lookups;
+                const auto line = std::count(source.begin(), source.begin() + it->position(), '\n') + 1;
+                const std::string where = item.path().lexically_relative(sourcePath("")).string() + ":" + std::to_string(line);
+                const auto found = english.find(key);
+                if (found == english.end()) {
+                    ADD_FAILURE() << where << " looks up \"" << key << "\", which no English catalog holds";
+                    continue;
+                }
+                const bool countLookup = (*it)[1].str() == "formattedPlural";
+                EXPECT_EQ(found->second, countLookup)
+                    << where << (countLookup ? " looks up a count's text without plural forms: \""
+                                             : " looks up plural forms without a count: \"")
+                    << key << "\"";
+            }
+        }
+    }
+    EXPECT_GT(lookups, 1000u) << "the code's lookups were found";
+}
+
+// Needs every language's catalogs: the ten languages the language menu offers
+// each hold every English entry, non-empty, and a host rendering wherever
+// English has one.
+TEST(Translations, TheTenLanguagesAreComplete)
+{
+    for (const auto& bundle : bundles()) {
+        for (const auto& [code, name] : Pelloran::AppLanguage::supported()) {
+            if (code == "en") continue;
+            const auto faults = completenessFaults(bundle, folderOf(code));
+            EXPECT_TRUE(faults.empty()) << bundle.name << " " << name << " (" << code << "), " << faults.size()
+                                        << " faults:" << lines(faults);
+        }
+        // A language's catalogs outside the ten would never be chosen.
+        for (const auto& language : bundle.translations()) {
+            const auto& table = Pelloran::AppLanguage::supported();
+            EXPECT_TRUE(std::any_of(table.begin(), table.end(), [&](const auto& each) { return folderOf(each.first) == language; }))
+                << bundle.name << " " << language;
+        }
+    }
+}

@@ -1,0 +1,636 @@
+#include "StoreWorld.h"
+
+#include "Pelloran/state/actions/DriveActions.h"
+#include "Pelloran/rules/eject/MachineEjector.h"
+#include "Pelloran/rules/handover/ScriptedAccessoryAccess.h"
+#include "Pelloran/rules/handover/USBHealth.h"
+#include "DriveKit/discovery/Discovery.h"
+#include "Pelloran/rules/model/DeviceLocks.h"
+#include "Pelloran/rules/model/RAIDGroup.h"
+#include "Platform/Machine.h"
+#include "Platform/SimulatedMachine.h"
+#include "Platform/StandIns.h"
+#include "Platform/diskarb/SimulatedDiskArb.h"
+
+#include <gtest/gtest.h>
+
+using namespace StoreWorld;
+using Pelloran::EjectRequest;
+using Pelloran::EjectState;
+using Outcome = Pelloran::Ejector::Outcome;
+
+namespace {
+
+DriveSummary mounted(DriveSummary drive, std::string mountPoint)
+{
+    drive.mountPoint = mountPoint;
+    drive.hasVolumes = true;
+    drive.volumes.push_back({drive.name, mountPoint, std::nullopt, false, std::nullopt});
+    return drive;
+}
+
+DriveSummary member(std::string id, std::string bsdName, std::vector<std::string> onTop, std::int64_t count = 2)
+{
+    auto drive = StoreWorld::drive(std::move(id), Kind::usb, Tier::healthy, std::move(bsdName));
+    drive.isRAIDMember = true;
+    drive.raid = DriveKit::RAIDInfo{"Mirror", "Mirror", "Online", "Online", count, "disk12"};
+    drive.disksOnTop = std::move(onTop);
+    return drive;
+}
+
+// A store whose ejects are answered by the test: each request is recorded
+// and given the next scripted outcome.
+struct EjectWorld : World {
+    std::vector<EjectRequest> asked;
+    std::deque<Outcome> outcomes;
+    std::unique_ptr<DriveStore> store;
+
+    explicit EjectWorld(std::vector<DriveSummary> drives)
+    {
+        attached = std::move(drives);
+        auto env = environment();
+        env.ejectDisks = [this](const EjectRequest& request) {
+            asked.push_back(request);
+            if (outcomes.empty()) return Outcome::ejected();
+            auto next = outcomes.front();
+            outcomes.pop_front();
+            return next;
+        };
+        store = std::make_unique<DriveStore>(env, false);
+        refresh(*store);
+    }
+    const DriveSummary& shown(const std::string& id) const
+    {
+        for (const auto& d : store->allDrives()) {
+            if (d.id == id) return d;
+        }
+        throw std::runtime_error("no drive " + id);
+    }
+    std::optional<EjectState::Kind> kind(const std::string& id) const
+    {
+        const auto state = store->ejectState(shown(id));
+        return state ? std::optional(state->kind) : std::nullopt;
+    }
+    std::string reason(const std::string& id) const { return store->ejectState(shown(id)).value_or(EjectState{}).reason; }
+};
+
+} // namespace
+
+TEST(StoreEject, OneDriveIsMarkedEjectingThenEjectedAndTheStoreLooksAgain)
+{
+    EjectWorld world({mounted(drive("ssd", Kind::internalSSD), "/"), mounted(usbDrive("Backup", "1-1"), "/Volumes/Backup")});
+    world.store->eject(world.shown("Backup"));
+    EXPECT_EQ(world.kind("Backup"), EjectState::Kind::ejecting);
+    EXPECT_TRUE(world.asked.empty()) << "the eject runs on background work";
+
+    world.background.runAll();
+    world.queue.drain();
+    ASSERT_EQ(world.asked.size(), 1u);
+    EXPECT_EQ(world.asked[0].ids, std::vector<std::string>{"Backup"});
+    EXPECT_EQ(world.asked[0].bsdNames, std::vector<std::string>{"disk-Backup"});
+    EXPECT_EQ(world.asked[0].mountPoints, std::vector<std::string>{"/Volumes/Backup"});
+    EXPECT_EQ(world.kind("Backup"), EjectState::Kind::ejected);
+    EXPECT_EQ(world.notifications.delivered().size(), 1u) << "the ejected note";
+    EXPECT_TRUE(world.store->refreshPending());
+
+    // The refresh finds it still listed without a mount point: the state stays.
+    auto unmounted = usbDrive("Backup", "1-1");
+    unmounted.hasVolumes = true;
+    world.attached[1] = unmounted;
+    world.advance(1);
+    world.settle();
+    EXPECT_EQ(world.kind("Backup"), EjectState::Kind::ejected);
+    // Unplugged: the entry goes with it.
+    world.attached.pop_back();
+    world.refresh(*world.store);
+    EXPECT_TRUE(world.store->ejectStates().empty());
+}
+
+TEST(StoreEject, TheComputersOwnDiskAndADriveWithNothingMountedAreNeverEjected)
+{
+    auto internal = mounted(drive("sata", Kind::other, Tier::healthy, "sdb"), "/data");
+    internal.isInternal = true;
+    auto bare = usbDrive("Bare", "1-2");
+    bare.hasVolumes = true;
+    EjectWorld world({mounted(drive("ssd", Kind::internalSSD), "/"), internal, bare});
+    for (const auto* id : {"ssd", "sata", "Bare"}) {
+        world.store->eject(world.shown(id));
+        EXPECT_FALSE(world.kind(id)) << id;
+    }
+    EXPECT_EQ(world.background.waiting(), 0u);
+}
+
+TEST(StoreEject, AMemberEjectsItsWholeSetInOneRequest)
+{
+    EjectWorld world({mounted(drive("ssd", Kind::internalSSD), "/"), member("m1", "disk2", {"disk9s1", "disk12"}),
+                      member("m2", "disk10", {"disk10s1", "disk12"})});
+    world.store->eject(world.shown("m2"));
+    EXPECT_EQ(world.kind("m1"), EjectState::Kind::ejecting);
+    EXPECT_EQ(world.kind("m2"), EjectState::Kind::ejecting);
+    world.background.runAll();
+    world.queue.drain();
+    ASSERT_EQ(world.asked.size(), 1u);
+    const auto& request = world.asked[0];
+    EXPECT_EQ(request.ids, (std::vector<std::string>{"m1", "m2"}));
+    EXPECT_EQ(request.name, "Mirror");
+    EXPECT_EQ(request.bsdNames, (std::vector<std::string>{"disk2", "disk10"}));
+    EXPECT_EQ(request.disksOnTop, (std::vector<std::string>{"disk10s1", "disk12", "disk9s1"})) << "string order, once each";
+    EXPECT_EQ(world.kind("m1"), EjectState::Kind::ejected);
+    EXPECT_EQ(world.kind("m2"), EjectState::Kind::ejected);
+}
+
+TEST(StoreEject, ASetWithAHiddenMemberIsRefusedNotEjectedInPart)
+{
+    EjectWorld world({member("m1", "disk2", {"disk12"}), member("m2", "disk10", {"disk12"})});
+    world.prefs.setHiddenDrives({"m2"});
+    ASSERT_EQ(world.store->drives().size(), 1u);
+    world.store->eject(world.shown("m1"));
+    EXPECT_EQ(world.kind("m1"), EjectState::Kind::refused);
+    EXPECT_EQ(world.reason("m1"), "m1 is part of a RAID set Pelloran can’t see whole, and it never ejects part of a set. "
+                                  "Eject the set in Finder.");
+    EXPECT_EQ(world.background.waiting(), 0u) << "nothing is ejected";
+    world.advance(12);
+    EXPECT_FALSE(world.kind("m1")) << "the refusal is cleared after 12 s";
+}
+
+TEST(StoreEject, ARefusalShowsForTwelveSecondsAndANewerEjectIsLeftAlone)
+{
+    auto backup = mounted(usbDrive("Backup", "1-1"), "/Volumes/Backup");
+    EjectWorld world({backup});
+    world.outcomes = {Outcome::busy(std::nullopt), Outcome::noAnswer()};
+    world.store->eject(world.shown("Backup"));
+    world.background.runAll();
+    world.queue.drain();
+    EXPECT_EQ(world.kind("Backup"), EjectState::Kind::refused);
+    EXPECT_EQ(world.reason("Backup"),
+              "Something is still using this drive. Close any files or windows on it, then try again.");
+    EXPECT_TRUE(world.notifications.delivered().empty());
+
+    world.advance(6);
+    world.store->eject(world.shown("Backup")); // a second try within the 12 s
+    EXPECT_EQ(world.kind("Backup"), EjectState::Kind::ejecting);
+    world.advance(6.5); // the first refusal's timer falls due
+    EXPECT_EQ(world.kind("Backup"), EjectState::Kind::ejecting) << "the old timer leaves a newer eject alone";
+    world.background.runAll();
+    world.queue.drain();
+    EXPECT_EQ(world.reason("Backup"), "macOS didn't answer in time. Try again.");
+    world.advance(12);
+    EXPECT_FALSE(world.kind("Backup"));
+}
+
+TEST(StoreEject, ATimeMachineDriveAddsItsHintToARefusalOnly)
+{
+    auto backup = mounted(usbDrive("Backup", "1-1"), "/Volumes/Backup");
+    backup.volumes[0].isTimeMachine = true;
+    EjectWorld world({backup});
+    world.outcomes = {Outcome::busy(std::nullopt)};
+    world.store->eject(world.shown("Backup"));
+    world.background.runAll();
+    world.queue.drain();
+    EXPECT_EQ(world.reason("Backup"), "Something is still using this drive. Close any files or windows on it, then try "
+                                      "again. If Time Machine is backing up to it, wait for the backup to finish.");
+    world.store->applyEjectResult({"Backup"}, Outcome::ejected());
+    EXPECT_EQ(world.store->ejectState(world.shown("Backup")), EjectState{EjectState::Kind::ejected});
+}
+
+TEST(StoreEject, TwoEjectsOfOneDriveNeverRunSideBySide)
+{
+    EjectWorld world({mounted(usbDrive("Backup", "1-1"), "/Volumes/Backup")});
+    world.store->eject(world.shown("Backup"));
+    world.store->eject(world.shown("Backup"));
+    EXPECT_EQ(world.background.waiting(), 1u);
+}
+
+TEST(StoreEject, AHandOverHoldingTheDriveRefusesUntilItEnds)
+{
+    EjectWorld world({mounted(usbDrive("Backup", "1-1"), "/Volumes/Backup")});
+    world.store->setUSBReads({"1-1"});
+    world.store->eject(world.shown("Backup"));
+    EXPECT_EQ(world.reason("Backup"), "A health check is using this drive. Cancel it first.");
+    EXPECT_EQ(world.background.waiting(), 0u);
+    world.advance(30);
+    world.refresh(*world.store);
+    EXPECT_EQ(world.kind("Backup"), EjectState::Kind::refused) << "no timer and no refresh clears it";
+    world.store->setUSBReads({});
+    EXPECT_FALSE(world.kind("Backup")) << "the hand-over's end does";
+}
+
+TEST(StoreEject, ASetsEjectKeepsTheGuardsOfEveryEject)
+{
+    // Members behind USB keys, so a hand-over can hold one of them.
+    auto first = member("m1", "disk2", {"disk12"});
+    first.usbKey = "1-1";
+    auto second = member("m2", "disk10", {"disk12"});
+    second.usbKey = "1-2";
+    EjectWorld world({mounted(drive("ssd", Kind::internalSSD), "/"), first, second});
+    const auto set = [&world] { return Pelloran::RAIDGroup::groups(world.store->drives()).at(0); };
+
+    // A hand-over holding the second member keeps the whole set in place, and that member's row says why.
+    world.store->setUSBReads({"1-2"});
+    world.store->ejectSet(set());
+    EXPECT_EQ(world.background.waiting(), 0u);
+    EXPECT_FALSE(world.kind("m1"));
+    EXPECT_EQ(world.reason("m2"), "A health check is using this drive. Cancel it first.");
+    world.store->setUSBReads({});
+    EXPECT_FALSE(world.kind("m2")) << "the hand-over's end clears it";
+
+    // A double click: the second press finds the set ejecting and starts nothing.
+    world.store->ejectSet(set());
+    world.store->ejectSet(set());
+    EXPECT_EQ(world.background.waiting(), 1u);
+    EXPECT_EQ(world.kind("m1"), EjectState::Kind::ejecting);
+    EXPECT_EQ(world.kind("m2"), EjectState::Kind::ejecting);
+    world.background.runAll();
+    world.queue.drain();
+    ASSERT_EQ(world.asked.size(), 1u);
+    EXPECT_EQ(world.asked[0].ids, (std::vector<std::string>{"m1", "m2"}));
+
+    // A set the store no longer lists is not ejected.
+    world.store->ejectSet(Pelloran::RAIDGroup{"Gone", "Mirror", "Online", {member("m9", "disk40", {})}});
+    EXPECT_EQ(world.asked.size(), 1u);
+    EXPECT_EQ(world.background.waiting(), 0u);
+}
+
+TEST(StoreEject, RequestsForASet)
+{
+    auto good1 = member("m1", "disk2", {"disk12"});
+    auto good2 = member("m2", "disk10", {"disk12"});
+    auto boot = good2;
+    boot.hostsBootVolume = true;
+    auto internal = good2;
+    internal.isInternal = true;
+    struct Case {
+        const char* name;
+        std::vector<DriveSummary> members;
+        bool made;
+    };
+    const std::vector<Case> cases{
+        {"two members", {good1, good2}, true},
+        {"a member holds the boot volume", {good1, boot}, false},
+        {"a member sits inside the computer", {good1, internal}, false},
+    };
+    for (const auto& c : cases) {
+        const auto groups = Pelloran::RAIDGroup::groups(c.members);
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_EQ(DriveStore::ejectRequest(c.members[0], groups).has_value(), c.made) << c.name;
+    }
+    // A member whose set is not among the groups goes alone (it can: it has RAID facts).
+    const auto alone = DriveStore::ejectRequest(good1, {});
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->ids, std::vector<std::string>{"m1"});
+}
+
+TEST(StoreEject, WhichStatesARefreshKeeps)
+{
+    const std::vector<DriveSummary> listed{usbDrive("Off", "1-1"), mounted(usbDrive("On", "1-2"), "/Volumes/On")};
+    struct Case {
+        const char* id;
+        EjectState::Kind kind;
+        bool kept;
+    };
+    const std::vector<Case> cases{
+        {"Gone", EjectState::Kind::refused, true},     {"Gone", EjectState::Kind::ejecting, true},
+        {"Off", EjectState::Kind::ejected, true},      {"On", EjectState::Kind::ejected, false},
+        {"Gone", EjectState::Kind::ejected, false},    {"Off", EjectState::Kind::mounting, true},
+        {"On", EjectState::Kind::mounting, false},     {"Off", EjectState::Kind::mountFailed, true},
+        {"Gone", EjectState::Kind::mountFailed, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DriveStore::keepsEjectState(c.id, EjectState{c.kind}, listed), c.kept)
+            << c.id << " " << static_cast<int>(c.kind);
+    }
+}
+
+// The simulated Mac of fixtures/machines/eject.json, read and ejected as the
+// application does: the machine's stand-ins, the read pass over the tree that
+// follows the arbiter, and the program's ejector.
+TEST(StoreEject, TheSimulatedMachineEjectsRefusesAndTimesOut)
+{
+    World world;
+    auto loaded = Platform::SimulatedMachine::load(TestSupport::fixturePath("machines/eject.json"));
+    ASSERT_TRUE(loaded.ok());
+    const auto machine = Platform::Machine::simulated(loaded.value());
+    auto standIns = Platform::StandIns::forMachine(machine, world.clock, world.clock);
+    ASSERT_TRUE(standIns.ok()) << standIns.error();
+    auto pass = Pelloran::DriveReadPass::Services::forMachine(machine);
+    ASSERT_TRUE(pass.ok());
+    pass.value().tree = standIns.value().tree;
+    pass.value().deviceLocks = std::make_shared<Pelloran::DeviceLocks>();
+    auto env = world.environment();
+    env.readDrives = DriveStore::readerFor(std::make_shared<const Pelloran::DriveReadPass>(std::move(pass).value()));
+    env.ejectDisks = Pelloran::machineEjector(standIns.value().arbiter, standIns.value().tree,
+                                              standIns.value().openFiles, world.clock);
+    DriveStore store(env, false);
+    world.refresh(store);
+
+    const auto find = [&](const std::string& bsdName) {
+        for (const auto& d : store.allDrives()) {
+            if (d.bsdName == bsdName) return d;
+        }
+        throw std::runtime_error("no drive " + bsdName);
+    };
+    const auto stateOf = [&](const std::string& bsdName) { return store.ejectState(find(bsdName)); };
+    const auto run = [&](const std::string& bsdName) {
+        store.eject(find(bsdName));
+        EXPECT_EQ(stateOf(bsdName)->kind, EjectState::Kind::ejecting) << bsdName;
+        world.background.runAll();
+        world.queue.drain();
+    };
+
+    // The Thunderbolt drive: Preview holds a file, so the first unmount is refused and says who.
+    run("disk4");
+    EXPECT_EQ(stateOf("disk4")->reason,
+              "In use by Preview (PID 4242). Quit it or close its files on the drive, then try again.");
+    world.advance(12.5);
+    world.settle();
+    EXPECT_FALSE(stateOf("disk4"));
+    // The second unmount is never answered: the wait ends after 30 s.
+    run("disk4");
+    EXPECT_EQ(stateOf("disk4")->reason, "macOS didn't answer in time. Try again.");
+    world.advance(12.5);
+    world.settle();
+    // The third goes through; the next read finds its volume unmounted, so the state stays.
+    run("disk4");
+    EXPECT_EQ(stateOf("disk4")->kind, EjectState::Kind::ejected);
+    world.advance(1);
+    world.settle();
+    EXPECT_FALSE(find("disk4").mountPoint);
+    EXPECT_EQ(stateOf("disk4")->kind, EjectState::Kind::ejected);
+
+    // The mirror: both members at once, the set's disk first.
+    run("disk2");
+    EXPECT_EQ(stateOf("disk2")->kind, EjectState::Kind::ejected);
+    EXPECT_EQ(stateOf("disk10")->kind, EjectState::Kind::ejected);
+    std::vector<std::string> order;
+    for (const auto& request : standIns.value().arbiter ? std::dynamic_pointer_cast<Platform::SimulatedDiskArb>(
+                                                              standIns.value().arbiter)
+                                                              ->requests()
+                                                        : std::vector<Platform::SimulatedDiskArb::Request>{}) {
+        if (request.disk == "disk4") continue;
+        order.push_back((request.kind == Platform::SimulatedDiskArb::Request::Kind::eject ? "eject " : "unmount ") +
+                        request.disk);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"unmount disk12", "unmount disk2", "eject disk2", "unmount disk10",
+                                               "eject disk10"}));
+}
+
+namespace {
+
+// A store whose mounts again are answered by the test: each is recorded, the
+// drive reads as `returnsMounted` says afterwards, and the hand-over answers
+// `handsOver`.
+struct MountWorld : World {
+    std::vector<std::string> asked;
+    bool handsOver = true;
+    bool returnsMounted = true;
+    std::unique_ptr<DriveStore> store;
+
+    explicit MountWorld(std::vector<DriveSummary> drives)
+    {
+        attached = std::move(drives);
+        usbAccess = true;
+        auto env = environment();
+        env.usbAvailable = true;
+        env.ejectDisks = [](const EjectRequest&) { return Outcome::ejected(); };
+        env.findDrive = [this](const std::string& bsdName) -> std::optional<DriveKit::Drive> {
+            for (const auto& d : attached) {
+                if (d.bsdName == bsdName) return DriveKit::Drive{};
+            }
+            return std::nullopt;
+        };
+        env.mountAgainOverUSB = [this](const DriveKit::Drive&, const std::string& name, bool available) {
+            asked.push_back(name + (available ? "" : " (unavailable)"));
+            if (handsOver && returnsMounted) {
+                for (auto& d : attached) {
+                    if (d.name == name) d.mountPoint = "/Volumes/" + name;
+                }
+            }
+            return handsOver;
+        };
+        store = std::make_unique<DriveStore>(env, false);
+        refresh(*store);
+    }
+    const DriveSummary& shown(const std::string& id) const
+    {
+        for (const auto& d : store->allDrives()) {
+            if (d.id == id) return d;
+        }
+        throw std::runtime_error("no drive " + id);
+    }
+    std::optional<EjectState::Kind> kind(const std::string& id) const
+    {
+        const auto state = store->ejectState(shown(id));
+        return state ? std::optional(state->kind) : std::nullopt;
+    }
+    void approve(const DriveSummary& drive) { store->setUSBApprovals({{*drive.usbSignature}}); }
+};
+
+DriveSummary unmountedUSB(std::string id, std::string key)
+{
+    auto drive = usbDrive(std::move(id), std::move(key));
+    drive.hasVolumes = true;
+    return drive;
+}
+
+} // namespace
+
+TEST(StoreMountAgain, OfferedOnlyForAnApprovedUSBDriveOutsideASetWhileTheHandOverIsHere)
+{
+    auto thunderbolt = unmountedUSB("Thunder", "1-3");
+    thunderbolt.kind = Kind::thunderbolt;
+    auto raid = member("M1", "disk20", {});
+    raid.hasVolumes = true;
+    raid.usbKey = "1-4";
+    raid.usbSignature = "174C:55AA:1";
+    auto mounted = usbDrive("Mounted", "1-5");
+    mounted.mountPoint = "/Volumes/Mounted";
+    mounted.hasVolumes = true;
+    auto unsigned_ = unmountedUSB("Unsigned", "1-6");
+    unsigned_.usbSignature.reset();
+    struct Case {
+        const char* name;
+        DriveSummary drive;
+        std::optional<EjectState> state;
+        bool approved;
+        bool available;
+        bool offered;
+    };
+    const std::vector<Case> cases{
+        {"ejected, approved", unmountedUSB("Backup", "1-1"), EjectState{EjectState::Kind::ejected}, true, true, true},
+        {"not mounted, no state", unmountedUSB("Backup", "1-1"), std::nullopt, true, true, true},
+        {"mount failed", unmountedUSB("Backup", "1-1"), EjectState{EjectState::Kind::mountFailed}, true, true, true},
+        {"never approved", unmountedUSB("Backup", "1-1"), EjectState{EjectState::Kind::ejected}, false, true, false},
+        {"no hand-over here", unmountedUSB("Backup", "1-1"), EjectState{EjectState::Kind::ejected}, true, false, false},
+        {"mounted, no state", mounted, std::nullopt, true, true, false},
+        {"a Thunderbolt drive", thunderbolt, EjectState{EjectState::Kind::ejected}, true, true, false},
+        {"a RAID member", raid, EjectState{EjectState::Kind::ejected}, true, true, false},
+        {"no USB signature", unsigned_, EjectState{EjectState::Kind::ejected}, true, true, false},
+    };
+    for (const auto& c : cases) {
+        MountWorld world({c.drive});
+        world.usbAccess = c.available;
+        world.refresh(*world.store);
+        if (c.approved && c.drive.usbSignature) world.approve(c.drive);
+        if (c.state) world.store->setEjectStates({{c.drive.id, *c.state}});
+        EXPECT_EQ(world.store->canMountAgain(world.shown(c.drive.id)), c.offered) << c.name;
+        world.store->mountAgain(world.shown(c.drive.id));
+        EXPECT_EQ(world.background.waiting(), c.offered ? 1u : 0u) << c.name;
+    }
+}
+
+TEST(StoreMountAgain, MountingHoldsTheDriveThenTheRefreshEndsIt)
+{
+    struct Case {
+        const char* name;
+        bool handsOver;
+        bool returnsMounted;
+        std::optional<EjectState::Kind> after;
+    };
+    const std::vector<Case> cases{
+        {"handed over, back mounted", true, true, std::nullopt},
+        {"handed over, still unmounted", true, false, EjectState::Kind::mountFailed},
+        {"not handed over", false, false, EjectState::Kind::mountFailed},
+    };
+    for (const auto& c : cases) {
+        MountWorld world({unmountedUSB("Backup", "1-1")});
+        world.handsOver = c.handsOver;
+        world.returnsMounted = c.returnsMounted;
+        world.approve(world.shown("Backup"));
+        world.store->setEjectStates({{"Backup", EjectState{EjectState::Kind::ejected}}});
+
+        world.store->mountAgain(world.shown("Backup"));
+        EXPECT_EQ(world.kind("Backup"), EjectState::Kind::mounting) << c.name;
+        EXPECT_TRUE(world.store->isReadingOverUSB("1-1")) << c.name << ": the hand-over holds the drive";
+        world.store->mountAgain(world.shown("Backup"));
+        EXPECT_EQ(world.background.waiting(), 1u) << c.name << ": a second one while the first runs does nothing";
+        EXPECT_FALSE(world.store->startUSBRead(world.shown("Backup"), false)) << c.name;
+        world.store->eject(world.shown("Backup"));
+        EXPECT_EQ(world.store->ejectState(world.shown("Backup"))->reason,
+                  "A health check is using this drive. Cancel it first.")
+            << c.name << ": an eject is refused while it runs";
+        world.store->setEjectStates({{"Backup", EjectState{EjectState::Kind::mounting}}});
+
+        world.settle();
+        EXPECT_EQ(world.asked, std::vector<std::string>{"Backup"}) << c.name;
+        EXPECT_FALSE(world.store->isReadingOverUSB("1-1")) << c.name;
+        EXPECT_EQ(world.kind("Backup"), c.after) << c.name;
+    }
+}
+
+TEST(StoreMountAgain, ADriveNoLongerFoundIsLeftAlone)
+{
+    MountWorld world({unmountedUSB("Backup", "1-1")});
+    world.approve(world.shown("Backup"));
+    const auto shown = world.shown("Backup");
+    world.attached.clear(); // unplugged since the last refresh
+    world.store->mountAgain(shown);
+    EXPECT_FALSE(world.store->ejectState(shown));
+    EXPECT_EQ(world.background.waiting(), 0u);
+}
+
+// The simulated Mac end to end: a USB drive checked once (so it is approved),
+// ejected, then mounted again through the simulated hand-over; each state's
+// text in the drive actions' status line.
+TEST(StoreMountAgain, TheSimulatedMachineEjectsAUSBDriveAndMountsItAgain)
+{
+    World world;
+    auto loaded = Platform::SimulatedMachine::load(TestSupport::fixturePath("machines/remount.json"));
+    ASSERT_TRUE(loaded.ok());
+    const auto machine = Platform::Machine::simulated(loaded.value());
+    auto standIns = Platform::StandIns::forMachine(machine, world.clock, world.clock);
+    ASSERT_TRUE(standIns.ok()) << standIns.error();
+    auto pass = Pelloran::DriveReadPass::Services::forMachine(machine);
+    ASSERT_TRUE(pass.ok());
+    pass.value().tree = standIns.value().tree;
+    pass.value().deviceLocks = std::make_shared<Pelloran::DeviceLocks>();
+    auto env = world.environment();
+    env.readDrives = DriveStore::readerFor(std::make_shared<const Pelloran::DriveReadPass>(std::move(pass).value()));
+    env.ejectDisks = Pelloran::machineEjector(standIns.value().arbiter, standIns.value().tree,
+                                              standIns.value().openFiles, world.clock);
+    env.usbAvailable = true;
+    auto checker = DriveKit::Checker::Services::of(standIns.value(), world.clock);
+    checker.isRoot = [] { return true; };
+    auto script = Pelloran::ScriptedAccessoryAccess::script(loaded.value()->section("accessoryAccess"));
+    ASSERT_TRUE(script.ok());
+    auto access = std::make_shared<Pelloran::ScriptedAccessoryAccess>(script.value(), world.clock);
+    std::vector<std::string> usbLines;
+    env.findDrive = [tree = standIns.value().tree](const std::string& bsdName) {
+        return DriveKit::Discovery::drive(tree->snapshot(), bsdName);
+    };
+    env.mountAgainOverUSB = [&](const DriveKit::Drive& drive, const std::string& name, bool available) {
+        Pelloran::USBHealth::Services services{checker, access, available,
+                                               [&usbLines](const std::string& line) { usbLines.push_back(line); }};
+        return Pelloran::USBHealth::mountAgain(drive, name, services);
+    };
+    DriveStore store(env, false);
+    world.refresh(store);
+    ASSERT_TRUE(store.usbAccessAvailable());
+
+    const auto find = [&](const std::string& bsdName) {
+        for (const auto& d : store.allDrives()) {
+            if (d.bsdName == bsdName) return d;
+        }
+        throw std::runtime_error("no drive " + bsdName);
+    };
+    const auto line = [&](const std::string& bsdName) {
+        const auto status = Pelloran::DriveActions::status(Pelloran::DriveActions::inputs(store, find(bsdName)));
+        return status ? status->text : std::string();
+    };
+    auto archive = find("disk7");
+    ASSERT_TRUE(archive.mountPoint);
+    EXPECT_FALSE(store.canMountAgain(archive)) << "mounted";
+    store.setUSBApprovals({{*archive.usbSignature}}); // as a finished Check health leaves it
+
+    store.eject(archive);
+    EXPECT_EQ(line("disk7"), "Ejecting…");
+    world.background.runAll();
+    world.queue.drain();
+    EXPECT_EQ(line("disk7"), "Safe to unplug. Still need it? Mount it again.");
+    world.advance(1);
+    world.settle();
+    EXPECT_FALSE(find("disk7").mountPoint);
+    ASSERT_TRUE(store.canMountAgain(find("disk7")));
+
+    store.mountAgain(find("disk7"));
+    EXPECT_EQ(line("disk7"), "Mounting it again…");
+    world.settle();
+    EXPECT_EQ(find("disk7").mountPoint, "/Volumes/Archive");
+    EXPECT_FALSE(store.ejectState(find("disk7"))) << "the refresh that found it mounted ended the state";
+    EXPECT_EQ(line("disk7"), "") << "back to its normal state: a drive read in place has no line";
+    EXPECT_NE(std::find(usbLines.begin(), usbLines.end(), "mount again: back as disk7, mounted"), usbLines.end());
+
+    // A volume Preview and a shell hold: the eject is refused and names them, then the text goes.
+    auto notes = find("disk9");
+    store.eject(notes);
+    world.background.runAll();
+    world.queue.drain();
+    EXPECT_EQ(line("disk9").rfind("In use by Preview (PID 512)", 0), 0u) << line("disk9");
+    EXPECT_EQ(find("disk9").mountPoint, "/Volumes/Notes");
+    world.advance(12.5);
+    world.settle();
+    EXPECT_FALSE(store.ejectState(find("disk9")));
+}
+
+// While mounting again the drive is away from the device tree: the read finds
+// its report's drive gone, yet the report of a drive a hand-over holds stays.
+TEST(StoreMountAgain, TheDrivesReportOutlastsItsTimeAway)
+{
+    MountWorld world({unmountedUSB("Backup", "1-1")});
+    world.approve(world.shown("Backup"));
+    const DriveKit::HealthReport report(DriveKit::Drive{}, "ATA SMART over USB", "Backup", std::nullopt, std::nullopt, false,
+                                        90, 1200, std::nullopt, std::nullopt, {}, {});
+    world.store->setUSBReports({{"1-1", report}});
+    world.store->mountAgain(world.shown("Backup"));
+    const auto away = world.attached;
+    world.attached.clear();
+    world.staleReports = {"1-1"};
+    world.store->refresh();
+    world.background.runAt(1); // the read, while the mount again still holds the drive
+    world.queue.drain();
+    EXPECT_EQ(world.store->usbReports().count("1-1"), 1u);
+    world.attached = away;
+    world.staleReports.clear();
+    world.settle();
+    EXPECT_EQ(world.store->usbReports().count("1-1"), 1u);
+    EXPECT_FALSE(world.store->ejectState(world.shown("Backup"))) << "back and mounted";
+}

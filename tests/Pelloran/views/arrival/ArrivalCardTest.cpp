@@ -1,0 +1,322 @@
+#include "Pelloran/views/arrival/ArrivalCard.h"
+#include "Pelloran/views/arrival/ArrivalPresenter.h"
+#include "Pelloran/views/kit/Palette.h"
+#include "Pelloran/views/kit/ProblemCallout.h"
+#include "Pelloran/views/kit/StyledButton.h"
+#include "Pelloran/views/kit/TextBlock.h"
+#include "Pelloran/state/store/StoreWorld.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace StoreWorld;
+using namespace Pelloran;
+
+namespace {
+
+std::filesystem::path renderFolder()
+{
+    const auto folder = std::filesystem::current_path() / "renders";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+std::vector<std::string> buttonTitles(const QWidget& card)
+{
+    std::vector<std::string> titles;
+    for (const auto* child : card.findChildren<QWidget*>()) {
+        const auto* button = dynamic_cast<const StyledButton*>(child);
+        if (button && button->isVisibleTo(&card)) titles.push_back(button->content().title.toStdString());
+    }
+    return titles;
+}
+
+std::vector<std::string> texts(const QWidget& card)
+{
+    std::vector<std::string> found;
+    for (const auto* child : card.findChildren<QWidget*>()) {
+        if (const auto* block = dynamic_cast<const TextBlock*>(child)) found.push_back(block->text().toStdString());
+    }
+    return found;
+}
+
+bool shows(const QWidget& card, const std::string& text)
+{
+    const auto all = texts(card);
+    return std::find(all.begin(), all.end(), text) != all.end();
+}
+
+struct CardWorld {
+    World world;
+    std::unique_ptr<DriveStore> store;
+    DriveSummary archive = usbDrive("Archive", "0x1100-1000", Tier::limited);
+    int dismissed = 0;
+    std::vector<std::string> opened;
+
+    CardWorld()
+    {
+        archive.link = "USB 5 Gb/s";
+        world.attached = {archive};
+        world.usbAccess = true;
+        auto env = world.environment();
+        env.usbAvailable = true; // the hand-over is offered; none is wired, so every start is refused
+        store = std::make_unique<DriveStore>(env, false);
+        world.refresh(*store);
+    }
+    std::unique_ptr<ArrivalCard> card(bool autoRead, ColorScheme scheme = ColorScheme::dark)
+    {
+        ArrivalCard::Actions actions;
+        actions.dismiss = [this] { ++dismissed; };
+        actions.open = [this](const DriveSummary& d) { opened.push_back(d.id); };
+        auto made = std::make_unique<ArrivalCard>(archive, autoRead, *store, actions, scheme);
+        made->setTimersRunning(false);
+        QCoreApplication::processEvents();
+        return made;
+    }
+    void state(std::optional<USBReadState> state)
+    {
+        std::map<std::string, USBReadState> states;
+        if (state) states[*archive.usbKey] = *state;
+        store->setUSBReadStates(states);
+        QCoreApplication::processEvents();
+    }
+};
+
+QImage render(QWidget& card, ColorScheme scheme)
+{
+    card.adjustSize();
+    card.show();
+    QCoreApplication::processEvents();
+    QImage image(QSize(card.width(), card.height()) * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    // A desktop-like backdrop, so the card's own fill and shadow show.
+    image.fill(scheme == ColorScheme::dark ? QColor(40, 44, 60) : QColor(214, 220, 232));
+    QPainter painter(&image);
+    card.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+} // namespace
+
+TEST(ArrivalCard, TheQuickFlowShowsItsButtonsWhenDoneAndCountsDown)
+{
+    CardWorld w;
+    auto card = w.card(false);
+    EXPECT_EQ(card->progress().stepCount(), 3);
+    EXPECT_TRUE(buttonTitles(*card).empty()) << "no buttons before the quick steps are done";
+    card->setQuickStep(3);
+    EXPECT_EQ(buttonTitles(*card), (std::vector<std::string>{"Dismiss", "Open", "Check health"}))
+        << "a limited USB drive is offered the check (the first is the counting Dismiss)";
+    EXPECT_TRUE(shows(*card, "1 TB \u00b7 check its health over USB"));
+    card->setHovering(true);
+    for (int tick = 0; tick < 10; ++tick) card->tickCountdown();
+    EXPECT_EQ(card->countdown(), 5) << "the count holds while the pointer rests on the card";
+    card->setHovering(false);
+    for (int tick = 0; tick < 4; ++tick) card->tickCountdown();
+    EXPECT_EQ(w.dismissed, 0);
+    card->tickCountdown();
+    EXPECT_EQ(w.dismissed, 1);
+}
+
+TEST(ArrivalCard, TheActionRowDropsTheMeterLabelFirstThenTakesTwoLines)
+{
+    using Arrangement = ArrivalCard::ActionArrangement;
+    struct Case {
+        int buttons;
+        bool showsLabel;
+        Arrangement expected;
+    };
+    // 328 pt of room; the meter is 120 pt with its label and 40 without; 8 pt between.
+    const Case cases[] = {
+        {200, true, Arrangement::oneLine},               // 120 + 8 + 200 = 328: just fits
+        {201, true, Arrangement::oneLineWithoutLabel},   // the label goes first
+        {280, true, Arrangement::oneLineWithoutLabel},   // 40 + 8 + 280 = 328
+        {281, true, Arrangement::twoLines},              // then the meter takes a line of its own
+        {280, false, Arrangement::oneLine},              // a meter shown without label is already bare
+        {281, false, Arrangement::twoLines},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ArrivalCard::actionArrangement(328, c.buttons, 120, 40, c.showsLabel), c.expected)
+            << c.buttons << (c.showsLabel ? " labelled" : " bare");
+    }
+
+    // The widest row the card has (Dismiss, Open, Try again) stays inside the card, clear of the meter.
+    CardWorld w;
+    auto card = w.card(true);
+    w.state(USBReadState(CheckProblem::forFailure(USBHealth::Failure::unmount(USBHealth::UnmountOutcome{
+                                                      USBHealth::UnmountOutcome::Kind::busy, std::string("Preview"), 0}),
+                                                  "Archive", true)
+                            .value()));
+    card->adjustSize();
+    card->show();
+    QCoreApplication::processEvents();
+    const auto* meter = card->findChild<QWidget*>("arrivalMeter");
+    ASSERT_TRUE(meter);
+    const QRect meterBox(meter->mapTo(card.get(), QPoint(0, 0)), meter->size());
+    const QRect inside = card->rect().adjusted(card->margin(), 0, -card->margin(), 0);
+    for (const auto* child : card->findChildren<StyledButton*>()) {
+        if (!child->isVisibleTo(card.get())) continue;
+        const QRect box(child->mapTo(card.get(), QPoint(0, 0)), child->size());
+        EXPECT_TRUE(inside.contains(box)) << child->content().title.toStdString();
+        EXPECT_FALSE(box.intersects(meterBox)) << child->content().title.toStdString();
+    }
+}
+
+TEST(ArrivalCard, TheUSBFlowFollowsTheStoreAndStopsOnAProblem)
+{
+    CardWorld w;
+    auto card = w.card(true);
+    w.state(USBReadState(USBStep::waitingForAssignment));
+    EXPECT_EQ(buttonTitles(*card), (std::vector<std::string>{"Cancel", "Open"}));
+    EXPECT_TRUE(shows(*card, "Follow the steps at the top right to hand this drive over, once."));
+    w.state(USBReadState(CheckProblem::forFailure(USBHealth::Failure::unmount(USBHealth::UnmountOutcome{
+                                                      USBHealth::UnmountOutcome::Kind::busy,
+                                                      std::string("Preview (PID 512) has /Volumes/Notes/a.txt open"), 0}),
+                                                  "Archive", true)
+                            .value()));
+    EXPECT_TRUE(card->progress().failed());
+    const auto children = card->findChildren<QWidget*>();
+    EXPECT_EQ(std::count_if(children.begin(), children.end(),
+                            [](const QWidget* child) { return dynamic_cast<const ProblemCallout*>(child) != nullptr; }),
+              1);
+    EXPECT_EQ(buttonTitles(*card), (std::vector<std::string>{"Dismiss", "Open", "Try again"}));
+    for (int tick = 0; tick < 6; ++tick) card->tickCountdown();
+    EXPECT_EQ(w.dismissed, 0) << "a stopped check keeps the card open";
+}
+
+TEST(ArrivalCard, AReadThatEndsWellCountsDownAndOneThatCameNotBackSaysSo)
+{
+    CardWorld w;
+    auto card = w.card(true);
+    w.state(USBReadState(USBStep::reading));
+    w.state(std::nullopt);
+    EXPECT_TRUE(card->progress().succeeded());
+    EXPECT_EQ(card->progress().position(), 5);
+    EXPECT_FALSE(shows(*card, "The drive didn't come back after the check. Unplug it and plug it back in."));
+    EXPECT_EQ(buttonTitles(*card), (std::vector<std::string>{"Dismiss", "Open"}));
+}
+
+TEST(ArrivalCard, CheckHealthThatTheStoreRefusesLeavesTheCardAsItWas)
+{
+    CardWorld w;
+    auto card = w.card(false);
+    card->setQuickStep(3);
+    const auto before = card->progress();
+    const auto titles = buttonTitles(*card);
+    card->checkHealth();
+    EXPECT_EQ(card->progress(), before);
+    EXPECT_EQ(buttonTitles(*card), titles);
+}
+
+TEST(ArrivalCardRenders, EachPhaseInBothThemes)
+{
+    for (const auto scheme : {ColorScheme::dark, ColorScheme::light}) {
+        const std::string theme = scheme == ColorScheme::dark ? "dark" : "light";
+        struct Phase {
+            std::string name;
+            bool autoRead;
+            std::function<void(CardWorld&, ArrivalCard&)> set;
+        };
+        const std::vector<Phase> phases{
+            {"quick-done", false, [](CardWorld&, ArrivalCard& c) { c.setQuickStep(3); }},
+            {"usb-waiting", true,
+             [](CardWorld& w, ArrivalCard&) { w.state(USBReadState(USBStep::waitingForAssignment)); }},
+            {"usb-reading", true, [](CardWorld& w, ArrivalCard&) { w.state(USBReadState(USBStep::reading)); }},
+            {"usb-stopped", true,
+             [](CardWorld& w, ArrivalCard&) {
+                 w.state(USBReadState(CheckProblem::forFailure(USBHealth::Failure::of(USBHealth::Failure::Kind::notAssigned),
+                                                               "Archive", true)
+                                          .value()));
+             }},
+            {"usb-done", true,
+             [](CardWorld& w, ArrivalCard&) {
+                 w.state(USBReadState(USBStep::returning));
+                 w.state(std::nullopt);
+             }},
+        };
+        for (const auto& phase : phases) {
+            CardWorld w;
+            auto card = w.card(phase.autoRead, scheme);
+            phase.set(w, *card);
+            const QImage image = render(*card, scheme);
+            const std::string name = "arrival-card-" + phase.name + "-" + theme;
+            ASSERT_TRUE(image.save(QString::fromStdString((renderFolder() / (name + ".png")).string()))) << name;
+            // Nothing is cut off: every part of the card lies inside it.
+            for (const QWidget* child : card->findChildren<QWidget*>()) {
+                if (!child->isVisible() || child->size().isEmpty()) continue;
+                const QRect area(child->mapTo(card.get(), QPoint(0, 0)), child->size());
+                EXPECT_TRUE(card->rect().contains(area)) << name << ": " << child->metaObject()->className();
+            }
+            // The card's fill is the theme's raised colour over the backdrop, in its middle.
+            const QColor middle = image.pixelColor(2 * 30, 2 * (card->height() / 2));
+            EXPECT_NE(middle, scheme == ColorScheme::dark ? QColor(40, 44, 60) : QColor(214, 220, 232)) << name;
+        }
+    }
+}
+
+// Without a compositor the card's shadow room would show as a black frame:
+// the card comes plain, in a window shaped to it, at the same place.
+TEST(ArrivalPresenter, WithoutACompositorTheCardIsPlain)
+{
+    CardWorld w;
+    bool translucent = false;
+    ArrivalPresenter presenter(ArrivalPresenter::Environment{[] { return std::optional<QRect>(QRect(0, 30, 1440, 870)); },
+                                                             [] { return ColorScheme::dark; },
+                                                             [&translucent] { return translucent; }});
+    presenter.show(w.archive, StoreArrival{"Archive", {}, w.archive.usbKey, false}, *w.store, {});
+    ASSERT_TRUE(presenter.isVisible());
+    ArrivalCard* card = presenter.card();
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->isShadowed());
+    EXPECT_EQ(card->margin(), 0);
+    QWidget* panel = presenter.panel();
+    EXPECT_FALSE(panel->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_EQ(panel->width(), ArrivalCard::cardWidth) << "no transparent room around the card";
+    EXPECT_FALSE(panel->mask().contains(QPoint(0, 0))) << "a rounded corner is cut away";
+    EXPECT_TRUE(panel->mask().contains(panel->rect().center()));
+    const QRect target = ArrivalPresenter::placement(QRect(0, 30, 1440, 870), panel->size(), 0);
+    EXPECT_EQ(target.right() + 1, 1440 - 14) << "the card's own edge stands where the shadowed card's does";
+    EXPECT_EQ(target.top(), 30 + 6);
+
+    // The picture: every pixel of the card is opaque.
+    QImage image(panel->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    card->render(&image);
+    EXPECT_EQ(image.pixelColor(card->width() / 2, 2).alpha(), 255);
+    EXPECT_EQ(image.pixelColor(card->width() / 2, card->height() / 2).alpha(), 255);
+
+    // A compositor started since: the next card has its shadow again.
+    presenter.hide(nullptr);
+    translucent = true;
+    presenter.show(w.archive, StoreArrival{"Archive", {}, w.archive.usbKey, false}, *w.store, {});
+    EXPECT_TRUE(presenter.card()->isShadowed());
+    EXPECT_TRUE(presenter.panel()->testAttribute(Qt::WA_TranslucentBackground));
+}
+
+TEST(ArrivalPresenter, ShowsAtTheTopRightAndTakesClicksAgainAfterTheGuide)
+{
+    CardWorld w;
+    ArrivalPresenter presenter(ArrivalPresenter::Environment{[] { return std::optional<QRect>(QRect(0, 30, 1440, 870)); },
+                                                             [] { return ColorScheme::dark; }, {}});
+    presenter.stepAside(true); // the guide is up before any card
+    presenter.show(w.archive, StoreArrival{"Archive", {}, w.archive.usbKey, false}, *w.store, {});
+    ASSERT_TRUE(presenter.isVisible());
+    EXPECT_TRUE(presenter.panel()->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_FALSE(presenter.panel()->isVisible())
+        << "held hidden under the guide: a desktop without a compositor shows a window of opacity 0";
+    presenter.stepAside(false);
+    EXPECT_FALSE(presenter.panel()->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(presenter.panel()->isVisible()) << "back once the guide is gone";
+    presenter.hide(w.store.get());
+    presenter.show(w.archive, StoreArrival{"Archive", {}, w.archive.usbKey, false}, *w.store, {});
+    EXPECT_FALSE(presenter.panel()->windowFlags().testFlag(Qt::WindowTransparentForInput))
+        << "a later card takes clicks";
+    const QRect placed = ArrivalPresenter::placement(QRect(0, 30, 1440, 870), QSize(400, 200));
+    EXPECT_EQ(placed.right() + 1, 1440 + 20 - 14);
+    EXPECT_EQ(placed.top(), 30 - 20 + 6);
+}

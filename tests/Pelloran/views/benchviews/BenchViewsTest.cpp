@@ -1,0 +1,375 @@
+#include "Pelloran/views/benchviews/BenchFinish.h"
+#include "Pelloran/views/benchviews/BenchInvite.h"
+#include "Pelloran/views/benchviews/BenchResults.h"
+#include "Pelloran/views/benchviews/BenchRunning.h"
+#include "Pelloran/views/benchviews/BenchmarkLinkHook.h"
+#include "Pelloran/views/benchviews/BenchmarkSection.h"
+#include "Pelloran/views/benchviews/BenchmarkShareCard.h"
+
+#include "Pelloran/rules/benchmark/BenchmarkTestSupport.h"
+#include "Pelloran/views/kit/StyledButton.h"
+#include "Pelloran/views/kit/TextBlock.h"
+#include "Pelloran/views/window/Leaving.h"
+#include "Pelloran/views/window/RenderRun.h"
+#include "Support/Clock.h"
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLayout>
+
+#include <chrono>
+#include <limits>
+
+using namespace Pelloran;
+using namespace BenchmarkTesting;
+using namespace std::chrono_literals;
+using Case = BenchmarkModel::Phase::Case;
+
+namespace {
+
+// A drive page's benchmark: the model of a scripted world and the section that shows it.
+struct Page {
+    ModelWorld world;
+    std::shared_ptr<BenchmarkModel> model = world.model();
+    DriveSummary drive = thunderboltDrive();
+    std::vector<std::string> announced;
+    BenchViewHooks hooks;
+
+    Page()
+    {
+        drive.space = FreeSpace{500'000'000'000, 1'000'000'000'000};
+        hooks.now = [clock = world.clock] { return clock->now(); };
+        hooks.announce = [this](const std::string& words) { announced.push_back(words); };
+    }
+
+    // Runs a whole benchmark on the scripted storage, its reports delivered as the main thread would.
+    void runBenchmark()
+    {
+        model->start("/Volumes/Studio", drive, 8 * 1024 * 1024, 0.01);
+        world.queue.drain();
+        // The finish clock starts at the finish date, which is kept in whole seconds.
+        if (model->ranAt()) world.clock->setNow(*model->ranAt());
+    }
+};
+
+template <class T>
+T* child(QWidget& parent, const char* name)
+{
+    return parent.findChild<T*>(QString::fromLatin1(name));
+}
+
+void click(QAbstractButton* button)
+{
+    ASSERT_NE(button, nullptr);
+    button->click();
+    QApplication::processEvents();
+}
+
+} // namespace
+
+TEST(BenchmarkSection, OneViewPerPhaseKind)
+{
+    Page page;
+    BenchmarkSection section(page.model, page.drive, ColorScheme::dark, page.hooks, true);
+    EXPECT_FALSE(section.isVisibleTo(nullptr));
+    EXPECT_EQ(section.phaseView(), nullptr);
+
+    page.model->offer(page.drive);
+    ASSERT_NE(section.phaseView(), nullptr);
+    EXPECT_EQ(section.phaseView()->objectName(), "benchInvite");
+    EXPECT_TRUE(section.isVisibleTo(nullptr));
+
+    // Not now: back to idle on a model that never finished a benchmark.
+    click(static_cast<BenchInvite*>(section.phaseView())->notNowButton());
+    EXPECT_EQ(page.model->phase().kind, Case::idle);
+    EXPECT_EQ(section.phaseView(), nullptr);
+
+    // A whole run: the run view while it runs, the result once done.
+    page.model->offer(page.drive);
+    page.model->start("/Volumes/Studio", page.drive, 8 * 1024 * 1024, 0.01);
+    // Launched at once on this thread: the reports wait on the queue.
+    ASSERT_EQ(page.model->phase().kind, Case::running);
+    QWidget* running = section.phaseView();
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(running->objectName(), "benchRunning");
+    page.world.queue.drain();
+    ASSERT_EQ(page.model->phase().kind, Case::done);
+    ASSERT_NE(section.phaseView(), nullptr);
+    EXPECT_EQ(section.phaseView()->objectName(), "benchFinish");
+    EXPECT_EQ(page.world.log->saved().byDrive.size(), 1u);
+    EXPECT_EQ(page.world.script.removed, 1); // the test file is gone
+
+    // Done leaves the result for idle; the section goes.
+    auto* finish = static_cast<BenchFinish*>(section.phaseView());
+    click(finish->results()->doneButton());
+    EXPECT_EQ(page.model->phase().kind, Case::idle);
+    EXPECT_EQ(section.phaseView(), nullptr);
+}
+
+TEST(BenchmarkSection, TheLeavingAndTheEnteringViewOverlapAtTheTopLeft)
+{
+    struct Way {
+        bool reduce;
+        Motion::Spring spring;
+        double offsetY; // where the leaving view goes, downwards positive
+    };
+    const Way ways[] = {{false, Motion::smooth, 6}, {true, Motion::quick, 0}};
+    for (const Way& c : ways) {
+        SCOPED_TRACE(c.reduce ? "reduced motion" : "full motion");
+        Support::ManualClock clock;
+        const ScopedAnimationClock animations(clock);
+        Page page;
+        BenchmarkSection section(page.model, page.drive, ColorScheme::dark, page.hooks, c.reduce);
+        section.resize(720, 600);
+        section.show();
+        page.model->offer(page.drive);
+        QApplication::processEvents();
+        QWidget* invite = section.phaseView();
+        ASSERT_NE(invite, nullptr);
+        EXPECT_EQ(section.leavingView(), nullptr) << "the first view only enters";
+
+        page.model->start("/Volumes/Studio", page.drive, 8 * 1024 * 1024, 0.01);
+        ASSERT_EQ(section.phaseView()->objectName(), "benchRunning");
+        Leaving* leaving = section.leavingView();
+        ASSERT_NE(leaving, nullptr) << "the invitation leaves as a picture";
+        EXPECT_EQ(leaving->geometry().topLeft(), QPoint(0, 14 + 18)) << "over the invitation's place, under the hairline";
+        EXPECT_EQ(leaving->way().offsetY, c.offsetY);
+        EXPECT_EQ(leaving->way().spring.responseSeconds, c.spring.responseSeconds);
+
+        clock.advance(80ms);
+        EXPECT_NEAR(leaving->progress(), c.spring.progress(0.08), 1e-9);
+        const Leaving::Look look = Leaving::look(leaving->progress(), leaving->way().offsetY);
+        EXPECT_NEAR(look.offsetY, c.offsetY * c.spring.progress(0.08), 1e-9);
+        EXPECT_GT(look.opacity, 0);
+
+        clock.advance(2s);
+        EXPECT_TRUE(leaving->finished());
+        QApplication::processEvents(); // the run view is laid out and shown
+
+        // Done: the run view leaves the same way, under the result.
+        page.world.queue.drain();
+        ASSERT_EQ(section.phaseView()->objectName(), "benchFinish");
+        ASSERT_NE(section.leavingView(), nullptr);
+        EXPECT_EQ(section.leavingView()->way().offsetY, c.offsetY);
+        section.hide();
+    }
+}
+
+TEST(BenchmarkSection, NoticesOfRefusalAndStop)
+{
+    Page page;
+    BenchmarkSection section(page.model, page.drive, ColorScheme::light, page.hooks, true);
+    auto failing = page.drive;
+    failing.tier = Tier::failing;
+    page.model->offer(failing);
+    ASSERT_NE(section.phaseView(), nullptr);
+    auto buttons = section.phaseView()->findChildren<StyledButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons[0]->content().title, "OK");
+    click(buttons[0]);
+    EXPECT_EQ(page.model->phase().kind, Case::idle);
+
+    // A full volume stops the benchmark; the notice stays while its text changes.
+    page.world.folders->space = FreeSpace{1'000'000'000, 2'000'000'000};
+    page.model->start("/Volumes/Studio", page.drive);
+    ASSERT_EQ(page.model->phase().kind, Case::failed);
+    QWidget* notice = section.phaseView();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->objectName(), "benchNotice");
+    const QString first = static_cast<BenchNotice*>(notice)->text();
+    page.world.folders->space = FreeSpace{1'500'000'000, 2'000'000'000};
+    page.model->start("/Volumes/Studio", page.drive);
+    EXPECT_EQ(section.phaseView(), notice);
+    EXPECT_NE(static_cast<BenchNotice*>(notice)->text(), first);
+    EXPECT_TRUE(static_cast<BenchNotice*>(notice)->text().contains("1.5 GB"));
+    buttons = notice->findChildren<StyledButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(buttons[0]->content().title, "OK");
+    EXPECT_EQ(buttons[1]->content().title, "Try again");
+    // Try again asks for a folder and runs.
+    page.world.folders->space = FreeSpace{500'000'000'000, 1'000'000'000'000};
+    page.world.launchAtOnce = false;
+    click(buttons[1]);
+    EXPECT_EQ(page.world.pickerRequests.size(), 1u);
+    EXPECT_EQ(page.model->phase().kind, Case::running);
+    EXPECT_EQ(page.world.launched.size(), 1u);
+}
+
+TEST(BenchFinish, ShowFollowsTheFinishClock)
+{
+    struct Step {
+        const char* what;
+        Support::Duration shownAfter;
+        bool reduce;
+        bool plays;
+        bool announces;
+    };
+    const Step steps[] = {
+        {"at once", 200ms, false, true, true},
+        {"two seconds late", 2s, false, true, false},
+        {"after the show", 10s, false, false, false},
+        {"reduced motion", 200ms, true, false, true},
+    };
+    for (const Step& step : steps) {
+        Page page;
+        page.runBenchmark();
+        ASSERT_EQ(page.model->phase().kind, Case::done) << step.what;
+        page.world.clock->advance(step.shownAfter);
+        BenchFinish finish(page.model, page.drive, Palette(ColorScheme::dark), true, step.reduce, page.hooks);
+        finish.setAttribute(Qt::WA_DontShowOnScreen);
+        finish.resize(760, 420);
+        finish.show();
+        const double t = finish.results()->t();
+        EXPECT_EQ(std::isfinite(t), step.plays) << step.what;
+        if (step.plays) {
+            EXPECT_NEAR(t, std::chrono::duration<double>(step.shownAfter).count(), 1e-6) << step.what;
+        }
+        EXPECT_EQ(finish.announced(), step.announces) << step.what;
+        EXPECT_EQ(page.announced.size(), step.announces ? 1u : 0u) << step.what;
+        if (step.announces) {
+            EXPECT_EQ(page.announced[0].rfind("Benchmark finished. ", 0), 0u) << step.what;
+        }
+        // Past the show's length every frame draws the final picture.
+        page.world.clock->advance(5s);
+        finish.tick();
+        EXPECT_TRUE(std::isinf(finish.results()->t())) << step.what;
+    }
+    EXPECT_DOUBLE_EQ(BenchFinish::clockAt(-1, 4), 0);
+    EXPECT_DOUBLE_EQ(BenchFinish::clockAt(3.9, 4), 3.9);
+    EXPECT_TRUE(std::isinf(BenchFinish::clockAt(4, 4)));
+    EXPECT_TRUE(std::isinf(BenchFinish::clockAt(0, BenchFinish::showLength(BenchVerdict::Level::none))));
+}
+
+TEST(BenchFinish, RunAgainAndShare)
+{
+    Page page;
+    std::vector<SavedBenchmark> shared;
+    page.hooks.shareControl = [&](const SavedBenchmark& saved, QWidget* parent) -> QWidget* {
+        shared.push_back(saved);
+        return new QWidget(parent);
+    };
+    page.runBenchmark();
+    BenchFinish finish(page.model, page.drive, Palette(ColorScheme::light), false, true, page.hooks);
+    ASSERT_EQ(shared.size(), 1u);
+    EXPECT_EQ(shared[0], page.world.log->saved().byDrive.at(page.drive.listKey()));
+    EXPECT_NE(finish.results()->shareControl(), nullptr);
+
+    // Run again with the picker cancelled: the same result stays.
+    const auto ranAt = page.model->ranAt();
+    page.world.pickedFolder.reset();
+    click(finish.results()->runAgainButton());
+    EXPECT_EQ(page.model->phase().kind, Case::done);
+    EXPECT_EQ(page.model->ranAt(), ranAt);
+
+    // A result that measured nothing is not shared.
+    Page empty;
+    empty.hooks.shareControl = page.hooks.shareControl;
+    empty.model->offer(empty.drive);
+    empty.model->finish(BenchRuns{}, empty.drive);
+    BenchFinish nothing(empty.model, empty.drive, Palette(ColorScheme::light), false, true, empty.hooks);
+    EXPECT_EQ(nothing.results()->shareControl(), nullptr);
+    EXPECT_EQ(shared.size(), 1u);
+}
+
+TEST(BenchmarkLinkHook, OffersTheBenchmarkOfItsOwnDrive)
+{
+    Page page;
+    BenchmarkLinks links;
+    QWidget card;
+    card.setAttribute(Qt::WA_DontShowOnScreen);
+    BenchmarkLinkHook hook(card, page.drive, page.model, links, page.hooks.now);
+    const auto now = page.world.clock->now();
+
+    // Pending before the page shows: claimed when it does.
+    links.setRequest(BenchmarkLinks::Request{page.drive.id, now});
+    EXPECT_EQ(page.model->phase().kind, Case::idle);
+    card.show();
+    QApplication::processEvents();
+    EXPECT_EQ(page.model->phase().kind, Case::confirm);
+    EXPECT_FALSE(links.request());
+
+    // Another drive's request waits for its page.
+    page.model->dismiss();
+    links.setRequest(BenchmarkLinks::Request{"disk9", now});
+    EXPECT_EQ(page.model->phase().kind, Case::idle);
+    EXPECT_TRUE(links.request());
+
+    // On screen: a request for this drive is offered at once; a stale one is dropped.
+    links.setRequest(BenchmarkLinks::Request{page.drive.id, now - 121s});
+    EXPECT_EQ(page.model->phase().kind, Case::idle);
+    EXPECT_FALSE(links.request());
+    links.setRequest(BenchmarkLinks::Request{page.drive.id, now});
+    EXPECT_EQ(page.model->phase().kind, Case::confirm);
+
+    // A failing drive's link shows the refusal.
+    auto failing = page.drive;
+    failing.tier = Tier::failed;
+    hook.setDrive(failing);
+    page.model->dismiss();
+    links.setRequest(BenchmarkLinks::Request{page.drive.id, now + 1s});
+    EXPECT_EQ(page.model->phase().kind, Case::refused);
+}
+
+TEST(BenchmarkViews, RenderEveryPhaseInBothThemes)
+{
+    RenderRun::Scoped renderRun(true);
+    const QString folder = QDir::current().absoluteFilePath("benchmark-renders");
+    const auto drives = std::vector<DriveSummary>{thunderboltDrive(), thunderboltDrive(), usbDrive()};
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const QString themeFolder = folder + (scheme == ColorScheme::light ? "/lab" : "/void");
+        ASSERT_TRUE(QDir().mkpath(themeFolder));
+        for (const auto sample : BenchmarkModel::allSamples) {
+            ModelWorld world;
+            auto model = BenchmarkModel::sample(sample, world.services());
+            model->setLog(world.log);
+            DriveSummary drive = BenchmarkModel::sampleDrive(sample, drives);
+            BenchViewHooks hooks;
+            hooks.now = [clock = world.clock] { return clock->now(); };
+            hooks.shareControl = [scheme](const SavedBenchmark&, QWidget* parent) -> QWidget* {
+                return new StyledButton(ButtonContent::symbolAndTitle("square.and.arrow.up", "Share result\u2026"),
+                                        ButtonStyle::secondary, false, scheme, parent);
+            };
+            BenchmarkSection section(model, drive, scheme, hooks, true);
+            section.setAttribute(Qt::WA_DontShowOnScreen);
+            section.resize(760, section.layout()->totalHeightForWidth(760));
+            section.show();
+            QApplication::processEvents();
+            section.resize(760, section.layout()->totalHeightForWidth(760));
+            QApplication::processEvents();
+            // The hairline and its spacing, then the phase view.
+            ASSERT_NE(section.phaseView(), nullptr) << int(sample);
+            EXPECT_GT(section.height(), 14 + 18 + 30) << int(sample);
+            QImage image(section.size() * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            // The card the section lies on: the panel over the window's colour.
+            image.fill(Palette(scheme).window);
+            {
+                QPainter painter(&image);
+                painter.fillRect(QRectF(QPointF(0, 0), QSizeF(section.size())), Palette(scheme).panel);
+            }
+            // No keyboard focus ring in the picture.
+            if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+            section.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            const char* names[] = {"invite", "invite-no-volume", "running", "jackpot", "solid", "gentle", "refused", "failed"};
+            EXPECT_TRUE(image.save(themeFolder + "/" + names[int(sample)] + ".png"));
+        }
+    }
+    SavedBenchmark saved;
+    saved.driveKey = "nvme-SN-1";
+    saved.driveName = "Studio SSD";
+    saved.model = "Samsung SSD 980 PRO 2TB";
+    saved.connection = "Thunderbolt";
+    saved.link = "PCIe 3.0 \u00D72";
+    saved.ceilingMBps = 1674;
+    saved.date = BenchmarkModel::sampleDate();
+    saved.runs = BenchRuns::fromLists({{1571, 1580, 1589}, {1402, 1431, 1388}, {43, 45, 44}, {98, 104, 92}});
+    EXPECT_TRUE(BenchmarkShareCard::render({saved, "1.0 (1)", saved.date, true}).save(folder + "/share-jackpot.png"));
+    saved.ceilingMBps.reset();
+    saved.runs = BenchRuns::fromLists({{121, 118, 126}, {97, 112, 104}, {6.2, 6.0, 6.5}, {11, 13, 12}});
+    EXPECT_TRUE(BenchmarkShareCard::render({saved, "1.0 (1)", saved.date, true}).save(folder + "/share-plain.png"));
+}

@@ -1,0 +1,169 @@
+#include "Pelloran/views/forecastpage/ForecastChart.h"
+#include "Pelloran/views/forecastpage/ForecastPage.h"
+#include "Pelloran/views/forecastpage/WhatIf.h"
+#include "Pelloran/views/window/RenderRun.h"
+#include "Support/Clock.h"
+#include "TestSupport/TestSupport.h"
+#include "Pelloran/rules/trends/TrendSamples.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QImage>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace Pelloran;
+using namespace TrendSamples;
+using Confidence = DriveKit::LifeForecast::Confidence;
+
+namespace {
+
+std::shared_ptr<const DriveKit::Calendar> calendar() { return std::make_shared<const DriveKit::ZonedCalendar>(utc); }
+
+DriveSummary drive(std::optional<DriveKit::LifeForecast> forecast, std::optional<std::int64_t> lifeUsed, Tier tier = Tier::healthy)
+{
+    DriveSummary summary;
+    summary.id = "S4EWNX0R123456";
+    summary.bsdName = "disk0";
+    summary.name = "Macintosh HD";
+    summary.kind = DriveSummary::Kind::internalSSD;
+    summary.tier = tier;
+    summary.lifeUsed = lifeUsed;
+    if (lifeUsed) summary.lifeLeft = 100 - *lifeUsed;
+    summary.forecast = forecast;
+    return summary;
+}
+
+struct Fixture {
+    Support::ManualClock clock{now};
+};
+
+} // namespace
+
+TEST(ForecastPage, ADriveWithoutAForecast)
+{
+    const TestSupport::ScopedLocale american("en_US");
+    RenderRun::Scoped renderRun(true);
+    Fixture fixture;
+    struct Case {
+        const char* name;
+        DriveSummary drive;
+        std::string headline;
+    };
+    const std::vector<Case> cases{
+        {"no wear, limited", drive(std::nullopt, std::nullopt, Tier::limited), "Not available"},
+        {"past its endurance", drive(std::nullopt, 100), "Past its rated endurance"},
+        {"not yet", drive(std::nullopt, 12), "Not enough data yet"},
+    };
+    for (const auto& c : cases) {
+        ForecastPage page(ForecastInput{c.drive, {R(daysAgo(1))}, now}, ColorScheme::dark, calendar(), fixture.clock);
+        EXPECT_EQ(page.shownHeadline(), c.headline) << c.name;
+        EXPECT_EQ(page.figures().label, "At your current usage") << c.name;
+        EXPECT_EQ(page.basis().confidenceLine, "Low confidence · 1 reading") << c.name;
+        EXPECT_EQ(page.whatIf(), nullptr) << c.name << ": no what-if without a forecast";
+        EXPECT_EQ(page.chart()->content().high, 0) << c.name << ": no fan";
+    }
+}
+
+TEST(ForecastPage, WhatIfMovesTheLabelHeadlineFanAndGain)
+{
+    const TestSupport::ScopedLocale american("en_US");
+    RenderRun::Scoped renderRun(true);
+    Fixture fixture;
+    ForecastPage page(ForecastInput{drive(DriveKit::LifeForecast{4, 6, Confidence::medium, false}, 12), {}, now},
+                      ColorScheme::light, calendar(), fixture.clock);
+    ASSERT_NE(page.whatIf(), nullptr);
+    EXPECT_EQ(page.shownHeadline(), "4–6 years");
+    EXPECT_EQ(page.whatIf()->gainText(), "Today’s pace");
+    EXPECT_EQ(page.whatIf()->sentence(), "You keep writing like you do today.");
+
+    page.setWriteLess(0.6);
+    EXPECT_EQ(page.figures().label, "If you write 60% less");
+    EXPECT_EQ(page.shownHeadline(), "10–15 years");
+    EXPECT_DOUBLE_EQ(page.chart()->content().low, 10);
+    EXPECT_DOUBLE_EQ(page.chart()->content().high, 15);
+    EXPECT_DOUBLE_EQ(page.whatIf()->gain(), 7.5); // 1.5 × the middle of 4–6
+    EXPECT_EQ(page.whatIf()->thumbLabel(), "60%");
+
+    page.setWriteLess(0.004);
+    EXPECT_EQ(page.figures().label, "At your current usage");
+
+    // New readings keep the share.
+    page.setWriteLess(0.2);
+    page.setInput(ForecastInput{page.drive(), {R(daysAgo(2)), R(hoursAgo(1))}, now});
+    EXPECT_DOUBLE_EQ(page.writeLess(), 0.2);
+    EXPECT_EQ(page.whatIf()->thumbLabel(), "20%");
+    EXPECT_EQ(page.basis().readingCount, 2);
+}
+
+TEST(WhatIf, DragKeysAndEnds)
+{
+    const TestSupport::ScopedLocale american("en_US");
+    RenderRun::Scoped renderRun(true);
+    double value = 0;
+    WhatIf slider(0, 0, Palette(ColorScheme::dark));
+    slider.onChange([&](double written) {
+        value = written;
+        slider.setValue(written, written * 10);
+    });
+    slider.resize(400, slider.sizeHint().height());
+    slider.show();
+    QCoreApplication::processEvents();
+    const double width = slider.track()->width();
+    EXPECT_DOUBLE_EQ(slider.thumbX(), -1); // centred on the leading edge
+
+    slider.dragTo(width / 4);
+    EXPECT_NEAR(value, 0.15, 1e-12);
+    EXPECT_EQ(slider.thumbLabel(), "15%");
+    slider.dragTo(width * 3);
+    EXPECT_NEAR(value, 0.6, 1e-12);
+    EXPECT_DOUBLE_EQ(slider.thumbX(), width - 1); // on the trailing edge
+
+    // Right at 60 % and left at 0 leave the value and are still handled.
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(slider.track(), &right);
+    EXPECT_TRUE(right.isAccepted());
+    EXPECT_NEAR(value, 0.6, 1e-12);
+    slider.dragTo(-50);
+    EXPECT_EQ(value, 0);
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(slider.track(), &left);
+    EXPECT_TRUE(left.isAccepted());
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(slider.gainText(), "Today’s pace");
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(slider.track(), &again);
+    EXPECT_NEAR(value, 0.05, 1e-12);
+    EXPECT_EQ(slider.gainText(), "+6 months");
+}
+
+TEST(ForecastChart, ValuesThatAreNotNumbersNeverReachTheDrawing)
+{
+    const Palette palette(ColorScheme::dark);
+    const auto draw = [&](const ForecastChart::Content& content) {
+        QImage image(QSize(808, 250) * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        ForecastChart::paint(painter, QSizeF(808, 250), content, 2026.5, palette);
+        return image;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::vector<ForecastHistory::Point> history{{2025.2, 3}, {2025.9, 4}, {2026.5, 5}};
+    std::vector<ForecastHistory::Point> spoiled = history;
+    spoiled.insert(spoiled.begin() + 1, {nan, 50});
+    spoiled.insert(spoiled.begin() + 2, {2026.0, infinity});
+    // Points that are not numbers are skipped: the rest draws as without them.
+    EXPECT_EQ(draw({5, 3, 4, spoiled}), draw({5, 3, 4, history}));
+    // A forecast end that is not a number draws no fan.
+    EXPECT_EQ(draw({5, nan, nan, history}), draw({5, 0, 0, history}));
+    EXPECT_NE(draw({5, 3, 4, history}), draw({5, 0, 0, history}));
+    // An endless one draws the fan cut at the plot's edge, like a very long one.
+    EXPECT_EQ(draw({5, infinity, infinity, history}), draw({5, 1e9, 1e9, history}));
+}

@@ -1,0 +1,391 @@
+#include "Pelloran/views/healthpage/HealthDataView.h"
+
+#include "Pelloran/views/healthpage/HealthPanels.h"
+#include "Pelloran/views/kit/PageTabBar.h"
+#include "Pelloran/views/kit/Palette.h"
+#include "Pelloran/views/kit/Tier.h"
+#include "Pelloran/views/kit/TextBlock.h"
+#include "Pelloran/views/window/RenderRun.h"
+#include "Pelloran/views/window/ScreenHead.h"
+#include "Platform/defaults/UserDefaults.h"
+#include "TestSupport/TestSupport.h"
+
+#include "Pelloran/SampleDrives.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+
+#include <memory>
+
+using namespace Pelloran;
+using namespace PelloranTesting;
+using Kind = DriveSummary::Kind;
+using Tab = HealthDataTab;
+using Status = DriveInsight::Indicator::Status;
+
+namespace {
+
+constexpr int pageWidth = 808;
+
+DriveSummary drive(Kind kind, Tier tier = Tier::healthy)
+{
+    DriveSummary summary;
+    summary.id = "S1";
+    summary.bsdName = "disk4";
+    summary.name = "Backup";
+    summary.kind = kind;
+    summary.tier = tier;
+    summary.insight.general = {DriveSummary::Field{"Model", "Example SSD", "", "Model"}};
+    return summary;
+}
+
+DriveSummary withEverything(Kind kind)
+{
+    auto full = drive(kind);
+    DriveInsight::Indicator row;
+    row.label = "Life left";
+    row.value = "97%";
+    row.health = 97;
+    row.status = Status::ok;
+    full.insight.indicators = {row};
+    full.healthLog = {DriveSummary::Field{"Critical warning", "0x00", "", "Critical warning"}};
+    return full;
+}
+
+struct Pages {
+    Platform::UserDefaults defaults{std::nullopt};
+    HealthDataServices services;
+
+    Pages() { services.defaults = &defaults; }
+
+    std::unique_ptr<HealthDataView> open(const DriveSummary& shown, std::optional<Tab> tab = std::nullopt)
+    {
+        auto page = std::make_unique<HealthDataView>(shown, tab, ColorScheme::dark, services);
+        page->setFixedWidth(pageWidth);
+        return page;
+    }
+    std::optional<std::string> saved() const { return defaults.string(healthDataTabKey); }
+};
+
+// The page on the window's colour with a margin, drawn as a render run draws it.
+QImage picture(HealthDataView& page, ColorScheme scheme)
+{
+    QWidget frame;
+    frame.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* column = new QVBoxLayout(&frame);
+    column->setContentsMargins(32, 32, 32, 32);
+    page.setParent(&frame);
+    column->addWidget(&page);
+    frame.show();
+    QApplication::processEvents();
+    const int width = pageWidth + 64;
+    frame.resize(width, column->totalHeightForWidth(width));
+    QApplication::processEvents();
+    QImage image(frame.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Palette(scheme).window);
+    frame.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    page.setParent(nullptr);
+    return image;
+}
+
+std::vector<std::string> texts(QWidget* root)
+{
+    std::vector<std::string> found;
+    for (auto* widget : root->findChildren<QWidget*>()) {
+        if (auto* block = dynamic_cast<TextBlock*>(widget)) found.push_back(block->text().toStdString());
+        if (auto* label = qobject_cast<QLabel*>(widget)) found.push_back(label->text().toStdString());
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(HealthDataView, OpensOnTheSavedTabWhenTheDriveHasIt)
+{
+    Pages pages;
+    pages.defaults.set(healthDataTabKey, "log");
+    // Without a health log the page opens on Summary and leaves the saved tab alone.
+    auto bare = pages.open(drive(Kind::other));
+    EXPECT_EQ(bare->shownTab(), Tab::summary);
+    EXPECT_EQ(bare->tabBar(), nullptr) << "one tab: no tab bar";
+    EXPECT_EQ(pages.saved(), "log");
+    // A page made afterwards for a drive with a log opens on it.
+    auto full = pages.open(withEverything(Kind::thunderbolt));
+    EXPECT_EQ(full->shownTab(), Tab::log);
+    ASSERT_NE(full->tabBar(), nullptr);
+    EXPECT_EQ(full->tabBar()->selection(), Tab::log);
+    EXPECT_NE(full->content()->findChild<HealthLogPanel*>(), nullptr);
+
+    for (const char* stored : {"", "Log", "diagnostics"}) {
+        pages.defaults.set(healthDataTabKey, stored);
+        EXPECT_EQ(pages.open(withEverything(Kind::thunderbolt))->shownTab(), Tab::summary) << stored;
+    }
+    pages.defaults.remove(healthDataTabKey);
+    EXPECT_EQ(pages.open(withEverything(Kind::thunderbolt))->shownTab(), Tab::summary);
+    // A tab given is taken as it is.
+    EXPECT_EQ(pages.open(withEverything(Kind::thunderbolt), Tab::indicators)->shownTab(), Tab::indicators);
+}
+
+TEST(HealthDataView, ChoosingATabKeepsIt)
+{
+    Pages pages;
+    auto page = pages.open(withEverything(Kind::thunderbolt));
+    for (const Tab tab : {Tab::indicators, Tab::log, Tab::summary}) {
+        page->selectTab(tab);
+        EXPECT_EQ(page->shownTab(), tab);
+        EXPECT_EQ(pages.saved(), std::string(rawValue(tab)));
+        EXPECT_EQ(page->content()->objectName().toStdString(), std::string(rawValue(tab)));
+    }
+    EXPECT_NE(page->content()->findChild<HealthPanel*>("driveInformation"), nullptr);
+    EXPECT_NE(page->content()->findChild<HealthPanel*>("problemsPanel"), nullptr) << "the drive has an indicator";
+}
+
+TEST(HealthDataView, FollowsANewerValueOfTheDrive)
+{
+    Pages pages;
+    auto shown = withEverything(Kind::thunderbolt);
+    auto page = pages.open(shown);
+    page->selectTab(Tab::indicators);
+    // The indicators go: the page falls back to Summary, the saved tab stays.
+    shown.insight.indicators.clear();
+    page->setDrive(shown);
+    EXPECT_EQ(page->shownTab(), Tab::summary);
+    EXPECT_EQ(page->wantedTab(), Tab::summary);
+    EXPECT_EQ(pages.saved(), "indicators");
+    EXPECT_EQ(page->availableTabs(), (std::vector<Tab>{Tab::summary, Tab::log}));
+    EXPECT_EQ(page->content()->findChild<HealthPanel*>("problemsPanel"), nullptr);
+    // The log's title follows the tier; the subtitle the name and tier.
+    shown.tier = Tier::limited;
+    shown.name = "Renamed";
+    page->setDrive(shown);
+    ASSERT_NE(page->tabBar(), nullptr);
+    auto* head = page->findChild<ScreenHead*>("head");
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->subBlock()->text().toStdString(), "What Pelloran can see for Renamed.");
+}
+
+TEST(HealthDataView, DiagnosticsTakeTheCardsTheirFeaturesBuild)
+{
+    Pages pages;
+    auto usb = withEverything(Kind::usb);
+    usb.liveUSBHealth = true;
+    // Without a card to show there is no Diagnostics tab.
+    EXPECT_EQ(pages.open(usb)->availableTabs(), (std::vector<Tab>{Tab::summary, Tab::indicators, Tab::log}));
+
+    std::vector<std::string> built;
+    pages.services.selfTestCard = [&built](const DriveSummary& shown, QWidget* parent) {
+        built.push_back("self-test " + shown.id);
+        return new QWidget(parent);
+    };
+    pages.services.surfaceScanCard = [&built](const DriveSummary& shown, QWidget* parent) {
+        built.push_back("scan " + shown.id);
+        return new QWidget(parent);
+    };
+    auto page = pages.open(usb);
+    EXPECT_EQ(page->availableTabs().back(), Tab::tests);
+    page->selectTab(Tab::tests);
+    EXPECT_EQ(built, (std::vector<std::string>{"self-test S1"})) << "no surface scan without the USB hand-over";
+    EXPECT_NE(page->content()->findChild<QWidget*>("selfTestCard"), nullptr);
+
+    built.clear();
+    pages.services.usbAccessAvailable = [](const DriveSummary&) { return true; };
+    auto scanned = pages.open(usb, Tab::tests);
+    EXPECT_EQ(built, (std::vector<std::string>{"self-test S1", "scan S1"}));
+    EXPECT_NE(scanned->content()->findChild<QWidget*>("surfaceScanCard"), nullptr);
+
+    // A RAID member read live has the self-test alone.
+    built.clear();
+    usb.isRAIDMember = true;
+    pages.open(usb, Tab::tests);
+    EXPECT_EQ(built, (std::vector<std::string>{"self-test S1"}));
+}
+
+// A newer value of the drive that leaves what the shown tab shows as it was
+// leaves the tab standing: a running scan's globe keeps turning. The
+// Diagnostics cards are given the value and follow it themselves.
+TEST(HealthDataView, ANewerValueThatChangesNothingShownLeavesTheTabStanding)
+{
+    Pages pages;
+    pages.services.usbAccessAvailable = [](const DriveSummary&) { return true; };
+    int built = 0;
+    std::vector<std::string> followed;
+    pages.services.selfTestCard = [&built](const DriveSummary&, QWidget* parent) {
+        ++built;
+        return new QWidget(parent);
+    };
+    pages.services.surfaceScanCard = [&built](const DriveSummary&, QWidget* parent) {
+        ++built;
+        return new QWidget(parent);
+    };
+    pages.services.followCard = [&followed](QWidget* card, const DriveSummary& shown) {
+        followed.push_back(card->objectName().toStdString() + " " + std::to_string(shown.temperatureC.value_or(0)));
+    };
+    auto usb = withEverything(Kind::usb);
+    usb.liveUSBHealth = true;
+    auto page = pages.open(usb, Tab::tests);
+    ASSERT_EQ(built, 2);
+    QWidget* diagnostics = page->content();
+    usb.temperatureC = 41; // a refresh or a tick of the system figures
+    page->setDrive(usb);
+    EXPECT_EQ(page->content(), diagnostics) << "Diagnostics was built again";
+    EXPECT_EQ(built, 2);
+    EXPECT_EQ(followed, (std::vector<std::string>{"selfTestCard 41", "surfaceScanCard 41"}));
+    // The self-test card goes (the drive is no longer read live): built again.
+    usb.liveUSBHealth = false;
+    page->setDrive(usb);
+    EXPECT_NE(page->content(), diagnostics);
+    EXPECT_EQ(built, 3);
+
+    // Summary, Indicators and the log stand until what they draw changes.
+    const struct {
+        Tab tab;
+        std::function<void(DriveSummary&)> unshown;
+        std::function<void(DriveSummary&)> shown;
+    } cases[] = {
+        {Tab::summary, [](DriveSummary& d) { d.temperatureC = 50; },
+         [](DriveSummary& d) { d.insight.general.front().value = "Other SSD"; }},
+        {Tab::indicators, [](DriveSummary& d) { d.insight.general.front().value = "Other SSD"; },
+         [](DriveSummary& d) { d.insight.indicators.front().value = "96%"; }},
+        {Tab::log, [](DriveSummary& d) { d.powerOnHours = 1201; },
+         [](DriveSummary& d) { d.healthLog.front().value = "0x01"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(rawValue(c.tab)));
+        auto shown = withEverything(Kind::thunderbolt);
+        auto tabPage = pages.open(shown, c.tab);
+        QWidget* before = tabPage->content();
+        c.unshown(shown);
+        tabPage->setDrive(shown);
+        EXPECT_EQ(tabPage->content(), before);
+        c.shown(shown);
+        tabPage->setDrive(shown);
+        EXPECT_NE(tabPage->content(), before);
+    }
+}
+
+TEST(HealthDataView, ShowRequestsOpenTheDiagnostics)
+{
+    Pages pages;
+    pages.services.selfTestCard = [](const DriveSummary&, QWidget* parent) { return new QWidget(parent); };
+    auto usb = withEverything(Kind::usb);
+    usb.liveUSBHealth = true;
+    auto page = pages.open(usb);
+    pages.defaults.set(healthDataTabKey, "log");
+    page->showDiagnostics();
+    EXPECT_EQ(page->shownTab(), Tab::tests);
+    EXPECT_EQ(pages.saved(), "log") << "a request does not choose for the user";
+    // A drive without diagnostics shows its summary.
+    auto plain = pages.open(withEverything(Kind::thunderbolt), Tab::log);
+    plain->showDiagnostics();
+    EXPECT_EQ(plain->shownTab(), Tab::summary);
+}
+
+TEST(HealthDataView, SpareThresholdNoteUnderTheInternalSSDsLog)
+{
+    Pages pages;
+    const auto note = [&](Kind kind, Tier tier) {
+        auto shown = withEverything(kind);
+        shown.tier = tier;
+        auto page = pages.open(shown, Tab::log);
+        return page->content()->findChild<TextBlock*>("spareThresholdNote") != nullptr;
+    };
+    EXPECT_TRUE(note(Kind::internalSSD, Tier::healthy));
+    EXPECT_TRUE(note(Kind::internalSSD, Tier::limited)) << "the kind alone decides";
+    EXPECT_FALSE(note(Kind::thunderbolt, Tier::healthy));
+}
+
+TEST(HealthPanels, ShowTheDrivesValuesVerbatim)
+{
+    const ColorScheme scheme = ColorScheme::light;
+    auto shown = drive(Kind::thunderbolt);
+    shown.insight.general.clear();
+    for (int i = 0; i < 5; ++i) {
+        shown.insight.general.push_back(DriveSummary::Field{"Label " + std::to_string(i), "<b>value " + std::to_string(i) + "</b>", "", std::nullopt});
+    }
+    std::unique_ptr<HealthPanel> panel(makeDriveInformationPanel(shown, scheme));
+    auto* left = panel->findChild<QWidget*>("left");
+    auto* right = panel->findChild<QWidget*>("right");
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(left->findChildren<QLabel*>().size(), 3);
+    EXPECT_EQ(right->findChildren<QLabel*>().size(), 2);
+    for (auto* value : panel->findChildren<QLabel*>()) {
+        EXPECT_EQ(value->textFormat(), Qt::PlainText) << "a drive's text is never markup";
+        EXPECT_TRUE(value->textInteractionFlags() & Qt::TextSelectableByMouse) << "values can be selected and copied";
+    }
+
+    DriveInsight insight;
+    DriveInsight::Indicator failing;
+    failing.label = "Media errors";
+    failing.status = Status::failing;
+    insight.indicators = {failing, failing};
+    insight.warningTempMinutes = 12;
+    insight.criticalTempMinutes = 3;
+    ProblemsBody problems(insight, scheme);
+    EXPECT_EQ(problems.countColor(0), signal(Tier::failing, scheme).color());
+    EXPECT_EQ(problems.countColor(3), Palette(scheme).ink);
+    EXPECT_EQ(problems.minutesColor(), signal(Tier::watch, scheme).color());
+
+    IndicatorRowView row(failing, ColorScheme::dark);
+    EXPECT_EQ(row.statusColor(), signal(Tier::failing, ColorScheme::dark).color());
+    EXPECT_EQ(row.hotColor(), signal(Tier::failing, ColorScheme::dark).color());
+    DriveInsight::Indicator info;
+    info.label = "Temperature";
+    IndicatorRowView calm(info, ColorScheme::dark);
+    EXPECT_EQ(calm.statusColor(), Palette(ColorScheme::dark).ink3);
+    EXPECT_EQ(calm.hotColor(), std::nullopt);
+
+    std::vector<DriveSummary::Field> log(100, DriveSummary::Field{"Field", "1", "", std::nullopt});
+    HealthLogPanel table(log, scheme);
+    ASSERT_EQ(table.rows().size(), 100u);
+    EXPECT_EQ(table.rows().front()->number(), "01");
+    EXPECT_EQ(table.rows().back()->number(), "100");
+}
+
+// Every tab of every sample drive in both themes, into healthdata-renders/ for people to look at.
+TEST(HealthDataView, RendersEveryTabOfTheSampleDrivesInBothThemes)
+{
+    RenderRun::Scoped renderRun(true);
+    const QString folder = QDir::current().absoluteFilePath("healthdata-renders");
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const QString themeFolder = folder + (scheme == ColorScheme::light ? "/lab" : "/void");
+        ASSERT_TRUE(QDir().mkpath(themeFolder));
+        for (const auto& sample : sampleDrives()) {
+            std::optional<TestSupport::ScopedWording> wording;
+            if (sample.host) wording.emplace(Support::Wording::host);
+            Platform::UserDefaults defaults(std::nullopt);
+            HealthDataServices services;
+            services.defaults = &defaults;
+            const auto tabs = HealthDataView(sample.drive, std::nullopt, scheme, services).availableTabs();
+            for (const Tab tab : tabs) {
+                HealthDataView page(sample.drive, tab, scheme, services);
+                page.setFixedWidth(pageWidth);
+                const QImage image = picture(page, scheme);
+                ASSERT_FALSE(image.isNull()) << sample.name;
+                EXPECT_EQ(page.shownTab(), tab) << sample.name;
+                EXPECT_EQ(page.content()->objectName().toStdString(), std::string(rawValue(tab))) << sample.name;
+                // Every text reaches the screen as the model words it.
+                if (tab == Tab::summary) {
+                    for (const auto& row : sample.drive.insight.general) {
+                        const auto shown = texts(&page);
+                        EXPECT_NE(std::find(shown.begin(), shown.end(), row.value), shown.end()) << sample.name << " " << row.value;
+                    }
+                }
+                const QString name = QString::fromStdString(sample.name + "-" + std::string(rawValue(tab)) + ".png");
+                EXPECT_TRUE(image.save(themeFolder + "/" + name)) << sample.name;
+            }
+        }
+    }
+    // What the sample drives offer, so the renders above cover every kind of tab.
+    const auto& samples = sampleDrives();
+    EXPECT_EQ(samples.size(), 6u);
+    EXPECT_EQ(samples.back().drive.tier, Tier::limited) << "this computer's own disk has no health data";
+    EXPECT_TRUE(samples.back().drive.insight.indicators.empty());
+}

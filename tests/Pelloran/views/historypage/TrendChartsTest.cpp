@@ -1,0 +1,188 @@
+#include "Pelloran/views/historypage/DailyBars.h"
+#include "Pelloran/views/historypage/TrendChart.h"
+#include "Pelloran/views/historypage/TrendCharts.h"
+#include "TestSupport/TestSupport.h"
+#include "Pelloran/rules/trends/TrendSamples.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace Pelloran;
+using namespace TrendSamples;
+using TrendText::Chart;
+
+namespace {
+
+std::shared_ptr<const TrendSeries> series(const std::vector<Reading>& readings)
+{
+    return std::make_shared<const TrendSeries>(readings, 400, now, utc);
+}
+
+QImage draw(Chart chart, const TrendSeries& shown, std::optional<std::size_t> hovered)
+{
+    QImage image(QSize(600, 150) * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    TrendChart::paint(painter, QSizeF(600, TrendLayout::of(chart).height), chart, shown, hovered, Palette(ColorScheme::dark));
+    return image;
+}
+
+} // namespace
+
+TEST(TrendCharts, BlocksFollowWhatTheSeriesHolds)
+{
+    const TestSupport::ScopedLocale american("en_US");
+    struct Case {
+        const char* name;
+        std::vector<Reading> readings;
+        std::array<bool, 3> charts; // temperature, score, life
+    };
+    const std::vector<Case> cases{
+        {"readings without health data", {R(daysAgo(2), "limited"), R(hoursAgo(1), "limited")}, {false, false, false}},
+        {"temperatures only", {R(daysAgo(2), "limited").temp(30), R(hoursAgo(1), "limited").temp(35)}, {true, false, false}},
+        {"a status without any score", {R(daysAgo(2)), R(hoursAgo(1), "watch")}, {false, true, false}},
+        {"spare without life used", {R(daysAgo(2), "limited").spare(100), R(hoursAgo(1), "limited").spare(99)},
+         {false, false, true}},
+    };
+    for (const auto& c : cases) {
+        TrendCharts panel(series(c.readings), Palette(ColorScheme::dark));
+        bool any = false;
+        for (const Chart chart : TrendText::allCharts) {
+            const bool expected = c.charts[static_cast<std::size_t>(chart)];
+            any = any || expected;
+            EXPECT_EQ(TrendCharts::hasData(panel.series(), chart), expected) << c.name;
+            EXPECT_EQ(panel.chart(chart) != nullptr, expected) << c.name;
+            if (!expected) {
+                EXPECT_EQ(panel.readout(chart), "") << c.name << ": no readout without data";
+            }
+        }
+        EXPECT_EQ(panel.dates() != nullptr, any) << c.name << ": the date axis only under charts";
+    }
+}
+
+TEST(TrendCharts, OneHoveredDayForAllThree)
+{
+    const TestSupport::ScopedLocale american("en_US");
+    std::vector<Reading> readings;
+    for (int day = 9; day >= 0; --day) {
+        readings.push_back(R(daysAgo(day) - std::chrono::hours(1)).temp(30 + day).score(90 + day).lifeLeft(97).spare(100));
+    }
+    TrendCharts panel(series(readings), Palette(ColorScheme::light));
+    panel.resize(700, panel.sizeHint().height());
+    EXPECT_EQ(panel.readout(Chart::score), "Latest 90 · Healthy");
+
+    // The pointer over the life chart's third slot.
+    TrendChart* life = panel.chart(Chart::life);
+    const TrendGeometry geometry = TrendChart::geometry(Chart::life, QSizeF(life->size()), 10);
+    life->pointerAt(geometry.x(2));
+    EXPECT_EQ(panel.hovered(), 2u);
+    for (const Chart chart : TrendText::allCharts) EXPECT_EQ(panel.chart(chart)->hovered(), 2u);
+    EXPECT_EQ(panel.readout(Chart::temperature), "Thu, Oct 3 · 37 °C");
+    EXPECT_EQ(panel.readout(Chart::score), "Thu, Oct 3 · 97 · Healthy");
+    // The label margin picks the first day, past the plot the last.
+    panel.chart(Chart::score)->pointerAt(3);
+    EXPECT_EQ(panel.hovered(), 0u);
+    panel.chart(Chart::temperature)->pointerAt(5000);
+    EXPECT_EQ(panel.hovered(), 9u);
+    // Leaving: back to the latest values.
+    panel.chart(Chart::temperature)->pointerAt(std::nullopt);
+    EXPECT_EQ(panel.hovered(), std::nullopt);
+    EXPECT_EQ(panel.readout(Chart::score), "Latest 90 · Healthy");
+}
+
+TEST(TrendChart, AHoveredDayLeftOverFromALongerSeriesDrawsNothing)
+{
+    const TrendSeries three({R(daysAgo(2)).temp(30).score(90), R(hoursAgo(1)).temp(40).score(80)}, 400, now, utc);
+    for (const Chart chart : TrendText::allCharts) {
+        EXPECT_EQ(draw(chart, three, 7), draw(chart, three, std::nullopt)) << static_cast<int>(chart);
+        EXPECT_NE(draw(chart, three, 1), draw(chart, three, std::nullopt)) << static_cast<int>(chart);
+    }
+}
+
+TEST(TrendChart, GridLabelsCarryTheUnitOnTheTopLineOnly)
+{
+    const TestSupport::ScopedLocale american("en_US");
+    EXPECT_EQ(TrendChart::tickLabel(Chart::temperature, 40, false), "40");
+    EXPECT_EQ(TrendChart::tickLabel(Chart::temperature, 60, true), "60 °C");
+    EXPECT_EQ(TrendChart::tickLabel(Chart::life, 100, true), "100%");
+    EXPECT_EQ(TrendChart::tickLabel(Chart::score, 100, true), "100");
+}
+
+TEST(DailyBars, BarsPeakAndPointer)
+{
+    const TestSupport::ScopedLocale american("en_US");
+    const auto day = [](int daysBack, std::uint64_t bytes) { return DailySeries::Day{utc.startOfDay(daysAgo(daysBack)), bytes}; };
+    EXPECT_EQ(DailyBars::peak({}), 1u);
+    EXPECT_EQ(DailyBars::peak({day(1, 0), day(0, 0)}), 1u);
+    EXPECT_EQ(DailyBars::peak({day(1, 5), day(0, 12)}), 12u);
+    EXPECT_DOUBLE_EQ(DailyBars::barWidth(300, 1), 300);     // one day: the whole width
+    EXPECT_DOUBLE_EQ(DailyBars::barWidth(298, 3), 98.0);    // (298 − 2 × 2) / 3: 2 pt apart
+    EXPECT_DOUBLE_EQ(DailyBars::barWidth(300, 400), 2.0);   // too many: 2 pt each, past the edge
+    EXPECT_DOUBLE_EQ(DailyBars::barHeight(0, 12), 1);       // an empty day is still a bar
+    EXPECT_DOUBLE_EQ(DailyBars::barHeight(12, 12), 120);
+    EXPECT_DOUBLE_EQ(DailyBars::cornerRadius(10), 4);
+    EXPECT_DOUBLE_EQ(DailyBars::cornerRadius(5), 2.5);
+    EXPECT_EQ(DailyBars::barAt(99, 298, 3), 0u);  // in the gap after the first bar: that bar
+    EXPECT_EQ(DailyBars::barAt(100, 298, 3), 1u); // the second bar starts at 98 + 2
+    EXPECT_EQ(DailyBars::barAt(900, 298, 3), 2u); // past the last bar: the last day
+
+    DailyBars bars({day(2, 4'000'000'000), day(1, 0), day(0, 12'400'000'000)}, Palette(ColorScheme::dark));
+    bars.resize(300, bars.height());
+    EXPECT_EQ(bars.readoutLabel(), "Peak");
+    EXPECT_EQ(bars.readoutAmount(), "12.4 GB");
+    EXPECT_EQ(bars.accessibleName().toStdString(), "3 days, peak 12.4 GB");
+    const QRectF area = bars.barArea();
+    bars.pointerAt(QPointF(area.x() + 10, area.center().y()));
+    EXPECT_EQ(bars.hovered(), 0u);
+    EXPECT_EQ(bars.readoutAmount(), "4 GB");
+    bars.pointerAt(std::nullopt);
+    EXPECT_EQ(bars.readoutLabel(), "Peak");
+    DailyBars empty({day(1, 0), day(0, 0)}, Palette(ColorScheme::dark));
+    EXPECT_EQ(empty.readoutAmount(), DailyBars::amount(1));
+}
+
+TEST(DailyBars, DrawsTheHoveredBarInFullInkAndTheOthersFaint)
+{
+    const TestSupport::ScopedLocale american("en_US");
+    std::vector<DailySeries::Day> days;
+    for (int back = 13; back >= 0; --back) {
+        days.push_back({utc.startOfDay(daysAgo(back)), static_cast<std::uint64_t>((back % 5) * 3'000'000'000ull)});
+    }
+    const auto folder = std::filesystem::current_path() / "renders";
+    std::filesystem::create_directories(folder);
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        const Palette palette(scheme);
+        DailyBars bars(days, palette);
+        bars.resize(400, bars.height());
+        const QRectF area = bars.barArea();
+        const double width = DailyBars::barWidth(area.width(), days.size());
+        const auto middleOf = [&](std::size_t index) { return area.x() + static_cast<double>(index) * (width + 2) + width / 2; };
+        bars.pointerAt(QPointF(middleOf(1), area.center().y()));
+        ASSERT_EQ(bars.hovered(), 1u);
+
+        QImage image(bars.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(palette.window);
+        {
+            QPainter painter(&image);
+            bars.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        }
+        const std::string theme = scheme == ColorScheme::dark ? "void" : "lab";
+        ASSERT_TRUE(image.save(QString::fromStdString((folder / ("daily-bars-" + theme + ".png")).string())));
+
+        // Just above the baseline: day 1 (hovered, 6 GB), day 2 (3 GB) and day 13 (0 bytes, a 1-pt bar).
+        const auto at = [&](double x) { return image.pixelColor(static_cast<int>(2 * x), static_cast<int>(2 * (area.bottom() - 3))); };
+        EXPECT_EQ(at(middleOf(1)).rgb(), palette.ink.rgb()) << theme;
+        const QColor faint = at(middleOf(2));
+        EXPECT_NE(faint.rgb(), palette.ink.rgb()) << theme;
+        EXPECT_NE(faint.rgb(), palette.window.rgb()) << theme;
+        EXPECT_EQ(at(middleOf(13)).rgb(), palette.window.rgb()) << theme << ": an empty day's bar is 1 pt high";
+        EXPECT_EQ(at(middleOf(1) + width / 2 + 1).rgb(), palette.window.rgb()) << theme << ": 2 pt between bars";
+    }
+}

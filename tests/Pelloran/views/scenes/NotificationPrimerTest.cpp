@@ -1,0 +1,102 @@
+#include "Pelloran/views/kit/ReducedMotion.h"
+#include "Pelloran/views/kit/TextBlock.h"
+#include "Pelloran/views/scenes/NotificationPrimer.h"
+#include "Pelloran/state/shell/Notifier.h"
+#include "Platform/notifications/RecordingNotifications.h"
+#include "Support/Clock.h"
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Pelloran;
+
+TEST(NotificationPrimer, SitsTopRightOrBelowThePlugInCard)
+{
+    // A 1440 × 875 visible frame starting 25 pt below the screen's top (y downwards).
+    const QRect visible(0, 25, 1440, 875);
+    const QSize panel(380, 170);
+    EXPECT_EQ(NotificationPrimer::placement(visible, panel, std::nullopt), QRect(1446 - 380, 11, 380, 170))
+        << "the card 14 pt from the right edge and 6 pt below the top, inside 20 pt of margin";
+    // A plug-in panel whose bottom edge is 300 pt below the top: the primer goes 4 pt under its card.
+    const QRect arrival(1000, 100, 380, 200);
+    EXPECT_EQ(NotificationPrimer::placement(visible, panel, arrival).top(), 300 - 16);
+    // A plug-in panel higher than the primer's own place changes nothing.
+    EXPECT_EQ(NotificationPrimer::placement(visible, panel, QRect(1000, -100, 380, 100)).top(), 11);
+}
+
+TEST(NotificationPrimer, WithoutAScreenNothingShowsAndTheNotifierDoesNotWait)
+{
+    std::optional<QRect> screen;
+    NotificationPrimer primer({[&] { return screen; }, [] { return std::optional<QRect>(); },
+                               [] { return ColorScheme::dark; }});
+    Platform::UserDefaults defaults(std::nullopt);
+    Platform::RecordingNotifications notifications(Platform::NotificationAuthorization::notDetermined);
+    Support::ManualClock clock;
+    Notifier notifier(defaults, notifications, clock, &primer, [] { return std::string("id"); });
+    notifier.post({"hot.disk4", "Backup is running hot", "It's at 72 °C.", 6});
+    EXPECT_FALSE(primer.isVisible());
+    EXPECT_FALSE(notifier.primerShowing());
+
+    screen = QRect(0, 25, 1440, 875);
+    notifier.post({"hot.disk4", "Backup is running hot", "It's at 72 °C.", 6});
+    EXPECT_TRUE(primer.isVisible());
+    EXPECT_TRUE(notifier.primerShowing());
+    const QRect shownAt = primer.panel()->geometry();
+    int calls = 0;
+    EXPECT_TRUE(primer.show([&] { ++calls; }, [&] { ++calls; })) << "a second showing keeps the card on screen";
+    EXPECT_EQ(primer.panel()->geometry(), shownAt);
+    EXPECT_EQ(calls, 0);
+}
+
+// The panel is as wide as its card and as tall as the card's wrapped text
+// needs at that width: the card stands in its place at the top right and no
+// line of it is cut off. With less motion asked for it is simply there.
+TEST(NotificationPrimer, ThePanelFitsItsCardAtTheCardsWidth)
+{
+    for (const bool reduced : {false, true}) {
+        ScopedReducedMotion motion(reduced);
+        const QRect visible(0, 25, 1440, 875);
+        NotificationPrimer primer({[&] { return std::optional<QRect>(visible); }, [] { return std::optional<QRect>(); },
+                                   [] { return ColorScheme::dark; }});
+        ASSERT_TRUE(primer.show({}, {}));
+        QCoreApplication::processEvents();
+        QWidget* panel = primer.panel();
+        ASSERT_NE(panel, nullptr);
+        const int width = NotificationPrimer::cardWidth + 2 * NotificationPrimer::margin;
+        QWidget* card = panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).value(0);
+        ASSERT_NE(card, nullptr);
+        const int needed = card->layout()->totalHeightForWidth(width);
+        // Where the panel ends up once it has slid in.
+        const QRect target = NotificationPrimer::placement(visible, QSize(width, needed), std::nullopt);
+        EXPECT_EQ(panel->size(), QSize(width, needed)) << "reduced motion " << reduced;
+        if (reduced) {
+            EXPECT_EQ(panel->geometry(), target) << "in place at once";
+        }
+        EXPECT_EQ(card->width(), width);
+        EXPECT_EQ(target.right(), visible.right() + NotificationPrimer::margin - 14) << "its card 14 pt from the edge";
+        // Every block of text has the height its lines need at the card's width.
+        int blocks = 0;
+        for (auto* widget : card->findChildren<QWidget*>()) {
+            auto* text = dynamic_cast<TextBlock*>(widget);
+            if (!text) continue;
+            ++blocks;
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+        }
+        EXPECT_EQ(blocks, 2) << "the question and its explanation";
+    }
+}
+
+TEST(NotificationPrimer, NoticeTextsAndTheSettingsLink)
+{
+    EXPECT_EQ(NotificationPrimer::noticeTitle(true), "Pelloran can't notify you yet");
+    EXPECT_EQ(NotificationPrimer::noticeTitle(false), "Notifications are off for Pelloran");
+    EXPECT_EQ(NotificationPrimer::noticeBody(true),
+              "macOS hasn't been asked. Allow notifications to hear when a drive gets worse, is safe to unplug, or "
+              "is almost full.");
+    EXPECT_EQ(NotificationPrimer::noticeButton(true), "Allow notifications");
+    EXPECT_EQ(NotificationPrimer::noticeButton(false), "Open Notification Settings");
+    EXPECT_EQ(NotificationPrimer::settingsURL(""),
+              "x-apple.systempreferences:com.apple.Notifications-Settings.extension?id=com.tamsel.pelloran");
+}

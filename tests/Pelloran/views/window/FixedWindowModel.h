@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Pelloran/views/window/WindowModel.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace WindowTesting {
+
+using Pelloran::DriveSummary;
+
+// A drive store stand-in whose state the test sets and whose requests it records.
+class FixedWindowModel : public Pelloran::WindowModel {
+public:
+    std::vector<DriveSummary> list;
+    std::optional<std::string> selectedID;
+    Pelloran::SystemStats stats;
+    std::uint64_t bench = 0;
+    Requests counters;
+    std::optional<Arrival> arriving;
+    std::map<std::string, EjectState> ejectStates;
+    std::map<std::string, bool> mountAgain_;
+    bool usb = false;
+    bool ejects = true;
+    std::vector<std::string> calls;
+
+    std::vector<DriveSummary> drives() const override { return list; }
+    std::optional<DriveSummary> selectedDrive() const override
+    {
+        for (const auto& drive : list) {
+            if (selectedID && drive.id == *selectedID) return drive;
+        }
+        if (!list.empty()) return list.front();
+        return std::nullopt;
+    }
+    void setSelectedID(const std::string& id) override
+    {
+        calls.push_back("select " + id);
+        selectedID = id;
+        ++counters.chosen;
+        emit changed();
+    }
+    std::optional<DriveSummary> worstDrive() const override
+    {
+        std::optional<DriveSummary> worst;
+        for (const auto& drive : list) {
+            if (drive.tier == Pelloran::Tier::limited) continue;
+            if (!worst || static_cast<int>(drive.tier) > static_cast<int>(worst->tier)) worst = drive;
+        }
+        return worst;
+    }
+    std::optional<DriveSummary> internalDrive() const override
+    {
+        for (const auto& drive : list) {
+            if (drive.kind == DriveSummary::Kind::internalSSD) return drive;
+        }
+        return std::nullopt;
+    }
+    std::optional<Arrival> arrival() const override { return arriving; }
+    Pelloran::SystemStats system() const override { return stats; }
+    std::uint64_t benchmarkBytes() const override { return bench; }
+    Requests requests() const override { return counters; }
+    std::optional<EjectState> ejectState(const std::string& id) const override
+    {
+        const auto found = ejectStates.find(id);
+        if (found == ejectStates.end()) return std::nullopt;
+        return found->second;
+    }
+    bool ejectAvailable() const override { return ejects; }
+    bool canMountAgain(const DriveSummary& drive) const override
+    {
+        const auto found = mountAgain_.find(drive.id);
+        return found != mountAgain_.end() && found->second;
+    }
+    bool usbAccessAvailable(const DriveSummary&) const override { return usb; }
+    void eject(const DriveSummary& drive) override { calls.push_back("eject " + drive.id); }
+    void mountAgain(const DriveSummary& drive) override { calls.push_back("mount " + drive.id); }
+    void startUSBRead(const DriveSummary& drive) override { calls.push_back("usb " + drive.id); }
+    void refresh() override { calls.push_back("refresh"); }
+
+    void announce() { emit changed(); }
+};
+
+// Drives of a laptop: its own SSD, a USB disk and two members of a mirror.
+DriveSummary internalSSD();
+DriveSummary usbDisk();
+DriveSummary mirrorMember(const std::string& id, const std::string& name);
+DriveSummary sdCard();
+// A disk inside a Linux computer (virtio, SATA): the one it runs from when it holds "/".
+DriveSummary linuxDisk(const std::string& bsdName, bool holdsRoot, Pelloran::Tier tier = Pelloran::Tier::limited);
+
+} // namespace WindowTesting

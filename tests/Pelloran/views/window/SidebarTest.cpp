@@ -1,0 +1,236 @@
+#include "FixedWindowModel.h"
+
+#include "Pelloran/views/window/PlainText.h"
+#include "Pelloran/views/window/RenderRun.h"
+#include "Pelloran/views/window/Sidebar.h"
+#include "Pelloran/views/window/SidebarFooter.h"
+#include "Pelloran/views/window/WindowChrome.h"
+#include "Pelloran/views/window/WindowMetrics.h"
+
+#include <QtWidgets/QAbstractButton>
+
+#include <gtest/gtest.h>
+
+using namespace Pelloran;
+using namespace WindowTesting;
+
+namespace {
+
+struct SidebarFixture {
+    SidebarFixture() : chrome(metrics, WindowChrome::Environment{}) {}
+
+    Sidebar& make()
+    {
+        sidebar = std::make_unique<Sidebar>(model, ColorScheme::dark, 46, chrome);
+        sidebar->resize(Sidebar::sidebarWidth, 800);
+        return *sidebar;
+    }
+
+    // The list's rows, top to bottom, by object name (drive row keys and page raw values).
+    std::vector<std::string> rows() const
+    {
+        std::vector<std::string> names;
+        for (auto* button : sidebar->listColumn()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
+            names.push_back(button->objectName().toStdString());
+        }
+        return names;
+    }
+
+    FixedWindowModel model;
+    WindowMetrics metrics;
+    WindowChrome chrome;
+    std::unique_ptr<Sidebar> sidebar;
+};
+
+} // namespace
+
+TEST(Sidebar, ListsDrivesThenTheInsightsTheSelectionCanShow)
+{
+    struct Case {
+        const char* name;
+        std::vector<DriveSummary> drives;
+        std::optional<std::string> selected;
+        std::vector<std::string> rows;
+    };
+    const DriveSummary ssd = internalSSD();
+    const DriveSummary usb = usbDisk();
+    // A Linux computer's own disk, whatever its kind: a virtio disk without
+    // health data, and a SATA disk read in place; and another disk inside it.
+    const DriveSummary virtio = linuxDisk("vda", true);
+    const DriveSummary sata = linuxDisk("sda", true, Tier::healthy);
+    const DriveSummary data = linuxDisk("vdb", false);
+    const std::vector<std::string> allInsights{"Overview", "Swap", "Writes by app", "Forecast", "History"};
+    const auto with = [](std::vector<std::string> head, const std::vector<std::string>& insights) {
+        head.insert(head.end(), insights.begin(), insights.end());
+        head.push_back("Health data");
+        head.push_back("Health report");
+        return head;
+    };
+    const std::vector<Case> cases{
+        {"no drive: all insights", {}, std::nullopt, with({}, allInsights)},
+        {"own SSD selected", {ssd, usb}, ssd.id, with({ssd.id, *usb.usbKey}, allInsights)},
+        {"external selected", {ssd, usb}, usb.id, with({ssd.id, *usb.usbKey}, {"Overview"})},
+        {"the disk a Linux computer runs from, without health data", {virtio, data}, virtio.id,
+         with({"vda", "vdb"}, {"Overview", "Swap", "Writes by app"})},
+        {"the disk a Linux computer runs from, with health data", {sata}, sata.id, with({"sda"}, allInsights)},
+        {"another disk inside it", {virtio, data}, data.id, with({"vda", "vdb"}, {"Overview"})},
+        {"RAID members only under their set",
+         {mirrorMember("disk2", "Left"), ssd, mirrorMember("disk3", "Right")},
+         ssd.id,
+         with({ssd.id, "disk2", "disk3"}, allInsights)},
+    };
+    for (const Case& c : cases) {
+        SidebarFixture fixture;
+        fixture.model.list = c.drives;
+        fixture.model.selectedID = c.selected;
+        fixture.make();
+        EXPECT_EQ(fixture.rows(), c.rows) << c.name;
+    }
+}
+
+TEST(Sidebar, ADriveClickSelectsItAndLeavesAboutAndSettings)
+{
+    struct Case {
+        Page before;
+        Page after;
+    };
+    for (const Case& c : std::vector<Case>{{Page::settings, Page::overview},
+                                           {Page::about, Page::overview},
+                                           {Page::swap, Page::swap},
+                                           {Page::healthData, Page::healthData}}) {
+        SidebarFixture fixture;
+        fixture.model.list = {internalSSD(), usbDisk()};
+        Sidebar& sidebar = fixture.make();
+        sidebar.setPage(c.before);
+        std::optional<Page> asked;
+        sidebar.setPageRequest([&](Page page) {
+            asked = page;
+            sidebar.setPage(page);
+        });
+        sidebar.clickDrive(usbDisk());
+        EXPECT_EQ(fixture.model.selectedID, usbDisk().id);
+        EXPECT_EQ(sidebar.page(), c.after) << rawValue(c.before);
+    }
+}
+
+TEST(Sidebar, ContextMenusOfferWhatTheDriveAllows)
+{
+    SidebarFixture fixture;
+    DriveSummary usb = usbDisk();
+    usb.liveUSBHealth = false;
+    DriveSummary ejected = usbDisk();
+    ejected.id = "disk5";
+    ejected.usbKey = "0x14200000-1";
+    fixture.model.list = {internalSSD(), usb, ejected, mirrorMember("disk2", "Left"), mirrorMember("disk3", "Right")};
+    fixture.model.mountAgain_[ejected.id] = true;
+    fixture.model.usb = true;
+    Sidebar& sidebar = fixture.make();
+
+    using Action = Sidebar::MenuItem::Action;
+    const auto titles = [&](const DriveSummary& drive) {
+        std::vector<std::string> out;
+        for (const auto& item : sidebar.menuItems(drive)) out.push_back(item.title.toStdString());
+        return out;
+    };
+    EXPECT_EQ(titles(internalSSD()), std::vector<std::string>{"Check now"}) << "the own SSD cannot be ejected";
+    DriveSummary inside = linuxDisk("sdb", false);
+    inside.mountPoint = "/mnt/data";
+    EXPECT_EQ(titles(inside), std::vector<std::string>{"Check now"}) << "nor a mounted disk inside the computer";
+    EXPECT_EQ(titles(linuxDisk("vda", true)), std::vector<std::string>{"Check now"});
+    EXPECT_EQ(titles(usb), (std::vector<std::string>{"Eject Backup", "Check health over USB", "Check now"}));
+    EXPECT_EQ(titles(ejected), (std::vector<std::string>{"Mount Backup again", "Check health over USB", "Check now"}));
+    DriveSummary mounted = mirrorMember("disk2", "Left");
+    mounted.mountPoint = "/Volumes/Mirror";
+    EXPECT_EQ(titles(mounted), (std::vector<std::string>{"Eject Mirror (both drives)", "Check now"}));
+    // Where the application cannot eject, nothing offers it.
+    fixture.model.ejects = false;
+    EXPECT_EQ(titles(usb), (std::vector<std::string>{"Check health over USB", "Check now"}));
+    EXPECT_EQ(titles(mounted), std::vector<std::string>{"Check now"});
+    fixture.model.ejects = true;
+
+    sidebar.perform(Action::eject, usb);
+    sidebar.perform(Action::usbCheck, usb);
+    sidebar.perform(Action::mountAgain, ejected);
+    sidebar.perform(Action::checkNow, usb);
+    EXPECT_EQ(fixture.model.calls, (std::vector<std::string>{"eject disk4", "usb disk4", "mount disk5", "refresh"}));
+    EXPECT_FALSE(fixture.model.selectedID) << "no menu action selects";
+}
+
+TEST(Sidebar, DeviceNamesStayPlainText)
+{
+    SidebarFixture fixture;
+    DriveSummary odd = usbDisk();
+    odd.name = "<b>Tom</b> & Jerry";
+    fixture.model.list = {odd};
+    Sidebar& sidebar = fixture.make();
+    const auto items = sidebar.menuItems(odd);
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items.front().title.toStdString(), "Eject <b>Tom</b> & Jerry") << "not a format string";
+    EXPECT_EQ(plainMenuText(items.front().title).toStdString(), "Eject <b>Tom</b> && Jerry")
+        << "a lone & would become a keyboard mnemonic and vanish";
+    EXPECT_EQ(plainToolTip("<b>Tom</b> & Jerry").toStdString(),
+              "<p style='white-space:pre'>&lt;b&gt;Tom&lt;/b&gt; &amp; Jerry</p>");
+    auto* row = sidebar.listColumn()->findChild<QAbstractButton*>(QString::fromStdString(*odd.usbKey));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->accessibleName().startsWith("<b>Tom</b> & Jerry, USB"));
+}
+
+TEST(Sidebar, FooterFiguresAndTheCostLine)
+{
+    EXPECT_EQ(Sidebar::ownBytes(5'000'000, 3'000'000), 2'000'000u);
+    EXPECT_EQ(Sidebar::ownBytes(1'000, 3'000'000'000), 0u) << "never below 0";
+    SystemStats young;
+    young.selfAliveSeconds = 19.9;
+    young.selfCPUPercent = 0.3;
+    EXPECT_FALSE(Sidebar::cpuPercent(young));
+    SystemStats older = young;
+    older.selfAliveSeconds = 20;
+    EXPECT_EQ(Sidebar::cpuPercent(older), 0.3);
+
+    struct Case {
+        std::uint64_t own;
+        std::optional<double> cpu;
+        std::uint64_t bench;
+        const char* text;
+        std::vector<std::string> figures;
+    };
+    const std::vector<Case> cases{
+        {0, std::nullopt, 0, "Pelloran itself wrote 0 bytes.", {"0 bytes"}},
+        {1'200'000, 0.3, 0, "Pelloran itself wrote 1.2 MB and used 0.3% CPU.", {"1.2 MB", "0.3%"}},
+        {1'200'000, std::nullopt, 3'000'000'000, "Pelloran itself wrote 1.2 MB. Benchmark files: 3 GB.",
+         {"1.2 MB", "3 GB"}},
+    };
+    for (const Case& c : cases) {
+        const auto line = SidebarFooter::costLine(c.own, c.cpu, c.bench);
+        EXPECT_EQ(line.text.toStdString(), c.text);
+        std::vector<std::string> figures;
+        for (const auto& [start, length] : line.figures) figures.push_back(line.text.mid(start, length).toStdString());
+        EXPECT_EQ(figures, c.figures) << c.text;
+    }
+}
+
+TEST(Sidebar, ReportsItsHeightOnlyOnceListAndFooterAreMeasured)
+{
+    {
+        SidebarFixture fixture;
+        fixture.model.list = {internalSSD(), usbDisk()};
+        Sidebar& sidebar = fixture.make();
+        ASSERT_GT(sidebar.listHeight(), 0);
+        ASSERT_GT(sidebar.footerHeight(), 0);
+        EXPECT_DOUBLE_EQ(fixture.chrome.sidebarHeight(),
+                         46 + sidebar.listHeight() + 24 + sidebar.footerHeight() + 12);
+        // A third drive makes the list one row (32 pt and the 1-pt spacing) taller.
+        const double before = sidebar.listHeight();
+        fixture.model.list.push_back(sdCard());
+        fixture.model.announce();
+        EXPECT_DOUBLE_EQ(sidebar.listHeight(), before + 33);
+    }
+    {
+        RenderRun::Scoped storeShot(true, true);
+        SidebarFixture fixture;
+        fixture.model.list = {internalSSD()};
+        Sidebar& sidebar = fixture.make();
+        EXPECT_EQ(sidebar.footer(), nullptr) << "no footer in the store screenshots";
+        EXPECT_EQ(fixture.chrome.sidebarHeight(), 0) << "so no height is published";
+    }
+}

@@ -1,0 +1,68 @@
+#include "Pelloran/views/kit/CardSurface.h"
+#include "Pelloran/views/kit/FittedLine.h"
+#include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/ReducedMotion.h"
+#include "Pelloran/views/writespages/WritesPageParts.h"
+#include "Pelloran/views/writespages/WritesRiverView.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QHBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Pelloran;
+
+namespace {
+
+WritesRiverView::Input busyRiver()
+{
+    WritesRiverView::Input input;
+    WritesRiver::Stream stream{WritesRiver::Kind::of(DriveKit::WriteOwner::tool("/usr/bin/restic")), "restic",
+                               std::vector<std::uint64_t>(30, 1'000'000), 30'000'000, 1};
+    input.river.streams.push_back(stream);
+    input.river.total = stream.total;
+    input.colors[stream.kind] = Qt::blue;
+    return input;
+}
+
+} // namespace
+
+// The river's particles drift while its window shows the day's writes, and
+// stand still where the person asked the desktop for less motion.
+TEST(WritesRiverView, StandsStillWithReducedMotion)
+{
+    for (const bool reduce : {false, true}) {
+        ScopedReducedMotion motion(reduce);
+        WritesRiverView view(busyRiver(), ColorScheme::light, {});
+        view.resize(700, 250);
+        view.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.animating(), !reduce) << (reduce ? "less motion asked for" : "motion allowed");
+    }
+}
+
+// A stat panel's value keeps one line: given less room than it takes, it
+// shrinks (to 0.6 of its size at most) instead of holding its row apart.
+TEST(WritesPageParts, AStatValueShrinksToItsPanel)
+{
+    const Palette palette(ColorScheme::light);
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    const QString value = QStringLiteral("1,234,567.8 GB written");
+    auto* panel = WritesPageParts::stat(QStringLiteral("Written today"), value, false, palette, &row);
+    layout->addWidget(panel);
+    layout->addWidget(WritesPageParts::stat(QStringLiteral("Busiest"), QStringLiteral("restic"), true, palette, &row));
+    const double natural = Fonts::tabularWidth(Fonts::system(40, FontWeight::ultraLight), value);
+    EXPECT_LT(panel->minimumSizeHint().width(), natural) << "the value holds the panel as wide as its text";
+    row.resize(static_cast<int>(natural), 140);
+    row.show();
+    QCoreApplication::processEvents();
+    auto* figure = dynamic_cast<FittedLine*>(panel->findChild<QWidget*>("statValue"));
+    ASSERT_NE(figure, nullptr);
+    EXPECT_LE(panel->width(), natural) << "the row shares its width";
+    const double scale = figure->scaleIn(figure->width());
+    EXPECT_LT(scale, 1);
+    EXPECT_GE(scale, 0.6);
+    EXPECT_EQ(figure->scaleIn(natural + 1), 1) << "room enough: full size";
+    EXPECT_EQ(figure->scaleIn(10), 0.6) << "never below 0.6: then it is cut";
+}
