@@ -50,6 +50,8 @@ std::string bytes(std::uint64_t count, const Support::Locale& locale)
     return Support::formatText(texts().text(units[unit]), {number}, locale);
 }
 
+std::string speedUnit() { return texts().text("bytecount.MBps"); }
+
 std::string count(std::uint64_t value, std::string_view singular, std::string_view plural, const Support::Locale& locale)
 {
     return Support::NumberText::integer(value, locale) + " " + std::string(value == 1 ? singular : plural);

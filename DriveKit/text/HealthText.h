@@ -18,6 +18,11 @@ namespace DriveKit::HealthText {
 // unit is EB; counts above the largest signed 64-bit value are written as that value.
 std::string bytes(std::uint64_t count, const Support::Locale& locale = Support::Locale::current());
 
+// The unit of a transfer speed in the same style, as the running language
+// writes it: "MB/s" (French "Mo/s"). Views that set the figure and its unit
+// apart take the unit from here, never a fixed "MB/s".
+std::string speedUnit();
+
 // "1 error", "1,204 errors": the count in the locale, a space, and the singular
 // noun only for exactly 1.
 std::string count(std::uint64_t value, std::string_view singular, std::string_view plural,

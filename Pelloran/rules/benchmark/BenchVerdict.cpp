@@ -223,7 +223,7 @@ std::string BenchVerdict::tileSubcaption(int test)
     return formatted("%@ blocks, scattered", {count(4) + " KB"});
 }
 
-std::string BenchVerdict::speedText(std::int64_t mbps) { return count(mbps) + " MB/s"; }
+std::string BenchVerdict::speedText(std::int64_t mbps) { return count(mbps) + " " + DriveKit::HealthText::speedUnit(); }
 
 std::string BenchVerdict::tileSpeed(double mbps)
 {

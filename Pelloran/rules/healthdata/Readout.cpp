@@ -92,7 +92,7 @@ std::vector<Cell> limitedCells(const DriveSummary& drive, const Facts& facts)
         replaceAll(link.value, "USB ", "");
     }
     out.push_back(std::move(link));
-    out.push_back(figure("ceiling", text("Speed ceiling"), drive.ceilingMBps, "MB/s", text("for this link")));
+    out.push_back(figure("ceiling", text("Speed ceiling"), drive.ceilingMBps, DriveKit::HealthText::speedUnit(), text("for this link")));
 
     for (auto& cell : errorCells(drive.healthLog, text("since connected"))) out.push_back(std::move(cell));
     out.push_back({"health", text("Health data"), absent, {},

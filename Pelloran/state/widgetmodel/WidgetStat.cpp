@@ -1,5 +1,7 @@
 #include "Pelloran/state/widgetmodel/WidgetStat.h"
 
+#include "DriveKit/text/HealthText.h"
+
 #include "DriveKit/smart/SMARTStatus.h"
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
@@ -99,7 +101,7 @@ std::optional<StatReading> reading(WidgetStat stat, const DriveSummary& drive)
         return StatReading::powerOn(*drive.powerOnHours);
     case WidgetStat::speedCeiling:
         if (!drive.ceilingMBps) return std::nullopt;
-        return StatReading{integerText(*drive.ceilingMBps), "MB/s", text("for this link"), std::nullopt};
+        return StatReading{integerText(*drive.ceilingMBps), DriveKit::HealthText::speedUnit(), text("for this link"), std::nullopt};
     case WidgetStat::smartStatus:
         if (drive.smartStatus == DriveKit::SMARTStatus::notSupported) return std::nullopt;
         return StatReading{DriveKit::smartStatusLabel(drive.smartStatus), "", text("macOS's verdict"), std::nullopt};

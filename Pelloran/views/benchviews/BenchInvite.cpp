@@ -47,7 +47,7 @@ InviteContent InviteContent::of(const DriveSummary& drive)
         content.spokenValue = formattedPlural("Ready. The link tops out near %lld megabytes per second.",
                                               static_cast<std::uint64_t>(std::max<std::int64_t>(*drive.ceilingMBps, 0)), {*drive.ceilingMBps});
     } else {
-        content.dialCaption = "MB/s";
+        content.dialCaption = DriveKit::HealthText::speedUnit();
         content.spokenValue = text("Ready");
     }
     content.title = formatted("How fast is %@, really?", {drive.name});

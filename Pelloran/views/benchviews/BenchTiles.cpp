@@ -1,5 +1,7 @@
 #include "Pelloran/views/benchviews/BenchTiles.h"
 
+#include "DriveKit/text/HealthText.h"
+
 #include "Pelloran/views/benchviews/BenchViewParts.h"
 #include "Pelloran/rules/benchmark/BenchVerdict.h"
 #include "Pelloran/rules/catalog/LetterTracking.h"
@@ -204,7 +206,7 @@ void BenchTiles::paintTile(QPainter& painter, const QRectF& rect, const BenchTil
         painter.setFont(Fonts::system(12, FontWeight::regular));
         painter.setPen(palette.ink2);
         Mirror::drawText(painter, QPointF(inner.left() + Fonts::tabularWidth(figure, number) + 4, valueBaseline),
-                         QStringLiteral("MB/s"));
+                         QString::fromStdString(DriveKit::HealthText::speedUnit()));
         const double railTop = top + 6 + figureMetrics.height() + 8;
         paintRail(painter, QRectF(inner.left(), railTop, inner.width(), 12), tile.railFraction(), palette, false);
     }

@@ -1,5 +1,7 @@
 #include "Pelloran/views/benchviews/BenchmarkShareCard.h"
 
+#include "DriveKit/text/HealthText.h"
+
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/benchmark/BenchmarkMark.h"
 #include "Pelloran/views/benchviews/BenchViewParts.h"
@@ -132,7 +134,7 @@ std::string BenchmarkShareCard::connectionLine(const SavedBenchmark& saved)
     return saved.connection + " \u00B7 " + *saved.link;
 }
 
-std::string BenchmarkShareCard::cardSpeed(double mbps) { return speedNumberText(mbps) + " MB/s"; }
+std::string BenchmarkShareCard::cardSpeed(double mbps) { return speedNumberText(mbps) + " " + DriveKit::HealthText::speedUnit(); }
 
 std::string BenchmarkShareCard::detailText(const BenchVerdict& verdict)
 {
@@ -292,7 +294,7 @@ void BenchmarkShareCard::paint(QPainter& painter, const Card& card)
         painter.setPen(palette.ink);
         Fonts::drawTabular(painter, QPointF(tx, ty + numberMetrics.ascent()), number);
         baselineText(painter, QPointF(tx + Fonts::tabularWidth(numberFont, number) + 6, ty + numberMetrics.ascent()),
-                     QStringLiteral("MB/s"), Fonts::system(15, FontWeight::regular), palette.ink2);
+                     QString::fromStdString(DriveKit::HealthText::speedUnit()), Fonts::system(15, FontWeight::regular), palette.ink2);
         ty += numberMetrics.height() + 10;
         paintRail(painter, QRectF(tx, ty, tile.width() - 36, 12), average / tileScaleValue, palette, false);
     }

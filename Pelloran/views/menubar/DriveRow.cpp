@@ -1,5 +1,7 @@
 #include "Pelloran/views/menubar/DriveRow.h"
 
+#include "DriveKit/text/HealthText.h"
+
 #include "Pelloran/views/actionviews/StoreFollower.h"
 #include "Pelloran/views/kit/ConnectionIcon.h"
 #include "Pelloran/views/kit/Fonts.h"
@@ -72,7 +74,7 @@ public:
     }
     QString text() const
     {
-        return QStringLiteral("\u2193 ") + read_ + QStringLiteral(" \u2191 ") + write_ + QStringLiteral(" MB/s");
+        return QStringLiteral("\u2193 ") + read_ + QStringLiteral(" \u2191 ") + write_ + QLatin1Char(' ') + QString::fromStdString(DriveKit::HealthText::speedUnit());
     }
 
     QSize sizeHint() const override
@@ -104,7 +106,7 @@ protected:
         painter.setPen(palette_.ink2);
         Fonts::drawTabular(painter, QPointF(start + edges[5] - Fonts::tabularWidth(figures, write_), baseline), write_);
         painter.setPen(palette_.ink3);
-        painter.drawText(QPointF(start + edges[6], baseline), QStringLiteral("MB/s"));
+        painter.drawText(QPointF(start + edges[6], baseline), QString::fromStdString(DriveKit::HealthText::speedUnit()));
     }
 
 private:
@@ -119,7 +121,7 @@ private:
         const double arrow = arrowSide();
         const double readWidth = std::max(26.0, Fonts::tabularWidth(figures, read_));
         const double writeWidth = std::max(26.0, Fonts::tabularWidth(figures, write_));
-        const double unit = QFontMetricsF(figures).horizontalAdvance(QStringLiteral("MB/s"));
+        const double unit = QFontMetricsF(figures).horizontalAdvance(QString::fromStdString(DriveKit::HealthText::speedUnit()));
         std::vector<double> edges;
         double x = 0;
         edges.push_back(x);             // down arrow

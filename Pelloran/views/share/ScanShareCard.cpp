@@ -66,7 +66,7 @@ public:
             stack->add(textView(labelSpec));
             std::vector<BaselineRow::Cell> figure{
                 {textView(textSpec(value, 36, FontWeight::ultraLight, warn ? palette.orange : palette.ink)), BaselineRow::Cell::Width::natural}};
-            if (unit) figure.push_back({textView(textSpec("MB/s", 15, FontWeight::regular, palette.ink2)), BaselineRow::Cell::Width::natural});
+            if (unit) figure.push_back({textView(textSpec(DriveKit::HealthText::speedUnit(), 15, FontWeight::regular, palette.ink2)), BaselineRow::Cell::Width::natural});
             stack->add(std::make_shared<BaselineRow>(std::move(figure), 6), 6);
             return stack;
         };

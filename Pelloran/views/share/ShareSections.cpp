@@ -52,7 +52,7 @@ std::string bytesText(std::uint64_t bytes)
     return DriveKit::HealthText::bytes(std::min<std::uint64_t>(bytes, std::numeric_limits<std::int64_t>::max()));
 }
 
-std::string mbpsText(std::int64_t mbps) { return DriveKit::LocalFormat::count(mbps) + " MB/s"; }
+std::string mbpsText(std::int64_t mbps) { return DriveKit::LocalFormat::count(mbps) + " " + DriveKit::HealthText::speedUnit(); }
 
 
 bool isMonoRow(const DriveSummary::Field& row)
@@ -184,7 +184,7 @@ DocSection benchmark(const SavedBenchmark& saved, const DocStyle& style)
 {
     DocSection section{ReportPlan::title(ReportPlan::Part::benchmark), {}, 0};
     for (int test = 0; test < 4; ++test) {
-        section.rows.push_back(DocParts::row(BenchVerdict::testName(test), speedNumberText(saved.runs.average(test)) + " MB/s", style));
+        section.rows.push_back(DocParts::row(BenchVerdict::testName(test), speedNumberText(saved.runs.average(test)) + " " + DriveKit::HealthText::speedUnit(), style));
     }
     section.rows.push_back(std::make_shared<Padded>(DocParts::text(benchmarkSentence(saved), style, true), style.body * 0.6, 0, 0, 0));
     return section;

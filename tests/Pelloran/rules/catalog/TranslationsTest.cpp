@@ -280,3 +280,88 @@ TEST(Translations, TheTenLanguagesAreComplete)
         }
     }
 }
+
+namespace {
+
+// A word a translation settled against: where it stands in any translated
+// text, the catalog has drifted back to it.
+struct SettledTerm {
+    const char* language; // catalog folder
+    const char* wrong;    // the text that must not appear
+    const char* reason;   // what the catalog says instead
+};
+
+// Every translated form of a language, with where it stands.
+template <typename Visit>
+void eachTranslatedForm(const BundleSources& bundle, const std::string& language, Visit visit)
+{
+    const auto found = bundle.languages.find(language);
+    if (found == bundle.languages.end()) return;
+    for (const auto* files : {&found->second.files, &found->second.hostFiles}) {
+        for (const auto& file : *files) {
+            for (const auto& entry : file.entries) {
+                for (const auto& form : entry.forms) visit(file, entry, form);
+            }
+        }
+    }
+}
+
+} // namespace
+
+// Each catalog keeps the words its language settled on for one idea, so one
+// thing is never called two names (or a wrong one) across the application.
+TEST(Translations, KeepTheTermsEachLanguageSettledOn)
+{
+    const SettledTerm terms[] = {
+        {"de", "Suchfehler", "a seek is head positioning: Positionierfehler"},
+        {"de", "oder Suche", "a seek is head positioning: Positionierung"},
+        {"de", " Sicherheit\"", "forecast confidence is Zuverlässigkeit, not security"},
+        {"de", "Pelloran Laufwerkszustand", "compound with a hyphen: Pelloran-Laufwerkszustand"},
+        {"de", "Pelloran Zustandsbericht", "compound with a hyphen: Pelloran-Zustandsbericht"},
+        {"de", "“ zu „", "a change of state reads von … auf …"},
+        {"de", "Schreibtisch", "the desktop is Desktop"},
+        {"de", "\"Tempo\"", "speed is Geschwindigkeit"},
+        {"de", "Höchsttempo", "speed is Geschwindigkeit"},
+        {"de", "Strom verloren", "Stromverlust"},
+        {"de", "Wie Mac", "the language menu's first entry is Systemsprache"},
+        {"fr", "MB/s", "French writes Mo/s"},
+        {"fr", "\u00a0GB", "French writes Go"},
+        {"fr", "\u00a0KB", "French writes Ko"},
+        {"fr", "Incorrigibles", "Non corrigibles (…)"},
+        {"fr", "Cette semaine, ", "this past week is la semaine passée"},
+        {"fr", "aux infos limitées", "avec infos limitées"},
+        {"fr", "dommages de manipulation", "dommage physique (choc)"},
+        {"fr", "disques à surveiller", "À surveiller is the Watch tier; attention is demandent de l’attention"},
+        {"es", "Vigilancia", "the Watch tier is En observación"},
+        {"es", "\"Fallando\"", "the Failing tier and status is Con fallos"},
+        {"es", "Incorregible", "No corregibles"},
+        {"es", "de horas de encendido", "Con %lld horas de encendido"},
+        {"es", "búsqueda", "a seek is posicionamiento"},
+        {"es", "falló por un fallo", "no failing by a failure"},
+        {"es", "ítem", "the menu-bar item is an icono"},
+        {"es", "prueba de rendimiento", "the benchmark is the test de velocidad; prueba is a self-test"},
+        {"es", "Prueba de rendimiento", "the benchmark is the test de velocidad; prueba is a self-test"},
+        {"es", "archivo de prueba", "the benchmark's file is the archivo de medición"},
+    };
+    for (const auto& bundle : bundles()) {
+        for (const auto& term : terms) {
+            eachTranslatedForm(bundle, term.language, [&](const PoFile& file, const PoEntry& entry, const std::string& form) {
+                const std::string quoted = "\"" + form + "\"";
+                EXPECT_EQ(quoted.find(term.wrong), std::string::npos)
+                    << file.path.string() << ":" << entry.line << " " << entry.key << ": “" << form << "” — " << term.reason;
+            });
+        }
+    }
+}
+
+// French sets its high punctuation and guillemets off with a narrow no-break
+// space, never an ordinary one that lets the mark wrap to a line of its own.
+TEST(Translations, FrenchKeepsItsNarrowSpaces)
+{
+    const std::regex ordinarySpace(R"(\S [:;!?»]|« )");
+    for (const auto& bundle : bundles()) {
+        eachTranslatedForm(bundle, "fr", [&](const PoFile& file, const PoEntry& entry, const std::string& form) {
+            EXPECT_FALSE(std::regex_search(form, ordinarySpace)) << file.path.string() << ":" << entry.line << " “" << form << "”";
+        });
+    }
+}
