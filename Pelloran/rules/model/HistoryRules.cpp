@@ -243,17 +243,18 @@ std::string shortForecastMessage(bool held, const std::optional<DriveKit::LifeFo
                                     "About %lld months of rated life left at your pace."),
                                pluralCount(wording.low), {wording.low});
     case Span::Kind::monthRange:
-        return formatted(pick("About %@ months of rated life left at the pace Pelloran recorded.",
-                              "About %@ months of rated life left at your pace."),
-                         {historyRange(wording.low, wording.high)});
+        // A range's words agree with its upper bound ("7–11": eleven months).
+        return formattedPlural(pick("About %@ months of rated life left at the pace Pelloran recorded.",
+                                    "About %@ months of rated life left at your pace."),
+                               pluralCount(wording.high), {historyRange(wording.low, wording.high)});
     case Span::Kind::aboutYears:
         return formattedPlural(pick("About %lld years of rated life left at the pace Pelloran recorded.",
                                     "About %lld years of rated life left at your pace."),
                                pluralCount(wording.low), {wording.low});
     case Span::Kind::yearRange:
-        return formatted(pick("About %@ years of rated life left at the pace Pelloran recorded.",
-                              "About %@ years of rated life left at your pace."),
-                         {historyRange(wording.low, wording.high)});
+        return formattedPlural(pick("About %@ years of rated life left at the pace Pelloran recorded.",
+                                    "About %@ years of rated life left at your pace."),
+                               pluralCount(wording.high), {historyRange(wording.low, wording.high)});
     case Span::Kind::aboutAMonth:
         return text(pick("About a month of rated life left at the pace Pelloran recorded.",
                          "About a month of rated life left at your pace."));

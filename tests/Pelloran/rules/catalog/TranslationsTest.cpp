@@ -95,6 +95,11 @@ TEST(Translations, EnglishPluralEntriesWriteTheirSingular)
         "All drives healthy · %lld with limited info",
         "Your SSD is healthy · %lld with limited info",
         "%@ is healthy · %lld with limited info",
+        // A range chooses its form by its upper bound, always two or more in English.
+        "About %@ months of rated life left at the pace Pelloran recorded.",
+        "About %@ months of rated life left at your pace.",
+        "About %@ years of rated life left at the pace Pelloran recorded.",
+        "About %@ years of rated life left at your pace.",
     };
     for (const auto& bundle : bundles()) {
         for (const auto& file : bundle.languages.at("en").files) {

@@ -192,6 +192,20 @@ TEST(HistoryRules, ForecastSpans)
         EXPECT_EQ(HistoryRules::shortForecastMessage(true, forecastOf(c.low, c.high), true),
                   "Pelloran's forecast was under 3 years of rated life this past week.");
     }
+    // A range's words agree with its upper bound: Arabic counts eleven months
+    // and more in the singular accusative, three to ten in the plural.
+    {
+        TestSupport::ScopedLocale arabic("ar_EG");
+        const std::pair<std::pair<double, double>, const char*> arabicCases[] = {
+            {{0.3, 0.9}, "شهرًا"},               // 4–11: شهرًا
+            {{0.2, 0.8}, "أشهر"},                      // 3–10: أشهر
+            {{2.4, 30}, "سنةً"},                       // 2–20: سنةً
+        };
+        for (const auto& [bounds, word] : arabicCases) {
+            const std::string message = HistoryRules::shortForecastMessage(false, forecastOf(bounds.first, bounds.second), false);
+            EXPECT_NE(message.find(word), std::string::npos) << bounds.first << "–" << bounds.second << ": " << message;
+        }
+    }
     // Bounds no forecast makes still give a sentence.
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
