@@ -347,6 +347,32 @@ TEST(Translations, KeepTheTermsEachLanguageSettledOn)
         {"es", "prueba de rendimiento", "the benchmark is the test de velocidad; prueba is a self-test"},
         {"es", "Prueba de rendimiento", "the benchmark is the test de velocidad; prueba is a self-test"},
         {"es", "archivo de prueba", "the benchmark's file is the archivo de medición"},
+        {"ja", "情報限定", "limited info is 情報不足"},
+        {"ja", "\"限定", "limited reads as a limited edition: 情報不足"},
+        {"ja", "早期に停止", "stopped early is 途中で停止"},
+        {"ja", "自己診断", "the self-test is セルフテスト"},
+        {"ja", "順次", "sequential is シーケンシャル"},
+        {"ja", "読取", "read is 読み取り"},
+        {"ja", "書込", "write is 書き込み"},
+        {"ja", "All rights reserved", "the copyright line is translated"},
+        {"ko", "건강 검사", "a check is 확인; 검사 is a scan"},
+        {"ko", "\"다시 검사\"", "a check is 확인; 검사 is a scan"},
+        {"ko", "가리기", "hide is 숨기기"},
+        {"ko", "\"연결 안 됨\"", "not connected is 연결되지 않음"},
+        {"zh_Hans", "正在失效", "the Failing tier is 濒临故障"},
+        {"zh_Hans", "\"已失效\"", "the Failed tier is 已故障"},
+        {"zh_Hans", "\"忽略", "dismiss is 关闭"},
+        {"hi", "सेटिंग्ज़", "सेटिंग्स"},
+        {"hi", "अधूरा", "a degraded set is डिग्रेडेड"},
+        {"th", "(offline uncorrectable)", "translated"},
+        {"th", "(pending)", "translated"},
+        {"th", "ตรวจดู", "a check is ตรวจสอบ"},
+        {"ar", "الأداة…", "a widget is a ودجت, not a tool"},
+        {"ar", "إضافة أداة", "a widget is a ودجت, not a tool"},
+        {"ar", "\"التبديل\"", "swap is ذاكرة التبديل"},
+        {"ar", "\"تحت المراقبة\"", "the Watch tier is مراقبة"},
+        {"ar", "\"النقر على", "an instruction is an imperative: انقر على"},
+        {"ar", "\"متصلة\"", "an online RAID set is تعمل, not connected"},
     };
     for (const auto& bundle : bundles()) {
         for (const auto& term : terms) {
@@ -363,10 +389,25 @@ TEST(Translations, KeepTheTermsEachLanguageSettledOn)
 // space, never an ordinary one that lets the mark wrap to a line of its own.
 TEST(Translations, FrenchKeepsItsNarrowSpaces)
 {
-    const std::regex ordinarySpace(R"(\S [:;!?»]|« )");
+    const std::regex ordinarySpace(R"(\S (:|;|!|\?|»)|« )");
     for (const auto& bundle : bundles()) {
         eachTranslatedForm(bundle, "fr", [&](const PoFile& file, const PoEntry& entry, const std::string& form) {
             EXPECT_FALSE(std::regex_search(form, ordinarySpace)) << file.path.string() << ":" << entry.line << " “" << form << "”";
         });
+    }
+}
+
+// Where a language's first plural form also serves one (Hindi's covers 0 and 1,
+// Thai has one form for every number), it never says "all N drives": "all 1 drive".
+TEST(Translations, TheFormForOneNeverSaysAll)
+{
+    const std::pair<const char*, const char*> allWords[] = {{"hi", "सभी %lld"}, {"th", "ทั้ง %lld"}};
+    for (const auto& bundle : bundles()) {
+        for (const auto& [language, all] : allWords) {
+            eachTranslatedForm(bundle, language, [&](const PoFile& file, const PoEntry& entry, const std::string& form) {
+                if (!entry.isPlural || &form != &entry.forms.front()) return;
+                EXPECT_EQ(form.find(all), std::string::npos) << file.path.string() << ":" << entry.line << " “" << form << "”";
+            });
+        }
     }
 }

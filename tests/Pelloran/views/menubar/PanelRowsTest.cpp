@@ -12,6 +12,7 @@
 #include "Pelloran/views/menubar/OwnDriveRow.h"
 #include "Pelloran/views/menubar/PanelWindow.h"
 #include "Pelloran/views/window/PlainText.h"
+#include "TestSupport/TestSupport.h"
 #include "Pelloran/views/window/RenderRun.h"
 #include "Support/IsoDate.h"
 
@@ -190,6 +191,11 @@ TEST(MenuBarPanel, ARowShowsItsSpeedsAndOnHoverItsActions)
     world.store->setSpeedData({{"disk4", Speed{1'234'000'000, 0}}}, {}, {});
     settleEvents();
     EXPECT_EQ(row->speedsText().toStdString(), "\u2193 1,234 \u2191 0 MB/s");
+    {
+        // The unit is the language's own, as every byte count is.
+        TestSupport::ScopedLocale french("fr_FR");
+        EXPECT_TRUE(row->speedsText().endsWith(QStringLiteral(" Mo/s"))) << row->speedsText().toStdString();
+    }
 
     EXPECT_FALSE(row->showsActions());
     EXPECT_FALSE(row->actions()->isVisible());
