@@ -50,7 +50,8 @@ BlockDeviceDrive::commandInto(std::span<const std::uint8_t> block, std::span<std
     const auto answer = device_->execute(block, dataIn, timeoutSeconds);
     if (!answer.ok()) {
         log_.note(fmt::format("{}: {} failed: {}", device_->description(), commandName(block), answer.error().description));
-        return Support::failure(CommandFailure{answer.error().description});
+        return Support::failure(CommandFailure{answer.error().description,
+                                               answer.error().kind == Platform::BlockDevice::CommandFailure::Kind::deviceError});
     }
     log_.noteSuccess([&] {
         return fmt::format("{}: {} answered {} bytes", device_->description(), commandName(block), *answer);

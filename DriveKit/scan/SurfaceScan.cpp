@@ -81,30 +81,38 @@ std::uint64_t lba(std::int64_t read, Mode mode, std::uint64_t totalBlocks, std::
                                                              : static_cast<std::uint64_t>(spread);
 }
 
-bool readsInFull(SCSIDrive& drive, const Reads& reads, Spot spot, std::int64_t blockSize, ReadBuffer& buffer)
+ReadOutcome readSpot(SCSIDrive& drive, const Reads& reads, Spot spot, std::int64_t blockSize, ReadBuffer& buffer)
 {
     auto block = command(reads, spot.lba, spot.blocks);
     if (!block) block = read16(spot.lba, spot.blocks);
     const auto expected = Support::Numbers::checkedMultiply(spot.blocks, blockBytes(blockSize));
-    if (!expected) return false;
+    if (!expected) return ReadOutcome::unanswered;
     const auto into = buffer.take(drive, *expected);
-    if (!into) return false;
+    if (!into) return ReadOutcome::unanswered;
     const auto answer = drive.commandInto(*block, *into, readTimeout);
-    return answer.ok() && *answer >= 0 && static_cast<std::uint64_t>(*answer) == *expected;
+    if (!answer.ok()) return answer.error().answered ? ReadOutcome::answeredWithError : ReadOutcome::unanswered;
+    return *answer >= 0 && static_cast<std::uint64_t>(*answer) == *expected ? ReadOutcome::read
+                                                                             : ReadOutcome::answeredWithError;
 }
 
-std::optional<std::uint64_t> firstUnreadable(SCSIDrive& drive, const Reads& reads, Spot spot, std::int64_t blockSize,
-                                             ReadBuffer& buffer)
+bool readsInFull(SCSIDrive& drive, const Reads& reads, Spot spot, std::int64_t blockSize, ReadBuffer& buffer)
+{
+    return readSpot(drive, reads, spot, blockSize, buffer) == ReadOutcome::read;
+}
+
+std::optional<Unreadable> firstUnreadable(SCSIDrive& drive, const Reads& reads, Spot spot, std::int64_t blockSize,
+                                          ReadBuffer& buffer)
 {
     const auto pieceSize = static_cast<std::uint64_t>(std::clamp<std::int64_t>(reads.chunkBytes, 0, pieceBytes));
     const auto pieceBlocks = std::max<std::uint64_t>(pieceSize / blockBytes(blockSize), 1);
     const auto end = Support::Numbers::saturatingAdd(spot.lba, std::uint64_t{spot.blocks});
     for (auto block = spot.lba; block < end;) {
         const auto blocks = static_cast<std::uint32_t>(std::min(pieceBlocks, end - block));
-        if (!readsInFull(drive, reads, Spot{block, blocks}, blockSize, buffer)) {
+        const auto outcome = readSpot(drive, reads, Spot{block, blocks}, blockSize, buffer);
+        if (outcome != ReadOutcome::read) {
             drive.log().note(fmt::format("scan: read at block {} failed; again in pieces: block {} unreadable",
                                          spot.lba, block));
-            return block;
+            return Unreadable{block, outcome == ReadOutcome::answeredWithError};
         }
         block += blocks;
     }
@@ -199,6 +207,7 @@ Result run(SCSIDrive& drive, Mode mode, std::optional<std::int64_t> maxBytes, co
 
         bool worked = readsInFull(drive, reads, spot, blockSize, buffer);
         std::uint64_t badBlock = at;
+        bool answered = false; // the drive answered the failed read (its last piece) with an error
         if (!worked) {
             if (drive.stoppedAnswering()) {
                 // A drive given up on because the scan was stopped ends the
@@ -219,7 +228,10 @@ Result run(SCSIDrive& drive, Mode mode, std::optional<std::int64_t> maxBytes, co
                 break;
             }
             worked = !bad;
-            if (bad) badBlock = *bad;
+            if (bad) {
+                badBlock = bad->block;
+                answered = bad->answered;
+            }
         }
         const double seconds = clock.secondsSince(readStart);
 
@@ -230,7 +242,7 @@ Result run(SCSIDrive& drive, Mode mode, std::optional<std::int64_t> maxBytes, co
                                seconds);
             knownGood = spot;
         } else {
-            held.hold(read, badBlock, seconds);
+            held.hold(read, badBlock, seconds, answered);
             if (static_cast<std::int64_t>(held.count()) >= Tally::failuresBeforeGivingUp) {
                 endedOnEightFailures = true;
                 break;
@@ -246,14 +258,18 @@ Result run(SCSIDrive& drive, Mode mode, std::optional<std::int64_t> maxBytes, co
     }
 
     // Stopped on request, a drive given up on sends nothing more, so the
-    // known-good spot cannot be read again. Each failure held then came
-    // from a drive that still answered (a read it did not answer ended the
-    // loop, unheld), so they are counted rather than lost with the stop.
+    // known-good spot cannot be read again. A held read the drive answered
+    // with an error is a bad block, and so is one that timed out before such
+    // an answer (the enclosure still answered after it); one that timed out
+    // with no answer after it may be the enclosure's silence, not the
+    // drive's, and is dropped with the stop.
     const bool givenUpOnStop = !enclosureStopped && drive.stoppedAnswering() && stopAsked();
     if (givenUpOnStop && !held.isEmpty()) {
-        drive.log().note(fmt::format("scan: stopped with {} failed reads held, which the drive answered; counted",
-                                     held.count()));
-        held.countInto(tally);
+        const auto failures = held.count();
+        const auto counted = held.countConfirmedInto(tally);
+        drive.log().note(fmt::format("scan: stopped with {} failed reads held; {} counted, as the drive answered up to "
+                                     "the last of them; {} with no answer after them not counted",
+                                     failures, counted, failures - counted));
         if (!tally.result().stopped) cancel();
     } else if (!held.isEmpty()) {
         const auto failures = static_cast<std::int64_t>(held.count());

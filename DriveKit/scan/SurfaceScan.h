@@ -34,13 +34,30 @@ std::int64_t readCount(Mode mode, std::uint64_t totalBlocks, std::uint64_t chunk
 std::uint64_t lba(std::int64_t read, Mode mode, std::uint64_t totalBlocks, std::uint64_t chunkBlocks,
                   std::int64_t count);
 
+// How one read of a spot ended.
+enum class ReadOutcome {
+    read,              // exactly the bytes asked for came back
+    answeredWithError, // the drive answered, with an error (a medium error) or without all the bytes
+    unanswered,        // no answer came: a time-out, a failed transfer, a drive given up on
+};
+
 // Reads the spot with the way of reading (READ (16) where READ (10) cannot
-// address it); true only when exactly spot.blocks × blockSize bytes came back.
+// address it) and says how the read ended.
+ReadOutcome readSpot(SCSIDrive& drive, const Reads& reads, Spot spot, std::int64_t blockSize, ReadBuffer& buffer);
+// True only when exactly spot.blocks × blockSize bytes came back.
 bool readsInFull(SCSIDrive& drive, const Reads& reads, Spot spot, std::int64_t blockSize, ReadBuffer& buffer);
+
+// The first unreadable block of a failed chunk, and whether the drive
+// answered that piece's read (with an error) rather than leaving it unanswered.
+struct Unreadable {
+    std::uint64_t block = 0;
+    bool answered = false;
+    bool operator==(const Unreadable&) const = default;
+};
 // Reads a failed chunk again in pieces of up to `pieceBytes`, in order, and
 // gives the first block of the first piece that does not read; nothing when every piece reads.
-std::optional<std::uint64_t> firstUnreadable(SCSIDrive& drive, const Reads& reads, Spot spot,
-                                             std::int64_t blockSize, ReadBuffer& buffer);
+std::optional<Unreadable> firstUnreadable(SCSIDrive& drive, const Reads& reads, Spot spot, std::int64_t blockSize,
+                                          ReadBuffer& buffer);
 // Reads the known-good spot again to learn whether `failures` held failures
 // were the drive's (it still reads) or the enclosure's (it no longer does).
 bool stillReads(SCSIDrive& drive, const Reads& reads, Spot spot, std::int64_t blockSize, std::int64_t failures,

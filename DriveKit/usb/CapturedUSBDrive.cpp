@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <variant>
 
 namespace DriveKit {
 
@@ -33,6 +34,20 @@ std::shared_ptr<DiagnosticsLog> makeCaptureLog()
     std::lock_guard guard(lastLogLock());
     lastLogSlot() = log;
     return log;
+}
+
+// The drive itself answered with an error: a Bulk-Only CSW "command failed"
+// (status 1) or a USB Attached SCSI CHECK CONDITION. A phase error, a
+// transfer that failed or an answer that never came says nothing of the drive.
+bool answeredWithError(const CapturedUSBDrive::CommandError& error)
+{
+    constexpr std::uint8_t commandFailedStatus = 1;
+    constexpr std::uint8_t checkCondition = 0x02;
+    if (const auto* own = std::get_if<CapturedUSBDrive::Failure>(&error)) {
+        return own->kind() == CapturedUSBDrive::Failure::Kind::commandFailed && own->status() == commandFailedStatus;
+    }
+    const auto& uas = std::get<UASTransport::Failure>(error);
+    return uas.kind() == UASTransport::Failure::Kind::status && uas.scsiStatus() == checkCondition;
 }
 
 } // namespace
@@ -186,7 +201,7 @@ Support::Result<std::vector<std::uint8_t>, SCSIDrive::CommandFailure>
 CapturedUSBDrive::command(std::span<const std::uint8_t> block, std::int64_t dataIn, double timeoutSeconds)
 {
     auto answer = send(block, dataIn, timeoutSeconds);
-    if (!answer.ok()) return Support::failure(CommandFailure{describe(answer.error())});
+    if (!answer.ok()) return Support::failure(CommandFailure{describe(answer.error()), answeredWithError(answer.error())});
     return std::move(answer).value();
 }
 
@@ -194,7 +209,7 @@ Support::Result<std::int64_t, SCSIDrive::CommandFailure>
 CapturedUSBDrive::commandInto(std::span<const std::uint8_t> block, std::span<std::uint8_t> dataIn, double timeoutSeconds)
 {
     auto answer = perform(block, static_cast<std::int64_t>(dataIn.size()), timeoutSeconds, dataIn);
-    if (!answer.ok()) return Support::failure(CommandFailure{describe(answer.error())});
+    if (!answer.ok()) return Support::failure(CommandFailure{describe(answer.error()), answeredWithError(answer.error())});
     // Data that landed in lent memory are already where the caller wants them.
     if (answer->data() != dataIn.data()) std::copy_n(answer->begin(), std::min(answer->size(), dataIn.size()), dataIn.begin());
     return static_cast<std::int64_t>(answer->size());

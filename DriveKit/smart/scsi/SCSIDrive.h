@@ -22,6 +22,10 @@ public:
     // Why a command did not complete, in the implementer's own words.
     struct CommandFailure {
         std::string description;
+        // The device answered the command with an error status (a medium
+        // error, an illegal request), so it still took commands then; false
+        // when no answer came (a time-out, a failed transfer, a device given up on).
+        bool answered = false;
     };
 
     struct InquiryAnswer {

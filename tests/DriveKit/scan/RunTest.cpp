@@ -400,3 +400,73 @@ TEST(SurfaceScanRun, AReadGivenUpOnAStopIsNotCounted)
     EXPECT_EQ(result.failedReads, 0);
     EXPECT_EQ(result.readsDone, 6);
 }
+
+namespace {
+
+// A drive that its caller gives up on as it stops the scan, as the USB
+// hand-over does: from then on every command fails at once, unanswered, and
+// the drive says it stopped answering, so the known-good spot cannot be read again.
+class GivenUpOnStop final : public DriveKit::SCSIDrive {
+public:
+    explicit GivenUpOnStop(DriveKit::SCSIDrive& inner) : inner_(inner) {}
+    void giveUp() { givenUp_ = true; }
+    Support::Result<std::vector<std::uint8_t>, CommandFailure> command(std::span<const std::uint8_t> block,
+                                                                       std::int64_t dataIn, double timeout) override
+    {
+        if (givenUp_) return Support::failure(CommandFailure{"given up"});
+        return inner_.command(block, dataIn, timeout);
+    }
+    Support::Result<std::int64_t, CommandFailure> commandInto(std::span<const std::uint8_t> block,
+                                                              std::span<std::uint8_t> dataIn, double timeout) override
+    {
+        if (givenUp_) return Support::failure(CommandFailure{"given up"});
+        return inner_.commandInto(block, dataIn, timeout);
+    }
+    DriveKit::DiagnosticsLog& log() override { return inner_.log(); }
+    bool stoppedAnswering() const override { return givenUp_ || inner_.stoppedAnswering(); }
+
+private:
+    DriveKit::SCSIDrive& inner_;
+    bool givenUp_ = false;
+};
+
+} // namespace
+
+// Stopped while failed reads are held: a read the drive answered with a
+// medium error counts; one that went unanswered (the enclosure fell silent,
+// though it still took the reset after it) says nothing of the drive and is dropped.
+TEST(SurfaceScanRun, AStopCountsTheHeldReadsTheDriveAnswered)
+{
+    struct Case {
+        const char* name;
+        const char* disk;
+        std::size_t stopAfterReadsSent; // the failed read and its first piece
+        std::vector<std::uint64_t> counted;
+    };
+    const std::vector<Case> cases{
+        {"silent from read 6 on", R"({"blocks": 40960, "stopsAnsweringAfterReads": 6, "reportsStopping": false})", 8, {}},
+        {"a medium error at read 5",
+         R"({"blocks": 40960, "regions": [{"firstBlock": 5120, "blocks": 1024, "answer": "unreadable"}]})", 7, {5120}},
+        {"a medium error at read 5, then silence",
+         R"({"blocks": 40960, "regions": [{"firstBlock": 5120, "blocks": 1024, "answer": "unreadable"}],
+             "stopsAnsweringAfterReads": 7, "reportsStopping": false})",
+         9, {5120}},
+    };
+    for (const auto& c : cases) {
+        Rig rig(c.disk);
+        GivenUpOnStop drive(*rig.drive);
+        const auto result = run(drive, Mode::full, std::nullopt,
+                                [&] {
+                                    const bool stop = rig.reads().size() >= c.stopAfterReadsSent;
+                                    if (stop) drive.giveUp();
+                                    return stop;
+                                },
+                                nullptr, rig.clock);
+        EXPECT_EQ(result.stopped, cancelled) << c.name;
+        EXPECT_EQ(result.unreadable, c.counted) << c.name;
+        EXPECT_EQ(result.failedReads, static_cast<std::int64_t>(c.counted.size())) << c.name;
+        const auto regions = result.map->tally();
+        const auto unreadableRegions = regions.count(State::unreadable) > 0 ? regions.at(State::unreadable) : 0;
+        EXPECT_EQ(unreadableRegions, static_cast<std::int64_t>(c.counted.size())) << c.name;
+    }
+}

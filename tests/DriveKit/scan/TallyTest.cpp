@@ -171,3 +171,33 @@ TEST(HeldFailures, CountedInOrderOrForgotten)
     held.countInto(untouched);
     EXPECT_EQ(untouched.result(), Tally(Mode::full, 10'000, 512, 10, 2048).result());
 }
+
+// On a stop that leaves no later read to confirm them, a held read counts
+// when the drive answered it with an error, or when such an answer came
+// after it; the unanswered ones after the last answer are dropped.
+TEST(HeldFailures, OnAStopOnlyThoseAnAnswerConfirmsCount)
+{
+    struct Case {
+        const char* name;
+        std::vector<bool> answered; // per held read, in order: reads 3, 4, 5, …
+        std::vector<std::uint64_t> counted;
+    };
+    const std::vector<Case> cases{
+        {"all unanswered", {false, false, false}, {}},
+        {"an answer last confirms the silence before it", {false, true}, {3000, 4000}},
+        {"silence after the last answer is dropped", {true, false, true, false, false}, {3000, 4000, 5000}},
+        {"one answered", {true}, {3000}},
+    };
+    for (const auto& c : cases) {
+        HeldFailures held;
+        for (std::size_t i = 0; i < c.answered.size(); ++i) {
+            const auto read = static_cast<std::int64_t>(3 + i);
+            held.hold(read, static_cast<std::uint64_t>(read) * 1000, 10.0, c.answered[i]);
+        }
+        Tally tally(Mode::full, 10'000, 512, 10, 2048);
+        EXPECT_EQ(held.countConfirmedInto(tally), c.counted.size()) << c.name;
+        EXPECT_TRUE(held.isEmpty()) << c.name;
+        EXPECT_EQ(tally.result().unreadable, c.counted) << c.name;
+        EXPECT_EQ(tally.result().failedReads, static_cast<std::int64_t>(c.counted.size())) << c.name;
+    }
+}
