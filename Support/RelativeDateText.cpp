@@ -4,6 +4,7 @@
 #include <unicode/locid.h>
 #include <unicode/reldatefmt.h>
 #include <unicode/timezone.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <chrono>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 namespace Support::RelativeDateText {
@@ -44,6 +46,21 @@ std::string plainEnglish(std::int32_t amount, URelativeDateTimeUnit unit)
     const std::int32_t count = amount < 0 ? -amount : amount;
     std::string words = std::to_string(count) + " " + names[index] + (count == 1 ? "" : "s");
     return amount < 0 ? words + " ago" : "In " + words;
+}
+
+// Japanese writes a count against its unit ("8分前"), while the locale data
+// sets a space between them ("8 分前"): that space goes, where a digit comes
+// before it and a Japanese letter after it.
+void joinCountsToUnits(icu::UnicodeString& words, const icu::Locale& where)
+{
+    if (std::string_view(where.getLanguage()) != "ja") return;
+    const auto isSpace = [](UChar32 c) { return c == 0x20 || c == 0xA0 || c == 0x202F; };
+    const auto isJapanese = [](UChar32 c) { return (c >= 0x3040 && c < 0x3100) || (c >= 0x4E00 && c < 0xA000); };
+    for (std::int32_t at = 1; at + 1 < words.length(); ++at) {
+        if (isSpace(words.charAt(at)) && u_isdigit(words.charAt(at - 1)) && isJapanese(words.charAt(at + 1))) {
+            words.remove(at, 1);
+        }
+    }
 }
 
 std::string said(Date date, Date now, const Locale& locale, std::optional<std::string_view> zone,
@@ -104,6 +121,7 @@ std::string said(Date date, Date now, const Locale& locale, std::optional<std::s
         }
         return english;
     }
+    joinCountsToUnits(words, where);
     std::string result;
     words.toUTF8String(result);
     return result;

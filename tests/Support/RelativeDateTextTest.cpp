@@ -38,6 +38,15 @@ TEST(RelativeDateText, SaysTheLargestUnitThatMovedInTheLocalesWords)
         {noon - minutes(5), "de_DE", "Vor 5 Minuten"},
         {noon - hours(26), "de_DE", "Gestern"},
         {noon - days(8), "de_DE", "Letzte Woche"},
+        // Japanese writes a count against its unit, with no space between.
+        {noon - minutes(8), "ja_JP", "8分前"},
+        {noon - hours(3), "ja_JP", "3時間前"},
+        {noon - days(3), "ja_DE", "3日前"},
+        {noon + hours(2), "ja_JP", "2時間後"},
+        {noon - days(1200), "ja_JP", "3年前"},
+        {noon - minutes(8), "zh_Hans_CN", "8分钟前"},
+        // Korean spaces its words, and keeps the locale's space.
+        {noon - minutes(8), "ko_KR", "8분 전"},
     };
     for (const Case& item : cases) {
         EXPECT_EQ(RelativeDateText::named(item.date, noon, Locale{item.locale}, "Europe/Berlin"), item.said)
