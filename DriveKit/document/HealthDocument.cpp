@@ -1,5 +1,6 @@
 #include "DriveKit/document/HealthDocument.h"
 
+#include "DriveKit/smart/SelfTestOutcomeName.h"
 #include "Support/Numbers.h"
 
 #include <algorithm>
@@ -17,29 +18,6 @@ std::optional<Enum> caseOf(std::string_view text, const std::array<Enum, count>&
         if (HealthDocument::text(value) == text) return value;
     }
     return std::nullopt;
-}
-
-// The self-test outcomes in their declared order, with the name each is written as.
-constexpr std::array<std::pair<SelfTest::Outcome, std::string_view>, 11> outcomeNames{{
-    {SelfTest::Outcome::passed, "passed"},
-    {SelfTest::Outcome::abortedByHost, "abortedByHost"},
-    {SelfTest::Outcome::interruptedByReset, "interruptedByReset"},
-    {SelfTest::Outcome::fatalError, "fatalError"},
-    {SelfTest::Outcome::unknownFailure, "unknownFailure"},
-    {SelfTest::Outcome::electricalFailure, "electricalFailure"},
-    {SelfTest::Outcome::servoFailure, "servoFailure"},
-    {SelfTest::Outcome::readFailure, "readFailure"},
-    {SelfTest::Outcome::handlingDamage, "handlingDamage"},
-    {SelfTest::Outcome::inProgress, "inProgress"},
-    {SelfTest::Outcome::unknown, "unknown"},
-}};
-
-std::string_view outcomeName(SelfTest::Outcome outcome)
-{
-    for (const auto& [candidate, name] : outcomeNames) {
-        if (candidate == outcome) return name;
-    }
-    return "unknown";
 }
 
 } // namespace
@@ -146,7 +124,7 @@ HealthDocument::SelfTestRun HealthDocument::SelfTestRun::from(const SelfTest::En
     case 4: run.kind = "selective"; break;
     default: run.kind = "other"; break;
     }
-    run.outcome = std::string(outcomeName(entry.outcome));
+    run.outcome = std::string(SelfTest::outcomeName(entry.outcome));
     run.failed = SelfTest::failed(entry.outcome);
     run.powerOnHours = entry.powerOnHours;
     run.failingLBA = entry.failingLBA;
@@ -155,9 +133,7 @@ HealthDocument::SelfTestRun HealthDocument::SelfTestRun::from(const SelfTest::En
 
 std::string HealthDocument::SelfTestRun::outcomeLabel() const
 {
-    for (const auto& [candidate, name] : outcomeNames) {
-        if (name == outcome) return SelfTest::label(candidate);
-    }
+    if (const auto named = SelfTest::outcomeNamed(outcome)) return SelfTest::label(*named);
     return outcome;
 }
 

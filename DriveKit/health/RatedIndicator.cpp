@@ -2,6 +2,7 @@
 
 #include "DriveKit/health/HealthReport.h"
 #include "DriveKit/health/HealthRules.h"
+#include "DriveKit/smart/ata/ATARawReading.h"
 #include "DriveKit/smart/nvme/NVMeHealth.h"
 
 #include <algorithm>
@@ -154,7 +155,7 @@ std::vector<RatedIndicator> RatedIndicator::ata(const HealthReport& report)
         rows.addCount(Row::reallocatedSectors, *readings.reallocated, HealthRules::reallocated(*readings.reallocated), {5});
     }
     if (rows.holds(196)) {
-        rows.addCount(Row::reallocationEvents, rows.attribute(196).raw & 0xFFFFu, std::nullopt, {196});
+        rows.addCount(Row::reallocationEvents, ATARawReading::counted(rows.attribute(196)), std::nullopt, {196});
     }
     if (readings.pending) {
         rows.addCount(Row::pendingSectors, *readings.pending,
@@ -168,8 +169,8 @@ std::vector<RatedIndicator> RatedIndicator::ata(const HealthReport& report)
         rows.addCount(Row::reportedUncorrectable, *readings.reportedUncorrectable,
                       HealthRules::reportedUncorrectable(*readings.reportedUncorrectable), {187});
     }
-    if (rows.holds(181)) rows.addCount(Row::programFails, rows.attribute(181).rawLow(), std::nullopt, {181});
-    if (rows.holds(182)) rows.addCount(Row::eraseFails, rows.attribute(182).rawLow(), std::nullopt, {182});
+    if (rows.holds(181)) rows.addCount(Row::programFails, ATARawReading::counted(rows.attribute(181)), std::nullopt, {181});
+    if (rows.holds(182)) rows.addCount(Row::eraseFails, ATARawReading::counted(rows.attribute(182)), std::nullopt, {182});
     if (readings.commandTimeouts && *readings.commandTimeouts > 0) {
         rows.addCount(Row::commandTimeouts, *readings.commandTimeouts,
                       HealthRules::commandTimeouts(*readings.commandTimeouts), {188});

@@ -1,6 +1,7 @@
 #include "DriveKit/smart/ata/ATAReadings.h"
 
 #include "DriveKit/health/HealthRules.h"
+#include "DriveKit/smart/ata/ATARawReading.h"
 #include "Support/Numbers.h"
 
 #include <cmath>
@@ -12,9 +13,6 @@ namespace {
 
 using Support::Numbers::UInt128;
 
-constexpr std::uint64_t low16(std::uint64_t raw) { return raw & 0xFFFFu; }
-constexpr std::uint64_t low24(std::uint64_t raw) { return raw & 0xFF'FFFFu; }
-constexpr std::uint64_t low32(std::uint64_t raw) { return raw & 0xFFFF'FFFFu; }
 constexpr std::uint64_t low48(std::uint64_t raw) { return raw & 0xFFFF'FFFF'FFFFu; }
 
 // 100 − ⌈100 × average ÷ maximum⌉, at least 0: the erase-count life rounded
@@ -94,8 +92,8 @@ ATAReadings::ATAReadings(const std::vector<ATAAttribute>& attributes, std::strin
     if (family.eraseCounts) {
         const auto* average = find(167);
         const auto* maximum = find(168);
-        if (average && maximum && maximum->rawLow() >= 100) {
-            const int derived = eraseCountLife(average->rawLow(), maximum->rawLow());
+        if (average && maximum && ATARawReading::counted(*maximum) >= 100) {
+            const int derived = eraseCountLife(ATARawReading::counted(*average), ATARawReading::counted(*maximum));
             life = life ? std::min(*life, derived) : derived;
             lifeAttributes.push_back(167);
             lifeAttributes.push_back(168);
@@ -111,22 +109,27 @@ ATAReadings::ATAReadings(const std::vector<ATAAttribute>& attributes, std::strin
         }
     }
 
-    if (const auto* a = find(5)) reallocated = low16(a->raw);
-    if (const auto* a = find(197)) pending = low32(a->raw);
-    if (const auto* a = find(198)) offlineUncorrectable = low32(a->raw);
-    if (const auto* a = find(187)) reportedUncorrectable = low32(a->raw);
-    if (const auto* a = find(188)) commandTimeouts = low16(a->raw);
+    // Each counter in the bits ATARawReading counts, so a figure shown beside these reads the same.
+    const auto counted = [](const ATAAttribute& attribute) { return ATARawReading::counted(attribute); };
+    if (const auto* a = find(5)) reallocated = counted(*a);
+    if (const auto* a = find(197)) pending = counted(*a);
+    if (const auto* a = find(198)) offlineUncorrectable = counted(*a);
+    if (const auto* a = find(187)) reportedUncorrectable = counted(*a);
+    if (const auto* a = find(188)) commandTimeouts = counted(*a);
     if (isSSD != true) {
-        if (const auto* a = find(10)) spinRetries = low32(a->raw);
+        if (const auto* a = find(10)) spinRetries = counted(*a);
     }
-    if (const auto* a = find(199)) crcErrors = low32(a->raw);
+    if (const auto* a = find(199)) crcErrors = counted(*a);
     const ATAAttribute* temperature = find(194);
     if (!temperature) temperature = find(190);
-    if (temperature && (temperature->raw & 0xFF) != 0) {
-        temperatureC = static_cast<int>(temperature->raw & 0xFF);
-        temperatureAttribute = temperature->id;
+    if (temperature) {
+        const auto reading = ATARawReading::of(*temperature, family.ignored);
+        if (reading.kind == ATARawReading::Kind::temperature) {
+            temperatureC = reading.temperatureC;
+            temperatureAttribute = temperature->id;
+        }
     }
-    if (const auto* a = find(9)) powerOnHours = low24(a->raw);
+    if (const auto* a = find(9)) powerOnHours = counted(*a);
 
     const std::uint8_t writtenId = family.written ? family.written->id : 241;
     if (const auto* counter = find(writtenId); counter && low48(counter->raw) != 0) {

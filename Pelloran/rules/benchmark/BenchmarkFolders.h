@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Pelloran/rules/model/FreeSpace.h"
+#include "Platform/Machine.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +24,10 @@ public:
     // directly, in a partition or through layers stacked on it (dm-crypt, LVM,
     // software RAID); unknown when the folder cannot be looked at.
     virtual Place place(const std::filesystem::path& folder, const std::string& driveBsdName) const = 0;
+
+    // The folders of the machine Pelloran shows: this computer's, or on a
+    // simulated machine, the simulated ones.
+    static std::shared_ptr<BenchmarkFolders> forMachine(const Platform::Machine& machine);
 };
 
 // This computer's folders: statvfs for the space; the folder's device number,
@@ -45,6 +51,20 @@ public:
 
 private:
     Roots roots_;
+};
+
+// The folders of a simulated machine. Its drives hold no folder of this
+// computer, yet the benchmark writes its test file into a real folder: the
+// folder picked stands for the drive measured, wherever it lies here, and its
+// free space is this computer's, where the file really goes.
+class SimulatedBenchmarkFolders final : public BenchmarkFolders {
+public:
+    std::optional<FreeSpace> freeSpace(const std::filesystem::path& folder) const override;
+    // On the drive for any folder that exists; unknown for one that does not.
+    Place place(const std::filesystem::path& folder, const std::string& driveBsdName) const override;
+
+private:
+    HostBenchmarkFolders host_;
 };
 
 } // namespace Pelloran

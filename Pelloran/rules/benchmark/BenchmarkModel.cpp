@@ -10,6 +10,7 @@
 #include "Pelloran/rules/benchmark/RunningBenchmarks.h"
 #include "Pelloran/rules/benchmark/TestFileJournal.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
+#include "Support/Logger.h"
 #include "Support/Numbers.h"
 
 #include <algorithm>
@@ -57,6 +58,12 @@ private:
     std::function<void(BenchmarkModel::Task)> post_;
     std::shared_ptr<BenchmarkModel> model_;
 };
+
+const Support::Logger& endLog()
+{
+    static const Support::Logger logger{"benchmark"};
+    return logger;
+}
 
 // Benchmarks are off for a drive whose health is failing or failed.
 bool refusesBenchmark(const DriveSummary& drive) { return drive.tier == Tier::failing || drive.tier == Tier::failed; }
@@ -279,12 +286,18 @@ void BenchmarkModel::finish(const Support::Result<BenchRuns, Bench::Failure>& re
         claimedDrive_.reset();
     }
     if (!result.ok()) {
+        endLog().notice("benchmark of {} stopped: {}", drive.bsdName,
+                        result.error().errorDescription.value_or("no reason given"));
         setPhase(Phase::failed(result.error().errorDescription.value_or(text("The benchmark stopped."))));
         // The partial runs of a stopped benchmark are no result: the one shown before it stays.
         setRuns(runsBefore_);
         setPeak(peakBefore_);
         return;
     }
+    const auto speeds = Results::of(result.value());
+    endLog().info("benchmark of {} finished: sequential read {:.0f} MB/s, write {:.0f} MB/s; random read {:.1f} MB/s, "
+                  "write {:.1f} MB/s",
+                  drive.bsdName, speeds.seqRead, speeds.seqWrite, speeds.rndRead, speeds.rndWrite);
     setRuns(result.value());
     setRanAt(std::chrono::floor<std::chrono::seconds>(services_.clock->now()));
     setPhase(Phase::done());

@@ -55,6 +55,23 @@ bool cameBack(const DriveKit::Checker::Services& services, std::int64_t location
     return std::any_of(volumes.begin(), volumes.end(), [](const DriveKit::Volume& v) { return v.mountPoint.has_value(); });
 }
 
+// The library lists what holds a busy drive one process a line, indented
+// under its own sentence for a terminal. Shown as the problem's explanation,
+// each process keeps its own line, without the indent.
+std::string holderLines(const std::string& listed)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= listed.size()) {
+        const auto end = std::min(listed.find('\n', start), listed.size());
+        std::string line = listed.substr(start, end - start);
+        const auto first = line.find_first_not_of(' ');
+        if (first != std::string::npos) lines.push_back(line.substr(first));
+        start = end + 1;
+    }
+    return Support::joined(lines, "\n");
+}
+
 } // namespace
 
 std::string wearList(const std::vector<DriveKit::ATAAttribute>& attributes)
@@ -74,16 +91,19 @@ std::string outcomeLine(const Support::Result<DriveKit::HealthReport, Error>& re
 {
     if (!result.ok()) return "read failed: " + describe(result.error());
     const auto& report = result.value();
-    return fmt::format("read {}: {}, life {}, written {}, {} h on, wear {}", report.model, verdictCase(report.verdict()),
-                       orUnknown(report.lifeRemainingPercent), orUnknown(report.dataWrittenBytes, " B"),
-                       orUnknown(report.powerOnHours), wearList(report.attributes));
+    auto line = fmt::format("read {}: {}, life {}, written {}, {} h on", report.model, verdictCase(report.verdict()),
+                            orUnknown(report.lifeRemainingPercent), orUnknown(report.dataWrittenBytes, " B"),
+                            orUnknown(report.powerOnHours));
+    // A drive without wear attributes (a hard disk) has no wear field at all, never an empty one.
+    if (const auto wear = wearList(report.attributes); !wear.empty()) line += ", wear " + wear;
+    return line;
 }
 
 Error fromLibrary(DriveKit::Checker::Error error)
 {
     if (const auto* failure = std::get_if<DriveKit::Checker::Failure>(&error)) {
         if (failure->kind() == DriveKit::Checker::Failure::Kind::busy) {
-            return Failure::unmount(UnmountOutcome{UnmountOutcome::Kind::busy, failure->text(), 0});
+            return Failure::unmount(UnmountOutcome{UnmountOutcome::Kind::busy, holderLines(failure->text()), 0});
         }
     }
     if (const auto* arbiter = std::get_if<DriveKit::DiskArb::Failure>(&error)) {

@@ -2,6 +2,7 @@
 
 #include "DriveKit/health/HealthReport.h"
 #include "DriveKit/health/RatedIndicator.h"
+#include "DriveKit/smart/ata/ATARawReading.h"
 #include "DriveKit/smart/nvme/NVMeHealth.h"
 #include "DriveKit/text/HealthText.h"
 #include "DriveKit/text/LocalFormat.h"
@@ -154,11 +155,11 @@ std::string ataInterface(const DriveKit::Drive& drive)
     return formatted("SATA via USB (%@ bridge)", {bridge.vendor});
 }
 
-// The power-cycle count of attribute 12 (its first occurrence), low 32 bits.
+// The power-cycle count of attribute 12 (its first occurrence), in the bits the rules count.
 std::optional<std::uint64_t> powerCycles(const std::vector<DriveKit::ATAAttribute>& attributes)
 {
     for (const auto& attribute : attributes) {
-        if (attribute.id == 12) return attribute.rawLow();
+        if (attribute.id == 12) return DriveKit::ATARawReading::counted(attribute);
     }
     return std::nullopt;
 }

@@ -184,6 +184,9 @@ DriveSummary limitedSummary(const DriveKit::Drive& drive, const LimitedFacts& fa
                             const Platform::MountConventions& conventions)
 {
     const bool tracksErrors = facts.counters.anyKept();
+    // Check health is never offered for a member of a RAID set
+    // (DriveSummary::offersUSBCheck): its texts do not offer it either.
+    const bool checkOffered = facts.usbReadable && !drive.isRAIDMember && !drive.raid;
     // SD cards get no health commands, so nothing but their connection keeps them from health data.
     const LimitedCause cause = drive.transport == Transport::sdCard ? LimitedCause::noHealthData : facts.cause;
     const auto bridge = bridgeOf(drive);
@@ -212,7 +215,7 @@ DriveSummary limitedSummary(const DriveKit::Drive& drive, const LimitedFacts& fa
         const auto reason = causeSentences(cause);
         summary.line = limitedLine(reason ? *reason
                                           : limitedReason(drive.transport, bridge ? std::optional(bridge->kind) : std::nullopt,
-                                                          facts.usbReadable, facts.systemAllowsUSBHandOver),
+                                                          checkOffered, facts.systemAllowsUSBHandOver),
                                    tracksErrors);
     }
     summary.capacityBytes = drive.sizeBytes;
@@ -221,7 +224,7 @@ DriveSummary limitedSummary(const DriveKit::Drive& drive, const LimitedFacts& fa
         summary.ceilingMBps = drive.link->ceilingMBps;
     }
     const bool namedAfterVolume = !DriveKit::hasRealModel(drive) && shown.fromVolume;
-    summary.readSource = limitedReadSource(drive.transport, bridge, namedAfterVolume, facts.usbReadable, cause,
+    summary.readSource = limitedReadSource(drive.transport, bridge, namedAfterVolume, checkOffered, cause,
                                            tracksErrors, facts.systemAllowsUSBHandOver);
     summary.healthLog = errorCounterRows(facts.counters);
     summary.isRAIDMember = drive.isRAIDMember;

@@ -3,6 +3,7 @@
 #include "DriveKit/discovery/DriveNaming.h"
 #include "DriveKit/health/HealthRules.h"
 #include "DriveKit/smart/SMARTStatus.h"
+#include "DriveKit/smart/ata/ATARawReading.h"
 #include "DriveKit/smart/ata/ATASMARTLib.h"
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
@@ -115,7 +116,10 @@ DriveSummary ataSummary(const DriveKit::Drive& drive, const DriveKit::HealthRepo
                              ? *readSource
                              : text("ATA SMART over USB, read through the enclosure's bridge. Pelloran unmounts the drive "
                                     "for a few seconds while it reads, then macOS mounts it again.");
-    auto summary = reportSummary(drive, report, std::move(source), ataLogRows(report.attributes), conventions);
+    // The raw values as the drive's family has the rules read them.
+    auto summary = reportSummary(drive, report, std::move(source),
+                                 ataLogRows(report.attributes, report.ata ? report.ata->family.ignored : std::set<std::uint8_t>{}),
+                                 conventions);
     if (report.lifeRemainingPercent) summary.lifeUsed = 100 - static_cast<std::int64_t>(*report.lifeRemainingPercent);
     if (report.ata) {
         summary.spare = optionalInt(report.ata->spare);
@@ -207,7 +211,8 @@ std::vector<DriveSummary::Field> healthLogRows(const std::vector<DriveKit::Detai
     return rows;
 }
 
-std::vector<DriveSummary::Field> ataLogRows(const std::vector<DriveKit::ATAAttribute>& attributes)
+std::vector<DriveSummary::Field> ataLogRows(const std::vector<DriveKit::ATAAttribute>& attributes,
+                                           const std::set<std::uint8_t>& ignored)
 {
     using DriveKit::LocalFormat::count;
     std::vector<DriveSummary::Field> rows;
@@ -218,16 +223,24 @@ std::vector<DriveSummary::Field> ataLogRows(const std::vector<DriveKit::ATAAttri
         const std::string number = std::to_string(attribute.id);
         const std::string name = attribute.name();
         std::string label = name == "Attribute " + number ? name : number + " " + name;
-        std::string note =
-            attribute.isPrefailure()
-                ? formatted("Current %1$@ \u00B7 worst %2$@ \u00B7 threshold %3$@ \u00B7 pre-failure",
-                            {count(attribute.value), count(attribute.worst), count(attribute.threshold)})
-                : formatted("Current %1$@ \u00B7 worst %2$@ \u00B7 threshold %3$@",
-                            {count(attribute.value), count(attribute.worst), count(attribute.threshold)});
-        rows.push_back(DriveSummary::Field{std::move(label), count(attribute.raw), std::move(note),
-                                           "Attribute " + number});
+        const std::vector<Support::FormatArgument> normalized{count(attribute.value), count(attribute.worst),
+                                                              count(attribute.threshold)};
+        std::string note = attribute.isPrefailure()
+                               ? formatted("Current %1$@ \u00B7 worst %2$@ \u00B7 threshold %3$@ \u00B7 pre-failure", normalized)
+                               : formatted("Current %1$@ \u00B7 worst %2$@ \u00B7 threshold %3$@", normalized);
+        rows.push_back(DriveSummary::Field{std::move(label), ataRawValueText(DriveKit::ATARawReading::of(attribute, ignored)),
+                                           std::move(note), "Attribute " + number});
     }
     return rows;
+}
+
+std::string ataRawValueText(const DriveKit::ATARawReading& reading)
+{
+    using DriveKit::LocalFormat::celsius;
+    if (reading.kind != DriveKit::ATARawReading::Kind::temperature) return DriveKit::LocalFormat::count(reading.count);
+    if (!reading.lowestC || !reading.highestC) return celsius(reading.temperatureC);
+    return formatted("%1$@ (lowest %2$@, highest %3$@)",
+                     {celsius(reading.temperatureC), celsius(*reading.lowestC), celsius(*reading.highestC)});
 }
 
 std::string nvmeReadSource(bool internal)

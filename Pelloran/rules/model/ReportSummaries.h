@@ -4,6 +4,7 @@
 #include "DriveKit/health/Finding.h"
 #include "DriveKit/health/HealthReport.h"
 #include "DriveKit/model/Drive.h"
+#include "DriveKit/smart/ata/ATARawReading.h"
 #include "DriveKit/smart/nvme/NVMeHealth.h"
 #include "Pelloran/rules/model/DriveSummary.h"
 #include "Pelloran/rules/model/LimitedSummary.h"
@@ -13,6 +14,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,10 +63,18 @@ std::vector<DriveSummary::Field> healthLogRows(const std::vector<DriveKit::Detai
 
 // The health-log rows of an ATA drive: one per attribute it reported, in the
 // order read. Label: the attribute's number and English name ("194
-// Temperature", or "Attribute 230" for one without a name); value: its raw counter; note: its current, worst and
-// threshold values, and "pre-failure" where its flag says so; key:
-// "Attribute <number>".
-std::vector<DriveSummary::Field> ataLogRows(const std::vector<DriveKit::ATAAttribute>& attributes);
+// Temperature", or "Attribute 230" for one without a name); value: its raw
+// value as the rules read it (ataRawValueText), so the row and the drive's
+// own figures agree, `ignored` being the ids its family gives another
+// meaning; note: its current, worst and threshold values, and "pre-failure"
+// where its flag says so; key: "Attribute <number>".
+std::vector<DriveSummary::Field> ataLogRows(const std::vector<DriveKit::ATAAttribute>& attributes,
+                                           const std::set<std::uint8_t>& ignored);
+
+// A raw value as the rules read it: a counter's counted bits ("66"), a
+// temperature in degrees with the lowest and highest the drive packs beside
+// it ("33 °C (lowest 18 °C, highest 52 °C)"), any other value whole.
+std::string ataRawValueText(const DriveKit::ATARawReading& reading);
 
 // The short note beside an NVMe health-log row, by the row's key; empty for
 // rows without one. Made once, in the language of that moment, and kept.

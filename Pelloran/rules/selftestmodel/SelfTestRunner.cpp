@@ -1,5 +1,6 @@
 #include "Pelloran/rules/selftestmodel/SelfTestRunner.h"
 
+#include "DriveKit/smart/SelfTestOutcomeName.h"
 #include "DriveKit/smart/ata/ATASMARTLib.h"
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
@@ -23,6 +24,13 @@ const Support::Logger& selfTestLog()
 {
     static const Support::Logger logger{"selftest"};
     return logger;
+}
+
+// The test as the log names it; one found already running has no known kind.
+const char* testName(std::optional<DriveKit::SelfTest::Kind> kind)
+{
+    if (!kind) return "self-test";
+    return *kind == DriveKit::SelfTest::Kind::extended ? "extended self-test" : "short self-test";
 }
 
 // A drive command under the device's lock, so no read of the drive store talks to it at the same time.
@@ -202,11 +210,15 @@ void SelfTestRunner::start(Kind kind, const DriveSummary& drive)
             const auto living = alive.lock();
             if (!living || !*living) return;
             if (started->answer != StartAnswer::started) {
+                selfTestLog().notice("{} of {} not started: {}", testName(kind), bsdName,
+                                     started->answer == StartAnswer::needsPermission ? "no permission to send it"
+                                                                                      : "the drive did not take it");
                 runs_.erase(key);
                 problems_[key] = started->answer == StartAnswer::needsPermission ? permissionText() : startFailureText();
                 changed();
                 return;
             }
+            selfTestLog().info("{} of {} started", testName(kind), bsdName);
             baselines_[key] = started->mark;
             poll(key, bsdName, kind == Kind::extended ? Support::Duration(extendedInterval) : Support::Duration(shortInterval));
         });
@@ -316,6 +328,14 @@ void SelfTestRunner::applyReading(const std::string& key, const std::string& bsd
     const bool logMoved = baseline == baselines_.end() || !baseline->second || !reading.mark || *reading.mark != *baseline->second;
     finished_[key] = Finished{kind, progress.outcome, percentDone, reading.sectorSize,
                               logMoved ? reading.newestEntry : std::nullopt};
+    const auto& entry = finished_[key].loggedEntry;
+    if (entry && entry->failingLBA) {
+        selfTestLog().notice("{} of {} ended: {}, first failing sector {}", testName(kind), bsdName,
+                             DriveKit::SelfTest::outcomeName(progress.outcome), *entry->failingLBA);
+    } else {
+        selfTestLog().info("{} of {} ended: {}", testName(kind), bsdName,
+                           DriveKit::SelfTest::outcomeName(progress.outcome));
+    }
     // The next test of this drive, if one is started, compares against the log as it is now.
     baselines_[key] = reading.mark;
     staleReadings_.erase(key);

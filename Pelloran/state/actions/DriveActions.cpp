@@ -1,6 +1,7 @@
 #include "Pelloran/state/actions/DriveActions.h"
 
 #include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/state/store/EjectOffer.h"
 #include "Pelloran/state/store/DriveStore.h"
 
 #include "DriveKit/text/LocalFormat.h"
@@ -20,11 +21,6 @@ bool isKind(const std::optional<EjectState>& state, std::initializer_list<EjectS
         if (state->kind == kind) return true;
     }
     return false;
-}
-
-bool afterEject(const std::optional<EjectState>& state)
-{
-    return isKind(state, {EjectState::Kind::ejected, EjectState::Kind::mounting, EjectState::Kind::mountFailed});
 }
 
 std::optional<USBStep> stepOf(const std::optional<USBReadState>& state)
@@ -73,9 +69,9 @@ DriveActions::Inputs DriveActions::inputs(const DriveStore& store, const DriveSu
 
 bool DriveActions::hasContent(const Inputs& in)
 {
-    if (in.ejectAvailable && in.drive.canEject()) return true;
+    if (offersEject(in.drive, in.eject, in.ejectAvailable)) return true;
     if (in.drive.kind == DriveSummary::Kind::usb && in.usbAvailable) return true;
-    if (afterEject(in.eject)) return true;
+    if (isOut(in.eject)) return true;
     if (in.canMountAgain) return true;
     const bool quiet = !in.eject || isKind(in.eject, {EjectState::Kind::ejecting, EjectState::Kind::refused});
     return quiet && in.drive.isNotMounted();
@@ -84,7 +80,7 @@ bool DriveActions::hasContent(const Inputs& in)
 std::vector<DriveActions::Button> DriveActions::buttons(const Inputs& in)
 {
     std::vector<Button> row;
-    if (in.drive.offersUSBCheck(in.usbAvailable) && !afterEject(in.eject)) {
+    if (in.drive.offersUSBCheck(in.usbAvailable) && !isOut(in.eject)) {
         // Not while the drive is being ejected: the check would take it from under the eject.
         const bool enabled = !isKind(in.eject, {EjectState::Kind::ejecting});
         if (stepOf(in.usb)) {
@@ -100,7 +96,7 @@ std::vector<DriveActions::Button> DriveActions::buttons(const Inputs& in)
     if (in.canMountAgain) {
         row.push_back({Action::mountAgain, text("Mount again"), !isKind(in.eject, {EjectState::Kind::mounting}),
                        "externaldrive.badge.plus", false});
-    } else if (in.ejectAvailable && in.drive.canEject()) {
+    } else if (offersEject(in.drive, in.eject, in.ejectAvailable)) {
         const auto title = in.drive.raid ? formatted("Eject %@", {in.drive.raid->setName}) : text("Eject");
         const bool enabled = !isKind(in.eject, {EjectState::Kind::ejecting}) && !in.handOverHolds;
         row.push_back({Action::eject, title, enabled, "eject", false});

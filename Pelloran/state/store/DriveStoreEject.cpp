@@ -1,6 +1,7 @@
 #include "Pelloran/state/alerts/NotificationTexts.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/rules/eject/IntentProblem.h"
+#include "Pelloran/state/store/EjectOffer.h"
 #include "Pelloran/state/store/DriveStore.h"
 #include "Support/Logger.h"
 
@@ -20,12 +21,6 @@ const Support::Logger& usbLog()
 {
     static const Support::Logger logger{"usb"};
     return logger;
-}
-
-bool isAfterEject(const std::optional<EjectState>& state)
-{
-    return state && (state->kind == EjectState::Kind::ejected || state->kind == EjectState::Kind::mounting ||
-                     state->kind == EjectState::Kind::mountFailed);
 }
 
 // Where the drive's volumes are mounted, for naming what holds them.
@@ -125,6 +120,16 @@ void DriveStore::eject(const DriveSummary& drive)
             ejectLog().info("eject of {} asked for while one runs; left to the running one", request->name);
             return;
         }
+    }
+    // A set that is out stays listed with its RAID facts: ejecting it again
+    // would report a second eject of drives already out.
+    const bool allOut = std::all_of(request->ids.begin(), request->ids.end(), [&](const std::string& id) {
+        const auto found = ejectStates_.find(id);
+        return found != ejectStates_.end() && isOut(found->second);
+    });
+    if (allOut) {
+        ejectLog().info("eject of {} asked for after it was ejected; nothing to do", request->name);
+        return;
     }
     // A set goes whole or not at all: a member a hand-over holds keeps the
     // whole set in place, and its row says why.
@@ -246,7 +251,7 @@ void DriveStore::clearHandOverRefusals(const std::set<std::string>& endedKeys)
 bool DriveStore::canMountAgain(const DriveSummary& drive) const
 {
     if (!env_.mountAgainOverUSB) return false;
-    if (!isAfterEject(ejectState(drive)) && !drive.isNotMounted()) return false;
+    if (!isOut(ejectState(drive)) && !drive.isNotMounted()) return false;
     if (drive.kind != DriveSummary::Kind::usb) return false;
     // A member of a RAID set is never mounted again alone.
     if (drive.raid || drive.isRAIDMember) return false;

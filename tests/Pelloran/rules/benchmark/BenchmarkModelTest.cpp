@@ -5,6 +5,8 @@
 #include "Pelloran/rules/benchmark/TestFileJournal.h"
 #include "TestSupport/TestSupport.h"
 
+#include "Support/Logger.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -147,6 +149,7 @@ TEST(BenchmarkModel, WalksEveryStepAndProgressOnlyMovesForward)
 
 TEST(BenchmarkModel, AFailedBenchmarkKeepsTheResultsShownBeforeIt)
 {
+    Support::ScopedMemoryLog log;
     ModelWorld world;
     auto model = world.model();
     const auto drive = usbDrive();
@@ -193,6 +196,17 @@ TEST(BenchmarkModel, AFailedBenchmarkKeepsTheResultsShownBeforeIt)
     EXPECT_EQ(model->runs(), finished);
     EXPECT_EQ(world.log->savedFor(drive)->runs, finished) << "a failed benchmark is not saved";
     EXPECT_EQ(world.log->savedFor(drive)->driveKey, "usb:0x1234:0x5678:SER");
+
+    // Each benchmark's end is logged: how it stopped, or the speeds it measured.
+    std::vector<std::string> ends;
+    for (const auto& record : log.sink().records()) {
+        if (record.category == "benchmark" && record.message.rfind("benchmark of ", 0) == 0) ends.push_back(record.message);
+    }
+    ASSERT_EQ(ends.size(), 3u);
+    const std::string stopped = "benchmark of " + drive.bsdName + " stopped: Writing the test file failed. Is the volume full?";
+    EXPECT_EQ(ends[0], stopped);
+    EXPECT_EQ(ends[1].rfind("benchmark of " + drive.bsdName + " finished: sequential read ", 0), 0u) << ends[1];
+    EXPECT_EQ(ends[2], stopped);
 }
 
 TEST(BenchmarkModel, StartChecksTheFolderAndItsSpaceFirst)

@@ -102,7 +102,8 @@ TEST_F(USBHealthTest, AHandedOverDriveListsItsAttributes)
     const auto& report = outcome.result.value();
     ASSERT_FALSE(report.attributes.empty());
     const auto summary = ataSummary(offsite, report, std::nullopt, Platform::MountConventions::mac());
-    EXPECT_EQ(summary.healthLog, ataLogRows(report.attributes));
+    EXPECT_EQ(summary.healthLog,
+              ataLogRows(report.attributes, report.ata ? report.ata->family.ignored : std::set<std::uint8_t>{}));
     EXPECT_EQ(HealthDataTabs::logTitle(summary), "SMART attributes");
     const auto tabs = HealthDataTabs::available(summary, true);
     EXPECT_NE(std::find(tabs.begin(), tabs.end(), HealthDataTab::log), tabs.end());
@@ -127,7 +128,10 @@ TEST_F(USBHealthTest, ABusyDriveIsRefusedWithItsHoldersAndLeftMounted)
     ASSERT_TRUE(problem);
     EXPECT_EQ(problem->step, USBStep::unmounting);
     EXPECT_EQ(problem->title, "Notes is in use");
-    EXPECT_NE(problem->advice.find("Preview (PID 512)"), std::string::npos) << problem->advice;
+    // Each process that holds it on a line of its own (the indexer lets go by itself).
+    EXPECT_EQ(problem->advice, "Preview (PID 512) has /Volumes/Notes/todo.txt open\n"
+                               "zsh (PID 640) has its working folder at /Volumes/Notes/drafts. Close any files or apps "
+                               "using it, then try again.");
     EXPECT_EQ(steps.back(), USBStep::returning) << "the drive is given back on every path";
 }
 
@@ -170,6 +174,24 @@ TEST(USBHealthLog, WearListAndUnknownFiguresAreWrittenAsTheLogWants)
     attributes[2].id = 9;
     EXPECT_EQ(USBHealth::wearList(attributes), "177=96 raw 12, 233=88 raw 5");
     EXPECT_EQ(USBHealth::wearList({}), "");
+
+    // The closing line names the wear only of a drive that reports some: a
+    // hard disk's line ends with its hours, never with an empty field.
+    struct Case {
+        const char* name;
+        std::vector<DriveKit::ATAAttribute> attributes;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {"wear reported", attributes, "read ST2000LM007: healthy, life ?, written ?, 30000 h on, wear 177=96 raw 12, 233=88 raw 5"},
+        {"no wear attribute", {attributes[2]}, "read ST2000LM007: healthy, life ?, written ?, 30000 h on"},
+        {"no attribute at all", {}, "read ST2000LM007: healthy, life ?, written ?, 30000 h on"},
+    };
+    for (const auto& c : cases) {
+        const DriveKit::HealthReport report({}, "ATA", "ST2000LM007", std::nullopt, std::nullopt, false, std::nullopt,
+                                            std::nullopt, 30000, std::nullopt, {}, c.attributes);
+        EXPECT_EQ(USBHealth::outcomeLine(report), c.line) << c.name;
+    }
 }
 
 // Mount again: the device is handed over without asking (or not at all),

@@ -3,6 +3,7 @@
 // drivers on the Linux workstation of fixtures/sysfs, and a USB drive the
 // system reads itself on a simulated Mac. Each lists the attributes its
 // drive reported, and the Health data page offers them under their tab.
+#include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/healthdata/HealthDataTab.h"
 #include "Pelloran/rules/model/DriveReadPass.h"
 #include "Pelloran/rules/model/ReportSummaries.h"
@@ -104,7 +105,18 @@ TEST(ATAHealthLog, EveryLiveATARoadListsTheDrivesAttributes)
         ASSERT_NE(c.drive->tier, Tier::limited);
         const auto attributes = attributesOf(c.pages);
         ASSERT_FALSE(attributes.empty());
-        EXPECT_EQ(c.drive->healthLog, ataLogRows(attributes));
+        EXPECT_EQ(c.drive->healthLog, ataLogRows(attributes, {}));
+        // The raw values read as the hero reads the drive: the hours it has
+        // been on, and its temperature ahead of any range the drive packs.
+        const auto* hours = DriveSummary::Field::first("Attribute 9", c.drive->healthLog);
+        ASSERT_NE(hours, nullptr);
+        ASSERT_TRUE(c.drive->powerOnHours);
+        EXPECT_EQ(hours->value, DriveKit::LocalFormat::count(*c.drive->powerOnHours));
+        const auto* temperature = DriveSummary::Field::first("Attribute 194", c.drive->healthLog);
+        ASSERT_NE(temperature, nullptr);
+        ASSERT_TRUE(c.drive->temperatureC);
+        EXPECT_EQ(temperature->value.rfind(DriveKit::LocalFormat::celsius(*c.drive->temperatureC), 0), 0u)
+            << temperature->value;
         const auto tabs = HealthDataTabs::available(*c.drive, false);
         EXPECT_NE(std::find(tabs.begin(), tabs.end(), HealthDataTab::log), tabs.end());
         EXPECT_EQ(HealthDataTabs::logTitle(*c.drive), "SMART attributes");

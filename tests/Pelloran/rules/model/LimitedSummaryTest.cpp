@@ -142,6 +142,31 @@ TEST(LimitedSummary, NoHandOverOfferedNoCheckHealth)
     EXPECT_FALSE(TestSupport::namesTheMac(onLinux.readSource)) << onLinux.readSource;
 }
 
+// A member of a RAID set is never offered Check health, wherever the
+// hand-over could take its USB device: no text of it offers one either.
+TEST(LimitedSummary, ARAIDMemberIsNotOfferedCheckHealth)
+{
+    auto member = usbDrive(asm235cm);
+    member.isRAIDMember = true;
+    auto inSet = member;
+    inSet.raid = DriveKit::RAIDInfo{"Raid2TB", "Mirror", "Online", "Online", 2, "disk12"};
+    auto facts = LimitedFacts{macCounters(), true, LimitedCause::noHealthData};
+    facts.systemAllowsUSBHandOver = true;
+    struct Case {
+        const char* name;
+        DriveKit::Drive drive;
+    };
+    for (const auto& c : {Case{"a member whose set was not found", member}, Case{"a member of its set", inSet}}) {
+        const auto summary = limitedSummary(c.drive, facts, MountConventions::mac());
+        EXPECT_FALSE(summary.offersUSBCheck(true)) << c.name;
+        EXPECT_EQ(summary.line.find("Check health"), std::string::npos) << c.name << ": " << summary.line;
+        EXPECT_EQ(summary.readSource.find("Check health"), std::string::npos) << c.name << ": " << summary.readSource;
+        EXPECT_EQ(summary.line, "macOS's own USB storage driver gets no health data through this enclosure. Pelloran still "
+                                "tracks its read and write errors.")
+            << c.name;
+    }
+}
+
 TEST(LimitedSummary, UnnamedModelsAreSaidToBeNamedAfterTheirVolume)
 {
     const auto hidden = limitedSummary(usbDrive(asm235cm, "ASM1153E USB 3.0"), facts(true), MountConventions::mac());

@@ -1,6 +1,7 @@
 #include "Pelloran/rules/model/ReportSummaries.h"
 
 #include "DriveKit/health/HealthRules.h"
+#include "DriveKit/smart/ata/ATAFamily.h"
 #include "DriveKit/text/LocalFormat.h"
 
 #include "TestSupport/TestSupport.h"
@@ -190,7 +191,7 @@ TEST(ReportSummaries, HandOverSummaryOfAnATAReport)
     // The log lists the attributes the drive reported, whatever the report's
     // details (an ATA judgement leaves them empty).
     EXPECT_TRUE(report.details.empty());
-    EXPECT_EQ(summary.healthLog, ataLogRows(report.attributes));
+    EXPECT_EQ(summary.healthLog, ataLogRows(report.attributes, {}));
     EXPECT_EQ(summary.healthLog.size(), 2u);
 
     report.ata.reset();
@@ -200,7 +201,11 @@ TEST(ReportSummaries, HandOverSummaryOfAnATAReport)
 }
 
 // An ATA drive's log: one row per attribute, in the order the drive gave
-// them, a second copy of one included.
+// them, a second copy of one included. Each raw value reads as the rules
+// read it: a counter in the bits they count (vendor data sits above), a
+// temperature in degrees with the range a drive packs beside it, and only
+// a value no rule reads, or one the drive's family gives another meaning,
+// as its whole 48 bits.
 TEST(ReportSummaries, ATALogRowsArePerAttribute)
 {
     struct Case {
@@ -210,11 +215,30 @@ TEST(ReportSummaries, ATALogRowsArePerAttribute)
     const std::vector<Case> cases{
         {{5, 0x33, 100, 100, 10, 0},
          {"5 Reallocated Sectors", "0", "Current 100 \u00B7 worst 100 \u00B7 threshold 10 \u00B7 pre-failure", "Attribute 5"}},
-        // The raw counter in full, 48 bits, as one number: a temperature's
-        // lowest and highest are packed above its current value.
-        {{194, 0x22, 64, 45, 0, 0x0032'001E'0024},
-         {"194 Temperature", "214,750,330,916", "Current 64 \u00B7 worst 45 \u00B7 threshold 0", "Attribute 194"}},
-        {{230, 0x00, 253, 253, 0, 1}, {"Attribute 230", "1", "Current 253 \u00B7 worst 253 \u00B7 threshold 0", "Attribute 230"}},
+        {{5, 0x33, 100, 100, 10, 0x1'0000'0042},
+         {"5 Reallocated Sectors", "66", "Current 100 \u00B7 worst 100 \u00B7 threshold 10 \u00B7 pre-failure", "Attribute 5"}},
+        {{9, 0x32, 93, 93, 0, 0x3'0000'7530},
+         {"9 Power-On Hours", "30,000", "Current 93 \u00B7 worst 93 \u00B7 threshold 0", "Attribute 9"}},
+        {{197, 0x32, 100, 100, 0, 0x2'0000'0003},
+         {"197 Pending Sectors", "3", "Current 100 \u00B7 worst 100 \u00B7 threshold 0", "Attribute 197"}},
+        {{194, 0x22, 67, 48, 0, 0x34'0012'0021},
+         {"194 Temperature", "33 \u00B0C (lowest 18 \u00B0C, highest 52 \u00B0C)", "Current 67 \u00B7 worst 48 \u00B7 threshold 0",
+          "Attribute 194"}},
+        // Highest first, as some drives keep them.
+        {{194, 0x22, 67, 48, 0, 0x12'0034'0021},
+         {"194 Temperature", "33 \u00B0C (lowest 18 \u00B0C, highest 52 \u00B0C)", "Current 67 \u00B7 worst 48 \u00B7 threshold 0",
+          "Attribute 194"}},
+        // No range packed, or bytes that cannot be one: the degrees alone.
+        {{190, 0x22, 64, 45, 0, 0x24}, {"190 Airflow Temperature", "36 \u00B0C", "Current 64 \u00B7 worst 45 \u00B7 threshold 0", "Attribute 190"}},
+        {{194, 0x22, 64, 45, 0, 0x0101'0001'0024},
+         {"194 Temperature", "36 \u00B0C", "Current 64 \u00B7 worst 45 \u00B7 threshold 0", "Attribute 194"}},
+        {{194, 0x22, 64, 45, 0, 0x50'0040'0024},
+         {"194 Temperature", "36 \u00B0C", "Current 64 \u00B7 worst 45 \u00B7 threshold 0", "Attribute 194"}},
+        // A temperature byte of 0 is no temperature: the rules read nothing.
+        {{194, 0x22, 64, 45, 0, 0x32'0000'0000},
+         {"194 Temperature", "214,748,364,800", "Current 64 \u00B7 worst 45 \u00B7 threshold 0", "Attribute 194"}},
+        {{230, 0x00, 253, 253, 0, 0x1'0000'0001},
+         {"Attribute 230", "4,294,967,297", "Current 253 \u00B7 worst 253 \u00B7 threshold 0", "Attribute 230"}},
         {{5, 0x01, 9, 9, 10, 1'500},
          {"5 Reallocated Sectors", "1,500", "Current 9 \u00B7 worst 9 \u00B7 threshold 10 \u00B7 pre-failure", "Attribute 5"}},
     };
@@ -224,8 +248,14 @@ TEST(ReportSummaries, ATALogRowsArePerAttribute)
         attributes.push_back(c.attribute);
         expected.push_back(c.row);
     }
-    EXPECT_EQ(ataLogRows(attributes), expected);
-    EXPECT_TRUE(ataLogRows({}).empty());
+    EXPECT_EQ(ataLogRows(attributes, {}), expected);
+    EXPECT_TRUE(ataLogRows({}, {}).empty());
+
+    // A drive whose family reads 197 as something else: no rule counts it.
+    const DriveKit::ATAAttribute other{197, 0x32, 100, 100, 0, 0x2'0000'0003};
+    const auto& phison = DriveKit::ATAFamily::preset(DriveKit::ATAFamily::Kind::phison).ignored;
+    ASSERT_TRUE(phison.contains(197));
+    EXPECT_EQ(ataLogRows({other}, phison).front().value, "8,589,934,595");
 }
 
 TEST(ReportSummaries, HandOverReadSourceOnTheHost)

@@ -3,6 +3,7 @@
 #include "DriveKit/smart/ata/ATASMARTLib.h"
 #include "Platform/SimulatedMachine.h"
 #include "Platform/smart/SimulatedSMARTClients.h"
+#include "Support/Logger.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -98,22 +99,28 @@ TEST(SelfTestRunner, ShortTestsFollowedToTheirEnd)
         std::optional<SelfTestRunner::Finished> finished;
         std::optional<std::string> problem;
         std::optional<Entry> newestLogged; // the drive's log afterwards
+        std::vector<std::string> logged;   // the selftest log's lines
     };
     const Entry failedRead{1, Outcome::readFailure, 1311, 976'762'584};
     const std::vector<Case> cases{
         // The first reading still shows the result of the test before: it is not taken for this one's.
         {"disk4", {0, 10, 20, 30, 40, 50, 60, 70, 80, 90},
          SelfTestRunner::Finished{Kind::short_, Outcome::passed, 90, std::nullopt, std::nullopt}, std::nullopt,
-         Entry{1, Outcome::passed, 1311, std::nullopt}},
+         Entry{1, Outcome::passed, 1311, std::nullopt},
+         {"short self-test of disk4 started", "short self-test of disk4 ended: passed"}},
         {"disk5", {10, 20, 30, 40, 50}, SelfTestRunner::Finished{Kind::short_, Outcome::readFailure, 50, 512, failedRead},
-         std::nullopt, failedRead},
+         std::nullopt, failedRead,
+         {"short self-test of disk5 started", "short self-test of disk5 ended: readFailure, first failing sector 976762584"}},
         {"disk6", {10, 20}, SelfTestRunner::Finished{Kind::short_, Outcome::abortedByHost, 20, std::nullopt, std::nullopt},
-         std::nullopt, Entry{1, Outcome::abortedByHost, 1200, std::nullopt}},
+         std::nullopt, Entry{1, Outcome::abortedByHost, 1200, std::nullopt},
+         {"short self-test of disk6 started", "short self-test of disk6 ended: abortedByHost"}},
         // The drive stops answering: no result, the user is told, nothing is refreshed.
-        {"disk7", {10, 20, 30}, std::nullopt, SelfTestRunner::lostText(), std::nullopt},
+        {"disk7", {10, 20, 30}, std::nullopt, SelfTestRunner::lostText(), std::nullopt,
+         {"short self-test of disk7 started", "self-test of disk7: the drive stopped answering"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.disk);
+        Support::ScopedMemoryLog log;
         Bench bench;
         const auto drive = Bench::drive(c.disk);
         const std::string key = SelfTestRunner::runKey(drive);
@@ -136,6 +143,11 @@ TEST(SelfTestRunner, ShortTestsFollowedToTheirEnd)
             EXPECT_EQ(log.front(), *c.newestLogged);
             EXPECT_EQ(log.size(), 5u) << "the newest took the place of the oldest";
         }
+        std::vector<std::string> lines;
+        for (const auto& record : log.sink().records()) {
+            if (record.category == "selftest") lines.push_back(record.message);
+        }
+        EXPECT_EQ(lines, c.logged);
         bench.runner->dismiss(key);
         EXPECT_FALSE(lookUp(bench.runner->finished(), key));
     }

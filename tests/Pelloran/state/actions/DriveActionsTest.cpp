@@ -96,6 +96,11 @@ TEST(DriveActions, ButtonsAndStatusForEachEjectState)
         {"a program that cannot eject", noEjector, {}, std::nullopt, false},
         {"a RAID member", inputs(raidMember("M1", "Raid2TB", 2)), {{Action::eject, "Eject Raid2TB", true, "eject"}},
          DriveActions::Status{"Unmounts the set and ejects both of its drives.", Tone::explanation}, true},
+        // A set that is out keeps its RAID facts while listed, yet offers no second eject.
+        {"a RAID member ejected", inputs(raidMember("M1", "Raid2TB", 2), EjectState{Kind::ejected}), {},
+         DriveActions::Status{"Safe to unplug.", Tone::running}, true},
+        {"a RAID member whose set refused", inputs(raidMember("M1", "Raid2TB", 2), EjectState{Kind::refused, "Resource busy"}),
+         {{Action::eject, "Eject Raid2TB", true, "eject"}}, DriveActions::Status{"Resource busy", Tone::warning}, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DriveActions::buttons(c.in), c.buttons) << c.name;

@@ -137,6 +137,20 @@ TEST(StoreEject, AMemberEjectsItsWholeSetInOneRequest)
     EXPECT_EQ(request.disksOnTop, (std::vector<std::string>{"disk10s1", "disk12", "disk9s1"})) << "string order, once each";
     EXPECT_EQ(world.kind("m1"), EjectState::Kind::ejected);
     EXPECT_EQ(world.kind("m2"), EjectState::Kind::ejected);
+
+    // The set stays listed with its RAID facts once it is out: nothing offers
+    // it a second eject, and a second press asks for none.
+    world.advance(1);
+    world.settle();
+    ASSERT_EQ(world.kind("m1"), EjectState::Kind::ejected);
+    const auto actions = Pelloran::DriveActions::inputs(*world.store, world.shown("m1"));
+    EXPECT_TRUE(Pelloran::DriveActions::buttons(actions).empty());
+    world.store->eject(world.shown("m1"));
+    world.store->ejectSet(Pelloran::RAIDGroup{"Mirror", "Mirror", "Online", {world.shown("m1"), world.shown("m2")}});
+    world.background.runAll();
+    world.queue.drain();
+    EXPECT_EQ(world.asked.size(), 1u);
+    EXPECT_EQ(world.kind("m1"), EjectState::Kind::ejected);
 }
 
 TEST(StoreEject, ASetWithAHiddenMemberIsRefusedNotEjectedInPart)
