@@ -8,8 +8,10 @@
 //
 // Both the wall time and the main thread's processor time are measured; the
 // goal is judged on the processor time, the page's own work, which a machine
-// busy with other programs does not inflate. With a page name, only the
-// pages whose name begins with it are measured.
+// busy with other programs does not inflate. Each page's line ends with its
+// verdict, "met" or "NOT met", and the exit status is 1 when a page misses
+// the goal. With a page name, only the pages whose name begins with it are
+// measured.
 //
 // The pages are a table: a page that joins the application gets a row.
 #include "Pelloran/programs/app/AppPages.h"
@@ -178,9 +180,10 @@ int main(int argc, char** argv)
             processor.push_back(usedProcessor);
         }
         const double shown = median(processor);
-        met = met && shown < goalMilliseconds;
-        std::printf("bench/pages: %-26s median %6.1f ms processor, %6.1f ms wall (goal < %.0f ms)\n", page.name, shown,
-                    median(wall), goalMilliseconds);
+        const bool pageMet = shown < goalMilliseconds;
+        met = met && pageMet;
+        std::printf("bench/pages: %-26s median %6.1f ms processor, %6.1f ms wall (goal < %.0f ms): %s\n", page.name, shown,
+                    median(wall), goalMilliseconds, pageMet ? "met" : "NOT met");
     }
     std::filesystem::remove_all(folder);
     return met ? 0 : 1;

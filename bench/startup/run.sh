@@ -82,9 +82,10 @@ printf '%s\n' "${times[@]}" | sort -n | awk -v goal="$goal_ms" -v drives="$drive
   { value[NR] = $1 }
   END {
     median = NR % 2 ? value[(NR + 1) / 2] : (value[NR / 2] + value[NR / 2 + 1]) / 2
-    printf "start-up to the first frame of the main window with %s drives (%s): median %d ms of %d runs (min %d, max %d; goal < %s ms)\n", drives, machine, median, NR, value[1], value[NR], goal
+    met = median < goal + 0
+    printf "start-up to the first frame of the main window with %s drives (%s): median %d ms of %d runs (min %d, max %d; goal < %s ms): %s\n", drives, machine, median, NR, value[1], value[NR], goal, met ? "met" : "NOT met"
     getline load < "/proc/loadavg"
     split(load, average, " ")
     printf "load average %s: on a busy machine the figure says more about the machine than the program\n", average[1]
-    exit (median < goal + 0 ? 0 : 1)
+    exit (met ? 0 : 1)
   }'

@@ -12,7 +12,8 @@
 //
 // Goals: every page under 50 ms (median processor time; run on one core, as
 // run.sh does, the wall time is the same on an idle machine); the series'
-// memory under 2× the readings' own. Exits 1 when a goal is missed.
+// memory under 2× the readings' own. Each line ends with its verdict, "met"
+// or "NOT met"; the exit status is 1 when a goal is missed.
 //
 // Pages are rows of the table below: a page of another part of the window
 // adds its row.
@@ -206,9 +207,11 @@ int main(int argc, char** argv)
                 processor.push_back(timing.processor);
             }
             const double shown = median(processor);
-            met = met && shown < 50;
-            std::printf("bench/trendpages: %-20s %-5s median %6.2f ms processor (goal < 50 ms), %6.2f ms wall\n", row.name,
-                        scheme == ColorScheme::dark ? "void" : "lab", shown, median(wall));
+            const bool pageMet = shown < 50;
+            met = met && pageMet;
+            std::printf("bench/trendpages: %-20s %-5s median %6.2f ms processor, %6.2f ms wall (goal < 50 ms): %s\n",
+                        row.name, scheme == ColorScheme::dark ? "void" : "lab", shown, median(wall),
+                        pageMet ? "met" : "NOT met");
         }
     }
 
@@ -233,11 +236,12 @@ int main(int argc, char** argv)
     });
     const double seriesRatio = static_cast<double>(seriesBytes) / static_cast<double>(readingsBytes);
     const double pointsRatio = static_cast<double>(pointsBytes) / static_cast<double>(readingsBytes);
-    std::printf("bench/trendpages: readings %.2f MB; trend series %.2f MB at its peak (%.2fx, goal < 2x), %.3f MB held\n",
+    const auto verdict = [](bool goalMet) { return goalMet ? "met" : "NOT met"; };
+    std::printf("bench/trendpages: readings %.2f MB; trend series %.2f MB at its peak (%.2fx, goal < 2x): %s, %.3f MB held\n",
                 static_cast<double>(readingsBytes) / 1e6, static_cast<double>(seriesBytes) / 1e6, seriesRatio,
-                static_cast<double>(seriesHeld) / 1e6);
-    std::printf("bench/trendpages: forecast basis and points %.2f MB at its peak (%.2fx, goal < 2x)\n",
-                static_cast<double>(pointsBytes) / 1e6, pointsRatio);
+                verdict(seriesRatio < 2), static_cast<double>(seriesHeld) / 1e6);
+    std::printf("bench/trendpages: forecast basis and points %.2f MB at its peak (%.2fx, goal < 2x): %s\n",
+                static_cast<double>(pointsBytes) / 1e6, pointsRatio, verdict(pointsRatio < 2));
     met = met && seriesRatio < 2 && pointsRatio < 2;
     return met ? 0 : 1;
 }

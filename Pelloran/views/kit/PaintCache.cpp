@@ -11,7 +11,20 @@ namespace {
 
 bool onWholePixels(double value) { return std::abs(value - std::round(value)) < 1e-6; }
 
+void drawStraight(QPainter& painter, const std::function<void(QPainter&)>& draw)
+{
+    painter.save();
+    draw(painter);
+    painter.restore();
+}
+
 } // namespace
+
+void PaintCache::invalidate()
+{
+    image_ = QImage();
+    scale_ = 0;
+}
 
 void PaintCache::paint(QPainter& painter, QSizeF size, const std::function<void(QPainter&)>& draw)
 {
@@ -21,17 +34,24 @@ void PaintCache::paint(QPainter& painter, QSizeF size, const std::function<void(
     const bool laidOver = device.type() <= QTransform::TxScale && scale > 0 && std::abs(device.m22() - scale) < 1e-9 &&
                           onWholePixels(device.dx()) && onWholePixels(device.dy());
     if (!laidOver) {
-        draw(painter);
+        drawStraight(painter, draw);
         return;
     }
-    if (image_.isNull() || size_ != size || scale_ != scale) {
+    const bool same = size_ == size && scale_ == scale;
+    if (!same) {
+        // The first painting of this picture: it may well be the only one.
+        image_ = QImage();
+        size_ = size;
+        scale_ = scale;
+        drawStraight(painter, draw);
+        return;
+    }
+    if (image_.isNull()) {
         const QSize pixels(std::max(1, static_cast<int>(std::ceil(size.width() * scale))),
                            std::max(1, static_cast<int>(std::ceil(size.height() * scale))));
         image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         image_.setDevicePixelRatio(scale);
         image_.fill(Qt::transparent);
-        size_ = size;
-        scale_ = scale;
         QPainter picture(&image_);
         draw(picture);
     }

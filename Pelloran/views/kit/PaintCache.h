@@ -17,6 +17,13 @@ namespace Pelloran {
 // (gradients, soft edges, large paths) costs as much as the first time and
 // is handed, row by row, to the drawing engine's helper threads.
 //
+// The picture is kept only once it is painted a second time at the same
+// size and scale. Most pictures are painted once (a page shown or built
+// again, a render run): drawn straight into the painter, they cost no image
+// to allocate and clear, which for a page of cards is tens of megabytes of
+// fresh memory. Painted again, something is moving over it, and from then
+// on it is laid over.
+//
 // The owner says when the picture changed (`invalidate`); a new size or a
 // new device scale draws it again by itself. A painter that does not map it
 // onto whole device pixels (a rotation, a scale that differs between the
@@ -26,12 +33,14 @@ class PaintCache {
 public:
     // Paints the picture `draw` makes in an area of `size` points at the painter's origin.
     void paint(QPainter& painter, QSizeF size, const std::function<void(QPainter&)>& draw);
-    void invalidate() { image_ = QImage(); }
+    void invalidate();
+    // Whether the picture is held in device pixels, to be laid over when painted next.
+    bool isKept() const { return !image_.isNull(); }
 
 private:
     QImage image_;
-    QSizeF size_;
-    double scale_ = 0;
+    QSizeF size_;    // of the picture painted last
+    double scale_ = 0; // 0: nothing painted since the picture last changed
 };
 
 } // namespace Pelloran
