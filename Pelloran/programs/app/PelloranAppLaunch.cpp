@@ -7,6 +7,7 @@
 #include "Pelloran/state/launch/LaunchHooks.h"
 #include "Pelloran/programs/scanfilm/ScanFilmEntry.h"
 #include "Pelloran/state/shell/AppDelegate.h"
+#include "Pelloran/state/shell/LanguageArgument.h"
 #include "Pelloran/state/shell/InstanceChannel.h"
 #include "Pelloran/state/shell/LaunchFacts.h"
 #include "Pelloran/views/window/Page.h"
@@ -78,6 +79,13 @@ std::optional<int> renderScanFilmLaunch(int& argc, char** argv, const std::vecto
     // drives are worded for the machine a launch would show: on this
     // computer they are not called a Mac's.
     if (std::find(arguments.begin() + 1, arguments.end(), "--render-scan-frames") == arguments.end()) return std::nullopt;
+    // The film's own language, when it names one, in place of the one Pelloran runs in.
+    const auto language = LanguageArgument::named(arguments);
+    if (!language.ok()) {
+        std::printf("%s\n", formatted("render-scan-frames: --language needs one of %@", {language.error()}).c_str());
+        return 1;
+    }
+    if (language.value()) LanguageArgument::use(*language.value());
     const auto* folder = LaunchFacts::value(arguments, "--render-scan-frames");
     if (!folder) {
         std::printf("%s\n", text("render-scan-frames: no output folder given after --render-scan-frames").c_str());

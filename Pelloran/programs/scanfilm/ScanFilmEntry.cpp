@@ -1,6 +1,7 @@
 #include "Pelloran/programs/scanfilm/ScanFilmEntry.h"
 
 #include "Pelloran/programs/scanfilm/ScanFilmRun.h"
+#include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/rules/scanfilmmodel/ScanFilmArguments.h"
 
 #include <QtGui/QImageReader>
@@ -63,7 +64,7 @@ int renderScanFilm(const std::filesystem::path& folder, const std::vector<std::s
         return failed("no picture was drawn into " + output.string() +
                       " (the plan, --only and --frames left nothing to draw)");
     }
-    std::printf("Scan film written to %s\n", output.string().c_str());
+    std::printf("%s\n", formatted("Scan film written to %@", {output.string()}).c_str());
     std::fflush(stdout);
     return 0;
 }

@@ -167,7 +167,7 @@ void ScanFilmRun::renderFrame(std::int64_t frame)
         const std::int64_t pct = info_.back().pct;
         if (panels_.insert(pct).second) {
             const QImage image = scanFilmPanel(result, plan_.dark, 3);
-            if (!image.isNull()) write(image, "panel/" + std::to_string(pct) + ".png");
+            if (!image.isNull()) write(image, std::string(ScanFilmPlan::panelFolder) + "/" + std::to_string(pct) + ".png");
         }
     }
 }

@@ -4,9 +4,11 @@
 #include "Pelloran/views/healthpage/PaintedText.h"
 #include "Pelloran/views/kit/CardSurface.h"
 #include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/rules/scan/ScanUsage.h"
 #include "Pelloran/rules/scan/ScanWording.h"
+#include "Pelloran/state/shell/AppLanguage.h"
 #include "Pelloran/programs/scanfilm/ScanFilmRunInternal.h"
 #include "Pelloran/views/scanviews/ScanStatsGrid.h"
 #include "DriveKit/text/LocalFormat.h"
@@ -75,7 +77,13 @@ QImage ScanFilmRun::cardImage(const GlobePainter& painter, double c, std::int64_
     QImage image = transparentImage(points, take.scale);
     if (image.isNull()) return image;
     image.fill(palette.window);
+    // Laid out left to right and placed from the right edge in a right-to-left
+    // language, where the painter also aligns text to the right.
+    const bool rightToLeft = appLayoutDirection() == LayoutDirection::rightToLeft;
+    const auto placed = [&](const QRectF& logical) { return Mirror::rect(logical, cardWidth, rightToLeft); };
+
     QPainter p(&image);
+    p.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.scale(take.scale, take.scale);
@@ -84,17 +92,17 @@ QImage ScanFilmRun::cardImage(const GlobePainter& painter, double c, std::int64_
     paintCardFill(p, card, palette, 16);
 
     // Header: the title and the note beside it.
+    const QRectF header(padX, padY, cardWidth - 2 * padX, headerHeight);
     p.setFont(titleFont);
     p.setPen(palette.ink);
-    p.drawText(QRectF(padX, padY, cardWidth, headerHeight), Qt::AlignLeft | Qt::AlignVCenter,
-               qs(text("Surface scan")));
+    p.drawText(placed(header), Qt::AlignLeft | Qt::AlignVCenter, qs(text("Surface scan")));
     p.setFont(noteFont);
     p.setPen(palette.ink3);
-    p.drawText(QRectF(padX, padY, cardWidth - 2 * padX, headerHeight), Qt::AlignRight | Qt::AlignVCenter,
+    p.drawText(placed(header), Qt::AlignRight | Qt::AlignVCenter,
                qs(text("Read-only. The drive is unavailable while Pelloran reads it.")));
 
     // The globe with its readout.
-    const QRectF globeRect(padX, mainTop, size, size);
+    const QRectF globeRect = placed(QRectF(padX, mainTop, size, size));
     p.save();
     p.translate(globeRect.topLeft());
     painter.draw(p, motion_, QSizeF(size, size), c);
@@ -124,13 +132,18 @@ QImage ScanFilmRun::cardImage(const GlobePainter& painter, double c, std::int64_
 
     // The figures, the usage graph, the legend, and Cancel with its note.
     double y = mainTop;
-    ScanStatsGrid::paint(p, QRectF(columnX, y, columnWidth, gridHeight), ScanStatsGrid::cells(result, true), scheme);
+    const auto topLeft = [&](QSize extent) {
+        const QPointF at = placed(QRectF(QPointF(columnX, y), QSizeF(extent))).topLeft();
+        return QPoint(static_cast<int>(at.x()), static_cast<int>(at.y()));
+    };
+    ScanStatsGrid::paint(p, placed(QRectF(columnX, y, columnWidth, gridHeight)), ScanStatsGrid::cells(result, true),
+                         scheme);
     y += gridHeight + 18;
-    usageView.render(&p, QPoint(static_cast<int>(columnX), static_cast<int>(y)), QRegion(), QWidget::DrawChildren);
+    usageView.render(&p, topLeft(usageSize), QRegion(), QWidget::DrawChildren);
     y += usageSize.height() + 18;
-    legend.render(&p, QPoint(static_cast<int>(columnX), static_cast<int>(y)), QRegion(), QWidget::DrawChildren);
+    legend.render(&p, topLeft(legendSize), QRegion(), QWidget::DrawChildren);
     y += legendSize.height() + 18;
-    const QRectF button(columnX, y, buttonWidth, buttonHeight);
+    const QRectF button = placed(QRectF(columnX, y, buttonWidth, buttonHeight));
     p.setPen(QPen(palette.hairline, 1));
     p.setBrush(palette.raised);
     p.drawRoundedRect(button.adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
@@ -139,8 +152,8 @@ QImage ScanFilmRun::cardImage(const GlobePainter& painter, double c, std::int64_
     p.drawText(button, Qt::AlignCenter, cancel);
     p.setFont(smallFont);
     p.setPen(palette.ink3);
-    p.drawText(QRectF(columnX + buttonWidth + 12, y, noteBox.width(), noteBounds.height() + 2), Qt::TextWordWrap,
-               keepsGoing);
+    p.drawText(placed(QRectF(columnX + buttonWidth + 12, y, noteBox.width(), noteBounds.height() + 2)),
+               Qt::AlignLeft | Qt::TextWordWrap, keepsGoing);
     paintCardBorder(p, card, palette, 16);
     return image;
 }

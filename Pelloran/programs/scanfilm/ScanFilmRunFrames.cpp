@@ -125,7 +125,7 @@ Support::Result<std::int64_t, std::string> ScanFilmRun::finish()
         if (r < 0 || r >= map.count()) continue;
         const auto range = map.byteRange(r, totalBytes);
         ScanFilmTooltipInfo tooltip;
-        tooltip.file = "tooltip/" + std::to_string(r) + ".png";
+        tooltip.file = std::string(ScanFilmPlan::tooltipFolder) + "/" + std::to_string(r) + ".png";
         tooltip.place = ScanGlobeView::regionText(range.lower, range.upper);
         tooltip.finding = ScanGlobeView::findingText(map.state(r), map.speed(r));
         const QImage image = tooltipImage(tooltip.place, tooltip.finding, scheme, tooltipScale);
@@ -136,16 +136,17 @@ Support::Result<std::int64_t, std::string> ScanFilmRun::finish()
         document.tooltips[std::to_string(r)] = std::move(tooltip);
     }
     std::error_code error;
-    std::filesystem::create_directories(folder_ / "dock", error);
+    const auto dock = folder_ / ScanFilmPlan::dockFolder;
+    std::filesystem::create_directories(dock, error);
     if (error) {
         writer_.drain();
-        return Support::failure("cannot create " + (folder_ / "dock").string() + ": " + error.message());
+        return Support::failure("cannot create " + dock.string() + ": " + error.message());
     }
     for (const auto& name : dockStates_) {
         const auto progress = ScanFilmDockTile::progressNamed(name);
         if (!progress) continue;
         const QImage tile = ScanFilmDockTile::picture(*progress, 512, icon_);
-        if (!tile.isNull()) write(tile, "dock/" + name + ".png");
+        if (!tile.isNull()) write(tile, std::string(ScanFilmPlan::dockFolder) + "/" + name + ".png");
     }
     writer_.drain();
 
@@ -165,7 +166,7 @@ Support::Result<std::int64_t, std::string> ScanFilmRun::finish()
     }
     document.frames = info_;
     const std::string encoded = document.encoded();
-    const auto path = folder_ / "frames.json";
+    const auto path = folder_ / ScanFilmPlan::framesFile;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(encoded.data(), static_cast<std::streamsize>(encoded.size()));
     out.close();

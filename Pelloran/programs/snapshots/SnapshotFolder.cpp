@@ -50,6 +50,7 @@ bool SnapshotFolder::write(const QImage& picture, const std::string& name)
     if (!picture.save(QString::fromStdString(file.string()), "PNG")) return false;
     // A name written again (a live run's two drives of one kind) is one file.
     if (std::find(written_.begin(), written_.end(), name) == written_.end()) written_.push_back(name);
+    if (watcher_) watcher_(name);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QtGui/QImage>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ public:
     // the picture is empty or the file cannot be written.
     bool write(const QImage& picture, const std::string& name);
 
+    // Told the name of each picture as it is written, with the run's state
+    // still as the picture shows it.
+    void setWatcher(std::function<void(const std::string& name)> watcher) { watcher_ = std::move(watcher); }
+
     const std::filesystem::path& path() const { return folder_; }
     const std::vector<std::string>& written() const { return written_; }
 
@@ -41,6 +46,7 @@ public:
 private:
     std::filesystem::path folder_;
     std::vector<std::string> written_;
+    std::function<void(const std::string&)> watcher_;
 };
 
 } // namespace Pelloran

@@ -1,7 +1,7 @@
 #include "Pelloran/programs/snapshots/StillRunRequest.h"
 
 #include "Pelloran/rules/catalog/PelloranText.h"
-#include "Pelloran/state/shell/AppLanguage.h"
+#include "Pelloran/state/shell/LanguageArgument.h"
 
 #include <algorithm>
 #include <array>
@@ -38,15 +38,12 @@ StillRunRequest::Asked StillRunRequest::from(const std::vector<std::string>& arg
         request.folder = (given.is_absolute() ? given : workingFolder / given).lexically_normal();
         request.live = std::find(first, arguments.end(), "--live") != arguments.end();
         request.checkText = std::find(first, arguments.end(), "--check-text") != arguments.end();
-        if (const auto language = std::find(first, arguments.end(), "--language"); language != arguments.end()) {
-            if (std::next(language) == arguments.end() || !AppLanguage::name(*std::next(language))) {
-                std::string codes;
-                for (const auto& [code, name] : AppLanguage::supported()) codes += (codes.empty() ? "" : ", ") + code;
-                asked.problem = formatted("pelloran: --language needs one of %@", {codes});
-                return asked;
-            }
-            request.language = *std::next(language);
+        const auto language = LanguageArgument::named(arguments);
+        if (!language.ok()) {
+            asked.problem = formatted("pelloran: --language needs one of %@", {language.error()});
+            return asked;
         }
+        request.language = language.value();
         asked.request = std::move(request);
         return asked;
     }

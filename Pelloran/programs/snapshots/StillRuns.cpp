@@ -9,6 +9,7 @@
 #include "Pelloran/rules/model/DriveSummary.h"
 #include "Pelloran/views/kit/LanguageLook.h"
 #include "Pelloran/state/shell/AppLanguage.h"
+#include "Pelloran/state/shell/LanguageArgument.h"
 #include "Pelloran/programs/snapshots/SnapshotFolder.h"
 #include "Pelloran/programs/snapshots/SnapshotStage.h"
 #include "Pelloran/programs/snapshots/StillRunRequest.h"
@@ -107,7 +108,7 @@ std::optional<int> StillRuns::main(int argc, char** argv, const std::filesystem:
     {
         Platform::UserDefaults defaults(Platform::UserDefaults::standardPath());
         AppLanguage::applyAtLaunch(defaults);
-        if (request.language) AppLanguage::use(AppLanguage::resolve({*request.language}, AppLanguage::available()));
+        if (request.language) LanguageArgument::use(*request.language);
     }
     const auto choice = PelloranApp::chooseMachine(standInMachine);
     if (!choice) return 1;

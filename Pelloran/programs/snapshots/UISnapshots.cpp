@@ -147,7 +147,6 @@ void UISnapshots::run(SnapshotStage& stage, SnapshotFolder& folder, bool live, c
         store.setSelectedID(drives.empty() ? std::nullopt : std::optional<std::string>(drives.front().id));
         store.setLastRefresh(stage.clock().now());
         store.updateSystemStats();
-        store.setReadings(StoreShots::storedReadings(readingsFile));
     }
     const std::vector<DriveSummary> firstThree(drives.begin(), drives.begin() + std::min<std::ptrdiff_t>(3, std::ssize(drives)));
 
@@ -156,11 +155,17 @@ void UISnapshots::run(SnapshotStage& stage, SnapshotFolder& folder, bool live, c
     entry.drives = drives;
     entry.source = HealthEntry::Source::app;
 
-    std::vector<Reading> sampleHistory;
-    if (!live && !firstThree.empty()) {
+    // Every picture of one run shows one home: the readings this computer's
+    // copy has stored (live), or, in a sample run's home of its own, a
+    // believable history of the first drive, so its pages draw one.
+    std::vector<Reading> homeReadings;
+    if (live) {
+        homeReadings = StoreShots::storedReadings(readingsFile);
+    } else if (!firstThree.empty()) {
         const auto calendar = DriveKit::ZonedCalendar::current();
-        sampleHistory = SampleHistory::readings(firstThree.front(), 60, stage.clock().now(), calendar);
+        homeReadings = SampleHistory::readings(firstThree.front(), 60, stage.clock().now(), calendar);
     }
+    store.setReadings(homeReadings);
 
     // Windows, the tray panel and the widgets.
     for (const ColorScheme theme : themes) {
@@ -169,17 +174,14 @@ void UISnapshots::run(SnapshotStage& stage, SnapshotFolder& folder, bool live, c
             store.setSelectedID(drive.id);
             folder.write(stage.window(std::nullopt, theme), "window-" + name + "-" + kindName(drive.kind));
         }
-        // The window on every other page, for the first drive; a sample run
-        // shows its pages with a believable history.
+        // The window on every other page, for the first drive.
         if (!firstThree.empty()) {
             store.setSelectedID(firstThree.front().id);
-            if (!live) store.setReadings(sampleHistory);
             for (const Page page : allPages) {
                 if (page == Page::overview || page == Page::healthData || page == Page::settings) continue;
                 folder.write(stage.window(page, theme),
                              "window-" + name + "-" + kindName(firstThree.front().kind) + "-" + fileName(page));
             }
-            if (!live) store.setReadings({});
         }
         folder.write(PictureEffects::rounded(stage.menuPanel(theme), 14), "menu-" + name);
         for (const WidgetFamily family : {WidgetFamily::systemSmall, WidgetFamily::systemMedium, WidgetFamily::systemLarge}) {
@@ -261,7 +263,7 @@ void UISnapshots::run(SnapshotStage& stage, SnapshotFolder& folder, bool live, c
         store.setSelectedID(staged.id);
         store.setLastRefresh(stage.clock().now());
         store.updateSystemStats();
-        store.setReadings(StoreShots::storedReadings(readingsFile));
+        store.setReadings(homeReadings);
         USBHealth::UnmountOutcome refused;
         refused.kind = USBHealth::UnmountOutcome::Kind::refused;
         refused.code = 0xF8DA0009;

@@ -13,9 +13,10 @@ class SnapshotStage;
 
 // The UI snapshots: every window, panel, widget, Settings tab, Health data
 // tab, benchmark state and hand-over state of the application in the dark
-// and the light theme, from the sample drives or, `live`, from this
-// computer's drives and stored readings. The groups, in order: windows,
-// tray panel and widgets; Settings and Health data; benchmark; hand-over.
+// and the light theme, from the sample drives with a sample history of the
+// first or, `live`, from this computer's drives and stored readings; every
+// picture shows the same readings. The groups, in order: windows, tray panel
+// and widgets; Settings and Health data; benchmark; hand-over.
 struct UISnapshots {
     static void run(SnapshotStage& stage, SnapshotFolder& folder, bool live, const std::filesystem::path& readingsFile);
 

@@ -10,6 +10,8 @@
 #include "Support/Wording.h"
 
 #include <array>
+#include <string>
+#include <string_view>
 
 // The three fixed drives of previews, screenshots and demonstrations. Their
 // NVMe health logs are synthetic pages passed through the real parsing and
@@ -93,6 +95,25 @@ std::string sampleInterface(DriveSummary::Kind kind)
     return text("External");
 }
 
+bool onThisComputer() { return Support::Localization::wording() == Support::Wording::host; }
+
+// A sample disk's device name: a Mac's ("disk6"), or on this computer the
+// name Linux gives such a drive ("sda"), as the device rows and the overview
+// draw it.
+std::string deviceName(std::string_view onMac, std::string_view onLinux)
+{
+    return std::string(onThisComputer() ? onLinux : onMac);
+}
+
+// The device name of a disk's partition `index` (from 1): "disk0s1", or on
+// this computer "sda1" and, after a name ending in a digit, "nvme0n1p1".
+std::string partitionName(const std::string& disk, std::size_t index)
+{
+    if (!onThisComputer()) return disk + "s" + std::to_string(index);
+    const bool endsInDigit = !disk.empty() && disk.back() >= '0' && disk.back() <= '9';
+    return disk + (endsInDigit ? "p" : "") + std::to_string(index);
+}
+
 // The inputs of a sample's general rows that the summary does not carry.
 struct GeneralFacts {
     std::vector<std::string> volumeNames;
@@ -115,7 +136,7 @@ DriveInsight sampleInsight(const DriveSummary& sample, const GeneralFacts& facts
     drive.hostsBootVolume = sample.kind == DriveSummary::Kind::internalSSD;
     for (std::size_t i = 0; i < facts.volumeNames.size(); ++i) {
         DriveKit::Volume volume;
-        volume.bsdName = sample.bsdName + "s" + std::to_string(i + 1);
+        volume.bsdName = partitionName(sample.bsdName, i + 1);
         volume.name = facts.volumeNames[i];
         drive.volumes.push_back(std::move(volume));
     }
@@ -133,7 +154,7 @@ DriveSummary internalSample()
     const SampleLog log{309, 100, 99, 9, 807031250, 403515625, 1204, 5671, 41};
     DriveSummary sample;
     sample.id = "internal";
-    sample.bsdName = "disk0";
+    sample.bsdName = deviceName("disk0", "nvme0n1");
     sample.name = text("Macintosh HD");
     sample.model = "APPLE SSD AP1024R";
     sample.kind = DriveSummary::Kind::internalSSD;
@@ -152,7 +173,7 @@ DriveSummary internalSample()
     sample.healthLog = sampleHealthLog(log, sample.bsdName, sample.model);
     sample.smartStatus = DriveKit::SMARTStatus::verified;
     DriveKit::TransferMode mode;
-    if (Support::Localization::wording() == Support::Wording::mac) {
+    if (!onThisComputer()) {
         mode.appleSilicon = true;
     } else {
         // The Apple silicon fabric is a Mac's; on this computer the sample SSD shows its PCIe link.
@@ -169,7 +190,7 @@ DriveSummary thunderboltSample()
     const SampleLog log{313, 100, 10, 0, 23593750, 11796875, 88, 4826, 3};
     DriveSummary sample;
     sample.id = "wd";
-    sample.bsdName = "disk16";
+    sample.bsdName = deviceName("disk16", "nvme1n1");
     sample.name = "WD Blue SN5000";
     sample.model = "WD Blue SN5000 2TB";
     sample.kind = DriveSummary::Kind::thunderbolt;
@@ -201,7 +222,7 @@ DriveSummary usbSample()
 {
     DriveSummary sample;
     sample.id = "qvo";
-    sample.bsdName = "disk6";
+    sample.bsdName = deviceName("disk6", "sda");
     sample.name = "Samsung 870 QVO";
     sample.model = "SSD 870 QVO 4TB";
     sample.kind = DriveSummary::Kind::usb;
@@ -228,8 +249,13 @@ DriveSummary usbSample()
 
 const std::vector<DriveSummary>& DriveSummary::samples()
 {
-    static const std::vector<DriveSummary> built{internalSample(), thunderboltSample(), usbSample()};
-    return built;
+    // Built once for each machine's wording: a program uses one, tests both.
+    if (onThisComputer()) {
+        static const std::vector<DriveSummary> host{internalSample(), thunderboltSample(), usbSample()};
+        return host;
+    }
+    static const std::vector<DriveSummary> mac{internalSample(), thunderboltSample(), usbSample()};
+    return mac;
 }
 
 std::vector<DriveSummary> DriveSummary::previewSamples()

@@ -155,15 +155,31 @@ bool isFolderName(std::string_view name)
            name.find('\0') == std::string_view::npos;
 }
 
-std::optional<ScanFilmPlan::Take> decodeTake(const nlohmann::json& object, std::size_t index, std::string& error)
+// What the film writes beside the takes' folders, by name.
+bool isFilmsOwn(std::string_view name)
+{
+    return name == ScanFilmPlan::dockFolder || name == ScanFilmPlan::panelFolder ||
+           name == ScanFilmPlan::tooltipFolder || name == ScanFilmPlan::framesFile;
+}
+
+std::optional<ScanFilmPlan::Take> decodeTake(const nlohmann::json& object, std::size_t index,
+                                             const std::vector<ScanFilmPlan::Take>& earlier, std::string& error)
 {
     JsonReader reader(object, "takes[" + std::to_string(index) + "]");
     ScanFilmPlan::Take take;
     take.name = reader.string("name");
+    // Quoted as JSON, so a line break in the name cannot split the one line that reports it.
+    const auto quoted = [&] { return "\"name\": " + nlohmann::json(take.name).dump(); };
     if (reader.ok() && !isFolderName(take.name)) {
-        // Quoted as JSON, so a line break in the name cannot split the one line that reports it.
-        reader.fail("\"name\": " + nlohmann::json(take.name).dump() +
-                    " is not a folder name (it is empty, \".\", \"..\" or holds \"/\" or a NUL)");
+        reader.fail(quoted() + " is not a folder name (it is empty, \".\", \"..\" or holds \"/\" or a NUL)");
+    } else if (reader.ok() && isFilmsOwn(take.name)) {
+        // Its frames would land among the Dock frames, panels or tooltips, or
+        // its folder where frames.json goes.
+        reader.fail(quoted() + " is the film's own (dock, panel, tooltip and frames.json are)");
+    } else if (reader.ok() && std::any_of(earlier.begin(), earlier.end(),
+                                          [&](const ScanFilmPlan::Take& other) { return other.name == take.name; })) {
+        // Two takes in one folder would write each other's frames.
+        reader.fail(quoted() + " is an earlier take's");
     }
     if (const auto kind = reader.optionalString("kind")) {
         if (*kind == "card") {
@@ -255,7 +271,7 @@ Support::Result<ScanFilmPlan, std::string> ScanFilmPlan::decode(const nlohmann::
         } else {
             for (std::size_t index = 0; index < value->size() && reader.ok(); ++index) {
                 std::string error;
-                auto take = decodeTake((*value)[index], index, error);
+                auto take = decodeTake((*value)[index], index, plan.takes, error);
                 if (take) plan.takes.push_back(std::move(*take));
                 else reader.fail(error);
             }

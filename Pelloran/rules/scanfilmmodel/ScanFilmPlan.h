@@ -28,6 +28,13 @@ struct ScanFilmPlan {
     static constexpr double maxPixels = 16384; // pixels per side of any picture
     static constexpr double maxRate = 100'000; // simulated seconds per film second
 
+    // What the film writes into its folder beside the takes' folders; no take
+    // may be named so, as no two takes may share a name.
+    static constexpr std::string_view dockFolder = "dock";
+    static constexpr std::string_view panelFolder = "panel";
+    static constexpr std::string_view tooltipFolder = "tooltip";
+    static constexpr std::string_view framesFile = "frames.json";
+
     struct Take {
         enum class Kind { globe, card };
         std::string name;
@@ -78,8 +85,8 @@ struct ScanFilmPlan {
     bool operator==(const ScanFilmPlan&) const = default;
 
     // The plan of a JSON text: a missing "frames", a value of the wrong type,
-    // an unknown take kind or a number out of its range is an error that names
-    // the key.
+    // an unknown take kind, a number out of its range or a take name that is
+    // no folder of its own is an error that names the key.
     static Support::Result<ScanFilmPlan, std::string> decodeText(std::string_view text);
     static Support::Result<ScanFilmPlan, std::string> decode(const nlohmann::json& document);
 

@@ -13,9 +13,11 @@ fail() {
   echo "run-scan-film: $1" >&2
   exit 1
 }
+# The desktop's language settings of a film: none unless a case sets them.
+film_language=()
 film() {
   "${as_user[@]}" env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u PELLORAN_UNDER_TESTS \
-    PELLORAN_HOME="$user_home/home" timeout 120 "$program" "$@"
+    PELLORAN_HOME="$user_home/home" "${film_language[@]}" timeout 120 "$program" "$@"
 }
 cp "$plan" "$user_home/plan.json"
 for side in usage.csv icon.png; do cp "$(dirname "$plan")/$side" "$user_home/"; done
@@ -47,6 +49,31 @@ grep -q '"reads":976773,"size":160,"takes":\[' "$json" || fail "frames.json: rea
 if grep -Eq '[0-9]\.0[],}]' "$json"; then fail "frames.json writes a whole number with .0"; fi
 cmp -s "$json" "$user_home/two/frames.json" || fail "two runs of one plan wrote different frames.json"
 
+# The film speaks the language it runs in: the desktop's, or the one
+# --language names. Arabic lays the card out from the right: its globe sits
+# at the card's right edge, 24 + 808 - 20 - 160 points in.
+printf '%s' '{"frames": 1, "size": 160, "takes": [{"name": "card", "kind": "card", "from": 0, "to": 1, "scale": 1}]}' \
+  > "$user_home/card.json"
+chmod a+r "$user_home/card.json"
+spoken() {
+  local name="$1" line="$2" globe="$3"
+  shift 3
+  output="$(film --render-scan-frames "$user_home/$name" --plan "$user_home/card.json" "$@" 2>/dev/null)"
+  status=$?
+  [ "$status" -eq 0 ] || fail "$name: status $status, expected 0"
+  [ "$output" = "$line$user_home/$name" ] || fail "$name: the line is: $output"
+  grep -q "\"globe\":\[$globe," "$user_home/$name/frames.json" || fail "$name: the card's globe is not $globe points in"
+}
+film_language=(LANGUAGE= LC_ALL= LC_MESSAGES= LANG=ar_EG.UTF-8)
+spoken desktop-arabic "كُتب فيلم الفحص في " 652
+spoken named-german "Scan-Film gespeichert in " 44 --language de
+film_language=(LANGUAGE= LC_ALL= LC_MESSAGES= LANG=de_DE.UTF-8)
+spoken named-arabic "كُتب فيلم الفحص في " 652 --language ar
+film_language=()
+output="$(film --render-scan-frames "$user_home/out-language" --plan "$user_home/card.json" --language xx 2>/dev/null)"
+[ $? -eq 1 ] || fail "an unknown --language did not end with status 1"
+grep -q "^render-scan-frames: --language needs one of en, " <<< "$output" || fail "unknown --language: line is: $output"
+
 # Refused plans: status 1 and one line naming what is wrong.
 refused() {
   local name="$1" text="$2" expected="$3"
@@ -70,6 +97,9 @@ refused nothing-drawn '{"frames": 3}' 'no picture'
 # A take's name is a folder inside the film's folder, never a path out of it.
 refused take-up '{"frames": 3, "takes": [{"name": "../escaped", "from": 0, "to": 1}]}' 'folder name'
 refused take-absolute "{\"frames\": 3, \"takes\": [{\"name\": \"$user_home/absolute\", \"from\": 0, \"to\": 1}]}" 'folder name'
+# Nor the folder of the film's own Dock frames.
+refused take-dock '{"frames": 3, "takes": [{"name": "dock", "from": 0, "to": 3}]}' "the film's own"
+[ ! -e "$user_home/out-take-dock" ] || fail "a refused plan made the film's folder"
 for outside in "$user_home/escaped" "$user_home/absolute"; do
   [ ! -e "$outside" ] || fail "a take wrote outside the film's folder: $outside"
 done

@@ -196,6 +196,30 @@ TEST(ScanFilmRun, ShortFilmFromTheFixture)
     EXPECT_EQ(contents(again / "globe" / "0060.png"), contents(out / "globe" / "0060.png"));
 }
 
+// A card take is laid out in the running language's direction: in Arabic the
+// card reads from the right, its globe at the right edge (the card is 808
+// points wide on a 24-point plate, padded 20; the globe is the plan's size).
+TEST(ScanFilmRun, CardFollowsTheRunningLanguagesDirection)
+{
+    struct Case {
+        const char* locale;
+        double globeX;
+    };
+    const std::vector<Case> cases{{"en_US", 24 + 20}, {"de_DE", 24 + 20}, {"ar_EG", 24 + 808 - 20 - 160}};
+    for (const Case& c : cases) {
+        const TestSupport::ScopedLocale locale(c.locale);
+        TestSupport::TemporaryFolder folder;
+        ScanFilmRun film(plan(R"({"frames": 1, "size": 160, "takes": [
+                                 {"name": "card", "kind": "card", "from": 0, "to": 1, "scale": 1}]})"),
+                         folder.path() / "film", {}, std::nullopt, std::nullopt, std::nullopt);
+        ASSERT_TRUE(film.run().ok()) << c.locale;
+        const auto info = nlohmann::json::parse(contents(folder.path() / "film" / "frames.json"));
+        ASSERT_TRUE(info["takes"][0].contains("globe")) << c.locale;
+        EXPECT_EQ(info["takes"][0]["globe"][0].get<double>(), c.globeX) << c.locale;
+        EXPECT_EQ(info["takes"][0]["globe"][2].get<double>(), 160) << c.locale;
+    }
+}
+
 // "--only" and "--frames" limit the pictures, never the records.
 TEST(ScanFilmRun, OnlyAndFramesLimitPictures)
 {

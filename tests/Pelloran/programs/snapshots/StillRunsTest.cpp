@@ -1,10 +1,12 @@
 #include "Pelloran/programs/snapshots/PictureEffects.h"
 #include "Pelloran/programs/snapshots/SnapshotFolder.h"
+#include "Pelloran/programs/snapshots/SnapshotStage.h"
 #include "Pelloran/programs/snapshots/StillRunRequest.h"
 #include "Pelloran/programs/snapshots/StoreShot.h"
 #include "Pelloran/programs/snapshots/StoreShots.h"
 #include "Pelloran/programs/snapshots/UISnapshots.h"
 #include "Pelloran/programs/snapshots/WidgetShot.h"
+#include "Support/IsoDate.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QtGui/QPainter>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 using namespace Pelloran;
 using Kind = DriveSummary::Kind;
@@ -160,6 +163,32 @@ TEST(UISnapshots, TheHandOverDriveKeepsWhatItHasAndFillsTheRest)
     EXPECT_TRUE(sample->usbProductName && sample->usbSignature);
     EXPECT_EQ(sample->mountPoint, sample->mountPoint ? *sample->mountPoint : std::string("/Volumes/") + sample->name);
     EXPECT_FALSE(UISnapshots::handOverDrive({drive("internal", Kind::internalSSD)}, {}));
+}
+
+// The pictures of one run show one home: the Settings → Data picture counts
+// the readings the History picture draws, and so does every other picture.
+TEST(UISnapshots, EveryPictureOfASampleRunShowsOneHome)
+{
+    TestSupport::TemporaryFolder home;
+    const TestSupport::ScopedEnvironment moved("PELLORAN_HOME", home.path().string());
+    SnapshotStage::Setup setup;
+    setup.now = Support::dateFromUnixSeconds(1'800'000'000);
+    setup.sampleDrives = DriveSummary::samples();
+    SnapshotStage stage(setup);
+    SnapshotFolder folder(home / "shots");
+    ASSERT_TRUE(folder.create());
+    std::map<std::string, std::size_t> readingsShown;
+    folder.setWatcher([&](const std::string& picture) { readingsShown[picture] = stage.store().readings().size(); });
+    UISnapshots::run(stage, folder, false, home / "no-readings.json");
+
+    const auto history = readingsShown.find("window-dark-internalSSD-history");
+    ASSERT_NE(history, readingsShown.end());
+    EXPECT_GT(history->second, 0u) << "the History page draws the sample history";
+    for (const auto& picture : {"settings-data-dark", "settings-data-light", "window-dark-internalSSD", "menu-light",
+                                "actions-stopped-dark", "actions-ejected-light"}) {
+        ASSERT_EQ(readingsShown.count(picture), 1u) << picture;
+    }
+    for (const auto& [picture, count] : readingsShown) EXPECT_EQ(count, history->second) << picture;
 }
 
 TEST(SnapshotFolder, WritesEachPictureAtTwiceItsPointSize)

@@ -67,6 +67,31 @@ TEST(SampleDrives, TheThreeSamples)
     EXPECT_FALSE(usb.score || usb.lifeLeft || usb.forecast);
 }
 
+// The samples stand for drives of the machine the program shows: on this
+// computer they carry the device names Linux gives such drives, never a
+// Mac's "disk6", wherever a device is drawn; a simulated Mac's keep a Mac's.
+TEST(SampleDrives, DeviceNamesFollowTheMachine)
+{
+    struct Case {
+        Support::Wording wording;
+        std::vector<std::string> devices; // internal SSD, Thunderbolt, USB
+    };
+    const std::vector<Case> cases{{Support::Wording::mac, {"disk0", "disk16", "disk6"}},
+                                  {Support::Wording::host, {"nvme0n1", "nvme1n1", "sda"}}};
+    for (const auto& c : cases) {
+        const TestSupport::ScopedWording wording(c.wording);
+        const auto& samples = DriveSummary::samples();
+        const auto previews = DriveSummary::previewSamples();
+        ASSERT_EQ(samples.size(), c.devices.size());
+        ASSERT_EQ(previews.size(), c.devices.size());
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            EXPECT_EQ(samples[i].bsdName, c.devices[i]);
+            EXPECT_EQ(previews[i].bsdName, c.devices[i]);
+            EXPECT_EQ(rowValue(samples[i].insight.general, "Device"), "/dev/" + c.devices[i]);
+        }
+    }
+}
+
 // Built once, with the locale of the first use: a later change of locale
 // leaves the samples as they were made, numbers and texts alike.
 TEST(SampleDrives, BuiltOnceInTheLocaleOfTheFirstUse)

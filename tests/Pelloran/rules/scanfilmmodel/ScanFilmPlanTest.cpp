@@ -111,6 +111,14 @@ TEST(ScanFilmPlan, RefusedPlans)
         {R"({"frames": 3, "takes": [{"name": "a\u0000b", "from": 0, "to": 1}]})", "folder name"},
         {R"({"frames": 3, "takes": [{"name": "ok", "from": 0, "to": 1}, {"name": "x/..", "from": 0, "to": 1}]})",
          "takes[1]"},
+        // Nor a name the film writes itself, nor one an earlier take has: the
+        // frames would land among the film's own files or another take's.
+        {R"({"frames": 3, "takes": [{"name": "dock", "from": 0, "to": 1}]})", "the film's own"},
+        {R"({"frames": 3, "takes": [{"name": "panel", "from": 0, "to": 1}]})", "the film's own"},
+        {R"({"frames": 3, "takes": [{"name": "tooltip", "from": 0, "to": 1}]})", "the film's own"},
+        {R"({"frames": 3, "takes": [{"name": "frames.json", "from": 0, "to": 1}]})", "the film's own"},
+        {R"({"frames": 3, "takes": [{"name": "a", "from": 0, "to": 1}, {"name": "a", "kind": "card", "from": 1, "to": 2}]})",
+         "takes[1]: \"name\": \"a\" is an earlier take's"},
     };
     for (const Case& c : cases) {
         const auto plan = ScanFilmPlan::decodeText(std::string(c.text));
@@ -120,7 +128,9 @@ TEST(ScanFilmPlan, RefusedPlans)
     // The edges themselves are plans.
     for (const char* text : {R"({"frames": 0, "fps": 240})", R"({"frames": 100000, "size": 2048, "fps": 0.5})",
                              R"({"frames": 1, "takes": [{"name": "a", "from": 0, "to": 1, "scale": 8}]})",
-                             R"({"frames": 1, "takes": [{"name": "..a b.", "from": 0, "to": 1}]})"}) {
+                             R"({"frames": 1, "takes": [{"name": "..a b.", "from": 0, "to": 1}]})",
+                             R"({"frames": 1, "takes": [{"name": "Dock", "from": 0, "to": 1}, {"name": "docks", "from": 0, "to": 1},
+                                 {"name": "frames", "from": 0, "to": 1}]})"}) {
         EXPECT_TRUE(ScanFilmPlan::decodeText(std::string(text)).ok()) << text;
     }
 }
