@@ -1,0 +1,72 @@
+#include "Support/TextDirection.h"
+
+#include <unicode/uchar.h>
+#include <unicode/uloc.h>
+#include <unicode/utf8.h>
+
+#include <variant>
+
+namespace Support::TextDirection {
+
+namespace {
+
+constexpr std::string_view firstStrongIsolate = "\u2068";
+constexpr std::string_view rightToLeftIsolate = "\u2067";
+constexpr std::string_view popIsolate = "\u2069";
+
+// Whether the text holds a letter written left to right (Latin, a unit's
+// letters): only such a text can turn a right-to-left sentence around it.
+bool holdsLeftToRightLetters(std::string_view text)
+{
+    int32_t index = 0;
+    const auto length = static_cast<int32_t>(text.size());
+    while (index < length) {
+        UChar32 c = 0;
+        U8_NEXT(text.data(), index, length, c);
+        if (c >= 0 && u_charDirection(c) == U_LEFT_TO_RIGHT) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool isRightToLeft(std::string_view language)
+{
+    const std::string identifier(language.substr(0, language.find_first_of(".@")));
+    if (identifier.empty()) return false;
+    return uloc_isRightToLeft(identifier.c_str()) != 0;
+}
+
+bool textsAreRightToLeft() { return isRightToLeft(Localization::language()); }
+
+std::string isolated(std::string_view text)
+{
+    if (text.empty()) return {};
+    std::string result;
+    result.reserve(text.size() + firstStrongIsolate.size() + popIsolate.size());
+    result.append(firstStrongIsolate).append(text).append(popIsolate);
+    return result;
+}
+
+std::vector<FormatArgument> placedInSentence(const std::vector<FormatArgument>& arguments)
+{
+    if (!textsAreRightToLeft()) return arguments;
+    std::vector<FormatArgument> placed;
+    placed.reserve(arguments.size());
+    for (const FormatArgument& argument : arguments) {
+        const auto* text = std::get_if<std::string>(&argument);
+        if (text && holdsLeftToRightLetters(*text)) placed.emplace_back(isolated(*text));
+        else placed.push_back(argument);
+    }
+    return placed;
+}
+
+std::string figureWithUnit(const std::string& figure, std::string_view unit, const Locale& locale)
+{
+    if (!isRightToLeft(locale.identifier)) return figure + " " + std::string(unit);
+    std::string result(rightToLeftIsolate);
+    result.append(figure).append(" ").append(isolated(unit)).append(popIsolate);
+    return result;
+}
+
+} // namespace Support::TextDirection
