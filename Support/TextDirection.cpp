@@ -2,7 +2,7 @@
 
 #include <unicode/uchar.h>
 #include <unicode/uloc.h>
-#include <unicode/utf8.h>
+#include <unicode/unistr.h>
 
 #include <variant>
 
@@ -18,12 +18,10 @@ constexpr std::string_view popIsolate = "\u2069";
 // letters): only such a text can turn a right-to-left sentence around it.
 bool holdsLeftToRightLetters(std::string_view text)
 {
-    int32_t index = 0;
-    const auto length = static_cast<int32_t>(text.size());
-    while (index < length) {
-        UChar32 c = 0;
-        U8_NEXT(text.data(), index, length, c);
-        if (c >= 0 && u_charDirection(c) == U_LEFT_TO_RIGHT) return true;
+    const icu::UnicodeString decoded =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    for (int32_t index = 0; index < decoded.length(); index = decoded.moveIndex32(index, 1)) {
+        if (u_charDirection(decoded.char32At(index)) == U_LEFT_TO_RIGHT) return true;
     }
     return false;
 }
