@@ -1,5 +1,7 @@
 #include "DriveKit/text/LocalFormat.h"
 
+#include "Support/TextDirection.h"
+
 namespace DriveKit::LocalFormat {
 
 namespace {
@@ -33,9 +35,10 @@ std::string percent(std::int64_t value, const Support::Locale& locale)
     return Support::NumberText::percent(value, locale);
 }
 
+// In a right-to-left locale the unit is isolated, so it is never drawn "C°".
 std::string celsius(std::int64_t value, const Support::Locale& locale)
 {
-    return Support::NumberText::integer(value, locale) + " \u00B0C";
+    return Support::TextDirection::figureWithUnit(Support::NumberText::integer(value, locale), "\u00B0C", locale);
 }
 
 std::string decimal(double value, int digits, const Support::Locale& locale)

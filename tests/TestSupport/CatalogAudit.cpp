@@ -4,6 +4,9 @@
 #include "Support/TextBundle.h"
 
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/uloc.h>
+#include <unicode/unistr.h>
 #include <unicode/plurrule.h>
 #include <unicode/strenum.h>
 
@@ -282,6 +285,82 @@ std::vector<std::string> completenessFaults(const BundleSources& bundle, const s
     };
     check(englishFound->second.files, own, "/");
     check(englishFound->second.hostFiles, host, "/host/");
+    return faults;
+}
+
+namespace {
+
+// A text with its placeholders and isolated runs (FIRST STRONG, LEFT-TO-RIGHT
+// or RIGHT-TO-LEFT ISOLATE … POP DIRECTIONAL ISOLATE) left out: what the
+// paragraph itself reads.
+icu::UnicodeString outsideIsolates(const std::string& text)
+{
+    static const std::regex placeholder(R"(%(\d+\$)?(\.\d+)?(ll|l)?[@dfiu])");
+    const icu::UnicodeString whole = icu::UnicodeString::fromUTF8(std::regex_replace(text, placeholder, ""));
+    icu::UnicodeString kept;
+    int depth = 0;
+    for (int32_t index = 0; index < whole.length(); index = whole.moveIndex32(index, 1)) {
+        const UChar32 c = whole.char32At(index);
+        if (c == 0x2066 || c == 0x2067 || c == 0x2068) ++depth;
+        else if (c == 0x2069) depth = std::max(0, depth - 1);
+        else if (depth == 0) kept.append(c);
+    }
+    return kept;
+}
+
+bool isRightToLeft(UChar32 c)
+{
+    const auto direction = u_charDirection(c);
+    return direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC;
+}
+
+// The file names whose texts go to a terminal, not a window.
+bool printedToATerminal(const std::filesystem::path& path)
+{
+    const std::string name = path.filename().string();
+    return name == "launch.po" || name == "snapshots.po" || name == "intents.po";
+}
+
+} // namespace
+
+std::vector<std::string> directionFaults(const BundleSources& bundle, const std::string& language)
+{
+    std::vector<std::string> faults;
+    const auto found = bundle.languages.find(language);
+    if (found == bundle.languages.end() || !uloc_isRightToLeft(language.c_str())) return faults;
+    static const std::regex abbreviation(R"((^|[^A-Za-z.])((?:[A-Za-z]\.){2,}))");
+    const auto check = [&](const std::vector<PoFile>& files) {
+        for (const auto& file : files) {
+            if (printedToATerminal(file.path)) continue;
+            for (const auto& entry : file.entries) {
+                if (isMark(entry)) continue;
+                for (const auto& form : entry.forms) {
+                    const icu::UnicodeString read = outsideIsolates(form);
+                    bool holdsRightToLeft = false;
+                    std::optional<bool> firstIsRightToLeft;
+                    for (int32_t index = 0; index < read.length(); index = read.moveIndex32(index, 1)) {
+                        const UChar32 c = read.char32At(index);
+                        const auto direction = u_charDirection(c);
+                        const bool strong = direction == U_LEFT_TO_RIGHT || isRightToLeft(c);
+                        if (strong && !firstIsRightToLeft) firstIsRightToLeft = isRightToLeft(c);
+                        holdsRightToLeft = holdsRightToLeft || isRightToLeft(c);
+                    }
+                    const std::string where = place(bundle, file, entry.line) + " " + shown(entry.key);
+                    if (holdsRightToLeft && firstIsRightToLeft == false) {
+                        faults.push_back(where + ": starts with a left-to-right word outside an isolate: " + shown(form));
+                    }
+                    std::string outside;
+                    read.toUTF8String(outside);
+                    std::smatch match;
+                    if (holdsRightToLeft && std::regex_search(outside, match, abbreviation)) {
+                        faults.push_back(where + ": " + shown(match[2].str()) + " stands outside an isolate: " + shown(form));
+                    }
+                }
+            }
+        }
+    };
+    check(found->second.files);
+    check(found->second.hostFiles);
     return faults;
 }
 

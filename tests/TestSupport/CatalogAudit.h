@@ -52,6 +52,17 @@ std::vector<std::string> translationFaults(const BundleSources& bundle, const st
 // reached on the host are not renderings and need none).
 std::vector<std::string> completenessFaults(const BundleSources& bundle, const std::string& language);
 
+// What would be drawn in the wrong order in a language written right to
+// left (its texts run in a right-to-left paragraph): a text holding
+// right-to-left letters whose first strong letter, outside placeholders and
+// isolates, is a left-to-right one (a leading "NVMe" or "Linux", which would
+// turn the whole sentence left to right wherever its direction is taken from
+// its first letter), and a dotted Latin abbreviation ("S.M.A.R.T.") outside
+// an isolate, whose last dot would be drawn at its other end. Texts printed
+// to a terminal (the command-line messages and the scripting actions'
+// answers) are not audited.
+std::vector<std::string> directionFaults(const BundleSources& bundle, const std::string& language);
+
 // Where a catalog's Plural-Forms rule chooses another form than this
 // machine's ICU plural rules for the language (CLDR categories in the order
 // zero, one, two, few, many, other, keeping those the language has), or has

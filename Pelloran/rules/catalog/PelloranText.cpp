@@ -1,5 +1,7 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 
+#include "Support/TextDirection.h"
+
 std::span<const Support::CatalogData> Pelloran_catalogs();
 
 namespace Pelloran {
@@ -14,12 +16,12 @@ std::string text(std::string_view key) { return texts().text(key); }
 
 std::string formatted(std::string_view key, const std::vector<Support::FormatArgument>& arguments)
 {
-    return Support::formatText(texts().text(key), arguments);
+    return Support::formatText(texts().text(key), Support::TextDirection::placedInSentence(arguments));
 }
 
 std::string formattedPlural(std::string_view key, std::uint64_t n, const std::vector<Support::FormatArgument>& arguments)
 {
-    return Support::formatText(texts().plural(key, n), arguments);
+    return Support::formatText(texts().plural(key, n), Support::TextDirection::placedInSentence(arguments));
 }
 
 } // namespace Pelloran

@@ -3,9 +3,11 @@
 #include "DriveKit/text/HealthText.h"
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
+#include "Support/NumberText.h"
 #include "Support/Numbers.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Pelloran::HealthDataModel {
 
@@ -57,8 +59,12 @@ std::string minutesText(std::int64_t warning, std::optional<std::int64_t> critic
 
 std::string logRowNumber(std::size_t offset)
 {
-    std::string number = std::to_string(static_cast<unsigned long long>(offset) + 1);
-    if (number.size() < 2) number.insert(0, 1, '0');
+    // In the locale's own digits, as every other number of the page.
+    const Support::Locale locale = Support::Locale::current();
+    const auto limit = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max() - 1);
+    const std::int64_t row = static_cast<std::int64_t>(std::min(offset, limit)) + 1;
+    std::string number = Support::NumberText::ungroupedInteger(row, locale);
+    if (row < 10) number.insert(0, Support::NumberText::ungroupedInteger(std::int64_t{0}, locale));
     return number;
 }
 

@@ -64,6 +64,19 @@ TEST(Translations, KeepTheirPlaceholdersAndPluralForms)
     }
 }
 
+// A language written right to left reads each of its texts in a
+// right-to-left paragraph: a Latin word that opens a sentence, or a dotted
+// abbreviation inside one, is set apart as its own direction run.
+TEST(Translations, RightToLeftTextsIsolateTheirLatinTerms)
+{
+    for (const auto& bundle : bundles()) {
+        for (const auto& language : bundle.translations()) {
+            const auto faults = directionFaults(bundle, language);
+            EXPECT_TRUE(faults.empty()) << bundle.name << " " << language << ":" << lines(faults);
+        }
+    }
+}
+
 // Each catalog's Plural-Forms picks, for every number of a wide table, the
 // form of the CLDR category that this machine's ICU picks for its language.
 TEST(Translations, PluralRulesChooseAsICUDoes)

@@ -189,6 +189,11 @@ TEST(HealthPanels, LogRowNumbers)
     EXPECT_EQ(HealthDataModel::logRowNumber(8), "09");
     EXPECT_EQ(HealthDataModel::logRowNumber(9), "10");
     EXPECT_EQ(HealthDataModel::logRowNumber(99), "100");
+    // In the locale's own digits, as every other number of the page.
+    TestSupport::ScopedLocale arabic("ar_EG");
+    EXPECT_EQ(HealthDataModel::logRowNumber(0), "\u0660\u0661");
+    EXPECT_EQ(HealthDataModel::logRowNumber(11), "\u0661\u0662");
+    EXPECT_EQ(HealthDataModel::logRowNumber(1233), "\u0661\u0662\u0663\u0664") << "never grouped";
 }
 
 TEST(VolumesCard, RowsOfTheVolumes)
