@@ -4,6 +4,7 @@
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/rules/model/FreeSpace.h"
+#include "Pelloran/rules/model/VolumeNaming.h"
 #include "Platform/devicetree/DeviceText.h"
 
 #include <fmt/format.h>
@@ -31,16 +32,6 @@ std::string replacingEvery(std::string text, std::string_view what, std::string_
         text.replace(at, what.size(), with);
     }
     return text;
-}
-
-// The last part of a mount point ("/Volumes/Work" → "Work"); the path itself when it has none.
-std::string lastComponent(const std::string& mountPoint)
-{
-    std::string trimmed = mountPoint;
-    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-    const auto slash = trimmed.rfind('/');
-    if (slash == std::string::npos || slash + 1 == trimmed.size()) return trimmed;
-    return trimmed.substr(slash + 1);
 }
 
 // The machine's own SSD, whose free space is that of the startup data volume:
@@ -122,11 +113,9 @@ void applyVolumes(DriveSummary& summary, const DriveKit::Drive& drive, const Vol
         }
     }
 
-    // Shown as plain text, without control characters (plainDeviceTexts); this
-    // step also runs on its own when free space is measured again.
-    const auto nameOf = [](const DriveKit::Volume& volume) {
-        return Platform::plainDeviceText(volume.name ? *volume.name : lastComponent(*volume.mountPoint));
-    };
+    // Named as every list of volumes names them, as plain text; this step
+    // also runs on its own when free space is measured again.
+    const auto nameOf = [](const DriveKit::Volume& volume) { return VolumeNaming::name(volume); };
     // A Mac's internal SSD lists no volumes of its own; a Linux computer's
     // internal disks list theirs (a second SSD's volume at /mnt/data).
     const bool listsVolumes =

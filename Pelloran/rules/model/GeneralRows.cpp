@@ -5,6 +5,7 @@
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/rules/model/TransferModeFields.h"
+#include "Pelloran/rules/model/VolumeNaming.h"
 #include "Support/NumberText.h"
 #include "Support/Numbers.h"
 
@@ -38,19 +39,22 @@ bool isSystemVolume(const DriveKit::Volume& volume)
     return systemRole || listed(systemVolumeNames, volume.name.value_or(std::string()));
 }
 
-// The names of the person's volumes joined by ", ", or "None mounted". A
-// mounted volume without a name (a Linux file system without a label, "/"
-// among them) goes by its mount point, so a drive with mounted volumes never
-// reads "None mounted".
+// The names of the person's volumes joined by ", ", each once, or "None
+// mounted". A mounted volume without a name (a Linux file system without a
+// label, "/" among them) is named all the same, so a drive with mounted
+// volumes never reads "None mounted".
 std::string userVolumeNames(const DriveKit::Drive& drive)
 {
-    std::string joined;
+    std::vector<std::string> names;
     for (const auto& volume : drive.volumes) {
         if (isSystemVolume(volume)) continue;
-        const bool named = volume.name && !volume.name->empty();
-        if (!named && !volume.mountPoint) continue;
+        std::string name = VolumeNaming::name(volume);
+        if (!name.empty()) names.push_back(std::move(name));
+    }
+    std::string joined;
+    for (const auto& name : VolumeNaming::distinct(names)) {
         if (!joined.empty()) joined += ", ";
-        joined += named ? *volume.name : *volume.mountPoint;
+        joined += name;
     }
     return joined.empty() ? text("None mounted") : joined;
 }

@@ -5,6 +5,7 @@
 #include "Pelloran/rules/benchmark/BenchVerdict.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/rules/model/OverviewWording.h"
+#include "Pelloran/rules/model/VolumeNaming.h"
 #include "Pelloran/rules/sharemodel/SerialText.h"
 #include "Support/ListText.h"
 
@@ -149,7 +150,7 @@ std::vector<std::string> ReportPlan::volumeNames(const DriveSummary& drive)
     std::vector<std::string> names;
     if (!row) {
         for (const auto& volume : drive.volumes) names.push_back(volume.name);
-        return names;
+        return VolumeNaming::distinct(names);
     }
     if (row->value == text("None mounted") || row->value == "None mounted") return names;
     std::size_t start = 0;
@@ -160,7 +161,8 @@ std::vector<std::string> ReportPlan::volumeNames(const DriveSummary& drive)
         if (end == std::string::npos) break;
         start = end + 2;
     }
-    return names;
+    // Each name once: a row kept from before volumes were listed once each.
+    return VolumeNaming::distinct(names);
 }
 
 std::string ReportPlan::quotedList(const std::vector<std::string>& names)

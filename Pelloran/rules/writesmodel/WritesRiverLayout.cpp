@@ -145,16 +145,20 @@ std::size_t WritesRiverLayout::slotShown(const std::vector<std::uint64_t>& slots
     const std::size_t nearest = slot(atX);
     const auto wrote = [&slots](std::size_t s) { return s < slots.size() && slots[s] > 0; };
     if (wrote(nearest) || last_ == first_ || rect_.width <= 0 || std::isnan(atX)) return nearest;
-    // The shown slots left and right of the position, and one more on each side.
+    // The shown slots left and right of the position, and one more on each
+    // side; at the right edge that one more is the slot in progress, which
+    // the smoothing draws into the last shown slot's band.
     const double span = static_cast<double>(last_ - first_);
     const double at = std::clamp((atX - rect_.minX()) / rect_.width * span, 0.0, span);
     const auto below = static_cast<std::size_t>(std::floor(at));
     const std::size_t from = first_ + (below == 0 ? 0 : below - 1);
-    const std::size_t to = std::min(first_ + below + 2, last_);
+    const std::size_t to = std::min(first_ + below + 2, last_ + 1);
+    const auto distance = [&](std::size_t s) { return std::abs(static_cast<double>(s) - static_cast<double>(first_) - at); };
     std::optional<std::size_t> best;
     for (std::size_t s = from; s <= to; ++s) {
         if (!wrote(s)) continue;
-        if (!best || std::abs(static_cast<double>(s - first_) - at) < std::abs(static_cast<double>(*best - first_) - at)) best = s;
+        // The nearer slot; of two as near, the one that wrote more, which the band shows most of.
+        if (!best || distance(s) < distance(*best) || (distance(s) == distance(*best) && slots[s] > slots[*best])) best = s;
     }
     return best.value_or(nearest);
 }

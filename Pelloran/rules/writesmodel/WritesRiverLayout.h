@@ -69,7 +69,8 @@ public:
     // The slot whose writes a stream's band shows at a horizontal position:
     // the nearest shown slot in which the stream wrote, among those the
     // smoothed band there is made of (the slots around the pointer and one
-    // more on each side); the nearest shown slot when it wrote in none.
+    // more on each side, the slot in progress beside the last shown one);
+    // the nearest shown slot when it wrote in none.
     // Smoothing draws a band over a slot with no writes of its own next to a
     // busy one: the card names the busy slot, not "0 bytes".
     std::size_t slotShown(const std::vector<std::uint64_t>& slots, double atX) const;

@@ -406,8 +406,8 @@ TEST(DriveReadPass, TheLinuxWorkstationsDisksAndVolumes)
         std::string volumesRow;
     };
     const Case cases[] = {
-        // "/" on LVM in LUKS on its third partition; /boot and /boot/efi have no labels.
-        {"nvme0n1", true, false, true, {}, "/boot/efi, /boot, root"},
+        // "/" on LVM in LUKS on its third partition; /boot and /boot/efi have no labels and go by the last part of their mount points.
+        {"nvme0n1", true, false, true, {}, "efi, boot, root"},
         {"nvme3n1", true, false, false, {}, "data"},
         {"mmcblk1", true, false, false, {}, "rootfs"},
         {"sda", true, false, false, {"md0"}, "Array"},

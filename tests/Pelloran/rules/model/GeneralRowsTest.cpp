@@ -105,14 +105,20 @@ TEST(GeneralRows, VolumesRowNamesThePersonsVolumes)
         {"a user volume among system ones", {volume("Recovery"), volume("Data volume", {"Data"}), volume(std::nullopt)},
          "Data volume"},
         {"names compare exactly", {volume("recovery"), volume("VMs")}, "recovery, VMs"},
-        // A Linux file system without a label is mounted all the same: it goes by its mount point.
+        // A file system without a label is named all the same, as the
+        // overview names it: by the last part of its mount point, and "/" by
+        // the name file managers give the root file system.
         {"a whole disk's file system holding /", {DriveKit::Volume{"vda", std::nullopt, std::string("/"), std::string("ext4"), {}}},
-         "/"},
+         "File System"},
         {"unlabelled partitions beside a labelled one",
          {DriveKit::Volume{"nvme0n1p1", std::nullopt, std::string("/boot/efi"), std::string("vfat"), {}},
           DriveKit::Volume{"nvme0n1p2", std::string(""), std::string("/boot"), std::string("ext4"), {}},
           DriveKit::Volume{"dm-1", std::string("root"), std::string("/"), std::string("ext4"), {}}},
-         "/boot/efi, /boot, root"},
+         "efi, boot, root"},
+        {"an unnamed volume on a Mac", {volume(std::nullopt, {}, "/Volumes/Untitled 1")}, "Untitled 1"},
+        {"volumes sharing a name, listed once",
+         {volume("Macintosh HD", {"System"}), volume("Macintosh HD", {"System"}), volume("Macintosh HD - Data", {"Data"})},
+         "Macintosh HD, Macintosh HD - Data"},
     };
     for (const auto& c : cases) {
         auto d = drive(Transport::usb);

@@ -206,6 +206,12 @@ TEST(ReportPlan, PartsFollowWhatTheDriveHas)
     full.insight.general = {row("Volumes", "None mounted", "Volumes")};
     EXPECT_TRUE(ReportPlan::volumeNames(full).empty());
     EXPECT_FALSE(ReportPlan::volumeNote(full));
+    // Each volume once, however many of the drive's volumes share a name, from its row or from its volume list.
+    full.insight.general = {row("Volumes", "Macintosh HD, Macintosh HD, Macintosh HD - Data", "Volumes")};
+    EXPECT_EQ(ReportPlan::volumeNote(full), "Includes the volume names “Macintosh HD”, “Macintosh HD - Data”.");
+    full.insight.general.clear();
+    full.volumes = {{"Work", "/Volumes/Work"}, {"Work", "/Volumes/Work 1"}};
+    EXPECT_EQ(ReportPlan::volumeNames(full), (std::vector<std::string>{"Work"}));
 
     DriveSummary worn = drive();
     worn.lifeUsed = 60;

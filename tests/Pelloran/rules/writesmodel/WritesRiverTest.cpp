@@ -297,3 +297,37 @@ TEST(WritesRiverLayout, HoverFindsTheBandAndTheSlotDrawnUnderThePointer)
     EXPECT_EQ(layout.slotShown(steadySlots, layout.x(9)), 9u);
     EXPECT_EQ(layout.slotShown(riseSlots, layout.x(layout.first())), layout.first()) << "no writes near: the nearest slot";
 }
+
+// The band at the right edge is smoothed with the slot in progress, which
+// is never shown as a slot of its own: a stream that began writing in it
+// (its first ten minutes, or every stream's newest bytes right after a
+// launch) is drawn thick at the edge, and the card names that slot's bytes.
+TEST(WritesRiverLayout, HoverAtTheRightEdgeNamesTheSlotInProgress)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::uint64_t> newcomer; // 21 slots: the last is in progress
+        std::size_t named;                   // the slot the card names at the right edge
+    };
+    std::vector<std::uint64_t> onlyInProgress(21, 0);
+    onlyInProgress[20] = 46'500'000;
+    std::vector<std::uint64_t> lastCompleteToo = onlyInProgress;
+    lastCompleteToo[19] = 1'000;
+    std::vector<std::uint64_t> beforeTheEdge(21, 0);
+    beforeTheEdge[18] = 2'000;
+    beforeTheEdge[20] = 46'500'000;
+    const std::vector<Case> cases{
+        {"writes only in the slot in progress", onlyInProgress, 20},
+        {"writes in the last complete slot too: that slot", lastCompleteToo, 19},
+        {"writes on both sides of the edge: the nearer one, the slot in progress", beforeTheEdge, 20},
+    };
+    for (const auto& c : cases) {
+        WritesRiver river;
+        river.streams.push_back(stream(tool("steady"), std::vector<std::uint64_t>(21, 100)));
+        river.streams.push_back(stream(tool("newcomer"), c.newcomer));
+        const WritesRiverLayout layout(river, RiverRect{8, 22, 400, 200});
+        ASSERT_EQ(layout.last(), 19u) << c.what;
+        EXPECT_EQ(layout.slotShown(river.streams[1].slots, layout.rect().maxX()), c.named) << c.what;
+        EXPECT_EQ(layout.slotShown(river.streams[1].slots, layout.rect().maxX() + 3), c.named) << c.what << ", past the edge";
+    }
+}
