@@ -249,7 +249,7 @@ ArrivalProgress ArrivalCard::progress() const
     progress.finished = usbFinished_;
     progress.quickStep = step_;
     progress.tier = initial_.tier;
-    progress.offersUSBCheck = initial_.offersUSBCheck(store_.usbAccessAvailable(initial_));
+    progress.offersUSBCheck = initial_.offersUSBCheck(store_.usbHandOverOffered(initial_));
     return progress;
 }
 
@@ -368,7 +368,7 @@ void ArrivalCard::rebuild()
     const ArrivalProgress current = progress();
     const DriveSummary live = liveDrive();
     // The hand-over exists here: the system allows it and this user may take the drive.
-    const bool usbCapable = store_.usbAccessAvailable(live);
+    const bool usbCapable = store_.usbHandOverOffered(live);
 
     // 1. Header.
     auto* header = new QWidget(this);

@@ -32,7 +32,7 @@ void enter(QWidget& widget, int index)
 
 bool usbAvailableNow(const DriveSummary& drive, const HealthDataServices& services)
 {
-    return services.usbAccessAvailable && services.usbAccessAvailable(drive);
+    return services.usbHandOverOffered && services.usbHandOverOffered(drive);
 }
 
 bool showsSelfTest(const DriveSummary& drive, const HealthDataServices& services)

@@ -29,7 +29,7 @@ struct HealthDataServices {
     Platform::UserDefaults* defaults = nullptr;
     // Whether the drive can be handed over for a health read or a surface
     // scan; asked afresh each time the page or its Diagnostics are built. None: never.
-    std::function<bool(const DriveSummary&)> usbAccessAvailable;
+    std::function<bool(const DriveSummary&)> usbHandOverOffered;
     // The Diagnostics tab's cards for a drive: the self-test card (for a USB
     // drive whose ATA data is read live through the system's own driver) and
     // the surface-scan card (for a drive that can be scanned over the USB

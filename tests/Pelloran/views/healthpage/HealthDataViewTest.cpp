@@ -195,7 +195,7 @@ TEST(HealthDataView, DiagnosticsTakeTheCardsTheirFeaturesBuild)
     EXPECT_NE(page->content()->findChild<QWidget*>("selfTestCard"), nullptr);
 
     built.clear();
-    pages.services.usbAccessAvailable = [](const DriveSummary&) { return true; };
+    pages.services.usbHandOverOffered = [](const DriveSummary&) { return true; };
     auto scanned = pages.open(usb, Tab::tests);
     EXPECT_EQ(built, (std::vector<std::string>{"self-test S1", "scan S1"}));
     EXPECT_NE(scanned->content()->findChild<QWidget*>("surfaceScanCard"), nullptr);
@@ -213,7 +213,7 @@ TEST(HealthDataView, DiagnosticsTakeTheCardsTheirFeaturesBuild)
 TEST(HealthDataView, ANewerValueThatChangesNothingShownLeavesTheTabStanding)
 {
     Pages pages;
-    pages.services.usbAccessAvailable = [](const DriveSummary&) { return true; };
+    pages.services.usbHandOverOffered = [](const DriveSummary&) { return true; };
     int built = 0;
     std::vector<std::string> followed;
     pages.services.selfTestCard = [&built](const DriveSummary&, QWidget* parent) {
