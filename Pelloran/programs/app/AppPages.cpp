@@ -306,6 +306,8 @@ QWidget* makeHealthData(const AppPageServices& services, const DriveSummary& dri
     // surface-scan card, for a USB drive where the hand-over is offered (the
     // page offers each only then).
     pageServices.usbHandOverOffered = [&store](const DriveSummary& shown) { return store.usbHandOverOffered(shown); };
+    // A scan that runs, or whose result is kept, keeps its card however the page was reached.
+    pageServices.scanHeld = [&store](const DriveSummary& shown) { return store.usbScan(shown).has_value(); };
     pageServices.surfaceScanCard = [&store, scheme = services.scheme, inTray = services.inTray,
                                     onLauncher = services.launcherShowsProgress](const DriveSummary& shown,
                                                                                   QWidget* holder) -> QWidget* {

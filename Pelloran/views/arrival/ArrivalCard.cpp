@@ -406,11 +406,14 @@ void ArrivalCard::rebuild()
         column_->addWidget(new ProblemCallout(q(problem.title), q(problem.advice), problem.code, scheme_, this));
     }
     // A read that kept its report but whose drive did not come back says so.
-    if (current.usbFlow && current.succeeded() && store_.usbReadNotReturned(live)) {
+    const bool showsNote = current.usbFlow && current.succeeded() && store_.usbReadNotReturned(live);
+    if (showsNote) {
         column_->addSpacing(12);
         column_->addWidget(new TextBlock(q(text("The drive didn't come back after the check. Unplug it and plug it back in.")),
                                          Fonts::system(12, FontWeight::regular), palette.orange, 0, this));
     }
+    const bool noteArrived = showsNote && !showsNote_;
+    showsNote_ = showsNote;
 
     // 4. The hint while the hand-over waits for the user.
     if (current.showsGuideHint()) {
@@ -517,6 +520,7 @@ void ArrivalCard::rebuild()
         lastSize_ = size;
         if (actions_.resized) actions_.resized(size);
     }
+    if (noteArrived && actions_.noteShown) actions_.noteShown();
     update();
 }
 

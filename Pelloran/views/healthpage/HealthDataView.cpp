@@ -43,7 +43,8 @@ bool showsSelfTest(const DriveSummary& drive, const HealthDataServices& services
 
 bool showsSurfaceScan(const DriveSummary& drive, const HealthDataServices& services, bool usbAvailable)
 {
-    return HealthDataTabs::canScanOverUSB(drive, usbAvailable) && services.surfaceScanCard;
+    const bool held = services.scanHeld && services.scanHeld(drive);
+    return HealthDataTabs::canScanOverUSB(drive, usbAvailable || held) && services.surfaceScanCard;
 }
 
 // The tabs the drive has; Diagnostics only when one of its cards can be shown.
