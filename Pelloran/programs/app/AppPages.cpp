@@ -305,7 +305,9 @@ QWidget* makeHealthData(const AppPageServices& services, const DriveSummary& dri
     // The self-test card, for a drive whose ATA SMART is read live, and the
     // surface-scan card, for a USB drive where the hand-over is offered (the
     // page offers each only then).
-    pageServices.usbAccessAvailable = [&store](const DriveSummary& shown) { return store.usbAccessAvailable(shown); };
+    pageServices.usbHandOverOffered = [&store](const DriveSummary& shown) { return store.usbHandOverOffered(shown); };
+    // A scan that runs, or whose result is kept, keeps its card however the page was reached.
+    pageServices.scanHeld = [&store](const DriveSummary& shown) { return store.usbScan(shown).has_value(); };
     pageServices.surfaceScanCard = [&store, scheme = services.scheme, inTray = services.inTray,
                                     onLauncher = services.launcherShowsProgress](const DriveSummary& shown,
                                                                                   QWidget* holder) -> QWidget* {
@@ -511,7 +513,7 @@ OverviewInput overviewInput(const DriveStore& store, const Prefs& prefs, const D
     input.checkMinutes = prefs.checkMinutesInUse();
     input.autoCheckUSB = prefs.autoCheckUSB();
     input.approvedUSB = store.usbApprovals().approved;
-    input.usbAvailable = store.usbAccessAvailable(drive);
+    input.usbAvailable = store.usbHandOverOffered(drive);
     input.benchmarkOtherDrivesBytes = Footprint::benchWrites().otherDrives;
     return input;
 }

@@ -10,7 +10,7 @@ namespace Pelloran {
 // (the main) thread. Ejecting goes to the store, which ejects where the
 // program was given an ejector (`ejectAvailable`), and so does mounting an
 // ejected USB drive again (`canMountAgain`). Whether a USB health read is offered for a drive is the
-// store's switch for it (`usbAccessAvailable`); one asked for runs through the
+// store's switch for it (`usbHandOverOffered`); one asked for runs through the
 // store's hand-over.
 class StoreWindowModel final : public WindowModel {
 public:
@@ -29,7 +29,7 @@ public:
     std::optional<EjectState> ejectState(const std::string& id) const override;
     bool ejectAvailable() const override;
     bool canMountAgain(const DriveSummary& drive) const override { return store_.canMountAgain(drive); }
-    bool usbAccessAvailable(const DriveSummary& drive) const override { return store_.usbAccessAvailable(drive); }
+    bool usbHandOverOffered(const DriveSummary& drive) const override { return store_.usbHandOverOffered(drive); }
     void eject(const DriveSummary& drive) override;
     void mountAgain(const DriveSummary& drive) override;
     void startUSBRead(const DriveSummary& drive) override;

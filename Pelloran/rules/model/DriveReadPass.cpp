@@ -237,7 +237,7 @@ DriveReadPass::Result DriveReadPass::run(const USBReports& usbReports, bool read
     result.usbHandOverKeys = handOverKeys;
     for (auto& one : read) {
         if (!one.summary) continue;
-        if (one.kept) result.keptAsleep.push_back(one.summary->id);
+        if (one.kept) result.unread.push_back(one.summary->id);
         result.summaries.push_back(std::move(*one.summary));
     }
     std::stable_sort(result.summaries.begin(), result.summaries.end(), DriveSummary::sortsBefore);
@@ -253,6 +253,24 @@ DriveReadPass::Result DriveReadPass::run(const USBReports& usbReports, bool read
     const auto fresh = services_.tree->snapshot();
     result.summaries = refreshVolumes(std::move(result.summaries), DriveKit::Discovery::allDrives(fresh),
                                       VolumeContext{*services_.fileSystems, fresh.conventions()});
+
+    // A drive that did not come back after its hand-over is still the one
+    // its check just read: listed from that report, nothing of it mounted,
+    // until it is back.
+    for (const auto& key : options.awayAfterHandOver) {
+        const auto stored = usbReports.find(key);
+        if (stored == usbReports.end() || stored->second.drive.transport != Transport::usb) continue;
+        const bool attached = std::any_of(drives.begin(), drives.end(), [&](const Drive& drive) { return usbKey(drive) == key; });
+        if (attached) continue;
+        Drive away = stored->second.drive;
+        for (auto& volume : away.volumes) volume.mountPoint.reset();
+        away.hostsBootVolume = false;
+        auto summary = finishSummary(ataSummary(away, stored->second, std::nullopt, pass.conventions()), away, pass.volumes());
+        if (!summary) continue;
+        result.unread.push_back(summary->id);
+        result.summaries.push_back(std::move(*summary));
+        std::stable_sort(result.summaries.begin(), result.summaries.end(), DriveSummary::sortsBefore);
+    }
     return result;
 }
 

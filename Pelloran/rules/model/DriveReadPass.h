@@ -99,6 +99,11 @@ public:
         // The summaries the previous pass gave, before the store added
         // anything: a sleeping drive keeps its own.
         std::vector<DriveSummary> previous;
+        // The USB keys of the drives that did not come back after their
+        // hand-over. While one is away and its report is among those given,
+        // it is listed from that report, as its check left it, with nothing
+        // of it mounted.
+        std::set<std::string> awayAfterHandOver;
     };
 
     struct Result {
@@ -116,9 +121,10 @@ public:
         // The hand-over may take one of the USB drives attached now: the
         // Settings rows and the About page, which speak of no one drive.
         bool usbAccessAvailable = false;
-        // The ids of the summaries kept from the previous pass because their
-        // drive was asleep: nothing new was read of them.
-        std::vector<std::string> keptAsleep;
+        // The ids of the summaries of which nothing new was read: kept from
+        // the previous pass because their drive was asleep, or drawn from
+        // the kept report of a drive away after its hand-over.
+        std::vector<std::string> unread;
     };
 
     explicit DriveReadPass(Services services);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
+#include <utility>
 
 namespace Pelloran {
 
@@ -16,6 +18,11 @@ std::string DriveSummary::knownKey() const
     if (id != bsdName) return id;
     // A drive named by a placeholder ("Internal drive") keeps its key in every display language.
     return "name:" + DriveKit::languageFreeName(name) + ":" + std::to_string(capacityBytes);
+}
+
+std::string KnownDrives::placeOf(const DriveSummary& drive)
+{
+    return drive.knownKey() + " " + (drive.usbKey ? *drive.usbKey : drive.bsdName);
 }
 
 nlohmann::json KnownDrives::Entry::toJson() const
@@ -42,7 +49,44 @@ KnownDrives KnownDrives::merging(const std::vector<DriveSummary>& drives, Suppor
     for (const auto& [key, entry] : entries) {
         if (now - entry.lastSeen < std::chrono::seconds{keepSeconds}) merged.entries.emplace(key, entry);
     }
-    for (const auto& drive : drives) merged.entries.insert_or_assign(drive.knownKey(), Entry{drive, now});
+    // Identical drives in identical enclosures share a known key, often a
+    // serial too, and none of them is forgotten for it. A kept record of the
+    // key is the drive seen now when it was seen in the same place, or when
+    // their id names no other drive of the key, kept or seen now. The key
+    // stands for the drive seen now (the first of this refresh); any other
+    // drive of the key is kept in a place of its own.
+    std::map<std::pair<std::string, std::string>, int> seenNow; // (key, id) → drives given
+    for (const auto& drive : drives) ++seenNow[{drive.knownKey(), drive.id}];
+    std::set<std::string> taken; // the places written by this refresh
+    for (const auto& drive : drives) {
+        const std::string key = drive.knownKey();
+        const std::string place = placeOf(drive);
+        const auto keptOfKey = [&](const auto& entry) {
+            return taken.count(entry.first) == 0 && entry.second.drive.knownKey() == key;
+        };
+        const auto sameID = std::count_if(merged.entries.begin(), merged.entries.end(), [&](const auto& entry) {
+            return keptOfKey(entry) && entry.second.drive.id == drive.id;
+        });
+        const bool idNamesIt = seenNow[{key, drive.id}] == 1 && sameID <= 1;
+        std::erase_if(merged.entries, [&](const auto& entry) {
+            return keptOfKey(entry) &&
+                   (placeOf(entry.second.drive) == place || (idNamesIt && entry.second.drive.id == drive.id));
+        });
+        std::string slot = key;
+        if (const auto atKey = merged.entries.find(key); atKey != merged.entries.end()) {
+            if (taken.count(key) > 0) {
+                // A second drive of the key seen now, unless it is the same one listed twice (the later wins).
+                if (placeOf(atKey->second.drive) != place) slot = place;
+            } else {
+                Entry other = std::move(atKey->second);
+                merged.entries.erase(atKey);
+                const std::string otherPlace = placeOf(other.drive);
+                if (taken.count(otherPlace) == 0) merged.entries.insert_or_assign(otherPlace, std::move(other));
+            }
+        }
+        merged.entries.insert_or_assign(slot, Entry{drive, now});
+        taken.insert(slot);
+    }
     if (merged.entries.size() <= maxEntries) return merged;
 
     // The most recently seen stay; among equal times, the lower keys.

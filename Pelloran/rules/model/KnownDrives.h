@@ -39,9 +39,17 @@ struct KnownDrives {
     std::map<std::string, Entry> entries;
 
     // The entries seen less than 180 days before now (later ones stay too),
-    // with each drive entered as seen now under its known key (a later drive
-    // of the same key wins); beyond 32 entries, the most recently seen stay.
+    // with each drive entered as seen now under its known key (a later
+    // record of the same drive wins); beyond 32 entries, the most recently
+    // seen stay. Drives that share a known key (identical drives in
+    // identical enclosures, often with one serial) are all kept: a kept
+    // record is the drive seen now when it was in the same place, or when
+    // their id names no other drive of the key; the key goes to the first
+    // drive of it seen now, every other one is kept under `placeOf`.
     KnownDrives merging(const std::vector<DriveSummary>& drives, Support::Date now) const;
+    // Where a drive that shares its known key is kept: the key and the
+    // drive's place (its USB key, one drive in one port; else its BSD name).
+    static std::string placeOf(const DriveSummary& drive);
 
     // {"version", "entries": {key: entry}}.
     nlohmann::json toJson() const;

@@ -50,7 +50,7 @@ DriveActions::Inputs DriveActions::inputs(const DriveStore& store, const DriveSu
     }
     inputs.handOverHolds = store.handOverHolds(drive);
     inputs.canMountAgain = store.canMountAgain(drive);
-    inputs.usbAvailable = store.usbAccessAvailable(drive);
+    inputs.usbAvailable = store.usbHandOverOffered(drive);
     inputs.ejectAvailable = store.ejectAvailable();
     // The surface-scan sentence replaces "Reading its health…" only while a scan of the drive reads.
     const bool reading = inputs.usb && std::holds_alternative<USBStep>(*inputs.usb) &&

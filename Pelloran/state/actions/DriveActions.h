@@ -26,7 +26,7 @@ struct DriveActions {
         std::optional<USBReadState> usb;  // the drive's USB check, when one ran or runs
         bool handOverHolds = false;       // a USB hand-over holds the drive now
         bool canMountAgain = false;       // the store offers Mount again for it
-        bool usbAvailable = false;        // the store's usbAccessAvailable()
+        bool usbAvailable = false;        // the store's usbHandOverOffered(drive)
         bool ejectAvailable = true;       // this program can eject at all
         // readsDone / readsPlanned of the drive's running USB surface scan (0 with none planned).
         std::optional<double> scanFraction;

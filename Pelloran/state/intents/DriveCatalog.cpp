@@ -144,16 +144,26 @@ DriveCatalog DriveCatalog::build(std::optional<SharedState> state,
         }
     }
     std::vector<std::string> connectedKeys;
+    std::vector<std::string> connectedPlaces;
     connectedKeys.reserve(items.size());
-    for (const auto& item : items) connectedKeys.push_back(item.drive.knownKey());
+    connectedPlaces.reserve(items.size());
+    for (const auto& item : items) {
+        connectedKeys.push_back(item.drive.knownKey());
+        connectedPlaces.push_back(KnownDrives::placeOf(item.drive));
+    }
     const auto isConnected = [&connectedKeys](const std::string& key) {
         return std::find(connectedKeys.begin(), connectedKeys.end(), key) != connectedKeys.end();
     };
     const auto firstAway = static_cast<std::ptrdiff_t>(items.size());
     for (const auto& [key, entry] : known) {
-        // Under its own key or the drive's: a source may leave out the
-        // entries under connected keys without changing the answer.
-        if (isConnected(key) || isConnected(entry.drive.knownKey())) continue;
+        // An entry under a connected key stands for that drive: a source may
+        // leave those out without changing the answer. One kept in a place
+        // of its own is connected when its drive is in that place now; else
+        // it is another drive of a shared key, away.
+        if (isConnected(key)) continue;
+        const auto place = KnownDrives::placeOf(entry.drive);
+        if (key == place && std::find(connectedPlaces.begin(), connectedPlaces.end(), place) != connectedPlaces.end()) continue;
+        if (key != place && isConnected(entry.drive.knownKey())) continue;
         if (isHidden(entry.drive, hiddenKeys)) continue;
         items.push_back(Item{entry.drive, false, entry.lastSeen});
     }

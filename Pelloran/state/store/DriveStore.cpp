@@ -101,7 +101,7 @@ void DriveStore::landFirstRead(DriveReading reading, ReadingsLoad load)
     if (refreshOrder_.applied > 0) return;
     const Support::Date now = env_.clock->now();
     lastRead_ = reading.summaries;
-    keptAsleep_ = std::move(reading.keptAsleep);
+    unread_ = std::move(reading.unread);
     takeHandOverSwitch(reading);
     setAllDrives(std::move(reading.summaries));
 
@@ -131,7 +131,7 @@ DriveStore::readerFor(std::shared_ptr<const DriveReadPass> pass)
 {
     return [pass](const USBReports& reports, bool readLiveATA, const DriveReadPass::Options& options) {
         auto result = pass->run(reports, readLiveATA, options);
-        return DriveReading{std::move(result.summaries), std::move(result.staleReportKeys), std::move(result.keptAsleep),
+        return DriveReading{std::move(result.summaries), std::move(result.staleReportKeys), std::move(result.unread),
                             result.usbAccessAvailable, std::move(result.usbHandOverKeys)};
     };
 }
@@ -328,7 +328,7 @@ std::optional<DriveSummary> DriveStore::worstDrive() const
 bool DriveStore::checksOnArrival(const DriveSummary& drive) const
 {
     const bool autoCheck = env_.prefs && env_.prefs->autoCheckUSB();
-    const bool offers = drive.offersUSBCheck(usbAccessAvailable(drive));
+    const bool offers = drive.offersUSBCheck(usbHandOverOffered(drive));
     const bool approved = drive.usbSignature && usbApprovals_.approved.count(*drive.usbSignature) > 0;
     const bool pastGrace = Support::secondsBetween(env_.clock->now(), launchedAt_) > arrivalGraceSeconds;
     return autoCheck && offers && approved && pastGrace && drive.tier == Tier::limited;

@@ -168,11 +168,15 @@ public:
     bool refreshPending() const { return pendingTask_.has_value(); }
     // The USB hand-over's switch for the drive, as the last applied read
     // computed it (the program runs it, the system allows it, this user may
-    // take the drive's own USB device); before the first read, whether the
-    // program runs it. Check health, USB scans, Mount again and the arrival's
-    // automatic check follow it; without a drive, whether it may take one of
-    // the attached drives (the Settings rows, the About page).
-    bool usbAccessAvailable(const DriveSummary& drive) const;
+    // take the drive's own USB device); a drive the read did not list
+    // because a hand-over holds it, or because it has not come back from
+    // one, keeps the answer it had when it was taken. Before the first read,
+    // whether the program runs it. Check health, USB scans, Mount again and
+    // the arrival's automatic check follow it.
+    bool usbHandOverOffered(const DriveSummary& drive) const;
+    // Whether the hand-over may take one of the attached drives, as the last
+    // read found: for what speaks of no one drive (the Settings rows, the
+    // About page).
     bool usbAccessAvailable() const { return usbAccess_.value_or(env_.usbAvailable); }
     std::int64_t sampleCount() const { return sampleCount_; }
 
@@ -367,6 +371,9 @@ private:
     std::function<ReadingsLoad()> readingsLoader() const;
     // Takes the read's hand-over switch.
     void takeHandOverSwitch(DriveReading& reading);
+    // The switch for a drive a hand-over is about to take, kept for it while
+    // it is away.
+    bool takeOverAnswer(const DriveSummary& drive);
     void landFirstRead(DriveReading reading, ReadingsLoad load);
     void apply(std::int64_t number, Support::Date readStarted, Support::Duration startedUptime, USBReports copiedReports,
                DriveReading reading, ReadingsLoad load);
@@ -410,11 +417,12 @@ private:
 
     std::vector<DriveSummary> allDrives_;
     // The summaries as the last applied read gave them, before decoration,
-    // and which of them were kept because their drive sleeps.
+    // and which of them hold nothing newly read.
     std::vector<DriveSummary> lastRead_;
-    std::vector<std::string> keptAsleep_;
+    std::vector<std::string> unread_;
     std::optional<bool> usbAccess_;
     std::optional<std::set<std::string>> usbHandOverKeys_; // nothing: every drive, as `usbAccess_` says
+    std::set<std::string> handedOverKeys_; // taken by a hand-over with the switch on, not yet listed again
     std::map<std::string, Speed> speeds_;
     std::map<std::string, std::vector<Speed>> history_;
     std::map<std::string, Speed> peaks_;

@@ -255,7 +255,7 @@ bool DriveStore::canMountAgain(const DriveSummary& drive) const
     if (drive.kind != DriveSummary::Kind::usb) return false;
     // A member of a RAID set is never mounted again alone.
     if (drive.raid || drive.isRAIDMember) return false;
-    if (!usbAccessAvailable(drive)) return false;
+    if (!usbHandOverOffered(drive)) return false;
     return drive.usbSignature && usbApprovals_.approved.count(*drive.usbSignature) > 0;
 }
 
@@ -282,7 +282,7 @@ void DriveStore::mountAgain(const DriveSummary& drive)
     setUSBReads(std::move(reads));
     usbLog().info("mounting {} again", drive.bsdName);
 
-    const bool available = usbAccessAvailable(drive);
+    const bool available = takeOverAnswer(drive);
     std::weak_ptr<Alive> alive = alive_;
     env_.background->run([this, alive, queue = env_.queue, mount = env_.mountAgainOverUSB, fresh = std::move(*fresh),
                           key, id = drive.id, name = drive.name, available] {

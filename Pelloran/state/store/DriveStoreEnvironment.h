@@ -64,8 +64,8 @@ struct DriveStoreEnvironment {
     // A fresh record of the drive with that BSD name; none when it is gone.
     std::function<std::optional<DriveKit::Drive>(const std::string& bsdName)> findDrive;
     // Runs one health check's hand-over (blocking; called on background
-    // work). `available`: the store's `usbAccessAvailable` as the read
-    // starts. `onStep` may be called from that thread; a stop asked for
+    // work). `available`: the store's `usbHandOverOffered` for the drive as the
+    // read starts. `onStep` may be called from that thread; a stop asked for
     // (from the store's thread) ends the wait for the hand-over, or gives
     // up on the taken device at once.
     std::function<USBHealth::Outcome(const DriveKit::Drive&, const std::string& displayName, bool approved, bool available,
@@ -102,12 +102,12 @@ struct DriveStoreEnvironment {
     // called on background work): its device is handed over without
     // asking, given straight back and its file systems mounted. True when
     // the device was handed over. `available`: the store's
-    // `usbAccessAvailable` as it starts. Left empty, Mount again is not
+    // `usbHandOverOffered` for the drive as it starts. Left empty, Mount again is not
     // offered.
     std::function<bool(const DriveKit::Drive&, const std::string& displayName, bool available)> mountAgainOverUSB;
     // This program runs the USB hand-over (Check health, USB surface
-    // scans). Whether it is offered is decided again at every refresh:
-    // `usbAccessAvailable`.
+    // scans). Whether it is offered is decided again at every refresh,
+    // drive by drive: `usbHandOverOffered`.
     bool usbAvailable = false;
     LaunchFacts launch;
     std::vector<std::string> arguments;

@@ -35,6 +35,7 @@ void DriveStore::refresh(std::function<void()> done, bool wakeSleepingDrives)
     DriveReadPass::Options options;
     options.wakeSleepingDrives = wakeSleepingDrives;
     options.previous = lastRead_;
+    options.awayAfterHandOver = usbUnreturned_;
 
     std::weak_ptr<Alive> alive = alive_;
     auto read = env_.readDrives;
@@ -118,10 +119,11 @@ void DriveStore::recordReadings(Support::Date now)
     }
     // A keep-days of 0 or less never empties the history: at least one day is kept.
     const std::int64_t keepDays = env_.prefs ? env_.prefs->keepDaysInUse() : 1;
-    // A drive kept as it was because it sleeps was not read: it gives no reading.
+    // A drive kept as it was because it sleeps, or away after its hand-over,
+    // was not read: it gives no reading.
     std::vector<DriveSummary> read;
     for (const auto& drive : allDrives_) {
-        if (std::find(keptAsleep_.begin(), keptAsleep_.end(), drive.id) == keptAsleep_.end()) read.push_back(drive);
+        if (std::find(unread_.begin(), unread_.end(), drive.id) == unread_.end()) read.push_back(drive);
     }
     const auto before = readingHistory_->version();
     const bool changedList = readingHistory_->appendHourly(read, keepDays, system_, now);
@@ -157,7 +159,6 @@ void DriveStore::saveReadings(Support::Date now)
 void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::Duration startedUptime,
                        USBReports copiedReports, DriveReading reading, ReadingsLoad load)
 {
-    (void)copiedReports;
     const double elapsed = env_.clock->secondsSince(startedUptime);
     const bool shown = refreshOrder_.applied < number;
     if (shown) refreshOrder_.applied = number;
@@ -170,7 +171,15 @@ void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::
     const Support::Date now = env_.clock->now();
     loadReadingsIfEmpty(now, std::move(load));
     lastRead_ = reading.summaries;
-    keptAsleep_ = std::move(reading.keptAsleep);
+    unread_ = std::move(reading.unread);
+    // A drive that did not come back after its hand-over is back once the
+    // read finds its report's drive attached again.
+    const std::set<std::string> staleKeys(reading.staleReportKeys.begin(), reading.staleReportKeys.end());
+    const auto unreturnedBefore = usbUnreturned_.size();
+    std::erase_if(usbUnreturned_, [&](const std::string& key) {
+        return copiedReports.count(key) > 0 && staleKeys.count(key) == 0;
+    });
+    if (usbUnreturned_.size() != unreturnedBefore) changed(Field::usbUnreturned);
     takeHandOverSwitch(reading);
     std::vector<DriveSummary> list = decorate(reading.summaries);
 
@@ -225,10 +234,11 @@ void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::
 
     // Reports and scans of drives no longer listed go; so do reports the read
     // found belong to another drive now, except a drive away for a USB
-    // hand-over: it is still listed, and comes back as itself.
+    // hand-over, or one that has not come back from it: it is still listed,
+    // and comes back as itself.
     std::set<std::string> droppedReports = plan.droppedReports;
     for (const auto& key : reading.staleReportKeys) {
-        if (usbReads_.count(key) == 0) droppedReports.insert(key);
+        if (usbReads_.count(key) == 0 && usbUnreturned_.count(key) == 0) droppedReports.insert(key);
     }
     for (const auto& key : droppedReports) usbReports_.erase(key);
     changed(Field::usbReports);

@@ -78,9 +78,10 @@ struct DriveReading {
     std::vector<DriveSummary> summaries;
     // Reports whose drive is gone or is now another drive: dropped.
     std::vector<std::string> staleReportKeys;
-    // Ids of summaries kept from the read before because their drive sleeps:
-    // nothing was read of them, so they give no hourly reading.
-    std::vector<std::string> keptAsleep{};
+    // Ids of summaries of which nothing new was read (kept because their
+    // drive sleeps, or drawn from the report of a drive away after its
+    // hand-over): they give no hourly reading.
+    std::vector<std::string> unread{};
     // The USB hand-over may take one of the attached drives (DriveReadPass::Result).
     bool usbAccessAvailable = false;
     // The USB keys of the drives it may take; nothing: every USB drive when

@@ -6,6 +6,8 @@
 #include "Platform/defaults/UserDefaults.h"
 #include "Support/Logger.h"
 
+#include <algorithm>
+
 namespace Pelloran {
 
 namespace {
@@ -25,17 +27,34 @@ std::optional<USBStep> stepOf(const std::optional<USBReadState>& state)
 
 } // namespace
 
-bool DriveStore::usbAccessAvailable(const DriveSummary& drive) const
+bool DriveStore::usbHandOverOffered(const DriveSummary& drive) const
 {
-    if (!usbAccessAvailable()) return false;
-    if (!usbAccess_ || !usbHandOverKeys_) return true;
-    return drive.usbKey && usbHandOverKeys_->count(*drive.usbKey) > 0;
+    if (!usbAccess_ || !usbHandOverKeys_) return usbAccessAvailable();
+    return env_.usbAvailable && drive.usbKey && usbHandOverKeys_->count(*drive.usbKey) > 0;
 }
 
 void DriveStore::takeHandOverSwitch(DriveReading& reading)
 {
     usbAccess_ = env_.usbAvailable && reading.usbAccessAvailable;
     usbHandOverKeys_ = std::move(reading.usbHandOverKeys);
+    if (!usbHandOverKeys_) return;
+    // A drive the hand-over holds, or one that has not come back from it, is
+    // not attached, so the read did not ask about it: it keeps the answer it
+    // had when it was taken. Listed again, with no hand-over holding it and
+    // back from the last one, it is asked afresh.
+    std::erase_if(handedOverKeys_, [&](const std::string& key) {
+        const bool listed = std::any_of(reading.summaries.begin(), reading.summaries.end(),
+                                        [&](const DriveSummary& d) { return d.usbKey == key; });
+        return listed && usbReads_.count(key) == 0 && usbUnreturned_.count(key) == 0;
+    });
+    usbHandOverKeys_->insert(handedOverKeys_.begin(), handedOverKeys_.end());
+}
+
+bool DriveStore::takeOverAnswer(const DriveSummary& drive)
+{
+    const bool offered = usbHandOverOffered(drive);
+    if (offered && drive.usbKey) handedOverKeys_.insert(*drive.usbKey);
+    return offered;
 }
 
 bool DriveStore::startUSBRead(const DriveSummary& drive, bool automatic)
@@ -72,7 +91,7 @@ bool DriveStore::startUSBRead(const DriveSummary& drive, bool automatic)
     setUSBReads(std::move(reads));
 
     const bool approved = drive.usbSignature && usbApprovals_.approved.count(*drive.usbSignature) > 0;
-    const bool available = usbAccessAvailable(drive);
+    const bool available = takeOverAnswer(drive);
     std::weak_ptr<Alive> alive = alive_;
     auto* queue = env_.queue;
     auto check = env_.checkOverUSB;

@@ -59,7 +59,7 @@ bool DriveStore::startUSBScan(const DriveSummary& drive, DriveKit::SurfaceScan::
     setUSBReads(std::move(reads));
 
     const bool approved = drive.usbSignature && usbApprovals_.approved.count(*drive.usbSignature) > 0;
-    const bool available = usbAccessAvailable(drive);
+    const bool available = takeOverAnswer(drive);
     std::weak_ptr<Alive> alive = alive_;
     auto* queue = env_.queue;
     auto scan = env_.scanOverUSB;

@@ -249,7 +249,7 @@ ArrivalProgress ArrivalCard::progress() const
     progress.finished = usbFinished_;
     progress.quickStep = step_;
     progress.tier = initial_.tier;
-    progress.offersUSBCheck = initial_.offersUSBCheck(store_.usbAccessAvailable(initial_));
+    progress.offersUSBCheck = initial_.offersUSBCheck(store_.usbHandOverOffered(initial_));
     return progress;
 }
 
@@ -368,7 +368,7 @@ void ArrivalCard::rebuild()
     const ArrivalProgress current = progress();
     const DriveSummary live = liveDrive();
     // The hand-over exists here: the system allows it and this user may take the drive.
-    const bool usbCapable = store_.usbAccessAvailable(live);
+    const bool usbCapable = store_.usbHandOverOffered(live);
 
     // 1. Header.
     auto* header = new QWidget(this);
@@ -406,11 +406,14 @@ void ArrivalCard::rebuild()
         column_->addWidget(new ProblemCallout(q(problem.title), q(problem.advice), problem.code, scheme_, this));
     }
     // A read that kept its report but whose drive did not come back says so.
-    if (current.usbFlow && current.succeeded() && store_.usbReadNotReturned(live)) {
+    const bool showsNote = current.usbFlow && current.succeeded() && store_.usbReadNotReturned(live);
+    if (showsNote) {
         column_->addSpacing(12);
         column_->addWidget(new TextBlock(q(text("The drive didn't come back after the check. Unplug it and plug it back in.")),
                                          Fonts::system(12, FontWeight::regular), palette.orange, 0, this));
     }
+    const bool noteArrived = showsNote && !showsNote_;
+    showsNote_ = showsNote;
 
     // 4. The hint while the hand-over waits for the user.
     if (current.showsGuideHint()) {
@@ -517,6 +520,7 @@ void ArrivalCard::rebuild()
         lastSize_ = size;
         if (actions_.resized) actions_.resized(size);
     }
+    if (noteArrived && actions_.noteShown) actions_.noteShown();
     update();
 }
 

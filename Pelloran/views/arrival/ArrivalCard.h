@@ -44,6 +44,10 @@ public:
         std::function<void()> dismiss;
         std::function<void(const DriveSummary&)> open;
         std::function<void(QSize)> resized;
+        // The card has come to the note that its drive did not come back
+        // after the check: something to read, however long the card has
+        // been up.
+        std::function<void()> noteShown;
     };
 
     ArrivalCard(const DriveSummary& initial, bool autoRead, DriveStore& store, Actions actions, ColorScheme scheme,
@@ -100,6 +104,7 @@ private:
     bool shadowed_ = true;
     std::optional<USBReadState> lastState_;
     bool lastComplete_ = false;
+    bool showsNote_ = false;
     QTimer quickTimer_;
     QTimer countdownTimer_;
     QVBoxLayout* column_ = nullptr;

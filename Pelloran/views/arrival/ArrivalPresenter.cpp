@@ -71,6 +71,12 @@ void ArrivalPresenter::show(const DriveSummary& drive, const StoreArrival& arriv
         hide(&store);
     };
     actions.resized = [this](QSize size) { resize(size); };
+    // The note that the drive did not come back comes long after the
+    // arrival (the check, then the wait for the drive): the automatic hide
+    // counts again from it, so the note stays readable.
+    actions.noteShown = [this] {
+        if (hideTimer_.isActive()) startAutoHide();
+    };
     const ColorScheme scheme = environment_.scheme ? environment_.scheme() : ColorScheme::dark;
     card_ = new ArrivalCard(drive, arrival.autoRead, store, actions, scheme, panel_);
     card_->setShadowed(translucent);
@@ -100,7 +106,19 @@ void ArrivalPresenter::show(const DriveSummary& drive, const StoreArrival& arriv
         PanelMotion::slideIn(*panel_, target, opacity);
     }
     QObject::connect(&hideTimer_, &QTimer::timeout, panel_, [this, &store] { hide(&store); });
+    startAutoHide();
+}
+
+void ArrivalPresenter::startAutoHide()
+{
     hideTimer_.start(autoHideMilliseconds);
+    hideDue_ = QDeadlineTimer(autoHideMilliseconds);
+}
+
+std::optional<qint64> ArrivalPresenter::autoHideDue() const
+{
+    if (!hideTimer_.isActive()) return std::nullopt;
+    return hideDue_.deadline();
 }
 
 void ArrivalPresenter::makePanel(bool translucent)

@@ -5,6 +5,7 @@
 #include "Pelloran/state/store/DriveStore.h"
 #include "Pelloran/views/window/PanelMotion.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QPointer>
 #include <QtCore/QRect>
 #include <QtCore/QTimer>
@@ -61,6 +62,9 @@ public:
     ArrivalCard* card() const { return card_; }
     // The panel's frame while it is visible.
     std::optional<QRect> panelFrame() const;
+    // When the automatic hide is due, in QDeadlineTimer's monotonic
+    // milliseconds; none while none is pending.
+    std::optional<qint64> autoHideDue() const;
     // Where a card of that size goes: its top right corner 14 pt in from the
     // visible frame's right edge and 6 pt below its top (the card's own
     // edges, `margin` inside the panel's).
@@ -68,12 +72,15 @@ public:
 
 private:
     void fadeOut(int milliseconds, bool moveAway);
+    // Starts the automatic hide's count again from now.
+    void startAutoHide();
     void makePanel(bool translucent);
 
     Environment environment_;
     QPointer<QWidget> panel_;
     QPointer<ArrivalCard> card_;
     QTimer hideTimer_;
+    QDeadlineTimer hideDue_;
     QRect visible_;
     bool steppedAside_ = false;
     // A card is up: shown, or held hidden while the guide is up.

@@ -32,7 +32,7 @@ void enter(QWidget& widget, int index)
 
 bool usbAvailableNow(const DriveSummary& drive, const HealthDataServices& services)
 {
-    return services.usbAccessAvailable && services.usbAccessAvailable(drive);
+    return services.usbHandOverOffered && services.usbHandOverOffered(drive);
 }
 
 bool showsSelfTest(const DriveSummary& drive, const HealthDataServices& services)
@@ -43,7 +43,8 @@ bool showsSelfTest(const DriveSummary& drive, const HealthDataServices& services
 
 bool showsSurfaceScan(const DriveSummary& drive, const HealthDataServices& services, bool usbAvailable)
 {
-    return HealthDataTabs::canScanOverUSB(drive, usbAvailable) && services.surfaceScanCard;
+    const bool held = services.scanHeld && services.scanHeld(drive);
+    return HealthDataTabs::canScanOverUSB(drive, usbAvailable || held) && services.surfaceScanCard;
 }
 
 // The tabs the drive has; Diagnostics only when one of its cards can be shown.

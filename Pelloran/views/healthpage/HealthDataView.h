@@ -29,7 +29,7 @@ struct HealthDataServices {
     Platform::UserDefaults* defaults = nullptr;
     // Whether the drive can be handed over for a health read or a surface
     // scan; asked afresh each time the page or its Diagnostics are built. None: never.
-    std::function<bool(const DriveSummary&)> usbAccessAvailable;
+    std::function<bool(const DriveSummary&)> usbHandOverOffered;
     // The Diagnostics tab's cards for a drive: the self-test card (for a USB
     // drive whose ATA data is read live through the system's own driver) and
     // the surface-scan card (for a drive that can be scanned over the USB
@@ -43,6 +43,11 @@ struct HealthDataServices {
     // also once the drive's data is no longer read live (it stopped
     // answering). None: only a live read shows the card.
     std::function<bool(const DriveSummary&)> selfTestHeld;
+    // Whether a surface scan of the drive runs or its result is still kept:
+    // its card stays, whatever the hand-over's switch says now (a drive
+    // taken for its scan is not asked again until it is back). None: only
+    // the switch offers the card.
+    std::function<bool(const DriveSummary&)> scanHeld;
     // Hands one of those cards a newer value of its drive, which it follows
     // in place (a running test's globe goes on turning); none: the
     // Diagnostics tab is built again for every newer value.

@@ -87,7 +87,7 @@ std::vector<Sidebar::MenuItem> Sidebar::menuItems(const DriveSummary& drive) con
                                              : formatted("Eject %@", {drive.name});
         items.push_back({MenuItem::Action::eject, qText(title)});
     }
-    if (drive.offersUSBCheck(model_.usbAccessAvailable(drive))) {
+    if (drive.offersUSBCheck(model_.usbHandOverOffered(drive))) {
         items.push_back({MenuItem::Action::usbCheck, qText(text("Check health over USB"))});
     }
     items.push_back({MenuItem::Action::checkNow, qText(text("Check now"))});

@@ -64,7 +64,7 @@ public:
     virtual bool ejectAvailable() const { return true; }
     virtual bool canMountAgain(const DriveSummary& drive) const = 0;
     // Whether the drive can be handed over for a health read here.
-    virtual bool usbAccessAvailable(const DriveSummary& drive) const = 0;
+    virtual bool usbHandOverOffered(const DriveSummary& drive) const = 0;
 
     virtual void eject(const DriveSummary& drive) = 0;
     virtual void mountAgain(const DriveSummary& drive) = 0;

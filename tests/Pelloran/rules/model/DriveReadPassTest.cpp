@@ -538,6 +538,51 @@ TEST(DriveReadPass, HandOverReportsReachOnlyTheDriveTheyWereReadFrom)
     EXPECT_FALSE(handOverReportBelongsTo(report, drive)) << "no USB facts";
 }
 
+// A drive that did not come back after its hand-over is still the drive its
+// check just read: while it is away the pass lists it from that report,
+// nothing of it mounted and nothing read anew. Back, it is read as ever.
+TEST(DriveReadPass, ADriveAwayAfterItsHandOverIsListedFromItsReport)
+{
+    const auto machine = usbMachine(4294980001);
+    const auto report = handOverReport(machine);
+    const std::string key = "34603008-1000204886016";
+    const USBReports reports{{key, report}};
+    DriveReadPass::Options away;
+    away.awayAfterHandOver = {key};
+
+    const auto gone = DriveReadPass(services(machineText(emptyMachine()))).run(reports, true, away);
+    ASSERT_EQ(gone.summaries.size(), 1u);
+    const auto& kept = gone.summaries[0];
+    EXPECT_EQ(kept.tier, Tier::watch) << "as its check read it";
+    EXPECT_EQ(kept.id, "S6PTNZ0R");
+    EXPECT_EQ(kept.usbKey, key);
+    EXPECT_FALSE(kept.mountPoint.has_value());
+    for (const auto& volume : kept.volumes) EXPECT_TRUE(volume.mountPoint.empty()) << volume.mountPoint;
+    EXPECT_EQ(gone.unread, std::vector<std::string>{kept.id}) << "no hourly reading of a drive not read";
+    EXPECT_EQ(gone.staleReportKeys, std::vector<std::string>{key});
+
+    const struct {
+        const char* name;
+        nlohmann::json machine;
+        USBReports reports;
+        DriveReadPass::Options options;
+        std::vector<std::string> ids;
+        std::size_t unread;
+    } cases[] = {
+        {"back in its port", machine, reports, away, {"S6PTNZ0R"}, 0},
+        {"away without a report", emptyMachine(), {}, away, {}, 0},
+        {"gone, not away from a hand-over", emptyMachine(), reports, {}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = DriveReadPass(services(machineText(c.machine))).run(c.reports, true, c.options);
+        std::vector<std::string> ids;
+        for (const auto& summary : result.summaries) ids.push_back(summary.id);
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(result.unread.size(), c.unread);
+    }
+}
+
 TEST(DriveReadPass, ADriveThatSaysItIsFailingIsNeverShownBetter)
 {
     DriveSummary summary;
@@ -990,7 +1035,7 @@ TEST(DriveReadPass, ASleepingDriveIsWokenOnlyByAReadSomeoneAskedFor)
     EXPECT_EQ(unread.line, "The drive is asleep, and Pelloran doesn't wake a drive to check it. Check now in the drive's "
                            "menu reads it at once." + tracksErrors);
     EXPECT_EQ(smartRow(unread), "Not asked: the drive is asleep");
-    EXPECT_TRUE(first.keptAsleep.empty());
+    EXPECT_TRUE(first.unread.empty());
     EXPECT_EQ(sentTo(traffic, "disk6"), (std::vector<std::string>{"power mode"}));
 
     // Asked for: read whole, waking it.
@@ -1004,7 +1049,7 @@ TEST(DriveReadPass, ASleepingDriveIsWokenOnlyByAReadSomeoneAskedFor)
     periodic.previous = asked.summaries;
     const auto kept = pass.run({}, true, periodic);
     EXPECT_EQ(named(kept.summaries, "disk6"), named(asked.summaries, "disk6"));
-    EXPECT_EQ(kept.keptAsleep, (std::vector<std::string>{named(asked.summaries, "disk6").id}));
+    EXPECT_EQ(kept.unread, (std::vector<std::string>{named(asked.summaries, "disk6").id}));
     EXPECT_EQ(sentTo(traffic, "disk6"), (std::vector<std::string>{"power mode"}));
     // The drives that are awake are read as ever.
     EXPECT_EQ(named(kept.summaries, "disk10").tier, named(asked.summaries, "disk10").tier);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sys/stat.h>
@@ -208,6 +209,68 @@ TEST(KnownDrives, Merging)
     DriveSummary second = first;
     second.name = "Later";
     EXPECT_EQ(KnownDrives{}.merging({first, second}, now).entries.at("K").drive.name, "Later");
+}
+
+// Identical drives in identical enclosures share a known key, and in these
+// machines one serial too. No drive is forgotten because others share its
+// key or id; a drive seen again in its place, or one whose id names it
+// alone, is not kept twice.
+TEST(KnownDrives, DrivesThatShareAKeyAreEachKept)
+{
+    const std::string key = "usb:174C:1153:1000204886016";
+    const auto inPort = [](std::string name, std::string port, std::string id = "2213E5ABCDEF") {
+        auto made = usbDrive(std::move(id), port + "-1000204886016", "174C:1153:1000204886016");
+        made.name = std::move(name);
+        made.bsdName = "disk" + std::to_string(made.name.size());
+        return made;
+    };
+    const auto scanned = inPort("CT1000", "564049465049088");
+    const std::vector<DriveSummary> tested{inPort("T4", "34668544"), inPort("T5", "34734080"),
+                                           inPort("T6", "34799616"), inPort("T7", "34865152")};
+    const auto names = [](const KnownDrives& known) {
+        std::vector<std::string> all;
+        for (const auto& [slot, entry] : known.entries) all.push_back(entry.drive.name);
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    const std::vector<std::string> everyOne{"CT1000", "T4", "T5", "T6", "T7"};
+    struct Step {
+        const char* name;
+        std::vector<DriveSummary> seen;
+        std::vector<std::string> known;
+        std::string atKey;
+    };
+    const Step steps[] = {
+        {"the drive of the scan, alone", {scanned}, {"CT1000"}, "CT1000"},
+        {"four more of its key and serial", tested, everyOne, "T4"},
+        {"the four again", tested, everyOne, "T4"},
+        {"the first again", {scanned}, everyOne, "CT1000"},
+        {"the four in another order", {tested[3], tested[2], tested[1], tested[0]}, everyOne, "T7"},
+    };
+    KnownDrives known;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        known = known.merging(step.seen, now);
+        EXPECT_EQ(names(known), step.known);
+        ASSERT_TRUE(known.entries.count(key));
+        EXPECT_EQ(known.entries.at(key).drive.name, step.atKey);
+    }
+
+    // One drive each, seen again elsewhere: still one record.
+    const struct {
+        const char* name;
+        DriveSummary before;
+        DriveSummary after;
+    } moves[] = {
+        {"an id of its own, another port", inPort("Solo", "1", "S5ST0001"), inPort("Solo", "2", "S5ST0001")},
+        {"first read without its serial, then with it", inPort("Vault", "3", "disk5"), inPort("Vault", "3", "WD0001")},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.name);
+        const auto merged = KnownDrives{}.merging({move.before}, now - std::chrono::hours(1)).merging({move.after}, now);
+        ASSERT_EQ(merged.entries.size(), 1u);
+        EXPECT_EQ(merged.entries.begin()->second.drive.id, move.after.id);
+    }
 }
 
 TEST(KnownDrives, HiddenKeys)

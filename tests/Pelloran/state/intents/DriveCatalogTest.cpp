@@ -164,6 +164,26 @@ TEST(DriveCatalogBuild, ConnectedFirstThenAwayHiddenLeftOut)
               (std::vector<std::string>{"Backup"}));
 }
 
+// A drive remembered from another day is not taken for the drives attached
+// now that share its key and serial: it is listed away, each of them
+// connected once, and the id they share names all of them (so acts on none).
+TEST(DriveCatalogBuild, ADriveThatSharesItsKeyWithAttachedOnesIsListedAway)
+{
+    const auto inPort = [](std::string name, std::string port) {
+        auto made = usbDrive("2213E5ABCDEF", "174C:1153:1000204886016", Tier::healthy);
+        made.name = std::move(name);
+        made.usbKey = port + "-1000204886016";
+        return made;
+    };
+    const auto scanned = inPort("CT1000", "564049465049088");
+    const std::vector<DriveSummary> tested{inPort("T4", "34668544"), inPort("T5", "34734080"), inPort("T6", "34799616")};
+    const auto known = KnownDrives{}.merging({scanned}, noon() - 24h).merging(tested, noon()).entries;
+    const auto catalog = DriveCatalog::build(SharedState{noon(), tested}, known, {}, noon());
+    EXPECT_EQ(names(catalog.items), (std::vector<std::string>{"T4", "T5", "T6", "CT1000 (away)"}));
+    EXPECT_EQ(catalog.named("2213E5ABCDEF").size(), 4u);
+    EXPECT_EQ(catalog.named("usb:174C:1153:1000204886016").size(), 4u);
+}
+
 // With Pelloran closed (no fresh state), the computer's own disk is still in
 // the computer: never away, whether it is a Mac's internal SSD or the Linux
 // disk that holds the root file system. The one seen last stands for it.

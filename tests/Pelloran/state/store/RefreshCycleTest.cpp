@@ -227,7 +227,7 @@ TEST(RefreshCycle, ASleepingDriveKeepsItsSummaryAndGivesNoReading)
     ASSERT_EQ(store->readings().size(), 2U);
 
     world.advance(3600);
-    world.keptAsleep = {"Backup"};
+    world.unread = {"Backup"};
     world.refresh(*store);
     EXPECT_EQ(ids(world.readOptions.back().previous), (std::vector<std::string>{"SSD", "Backup"}))
         << "the last read, as it was read";
@@ -275,14 +275,14 @@ TEST(RefreshCycle, TheUSBHandOverIsOfferedDriveByDrive)
     world.usbHandOverKeys = std::set<std::string>{*stick.usbKey};
     world.refresh(store);
     EXPECT_TRUE(store.usbAccessAvailable());
-    EXPECT_TRUE(store.usbAccessAvailable(stick));
-    EXPECT_FALSE(store.usbAccessAvailable(other)) << "its own device is not the user's to take";
+    EXPECT_TRUE(store.usbHandOverOffered(stick));
+    EXPECT_FALSE(store.usbHandOverOffered(other)) << "its own device is not the user's to take";
 
     world.usbHandOverKeys = std::set<std::string>{*stick.usbKey, *other.usbKey};
     world.refresh(store);
-    EXPECT_TRUE(store.usbAccessAvailable(other));
+    EXPECT_TRUE(store.usbHandOverOffered(other));
     world.usbAccess = false;
     world.usbHandOverKeys = std::set<std::string>{};
     world.refresh(store);
-    EXPECT_FALSE(store.usbAccessAvailable(stick));
+    EXPECT_FALSE(store.usbHandOverOffered(stick));
 }

@@ -118,9 +118,9 @@ struct World {
     // What the next drive read finds attached (read when the read runs).
     std::vector<DriveSummary> attached;
     std::vector<std::string> staleReports;
-    // The ids the next read says it kept because their drive sleeps, the
+    // The ids the next read says it read nothing new of, the
     // hand-over switch it computes, and what each read was asked.
-    std::vector<std::string> keptAsleep;
+    std::vector<std::string> unread;
     bool usbAccess = false;
     std::optional<std::set<std::string>> usbHandOverKeys; // nothing: every USB drive, as `usbAccess` says
     std::vector<Pelloran::DriveReadPass::Options> readOptions;
@@ -139,7 +139,7 @@ struct World {
         env.readDrives = [this](const Pelloran::USBReports&, bool, const Pelloran::DriveReadPass::Options& options) {
             ++reads;
             readOptions.push_back(options);
-            return Pelloran::DriveReading{attached, staleReports, keptAsleep, usbAccess, usbHandOverKeys};
+            return Pelloran::DriveReading{attached, staleReports, unread, usbAccess, usbHandOverKeys};
         };
         env.lineWording.driveLine = [](Tier tier, std::optional<std::int64_t>, const std::optional<DriveKit::LifeForecast>&,
                                        const std::vector<DriveKit::Finding>& findings) {

@@ -59,6 +59,7 @@ struct USBReads : ::testing::Test {
     ScriptedCheck check;
     std::unique_ptr<DriveStore> store;
     DriveSummary archive = usbDrive("archive", "0x1100-1000", Tier::limited);
+    bool runsHandOver = false; // the program runs the hand-over (its switch may be on)
 
     void SetUp() override { makeStore(&guide); }
     // The store, with the guide of a Mac's accessory menu or, as on this
@@ -94,6 +95,7 @@ struct USBReads : ::testing::Test {
         env.guide = shownGuide;
         world.attached = {archive};
         world.usbAccess = true;
+        env.usbAvailable = runsHandOver;
         store = std::make_unique<DriveStore>(env, false);
         world.refresh(*store);
     }
@@ -269,31 +271,48 @@ TEST_F(USBReads, ADriveThatDidNotComeBackKeepsItsReportWithANote)
 {
     check.outcome = USBHealth::Outcome{report(), false};
     ASSERT_TRUE(store->startUSBRead(archive, false));
+    world.staleReports = {*archive.usbKey};
     world.settle();
     EXPECT_EQ(store->usbReports().count(*archive.usbKey), 1u);
     EXPECT_TRUE(store->usbReadNotReturned(archive));
     EXPECT_FALSE(state().has_value());
 }
 
-// Given back, the drive stays away: its plug-in card stays up to say so, and
-// its report waits for its return instead of going with the drive.
+// Given back, the drive stays away: its plug-in card stays up to say so, its
+// report waits for its return though the read finds no drive for it, the
+// reads list it from that report, and it keeps the hand-over's answer it
+// had when it was taken.
 TEST_F(USBReads, ADriveThatStaysAwayAfterItsCheckKeepsItsCardAndReport)
 {
+    runsHandOver = true;
+    makeStore(&guide);
+    world.usbHandOverKeys = std::set<std::string>{*archive.usbKey};
+    world.refresh(*store);
+    ASSERT_TRUE(store->usbHandOverOffered(archive));
     check.outcome = USBHealth::Outcome{report(), false};
     store->setArrival(Pelloran::StoreArrival{archive.id, world.clock.now(), archive.usbKey, false});
     ASSERT_TRUE(store->startUSBRead(archive, false));
-    world.attached.clear();
+    // The read finds no drive for the report, and lists the drive from it.
+    world.staleReports = {*archive.usbKey};
+    world.usbHandOverKeys = std::set<std::string>{};
     world.settle();
     world.refresh(*store);
-    EXPECT_TRUE(store->allDrives().empty());
+    EXPECT_EQ(ids(store->allDrives()), std::vector<std::string>{archive.id});
     EXPECT_TRUE(store->arrival().has_value()) << "the card stays for its note";
     EXPECT_EQ(store->usbReports().count(*archive.usbKey), 1u) << "the report is kept while the drive is away";
     EXPECT_TRUE(store->usbReadNotReturned(archive));
+    EXPECT_EQ(world.readOptions.back().awayAfterHandOver, std::set<std::string>{*archive.usbKey})
+        << "the read lists it from its report";
+    EXPECT_TRUE(store->usbHandOverOffered(archive)) << "just read over the hand-over, it keeps that answer";
 
-    // Back at last, the drive finds its report.
-    world.attached = {archive};
+    // Back at last, the drive finds its report and is asked afresh.
+    world.staleReports.clear();
     world.refresh(*store);
     EXPECT_EQ(store->usbReports().count(*archive.usbKey), 1u);
+    EXPECT_FALSE(store->usbReadNotReturned(archive));
+    EXPECT_FALSE(store->usbHandOverOffered(archive));
+    world.refresh(*store);
+    EXPECT_TRUE(world.readOptions.back().awayAfterHandOver.empty()) << "back, it is read as ever";
 }
 
 TEST_F(USBReads, AnAutomaticReadThatSucceedsPostsTheCheckedNotice)

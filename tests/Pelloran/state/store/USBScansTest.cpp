@@ -95,6 +95,7 @@ struct USBScans : ::testing::Test {
         env.scanSession.read = [] { return std::optional<Platform::OwnUsage>(); };
         env.scanSession.scanRunningChanged = [this](bool running) { flagChanges.push_back(running); };
         env.scanLog = log;
+        env.usbAvailable = true;
         world.attached = {archive, photos};
         world.usbAccess = true;
         store = std::make_unique<DriveStore>(env, false);
@@ -104,6 +105,28 @@ struct USBScans : ::testing::Test {
 };
 
 } // namespace
+
+// A drive taken for its scan is away from the reads while the scan runs, so
+// they do not ask about it: it keeps the hand-over's answer it had when it
+// was taken. Back, and no longer held, it is asked afresh.
+TEST_F(USBScans, ADriveAwayForItsScanKeepsItsHandOverAnswer)
+{
+    world.usbHandOverKeys = std::set<std::string>{*archive.usbKey, *photos.usbKey};
+    world.refresh(*store);
+    ASSERT_TRUE(store->startUSBScan(archive, Mode::full));
+    world.attached = {photos};
+    world.usbHandOverKeys = std::set<std::string>{*photos.usbKey};
+    store->refresh();
+    world.background.runAt(1); // the refresh, while the scan still holds the drive
+    world.queue.drain();
+    ASSERT_TRUE(store->isScanningOverUSB(archive));
+    EXPECT_TRUE(store->usbHandOverOffered(archive));
+    EXPECT_TRUE(store->usbHandOverOffered(photos));
+
+    world.attached = {archive, photos};
+    world.settle();
+    EXPECT_FALSE(store->usbHandOverOffered(archive)) << "listed again, its own device is asked about afresh";
+}
 
 TEST_F(USBScans, AStartShowsTheDriveScanningAtOnce)
 {

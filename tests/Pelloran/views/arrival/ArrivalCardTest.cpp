@@ -7,6 +7,7 @@
 #include "Pelloran/state/store/StoreWorld.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
@@ -319,4 +320,50 @@ TEST(ArrivalPresenter, ShowsAtTheTopRightAndTakesClicksAgainAfterTheGuide)
     const QRect placed = ArrivalPresenter::placement(QRect(0, 30, 1440, 870), QSize(400, 200));
     EXPECT_EQ(placed.right() + 1, 1440 + 20 - 14);
     EXPECT_EQ(placed.top(), 30 - 20 + 6);
+}
+
+// The note that the drive did not come back arrives long after the card did
+// (the check, then the wait for the drive): the automatic hide counts again
+// from it, so the note and its countdown stay readable.
+TEST(ArrivalPresenter, TheNoteThatTheDriveDidNotComeBackStartsTheAutomaticHideAgain)
+{
+    World world;
+    DriveSummary archive = usbDrive("Archive", "0x1100-1000", Tier::limited);
+    world.attached = {archive};
+    world.usbAccess = true;
+    auto env = world.environment();
+    env.usbAvailable = true;
+    env.findDrive = [](const std::string& name) -> std::optional<DriveKit::Drive> {
+        DriveKit::Drive drive;
+        drive.bsdName = name;
+        return drive;
+    };
+    env.checkOverUSB = [](const DriveKit::Drive&, const std::string&, bool, bool, std::function<void(USBStep)>,
+                          std::stop_token) {
+        const DriveKit::HealthReport report(DriveKit::Drive{}, "ATA SMART over USB", "WDC", std::nullopt, std::nullopt,
+                                            false, 90, 30, 1000, 1'000'000, {}, {});
+        return USBHealth::Outcome{report, false};
+    };
+    DriveStore store(env, false);
+    world.refresh(store);
+    ArrivalPresenter presenter(ArrivalPresenter::Environment{[] { return std::optional<QRect>(QRect(0, 30, 1440, 870)); },
+                                                             [] { return ColorScheme::dark; }, {}});
+    presenter.show(archive, StoreArrival{archive.id, {}, archive.usbKey, false}, store, {});
+    presenter.card()->setTimersRunning(false);
+    const auto fromArrival = presenter.autoHideDue();
+    ASSERT_TRUE(fromArrival.has_value());
+
+    // The monotonic clock moves on before the check ends.
+    const qint64 start = QDeadlineTimer::current().deadline();
+    while (QDeadlineTimer::current().deadline() == start) {
+    }
+    presenter.card()->checkHealth();
+    world.attached.clear();
+    world.staleReports = {*archive.usbKey};
+    world.settle();
+    ASSERT_TRUE(store.usbReadNotReturned(archive));
+    ASSERT_TRUE(shows(*presenter.card(), "The drive didn't come back after the check. Unplug it and plug it back in."));
+    const auto fromNote = presenter.autoHideDue();
+    ASSERT_TRUE(fromNote.has_value());
+    EXPECT_GT(*fromNote, *fromArrival);
 }

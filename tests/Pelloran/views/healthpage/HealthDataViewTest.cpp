@@ -195,7 +195,7 @@ TEST(HealthDataView, DiagnosticsTakeTheCardsTheirFeaturesBuild)
     EXPECT_NE(page->content()->findChild<QWidget*>("selfTestCard"), nullptr);
 
     built.clear();
-    pages.services.usbAccessAvailable = [](const DriveSummary&) { return true; };
+    pages.services.usbHandOverOffered = [](const DriveSummary&) { return true; };
     auto scanned = pages.open(usb, Tab::tests);
     EXPECT_EQ(built, (std::vector<std::string>{"self-test S1", "scan S1"}));
     EXPECT_NE(scanned->content()->findChild<QWidget*>("surfaceScanCard"), nullptr);
@@ -207,13 +207,46 @@ TEST(HealthDataView, DiagnosticsTakeTheCardsTheirFeaturesBuild)
     EXPECT_EQ(built, (std::vector<std::string>{"self-test S1"}));
 }
 
+// A scan that runs, or whose result is kept, keeps its card however the page
+// is reached (left and opened again, the window opened anew, the tray's
+// row): the drive taken for its scan is away from the reads, so the
+// hand-over's switch no longer speaks for it.
+TEST(HealthDataView, APageBuiltAgainMidScanKeepsTheScanCard)
+{
+    const struct {
+        const char* name;
+        bool offered;
+        bool held;
+        bool raidMember;
+        bool card;
+    } cases[] = {
+        {"mid-scan, the drive away", false, true, false, true},
+        {"mid-scan, the switch on", true, true, false, true},
+        {"no scan, the switch off", false, false, false, false},
+        {"a RAID member is never scanned alone", false, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pages pages;
+        pages.services.usbHandOverOffered = [&c](const DriveSummary&) { return c.offered; };
+        pages.services.scanHeld = [&c](const DriveSummary&) { return c.held; };
+        pages.services.surfaceScanCard = [](const DriveSummary&, QWidget* parent) { return new QWidget(parent); };
+        auto usb = withEverything(Kind::usb);
+        usb.isRAIDMember = c.raidMember;
+        auto page = pages.open(usb, Tab::tests);
+        const auto tabs = page->availableTabs();
+        EXPECT_EQ(std::find(tabs.begin(), tabs.end(), Tab::tests) != tabs.end(), c.card);
+        EXPECT_EQ(page->content()->findChild<QWidget*>("surfaceScanCard") != nullptr, c.card);
+    }
+}
+
 // A newer value of the drive that leaves what the shown tab shows as it was
 // leaves the tab standing: a running scan's globe keeps turning. The
 // Diagnostics cards are given the value and follow it themselves.
 TEST(HealthDataView, ANewerValueThatChangesNothingShownLeavesTheTabStanding)
 {
     Pages pages;
-    pages.services.usbAccessAvailable = [](const DriveSummary&) { return true; };
+    pages.services.usbHandOverOffered = [](const DriveSummary&) { return true; };
     int built = 0;
     std::vector<std::string> followed;
     pages.services.selfTestCard = [&built](const DriveSummary&, QWidget* parent) {

@@ -73,7 +73,7 @@ public:
         const auto found = mountAgain_.find(drive.id);
         return found != mountAgain_.end() && found->second;
     }
-    bool usbAccessAvailable(const DriveSummary&) const override { return usb; }
+    bool usbHandOverOffered(const DriveSummary&) const override { return usb; }
     void eject(const DriveSummary& drive) override { calls.push_back("eject " + drive.id); }
     void mountAgain(const DriveSummary& drive) override { calls.push_back("mount " + drive.id); }
     void startUSBRead(const DriveSummary& drive) override { calls.push_back("usb " + drive.id); }
