@@ -42,7 +42,7 @@ TEST(Verdict, TitlesAndSentences)
     };
     const Case cases[] = {
         {Verdict::healthy, "Healthy", "This drive is healthy. Nothing to do.", "Gesund", "سليم"},
-        {Verdict::watch, "Watch", "This drive is worth watching. Keep your backups current.", "Auffällig", "تحت المراقبة"},
+        {Verdict::watch, "Watch", "This drive is worth watching. Keep your backups current.", "Auffällig", "مراقبة"},
         {Verdict::warning, "Warning", "This drive needs care. Back it up and plan a replacement.", "Warnung", "تحذير"},
         {Verdict::failing, "Failing", "This drive is failing. Copy your data off it now.", "Kritisch", "يتعطّل"},
         {Verdict::failed, "Failed", "This drive has failed or is read-only. Copy what you can and replace it.",

@@ -61,7 +61,13 @@ spoken() {
   output="$(film --render-scan-frames "$user_home/$name" --plan "$user_home/card.json" "$@" 2>/dev/null)"
   status=$?
   [ "$status" -eq 0 ] || fail "$name: status $status, expected 0"
-  [ "$output" = "$line$user_home/$name" ] || fail "$name: the line is: $output"
+  # In a right-to-left language the folder's path is set off as a run of its
+  # own (first-strong isolate), so it reads whole inside the sentence.
+  local folder="$user_home/$name"
+  case "$line" in
+    *[ء-ي]*) folder=$'\u2068'"$folder"$'\u2069' ;;
+  esac
+  [ "$output" = "$line$folder" ] || fail "$name: the line is: $output"
   grep -q "\"globe\":\[$globe," "$user_home/$name/frames.json" || fail "$name: the card's globe is not $globe points in"
 }
 film_language=(LANGUAGE= LC_ALL= LC_MESSAGES= LANG=ar_EG.UTF-8)

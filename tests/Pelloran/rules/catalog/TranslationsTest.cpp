@@ -364,7 +364,7 @@ TEST(Translations, KeepTheTermsEachLanguageSettledOn)
         {"ja", "\"限定", "limited reads as a limited edition: 情報不足"},
         {"ja", "早期に停止", "stopped early is 途中で停止"},
         {"ja", "自己診断", "the self-test is セルフテスト"},
-        {"ja", "順次", "sequential is シーケンシャル"},
+        {"ja", "シーケンシャル", "sequential is 順次, short enough for the dial"},
         {"ja", "読取", "read is 読み取り"},
         {"ja", "書込", "write is 書き込み"},
         {"ja", "All rights reserved", "the copyright line is translated"},

@@ -179,7 +179,7 @@ TEST(CommonWording, MenuBarNameAndSettingsTexts)
     EXPECT_EQ(Wording::notificationScope(), "ein Laufwerk sich verschlechtert, sicher getrennt werden kann oder fast voll ist");
     EXPECT_EQ(Wording::openAtLoginHelp(), "Pelloran startet beim Anmelden in der Menüleiste, ohne sein Fenster zu öffnen.");
     EXPECT_EQ(Wording::worseHelp(),
-              "Von „Gesund“ zu „Auffällig“, von „Auffällig“ zu „Warnung“ und so weiter. Höchstens einmal täglich pro Änderung.");
+              "Von „Gesund“ auf „Auffällig“, von „Auffällig“ auf „Warnung“ und so weiter. Höchstens einmal täglich pro Änderung.");
 }
 
 // On this Linux computer the shared texts speak of Linux: the tray, the

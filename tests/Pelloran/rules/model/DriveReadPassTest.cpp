@@ -277,15 +277,17 @@ TEST(DriveReadPass, TheOtherFixtureMachines)
                 });
 
     const std::string degraded = " One of 2 drives in the Raid2TB mirror (RAID 1), which is degraded.";
+    // A RAID member is never offered Check health, so its line never offers it.
+    const std::string noHealthThroughEnclosure = "macOS's own USB storage driver gets no health data through this enclosure.";
     const auto studio = readMachine("mac-studio-raid.json");
     expectShown(studio,
                 {
                     {"disk0", "Macintosh HD", Kind::internalSSD, Tier::healthy, "Your SSD is healthy.", internalHealthy, "Verified"},
-                    {"disk2", "External drive", Kind::usb, Tier::limited, limitedTitle, checkHealth + tracksErrors + degraded,
+                    {"disk2", "External drive", Kind::usb, Tier::limited, limitedTitle, noHealthThroughEnclosure + tracksErrors + degraded,
                      "Not supported"},
                     {"disk4", "Samsung SSD 990 PRO", Kind::thunderbolt, Tier::failed, "This drive has failed.",
                      "The drive reports spare capacity below its critical threshold (4%).", "Failing"},
-                    {"disk10", "Ugreen enclosure", Kind::usb, Tier::limited, limitedTitle, checkHealth + tracksErrors + degraded,
+                    {"disk10", "Ugreen enclosure", Kind::usb, Tier::limited, limitedTitle, noHealthThroughEnclosure + tracksErrors + degraded,
                      "Not supported"},
                 });
     EXPECT_EQ(named(studio, "disk2").disksOnTop, (std::vector<std::string>{"disk12"}));

@@ -225,9 +225,9 @@ TEST(OverviewWording, ConfidenceGainAndWhatIf)
         EXPECT_EQ(Wording::whatIf(10, 0.01), "If you write 10% less, you’d gain about 1 month.");
     }
     const TestSupport::ScopedLocale locale("de_DE");
-    EXPECT_EQ(Wording::confidence(Confidence::high), "Hohe Sicherheit");
-    EXPECT_EQ(Wording::confidenceLine(Confidence::medium, 40), "Mittlere Sicherheit · 40 Messwerte");
-    EXPECT_EQ(Wording::confidenceLine(Confidence::low, 1), "Geringe Sicherheit · 1 Messwert");
+    EXPECT_EQ(Wording::confidence(Confidence::high), "Hohe Zuverlässigkeit");
+    EXPECT_EQ(Wording::confidenceLine(Confidence::medium, 40), "Mittlere Zuverlässigkeit · 40 Messwerte");
+    EXPECT_EQ(Wording::confidenceLine(Confidence::low, 1), "Geringe Zuverlässigkeit · 1 Messwert");
     EXPECT_EQ(Wording::gain(0.03), "+1 Monat");
     EXPECT_EQ(Wording::gain(3.2), "+3 Jahre");
     EXPECT_EQ(Wording::whatIf(20, 2.4), std::string("Wenn Sie 20") + nbsp + "% weniger schreiben, gewinnen Sie etwa 2 Jahre.");
