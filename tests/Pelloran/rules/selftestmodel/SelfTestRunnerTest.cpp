@@ -138,10 +138,10 @@ TEST(SelfTestRunner, ShortTestsFollowedToTheirEnd)
         EXPECT_FALSE(bench.runner->isPolling(key));
         EXPECT_EQ(bench.clock.pendingTasks(), 0u) << "the loop has ended";
         if (c.newestLogged) {
-            const auto log = DriveKit::ATASMARTLib::selfTestLog(*bench.clients, c.disk);
-            ASSERT_FALSE(log.empty());
-            EXPECT_EQ(log.front(), *c.newestLogged);
-            EXPECT_EQ(log.size(), 5u) << "the newest took the place of the oldest";
+            const auto entries = DriveKit::ATASMARTLib::selfTestLog(*bench.clients, c.disk);
+            ASSERT_FALSE(entries.empty());
+            EXPECT_EQ(entries.front(), *c.newestLogged);
+            EXPECT_EQ(entries.size(), 5u) << "the newest took the place of the oldest";
         }
         std::vector<std::string> lines;
         for (const auto& record : log.sink().records()) {

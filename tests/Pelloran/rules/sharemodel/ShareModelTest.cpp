@@ -210,7 +210,7 @@ TEST(ReportPlan, PartsFollowWhatTheDriveHas)
     full.insight.general = {row("Volumes", "Macintosh HD, Macintosh HD, Macintosh HD - Data", "Volumes")};
     EXPECT_EQ(ReportPlan::volumeNote(full), "Includes the volume names “Macintosh HD”, “Macintosh HD - Data”.");
     full.insight.general.clear();
-    full.volumes = {{"Work", "/Volumes/Work"}, {"Work", "/Volumes/Work 1"}};
+    full.volumes = {{"Work", "/Volumes/Work", std::nullopt, false, std::nullopt}, {"Work", "/Volumes/Work 1", std::nullopt, false, std::nullopt}};
     EXPECT_EQ(ReportPlan::volumeNames(full), (std::vector<std::string>{"Work"}));
 
     DriveSummary worn = drive();
