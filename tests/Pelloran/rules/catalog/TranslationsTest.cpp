@@ -416,8 +416,9 @@ TEST(Translations, TheFormForOneNeverSaysAll)
 {
     const std::pair<const char*, const char*> allWords[] = {{"hi", "सभी %lld"}, {"th", "ทั้ง %lld"}};
     for (const auto& bundle : bundles()) {
-        for (const auto& [language, all] : allWords) {
-            eachTranslatedForm(bundle, language, [&](const PoFile& file, const PoEntry& entry, const std::string& form) {
+        for (const auto& languageAndAll : allWords) {
+            const std::string all = languageAndAll.second;
+            eachTranslatedForm(bundle, languageAndAll.first, [&](const PoFile& file, const PoEntry& entry, const std::string& form) {
                 if (!entry.isPlural || &form != &entry.forms.front()) return;
                 EXPECT_EQ(form.find(all), std::string::npos) << file.path.string() << ":" << entry.line << " “" << form << "”";
             });
