@@ -268,13 +268,19 @@ ScanOutcome scan(const DriveKit::Drive& drive, const std::string& displayName, b
 std::string scanLine(const std::string& bsdName, const DriveKit::SurfaceScan::Result& result,
                      std::optional<std::int64_t> maxBytes)
 {
+    const char* mode = result.mode == DriveKit::SurfaceScan::Mode::full ? "full" : "quick";
+    const auto systemReads = maxBytes ? fmt::format("{} KB", *maxBytes / 1024) : std::string("an unknown amount");
+    if (!result.reads) {
+        // No way of reading was settled: the capacity, the enclosure or a stop ended the scan before it read.
+        return fmt::format("scan {} ({}): ended before its first read{}{} (the system reads {} at once)", bsdName, mode,
+                           result.stalledOn ? ", which went unanswered with " + result.stalledOn->name() : std::string(),
+                           result.stopped ? ": " + *result.stopped : std::string(), systemReads);
+    }
     return fmt::format("scan {} ({}): {} of {} reads with {}, {} unreadable, {} slow, slowest {:.0f} ms, {:.0f} s{} "
                        "(the system reads {} at once)",
-                       bsdName, result.mode == DriveKit::SurfaceScan::Mode::full ? "full" : "quick", result.readsDone,
-                       result.readsPlanned, result.reads ? result.reads->name() : std::string("no read the enclosure took"),
+                       bsdName, mode, result.readsDone, result.readsPlanned, result.reads->name(),
                        result.unreadableCount(), result.slowReads, result.slowestMs, result.seconds,
-                       result.stopped ? ", stopped: " + *result.stopped : std::string(),
-                       maxBytes ? fmt::format("{} KB", *maxBytes / 1024) : std::string("an unknown amount"));
+                       result.stopped ? ", stopped: " + *result.stopped : std::string(), systemReads);
 }
 
 bool mountAgain(const DriveKit::Drive& drive, const std::string& displayName, const Services& services)

@@ -79,7 +79,9 @@ ScanOutcome scan(const DriveKit::Drive& drive, const std::string& displayName, b
                  const std::function<void(const DriveKit::SurfaceScan::Result&)>& progress);
 
 // The usb log's line of a scan: "scan disk4 (quick): 2048 of 2048 reads with
-// READ (10) of 512 KB, 0 unreadable, 3 slow, slowest 812 ms, 75 s (the system reads 1024 KB at once)".
+// READ (10) of 512 KB, 0 unreadable, 3 slow, slowest 812 ms, 75 s (the system reads 1024 KB at once)";
+// one that ended before it settled a way of reading says so and why: "scan
+// disk4 (full): ended before its first read: Cancelled. (the system reads 64 KB at once)".
 std::string scanLine(const std::string& bsdName, const DriveKit::SurfaceScan::Result& result,
                      std::optional<std::int64_t> maxBytes);
 

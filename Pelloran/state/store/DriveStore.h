@@ -76,6 +76,7 @@ public:
         recentUSBReads,
         cancelledUSBReads,
         usbScans,
+        usbScanWaits,
         usbApprovals,
         usbUnreturned,
         persistsApprovals,
@@ -97,6 +98,9 @@ public:
     static constexpr std::size_t historyLength = 60;
     static constexpr double slowRefreshSeconds = 5.0;
     static constexpr double arrivalGraceSeconds = 120.0;
+    // A running scan that has finished no read for this long (a scan read's
+    // own time-out) is waiting for its drive to answer.
+    static constexpr double scanQuietSeconds = 10.0;
     // How long a refused eject's text stays.
     static constexpr double ejectRefusalSeconds = 12.0;
     static constexpr const char* approvedUSBKey = "approvedUSB";
@@ -161,6 +165,8 @@ public:
     const std::set<std::string>& declinedUSBReads() const { return declinedUSBReads_; }
     const std::map<std::string, USBStep>& cancelledUSBReads() const { return cancelledUSBReads_; }
     const std::map<std::string, DriveKit::SurfaceScan::Result>& usbScans() const { return usbScans_; }
+    // The keys of the running scans that wait for their drive (`usbScanWaiting`).
+    const std::set<std::string>& usbScanWaits() const { return usbScanWaits_; }
     const USBApprovals& usbApprovals() const { return usbApprovals_; }
     bool persistsApprovals() const { return persistsApprovals_; }
     const std::map<std::string, EjectState>& ejectStates() const { return ejectStates_; }
@@ -219,6 +225,11 @@ public:
     // A scan of the drive runs: its task holds the drive and its result is
     // neither complete nor stopped.
     bool isScanningOverUSB(const DriveSummary& drive) const;
+    // The drive's running scan has read the drive for `scanQuietSeconds`
+    // (since it took the drive, or since its last finished read) without
+    // finishing a read: it waits for the drive to answer, and its speed and
+    // time left say nothing. Ends with the next finished read or the scan.
+    bool usbScanWaiting(const DriveSummary& drive) const;
     struct RunningScan {
         DriveSummary drive;
         DriveKit::SurfaceScan::Result result;
@@ -407,6 +418,15 @@ private:
                        USBHealth::ScanOutcome outcome);
     // A hand-over still holds a drive whose scan result is kept: a scan still runs.
     bool anotherScanRuns() const;
+    // The running scan of the key finished a read, or began reading, now:
+    // it no longer waits, and the watch for its next quiet spell is set.
+    void scanReadsMoved(const std::string& key);
+    // Looks `afterSeconds` from now whether the scan of the key (its read
+    // number) has been quiet for `scanQuietSeconds`, and marks it waiting.
+    void watchScanReads(const std::string& key, std::uint64_t readNumber, double afterSeconds);
+    void setUSBScanWaits(std::set<std::string> keys);
+    // The scan of the key no longer waits for its drive.
+    void endScanWait(const std::string& key);
     // The scan of the key has ended (and is saved): `stopScans` calls waiting only for it return.
     void releaseScanStopWaiters(const std::string& key);
 
@@ -456,6 +476,11 @@ private:
         std::stop_source stop;
         USBStep reached = USBStep::unmounting; // the last step before the giving back
         bool isScan = false;
+        // A scan's reads done as last reported, when that count last rose
+        // (or the reading began), and whether a look at its quiet is due.
+        std::int64_t readsSeen = 0;
+        Support::Duration readsMovedAt{};
+        bool watchingReads = false;
     };
     // Waiting `stopScans` calls: their keys still running and their one release.
     struct ScanStopWaiter {
@@ -472,6 +497,7 @@ private:
     std::set<std::string> declinedUSBReads_;
     std::map<std::string, USBStep> cancelledUSBReads_;
     std::map<std::string, DriveKit::SurfaceScan::Result> usbScans_;
+    std::set<std::string> usbScanWaits_;
     USBApprovals usbApprovals_;
     bool persistsApprovals_ = true;
     std::map<std::string, EjectState> ejectStates_;

@@ -122,6 +122,10 @@ void DriveStore::usbStepChanged(USBStep step, const std::string& key, std::uint6
     auto states = usbReadStates_;
     states[key] = step;
     setUSBReadStates(std::move(states));
+    // A scan's quiet is timed from the moment it has the drive to read, and
+    // ends with the reading: a drive being given back waits for no read.
+    if (step == USBStep::reading && running->second.isScan) scanReadsMoved(key);
+    if (step == USBStep::returning) endScanWait(key);
     if (step == USBStep::waitingForAssignment && automatic && env_.guide) {
         // The system did not hand the drive over by itself: an automatic read
         // never guides the user, it stops. Where no guide leads to the

@@ -6,6 +6,9 @@
 
 #include "Support/Logger.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace Pelloran {
 
 namespace {
@@ -89,10 +92,66 @@ void DriveStore::usbScanProgress(DriveKit::SurfaceScan::Result result, const std
     // the drive started) must not overwrite what the scan ended with.
     const auto running = runningReads_.find(key);
     if (running == runningReads_.end() || running->second.number != readNumber || !running->second.isScan) return;
+    const bool moved = result.readsDone > running->second.readsSeen;
+    running->second.readsSeen = std::max(running->second.readsSeen, result.readsDone);
     auto scans = usbScans_;
     scans.insert_or_assign(key, result);
     setUSBScans(std::move(scans));
     scanSession_->progress(result);
+    // A report of held failed reads, or of none, leaves the readsDone where it was.
+    if (moved) scanReadsMoved(key);
+}
+
+void DriveStore::scanReadsMoved(const std::string& key)
+{
+    const auto running = runningReads_.find(key);
+    if (running == runningReads_.end() || !running->second.isScan) return;
+    running->second.readsMovedAt = env_.clock ? env_.clock->uptime() : Support::Duration{};
+    endScanWait(key);
+    // One look at a time: a look that finds the reads moved on sets the next one.
+    if (!running->second.watchingReads) watchScanReads(key, running->second.number, scanQuietSeconds);
+}
+
+void DriveStore::watchScanReads(const std::string& key, std::uint64_t readNumber, double afterSeconds)
+{
+    const auto task = later(afterSeconds, [this, key, readNumber] {
+        const auto running = runningReads_.find(key);
+        if (running == runningReads_.end() || running->second.number != readNumber || !env_.clock) return;
+        running->second.watchingReads = false;
+        const auto step = usbReadStates_.find(key);
+        const bool reading = step != usbReadStates_.end() && step->second == USBReadState(USBStep::reading);
+        if (!reading) return;
+        const double quiet =
+            std::chrono::duration<double>(env_.clock->uptime() - running->second.readsMovedAt).count();
+        // Within a millisecond of the mark counts as reached: a shorter look could come back at once.
+        if (quiet < scanQuietSeconds - 0.001) {
+            watchScanReads(key, readNumber, scanQuietSeconds - quiet);
+            return;
+        }
+        auto waits = usbScanWaits_;
+        waits.insert(key);
+        setUSBScanWaits(std::move(waits));
+    });
+    const auto running = runningReads_.find(key);
+    if (task && running != runningReads_.end()) running->second.watchingReads = true;
+}
+
+void DriveStore::setUSBScanWaits(std::set<std::string> keys)
+{
+    assign(usbScanWaits_, std::move(keys), Field::usbScanWaits);
+}
+
+void DriveStore::endScanWait(const std::string& key)
+{
+    if (usbScanWaits_.count(key) == 0) return;
+    auto waits = usbScanWaits_;
+    waits.erase(key);
+    setUSBScanWaits(std::move(waits));
+}
+
+bool DriveStore::usbScanWaiting(const DriveSummary& drive) const
+{
+    return drive.usbKey && usbScanWaits_.count(*drive.usbKey) > 0;
 }
 
 bool DriveStore::anotherScanRuns() const
@@ -109,6 +168,7 @@ void DriveStore::finishUSBScan(const std::string& key, std::uint64_t readNumber,
     const auto running = runningReads_.find(key);
     if (running == runningReads_.end() || running->second.number != readNumber) return;
     runningReads_.erase(running);
+    endScanWait(key);
     auto reads = usbReads_;
     reads.erase(key);
     setUSBReads(std::move(reads));

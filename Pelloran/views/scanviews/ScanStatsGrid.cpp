@@ -82,7 +82,8 @@ void paintCardOutline(QPainter& painter, const QRectF& rect, const Palette& pale
 
 } // namespace
 
-std::vector<ScanStatsGrid::Cell> ScanStatsGrid::cells(const DriveKit::SurfaceScan::Result& result, bool running)
+std::vector<ScanStatsGrid::Cell> ScanStatsGrid::cells(const DriveKit::SurfaceScan::Result& result, bool running,
+                                                      bool waiting)
 {
     using DriveKit::HealthText::bytes;
     std::vector<Cell> cells;
@@ -91,12 +92,13 @@ std::vector<ScanStatsGrid::Cell> ScanStatsGrid::cells(const DriveKit::SurfaceSca
     if (running) {
         std::int64_t current = 0;
         if (result.map) current = result.map->speed(result.map->regionOfRead(std::max<std::int64_t>(result.readsDone - 1, 0)));
-        cells.push_back(Cell{text("scan.speed"), ScanWording::speedText(current), ScanWording::averageText(average), false});
+        cells.push_back(Cell{text("scan.speed"), waiting ? std::string(dash) : ScanWording::speedText(current),
+                             ScanWording::averageText(average), false});
         std::string left = dash;
         const std::int64_t done = result.readsDone;
         const std::int64_t planned = result.readsPlanned;
         const bool complete = planned >= 1 && done >= planned;
-        if (done >= 1 && result.seconds > 0 && !complete && !result.stopped) {
+        if (!waiting && done >= 1 && result.seconds > 0 && !complete && !result.stopped) {
             const double minutes = result.seconds / static_cast<double>(done) * static_cast<double>(planned - done) / 60;
             left = ScanWording::estimateText(minutes);
         }
@@ -128,10 +130,11 @@ ScanStatsGrid::ScanStatsGrid(DriveKit::SurfaceScan::Result result, bool running,
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void ScanStatsGrid::setResult(DriveKit::SurfaceScan::Result result, bool running)
+void ScanStatsGrid::setResult(DriveKit::SurfaceScan::Result result, bool running, bool waiting)
 {
     result_ = std::move(result);
     running_ = running;
+    waiting_ = waiting;
     update();
 }
 
@@ -182,7 +185,7 @@ void ScanStatsGrid::paintEvent(QPaintEvent*)
     QPainter painter(this);
     // The cells run from the leading edge; their words and figures read the right way.
     Mirror::mirrorShapes(painter, *this);
-    paint(painter, QRectF(0, 0, width(), height()), cells(result_, running_), scheme_);
+    paint(painter, QRectF(0, 0, width(), height()), cells(result_, running_, waiting_), scheme_);
 }
 
 std::vector<std::string> ScanLegend::lines()

@@ -29,9 +29,14 @@ public:
     };
 
     ScanStatsGrid(DriveKit::SurfaceScan::Result result, bool running, ColorScheme scheme, QWidget* parent = nullptr);
-    void setResult(DriveKit::SurfaceScan::Result result, bool running);
+    // `waiting`: the running scan has finished no read for a while (it waits for its drive).
+    void setResult(DriveKit::SurfaceScan::Result result, bool running, bool waiting = false);
 
-    static std::vector<Cell> cells(const DriveKit::SurfaceScan::Result& result, bool running);
+    // While a running scan waits for its drive, its last speed and the time
+    // left from it say nothing of now: both show the missing-value mark.
+    static std::vector<Cell> cells(const DriveKit::SurfaceScan::Result& result, bool running, bool waiting = false);
+    // The cells the grid shows now.
+    std::vector<Cell> shownCells() const { return cells(result_, running_, waiting_); }
     // Draws the grid into a rectangle (the widget, and the scan film).
     static void paint(QPainter& painter, const QRectF& rect, const std::vector<Cell>& cells, ColorScheme scheme);
     // Padding, the label, the value and two lines of the note.
@@ -45,6 +50,7 @@ protected:
 private:
     DriveKit::SurfaceScan::Result result_;
     bool running_;
+    bool waiting_ = false;
     ColorScheme scheme_;
 };
 

@@ -111,8 +111,9 @@ std::optional<ScanNote> SurfaceScanCard::enclosureNote(const std::optional<Resul
     return ScanNote{NoticeTone::info, text("The scan couldn\u2019t read through this enclosure"), *result->stopped};
 }
 
-std::string SurfaceScanCard::stepLine(const std::optional<USBReadState>& state)
+std::string SurfaceScanCard::stepLine(const std::optional<USBReadState>& state, bool waiting)
 {
+    if (waiting) return text("Waiting for the drive to answer\u2026");
     const USBStep* step = state ? std::get_if<USBStep>(&*state) : nullptr;
     if (!step) return text("Unmounting the drive\u2026");
     switch (*step) {
@@ -256,8 +257,8 @@ SurfaceScanCard::SurfaceScanCard(DriveStore& store, DriveSummary drive, ColorSch
 
     storeObserver_ = store_.observe([this](DriveStore::Field field) {
         using Field = DriveStore::Field;
-        if (field == Field::usbScans || field == Field::usbReads || field == Field::usbReadStates ||
-            field == Field::ejectStates) {
+        if (field == Field::usbScans || field == Field::usbScanWaits || field == Field::usbReads ||
+            field == Field::usbReadStates || field == Field::ejectStates) {
             refresh();
         }
     });
@@ -285,16 +286,19 @@ void SurfaceScanCard::refresh()
     const Palette palette(scheme_);
     const auto result = store_.usbScan(drive_);
     const bool reading = drive_.usbKey && store_.isReadingOverUSB(*drive_.usbKey);
+    const bool waiting = reading && store_.usbScanWaiting(drive_);
     const auto saved = store_.scanLog().lastScan(drive_);
     layout_ = ScanCardLayout::make(result, reading, saved.has_value());
 
     globeRow_->setVisible(result && layout_.showsGlobe);
     if (result && layout_.showsGlobe) {
         globe_->setResult(shownOnGlobe(*result), reading);
-        stepLine_->setVisible(layout_.awaitsMap);
+        // A scan waiting for its drive says so, above its figures once they show.
+        const bool showsLine = layout_.awaitsMap || waiting;
+        stepLine_->setVisible(showsLine);
         grid_->setVisible(!layout_.awaitsMap);
-        if (layout_.awaitsMap) stepLine_->setText(qs(stepLine(store_.usbReadState(drive_))));
-        else grid_->setResult(*result, reading);
+        if (showsLine) stepLine_->setText(qs(stepLine(store_.usbReadState(drive_), waiting)));
+        if (!layout_.awaitsMap) grid_->setResult(*result, reading, waiting);
         usage_->setVisible(layout_.running);
         usage_->setUsage(store_.scanSession().usage());
         cancelRow_->setVisible(layout_.running);

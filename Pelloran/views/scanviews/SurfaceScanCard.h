@@ -78,7 +78,9 @@ public:
     const DriveSummary& drive() const { return drive_; }
 
     static std::optional<ScanNote> enclosureNote(const std::optional<DriveKit::SurfaceScan::Result>& result);
-    static std::string stepLine(const std::optional<USBReadState>& state);
+    // The line beside the globe while it waits for its map, and while a
+    // running scan waits for its drive (`waiting`), whatever its step.
+    static std::string stepLine(const std::optional<USBReadState>& state, bool waiting = false);
     // The Full scan's estimated minutes: capacity at 80 % of the link's ceiling (at most 500 MB/s), else 240 MB/s.
     static double fullScanMinutes(const DriveSummary& drive);
     // The scan buttons are blocked while a hand-over holds the drive or it is ejected, being mounted or failed to mount.

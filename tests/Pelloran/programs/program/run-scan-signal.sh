@@ -64,5 +64,7 @@ pid=""
 [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM, expected 0"
 grep -q "Giving the device back" "$home/log" || fail "the device was not given back"
 grep -q "test-scan step returning" "$home/log" || fail "the hand-over did not reach its giving back"
-grep -q "scan disk7 (quick): .*stopped: Cancelled\." "$home/log" || fail "the scan did not end as cancelled"
+# The first read never came back, so the line says the scan ended before it.
+grep -qE "scan disk7 \(quick\): ended before its first read.*: Cancelled\." "$home/log" ||
+  fail "the scan did not end as cancelled before its first read"
 echo "run-scan-signal: ended after SIGTERM with the device given back"

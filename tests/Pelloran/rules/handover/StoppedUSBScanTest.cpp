@@ -76,8 +76,8 @@ protected:
         clock.advance(seconds(21)); // both enclosures attached and settled
     }
 
-    // Scans the drive; `stopping` runs on the scan's thread, from within the
-    // wait for the first read, `stopAfterTakenSeconds` after the drive was taken.
+    // Scans the drive; `stopping` runs on the scan's thread `stopAfterSeconds`
+    // after the drive was taken (by default from within the wait for the first read).
     USBHealth::ScanOutcome scanStoppedBy(const std::function<void()>& stopping)
     {
         const auto found = DriveKit::Discovery::drive(standIns.tree->snapshot(), GetParam().disk);
@@ -85,14 +85,14 @@ protected:
         const auto onStep = [&](USBStep step) {
             steps.push_back(step);
             if (step == USBStep::reading) {
-                clock.schedule(seconds(stopAfterTakenSeconds), [&, stopping] {
+                clock.schedule(seconds(stopAfterSeconds), [&, stopping] {
                     stoppedAt = clock.uptime();
                     stopping();
                 });
             }
             if (step == USBStep::returning) givenBackAt = clock.uptime();
         };
-        auto outcome = USBHealth::scan(found.value_or(DriveKit::Drive{}), "Archive", true, Mode::quick, 65'536, services,
+        auto outcome = USBHealth::scan(found.value_or(DriveKit::Drive{}), "Archive", true, mode, 65'536, services,
                                        onStep, stop.get_token(), [this](const Result& r) {
                                            reports.push_back(r);
                                            if (onReport) onReport(r);
@@ -113,6 +113,8 @@ protected:
         return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
     }
 
+    Mode mode = Mode::quick;
+    double stopAfterSeconds = stopAfterTakenSeconds; // after the drive was taken
     Support::ManualClock clock;
     Platform::StandIns standIns;
     std::shared_ptr<Platform::SimulatedUSBTarget> target;
@@ -175,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(Transports, StoppedUSBScan, ::testing::Values(bulkOnly,
 // A disk whose second planned read of a quick scan finds bad blocks, and
 // which leaves the read after it waiting: the bad read is held until a later
 // read, or a re-read of a known-good spot, shows the enclosure still answers.
-// A stop gives up on the device at once, so neither can come.
+// A stop gives up on the device at once, so neither can come; the drive's own
+// answer to the bad read, a medium error, shows it instead.
 class CancelledAmidBadBlocks : public StoppedUSBScan {
 protected:
     void shape(nlohmann::json& disk) override
@@ -213,8 +216,8 @@ protected:
     }
 };
 
-// Cancel while a failed read is held: it was reported while the enclosure
-// still answered, so it counts, and the scan still ends "Cancelled.".
+// Cancel while a failed read is held: the drive answered it with a medium
+// error, so it counts, and the scan still ends "Cancelled.".
 TEST_P(CancelledAmidBadBlocks, BetweenReadsTheHeldReadCounts) { expectTheHeldReadCounted(0); }
 
 // Cancel while the next read waits: that read, cut short by the stop, says
@@ -225,6 +228,48 @@ INSTANTIATE_TEST_SUITE_P(Transports, CancelledAmidBadBlocks, ::testing::Values(b
                          [](const ::testing::TestParamInfo<Enclosure>& param) {
                              return std::string(param.param.disk) == "disk7" ? "BulkOnly" : "UAS";
                          });
+
+// A Bulk-Only enclosure whose disk stops answering after 50 reads of a full
+// scan: each later read waits out its time-out, and the enclosure still takes
+// the reset recovery after it, so the reads that failed are held. Neither
+// they nor anything after them was answered, so a stop counts none of them:
+// the sectors were never shown to be bad. (A USB Attached SCSI enclosure that
+// leaves a read unanswered is wedged at once, and the scan ends by itself.)
+class StalledMidScan : public StoppedUSBScan {
+protected:
+    void shape(nlohmann::json& disk) override { disk["stopsAnsweringAfterReads"] = 50; }
+
+    void expectNothingCounted(double stopAfter, const std::function<void()>& stopping)
+    {
+        mode = Mode::full;
+        stopAfterSeconds = stopAfter;
+        const auto outcome = scanStoppedBy(stopping);
+        ASSERT_TRUE(stoppedAt.has_value()) << "the scan ended before the stop came";
+        ASSERT_TRUE(outcome.result.ok()) << USBHealth::describe(outcome.result.error());
+        const auto& result = outcome.result.value();
+        EXPECT_EQ(result.cancelled, std::optional<bool>(true));
+        EXPECT_EQ(result.stopped, std::optional<std::string>("Cancelled."));
+        EXPECT_EQ(result.readsDone, 50);
+        EXPECT_EQ(result.failedReads, 0);
+        EXPECT_TRUE(result.unreadable.empty()) << ::testing::PrintToString(result.unreadable);
+        ASSERT_TRUE(result.map.has_value());
+        EXPECT_EQ(result.map->tally().count(DriveKit::ScanMap::State::unreadable), 0u);
+        EXPECT_TRUE(target->kernelDriverAttached()) << ::testing::PrintToString(target->events());
+    }
+};
+
+TEST_P(StalledMidScan, CancelCountsNoneOfTheUnansweredReads)
+{
+    expectNothingCounted(70, [this] { stop.request_stop(); });
+}
+
+TEST_P(StalledMidScan, TheProgramsEndCountsNoneOfTheUnansweredReads)
+{
+    expectNothingCounted(240, [this] { ending.request_stop(); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, StalledMidScan, ::testing::Values(bulkOnly),
+                         [](const ::testing::TestParamInfo<Enclosure>&) { return std::string("BulkOnly"); });
 
 // A health check through the hand-over whose enclosure leaves every command
 // without a status: Cancel gives up on the command in flight, the check ends

@@ -130,19 +130,43 @@ TEST_F(USBScanTest, WithoutTheHandOverNothingIsTouched)
 
 TEST(USBScanLine, NamesTheReadsTheStopAndTheSystemsReadSize)
 {
-    Result result(Mode::full);
-    result.readsPlanned = 2048;
-    result.readsDone = 300;
-    result.failedReads = 2;
-    result.slowReads = 3;
-    result.slowestMs = 812.4;
-    result.seconds = 75.2;
-    EXPECT_EQ(USBHealth::scanLine("disk4", result, std::nullopt),
-              "scan disk4 (full): 300 of 2048 reads with no read the enclosure took, 2 unreadable, 3 slow, slowest 812 ms, "
-              "75 s (the system reads an unknown amount at once)");
-    result.reads = DriveKit::SurfaceScan::Reads{false, 524288};
-    result.stopped = "You stopped the scan.";
-    EXPECT_EQ(USBHealth::scanLine("disk4", result, 1'048'576),
-              "scan disk4 (full): 300 of 2048 reads with READ (10), 512 KB, 2 unreadable, 3 slow, slowest 812 ms, 75 s, "
-              "stopped: You stopped the scan. (the system reads 1024 KB at once)");
+    Result read(Mode::full);
+    read.readsPlanned = 2048;
+    read.readsDone = 300;
+    read.failedReads = 2;
+    read.slowReads = 3;
+    read.slowestMs = 812.4;
+    read.seconds = 75.2;
+    read.reads = DriveKit::SurfaceScan::Reads{false, 524288};
+    Result stoppedWhileReading = read;
+    stoppedWhileReading.stopped = "You stopped the scan.";
+    // Stopped while the scan still looked for a way of reading: nothing planned, nothing read.
+    Result stoppedFirst(Mode::full);
+    stoppedFirst.totalBlocks = 7'814'037'168;
+    stoppedFirst.stopped = "Cancelled.";
+    stoppedFirst.cancelled = true;
+    Result unanswered(Mode::quick);
+    unanswered.stalledOn = DriveKit::SurfaceScan::Reads{false, 65536};
+    unanswered.stopped = "The enclosure stopped answering.";
+
+    struct Case {
+        const char* name;
+        Result result;
+        std::optional<std::int64_t> maxBytes;
+        const char* line;
+    };
+    const std::vector<Case> cases{
+        {"read", read, std::nullopt,
+         "scan disk4 (full): 300 of 2048 reads with READ (10), 512 KB, 2 unreadable, 3 slow, slowest 812 ms, 75 s "
+         "(the system reads an unknown amount at once)"},
+        {"stopped while reading", stoppedWhileReading, 1'048'576,
+         "scan disk4 (full): 300 of 2048 reads with READ (10), 512 KB, 2 unreadable, 3 slow, slowest 812 ms, 75 s, "
+         "stopped: You stopped the scan. (the system reads 1024 KB at once)"},
+        {"stopped before the first read", stoppedFirst, 65536,
+         "scan disk4 (full): ended before its first read: Cancelled. (the system reads 64 KB at once)"},
+        {"first read unanswered", unanswered, 65536,
+         "scan disk4 (quick): ended before its first read, which went unanswered with READ (10), 64 KB: The enclosure "
+         "stopped answering. (the system reads 64 KB at once)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(USBHealth::scanLine("disk4", c.result, c.maxBytes), c.line) << c.name;
 }

@@ -243,6 +243,47 @@ TEST_F(USBScans, StoppingAScanKeepsAndSavesItsPartialResult)
     EXPECT_EQ(log->lastScan(archive)->result.readsDone, 300);
 }
 
+// A scan whose drive stops answering sends no report for minutes, or only
+// reports of failed reads it holds, which leave readsDone where it was. Once
+// no read has finished for the scan read's own time-out, the store says the
+// scan waits for its drive; the next finished read, or the giving back, ends that.
+TEST_F(USBScans, AScanThatFinishesNoReadForAWhileWaitsForItsDrive)
+{
+    struct Step {
+        const char* what;
+        double advanceSeconds;
+        std::optional<std::int64_t> reportDone; // a report with this many reads done
+        bool waiting;
+    };
+    const std::vector<Step> steps{
+        {"the drive taken, nothing read yet", 9.9, std::nullopt, false},
+        {"quiet since the drive was taken", 0.2, std::nullopt, true},
+        {"the first reads", 0, 40, false},
+        {"reads keep coming", 6, 41, false},
+        {"just short of the mark after the last read", 9.9, std::nullopt, false},
+        {"the mark", 0.1, std::nullopt, true},
+        {"a report of a failed read it holds", 25, 41, true},
+        {"a read finished", 1, 42, false},
+        {"quiet again", 10, std::nullopt, true},
+    };
+    scan.reports.clear();
+    scan.afterReports = [&] {
+        for (const auto& step : steps) {
+            world.advance(step.advanceSeconds);
+            if (step.reportDone) {
+                scan.progress(progressOf(*step.reportDone, 2048));
+                world.queue.drain();
+            }
+            EXPECT_EQ(store->usbScanWaiting(archive), step.waiting) << step.what;
+        }
+        EXPECT_FALSE(store->usbScanWaiting(photos)) << "only the scan's own drive";
+    };
+    ASSERT_TRUE(store->startUSBScan(archive, Mode::quick));
+    world.settle();
+    EXPECT_FALSE(store->usbScanWaiting(archive)) << "the scan ended";
+    EXPECT_TRUE(store->usbScanWaits().empty());
+}
+
 TEST_F(USBScans, EndingsWithoutAReadSaveNothing)
 {
     struct Case {

@@ -18,6 +18,7 @@
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtWidgets/QLabel>
 
 #include <cmath>
 #include <filesystem>
@@ -88,6 +89,7 @@ TEST(SurfaceScanCard, EnclosureNotesStepLinesEstimatesAndBlocking)
     EXPECT_EQ(SurfaceScanCard::stepLine(USBReadState(USBStep::waitingForAssignment)),
               "Waiting for you: follow the steps at the top right.");
     EXPECT_EQ(SurfaceScanCard::stepLine(USBReadState(USBStep::reading)), "Scanning the surface: 0%");
+    EXPECT_EQ(SurfaceScanCard::stepLine(USBReadState(USBStep::reading), true), "Waiting for the drive to answer\u2026");
 
     struct Estimate {
         std::int64_t bytes;
@@ -156,6 +158,16 @@ TEST(ScanStatsGrid, CellsOfARunningAndAFinishedScan)
     EXPECT_EQ(live[2].value, "about 8 min");
     EXPECT_EQ(live[2].note, "0:50 so far");
     EXPECT_EQ(live[1].value, "0 MB/s") << "the last read's region has no speed";
+    // Waiting for its drive: no speed and no time left; the average and the time so far stay.
+    running.map->mark(99, ScanMap::State::fine, 126);
+    running.bytesRead = 5'000'000'000;
+    const auto waiting = ScanStatsGrid::cells(running, true, true);
+    EXPECT_EQ(ScanStatsGrid::cells(running, true)[1].value, "126 MB/s");
+    EXPECT_EQ(waiting[1].value, "\u2014");
+    EXPECT_EQ(waiting[1].note, "average 100 MB/s");
+    EXPECT_EQ(waiting[2].value, "\u2014");
+    EXPECT_EQ(waiting[2].note, "0:50 so far");
+    EXPECT_EQ(ScanStatsGrid::cells(running, false, true), ScanStatsGrid::cells(running, false)) << "an ended scan waits for nothing";
     for (auto stopped : {resultOf(0, 1000), resultOf(1000, 1000)}) {
         stopped.seconds = 5;
         EXPECT_EQ(ScanStatsGrid::cells(stopped, true)[2].value, "\u2014");
@@ -394,6 +406,68 @@ TEST(SurfaceScanCard, FollowsAScanFromTheButtonsToTheSavedScan)
     // The last-scan row offers the saved scan to the share panel.
     const auto shares = card.findChildren<QWidget*>("share");
     ASSERT_EQ(shares.size(), 1);
+}
+
+// A running scan whose drive stops answering sends no report: once no read
+// has finished for a while, the card says it waits for the drive, above
+// figures that show no speed or time left, and not the last ones frozen.
+TEST(SurfaceScanCard, SaysWhenTheScanWaitsForItsDrive)
+{
+    StoreWorld::World world;
+    auto env = world.environment();
+    auto drive = StoreWorld::usbDrive("archive", "0x1100-1000");
+    env.findDrive = [&](const std::string& name) -> std::optional<DriveKit::Drive> {
+        if (name != drive.bsdName) return std::nullopt;
+        DriveKit::Drive found;
+        found.bsdName = name;
+        return found;
+    };
+    struct Look {
+        bool lineShown;
+        std::string line;
+        std::string speed;
+        std::string timeLeft;
+    };
+    std::vector<Look> looks;
+    SurfaceScanCard* card = nullptr;
+    const auto look = [&] {
+        const auto* line = card->findChild<QLabel*>("scanStepLine");
+        const auto* grid = card->findChild<ScanStatsGrid*>("scanStatsGrid");
+        ASSERT_TRUE(line && grid);
+        const auto cells = grid->shownCells();
+        looks.push_back(Look{line->isVisibleTo(card), line->text().toStdString(), cells[1].value, cells[2].value});
+    };
+    env.scanOverUSB = [&](const DriveKit::Drive&, const std::string&, bool, bool, Mode, std::function<void(USBStep)> onStep,
+                          std::function<void(const Result&)> progress, std::stop_token) {
+        onStep(USBStep::reading);
+        Result report = resultOf(50, 2048);
+        report.seconds = 5;
+        report.bytesRead = 50 * 524288;
+        report.map->mark(49, ScanMap::State::fine, 126);
+        progress(report);
+        world.queue.drain();
+        look();
+        world.advance(DriveStore::scanQuietSeconds);
+        look();
+        return USBHealth::ScanOutcome{Support::failure(USBHealth::Error(USBHealth::Failure::of(USBHealth::Failure::Kind::cancelled))),
+                                      true};
+    };
+    world.attached = {drive};
+    world.usbAccess = true;
+    DriveStore store(env, false);
+    world.refresh(store);
+    SurfaceScanCard shown(store, drive, ColorScheme::light);
+    card = &shown;
+    shown.quickButton()->click();
+    world.settle();
+    ASSERT_EQ(looks.size(), 2u);
+    EXPECT_FALSE(looks[0].lineShown) << "reads are coming";
+    EXPECT_EQ(looks[0].speed, "126 MB/s");
+    EXPECT_NE(looks[0].timeLeft, "\u2014");
+    EXPECT_TRUE(looks[1].lineShown);
+    EXPECT_EQ(looks[1].line, "Waiting for the drive to answer\u2026");
+    EXPECT_EQ(looks[1].speed, "\u2014");
+    EXPECT_EQ(looks[1].timeLeft, "\u2014");
 }
 
 // Beside Cancel the card says where a running scan stays seen with the
