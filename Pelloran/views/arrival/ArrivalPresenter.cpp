@@ -9,12 +9,44 @@
 #include <QtCore/QParallelAnimationGroup>
 #include <QtCore/QPointer>
 #include <QtCore/QPropertyAnimation>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
 
 namespace Pelloran {
 
-ArrivalPresenter::ArrivalPresenter(Environment environment) : environment_(std::move(environment))
+namespace {
+
+// Raises the card over each window of the application that comes up while
+// it is shown. "Stays on top" is only a wish to a window manager; a desktop
+// without one stacks the window mapped last on top, and the main window
+// opened after the card would hide it.
+class StaysAbove final : public QObject {
+public:
+    explicit StaysAbove(std::function<QWidget*()> panel) : panel_(std::move(panel)) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show) return false;
+        auto* shown = qobject_cast<QWidget*>(watched);
+        QWidget* panel = panel_();
+        if (!shown || !panel || shown == panel || !shown->isWindow() || !panel->isVisible()) return false;
+        const Qt::WindowType type = shown->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip) return false; // menus and tips close by themselves
+        // Once the shown window is mapped, so the card goes over it.
+        QTimer::singleShot(0, panel, [panel] { panel->raise(); });
+        return false;
+    }
+
+private:
+    std::function<QWidget*()> panel_;
+};
+
+} // namespace
+
+ArrivalPresenter::ArrivalPresenter(Environment environment)
+    : environment_(std::move(environment)), staysAbove_(std::make_unique<StaysAbove>([this] { return panel_.data(); }))
 {
     hideTimer_.setSingleShot(true);
 }
@@ -63,6 +95,9 @@ void ArrivalPresenter::show(const DriveSummary& drive, const StoreArrival& arriv
         if (item->widget()) item->widget()->deleteLater();
         delete item;
     }
+    // An older slide or fade still running would carry the panel off the
+    // place this card takes (a fade out ends 24 pt to the right).
+    PanelMotion::stop(*panel_);
     ArrivalCard::Actions actions;
     actions.dismiss = [this, &store] { hide(&store); };
     actions.open = [this, &store, open](const DriveSummary& live) {
@@ -165,8 +200,11 @@ void ArrivalPresenter::fadeOut(int milliseconds, bool moveAway)
 void ArrivalPresenter::resize(QSize size)
 {
     if (!isVisible()) return;
+    // The card's place for its new size, not the frame of this moment, which
+    // a slide in progress holds to the right of it; a slide in progress ends there.
+    const QRect frame = placement(visible_, size, card_ ? card_->margin() : ArrivalCard::shadowMargin);
+    if (PanelMotion::retarget(*panel_, frame)) return;
     const QRect current = panel_->geometry();
-    const QRect frame(current.x() + current.width() - size.width(), current.y(), size.width(), size.height());
     if (frame.height() == current.height()) return; // a change of width alone is not applied
     if (reducesMotion()) {
         panel_->setGeometry(frame);
@@ -187,11 +225,17 @@ void ArrivalPresenter::stepAside(bool on)
     if (!panel_ || !presented_) return;
     ++generation_;
     const std::uint64_t generation = generation_;
+    // The fade that hid it (or a slide it hid during) ends where it is: the
+    // card comes back at its place, whatever an older motion was heading to.
+    PanelMotion::stop(*panel_);
     panel_->setWindowFlag(Qt::WindowTransparentForInput, on);
-    // Changing a window flag hides the window; a card coming back is shown again.
+    // Changing a window flag hides the window; a card coming back is shown
+    // again at its place, above the windows that came up meanwhile.
     if (!on && !panel_->isVisible()) {
+        if (!visible_.isEmpty()) panel_->setGeometry(placement(visible_, panel_->size(), card_ ? card_->margin() : ArrivalCard::shadowMargin));
         panel_->setWindowOpacity(0);
         panel_->show();
+        panel_->raise();
     } else if (on && !panel_->isVisible()) {
         return;
     }

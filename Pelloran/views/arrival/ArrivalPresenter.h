@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -67,7 +68,9 @@ public:
     std::optional<qint64> autoHideDue() const;
     // Where a card of that size goes: its top right corner 14 pt in from the
     // visible frame's right edge and 6 pt below its top (the card's own
-    // edges, `margin` inside the panel's).
+    // edges, `margin` inside the panel's). Every showing, step back and
+    // change of size puts the card there, above the application's other
+    // windows, whatever motion was under way.
     static QRect placement(const QRect& visible, QSize size, int margin = ArrivalCard::shadowMargin);
 
 private:
@@ -78,6 +81,7 @@ private:
 
     Environment environment_;
     QPointer<QWidget> panel_;
+    std::unique_ptr<QObject> staysAbove_;
     QPointer<ArrivalCard> card_;
     QTimer hideTimer_;
     QDeadlineTimer hideDue_;

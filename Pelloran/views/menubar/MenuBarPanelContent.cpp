@@ -1,6 +1,7 @@
 #include "Pelloran/views/menubar/MenuBarPanelContent.h"
 
 #include "Pelloran/views/actionviews/StoreFollower.h"
+#include "Pelloran/state/store/EjectOffer.h"
 #include "Pelloran/rules/catalog/LetterTracking.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/BrandLogo.h"
@@ -15,6 +16,7 @@
 #include "Pelloran/rules/model/CommonWording.h"
 #include "Pelloran/state/store/DriveStore.h"
 #include "Pelloran/views/window/PlainText.h"
+#include "Pelloran/views/kit/LanguageLook.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
@@ -187,7 +189,7 @@ QWidget* MenuBarPanelContent::divider()
 
 QWidget* MenuBarPanelContent::heading(const std::string& key)
 {
-    auto* label = new PanelText(QString::fromStdString(text(key)).toUpper(), Fonts::mono(), palette_.ink3, this);
+    auto* label = new PanelText(LanguageLook::capitals(QString::fromStdString(text(key))), Fonts::mono(), palette_.ink3, this);
     label->setTracking(appUsesTracking() ? 1.4 : 0);
     headings_.push_back(label);
     return inset(label, 12, 6);
@@ -342,12 +344,16 @@ void MenuBarPanelContent::updateFacts()
 void MenuBarPanelContent::updateSetButtons()
 {
     // While the set is being ejected its button rests: a second click would
-    // start nothing, and the member rows carry the progress.
+    // start nothing, and the member rows carry the progress. A set that is
+    // out offers no eject at all, as an ejected drive offers none.
     for (const auto& [set, button] : setButtons_) {
         const bool ejecting = std::any_of(set.drives.begin(), set.drives.end(), [this](const DriveSummary& member) {
             const auto state = store_.ejectState(member);
             return state && state->kind == EjectState::Kind::ejecting;
         });
+        const bool out = std::all_of(set.drives.begin(), set.drives.end(),
+                                     [this](const DriveSummary& member) { return isOut(store_.ejectState(member)); });
+        button->setVisible(!out);
         button->setEnabled(!ejecting && store_.ejectAvailable());
     }
 }
@@ -399,7 +405,13 @@ std::vector<QString> MenuBarPanelContent::headings() const
     return texts;
 }
 
-int MenuBarPanelContent::heightForWidth(int) const { return column_->totalHeightForWidth(width); }
+int MenuBarPanelContent::heightForWidth(int) const
+{
+    // A column with nothing that wraps (a machine with no drive to list) has no
+    // height for a width; its own size then holds, never a negative height.
+    const int height = column_->totalHeightForWidth(width);
+    return height >= 0 ? height : column_->totalSizeHint().height();
+}
 
 QSize MenuBarPanelContent::sizeHint() const { return QSize(width, heightForWidth(width)); }
 

@@ -1,6 +1,7 @@
 #include "Pelloran/views/scenes/NotificationPrimer.h"
 
 #include "Pelloran/views/window/PanelMotion.h"
+#include "Pelloran/views/window/RoundedWindowShape.h"
 
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/FalconLogo.h"
@@ -42,10 +43,14 @@ protected:
     }
 };
 
-// The card's surface: a rounded panel with its edge and its own shadow.
+// The card's surface: a rounded panel with its edge and, where the desktop
+// draws translucency, its own shadow in the room around it and a slightly
+// see-through fill; plain, it is opaque and fills its window.
 class PrimerCard : public QWidget {
 public:
-    PrimerCard(ColorScheme scheme, QWidget* parent) : QWidget(parent), scheme_(scheme) {}
+    PrimerCard(ColorScheme scheme, bool shadowed, QWidget* parent) : QWidget(parent), scheme_(scheme), shadowed_(shadowed) {}
+
+    int margin() const { return shadowed_ ? NotificationPrimer::margin : 0; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -53,24 +58,27 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const Palette palette(scheme_);
-        const QRectF card = QRectF(rect()).adjusted(NotificationPrimer::margin, NotificationPrimer::margin,
-                                                     -NotificationPrimer::margin, -NotificationPrimer::margin);
-        // A soft shadow 10 pt below, in a few widening layers.
-        const double shadow = scheme_ == ColorScheme::dark ? 0.45 : 0.16;
-        for (int step = 0; step < 8; ++step) {
-            const double spread = step * 2.0;
-            painter.fillPath(continuousRoundedRect(card.translated(0, 10).adjusted(-spread, -spread, spread, spread),
-                                                   16 + spread),
-                             QColor::fromRgbF(0, 0, 0, static_cast<float>(shadow / 8 * (1 - step / 8.0))));
+        const double radius = NotificationPrimer::cornerRadius;
+        const QRectF card = QRectF(rect()).adjusted(margin(), margin(), -margin(), -margin());
+        if (shadowed_) {
+            // A soft shadow 10 pt below, in a few widening layers.
+            const double shadow = scheme_ == ColorScheme::dark ? 0.45 : 0.16;
+            for (int step = 0; step < 8; ++step) {
+                const double spread = step * 2.0;
+                painter.fillPath(continuousRoundedRect(card.translated(0, 10).adjusted(-spread, -spread, spread, spread),
+                                                       radius + spread),
+                                 QColor::fromRgbF(0, 0, 0, static_cast<float>(shadow / 8 * (1 - step / 8.0))));
+            }
         }
-        const QPainterPath shape = continuousRoundedRect(card, 16);
-        painter.fillPath(shape, withOpacity(palette.raised, 0.82));
+        const QPainterPath shape = continuousRoundedRect(card, radius);
+        painter.fillPath(shape, shadowed_ ? withOpacity(palette.raised, 0.82) : palette.raised);
         painter.setPen(QPen(palette.edgeHi, 1));
-        painter.drawPath(insetContinuousRoundedRect(card, 16, 0.5));
+        painter.drawPath(insetContinuousRoundedRect(card, radius, 0.5));
     }
 
 private:
     ColorScheme scheme_;
+    bool shadowed_;
 };
 
 } // namespace
@@ -107,22 +115,23 @@ std::string NotificationPrimer::settingsURL(const std::string& bundleIdentifier)
 }
 
 QRect NotificationPrimer::placement(const QRect& visible, const QSize& panelSize,
-                                    const std::optional<QRect>& arrivalPanel)
+                                    const std::optional<QRect>& arrivalPanel, int cardMargin)
 {
-    const int right = visible.x() + visible.width() + margin - 14;
-    int top = visible.y() - margin + 6;
-    if (arrivalPanel) top = std::max(top, arrivalPanel->y() + arrivalPanel->height() - margin + 4);
+    const int right = visible.x() + visible.width() + cardMargin - 14;
+    int top = visible.y() - cardMargin + 6;
+    if (arrivalPanel) top = std::max(top, arrivalPanel->y() + arrivalPanel->height() - cardMargin + 4);
     return QRect(right - panelSize.width(), top, panelSize.width(), panelSize.height());
 }
 
 QWidget* NotificationPrimer::makeCard(std::function<void()> allow, std::function<void()> notNow, ColorScheme scheme,
-                                      QWidget* parent)
+                                      QWidget* parent, bool shadowed)
 {
     const Palette palette(scheme);
-    auto* card = new PrimerCard(scheme, parent);
-    card->setFixedWidth(cardWidth + 2 * margin);
+    auto* card = new PrimerCard(scheme, shadowed, parent);
+    const int room = card->margin();
+    card->setFixedWidth(cardWidth + 2 * room);
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(margin + 16, margin + 16, margin + 16, margin + 16);
+    column->setContentsMargins(room + 16, room + 16, room + 16, room + 16);
     column->setSpacing(0);
 
     auto* row = new QHBoxLayout();
@@ -161,7 +170,7 @@ QWidget* NotificationPrimer::makeCard(std::function<void()> allow, std::function
 
 QSize NotificationPrimer::panelSize(QWidget& card)
 {
-    const int width = cardWidth + 2 * margin;
+    const int width = card.minimumWidth() == card.maximumWidth() ? card.minimumWidth() : cardWidth + 2 * margin;
     QLayout* layout = card.layout();
     if (layout) layout->activate();
     const int height = layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
@@ -178,18 +187,23 @@ bool NotificationPrimer::show(std::function<void()> allow, std::function<void()>
     if (!visible) return false;
 
     // Each answer hides the card first, then acts; the fade is not awaited.
-    auto wrappedAllow = [this, allow] {
+    allow_ = [this, allow] {
         hide();
         if (allow) allow();
     };
-    auto wrappedNotNow = [this, notNow] {
+    notNow_ = [this, notNow] {
         hide();
         if (notNow) notNow();
     };
+    // A desktop that draws no translucency gets the plain card; the panel is
+    // made anew when the desktop changed since it was made.
+    const bool translucent = !environment_.translucency || environment_.translucency();
+    if (panel_ && panel_->testAttribute(Qt::WA_TranslucentBackground) != translucent) delete panel_.data();
     if (!panel_) {
         panel_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                           Qt::WindowDoesNotAcceptFocus);
-        panel_->setAttribute(Qt::WA_TranslucentBackground);
+        if (translucent) panel_->setAttribute(Qt::WA_TranslucentBackground);
+        else new RoundedWindowShape(*panel_, cornerRadius);
         panel_->setAttribute(Qt::WA_ShowWithoutActivating);
         // The card never keeps the application from quitting with its last window.
         panel_->setAttribute(Qt::WA_QuitOnClose, false);
@@ -197,21 +211,11 @@ bool NotificationPrimer::show(std::function<void()> allow, std::function<void()>
         auto* layout = new QVBoxLayout(panel_);
         layout->setContentsMargins(0, 0, 0, 0);
     }
-    // The card inside is built anew at every showing.
-    auto* layout = panel_->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const ColorScheme scheme = environment_.scheme ? environment_.scheme() : ColorScheme::dark;
-    QWidget* card = makeCard(wrappedAllow, wrappedNotNow, scheme, panel_);
-    layout->addWidget(card);
-    // The card's width is fixed; its height is what its wrapped text needs at that width.
-    const QSize size = panelSize(*card);
-    panel_->setFixedSize(size);
+    const QSize size = fillPanel(scheme, translucent)->size();
 
     const auto arrival = environment_.arrivalPanel ? environment_.arrivalPanel() : std::nullopt;
-    const QRect target = placement(*visible, size, arrival);
+    const QRect target = placement(*visible, size, arrival, translucent ? margin : 0);
     if (reducesMotion()) {
         panel_->setGeometry(target);
         panel_->setWindowOpacity(1);
@@ -220,6 +224,35 @@ bool NotificationPrimer::show(std::function<void()> allow, std::function<void()>
     }
     PanelMotion::slideIn(*panel_, target);
     return true;
+}
+
+QWidget* NotificationPrimer::fillPanel(ColorScheme scheme, bool shadowed)
+{
+    // The card inside is built anew at every showing.
+    auto* layout = panel_->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QWidget* card = makeCard(allow_, notNow_, scheme, panel_, shadowed);
+    layout->addWidget(card);
+    // The card's width is fixed; its height is what its wrapped text needs at that width.
+    const QSize size = panelSize(*card);
+    panel_->setFixedSize(size);
+    card->resize(size);
+    return card;
+}
+
+void NotificationPrimer::schemeChanged()
+{
+    if (!isVisible()) return;
+    const ColorScheme scheme = environment_.scheme ? environment_.scheme() : ColorScheme::dark;
+    const bool shadowed = panel_->testAttribute(Qt::WA_TranslucentBackground);
+    // The top right corner stays where it is; the height follows the new card.
+    const QRect before = panel_->geometry();
+    const QSize size = fillPanel(scheme, shadowed)->size();
+    panel_->setGeometry(QRect(before.topLeft(), size));
+    panel_->layout()->itemAt(0)->widget()->show();
 }
 
 void NotificationPrimer::hide()

@@ -22,6 +22,7 @@ class NotificationPrimer : public Notifier::Primer {
 public:
     static constexpr int cardWidth = 340;
     static constexpr int margin = 20; // transparent room around the card for its shadow
+    static constexpr double cornerRadius = 16;
 
     struct Environment {
         // The main screen's visible frame; none without a screen.
@@ -29,6 +30,10 @@ public:
         // The plug-in card's panel frame while it is visible.
         std::function<std::optional<QRect>()> arrivalPanel;
         std::function<ColorScheme()> scheme;
+        // Whether the desktop draws translucent windows (a compositor runs);
+        // none: it does. Without, the card is shown plain: no shadow, no
+        // transparent room around it, in a window shaped to the card.
+        std::function<bool()> translucency;
     };
 
     explicit NotificationPrimer(Environment environment);
@@ -39,14 +44,19 @@ public:
     bool show(std::function<void()> allow, std::function<void()> notNow) override;
     // Fades the panel out when it is visible.
     void hide();
+    // The application's colours changed: a card on screen is drawn again in
+    // the scheme the environment gives now, so it matches the window.
+    void schemeChanged();
 
     QWidget* panel() const { return panel_; }
     bool isVisible() const;
 
     // Where the panel goes (y downwards): its card 14 pt from the visible
     // frame's right edge and 6 pt below its top, or 4 pt below a visible
-    // plug-in card when that reaches lower.
-    static QRect placement(const QRect& visible, const QSize& panelSize, const std::optional<QRect>& arrivalPanel);
+    // plug-in card when that reaches lower; `cardMargin` is the room around
+    // the card inside the panel (none for the plain card).
+    static QRect placement(const QRect& visible, const QSize& panelSize, const std::optional<QRect>& arrivalPanel,
+                           int cardMargin = margin);
 
     static std::string noticeTitle(bool notAsked);
     static std::string noticeBody(bool notAsked);
@@ -55,17 +65,23 @@ public:
     static std::string settingsURL(const std::string& bundleIdentifier);
 
     // The panel's size for a card: the card's fixed width (the card and the
-    // room for its shadow) by the height its layout needs at that width, so
-    // its wrapped lines are never cut.
+    // room for its shadow, when it has one) by the height its layout needs
+    // at that width, so its wrapped lines are never cut.
     static QSize panelSize(QWidget& card);
 
-    // The card alone, as the panel holds it (render runs draw it too).
+    // The card alone, as the panel holds it (render runs draw it too);
+    // unshadowed, it has no room around it and is opaque to its edge.
     static QWidget* makeCard(std::function<void()> allow, std::function<void()> notNow, ColorScheme scheme,
-                             QWidget* parent = nullptr);
+                             QWidget* parent = nullptr, bool shadowed = true);
 
 private:
+    // Puts a new card for the answers into the panel, sized to it.
+    QWidget* fillPanel(ColorScheme scheme, bool shadowed);
+
     Environment environment_;
     QPointer<QWidget> panel_;
+    std::function<void()> allow_;
+    std::function<void()> notNow_;
 };
 
 } // namespace Pelloran

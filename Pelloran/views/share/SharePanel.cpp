@@ -6,8 +6,10 @@
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/views/kit/StyledButton.h"
 #include "Pelloran/views/settings/SettingsControls.h"
+#include "Pelloran/views/window/RoundedWindowShape.h"
 
 #include "Platform/processes/FileOpeners.h"
+#include "Pelloran/views/kit/LanguageLook.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QMimeData>
@@ -33,6 +35,9 @@
 namespace Pelloran {
 
 namespace {
+
+// The corner radius of the panel's own window.
+constexpr int popupRadius = 12;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -175,7 +180,7 @@ void SharePanel::rebuild()
     if (showsTitle_) {
         QFont font = Fonts::monospaced(10.5, FontWeight::medium);
         Fonts::setTracking(font, appUsesTracking() ? 1.4 : 0);
-        auto* title = plainLabel(QLocale().toUpper(qs(formatted("Share %@", {item_.title}))), font, palette.ink3, host);
+        auto* title = plainLabel(LanguageLook::capitals(qs(formatted("Share %@", {item_.title}))), font, palette.ink3, host);
         title->setObjectName("shareTitle");
         rows->addWidget(title);
     }
@@ -425,8 +430,13 @@ void ShareControl::showPanel()
     popup_->setObjectName("sharePopup");
     popup_->setAttribute(Qt::WA_StyledBackground);
     const Palette palette(scheme_);
-    popup_->setStyleSheet(QStringLiteral("#sharePopup { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                              .arg(styleSheetColor(palette.panel), styleSheetColor(palette.hairline)));
+    popup_->setStyleSheet(QStringLiteral("#sharePopup { background: %1; border: 1px solid %2; border-radius: %3px; }")
+                              .arg(styleSheetColor(palette.panel), styleSheetColor(palette.hairline))
+                              .arg(popupRadius));
+    // An opaque window: outside its rounded border the window's own default
+    // background would show, a square frame in another colour. It is shaped
+    // to the border instead, so the corners show what lies below.
+    new RoundedWindowShape(*popup_, popupRadius);
     auto* layout = new QVBoxLayout(popup_);
     layout->setContentsMargins(18, 18, 18, 18);
     panel_ = new SharePanel(item_(), options_, true, scheme_, actions_, popup_);

@@ -1,6 +1,7 @@
 #include "Pelloran/views/window/PanelMotion.h"
 
 #include <QtCore/QParallelAnimationGroup>
+#include <QtCore/QPointer>
 #include <QtCore/QPropertyAnimation>
 #include <QtWidgets/QWidget>
 
@@ -39,6 +40,26 @@ QAbstractAnimation* slideIn(QWidget& panel, const QRect& target, double opacity)
 QAbstractAnimation* slideOut(QWidget& panel)
 {
     return animate(panel, panel.geometry().translated(slide, 0), 0, leaveMilliseconds, false);
+}
+
+void stop(QWidget& panel)
+{
+    // The panel owns every animation of its own properties (see animate).
+    for (QPointer<QAbstractAnimation> running : panel.findChildren<QAbstractAnimation*>()) {
+        if (running && running->state() != QAbstractAnimation::Stopped) running->stop();
+    }
+}
+
+bool retarget(QWidget& panel, const QRect& frame)
+{
+    bool moving = false;
+    for (auto* move : panel.findChildren<QPropertyAnimation*>()) {
+        if (move->targetObject() != &panel || move->propertyName() != "geometry") continue;
+        if (move->state() != QAbstractAnimation::Running) continue;
+        move->setEndValue(frame);
+        moving = true;
+    }
+    return moving;
 }
 
 } // namespace Pelloran::PanelMotion

@@ -31,4 +31,11 @@ QAbstractAnimation* slideIn(QWidget& panel, const QRect& target, double opacity 
 // Slides and fades the panel out towards the right.
 QAbstractAnimation* slideOut(QWidget& panel);
 
+// Ends the panel's running moves and fades where they are, so a new place
+// or state is not overwritten by an older motion finishing after it.
+void stop(QWidget& panel);
+// Sends the panel's running moves to `frame` instead of where they were
+// heading; false when none is running.
+bool retarget(QWidget& panel, const QRect& frame);
+
 } // namespace Pelloran::PanelMotion

@@ -58,11 +58,14 @@ SwapPanels::SwapPanels(const SystemStats& system, std::vector<DailySeries::Day> 
     const std::int64_t percent = swapPercent(system);
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(10);
+    // The values shrink to 0.6 of their size before they are cut.
+    constexpr double shrink = 0.6;
     tiles->addWidget(WritesPageParts::stat(qs(text("Swap since startup")), qs(writesByteText(system.swapOutBytesSinceBoot)),
-                                      false, palette, this));
+                                           false, shrink, palette, this));
     tiles->addWidget(WritesPageParts::stat(qs(text("Share of all writes")), qs(DriveKit::LocalFormat::percent(percent)), false,
-                                      palette, this));
-    tiles->addWidget(WritesPageParts::stat(qs(text("Memory pressure")), qs(pressureTitle(system.pressure)), false, palette, this));
+                                           shrink, palette, this));
+    tiles->addWidget(WritesPageParts::stat(qs(text("Memory pressure")), qs(pressureTitle(system.pressure)), false, shrink,
+                                           palette, this));
     column->addLayout(tiles);
 
     QBoxLayout* swapColumn = nullptr;

@@ -41,10 +41,15 @@ WritesPanels::WritesPanels(const WritesPanelsInput& input, const DriveKit::Calen
 
     auto* stats = new QHBoxLayout;
     stats->setSpacing(10);
-    stats->addWidget(WritesPageParts::stat(qs(text("Written today")), qs(writesByteText(river.total)), false, palette, this));
-    stats->addWidget(WritesPageParts::stat(qs(text("Busiest")), qs(WritesPageModel::busiestText(river)), true, palette, this));
+    // The values shrink to half their size before they are cut: "Busiest"
+    // names an app and its share, which a narrow window must not lose.
+    constexpr double shrink = 0.5;
+    stats->addWidget(WritesPageParts::stat(qs(text("Written today")), qs(writesByteText(river.total)), false, shrink, palette,
+                                           this));
+    stats->addWidget(WritesPageParts::stat(qs(text("Busiest")), qs(WritesPageModel::busiestText(river)), true, shrink, palette,
+                                           this));
     stats->addWidget(WritesPageParts::stat(qs(text("Writing now")), qs(writesRateText(WritesPageModel::totalRate(input.rates))),
-                                      false, palette, this));
+                                           false, shrink, palette, this));
     column->addLayout(stats);
 
     auto* tabs = new PageTabBar<WritesTab>(

@@ -8,6 +8,7 @@
 #include "Pelloran/state/shell/AppLanguage.h"
 #include "Pelloran/rules/writesmodel/WritesPageModel.h"
 #include "Support/Locale.h"
+#include "Pelloran/views/kit/LanguageLook.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
@@ -27,7 +28,7 @@ double tracking(double points) { return usesTracking(Support::Localization::lang
 
 QWidget* capsLabel(const QString& text, const Palette& palette, QWidget* parent)
 {
-    return new PlainLine(text.toUpper(), Fonts::mono(), palette.ink3, parent, Qt::AlignLeft, tracking(1.4));
+    return new PlainLine(LanguageLook::capitals(text), Fonts::mono(), palette.ink3, parent, Qt::AlignLeft, tracking(1.4));
 }
 
 CardSurface* card(const Palette& palette, QBoxLayout*& column, int left, int top, int spacing, QWidget* parent)
@@ -39,15 +40,16 @@ CardSurface* card(const Palette& palette, QBoxLayout*& column, int left, int top
     return surface;
 }
 
-CardSurface* stat(const QString& label, const QString& value, bool compact, const Palette& palette, QWidget* parent)
+CardSurface* stat(const QString& label, const QString& value, bool compact, double minimumScale, const Palette& palette,
+                  QWidget* parent)
 {
     QBoxLayout* column = nullptr;
     auto* surface = card(palette, column, 20, 18, 8, parent);
     column->addWidget(capsLabel(label, palette, surface));
     column->addStretch(1);
     QFont font = compact ? Fonts::system(24, FontWeight::light) : Fonts::system(40, FontWeight::ultraLight);
-    // One line with tabular digits, shrinking to 0.6 of its size before it is cut.
-    auto* figure = new FittedLine(value, font, palette.ink, tracking(compact ? -0.5 : -1.4), 0.6, surface);
+    // One line with tabular digits, shrinking before it is cut.
+    auto* figure = new FittedLine(value, font, palette.ink, tracking(compact ? -0.5 : -1.4), minimumScale, surface);
     figure->setObjectName("statValue");
     column->addWidget(figure);
     // The panels of a row share its width and take the tallest one's height.

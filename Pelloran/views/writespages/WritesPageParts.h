@@ -29,8 +29,10 @@ double tracking(double points);
 QWidget* capsLabel(const QString& text, const Palette& palette, QWidget* parent);
 // A card on the card surface with its content laid out in a column.
 CardSurface* card(const Palette& palette, QBoxLayout*& column, int left, int top, int spacing, QWidget* parent);
-// A stat panel: the caps label over a big light value at the panel's foot.
-CardSurface* stat(const QString& label, const QString& value, bool compact, const Palette& palette, QWidget* parent);
+// A stat panel: the caps label over a big light value at the panel's foot,
+// on one line that shrinks down to `minimumScale` of its size before it is cut.
+CardSurface* stat(const QString& label, const QString& value, bool compact, double minimumScale, const Palette& palette,
+                  QWidget* parent);
 // Each stream's colour: the ramp for apps, tools and web pages, the palette's context colour for
 // the system and ink3 for "Other apps".
 std::map<WritesRiver::Kind, QColor> streamColors(const WritesRiver& river, ColorScheme scheme);

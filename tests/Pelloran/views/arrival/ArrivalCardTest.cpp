@@ -2,12 +2,15 @@
 #include "Pelloran/views/arrival/ArrivalPresenter.h"
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/views/kit/ProblemCallout.h"
+#include "Pelloran/views/kit/ReducedMotion.h"
 #include "Pelloran/views/kit/StyledButton.h"
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/state/store/StoreWorld.h"
 
+#include <QtCore/QAbstractAnimation>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QPointer>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
@@ -366,4 +369,74 @@ TEST(ArrivalPresenter, TheNoteThatTheDriveDidNotComeBackStartsTheAutomaticHideAg
     const auto fromNote = presenter.autoHideDue();
     ASSERT_TRUE(fromNote.has_value());
     EXPECT_GT(*fromNote, *fromArrival);
+}
+
+namespace {
+
+// Runs every motion of the panel to its end, as the animation clock would.
+void finishMotion(QWidget& panel)
+{
+    for (QPointer<QAbstractAnimation> running : panel.findChildren<QAbstractAnimation*>(Qt::FindDirectChildrenOnly)) {
+        if (running && running->state() == QAbstractAnimation::Running) running->setCurrentTime(running->totalDuration());
+    }
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// However the card's showings, steps aside and changes of size overlap with
+// its slides and fades, it comes to rest in its place: fully inside the
+// screen's visible area, its right edge 14 pt from the screen's.
+TEST(ArrivalPresenter, TheCardComesToRestInItsPlaceWhateverMotionWasUnderWay)
+{
+    ScopedReducedMotion motion(false);
+    const QRect visible(0, 30, 1440, 870);
+    struct Case {
+        const char* what;
+        std::function<void(ArrivalPresenter&, CardWorld&)> steps;
+        std::optional<QSize> size; // the card's size at rest, when the steps set it
+    };
+    const auto show = [](ArrivalPresenter& presenter, CardWorld& w) {
+        presenter.show(w.archive, StoreArrival{"Archive", {}, w.archive.usbKey, false}, *w.store, {});
+    };
+    const std::vector<Case> cases{
+        {"hidden, shown again under the guide while it faded out, and back after the guide",
+         [&](ArrivalPresenter& presenter, CardWorld& w) {
+             show(presenter, w);
+             finishMotion(*presenter.panel());
+             presenter.hide(nullptr);
+             presenter.stepAside(true);
+             show(presenter, w);
+             finishMotion(*presenter.panel());
+             presenter.stepAside(false);
+         },
+         std::nullopt},
+        {"the guide came up while it slid in",
+         [&](ArrivalPresenter& presenter, CardWorld& w) {
+             show(presenter, w);
+             presenter.stepAside(true);
+             finishMotion(*presenter.panel());
+             presenter.stepAside(false);
+         },
+         std::nullopt},
+        {"it grew while it slid in",
+         [&](ArrivalPresenter& presenter, CardWorld& w) {
+             show(presenter, w);
+             presenter.resize(QSize(ArrivalCard::cardWidth, 281));
+         },
+         QSize(ArrivalCard::cardWidth, 281)},
+    };
+    for (const auto& c : cases) {
+        CardWorld w;
+        ArrivalPresenter presenter(ArrivalPresenter::Environment{[&] { return std::optional<QRect>(visible); },
+                                                                 [] { return ColorScheme::dark; }, [] { return false; }});
+        c.steps(presenter, w);
+        QWidget* panel = presenter.panel();
+        finishMotion(*panel);
+        ASSERT_TRUE(panel->isVisible()) << c.what;
+        const QSize size = c.size.value_or(panel->size());
+        EXPECT_EQ(panel->geometry(), ArrivalPresenter::placement(visible, size, 0)) << c.what;
+        EXPECT_TRUE(visible.contains(panel->geometry())) << c.what;
+        presenter.release();
+    }
 }

@@ -1,58 +1,16 @@
 #include "Platform/pointer/XInputOutsideClicks.h"
+#include "Pelloran/VirtualDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <csignal>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 using Platform::XInputOutsideClicks;
 
 namespace {
-
-// An X server of the test's own, on the first free display number it finds.
-class VirtualDisplay {
-public:
-    VirtualDisplay()
-    {
-        int ready[2];
-        if (pipe(ready) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            const std::string fd = std::to_string(ready[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        // The server writes its display number once it takes connections.
-        std::string number;
-        char c = 0;
-        while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-        close(ready[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-    ~VirtualDisplay()
-    {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-    const std::string& name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 struct Counter {
     std::mutex mutex;

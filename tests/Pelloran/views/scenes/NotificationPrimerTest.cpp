@@ -1,10 +1,14 @@
+#include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/views/kit/ReducedMotion.h"
+#include "Pelloran/views/kit/StyledButton.h"
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/views/scenes/NotificationPrimer.h"
 #include "Pelloran/state/shell/Notifier.h"
 #include "Platform/notifications/RecordingNotifications.h"
 #include "Support/Clock.h"
 
+#include <QtGui/QImage>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLayout>
 
@@ -99,4 +103,75 @@ TEST(NotificationPrimer, NoticeTextsAndTheSettingsLink)
     EXPECT_EQ(NotificationPrimer::noticeButton(false), "Open Notification Settings");
     EXPECT_EQ(NotificationPrimer::settingsURL(""),
               "x-apple.systempreferences:com.apple.Notifications-Settings.extension?id=com.tamsel.pelloran");
+}
+
+namespace {
+
+// The colour of the card's surface in a plain spot near its bottom left corner.
+QColor surfaceColor(NotificationPrimer& primer)
+{
+    QCoreApplication::processEvents();
+    const QImage picture = primer.panel()->grab().toImage();
+    return picture.pixelColor(20 * picture.devicePixelRatio(), picture.height() - 8 * picture.devicePixelRatio());
+}
+
+} // namespace
+
+// Without a compositor the transparent room for the card's shadow shows
+// black over whatever lies below: the card comes plain, in a window shaped
+// to its rounded outline and opaque inside it, with its own edge where the
+// shadowed card's edge stands.
+TEST(NotificationPrimer, WithoutACompositorTheCardIsPlainAndShapedToItself)
+{
+    ScopedReducedMotion motion(true);
+    const QRect visible(0, 25, 1440, 875);
+    bool translucent = false;
+    NotificationPrimer primer({[&] { return std::optional<QRect>(visible); }, [] { return std::optional<QRect>(); },
+                               [] { return ColorScheme::light; }, [&] { return translucent; }});
+    ASSERT_TRUE(primer.show({}, {}));
+    QWidget* panel = primer.panel();
+    EXPECT_FALSE(panel->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_EQ(panel->width(), NotificationPrimer::cardWidth) << "no room around the card";
+    EXPECT_EQ(panel->geometry().right(), visible.right() - 14);
+    EXPECT_EQ(panel->geometry().top(), visible.top() + 6);
+    EXPECT_FALSE(panel->mask().contains(QPoint(0, 0))) << "a rounded corner is cut away";
+    EXPECT_TRUE(panel->mask().contains(panel->rect().center()));
+    EXPECT_EQ(surfaceColor(primer), Palette(ColorScheme::light).raised) << "opaque: nothing shows through";
+
+    // A compositor started since: the next showing has its shadow again.
+    primer.hide();
+    translucent = true;
+    ASSERT_TRUE(primer.show({}, {}));
+    EXPECT_TRUE(primer.panel()->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_EQ(primer.panel()->width(), NotificationPrimer::cardWidth + 2 * NotificationPrimer::margin);
+}
+
+// The card is drawn in the application's colours when they change while it
+// is up (the person picks Dark in Settings, or the desktop turns dark), as
+// the window is, and keeps its place and its answers.
+TEST(NotificationPrimer, FollowsTheApplicationsColoursWhileItIsUp)
+{
+    ScopedReducedMotion motion(true);
+    const QRect visible(0, 25, 1440, 875);
+    ColorScheme scheme = ColorScheme::light;
+    NotificationPrimer primer({[&] { return std::optional<QRect>(visible); }, [] { return std::optional<QRect>(); },
+                               [&] { return scheme; }, [] { return false; }});
+    int allowed = 0;
+    ASSERT_TRUE(primer.show([&] { ++allowed; }, {}));
+    const QRect placed = primer.panel()->geometry();
+    EXPECT_EQ(surfaceColor(primer), Palette(ColorScheme::light).raised);
+
+    scheme = ColorScheme::dark;
+    primer.schemeChanged();
+    EXPECT_EQ(surfaceColor(primer), Palette(ColorScheme::dark).raised) << "dark like the window";
+    EXPECT_EQ(primer.panel()->geometry().topRight(), placed.topRight());
+    EXPECT_TRUE(primer.isVisible());
+
+    for (auto* widget : primer.panel()->findChildren<QAbstractButton*>()) {
+        if (widget->isVisible() && dynamic_cast<StyledButton*>(widget) &&
+            static_cast<StyledButton*>(widget)->content().title == QStringLiteral("Allow notifications")) {
+            widget->click();
+        }
+    }
+    EXPECT_EQ(allowed, 1) << "the redrawn card still answers";
 }

@@ -2,6 +2,8 @@
 #include "Pelloran/views/kit/FittedLine.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/ReducedMotion.h"
+#include "Pelloran/views/writespages/SwapPage.h"
+#include "Pelloran/views/writespages/WritesPage.h"
 #include "Pelloran/views/writespages/WritesPageParts.h"
 #include "Pelloran/views/writespages/WritesRiverView.h"
 
@@ -49,9 +51,9 @@ TEST(WritesPageParts, AStatValueShrinksToItsPanel)
     QWidget row;
     auto* layout = new QHBoxLayout(&row);
     const QString value = QStringLiteral("1,234,567.8 GB written");
-    auto* panel = WritesPageParts::stat(QStringLiteral("Written today"), value, false, palette, &row);
+    auto* panel = WritesPageParts::stat(QStringLiteral("Written today"), value, false, 0.6, palette, &row);
     layout->addWidget(panel);
-    layout->addWidget(WritesPageParts::stat(QStringLiteral("Busiest"), QStringLiteral("restic"), true, palette, &row));
+    layout->addWidget(WritesPageParts::stat(QStringLiteral("Busiest"), QStringLiteral("restic"), true, 0.6, palette, &row));
     const double natural = Fonts::tabularWidth(Fonts::system(40, FontWeight::ultraLight), value);
     EXPECT_LT(panel->minimumSizeHint().width(), natural) << "the value holds the panel as wide as its text";
     row.resize(static_cast<int>(natural), 140);
@@ -65,4 +67,32 @@ TEST(WritesPageParts, AStatValueShrinksToItsPanel)
     EXPECT_GE(scale, 0.6);
     EXPECT_EQ(figure->scaleIn(natural + 1), 1) << "room enough: full size";
     EXPECT_EQ(figure->scaleIn(10), 0.6) << "never below 0.6: then it is cut";
+}
+
+// Each page's stat values shrink as far as that page allows before they are
+// cut: the writes page's to half their size, so a long "Busiest" value
+// ("Linux and system · 94 %") keeps its share; the swap page's to 0.6.
+TEST(WritesPageParts, EachPageShrinksItsStatValuesByItsOwnFactor)
+{
+    WritesPanelsInput writes;
+    writes.river.streams.push_back(busyRiver().river.streams.front());
+    writes.river.total = writes.river.streams.front().total;
+    const auto calendar = *DriveKit::ZonedCalendar::named("Europe/Berlin");
+    struct Case {
+        const char* page;
+        std::function<QWidget*()> make;
+        double smallest;
+    };
+    const std::vector<Case> cases{
+        {"writes", [&] { return new WritesPanels(writes, calendar, ColorScheme::light, {}, {}); }, 0.5},
+        {"swap", [] { return new SwapPanels(SystemStats{}, {}, ColorScheme::light); }, 0.6},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<QWidget> page(c.make());
+        const auto figures = page->findChildren<FittedLine*>("statValue");
+        ASSERT_EQ(figures.size(), 3) << c.page;
+        for (const FittedLine* figure : figures) {
+            EXPECT_EQ(figure->scaleIn(1), c.smallest) << c.page << ": " << figure->text().toStdString();
+        }
+    }
 }

@@ -1,0 +1,212 @@
+#include "Pelloran/programs/app/PelloranAppInternal.h"
+#include "Pelloran/VirtualDisplay.h"
+#include "Pelloran/state/store/StoreWorld.h"
+#include "Pelloran/views/arrival/ArrivalPresenter.h"
+#include "Pelloran/views/arrival/AssignPresenter.h"
+#include "Pelloran/views/kit/ReducedMotion.h"
+#include "Pelloran/views/menubar/TrayPanelWindow.h"
+#include "Pelloran/views/scenes/NotificationPrimer.h"
+#include "Pelloran/views/share/SharePanel.h"
+#include "Platform/desktop/X11Desktop.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QThread>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
+#include <QtWidgets/QWidget>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace StoreWorld;
+using namespace Pelloran;
+
+// The application's floating windows (the notification question, the
+// plug-in card, the hand-over guide, the share panel and the tray panel) on
+// a real X display that runs no compositing manager, as a light desktop does:
+// there a transparent pixel shows black. The check runs its cases in a child
+// process of this program on an Xvfb display of its own, since this process
+// draws off screen.
+
+TEST(FloatingWindowsOnX, WithoutACompositorEachIsPlainAndShaped)
+{
+    VirtualDisplay display("1440x900x24");
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start (tools/setup installs it)";
+    std::array<char, 4096> self{};
+    const auto length = readlink("/proc/self/exe", self.data(), self.size() - 1);
+    ASSERT_GT(length, 0);
+    const std::string command = "DISPLAY=" + display.name() + " PELLORAN_TEST_ON_X=1 '" +
+                                std::string(self.data(), static_cast<std::size_t>(length)) +
+                                "' --gtest_filter='OnAnXDisplayWithoutACompositor.*' 2>&1";
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string output;
+    std::array<char, 4096> chunk{};
+    while (const std::size_t read = std::fread(chunk.data(), 1, chunk.size(), child)) output.append(chunk.data(), read);
+    const int status = pclose(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
+namespace {
+
+const QColor desktopColor(255, 0, 255);
+const QColor mainWindowColor(255, 255, 0);
+
+// Waits until the X server shows the window and it has painted.
+bool waitShown(QWidget& window)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!(window.windowHandle() && window.windowHandle()->isExposed())) {
+        if (waited.elapsed() > 10'000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    for (int round = 0; round < 20; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// What the display shows now over a window's frame.
+QImage onScreen(const QRect& frame)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+}
+
+QWidget* plainWindow(const QColor& color, const QRect& frame)
+{
+    auto* window = new QWidget(nullptr, Qt::FramelessWindowHint);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, color);
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    window->setGeometry(frame);
+    window->show();
+    return window;
+}
+
+ShareItem shareItem()
+{
+    ShareItem item;
+    item.title = "Health report";
+    item.what = "Health report";
+    item.driveName = "Archive";
+    item.formats = {ShareFormat::pdf, ShareFormat::json};
+    item.make = [](const ShareOptions&) -> std::optional<std::string> { return std::string("{}"); };
+    return item;
+}
+
+std::string themeName(ColorScheme scheme) { return scheme == ColorScheme::dark ? "dark" : "light"; }
+
+} // namespace
+
+TEST(OnAnXDisplayWithoutACompositor, OurFloatingWindowsArePlainShapedAndNeverBlack)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        GTEST_SKIP() << "runs on an X display, in the child process FloatingWindowsOnX starts";
+    }
+    ASSERT_EQ(Platform::X11Desktop::compositing(), std::optional<bool>(false));
+    ASSERT_FALSE(PelloranAppParts::drawsTranslucency()) << "no compositor: the panels take their plain forms";
+    ScopedReducedMotion motion(true);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto pictures = std::filesystem::current_path() / "renders";
+    std::filesystem::create_directories(pictures);
+    std::unique_ptr<QWidget> desktop(plainWindow(desktopColor, screen));
+    ASSERT_TRUE(waitShown(*desktop));
+
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const auto schemeNow = [scheme] { return scheme; };
+        World world;
+        std::unique_ptr<DriveStore> store = world.make();
+        const DriveSummary archive = usbDrive("Archive", "0x1100-1000", Tier::limited);
+
+        // Each window alone over the desktop: its corners show the desktop
+        // (or, square, its own colour), never black, and its middle is its own.
+        const auto check = [&](const char* name, QWidget* window, bool rounded) {
+            ASSERT_NE(window, nullptr) << name;
+            ASSERT_TRUE(waitShown(*window)) << name;
+            const QRect frame = window->frameGeometry();
+            const QImage shown = onScreen(frame);
+            shown.save(QString::fromStdString((pictures / ("x11-" + std::string(name) + "-" + themeName(scheme) + ".png")).string()));
+            const std::string where = std::string(name) + " in the " + themeName(scheme) + " theme";
+            EXPECT_TRUE(screen.contains(frame)) << where;
+            for (const QPoint corner : {QPoint(0, 0), QPoint(shown.width() - 1, 0), QPoint(0, shown.height() - 1),
+                                        QPoint(shown.width() - 1, shown.height() - 1)}) {
+                const QColor pixel = shown.pixelColor(corner);
+                EXPECT_NE(pixel, QColor(Qt::black)) << where << " at " << corner.x() << "," << corner.y();
+                if (rounded) EXPECT_EQ(pixel, desktopColor) << where << ": the desktop shows at its rounded corner";
+            }
+            const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+            EXPECT_NE(middle, desktopColor) << where << ": the window is drawn";
+        };
+
+        {
+            NotificationPrimer primer({[area] { return std::optional<QRect>(area); }, [] { return std::optional<QRect>(); },
+                                       schemeNow, PelloranAppParts::drawsTranslucency});
+            ASSERT_TRUE(primer.show({}, {}));
+            check("primer", primer.panel(), true);
+        }
+        {
+            ArrivalPresenter arrival({[area] { return std::optional<QRect>(area); }, schemeNow,
+                                      PelloranAppParts::drawsTranslucency});
+            arrival.show(archive, StoreArrival{"Archive", {}, archive.usbKey, false}, *store, {});
+            check("arrival-card", arrival.panel(), true);
+
+            // The main window opened after the card: the card stays above it.
+            std::unique_ptr<QWidget> mainWindow(plainWindow(mainWindowColor, area));
+            ASSERT_TRUE(waitShown(*mainWindow));
+            const QRect card = arrival.panel()->frameGeometry();
+            const QImage over = onScreen(card);
+            over.save(QString::fromStdString((pictures / ("x11-arrival-card-over-window-" + themeName(scheme) + ".png")).string()));
+            EXPECT_NE(over.pixelColor(over.width() / 2, over.height() / 2), mainWindowColor)
+                << "the card above the main window, " << themeName(scheme);
+            mainWindow.reset();
+
+            AssignPresenter guide({[screen, area] { return std::vector<std::pair<QRect, QRect>>{{screen, area}}; },
+                                   schemeNow, &arrival, {}, {}, nullptr, PelloranAppParts::drawsTranslucency});
+            guide.update(archive, USBStep::waitingForAssignment, *store);
+            check("guide", guide.window(), true);
+            guide.release();
+            arrival.release();
+        }
+        {
+            std::unique_ptr<QWidget> host(plainWindow(desktopColor, QRect(area.x() + 100, area.y() + 100, 600, 400)));
+            auto* control = new ShareControl(shareItem, "Share…", scheme, ShareActions::host(), host.get());
+            control->move(20, 20);
+            ASSERT_TRUE(waitShown(*host));
+            control->showPanel();
+            check("share-panel", control->popup(), true);
+        }
+        {
+            MenuBarPanel::Actions actions;
+            actions.now = [&world] { return world.clock.now(); };
+            TrayPanelWindow::Environment environment;
+            environment.scheme = schemeNow;
+            environment.availableArea = [area](const std::optional<QPoint>&) { return area; };
+            environment.pointer = [area] { return QPoint(area.right() - 40, area.top() + 2); };
+            environment.uptime = [&world] { return world.clock.uptime(); };
+            // As the application asks: the share panel's host closing leaves the focus to no window,
+            // which must not close the panel that opens next.
+            environment.focusOnAWindow = [] { return Platform::X11Desktop::focusOnAWindow().value_or(true); };
+            TrayPanelWindow tray(*store, actions, environment);
+            tray.toggle(std::nullopt);
+            check("tray-panel", &tray, false);
+            tray.close();
+        }
+    }
+}
