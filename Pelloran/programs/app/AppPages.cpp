@@ -7,6 +7,7 @@
 #include "Pelloran/rules/sharemodel/ShareFormat.h"
 
 #include "Pelloran/views/selftest/SelfTestCard.h"
+#include "Pelloran/rules/benchmark/BenchmarkFolders.h"
 #include "Pelloran/rules/benchmark/BenchmarkLog.h"
 #include "Pelloran/rules/benchmark/BenchmarkModel.h"
 #include "Pelloran/rules/benchmark/Footprint.h"
@@ -171,10 +172,11 @@ void announceToScreenReaders(const std::string& words)
     QAccessible::updateAccessibility(&event);
 }
 
-// A benchmark model of this computer whose reports come back on the main
-// thread; its folder chooser stands over the window of `page` (set once the
-// page is made).
-std::shared_ptr<BenchmarkModel> hostBenchmarkModel(std::shared_ptr<QPointer<QWidget>> page)
+// A benchmark model whose reports come back on the main thread; its folder
+// chooser stands over the window of `page` (set once the page is made), and
+// `folders` (none: this computer's) say where a folder lies.
+std::shared_ptr<BenchmarkModel> hostBenchmarkModel(std::shared_ptr<QPointer<QWidget>> page,
+                                                   std::shared_ptr<BenchmarkFolders> folders)
 {
     const auto post = [](BenchmarkModel::Task task) {
         QMetaObject::invokeMethod(qApp, std::move(task), Qt::QueuedConnection);
@@ -183,7 +185,9 @@ std::shared_ptr<BenchmarkModel> hostBenchmarkModel(std::shared_ptr<QPointer<QWid
                              std::function<void(std::optional<std::filesystem::path>)> done) {
         chooseBenchmarkFolder(*page ? (*page)->window() : nullptr, request, std::move(done));
     };
-    return BenchmarkModel::create(BenchmarkModel::Services::host(post, pick));
+    auto benchServices = BenchmarkModel::Services::host(post, pick);
+    if (folders) benchServices.folders = std::move(folders);
+    return BenchmarkModel::create(std::move(benchServices));
 }
 
 // The activity card's benchmark panel and its row of the last benchmark.
@@ -242,7 +246,7 @@ QWidget* makeOverview(const AppPageServices& services, const DriveSummary& drive
     };
     addBenchmarkActions(actions, services, scheme);
     auto benchHost = std::make_shared<QPointer<QWidget>>();
-    auto bench = hostBenchmarkModel(benchHost);
+    auto bench = hostBenchmarkModel(benchHost, services.benchmarkFolders);
     auto* page = new OverviewPage(overviewInput(store, services.prefs, drive, services.clock.now()), scheme,
                                   actions, bench, parent);
     *benchHost = page;

@@ -24,6 +24,7 @@ class UserDefaults;
 
 namespace Pelloran {
 
+class BenchmarkFolders;
 class BenchmarkModel;
 class NotificationPermission;
 class NotificationSettingsOpener;
@@ -116,6 +117,8 @@ struct AppPageServices {
     std::function<bool()> launcherShowsProgress{};
     // The drives' self-tests; none: the Health data page offers no self-test card.
     SelfTestRunner* selfTests = nullptr;
+    // Where the benchmark's folders lie (BenchmarkFolders::forMachine); none: this computer's.
+    std::shared_ptr<BenchmarkFolders> benchmarkFolders{};
 };
 
 // Builds the overview, Health data, Swap and "Writes by app" pages over the

@@ -1,5 +1,6 @@
 #include "Pelloran/programs/app/PelloranApp.h"
 
+#include "Pelloran/rules/benchmark/BenchmarkFolders.h"
 #include "Pelloran/rules/benchmark/BenchmarkLinks.h"
 
 #include "Pelloran/views/writespages/UndefQtSlotsForWrites.h"
@@ -177,9 +178,10 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     MenuTheme menuTheme(scheme);
     // The card that asks in the application's own words before the system does,
     // at the top right of the main screen (none without a screen: the card then
-    // says so, and the notifier does not wait on it).
+    // says so, and the notifier does not wait on it); plain where nothing
+    // translucent is drawn.
     NotificationPrimer primer(NotificationPrimer::Environment{
-        primaryScreenArea, []() -> std::optional<QRect> { return std::nullopt; }, scheme});
+        primaryScreenArea, []() -> std::optional<QRect> { return std::nullopt; }, scheme, drawsTranslucency});
     Notifier notifier(defaults, *notifications, clock, &primer, [] { return randomUUID(); });
 
     // The queue outlives the waiting thread, which posts into it.
@@ -328,7 +330,10 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
 
     StoreWindowModel model(store);
     MainWindow window(model, scheme(), std::nullopt, arguments);
-    prefs.setAppearanceApplier([&](Prefs::Appearance) { window.setColorScheme(scheme()); });
+    prefs.setAppearanceApplier([&](Prefs::Appearance) {
+        window.setColorScheme(scheme());
+        primer.schemeChanged();
+    });
     if (machineNote) window.setWindowTitle(QStringLiteral("Pelloran — ") + QString::fromStdString(*machineNote));
     mainWindow = &window;
 
@@ -373,6 +378,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     pageServices.inTray = [&inTray] { return inTray; };
     pageServices.launcherShowsProgress = [&scanTile] { return scanTile.showsProgress(); };
     pageServices.selfTests = &selfTests;
+    pageServices.benchmarkFolders = BenchmarkFolders::forMachine(machine);
     window.setPageFactory(appPageFactory(pageServices));
     window.setDrivelessPageFactory(appDrivelessPageFactory(pageServices));
 
@@ -485,6 +491,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     QObject::connect(&desktop, &DesktopSettings::changed, [&] {
         setReducesMotion(!desktop.animationsEnabled());
         window.setColorScheme(scheme());
+        primer.schemeChanged();
     });
 
     // The frame-rate log (bench/appglobe reads it): the frames the globes

@@ -3,6 +3,7 @@
 #include "DriveKit/text/HealthText.h"
 
 #include "Pelloran/views/actionviews/StoreFollower.h"
+#include "Pelloran/state/store/EjectOffer.h"
 #include "Pelloran/views/kit/ConnectionIcon.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
@@ -280,7 +281,7 @@ MenuBarRowActions::State DriveRow::actionState() const
     MenuBarRowActions::State state;
     state.checking = checking_;
     state.mountAgain = hooks_.canMountAgain && hooks_.mountAgain && hooks_.canMountAgain(drive_);
-    state.eject = drive_.canEject() && store_.ejectAvailable();
+    state.eject = offersEject(drive_, store_.ejectState(drive_), store_.ejectAvailable());
     state.ejectHelp = PanelWording::ejectHelp(drive_);
     state.ejectLabel = PanelWording::ejectLabel(drive_);
     const auto eject = store_.ejectState(drive_);

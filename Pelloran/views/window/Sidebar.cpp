@@ -12,6 +12,7 @@
 #include "Pelloran/views/window/SidebarFooter.h"
 #include "Pelloran/views/window/SidebarRow.h"
 #include "Pelloran/views/window/WindowChrome.h"
+#include "Pelloran/views/kit/LanguageLook.h"
 
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QVBoxLayout>
@@ -28,7 +29,7 @@ constexpr int bottomPadding = 12;
 constexpr int footerGap = 24;
 constexpr int columnWidth = Sidebar::sidebarWidth - 2 * sidePadding;
 
-QString upper(const std::string& text) { return QString::fromStdString(text).toUpper(); }
+QString upper(const std::string& text) { return LanguageLook::capitals(QString::fromStdString(text)); }
 
 bool marksEject(const std::optional<WindowModel::EjectState>& state, const DriveSummary& drive)
 {
@@ -76,12 +77,24 @@ std::vector<Page> Sidebar::insightPages(const std::optional<DriveSummary>& selec
     return {Page::overview, Page::swap, Page::writes, Page::forecast, Page::history};
 }
 
+namespace {
+
+// The drive is out (ejected, or mounted again after it): a set that is out
+// keeps its RAID facts while listed, yet offers no second eject.
+bool outAfterEject(const std::optional<WindowModel::EjectState>& state)
+{
+    return state && (*state == WindowModel::EjectState::ejected || *state == WindowModel::EjectState::mounting ||
+                     *state == WindowModel::EjectState::mountFailed);
+}
+
+} // namespace
+
 std::vector<Sidebar::MenuItem> Sidebar::menuItems(const DriveSummary& drive) const
 {
     std::vector<MenuItem> items;
     if (model_.canMountAgain(drive)) {
         items.push_back({MenuItem::Action::mountAgain, qText(formatted("Mount %@ again", {drive.name}))});
-    } else if (drive.canEject() && model_.ejectAvailable()) {
+    } else if (drive.canEject() && model_.ejectAvailable() && !outAfterEject(model_.ejectState(drive.id))) {
         const std::string title = drive.raid ? CommonWording::raidMemberEjectHelp(drive.raid->setName,
                                                                                    drive.raid->memberCount)
                                              : formatted("Eject %@", {drive.name});

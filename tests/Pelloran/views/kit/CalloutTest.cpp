@@ -1,4 +1,5 @@
 #include "Pelloran/views/kit/CalloutLook.h"
+#include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/NoticeCallout.h"
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/views/kit/ProblemCallout.h"
@@ -131,6 +132,20 @@ TEST(ProblemCallout, TooltipAndSpokenText)
     EXPECT_EQ(withCode.look().accent, Palette(ColorScheme::light).orange);
     ProblemCallout withoutCode(QStringLiteral("Title"), QStringLiteral("Advice."), std::nullopt, ColorScheme::dark);
     EXPECT_TRUE(withoutCode.toolTip().isEmpty());
+}
+
+// A text's own newlines end its lines: the processes that hold a busy drive
+// stand one a line, never run together, however wide the block.
+TEST(TextBlock, ItsNewlinesEndItsLines)
+{
+    const QString holders = QStringLiteral("Preview (PID 512) has /Volumes/Notes/todo.txt open\n"
+                                           "zsh (PID 640) has its working folder at /Volumes/Notes/drafts. Close any "
+                                           "files or apps using it, then try again.");
+    TextBlock block(holders, Fonts::system(12, FontWeight::regular), Qt::black, 1.5);
+    const auto lines = block.shownLines(2000);
+    ASSERT_EQ(lines.size(), 2) << lines.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Preview (PID 512) has /Volumes/Notes/todo.txt open"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("zsh (PID 640)"))) << lines[1].toStdString();
 }
 
 TEST(Callouts, FollowATakeOfTheOtherTheme)
