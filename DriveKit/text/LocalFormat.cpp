@@ -70,4 +70,13 @@ std::string unbrokenRange(std::string_view text)
     return replaceAll(text, "\u2013", "\u2060\u2013\u2060");
 }
 
+std::string unbrokenValue(std::string_view text)
+{
+    std::string joined = replaceAll(unbrokenRange(text), " ", "\u00A0");
+    for (const std::string_view wave : {"\u301C", "\uFF5E"}) {
+        joined = replaceAll(joined, wave, "\u2060" + std::string(wave) + "\u2060");
+    }
+    return joined;
+}
+
 } // namespace DriveKit::LocalFormat

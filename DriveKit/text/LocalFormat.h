@@ -41,4 +41,10 @@ std::string code(std::string_view text);
 // breaks at its dash.
 std::string unbrokenRange(std::string_view text);
 
+// A value that reads whole only on one line ("14–20+ years", "412.3 GB",
+// "14〜20年"): its spaces become no-break spaces, and its range dashes (the
+// en dash and the wave dashes of Japanese and Chinese) are joined to what
+// stands on either side, so no line breaks inside it.
+std::string unbrokenValue(std::string_view text);
+
 } // namespace DriveKit::LocalFormat

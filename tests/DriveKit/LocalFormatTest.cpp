@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace DriveKit;
 using Support::Locale;
 
@@ -66,4 +68,17 @@ TEST(LocalFormat, TypographicGuards)
     EXPECT_EQ(LocalFormat::unbrokenRange("5\u20139 years"), "5\u2060\u2013\u20609 years");
     EXPECT_EQ(LocalFormat::unbrokenRange("5-9 years"), "5-9 years");
     EXPECT_EQ(LocalFormat::unbrokenRange("\u2013\u2013"), "\u2060\u2013\u2060\u2060\u2013\u2060");
+}
+
+TEST(LocalFormat, AnUnbrokenValueHasNoPlaceALineMayBreak)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"14\u201320+ ans", "14\u2060\u2013\u206020+\u00A0ans"},
+        {"412,3 GB", "412,3\u00A0GB"},
+        {"41\u00A0%", "41\u00A0%"},
+        {"14\u301C20\u5E74", "14\u2060\u301C\u206020\u5E74"},
+        {"14\uFF5E20\u5E74", "14\u2060\uFF5E\u206020\u5E74"},
+        {"", ""},
+    };
+    for (const auto& [value, unbroken] : cases) EXPECT_EQ(LocalFormat::unbrokenValue(value), unbroken) << value;
 }

@@ -1,5 +1,8 @@
 #include "Pelloran/programs/snapshots/TextFitAudit.h"
 
+#include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/LineBreaks.h"
+
 #include <QtGui/QPaintDevice>
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
@@ -9,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace Pelloran {
 
@@ -23,6 +27,7 @@ constexpr double verticalSlack = 1.5;
 
 struct Run {
     QString text;
+    QFont font;
     QString widget;
     QRectF inWidget;
     QRectF box;
@@ -70,6 +75,7 @@ public:
         const QTransform toWidget = drawing->combinedTransform();
         Run run;
         run.text = item.text();
+        run.font = item.font();
         run.widget = nameOf(widget);
         run.painter = widget;
         run.inWidget = toWidget.mapRect(
@@ -125,6 +131,106 @@ QRectF inView(const QWidget& root, const QWidget* widget, const QRectF& rect)
     return rect.translated(offset);
 }
 
+// One line of a widget's text: the runs it drew side by side on one baseline, in one face.
+struct Line {
+    const QWidget* painter = nullptr;
+    QString widget;
+    QFont font;
+    QRectF rect; // in the view's coordinates
+    QString text;
+};
+
+bool sameFace(const QFont& one, const QFont& other)
+{
+    // A face set in pixels has no point size (both read -1): its pixel size tells it apart.
+    return one.families() == other.families() && std::abs(one.pointSizeF() - other.pointSizeF()) < 0.01 &&
+           one.pixelSize() == other.pixelSize() && one.weight() == other.weight();
+}
+
+std::vector<Line> linesOf(const std::vector<Run>& runs)
+{
+    std::vector<Line> lines;
+    for (const Run& run : runs) {
+        if (!lines.empty()) {
+            Line& last = lines.back();
+            const double middle = run.inView.center().y();
+            if (last.painter == run.painter && sameFace(last.font, run.font) && middle > last.rect.top() &&
+                middle < last.rect.bottom() && run.inView.left() >= last.rect.right() - slack) {
+                last.text += run.text;
+                last.rect |= run.inView;
+                continue;
+            }
+        }
+        lines.push_back({run.painter, run.widget, run.font, run.inView, run.text});
+    }
+    return lines;
+}
+
+// The line stands straight under the one before it, as the next line of one paragraph does.
+bool continues(const Line& before, const Line& line)
+{
+    if (before.painter != line.painter || !sameFace(before.font, line.font)) return false;
+    const double height = before.rect.height();
+    const double gap = line.rect.top() - before.rect.bottom();
+    return line.rect.top() > before.rect.top() + height / 2 && gap < height * 0.6 &&
+           line.rect.left() < before.rect.right() && line.rect.right() > before.rect.left();
+}
+
+// The text without the word joiners that hold a value together, and without spaces at its ends.
+QString plain(const QString& text)
+{
+    QString shown = text;
+    shown.remove(QChar(0x2060));
+    return shown.trimmed();
+}
+
+bool isRangeDash(QChar character)
+{
+    const char16_t code = character.unicode();
+    return code == u'-' || code == u'~' || code == 0x2013 || code == 0x2014 || code == 0x301C || code == 0xFF5E;
+}
+
+// A figure's unit at the start of a line: a percent or degree sign, a unit
+// of bytes, speed or time as the ten languages write them ("GB", "Go",
+// "ans", "años", "Jahre"), or a Japanese or Chinese letter right after the
+// figure ("20" over "年").
+bool startsWithUnit(const QString& line)
+{
+    if (line.isEmpty()) return false;
+    if (line.front() == QLatin1Char('%') || line.front() == QChar(0x00B0) || LineBreaks::isHanOrKana(line.front())) return true;
+    static const QStringList units = QStringLiteral(
+        "B kB KB MB GB TB PB o ko Ko Mo Go To Po MB/s GB/s Gb/s Mo/s Go/s Gbit/s h min s ms "
+        "year years month months day days hour hours minute minutes "
+        "Jahr Jahre Jahren Monat Monate Monaten Tag Tage Tagen Stunde Stunden Minute Minuten "
+        "an ans mois jour jours heure heures "
+        "año años mes meses día días hora horas minuto minutos "
+        "\u0935\u0930\u094D\u0937 \u0938\u093E\u0932 \u0E1B\u0E35 \u0633\u0646\u0629 \u0633\u0646\u0648\u0627\u062A")
+        .split(QLatin1Char(' '));
+    qsizetype end = 0;
+    while (end < line.size() && !line[end].isSpace() && line[end] != QLatin1Char(',') && line[end] != QLatin1Char('.') &&
+           line[end] != QChar(0x00B7)) {
+        ++end;
+    }
+    return units.contains(line.left(end));
+}
+
+// A line ending in a figure: its last digit, then at most a "+".
+bool endsWithFigure(const QString& line)
+{
+    qsizetype end = line.size();
+    if (end > 0 && line[end - 1] == QLatin1Char('+')) --end;
+    return end > 0 && line[end - 1].isDigit();
+}
+
+// Where the break between two lines of a paragraph falls inside a value.
+bool breaksInsideValue(const QString& before, const QString& after)
+{
+    if (before.isEmpty() || after.isEmpty()) return false;
+    const bool cutRange = before.size() >= 2 && isRangeDash(before.back()) && before[before.size() - 2].isDigit() &&
+                          after.front().isDigit();
+    return cutRange || (endsWithFigure(before) && startsWithUnit(after));
+}
+
 } // namespace
 
 std::string TextFitAudit::Fault::describe() const
@@ -141,22 +247,45 @@ std::string TextFitAudit::Fault::describe() const
     case Kind::wider: line = QStringLiteral("wider than its box"); break;
     case Kind::taller: line = QStringLiteral("taller than its box"); break;
     case Kind::overlaps: line = QStringLiteral("lies over other text"); break;
+    case Kind::brokenValue: line = QStringLiteral("breaks inside a value"); break;
+    case Kind::loneLetter: line = QStringLiteral("leaves one letter alone on its line"); break;
+    case Kind::mixedWeights: line = QStringLiteral("mixes a light face with a regular one"); break;
     }
+    const bool broken = kind == Kind::brokenValue || kind == Kind::loneLetter;
     line += QStringLiteral(": \"") + text + QStringLiteral("\" ") + box4(textRect) +
-            (kind == Kind::overlaps ? QStringLiteral(" over ") : QStringLiteral(" in ")) + box4(box) +
+            (kind == Kind::overlaps ? QStringLiteral(" over ") : broken ? QStringLiteral(" under ") : QStringLiteral(" in ")) +
+            box4(box) +
             QStringLiteral(", drawn by ") + widget;
     return line.toStdString();
 }
 
-std::vector<TextFitAudit::Fault> TextFitAudit::check(QWidget& widget)
+namespace {
+
+// Every run of text the widget and its children draw, placed in the widget's coordinates.
+std::vector<Run> recorded(QWidget& widget)
 {
     if (widget.width() <= 0 || widget.height() <= 0) return {};
     RecordingDevice device(widget.size());
     widget.render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
-    auto& runs = device.engine().runs;
+    auto runs = std::move(device.engine().runs);
+    for (auto& run : runs) run.inView = inView(widget, run.painter, run.inWidget);
+    return runs;
+}
+
+} // namespace
+
+std::vector<TextFitAudit::Drawn> TextFitAudit::drawn(QWidget& widget)
+{
+    std::vector<Drawn> texts;
+    for (const Run& run : recorded(widget)) texts.push_back({run.text, run.inView});
+    return texts;
+}
+
+std::vector<TextFitAudit::Fault> TextFitAudit::check(QWidget& widget)
+{
+    const auto runs = recorded(widget);
     std::vector<Fault> faults;
-    for (auto& run : runs) {
-        run.inView = inView(widget, run.painter, run.inWidget);
+    for (const auto& run : runs) {
         const QRectF& text = run.inWidget;
         const QRectF& box = run.box;
         Fault fault;
@@ -194,6 +323,36 @@ std::vector<TextFitAudit::Fault> TextFitAudit::check(QWidget& widget)
             fault.box = runs[i].inView;
             faults.push_back(fault);
         }
+    }
+    const auto lines = linesOf(runs);
+    for (const Line& line : lines) {
+        if (line.font.weight() >= QFont::Normal || !Fonts::mixesFaces(line.font, line.text)) continue;
+        Fault fault;
+        fault.kind = Fault::Kind::mixedWeights;
+        fault.text = line.text;
+        fault.widget = line.widget;
+        fault.textRect = line.rect;
+        fault.box = line.rect;
+        faults.push_back(fault);
+    }
+    // Breaks between the lines of a paragraph.
+    for (std::size_t index = 1; index < lines.size(); ++index) {
+        const Line& before = lines[index - 1];
+        const Line& line = lines[index];
+        if (!continues(before, line)) continue;
+        const QString above = plain(before.text);
+        const QString shown = plain(line.text);
+        std::optional<Fault::Kind> kind;
+        if (breaksInsideValue(above, shown)) kind = Fault::Kind::brokenValue;
+        else if (LineBreaks::holdsOneLetter(shown)) kind = Fault::Kind::loneLetter;
+        if (!kind) continue;
+        Fault fault;
+        fault.kind = *kind;
+        fault.text = above + QStringLiteral(" | ") + shown;
+        fault.widget = line.widget;
+        fault.textRect = line.rect;
+        fault.box = before.rect;
+        faults.push_back(fault);
     }
     return faults;
 }

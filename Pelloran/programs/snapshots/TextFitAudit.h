@@ -17,20 +17,37 @@ namespace Pelloran {
 // it there, with no ellipsis), or when it lies over a run another widget
 // drew. A line elided with "…" fits by its making; text drawn on purpose
 // outside every box (none is) would need a box of its own.
+// Text that fits can still break badly. The lines one widget draws in one
+// face, each straight under the one before, are a paragraph, and a break
+// between two of its lines is at fault where it falls inside a value (a
+// range cut at its dash, "14–" over "20+", or a figure cut from its unit,
+// "20+" over "ans", "412,3" over "GB"), or where it leaves one letter of a
+// script written without spaces alone on the last line ("シャットダウ" over
+// "ン"). A line in a face lighter than regular that holds letters its family
+// lacks mixes weights: those letters come from a regular face beside its
+// light digits ("0バイト").
 class TextFitAudit {
 public:
     struct Fault {
-        enum class Kind { wider, taller, overlaps };
+        enum class Kind { wider, taller, overlaps, brokenValue, loneLetter, mixedWeights };
         Kind kind = Kind::wider;
         QString text;
         QString widget; // the painting widget's class and object name
         QRectF textRect; // in the view's coordinates
-        QRectF box;      // the box, or the other run for an overlap
+        QRectF box;      // the box, or the other run for an overlap, or the line before for a break
         std::string describe() const;
     };
 
     // Paints the widget and its children and gives every fault, in painting order.
     static std::vector<Fault> check(QWidget& widget);
+
+    // A run of text as the view drew it, in the view's coordinates.
+    struct Drawn {
+        QString text;
+        QRectF rect;
+    };
+    // Paints the widget and its children and gives every run of text they draw, in painting order.
+    static std::vector<Drawn> drawn(QWidget& widget);
 
     // While a collector is installed, every picture SnapshotFolder renders is
     // checked and its faults are kept here, named after the picture

@@ -223,7 +223,8 @@ std::string BenchVerdict::tileSubcaption(int test)
     return formatted("%@ blocks, scattered", {count(4) + " KB"});
 }
 
-std::string BenchVerdict::speedText(std::int64_t mbps) { return count(mbps) + " " + DriveKit::HealthText::speedUnit(); }
+// The figure and its unit never part at a line's end ("~450 / MB/s").
+std::string BenchVerdict::speedText(std::int64_t mbps) { return count(mbps) + "\u00A0" + DriveKit::HealthText::speedUnit(); }
 
 std::string BenchVerdict::tileSpeed(double mbps)
 {

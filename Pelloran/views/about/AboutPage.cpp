@@ -11,6 +11,7 @@
 #include "Pelloran/rules/model/CommonWording.h"
 #include "Pelloran/views/window/MainWindow.h"
 #include "Pelloran/views/window/PlainText.h"
+#include "Pelloran/views/kit/LanguageLook.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
@@ -231,7 +232,7 @@ AboutPage::AboutPage(ColorScheme scheme, Services services, QWidget* parent)
     auto* readingColumn = new QVBoxLayout(readings);
     readingColumn->setContentsMargins(0, 0, 0, 0);
     readingColumn->setSpacing(10);
-    readingColumn->addWidget(new AboutLine(QString::fromStdString(text("How it reads your drives")).toUpper(), Fonts::mono(),
+    readingColumn->addWidget(new AboutLine(LanguageLook::capitals(QString::fromStdString(text("How it reads your drives"))), Fonts::mono(),
                                       palette_.ink3, tracked(1.4), readings));
     const std::pair<std::string, std::string> rows[] = {
         {text("Internal and Thunderbolt NVMe"), text("Apple’s NVMe SMART interface, live, inside the App Sandbox")},
@@ -280,7 +281,7 @@ std::pair<std::string, std::string> AboutPage::version(const nlohmann::json& inf
 QString AboutPage::versionLine(const nlohmann::json& info)
 {
     const auto [shortVersion, build] = version(info);
-    return QString::fromStdString(formatted("Version %@ (%@)", {shortVersion, build})).toUpper();
+    return LanguageLook::capitals(QString::fromStdString(formatted("Version %@ (%@)", {shortVersion, build})));
 }
 
 QUrl AboutPage::supportLink() { return QUrl(QStringLiteral("mailto:") + QString::fromLatin1(supportAddress)); }

@@ -12,6 +12,7 @@
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/views/window/RenderRun.h"
 #include "Support/Numbers.h"
+#include "Pelloran/views/kit/LanguageLook.h"
 
 #include <QtCore/QEvent>
 #include <QtCore/QLocale>
@@ -184,7 +185,7 @@ BenchInvite::BenchInvite(std::shared_ptr<BenchmarkModel> model, const DriveSumma
 void BenchInvite::redrawDial()
 {
     SpeedDial dial{rev_.value(), content_.dialMaximum, content_.ceiling, std::nullopt, 0, palette_, dark_, {}};
-    const auto readout = DialReadout::standard(q(text("Ready")), QLocale().toUpper(q(content_.dialCaption)), palette_, 4);
+    const auto readout = DialReadout::standard(q(text("Ready")), LanguageLook::capitals(q(content_.dialCaption)), palette_, 4);
     dial.readout = [readout](QPainter& painter, const QPointF& centre) {
         DialReadout ready = readout;
         ready.numberFont = Fonts::system(22, FontWeight::light);

@@ -11,6 +11,7 @@
 #include "Pelloran/views/kit/Symbols.h"
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Support/Numbers.h"
+#include "Pelloran/views/kit/LanguageLook.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QImage>
@@ -278,7 +279,7 @@ void BenchResults::setT(double t)
     if (ceilingMBps_) dial.ceiling = static_cast<double>(*ceilingMBps_);
     const auto readout = DialReadout::standard(
         q(DriveKit::LocalFormat::count(whole(frame_.dialValue))),
-        QLocale().toUpper(QStringLiteral("MB/s \u00B7 ") + q(BenchVerdict::shortName(verdict_.bestTest))), palette_);
+        LanguageLook::capitals(QStringLiteral("MB/s \u00B7 ") + q(BenchVerdict::shortName(verdict_.bestTest))), palette_);
     dial.readout = [readout](QPainter& painter, const QPointF& centre) { readout.paint(painter, centre); };
     dial_->setDial(std::move(dial));
     update(); // the ring behind the dial

@@ -11,6 +11,7 @@
 #include "Pelloran/views/kit/Pointer.h"
 #include "Pelloran/views/kit/Symbols.h"
 #include "Support/Numbers.h"
+#include "Pelloran/views/kit/LanguageLook.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QPainter>
@@ -177,7 +178,7 @@ void BenchRunning::paintEvent(QPaintEvent*)
     SpeedDial dial{live, top_.value(), std::nullopt, model_->peak(), 0, palette_, dark_, {}};
     if (drive_.ceilingMBps) dial.ceiling = static_cast<double>(*drive_.ceilingMBps);
     auto readout = DialReadout::standard(
-        speedText_.text(), QLocale().toUpper(QStringLiteral("MB/s \u00B7 ") + q(BenchVerdict::shortName(f.test))),
+        speedText_.text(), LanguageLook::capitals(QStringLiteral("MB/s \u00B7 ") + q(BenchVerdict::shortName(f.test))),
         palette_);
     readout.rollingNumber = &speedText_;
     dial.readout = [&readout](QPainter& p, const QPointF& centre) { readout.paint(p, centre); };
@@ -187,11 +188,11 @@ void BenchRunning::paintEvent(QPaintEvent*)
     const double left = SpeedDial::width + dialGap;
     const double column = width() - left;
     double y = 8;
-    const QFont runFont = Fonts::system(22, FontWeight::light);
+    const QString runLine = runText_.text();
+    const QFont runFont = Fonts::oneWeight(Fonts::system(22, FontWeight::light), runLine);
     const QFontMetricsF runMetrics(runFont);
     painter.setFont(runFont);
     painter.setPen(palette_.ink);
-    const QString runLine = runText_.text();
     runText_.paint(painter, QPointF(left, y + runMetrics.ascent()));
     // The pips, on the run line's baseline.
     double pipX = left + runMetrics.horizontalAdvance(runLine) + 14;

@@ -11,6 +11,7 @@
 #include "Pelloran/views/kit/Pointer.h"
 #include "Pelloran/views/kit/Rail.h"
 #include "Pelloran/views/kit/Symbols.h"
+#include "Pelloran/views/kit/LanguageLook.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QPainter>
@@ -166,7 +167,7 @@ void BenchTiles::paintTile(QPainter& painter, const QRectF& rect, const BenchTil
         x += 8 + 6;
     }
     QFont caption = captionFontFor();
-    const QString captionText = QLocale().toUpper(q(BenchVerdict::tileCaption(tile.test)));
+    const QString captionText = LanguageLook::capitals(q(BenchVerdict::tileCaption(tile.test)));
     const double symbolSide = measuring ? 0 : Symbols::side(11);
     const double room = inner.right() - x - (measuring ? 0 : 4 + symbolSide);
     QFontMetricsF captionMetrics(caption);

@@ -4,6 +4,7 @@
 #include "Pelloran/views/kit/FalconLogo.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Palette.h"
+#include "Pelloran/views/kit/LanguageLook.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QImage>
@@ -159,7 +160,7 @@ void Confetti::paint(QPainter& painter, const QSizeF& size) const
 double PrizeRibbon::width() const
 {
     const QFontMetricsF metrics(ribbonFont());
-    return 15 + 7 + metrics.horizontalAdvance(QLocale().toUpper(text)) + 40;
+    return 15 + 7 + metrics.horizontalAdvance(LanguageLook::capitals(text)) + 40;
 }
 
 QPainterPath PrizeRibbon::shape(const QRectF& rect)
@@ -224,7 +225,7 @@ void PrizeRibbon::paint(QPainter& painter, const QPointF& topLeft) const
     painter.setFont(font);
     painter.setPen(ink());
     painter.drawText(QPointF(rect.left() + 20 + 15 + 7, rect.center().y() + (metrics.ascent() - metrics.descent()) / 2),
-                     QLocale().toUpper(text));
+                     LanguageLook::capitals(text));
     painter.restore();
 }
 

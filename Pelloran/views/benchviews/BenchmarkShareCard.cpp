@@ -16,6 +16,7 @@
 #include "Pelloran/views/kit/Symbols.h"
 #include "Pelloran/rules/model/DriveInsight.h"
 #include "Support/Numbers.h"
+#include "Pelloran/views/kit/LanguageLook.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
@@ -116,7 +117,7 @@ void paintBenchmarkMark(QPainter& painter, const QPointF& topLeft, const BenchVe
     const QFont font = tracked(Fonts::monospaced(14, FontWeight::semibold), 2);
     const QFontMetricsF metrics(font);
     baselineText(painter, QPointF(topLeft.x() + side + 10, topLeft.y() + 16 + (metrics.ascent() - metrics.descent()) / 2),
-                 QLocale().toUpper(q(BenchmarkMark::text(verdict))), font, palette.ink);
+                 LanguageLook::capitals(q(BenchmarkMark::text(verdict))), font, palette.ink);
     painter.restore();
 }
 
@@ -134,7 +135,10 @@ std::string BenchmarkShareCard::connectionLine(const SavedBenchmark& saved)
     return saved.connection + " \u00B7 " + *saved.link;
 }
 
-std::string BenchmarkShareCard::cardSpeed(double mbps) { return speedNumberText(mbps) + " " + DriveKit::HealthText::speedUnit(); }
+std::string BenchmarkShareCard::cardSpeed(double mbps)
+{
+    return speedNumberText(mbps) + "\u00A0" + DriveKit::HealthText::speedUnit();
+}
 
 std::string BenchmarkShareCard::detailText(const BenchVerdict& verdict)
 {
@@ -209,7 +213,7 @@ void BenchmarkShareCard::paint(QPainter& painter, const Card& card)
     double x = left + 38;
     x += baselineText(painter, QPointF(x, headerBaseline), QStringLiteral("Pelloran"), wordmark, palette.ink) + 14;
     const QFont kindFont = tracked(Fonts::monospaced(13, FontWeight::medium), 2);
-    baselineText(painter, QPointF(x, headerBaseline), QLocale().toUpper(q(text("Benchmark"))), kindFont, palette.ink3);
+    baselineText(painter, QPointF(x, headerBaseline), LanguageLook::capitals(q(text("Benchmark"))), kindFont, palette.ink3);
     const QFont trailingFont = Fonts::system(15, FontWeight::regular);
     const QString trailing = longDateShortTime(saved.date);
     baselineText(painter, QPointF(right - QFontMetricsF(trailingFont).horizontalAdvance(trailing), headerBaseline),
@@ -223,7 +227,7 @@ void BenchmarkShareCard::paint(QPainter& painter, const Card& card)
     if (saved.ceilingMBps) dial.ceiling = static_cast<double>(*saved.ceilingMBps);
     const auto readout = DialReadout::standard(
         q(speedNumberText(verdict.best)),
-        QLocale().toUpper(QStringLiteral("MB/s \u00B7 ") + q(BenchVerdict::shortName(verdict.bestTest))), palette);
+        LanguageLook::capitals(QStringLiteral("MB/s \u00B7 ") + q(BenchVerdict::shortName(verdict.bestTest))), palette);
     dial.readout = [readout](QPainter& p, const QPointF& centre) { readout.paint(p, centre); };
     painter.save();
     painter.translate(left, mainTop);
@@ -285,7 +289,7 @@ void BenchmarkShareCard::paint(QPainter& painter, const Card& card)
         painter.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), 13.5, 13.5);
         const double tx = tile.left() + 18;
         double ty = tile.top() + 16;
-        baselineText(painter, QPointF(tx, ty + nameMetrics.ascent()), QLocale().toUpper(q(BenchVerdict::testName(test))),
+        baselineText(painter, QPointF(tx, ty + nameMetrics.ascent()), LanguageLook::capitals(q(BenchVerdict::testName(test))),
                      nameFont, palette.ink3);
         ty += nameMetrics.height() + 6;
         const double average = saved.runs.average(test);

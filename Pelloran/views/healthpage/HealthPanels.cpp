@@ -70,9 +70,22 @@ QWidget* informationColumn(const std::vector<DriveSummary::Field>& rows, const P
 // ---- Problems.
 
 constexpr double countCellWidth = 104;
+// Between a column's caption and the next column.
+constexpr double columnGap = 16;
 
 QFont countFont() { return Fonts::system(26, FontWeight::light); }
 QFont minutesFont() { return Fonts::system(15, FontWeight::medium); }
+PaintedText::Style problemsCaption(const QColor& color) { return {PaintedText::captionFont(), color, 0, 0}; }
+
+// The width of a caption's longest word: the narrowest it can wrap to.
+double longestWord(const QString& caption, const QFont& font)
+{
+    double widest = 0;
+    for (const QString& word : caption.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        widest = std::max(widest, PaintedText::naturalWidth(word, font));
+    }
+    return widest;
+}
 
 // ---- Indicators.
 
@@ -192,7 +205,9 @@ ProblemsBody::ProblemsBody(const DriveInsight& insight, ColorScheme scheme, QWid
     : QWidget(parent), content_(HealthDataModel::problems(insight)), scheme_(scheme), palette_(scheme)
 {
     setObjectName("problems");
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     QString spoken;
     for (const auto& cell : content_.cells) spoken += qs(cell.label + " " + cell.countText + ". ");
     if (content_.minutes) spoken += qs(text("Time above warning temperature") + " " + *content_.minutes);
@@ -211,11 +226,88 @@ QColor ProblemsBody::minutesColor() const
     return content_.minutesWarn ? signal(Tier::watch, scheme_).color() : palette_.ink;
 }
 
+std::vector<ProblemsBody::Column> ProblemsBody::columns(double width) const
+{
+    const QFont caption = PaintedText::captionFont();
+    std::vector<Column> shown;
+    for (const auto& cell : content_.cells) shown.push_back({0, 0, PaintedText::caption(cell.label), qs(cell.countText)});
+    // Each count column at its narrowest and with its caption on one line.
+    std::vector<double> narrowest;
+    std::vector<double> oneLine;
+    for (const Column& column : shown) {
+        const double figure = Fonts::tabularWidth(countFont(), column.figure) + columnGap;
+        narrowest.push_back(std::max({countCellWidth, longestWord(column.caption, caption) + columnGap, figure}));
+        oneLine.push_back(std::max(narrowest.back(), PaintedText::naturalWidth(column.caption, caption) + columnGap));
+    }
+    std::optional<Column> minutes;
+    double minutesNarrowest = 0;
+    if (content_.minutes) {
+        minutes = Column{0, 0, PaintedText::caption(text("Time above warning temperature")), qs(*content_.minutes)};
+        minutesNarrowest = std::max(longestWord(minutes->caption, caption), Fonts::tabularWidth(minutesFont(), minutes->figure));
+    }
+    double total = minutesNarrowest;
+    for (const double each : oneLine) total += each;
+    const std::vector<double>& widths = total <= width ? oneLine : narrowest;
+    double x = 0;
+    for (std::size_t index = 0; index < shown.size(); ++index) {
+        shown[index].x = x;
+        shown[index].width = widths[index];
+        x += widths[index];
+    }
+    if (minutes) {
+        minutes->x = x;
+        minutes->width = std::max(minutesNarrowest, width - x);
+        shown.push_back(*minutes);
+    }
+    return shown;
+}
+
+namespace {
+
+// The figures' line: the counts and the minutes on one baseline.
+double figuresHeight()
+{
+    const QFontMetricsF count(countFont());
+    const QFontMetricsF minutes(minutesFont());
+    return std::max(count.ascent(), minutes.ascent()) + std::max(count.descent(), minutes.descent());
+}
+
+// The width a column's caption wraps in: the column's, less the gap before the next one.
+double captionRoom(const std::vector<ProblemsBody::Column>& columns, std::size_t index)
+{
+    return std::max(1.0, columns[index].width - (index + 1 < columns.size() ? columnGap : 0));
+}
+
+} // namespace
+
+double ProblemsBody::captionsHeight(double width) const
+{
+    const auto style = problemsCaption(palette_.ink3);
+    double tallest = QFontMetricsF(style.font).height();
+    const auto shown = columns(width);
+    for (std::size_t index = 0; index < shown.size(); ++index) {
+        tallest = std::max(tallest, PaintedText::height(shown[index].caption, style, captionRoom(shown, index)));
+    }
+    return tallest;
+}
+
+int ProblemsBody::heightForWidth(int width) const
+{
+    return ceiled(captionsHeight(width) + 4 + figuresHeight());
+}
+
 QSize ProblemsBody::sizeHint() const
 {
-    const double captions = QFontMetricsF(PaintedText::captionFont()).height();
-    const double figures = std::max(QFontMetricsF(countFont()).height(), QFontMetricsF(minutesFont()).height());
-    return {ceiled(countCellWidth * 4 + 200), ceiled(captions + 4 + figures)};
+    const int width = ceiled(countCellWidth * 4 + 200);
+    return {width, heightForWidth(width)};
+}
+
+QSize ProblemsBody::minimumSizeHint() const
+{
+    // The narrowest the columns go, each caption wrapped to its longest word.
+    const auto shown = columns(0);
+    const int width = shown.empty() ? 0 : ceiled(shown.back().x + shown.back().width);
+    return {width, heightForWidth(width)};
 }
 
 void ProblemsBody::paintEvent(QPaintEvent*)
@@ -225,31 +317,20 @@ void ProblemsBody::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing);
     // The columns run from the leading edge; their words read the right way.
     Mirror::mirrorShapes(painter, *this);
-    const QFont caption = PaintedText::captionFont();
-    const QFontMetricsF captionMetrics(caption);
-    const QFont count = countFont();
-    // Each column: its caption, 4 pt, its figure; the whole centred in the body's height.
-    const auto column = [&](double x, const QString& label, const QString& figure, const QFont& figureFont,
-                            const QColor& color, double room) {
-        const QFontMetricsF figureMetrics(figureFont);
-        const double blockHeight = captionMetrics.height() + 4 + figureMetrics.height();
-        const double top = (height() - blockHeight) / 2;
-        painter.setFont(caption);
-        painter.setPen(palette_.ink3);
-        Mirror::drawText(painter, QPointF(x, top + captionMetrics.ascent()), captionMetrics.elidedText(label, Qt::ElideRight, room));
-        painter.setFont(figureFont);
-        painter.setPen(color);
-        Fonts::drawTabular(painter, QPointF(x, top + captionMetrics.height() + 4 + figureMetrics.ascent()), figure);
-    };
-    double x = 0;
-    for (std::size_t index = 0; index < content_.cells.size(); ++index) {
-        const auto& cell = content_.cells[index];
-        column(x, PaintedText::caption(cell.label), qs(cell.countText), count, countColor(index), countCellWidth - 4);
-        x += countCellWidth;
-    }
-    if (content_.minutes) {
-        column(x, PaintedText::caption(text("Time above warning temperature")), qs(*content_.minutes), minutesFont(),
-               minutesColor(), std::max(1.0, width() - x));
+    const auto captionStyle = problemsCaption(palette_.ink3);
+    // Captions on one top line, figures on one baseline under the tallest caption; the whole centred in the body's height.
+    const double captions = captionsHeight(width());
+    const double top = std::max(0.0, (height() - (captions + 4 + figuresHeight())) / 2);
+    const double baseline =
+        top + captions + 4 + std::max(QFontMetricsF(countFont()).ascent(), QFontMetricsF(minutesFont()).ascent());
+    const auto shown = columns(width());
+    for (std::size_t index = 0; index < shown.size(); ++index) {
+        const Column& column = shown[index];
+        const bool isCount = index < content_.cells.size();
+        PaintedText::paint(painter, column.caption, captionStyle, QPointF(column.x, top), captionRoom(shown, index));
+        painter.setFont(isCount ? countFont() : minutesFont());
+        painter.setPen(isCount ? countColor(index) : minutesColor());
+        Fonts::drawTabular(painter, QPointF(column.x, baseline), column.figure);
     }
 }
 

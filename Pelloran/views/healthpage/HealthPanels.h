@@ -39,8 +39,25 @@ public:
     QColor countColor(std::size_t cell) const;
     QColor minutesColor() const;
 
+    // Where a column stands in a body `width` wide, and the caption over its
+    // figure. Each count column is at least 104 pt wide, wider where its
+    // figure or the longest word of its caption needs it, and as wide as its
+    // whole caption while the row has room; the time above the warning
+    // temperature takes the rest. A caption wraps by words inside its column.
+    struct Column {
+        double x = 0;
+        double width = 0;
+        QString caption;
+        QString figure;
+    };
+    std::vector<Column> columns(double width) const;
+    // Captions stand on one top line, figures on one baseline under the tallest.
+    double captionsHeight(double width) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,8 +1,10 @@
 #include "Pelloran/views/healthpage/PaintedText.h"
 
+#include "Pelloran/views/kit/LineBreaks.h"
 #include "Pelloran/views/kit/Mirror.h"
 
 #include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/LanguageLook.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QFontMetricsF>
@@ -25,6 +27,7 @@ double layOut(const QString& text, const Style& style, double width, QPainter* p
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
+    const LineBreaks breaks(text, style.font, option, lineWidth, painter ? painter->device() : nullptr);
     layout.beginLayout();
     double y = 0;
     int count = 0;
@@ -35,7 +38,7 @@ double layOut(const QString& text, const Style& style, double width, QPainter* p
             break;
         }
         if (count > 0) y += style.lineSpacing;
-        line.setLineWidth(lineWidth);
+        line.setLineWidth(breaks.widthOf(count));
         line.setPosition(QPointF(0, y));
         y += line.height();
         ++count;
@@ -91,7 +94,7 @@ double firstBaseline(const Style& style) { return QFontMetricsF(style.font).asce
 
 double naturalWidth(const QString& text, const QFont& font) { return QFontMetricsF(font).horizontalAdvance(text); }
 
-QString caption(const std::string& text) { return QLocale().toUpper(QString::fromStdString(text)); }
+QString caption(const std::string& text) { return LanguageLook::capitals(QString::fromStdString(text)); }
 
 QFont tracked(QFont font, double tracking)
 {

@@ -35,7 +35,7 @@ double naturalWidth(const QString& text, const QFont& font);
 // A text of the model as Qt holds it (UTF-8 in).
 inline QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-// A caption as shown: upper-cased in the current locale.
+// A caption as shown: in capitals where the running language has them (LanguageLook::capitals).
 QString caption(const std::string& text);
 // The small monospaced caption face, letter-spaced where the language allows.
 QFont captionFont(double tracking = 1.4);

@@ -1,4 +1,5 @@
 #include "Pelloran/views/historypage/ChartPainting.h"
+#include "Pelloran/views/kit/LanguageLook.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QFontMetricsF>
@@ -151,6 +152,6 @@ PlotRect drawText(QPainter& painter, const QString& text, const QFont& font, con
     return placed;
 }
 
-QString upper(const std::string& text) { return QLocale().toUpper(QString::fromStdString(text)); }
+QString upper(const std::string& text) { return LanguageLook::capitals(QString::fromStdString(text)); }
 
 } // namespace Pelloran::ChartPainting

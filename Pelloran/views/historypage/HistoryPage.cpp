@@ -12,6 +12,7 @@
 #include "Pelloran/views/window/Leaving.h"
 #include "Pelloran/views/window/MainWindow.h"
 #include "Pelloran/views/window/ScreenHead.h"
+#include "Pelloran/views/kit/LanguageLook.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QFontMetricsF>
@@ -68,7 +69,7 @@ protected:
         painter.setFont(headerFont_);
         painter.setPen(palette_.ink3);
         const double headerBaseline = header.ascent();
-        const auto title = [](const char* key) { return QLocale().toUpper(toQString(text(key))); };
+        const auto title = [](const char* key) { return LanguageLook::capitals(toQString(text(key))); };
         painter.drawText(QPointF(0, headerBaseline), title("Date"));
         painter.drawText(QPointF(dateColumn + cellSpacing, headerBaseline), title("Status"));
         painter.drawText(QPointF(dateColumn + statusColumn + 2 * cellSpacing, headerBaseline), title("Life left"));

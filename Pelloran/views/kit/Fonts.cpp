@@ -6,10 +6,12 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
+#include <QtGui/QRawFont>
 #include <QtGui/QScreen>
 #include <QtGui/QTextLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace Pelloran {
 
@@ -104,9 +106,44 @@ Line line(const QFont& font, const QString& text)
     return measured;
 }
 
+namespace {
+
+// How many letters and digits of the text the font's own family draws, and how many it lacks.
+std::pair<int, int> drawnAndLacking(const QFont& font, const QString& text)
+{
+    std::pair<int, int> counts{0, 0};
+    // The family draws every Latin letter; only other scripts need a look at its faces.
+    const bool latin = std::all_of(text.begin(), text.end(), [](QChar character) { return character.unicode() < 0x0250; });
+    const QRawFont face = latin ? QRawFont() : QRawFont::fromFont(font);
+    for (const char32_t code : text.toUcs4()) {
+        if (!QChar::isLetterOrNumber(code) && QChar::category(code) != QChar::Symbol_Other) continue;
+        if (latin || face.supportsCharacter(code)) ++counts.first;
+        else ++counts.second;
+    }
+    return counts;
+}
+
+} // namespace
+
+bool coversText(const QFont& font, const QString& text) { return drawnAndLacking(font, text).second == 0; }
+
+bool mixesFaces(const QFont& font, const QString& text)
+{
+    const auto [drawn, lacking] = drawnAndLacking(font, text);
+    return drawn > 0 && lacking > 0;
+}
+
+QFont oneWeight(const QFont& font, const QString& text)
+{
+    if (font.weight() >= QFont::Normal || coversText(font, text)) return font;
+    QFont regular = font;
+    regular.setWeight(QFont::Normal);
+    return regular;
+}
+
 double tabularWidth(const QFont& font, const QString& text, double tracking)
 {
-    QFont plain = font;
+    QFont plain = oneWeight(font, text);
     plain.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     const QFontMetricsF metrics(plain);
     if (!drawnInCells(text)) return metrics.horizontalAdvance(text);
@@ -120,7 +157,7 @@ double tabularWidth(const QFont& font, const QString& text, double tracking)
 
 void drawTabular(QPainter& painter, const QPointF& baselineStart, const QString& text, double tracking)
 {
-    QFont plain = painter.font();
+    QFont plain = oneWeight(painter.font(), text);
     plain.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     const double width = tabularWidth(plain, text, tracking);
     // In a painter mirrored for a right-to-left layout the figure stays readable.

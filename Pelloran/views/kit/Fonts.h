@@ -39,10 +39,23 @@ struct Line {
 };
 Line line(const QFont& font, const QString& text);
 
+// Whether the font's own family draws every letter and digit of the text,
+// with no other face stepping in for a script it lacks.
+bool coversText(const QFont& font, const QString& text);
+// Whether the text holds both letters or digits the font's family draws and
+// ones another face draws for it.
+bool mixesFaces(const QFont& font, const QString& text);
+// A light font for a text that holds letters the sans family lacks: those are
+// drawn by the script's own face, which comes in regular and bold alone, so
+// the whole text takes the regular weight and its figures and letters read as
+// one weight ("0バイト", "2026年12月15日"). Any other text keeps the font.
+QFont oneWeight(const QFont& font, const QString& text);
+
 // Width of a text whose digits are all as wide as the widest digit (tabular
-// figures), with `tracking` after every character.
+// figures), with `tracking` after every character, in the text's one weight.
 double tabularWidth(const QFont& font, const QString& text, double tracking = 0);
-// Draws such a text from the left end of its baseline in the painter's font and pen.
+// Draws such a text from the left end of its baseline in the painter's font
+// (in the text's one weight) and pen.
 void drawTabular(QPainter& painter, const QPointF& baselineStart, const QString& text, double tracking = 0);
 
 } // namespace Fonts

@@ -3,6 +3,7 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/HealthCoreGeometry.h"
+#include "Pelloran/views/kit/LanguageLook.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QConicalGradient>
@@ -52,7 +53,7 @@ void paintNumber(QPainter& painter, const QRectF& square, const HealthCoreFace& 
 
     QFont captionFont = Fonts::mono();
     Fonts::setTracking(captionFont, tracks ? 1.4 : 0);
-    const QString caption = QLocale().toUpper(QString::fromStdString(text("Health · 100")));
+    const QString caption = LanguageLook::capitals(QString::fromStdString(text("Health · 100")));
     const QFontMetricsF captionMetrics(captionFont, painter.device());
 
     const double spacing = 0.03 * size;

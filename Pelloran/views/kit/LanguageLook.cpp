@@ -1,5 +1,6 @@
 #include "Pelloran/views/kit/LanguageLook.h"
 
+#include "Pelloran/rules/catalog/LetterCase.h"
 #include "Pelloran/state/shell/AppLanguage.h"
 #include "Support/Locale.h"
 
@@ -53,5 +54,7 @@ QStringList fallbackFamilies()
     }
     return others + han;
 }
+
+QString capitals(const QString& text) { return appHasLetterCase() ? QLocale().toUpper(text) : text; }
 
 } // namespace Pelloran::LanguageLook

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QString>
 #include <QtCore/QStringList>
 
 namespace Pelloran {
@@ -18,6 +19,12 @@ void apply();
 // Noto's UI faces, and Noto CJK in the Japanese, Korean or Chinese cut the
 // language reads (the same Han character is drawn differently in each).
 QStringList fallbackFamilies();
+
+// A caption or heading set in capitals, as the running language sets one:
+// upper-cased in Qt's locale where the language's script has capitals, and
+// as the catalog writes it where it has none (Japanese, Arabic…), so a Latin
+// word inside it keeps its own casing ("이 Mac", never "이 MAC").
+QString capitals(const QString& text);
 
 } // namespace LanguageLook
 

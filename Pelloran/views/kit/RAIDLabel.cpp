@@ -2,6 +2,7 @@
 
 #include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/LanguageLook.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QFontMetricsF>
@@ -45,11 +46,11 @@ QFont RAIDLabel::textFont() const
     return font;
 }
 
-QString RAIDLabel::title() const { return QLocale().toUpper(QString::fromStdString(text_.title)); }
+QString RAIDLabel::title() const { return LanguageLook::capitals(QString::fromStdString(text_.title)); }
 
 QString RAIDLabel::status() const
 {
-    return text_.status ? QLocale().toUpper(QString::fromStdString(*text_.status)) : QString();
+    return text_.status ? LanguageLook::capitals(QString::fromStdString(*text_.status)) : QString();
 }
 
 QSize RAIDLabel::sizeHint() const

@@ -6,6 +6,7 @@
 #include "Pelloran/views/kit/ButtonLook.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/MeterGeometry.h"
+#include "Pelloran/views/kit/LanguageLook.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QFontMetricsF>
@@ -93,7 +94,7 @@ QFont SignalMeter::labelFont() const
     return font;
 }
 
-QString SignalMeter::labelText() const { return QLocale().toUpper(QString::fromStdString(name(tier_))); }
+QString SignalMeter::labelText() const { return LanguageLook::capitals(QString::fromStdString(name(tier_))); }
 
 QSize SignalMeter::sizeHint() const
 {

@@ -1,5 +1,7 @@
 #include "Pelloran/views/kit/TextBlock.h"
 
+#include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/LineBreaks.h"
 #include "Pelloran/views/kit/Mirror.h"
 
 #include <QtGui/QFontMetricsF>
@@ -30,7 +32,7 @@ bool breaksAnywhere(const QString& text)
 } // namespace
 
 TextBlock::TextBlock(const QString& text, const QFont& font, const QColor& color, double lineSpacing, QWidget* parent)
-    : QWidget(parent), text_(text), font_(font), color_(color), lineSpacing_(lineSpacing),
+    : QWidget(parent), text_(text), askedFont_(font), font_(Fonts::oneWeight(font, text)), color_(color), lineSpacing_(lineSpacing),
       breaksAnywhere_(breaksAnywhere(text))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -42,6 +44,7 @@ TextBlock::TextBlock(const QString& text, const QFont& font, const QColor& color
 void TextBlock::setText(const QString& text)
 {
     text_ = text;
+    font_ = Fonts::oneWeight(askedFont_, text);
     breaksAnywhere_ = breaksAnywhere(text);
     setAccessibleName(text);
     updateGeometry();
@@ -66,13 +69,18 @@ void TextBlock::setMaximumLines(int lines)
 // text, elided.
 double TextBlock::layOut(double width, QPainter* painter, QStringList* shown) const
 {
-    QTextLayout layout(text_, font_, painter ? painter->device() : nullptr);
+    // A text's own newlines end its lines (a list of processes, one a line);
+    // QTextLayout breaks only at the line separator and draws a newline as nothing.
+    QString laidOut = text_;
+    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laidOut, font_, painter ? painter->device() : nullptr);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     // Lines start at the leading edge of the layout, whatever the text's own direction.
     option.setAlignment(layoutDirection() == Qt::RightToLeft ? Qt::AlignRight | Qt::AlignAbsolute
                                                              : Qt::AlignLeft | Qt::AlignAbsolute);
     layout.setTextOption(option);
+    const LineBreaks breaks(text_, font_, option, width, painter ? painter->device() : nullptr);
     layout.beginLayout();
     double y = 0;
     int count = 0;
@@ -80,7 +88,7 @@ double TextBlock::layOut(double width, QPainter* painter, QStringList* shown) co
     std::optional<std::pair<QString, double>> elided; // the last line's text and top, when cut short
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         if (count > 0) y += lineSpacing_;
-        line.setLineWidth(std::max(width, 1.0));
+        line.setLineWidth(breaks.widthOf(count));
         line.setPosition(QPointF(0, y));
         ++count;
         const bool last = maximumLines_ > 0 && count == maximumLines_;

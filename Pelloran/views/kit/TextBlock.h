@@ -42,6 +42,7 @@ private:
     double layOut(double width, QPainter* painter, QStringList* shown = nullptr) const;
 
     QString text_;
+    QFont askedFont_; // as given; font_ is it in the text's one weight
     QFont font_;
     QColor color_;
     double lineSpacing_;

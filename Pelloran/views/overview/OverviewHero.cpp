@@ -1,5 +1,6 @@
 #include "Pelloran/views/overview/OverviewHero.h"
 
+#include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/kit/Fonts.h"
@@ -18,6 +19,7 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Pelloran {
@@ -68,6 +70,26 @@ protected:
 private:
     Palette palette_;
 };
+
+// A fact's value: its parts ("412.3 GB", "41%") each stay whole, and the
+// column is at least as wide as the widest of them, so a line breaks only
+// between parts, never inside a figure, a range or a unit.
+TextBlock* heroFactValue(const std::string& value, const QColor& color, QWidget* parent)
+{
+    const QFont font = Fonts::system(15, FontWeight::medium);
+    QStringList parts = toQString(value).split(QStringLiteral(" \u00B7 "));
+    double widest = 0;
+    for (qsizetype index = 0; index < parts.size(); ++index) {
+        parts[index] = toQString(DriveKit::LocalFormat::unbrokenValue(parts[index].toStdString()));
+        // The dot holds to the part before it: a line that ends before the next part ends with it.
+        if (index + 1 < parts.size()) parts[index] += QStringLiteral("\u00A0\u00B7");
+        widest = std::max(widest, Fonts::line(font, parts[index]).width);
+    }
+    auto* block = new TextBlock(parts.join(QLatin1Char(' ')), font, color, 0, parent);
+    block->setObjectName("value");
+    block->setMinimumWidth(static_cast<int>(std::ceil(widest)) + 1);
+    return block;
+}
 
 } // namespace
 
@@ -232,8 +254,8 @@ QWidget* makeHeroFacts(const OverviewInput& input, const Palette& palette, QWidg
         stack->addWidget(new PlainLine(captionText(fact.label), captionFont(), palette.ink3, cell));
         auto* inner = new QVBoxLayout;
         inner->setSpacing(2);
-        inner->addWidget(new TextBlock(toQString(fact.value), Fonts::system(15, FontWeight::medium),
-                                       fact.warn ? palette.orange : palette.ink, 0, cell));
+        auto* value = heroFactValue(fact.value, fact.warn ? palette.orange : palette.ink, cell);
+        inner->addWidget(value);
         if (fact.note) inner->addWidget(new TextBlock(toQString(*fact.note), Fonts::system(12, FontWeight::regular), palette.ink2, 0, cell));
         stack->addLayout(inner);
         stack->addStretch(1);

@@ -1,6 +1,7 @@
 #include "Pelloran/views/overview/PlainLine.h"
 
 #include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/LanguageLook.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QFontMetricsF>
@@ -104,6 +105,6 @@ QFont captionFont(double tracking)
     return font;
 }
 
-QString captionText(const std::string& text) { return QLocale().toUpper(QString::fromStdString(text)); }
+QString captionText(const std::string& text) { return LanguageLook::capitals(QString::fromStdString(text)); }
 
 } // namespace Pelloran

@@ -59,7 +59,7 @@ inline QString toQString(const std::string& text) { return QString::fromStdStrin
 
 // A caption's font: the small monospaced face, tracked where the language allows.
 QFont captionFont(double tracking = 1.4);
-// A caption as shown: upper-cased in the current locale.
+// A caption as shown: in capitals where the running language has them (LanguageLook::capitals).
 QString captionText(const std::string& text);
 
 } // namespace Pelloran

@@ -9,6 +9,7 @@
 #include "Pelloran/views/share/Certificate.h"
 #include "Pelloran/rules/sharemodel/ReportPlan.h"
 #include "Pelloran/views/window/ScreenHead.h"
+#include "Pelloran/views/kit/LanguageLook.h"
 
 #include <QtCore/QLocale>
 #include <QtWidgets/QHBoxLayout>
@@ -61,7 +62,7 @@ ReportPage::ReportPage(DriveSummary drive, ContextFor contextFor, ColorScheme sc
     shareCard->setObjectName("shareCard");
     QFont caps = Fonts::monospaced(10.5, FontWeight::medium);
     Fonts::setTracking(caps, appUsesTracking() ? 1.4 : 0);
-    shareLayout->addWidget(new TextBlock(QLocale().toUpper(qs(text("Share"))), caps, palette.ink3, 0, shareCard));
+    shareLayout->addWidget(new TextBlock(LanguageLook::capitals(qs(text("Share"))), caps, palette.ink3, 0, shareCard));
     shareLayout->addWidget(new TextBlock(qs(text("A PDF of a few pages, made to print or to send with a sale or a repair.")),
                                          Fonts::system(14, FontWeight::regular), palette.ink, 4, shareCard));
     panel_ = new SharePanel(ShareItem::healthReport(drive_, shown, shown.generated), options_, false, scheme_,

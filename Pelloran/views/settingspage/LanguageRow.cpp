@@ -4,6 +4,7 @@
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/views/settings/SettingsControls.h"
 
+#include <QtCore/QVariant>
 #include <QtGui/QFontMetricsF>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
@@ -40,11 +41,14 @@ LanguageRow::LanguageRow(Platform::UserDefaults& application, Platform::UserDefa
                                         " selection-background-color: %5; }")
                              .arg(css(palette.ink), css(palette.panel2), css(palette.hairline), css(palette.raised),
                                   css(palette.violet)));
+    // "Same as system", a divider, then the languages; each entry carries its
+    // place among the options, so the divider shifts no choice.
     const auto options = LanguageSetting::options();
     int current = 0;
     for (std::size_t index = 0; index < options.size(); ++index) {
-        menu_->addItem(QString::fromStdString(options[index].name));
-        if (options[index].language == setting_.chosen) current = int(index);
+        if (index == 1) menu_->insertSeparator(menu_->count());
+        if (options[index].language == setting_.chosen) current = menu_->count();
+        menu_->addItem(QString::fromStdString(options[index].name), QVariant::fromValue(int(index)));
     }
     menu_->setCurrentIndex(current);
     // As wide as its longest name as drawn: the style's own guess falls
@@ -70,10 +74,12 @@ LanguageRow::LanguageRow(Platform::UserDefaults& application, Platform::UserDefa
     layout->addWidget(row);
 }
 
-void LanguageRow::chosen(int index)
+void LanguageRow::chosen(int entry)
 {
     const auto options = LanguageSetting::options();
-    if (index < 0 || std::size_t(index) >= options.size()) return;
+    bool isOption = false;
+    const int index = menu_->itemData(entry).toInt(&isOption);
+    if (!isOption || index < 0 || std::size_t(index) >= options.size()) return;
     // The widget reads the language from the settings shared with it: when
     // none were handed over, the shared settings file itself is written.
     std::unique_ptr<Platform::UserDefaults> shared;

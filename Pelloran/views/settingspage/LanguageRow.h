@@ -32,7 +32,8 @@ public:
     const LanguageSetting& setting() const { return setting_; }
 
 private:
-    void chosen(int index);
+    // A menu entry was chosen (its row in the menu, the divider counted).
+    void chosen(int entry);
 
     Platform::UserDefaults& application_;
     Platform::UserDefaults* group_;

@@ -2,6 +2,7 @@
 
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/TextBlock.h"
+#include "Pelloran/views/kit/LanguageLook.h"
 
 #include <QtWidgets/QVBoxLayout>
 
@@ -16,7 +17,7 @@ SettingsCard::SettingsCard(const std::optional<QString>& heading, const Palette&
     if (heading) {
         QFont font = Fonts::monospaced(10.5, FontWeight::medium);
         Fonts::setTracking(font, appUsesTracking() ? 1.4 : 0);
-        auto* title = new TextBlock(heading->toUpper(), font, palette.ink3, 0, this);
+        auto* title = new TextBlock(LanguageLook::capitals(*heading), font, palette.ink3, 0, this);
         title->setObjectName("heading");
         rows_->addWidget(title);
         rows_->addSpacing(4);

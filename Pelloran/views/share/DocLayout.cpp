@@ -1,6 +1,8 @@
 #include "Pelloran/views/share/DocLayout.h"
 
 #include "Pelloran/rules/catalog/LetterTracking.h"
+#include "Pelloran/views/kit/LanguageLook.h"
+#include "Pelloran/views/kit/LineBreaks.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QFontMetricsF>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -21,7 +24,7 @@ namespace {
 
 double dpiOf(const QPaintDevice* device) { return device ? std::max(device->logicalDpiY(), 1) : 72.0; }
 
-QString shownText(const TextSpec& spec) { return spec.upper ? QLocale().toUpper(spec.text) : spec.text; }
+QString shownText(const TextSpec& spec) { return spec.upper ? LanguageLook::capitals(spec.text) : spec.text; }
 
 struct Laid {
     std::unique_ptr<QTextLayout> layout;
@@ -41,19 +44,23 @@ Laid lay(const TextSpec& spec, double width, const QPaintDevice* device, double 
     QTextOption option(spec.oneLine ? Qt::AlignLeft : spec.align);
     option.setWrapMode(spec.oneLine ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     laid.layout->setTextOption(option);
+    // Lines are laid out in points of the 72-dpi world: a device of another
+    // density gets the same positions scaled. A little room over the width: a
+    // device of another density rounds advances its own way, and a text laid
+    // at its natural width must not break there.
+    const double toDevice = dpiOf(device) / 72.0;
+    const double lineWidth = (std::max(width, 1.0) + wrapTolerance) * toDevice;
+    std::optional<LineBreaks> breaks;
+    if (!spec.oneLine) {
+        breaks.emplace(laid.layout->text(), laid.layout->font(), option, lineWidth, const_cast<QPaintDevice*>(device));
+    }
     laid.layout->beginLayout();
     double y = 0;
     bool first = true;
-    // Lines are laid out in points of the 72-dpi world: a device of another
-    // density gets the same positions scaled.
-    const double toDevice = dpiOf(device) / 72.0;
-    while (true) {
+    for (int index = 0;; ++index) {
         QTextLine line = laid.layout->createLine();
         if (!line.isValid()) break;
-        // A little room over the width: a device of another density rounds
-        // advances its own way, and a text laid at its natural width must
-        // not break there.
-        line.setLineWidth(spec.oneLine ? 1e6 : (std::max(width, 1.0) + wrapTolerance) * toDevice);
+        line.setLineWidth(breaks ? breaks->widthOf(index) : 1e6);
         if (!first) y += spec.lineSpacing * toDevice;
         line.setPosition(QPointF(0, y));
         if (first) laid.firstBaseline = line.ascent() / toDevice;

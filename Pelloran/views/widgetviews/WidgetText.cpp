@@ -2,6 +2,7 @@
 
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/LanguageLook.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QFontMetricsF>
@@ -59,7 +60,7 @@ QStringList linesAt(const QString& text, const QFont& font, const WidgetTextStyl
 
 QString shownText(const QString& text, const WidgetTextStyle& style)
 {
-    return style.upperCase ? QLocale().toUpper(text) : text;
+    return style.upperCase ? LanguageLook::capitals(text) : text;
 }
 
 QFont scaledFont(const WidgetTextStyle& style, double scale)

@@ -17,6 +17,7 @@
 #include "Pelloran/views/window/WindowChrome.h"
 #include "Pelloran/views/window/WindowMetrics.h"
 #include "Pelloran/views/window/WindowOnScreen.h"
+#include "Pelloran/views/kit/LanguageLook.h"
 
 #include <QtCore/QEvent>
 #include <QtGui/QMouseEvent>
@@ -107,7 +108,7 @@ MainWindow::MainWindow(WindowModel& model, ColorScheme scheme, std::optional<Pag
     QFont mono = Fonts::mono();
     if (appUsesTracking()) Fonts::setTracking(mono, 1.4);
     looking_->setFont(mono);
-    looking_->setText(QString::fromStdString(text("Looking for drives…")).toUpper());
+    looking_->setText(LanguageLook::capitals(QString::fromStdString(text("Looking for drives…"))));
     QPalette labelPalette = looking_->palette();
     labelPalette.setColor(QPalette::WindowText, palette.ink3);
     looking_->setPalette(labelPalette);

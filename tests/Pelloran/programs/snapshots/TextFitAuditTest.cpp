@@ -1,5 +1,8 @@
 #include "Pelloran/programs/snapshots/SnapshotFolder.h"
 #include "Pelloran/programs/snapshots/TextFitAudit.h"
+#include "DriveKit/text/LocalFormat.h"
+#include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/TextBlock.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
@@ -7,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -104,6 +109,120 @@ TEST(TextFitAudit, FindsTextCutAtItsBoxOrLyingOverOtherText)
     };
     for (const auto& each : cases) {
         Painted widget(each.size, each.paint);
+        widget.setAttribute(Qt::WA_DontShowOnScreen);
+        widget.show();
+        const auto faults = TextFitAudit::check(widget);
+        EXPECT_EQ(kinds(faults), each.faults) << each.name << shown(faults);
+    }
+}
+
+// Lines drawn one under the other in one face read as one paragraph; where
+// the break between them falls inside a value, or leaves one Japanese or
+// Chinese letter alone, the paragraph breaks badly.
+TEST(TextFitAudit, FindsParagraphsThatBreakInsideAValueOrLeaveOneLetterAlone)
+{
+    struct Case {
+        const char* name;
+        QString above;
+        QString below;
+        std::vector<Kind> faults;
+        double belowPoints = 0; // the second line's face, when it differs
+    };
+    const std::vector<Case> cases{
+        {"a range cut at its dash", QStringLiteral("14\u2013"), QStringLiteral("20+ ans"), {Kind::brokenValue}},
+        {"a figure cut from its unit", QStringLiteral("14\u201320+"), QStringLiteral("a\u00F1os"), {Kind::brokenValue}},
+        {"a byte count cut from its unit", QStringLiteral("412,3"), QStringLiteral("GB \u00B7 41 %"), {Kind::brokenValue}},
+        {"a date cut from its Japanese unit", QStringLiteral("2026"), QStringLiteral("\u5E7412\u670815\u65E5"), {Kind::brokenValue}},
+        {"one kana left alone", QStringLiteral("\u5B89\u5168\u3067\u306A\u3044\u30B7\u30E3\u30C3\u30C8\u30C0\u30A6"),
+         QStringLiteral("\u30F3"), {Kind::loneLetter}},
+        {"one kana and its full stop", QStringLiteral("\u30B7\u30E3\u30C3\u30C8\u30C0\u30A6"), QStringLiteral("\u30F3\u3002"),
+         {Kind::loneLetter}},
+        {"a break between words", QStringLiteral("Checked 5 minutes"), QStringLiteral("ago"), {}},
+        {"a break between a value's parts", QStringLiteral("412,3 GB \u00B7"), QStringLiteral("41 %"), {}},
+        {"a figure before a word that is no unit", QStringLiteral("Since 2026"), QStringLiteral("and counting"), {}},
+        {"two Japanese letters on the last line", QStringLiteral("\u30B7\u30E3\u30C3\u30C8"), QStringLiteral("\u30C0\u30A6\u30F3"), {}},
+        {"a figure over its caption in a smaller face", QStringLiteral("84"), QStringLiteral("GB"), {}, 8},
+    };
+    for (const auto& each : cases) {
+        Painted widget({400, 80}, [&each](QPainter& p, const QWidget&) {
+            QFont font = p.font();
+            font.setPixelSize(14);
+            p.setFont(font);
+            const QFontMetricsF metrics(font);
+            p.drawText(QPointF(4, 4 + metrics.ascent()), each.above);
+            if (each.belowPoints > 0) font.setPixelSize(int(each.belowPoints));
+            p.setFont(font);
+            p.drawText(QPointF(4, 4 + metrics.height() + metrics.ascent() + 2), each.below);
+        });
+        widget.setAttribute(Qt::WA_DontShowOnScreen);
+        widget.show();
+        const auto faults = TextFitAudit::check(widget);
+        EXPECT_EQ(kinds(faults), each.faults) << each.name << shown(faults);
+    }
+}
+
+// A wrapped paragraph laid out too narrow for its range breaks inside it; one
+// wide enough, or one whose value is held together, does not.
+TEST(TextFitAudit, AWrappedValueTooNarrowForItselfIsFound)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        int width;
+        bool broken;
+    };
+    const QFont font = Fonts::system(15, FontWeight::medium);
+    const QString range = QStringLiteral("14\u201320+ ans");
+    const int whole = int(std::ceil(QFontMetricsF(font).horizontalAdvance(range))) + 2;
+    const int beforeUnit = int(std::ceil(QFontMetricsF(font).horizontalAdvance(QStringLiteral("14\u201320+ a"))));
+    const int beforeDash = int(std::ceil(QFontMetricsF(font).horizontalAdvance(QStringLiteral("14\u201320"))));
+    const std::vector<Case> cases{
+        {"wide enough", range, whole, false},
+        {"cut before its unit", range, beforeUnit, true},
+        {"cut after its dash", range, beforeDash, true},
+        {"held together, it reaches past its box instead", QString::fromStdString(DriveKit::LocalFormat::unbrokenValue(range.toStdString())), beforeDash, false},
+    };
+    for (const auto& each : cases) {
+        TextBlock block(each.text, font, Qt::black);
+        block.setFixedSize(each.width, 80);
+        block.setAttribute(Qt::WA_DontShowOnScreen);
+        block.show();
+        const auto faults = TextFitAudit::check(block);
+        const auto found = kinds(faults);
+        const bool broken = std::count(found.begin(), found.end(), Kind::brokenValue) > 0;
+        EXPECT_EQ(broken, each.broken) << each.name << shown(faults);
+    }
+}
+
+// The sans family's light faces lack the letters of other scripts, whose own
+// faces come in regular alone: a light line mixing its digits with such
+// letters reads in two weights. Figures drawn as figures are (tabular) take
+// one weight.
+TEST(TextFitAudit, FindsLightFiguresBesideLettersOfARegularFace)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        FontWeight weight;
+        bool tabular; // drawn as the views draw figures
+        std::vector<Kind> faults;
+    };
+    const std::vector<Case> cases{
+        {"light digits beside kana", QStringLiteral("0\u30D0\u30A4\u30C8"), FontWeight::ultraLight, false, {Kind::mixedWeights}},
+        {"light digits beside a Chinese unit", QStringLiteral("0 \u5B57\u8282"), FontWeight::light, false, {Kind::mixedWeights}},
+        {"a light Latin figure", QStringLiteral("412.3 GB"), FontWeight::ultraLight, false, {}},
+        {"a light Japanese word alone", QStringLiteral("\u30D0\u30A4\u30C8"), FontWeight::ultraLight, false, {}},
+        {"regular digits beside kana", QStringLiteral("0\u30D0\u30A4\u30C8"), FontWeight::regular, false, {}},
+        {"a Japanese byte count as a figure", QStringLiteral("0\u30D0\u30A4\u30C8"), FontWeight::ultraLight, true, {}},
+        {"a Japanese date as a figure", QStringLiteral("2026\u5E7412\u670815\u65E5"), FontWeight::ultraLight, true, {}},
+        {"a Chinese byte count as a figure", QStringLiteral("0 \u5B57\u8282"), FontWeight::ultraLight, true, {}},
+    };
+    for (const auto& each : cases) {
+        Painted widget({400, 80}, [&each](QPainter& p, const QWidget&) {
+            p.setFont(Fonts::system(30, each.weight));
+            if (each.tabular) Fonts::drawTabular(p, QPointF(4, 50), each.text);
+            else p.drawText(QPointF(4, 50), each.text);
+        });
         widget.setAttribute(Qt::WA_DontShowOnScreen);
         widget.show();
         const auto faults = TextFitAudit::check(widget);

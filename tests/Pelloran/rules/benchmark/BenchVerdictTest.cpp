@@ -45,46 +45,46 @@ TEST(BenchVerdict, JudgesTheBestSequentialSpeedAgainstTheLinkCeiling)
         {"no samples", 0, 0, 0, 1674, pcie, Level::none, "No result.", "The benchmark didn\u2019t measure anything.",
          std::nullopt},
         {"no ceiling", 500, 400, 0, std::nullopt, pcie, Level::gentle, "Benchmark done.",
-         "Sequential reads averaged 500 MB/s over 3 runs.", std::nullopt},
+         "Sequential reads averaged 500\u00A0MB/s over 3 runs.", std::nullopt},
         {"ceiling 0", 400, 500, 0, 0, pcie, Level::gentle, "Benchmark done.",
-         "Sequential writes averaged 500 MB/s over 3 runs.", std::nullopt},
+         "Sequential writes averaged 500\u00A0MB/s over 3 runs.", std::nullopt},
         {"slow against the link", 900, 800, 0, 1674, pcie, Level::gentle, "Benchmark done.",
-         "Sequential reads averaged 900 MB/s: 54% of the ~1,674 MB/s this \u2066PCIe 3.0\u00A0\u00D72\u2069 link can "
+         "Sequential reads averaged 900\u00A0MB/s: 54% of the ~1,674\u00A0MB/s this \u2066PCIe 3.0\u00A0\u00D72\u2069 link can "
          "carry. The drive sets the pace here, not the connection.",
          900.0 / 1674},
         {"share exactly 0.6", 600, 100, 0, 1000, usb, Level::solid, "A solid run.",
-         "Sequential reads averaged 600 MB/s: 60% of the ~1,000 MB/s this \u2066USB 5 Gb/s\u2069 link can carry.", 0.6},
+         "Sequential reads averaged 600\u00A0MB/s: 60% of the ~1,000\u00A0MB/s this \u2066USB 5 Gb/s\u2069 link can carry.", 0.6},
         {"near the link, runs agree", 1580, 1400, 18, 1674, pcie, Level::jackpot,
          "Jackpot! Right up against the link\u2019s limit.",
-         "Sequential reads averaged 1,580 MB/s: 94% of the ~1,674 MB/s this \u2066PCIe 3.0\u00A0\u00D72\u2069 link can "
+         "Sequential reads averaged 1,580\u00A0MB/s: 94% of the ~1,674\u00A0MB/s this \u2066PCIe 3.0\u00A0\u00D72\u2069 link can "
          "carry. The connection is the limit here, not the drive.",
          1580.0 / 1674},
         {"near the link, runs vary", 1580, 1400, 35, 1674, pcie, Level::solid, "A solid run.",
-         "Sequential reads averaged 1,580 MB/s: 94% of the ~1,674 MB/s this \u2066PCIe 3.0\u00A0\u00D72\u2069 link can "
+         "Sequential reads averaged 1,580\u00A0MB/s: 94% of the ~1,674\u00A0MB/s this \u2066PCIe 3.0\u00A0\u00D72\u2069 link can "
          "carry.",
          1580.0 / 1674},
         {"share 0.85, spread 29", 850, 100, 29, 1000, std::nullopt, Level::jackpot,
          "Jackpot! Right up against the link\u2019s limit.",
-         "Sequential reads averaged 850 MB/s: 85% of the ~1,000 MB/s this connection can carry. The connection is the "
+         "Sequential reads averaged 850\u00A0MB/s: 85% of the ~1,000\u00A0MB/s this connection can carry. The connection is the "
          "limit here, not the drive.",
          0.85},
         {"share 0.85, spread 30", 850, 100, 30, 1000, std::nullopt, Level::solid, "A solid run.",
-         "Sequential reads averaged 850 MB/s: 85% of the ~1,000 MB/s this connection can carry.", 0.85},
+         "Sequential reads averaged 850\u00A0MB/s: 85% of the ~1,000\u00A0MB/s this connection can carry.", 0.85},
         {"at the limit", 1650, 1400, 0, 1674, pcie, Level::jackpot, "Jackpot! Right up against the link\u2019s limit.",
-         "Sequential reads averaged 1,650 MB/s, all of the ~1,674 MB/s this \u2066PCIe 3.0\u00A0\u00D72\u2069 link can "
+         "Sequential reads averaged 1,650\u00A0MB/s, all of the ~1,674\u00A0MB/s this \u2066PCIe 3.0\u00A0\u00D72\u2069 link can "
          "carry. The connection is the limit here, not the drive.",
          1650.0 / 1674},
         {"share exactly 0.98, no link", 100, 980, 0, 1000, std::nullopt, Level::jackpot,
          "Jackpot! Right up against the link\u2019s limit.",
-         "Sequential writes averaged 980 MB/s, all of the ~1,000 MB/s this connection can carry. The connection is the "
+         "Sequential writes averaged 980\u00A0MB/s, all of the ~1,000\u00A0MB/s this connection can carry. The connection is the "
          "limit here, not the drive.",
          0.98},
         {"faster than the link", 540, 100, 0, 450, usb, Level::jackpot, "Jackpot! Right up against the link\u2019s limit.",
-         "Sequential reads averaged 540 MB/s, all of the ~450 MB/s this \u2066USB 5 Gb/s\u2069 link can carry. The "
+         "Sequential reads averaged 540\u00A0MB/s, all of the ~450\u00A0MB/s this \u2066USB 5 Gb/s\u2069 link can carry. The "
          "connection is the limit here, not the drive.",
          1.2},
         {"reads tie writes", 500, 500, 0, std::nullopt, std::nullopt, Level::gentle, "Benchmark done.",
-         "Sequential reads averaged 500 MB/s over 3 runs.", std::nullopt},
+         "Sequential reads averaged 500\u00A0MB/s over 3 runs.", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -122,7 +122,7 @@ TEST(BenchVerdict, AgainstTheCeilingsOfDiscoveredLinks)
         {LinkInfo::usb(10'000'000'000), 430, 1000, Level::gentle, "43%"},
         {LinkInfo::pcie(LinkInfo::PCIeLink{3, 4}, std::nullopt, std::nullopt), 3500, 3743, Level::jackpot, "94%"},
         {LinkInfo::pcie(LinkInfo::PCIeLink{4, 4}, std::nullopt, LinkInfo::Tunnel::thunderbolt3), 2750, 2800,
-         Level::jackpot, "all of the ~2,800 MB/s"},
+         Level::jackpot, "all of the ~2,800\u00A0MB/s"},
         {LinkInfo{"USB 5 Gb/s", std::nullopt, std::nullopt, 0}, 430, std::nullopt, Level::gentle, "over 3 runs"},
         {std::nullopt, 430, std::nullopt, Level::gentle, "over 3 runs"},
     };
@@ -160,7 +160,7 @@ TEST(BenchVerdict, NotesTellWhenItRanAndHowMuchTheRunsVaried)
     const BenchVerdict one(BenchRuns::fromLists({{700}, {600}}), 1000, std::nullopt, std::nullopt, tokyo);
     EXPECT_EQ(one.note, "Average of 3 runs.");
     EXPECT_EQ(one.announcement(),
-              "Benchmark finished. A solid run. Sequential reads averaged 700 MB/s: 70% of the ~1,000 MB/s this "
+              "Benchmark finished. A solid run. Sequential reads averaged 700\u00A0MB/s: 70% of the ~1,000\u00A0MB/s this "
               "connection can carry.");
 
     EXPECT_EQ(BenchVerdict::sentences({}), "");
@@ -200,7 +200,7 @@ TEST(BenchVerdict, NamesAndSpeedsOfTheTests)
         {std::numeric_limits<double>::quiet_NaN(), "0"},
     };
     for (const auto& [mbps, expected] : tiles) EXPECT_EQ(BenchVerdict::tileSpeed(mbps), expected) << mbps;
-    EXPECT_EQ(BenchVerdict::speedText(1580), "1,580 MB/s");
+    EXPECT_EQ(BenchVerdict::speedText(1580), "1,580\u00A0MB/s");
 
     EXPECT_EQ(BenchVerdict::dialAccessibilityValue(0, std::nullopt, 1579.5), "Sequential read, 1,580 megabytes per second");
     EXPECT_EQ(BenchVerdict::dialAccessibilityValue(1, 1674, 1402.4),
@@ -210,7 +210,7 @@ TEST(BenchVerdict, NamesAndSpeedsOfTheTests)
     EXPECT_EQ(BenchVerdict::listItemAccessibilityLabel(1, BenchVerdict::ListState::next), "Sequential write, next");
 
     TestSupport::ScopedLocale german("de_DE");
-    EXPECT_EQ(BenchVerdict::speedText(1580), "1.580 MB/s");
+    EXPECT_EQ(BenchVerdict::speedText(1580), "1.580\u00A0MB/s");
     EXPECT_EQ(BenchVerdict::tileSpeed(4.26), "4,3");
 }
 

@@ -1,3 +1,4 @@
+#include "Pelloran/rules/catalog/LetterCase.h"
 #include "Pelloran/rules/catalog/LetterTracking.h"
 #include "Pelloran/state/shell/AppLanguage.h"
 #include "Pelloran/state/shell/AppRestart.h"
@@ -246,19 +247,24 @@ TEST(LanguageSetting, TheChosenLanguageTakesEffectAtLaunch)
     Support::Localization::setLocale(Support::Locale::english());
 }
 
-TEST(LanguageSetting, DirectionAndLetterSpacingFollowTheLanguage)
+TEST(LanguageSetting, DirectionLetterSpacingAndCapitalsFollowTheLanguage)
 {
     struct Case {
         const char* localization;
         LayoutDirection direction;
         bool tracking;
+        bool capitals; // captions may be set in capitals
     };
-    for (const auto& each : {Case{"en", LayoutDirection::leftToRight, true}, Case{"ar", LayoutDirection::rightToLeft, false},
-                             Case{"ar-EG", LayoutDirection::rightToLeft, false}, Case{"th", LayoutDirection::leftToRight, false},
-                             Case{"hi", LayoutDirection::leftToRight, false}, Case{"zh-Hans", LayoutDirection::leftToRight, true},
-                             Case{"fa", LayoutDirection::rightToLeft, false}, Case{"de", LayoutDirection::leftToRight, true}}) {
+    using enum LayoutDirection;
+    for (const auto& each : {Case{"en", leftToRight, true, true}, Case{"ar", rightToLeft, false, false},
+                             Case{"ar-EG", rightToLeft, false, false}, Case{"th", leftToRight, false, false},
+                             Case{"hi", leftToRight, false, false}, Case{"zh-Hans", leftToRight, true, false},
+                             Case{"fa", rightToLeft, false, false}, Case{"de", leftToRight, true, true},
+                             Case{"fr_FR", leftToRight, true, true}, Case{"es", leftToRight, true, true},
+                             Case{"ja_JP.UTF-8", leftToRight, true, false}, Case{"ko", leftToRight, true, false}}) {
         EXPECT_EQ(layoutDirection(each.localization), each.direction) << each.localization;
         EXPECT_EQ(usesTracking(each.localization), each.tracking) << each.localization;
+        EXPECT_EQ(hasLetterCase(each.localization), each.capitals) << each.localization;
     }
 }
 

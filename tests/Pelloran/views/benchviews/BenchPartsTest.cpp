@@ -103,9 +103,9 @@ TEST(BenchRunning, FiguresAlongARun)
         {"start", Phase::running(0, 1), {0, 0}, 0, 1674, 0, 0, {0, 0, 0},
          {Entry::measuring, Entry::next, Entry::next, Entry::next}, "0 of 12 tests done", "", 2000, 1674},
         {"run 1, sequential read half way", Phase::running(1, 0), {800, 0.5}, 900, 1000, 5, 5.5 / 12, {1, 0.375, 0},
-         {Entry::done, Entry::measuring, Entry::next, Entry::next}, "5 of 12 tests done", "Peak 900 MB/s", 1200, 1000},
+         {Entry::done, Entry::measuring, Entry::next, Entry::next}, "5 of 12 tests done", "Peak 900\u00A0MB/s", 1200, 1000},
         {"the last test complete", Phase::running(2, 3), {90, 1}, 1560, std::nullopt, 11, 1, {1, 1, 1},
-         {Entry::done, Entry::done, Entry::done, Entry::measuring}, "11 of 12 tests done", "Peak 1,560 MB/s", 2000, 2000},
+         {Entry::done, Entry::done, Entry::done, Entry::measuring}, "11 of 12 tests done", "Peak 1,560\u00A0MB/s", 2000, 2000},
         {"fraction out of range", Phase::running(0, 2), {10, 7}, 0, std::nullopt, 2, 3.0 / 12, {0.75, 0, 0},
          {Entry::done, Entry::done, Entry::measuring, Entry::next}, "2 of 12 tests done", "", 100, 100},
         {"not running: the first test", Phase::done(), {0, 0.6}, 0, std::nullopt, 0, 0.05, {0.15, 0, 0},
@@ -137,7 +137,7 @@ TEST(BenchInvite, ContentForEachKindOfDrive)
     EXPECT_DOUBLE_EQ(c.sweepTarget, 1674);
     EXPECT_EQ(c.dialCaption, "Link ~1,674");
     EXPECT_EQ(c.spokenValue, "Ready. The link tops out near 1,674 megabytes per second.");
-    EXPECT_EQ(c.connection, "This PCIe 3.0 \u00D72 link tops out near 1,674 MB/s, the orange mark on the dial. "
+    EXPECT_EQ(c.connection, "This PCIe 3.0 \u00D72 link tops out near 1,674\u00A0MB/s, the orange mark on the dial. "
                             "Let\u2019s see how close it gets.");
     EXPECT_FALSE(c.reason);
     EXPECT_TRUE(c.runEnabled);
@@ -309,7 +309,7 @@ TEST(BenchmarkShareCard, Texts)
     EXPECT_EQ(BenchmarkShareCard::driveTitle(saved), "Samsung SSD 980 PRO 2TB");
     EXPECT_EQ(BenchmarkShareCard::connectionLine(saved), "Thunderbolt \u00B7 PCIe 3.0 \u00D72");
     const BenchVerdict jackpot(saved.runs, saved.ceilingMBps, saved.link, saved.date);
-    EXPECT_EQ(BenchmarkShareCard::detailText(jackpot), "Sequential reads averaged 1,580 MB/s over 3 runs. The "
+    EXPECT_EQ(BenchmarkShareCard::detailText(jackpot), "Sequential reads averaged 1,580\u00A0MB/s over 3 runs. The "
                                                        "connection is the limit here, not the drive.");
     EXPECT_DOUBLE_EQ(BenchmarkShareCard::tileScale(saved, jackpot), 1674);
     EXPECT_DOUBLE_EQ(BenchmarkShareCard::dialMaximum(saved, jackpot), 2000);
@@ -330,14 +330,14 @@ TEST(BenchmarkShareCard, Texts)
     slow.ceilingMBps.reset();
     slow.runs = runsOf({{4.1, 4.2, 4.3}, {3, 3, 3}});
     const BenchVerdict plain(slow.runs, slow.ceilingMBps, slow.link, slow.date);
-    EXPECT_EQ(BenchmarkShareCard::detailText(plain), "Sequential reads averaged 4.2 MB/s over 3 runs.");
+    EXPECT_EQ(BenchmarkShareCard::detailText(plain), "Sequential reads averaged 4.2\u00A0MB/s over 3 runs.");
     EXPECT_DOUBLE_EQ(BenchmarkShareCard::tileScale(slow, plain), 100);
 
     auto solid = saved;
     solid.runs = runsOf({{1098, 1152, 1131}, {905, 1002, 961}});
     const BenchVerdict good(solid.runs, solid.ceilingMBps, solid.link, solid.date);
     ASSERT_EQ(good.level, BenchVerdict::Level::solid);
-    EXPECT_EQ(BenchmarkShareCard::detailText(good), "Sequential reads averaged 1,127 MB/s over 3 runs. That\u2019s a "
+    EXPECT_EQ(BenchmarkShareCard::detailText(good), "Sequential reads averaged 1,127\u00A0MB/s over 3 runs. That\u2019s a "
                                                     "good share of what the connection can carry.");
 
     const QImage image = BenchmarkShareCard::render({saved, "1.0 (1)", saved.date, true}, 2);

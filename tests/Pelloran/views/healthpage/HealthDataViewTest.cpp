@@ -1,5 +1,9 @@
 #include "Pelloran/views/healthpage/HealthDataView.h"
 
+#include "Pelloran/programs/snapshots/TextFitAudit.h"
+#include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/views/healthpage/PaintedText.h"
+
 #include "Pelloran/views/healthpage/HealthPanels.h"
 #include "Pelloran/views/kit/PageTabBar.h"
 #include "Pelloran/views/kit/Palette.h"
@@ -21,6 +25,7 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Pelloran;
@@ -421,4 +426,56 @@ TEST(HealthDataView, RendersEveryTabOfTheSampleDrivesInBothThemes)
     EXPECT_EQ(samples.size(), 6u);
     EXPECT_EQ(samples.back().drive.tier, Tier::limited) << "this computer's own disk has no health data";
     EXPECT_TRUE(samples.back().drive.insight.indicators.empty());
+}
+
+// The Problems card's column headers, in languages whose words run longer than
+// English: at every width the card may have, each header keeps its own column,
+// apart from the next, and reads whole (wrapped by words, never cut with "…").
+TEST(HealthPanels, ProblemsHeadersKeepTheirColumnsAndReadWhole)
+{
+    DriveInsight insight;
+    DriveInsight::Indicator watched;
+    watched.label = "Media errors";
+    watched.status = Status::watch;
+    insight.indicators = {watched};
+    insight.warningTempMinutes = 12;
+    for (const char* locale : {"es_ES", "fr_FR", "de_DE", "en_US"}) {
+        TestSupport::ScopedLocale language(locale);
+        ProblemsBody body(insight, ColorScheme::dark);
+        std::vector<QString> headers;
+        for (const auto& cell : body.content().cells) headers.push_back(PaintedText::caption(cell.label));
+        headers.push_back(PaintedText::caption(text("Time above warning temperature")));
+        for (const int width : {body.minimumSizeHint().width(), 560, 720}) {
+            SCOPED_TRACE(std::string(locale) + " at " + std::to_string(width));
+            body.resize(width, body.heightForWidth(width));
+            const auto drawn = TextFitAudit::drawn(body);
+            QString read;
+            for (const auto& run : drawn) {
+                EXPECT_FALSE(run.text.contains(QChar(0x2026))) << run.text.toStdString();
+                read += run.text.trimmed() + QLatin1Char(' ');
+            }
+            // A header wrapped after a hyphen ("AU-" / "DESSUS") still reads whole: compare without the spaces between runs.
+            const auto unspaced = [](QString text) { return text.remove(QLatin1Char(' ')); };
+            for (const QString& header : headers) {
+                EXPECT_TRUE(unspaced(read).contains(unspaced(header))) << header.toStdString() << " in " << read.toStdString();
+            }
+            // Headers side by side on one line stand apart (the figures under them are drawn digit by digit).
+            std::vector<TextFitAudit::Drawn> words;
+            for (const auto& run : drawn) {
+                if (std::none_of(run.text.begin(), run.text.end(), [](QChar c) { return c.isDigit(); })) words.push_back(run);
+            }
+            for (std::size_t one = 0; one < words.size(); ++one) {
+                for (std::size_t other = one + 1; other < words.size(); ++other) {
+                    const QRectF& a = words[one].rect;
+                    const QRectF& b = words[other].rect;
+                    const double shared = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+                    const double apart = std::max(b.left() - a.right(), a.left() - b.right());
+                    if (shared > std::min(a.height(), b.height()) / 2) {
+                        EXPECT_GE(apart, 8) << words[one].text.toStdString() << " | " << words[other].text.toStdString();
+                    }
+                }
+            }
+            for (const auto& fault : TextFitAudit::check(body)) ADD_FAILURE() << fault.describe();
+        }
+    }
 }

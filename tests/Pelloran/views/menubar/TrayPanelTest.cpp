@@ -4,6 +4,7 @@
 // open the main window and Settings, and Quit runs the application's quit
 // path, which asks while a scan runs.
 #include "Pelloran/programs/app/AppPages.h"
+#include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/state/store/MachineReading.h"
 #include "Pelloran/programs/app/StoreWindowModel.h"
 #include "Pelloran/views/kit/StyledButton.h"
@@ -22,6 +23,7 @@
 #include "Pelloran/views/window/WindowMetrics.h"
 #include "Platform/SimulatedMachine.h"
 #include "Support/IsoDate.h"
+#include "TestSupport/TestSupport.h"
 
 #include "Pelloran/state/store/StoreWorld.h"
 
@@ -324,4 +326,25 @@ TEST(PanelPlacement, BesideTheIconOrAtTheTopRight)
     EXPECT_EQ(PanelPlacement::place(std::nullopt, QRect(0, 0, 300, 300), panel), QPoint(0, 0))
         << "a screen smaller than the panel: its top left";
     (void)screen;
+}
+
+// A section heading is set in capitals where the language's script has them;
+// a language without capitals keeps the catalog's wording as it is, the
+// Latin word inside it too ("이 Mac", never "이 MAC").
+TEST(TrayPanel, HeadingsTakeCapitalsOnlyWhereTheLanguageHasThem)
+{
+    const struct {
+        const char* locale;
+        bool capitals;
+    } cases[] = {{"de_DE", true}, {"fr_FR", true}, {"ko_KR", false}, {"ja_JP", false}, {"ar_EG", false}};
+    for (const auto& each : cases) {
+        TestSupport::ScopedLocale language(each.locale);
+        TrayWorld tray;
+        tray.click();
+        const QString written = QString::fromStdString(text("This Mac"));
+        ASSERT_FALSE(tray.content().headings().empty()) << each.locale;
+        const QString heading = tray.content().headings().front();
+        EXPECT_EQ(heading, each.capitals ? written.toUpper() : written) << each.locale << ": " << heading.toStdString();
+        if (!each.capitals) EXPECT_TRUE(heading.contains(QStringLiteral("Mac"))) << each.locale;
+    }
 }

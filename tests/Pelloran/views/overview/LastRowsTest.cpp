@@ -66,16 +66,16 @@ TEST(LastBenchmarkRow, Sentences)
     };
     const Row rows[] = {
         {"a jackpot", saved({{1598, 1598, 1598}, {900, 900, 900}}, 1700),
-         "1,598 MB/s sequential read, 94% of the link\u2019s ceiling. Link maxed out."},
+         "1,598\u00A0MB/s sequential read, 94% of the link\u2019s ceiling. Link maxed out."},
         {"writes faster than reads", saved({{300, 300, 300}, {700, 700, 700}}, 1000),
-         "700 MB/s sequential write, 70% of the link\u2019s ceiling. A solid run."},
+         "700\u00A0MB/s sequential write, 70% of the link\u2019s ceiling. A solid run."},
         {"above the ceiling stops at 100%", saved({{1200, 1200, 1200}, {100, 100, 100}}, 1000),
-         "1,200 MB/s sequential read, 100% of the link\u2019s ceiling. Link maxed out."},
-        {"no ceiling", saved({{412, 412, 412}, {100, 100, 100}}, std::nullopt), "412 MB/s sequential read. Benchmark done."},
-        {"a ceiling below 1 is none", saved({{412, 412, 412}, {100, 100, 100}}, 0), "412 MB/s sequential read. Benchmark done."},
-        {"halves round away from zero", saved({{1579.5}, {100}}, std::nullopt), "1,580 MB/s sequential read. Benchmark done."},
+         "1,200\u00A0MB/s sequential read, 100% of the link\u2019s ceiling. Link maxed out."},
+        {"no ceiling", saved({{412, 412, 412}, {100, 100, 100}}, std::nullopt), "412\u00A0MB/s sequential read. Benchmark done."},
+        {"a ceiling below 1 is none", saved({{412, 412, 412}, {100, 100, 100}}, 0), "412\u00A0MB/s sequential read. Benchmark done."},
+        {"halves round away from zero", saved({{1579.5}, {100}}, std::nullopt), "1,580\u00A0MB/s sequential read. Benchmark done."},
         {"a gentle share", saved({{100, 100, 100}, {50, 50, 50}}, 1000),
-         "100 MB/s sequential read, 10% of the link\u2019s ceiling. Benchmark done."},
+         "100\u00A0MB/s sequential read, 10% of the link\u2019s ceiling. Benchmark done."},
     };
     for (const auto& row : rows) EXPECT_EQ(LastBenchmarkRow::sentence(row.saved), row.sentence) << row.what;
 

@@ -174,7 +174,57 @@ std::string textOf(QWidget* root, const char* name)
     return {};
 }
 
+// A text as it reads: the no-break spaces and word joiners that hold a value
+// together read as the plain spaces they stand for.
+std::string readAs(const QString& text)
+{
+    QString read = text;
+    read.replace(QChar(0x00A0), QLatin1Char(' ')).remove(QChar(0x2060));
+    return read.toStdString();
+}
+
 } // namespace
+
+// The hero's facts as laid out on the page, in languages whose values run
+// longer than their captions: a value's lines break only between its parts
+// ("412,3 GB ·" over "41 %"), never inside a figure, a range or its unit
+// ("14– / 20+ ans", "14–20+ / años").
+TEST(OverviewPage, HeroFactValuesBreakOnlyBetweenTheirParts)
+{
+    const std::string separator = " \u00B7 ";
+    for (const char* locale : {"fr_FR", "es_ES", "de_DE", "en_US"}) {
+        TestSupport::ScopedLocale language(locale);
+        for (const auto& sample : sampleDrives()) {
+            const auto input = inputFor(sample.drive);
+            Frame frame(input, ColorScheme::dark);
+            std::vector<std::string> values;
+            for (const auto& fact : heroFacts(input.drive, input.lastRefresh, input.now, input.lowSpacePercent)) {
+                values.push_back(readAs(QString::fromStdString(fact.value)));
+            }
+            int checked = 0;
+            for (auto* widget : child<QWidget>(frame.page, "facts")->findChildren<QWidget*>()) {
+                auto* block = dynamic_cast<TextBlock*>(widget);
+                if (!block || std::find(values.begin(), values.end(), readAs(block->text())) == values.end()) continue;
+                ++checked;
+                const std::string value = readAs(block->text());
+                // Each line is a run of whole parts; a line that stops before the value's end ends with the dot.
+                std::string joined;
+                for (const QString& shownLine : block->shownLines(block->width())) {
+                    std::string line = readAs(shownLine);
+                    const bool dotted = line.size() >= 3 && line.ends_with(" \u00B7");
+                    if (dotted) line.resize(line.size() - 3);
+                    const bool wholeParts = value == line || value.starts_with(line + separator) ||
+                                            value.ends_with(separator + line) ||
+                                            value.find(separator + line + separator) != std::string::npos;
+                    EXPECT_TRUE(wholeParts) << locale << " " << sample.name << ": \"" << line << "\" of \"" << value << "\"";
+                    joined += (joined.empty() ? "" : separator) + line;
+                }
+                EXPECT_EQ(joined, value) << locale << " " << sample.name;
+            }
+            EXPECT_EQ(checked, int(values.size())) << locale << " " << sample.name;
+        }
+    }
+}
 
 TEST(OverviewPage, RendersEverySampleDriveInBothThemes)
 {
@@ -224,7 +274,7 @@ TEST(OverviewPage, ShowsTheModelsTextsAndNumbers)
         // The facts, in order, as the model words them.
         std::vector<std::string> shown;
         for (auto* widget : child<QWidget>(page, "facts")->findChildren<QWidget*>()) {
-            if (auto* block = dynamic_cast<TextBlock*>(widget)) shown.push_back(block->text().toStdString());
+            if (auto* block = dynamic_cast<TextBlock*>(widget)) shown.push_back(readAs(block->text()));
         }
         std::vector<std::string> expected;
         for (const auto& fact : heroFacts(drive, input.lastRefresh, input.now, input.lowSpacePercent)) {

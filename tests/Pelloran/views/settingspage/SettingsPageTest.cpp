@@ -646,12 +646,6 @@ TEST(SettingsPage, WithoutNotificationSettingsToOpenThePageSaysSo)
 
 TEST(SettingsPage, AChosenLanguageReachesTheSettingsSharedWithTheWidget)
 {
-    const auto options = LanguageSetting::options();
-    int german = -1;
-    for (std::size_t index = 0; index < options.size(); ++index) {
-        if (options[index].language == "de") german = int(index);
-    }
-    ASSERT_GE(german, 0);
     for (const bool handedOver : {true, false}) {
         Fixture fixture;
         TestSupport::ScopedEnvironment home("PELLORAN_HOME", (fixture.folder / "home").string());
@@ -660,11 +654,45 @@ TEST(SettingsPage, AChosenLanguageReachesTheSettingsSharedWithTheWidget)
         SettingsPage page(fixture.services(), ColorScheme::dark);
         auto* menu = page.content()->findChild<QComboBox*>();
         ASSERT_NE(menu, nullptr);
+        const int german = menu->findText(QStringLiteral("Deutsch"));
+        ASSERT_GE(german, 0);
         menu->setCurrentIndex(german);
         EXPECT_EQ(fixture.defaults.stringArray("AppleLanguages"), std::vector<std::string>{"de"});
         const Platform::UserDefaults shared(handedOver ? fixture.folder / "group.json"
                                                        : Platform::UserDefaults::groupPath());
         EXPECT_EQ(shared.string("appLanguage"), "de") << (handedOver ? "handed over" : "the shared file");
+    }
+}
+
+// The menu shows "Same as system", a divider, then the ten languages; each
+// entry, chosen, stores its own code, and the first removes the choice.
+TEST(SettingsPage, TheLanguageMenuDividesTheSystemsChoiceFromTheLanguages)
+{
+    Fixture fixture;
+    TestSupport::ScopedEnvironment home("PELLORAN_HOME", (fixture.folder / "home").string());
+    SettingsPage page(fixture.services(), ColorScheme::dark);
+    auto* menu = page.content()->findChild<QComboBox*>();
+    ASSERT_NE(menu, nullptr);
+    const auto options = LanguageSetting::options();
+    ASSERT_EQ(menu->count(), int(options.size()) + 1);
+    const auto divider = [menu](int entry) {
+        return menu->itemData(entry, Qt::AccessibleDescriptionRole).toString() == QStringLiteral("separator");
+    };
+    EXPECT_TRUE(divider(1)) << "between the system's choice and the languages";
+    // Each language first, then the system's choice again, so every entry changes the setting.
+    std::vector<std::pair<int, std::size_t>> entries; // menu row, option
+    for (std::size_t option = 1; option < options.size(); ++option) entries.emplace_back(int(option) + 1, option);
+    entries.emplace_back(0, 0);
+    for (const auto& [entry, option] : entries) {
+        EXPECT_FALSE(divider(entry)) << options[option].name;
+        EXPECT_EQ(menu->itemText(entry).toStdString(), options[option].name);
+        menu->setCurrentIndex(entry);
+        const auto stored = fixture.defaults.stringArray("AppleLanguages");
+        if (options[option].language) {
+            EXPECT_EQ(stored, std::vector<std::string>{*options[option].language}) << options[option].name;
+        } else {
+            EXPECT_FALSE(stored.has_value()) << options[option].name;
+        }
     }
 }
 

@@ -1,0 +1,49 @@
+#include "Pelloran/views/kit/LineBreaks.h"
+
+#include <QtGui/QFont>
+#include <QtGui/QTextLayout>
+#include <QtGui/QTextOption>
+
+#include <algorithm>
+
+namespace Pelloran {
+
+bool LineBreaks::isHanOrKana(QChar character)
+{
+    const char16_t code = character.unicode();
+    return (code >= 0x3040 && code < 0x3100) || (code >= 0x3400 && code < 0x4DC0) || (code >= 0x4E00 && code < 0xA000);
+}
+
+bool LineBreaks::holdsOneLetter(const QString& line)
+{
+    QString letters = line.trimmed();
+    while (!letters.isEmpty() && letters.back().isPunct()) letters.chop(1);
+    return letters.size() == 1 && isHanOrKana(letters.front());
+}
+
+LineBreaks::LineBreaks(const QString& text, const QFont& font, const QTextOption& option, double width,
+                       QPaintDevice* device)
+    : width_(std::max(width, 1.0))
+{
+    if (!std::any_of(text.begin(), text.end(), isHanOrKana)) return;
+    QTextLayout layout(text, font, device);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) line.setLineWidth(width_);
+    layout.endLayout();
+    const int count = layout.lineCount();
+    if (count < 2) return;
+    const QTextLine last = layout.lineAt(count - 1);
+    if (!holdsOneLetter(text.mid(last.textStart(), last.textLength()))) return;
+    // The line before ends a little short of its last letter, which moves down.
+    const QTextLine before = layout.lineAt(count - 2);
+    narrowed_.assign(static_cast<std::size_t>(count - 1), width_);
+    narrowed_.back() = std::max(1.0, before.naturalTextWidth() - 0.5);
+}
+
+double LineBreaks::widthOf(int line) const
+{
+    return line >= 0 && static_cast<std::size_t>(line) < narrowed_.size() ? narrowed_[static_cast<std::size_t>(line)] : width_;
+}
+
+} // namespace Pelloran

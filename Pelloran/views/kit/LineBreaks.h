@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QtCore/QString>
+
+#include <vector>
+
+class QFont;
+class QPaintDevice;
+class QTextOption;
+
+namespace Pelloran {
+
+// Where a wrapped paragraph may break its lines. A paragraph of a script
+// written without spaces (Japanese, Chinese) may break between any two
+// letters; one whose last line would hold a single letter alone ("シャットダウ"
+// over "ン") gives that line a second letter from the line before instead.
+class LineBreaks {
+public:
+    // The paragraph laid out in lines `width` wide, as `option` wraps it.
+    LineBreaks(const QString& text, const QFont& font, const QTextOption& option, double width,
+               QPaintDevice* device = nullptr);
+
+    // The width to give the line of this index when laying the text out.
+    double widthOf(int line) const;
+
+    // A letter of Japanese or Chinese: kana, or a Han character.
+    static bool isHanOrKana(QChar character);
+    // A line holding one such letter alone, with at most punctuation and spaces after it.
+    static bool holdsOneLetter(const QString& line);
+
+private:
+    double width_;
+    std::vector<double> narrowed_; // lines laid out narrower than `width_`, by index
+};
+
+} // namespace Pelloran
