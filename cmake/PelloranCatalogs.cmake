@@ -41,9 +41,8 @@ function(pelloran_add_catalogs target)
   set(generated "${CMAKE_CURRENT_BINARY_DIR}/catalogs/${ARG_BUNDLE}_catalogs.cpp")
   add_custom_command(
     OUTPUT "${generated}"
-    COMMAND ${CMAKE_COMMAND} "-DOUTPUT=${generated}" "-DSYMBOL=${symbol}" "-DENTRIES=${entries}"
-            -P "${PROJECT_SOURCE_DIR}/cmake/EmbedCatalogs.cmake"
-    DEPENDS ${mo_files} "${PROJECT_SOURCE_DIR}/cmake/EmbedCatalogs.cmake"
+    COMMAND sh "${PROJECT_SOURCE_DIR}/cmake/embed-catalogs.sh" "${generated}" "${symbol}" ${entries}
+    DEPENDS ${mo_files} "${PROJECT_SOURCE_DIR}/cmake/embed-catalogs.sh"
     COMMENT "Embedding catalogs of ${ARG_BUNDLE}"
     VERBATIM)
   target_sources(${target} PRIVATE "${generated}")

@@ -8,6 +8,13 @@ target_compile_options(pelloran_options INTERFACE
 # library for a part it does not use (a test of the writes accounting, the
 # smart helper) does not load the rest at start-up.
 target_link_options(pelloran_options INTERFACE -Wl,--as-needed)
+# lld links the large test programs several times faster than the system's
+# default linker (the sanitizer build's test programs in seconds, not a
+# minute); tools/setup installs it, and a machine without it links as before.
+find_program(PELLORAN_LLD ld.lld)
+if(PELLORAN_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
 # Each function and object in a section of its own, so that a program linked
 # from our archives with --gc-sections (the short programs, see
 # PelloranPrograms.cmake) keeps only what it can reach: a library is compiled
