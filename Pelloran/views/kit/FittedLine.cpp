@@ -37,9 +37,16 @@ void FittedLine::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(color_);
-    const double scale = scaleIn(width());
+    double scale = scaleIn(width());
     QFont font = font_;
     font.setPointSizeF(font_.pointSizeF() * scale);
+    // A face at a smaller size rounds its advances its own way, so the line
+    // shrunk by the measured ratio can still run a pixel over: it shrinks a
+    // step further while it does, down to its smallest size.
+    while (scale < 1.0 && scale > minimumScale_ && Fonts::tabularWidth(font, text_, tracking_ * scale) > width()) {
+        scale = std::max(minimumScale_, scale - 0.01);
+        font.setPointSizeF(font_.pointSizeF() * scale);
+    }
     painter.setFont(font);
     const QFontMetricsF metrics(font);
     QString shown = text_;

@@ -1,3 +1,4 @@
+#include "Pelloran/programs/snapshots/TextFitAudit.h"
 #include "Pelloran/views/kit/CardSurface.h"
 #include "Pelloran/views/kit/FittedLine.h"
 #include "Pelloran/views/kit/Fonts.h"
@@ -72,6 +73,28 @@ TEST(WritesPageParts, AStatValueShrinksToItsPanel)
 // Each page's stat values shrink as far as that page allows before they are
 // cut: the writes page's to half their size, so a long "Busiest" value
 // ("Linux and system · 94 %") keeps its share; the swap page's to 0.6.
+// A value that fits once shrunk is drawn whole at every width down to its
+// smallest size: the shrunk face's own rounding must not cut it
+// ("Linux and system · 9…").
+TEST(FittedLine, AValueThatFitsOnceShrunkIsDrawnWhole)
+{
+    const QString value = QStringLiteral("Linux and system \u00B7 94%");
+    for (const auto& [font, tracking] : {std::pair{Fonts::system(24, FontWeight::light), -0.5},
+                                         std::pair{Fonts::system(40, FontWeight::ultraLight), -1.4}}) {
+        FittedLine probe(value, font, Qt::black, tracking, 0.5);
+        const double natural = probe.naturalWidth();
+        for (double share = 0.52; share < 1.0; share += 0.04) {
+            FittedLine line(value, font, Qt::black, tracking, 0.5);
+            line.setAttribute(Qt::WA_DontShowOnScreen);
+            line.resize(static_cast<int>(std::ceil(natural * share)), line.height());
+            line.show();
+            QString read;
+            for (const auto& run : TextFitAudit::drawn(line)) read += run.text;
+            EXPECT_EQ(read.toStdString(), value.toStdString()) << "at " << share << " of its width, " << font.pointSizeF() << " pt";
+        }
+    }
+}
+
 TEST(WritesPageParts, EachPageShrinksItsStatValuesByItsOwnFactor)
 {
     WritesPanelsInput writes;
