@@ -356,6 +356,21 @@ TEST(ScanDemo, ARunEndsWithTheSimulatedDrivesFigures)
     EXPECT_EQ(cells[2].value, "21:32");
 }
 
+namespace {
+
+// The store's look-up of a drive by name that finds only this one.
+std::function<std::optional<DriveKit::Drive>(const std::string&)> findsOnly(const DriveSummary& drive)
+{
+    return [bsdName = drive.bsdName](const std::string& name) -> std::optional<DriveKit::Drive> {
+        if (name != bsdName) return std::nullopt;
+        DriveKit::Drive found;
+        found.bsdName = name;
+        return found;
+    };
+}
+
+} // namespace
+
 // The card on a store whose hand-over is scripted: Quick scan shows the drive
 // scanning at once, the scan's end shows its sentences and Done, and Done
 // goes back to the buttons with the saved scan's row.
@@ -364,12 +379,7 @@ TEST(SurfaceScanCard, FollowsAScanFromTheButtonsToTheSavedScan)
     StoreWorld::World world;
     auto env = world.environment();
     auto drive = StoreWorld::usbDrive("archive", "0x1100-1000");
-    env.findDrive = [&](const std::string& name) -> std::optional<DriveKit::Drive> {
-        if (name != drive.bsdName) return std::nullopt;
-        DriveKit::Drive found;
-        found.bsdName = name;
-        return found;
-    };
+    env.findDrive = findsOnly(drive);
     Result final = resultOf(2048, 2048);
     final.failedReads = 1;
     final.unreadable = {4096};
@@ -416,12 +426,7 @@ TEST(SurfaceScanCard, SaysWhenTheScanWaitsForItsDrive)
     StoreWorld::World world;
     auto env = world.environment();
     auto drive = StoreWorld::usbDrive("archive", "0x1100-1000");
-    env.findDrive = [&](const std::string& name) -> std::optional<DriveKit::Drive> {
-        if (name != drive.bsdName) return std::nullopt;
-        DriveKit::Drive found;
-        found.bsdName = name;
-        return found;
-    };
+    env.findDrive = findsOnly(drive);
     struct Look {
         bool lineShown;
         std::string line;
