@@ -149,7 +149,9 @@ TEST(OnAnXDisplayWithoutACompositor, OurFloatingWindowsArePlainShapedAndNeverBla
                                         QPoint(shown.width() - 1, shown.height() - 1)}) {
                 const QColor pixel = shown.pixelColor(corner);
                 EXPECT_NE(pixel, QColor(Qt::black)) << where << " at " << corner.x() << "," << corner.y();
-                if (rounded) EXPECT_EQ(pixel, desktopColor) << where << ": the desktop shows at its rounded corner";
+                if (rounded) {
+                    EXPECT_EQ(pixel, desktopColor) << where << ": the desktop shows at its rounded corner";
+                }
             }
             const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
             EXPECT_NE(middle, desktopColor) << where << ": the window is drawn";

@@ -345,6 +345,8 @@ TEST(TrayPanel, HeadingsTakeCapitalsOnlyWhereTheLanguageHasThem)
         ASSERT_FALSE(tray.content().headings().empty()) << each.locale;
         const QString heading = tray.content().headings().front();
         EXPECT_EQ(heading, each.capitals ? written.toUpper() : written) << each.locale << ": " << heading.toStdString();
-        if (!each.capitals) EXPECT_TRUE(heading.contains(QStringLiteral("Mac"))) << each.locale;
+        if (!each.capitals) {
+            EXPECT_TRUE(heading.contains(QStringLiteral("Mac"))) << each.locale;
+        }
     }
 }

@@ -34,7 +34,7 @@ TEST(NotificationPrimer, WithoutAScreenNothingShowsAndTheNotifierDoesNotWait)
 {
     std::optional<QRect> screen;
     NotificationPrimer primer({[&] { return screen; }, [] { return std::optional<QRect>(); },
-                               [] { return ColorScheme::dark; }});
+                               [] { return ColorScheme::dark; }, {}});
     Platform::UserDefaults defaults(std::nullopt);
     Platform::RecordingNotifications notifications(Platform::NotificationAuthorization::notDetermined);
     Support::ManualClock clock;
@@ -63,7 +63,7 @@ TEST(NotificationPrimer, ThePanelFitsItsCardAtTheCardsWidth)
         ScopedReducedMotion motion(reduced);
         const QRect visible(0, 25, 1440, 875);
         NotificationPrimer primer({[&] { return std::optional<QRect>(visible); }, [] { return std::optional<QRect>(); },
-                                   [] { return ColorScheme::dark; }});
+                                   [] { return ColorScheme::dark; }, {}});
         ASSERT_TRUE(primer.show({}, {}));
         QCoreApplication::processEvents();
         QWidget* panel = primer.panel();
@@ -112,7 +112,8 @@ QColor surfaceColor(NotificationPrimer& primer)
 {
     QCoreApplication::processEvents();
     const QImage picture = primer.panel()->grab().toImage();
-    return picture.pixelColor(20 * picture.devicePixelRatio(), picture.height() - 8 * picture.devicePixelRatio());
+    const int ratio = static_cast<int>(picture.devicePixelRatio());
+    return picture.pixelColor(20 * ratio, picture.height() - 8 * ratio);
 }
 
 } // namespace
