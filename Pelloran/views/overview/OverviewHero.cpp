@@ -190,7 +190,7 @@ QWidget* makeOverviewHero(const OverviewInput& input, ColorScheme scheme, std::f
     // The verdict and its line.
     stack->addSpacing(16);
     QFont titleFont = Fonts::system(34, FontWeight::light);
-    Fonts::setTracking(titleFont, appUsesTracking() ? -0.85 : 0);
+    Fonts::setTracking(titleFont, -0.85);
     auto* title = new TextBlock(toQString(hero.title), titleFont, palette.ink, 1, block);
     title->setObjectName("title");
     stack->addWidget(title);

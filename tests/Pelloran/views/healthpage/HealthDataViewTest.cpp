@@ -387,6 +387,37 @@ TEST(HealthPanels, ShowTheDrivesValuesVerbatim)
     EXPECT_EQ(table.rows().back()->number(), "100");
 }
 
+// In a right-to-left layout every value starts at the right edge of its
+// column, whatever its first letter: a bridge's Latin name as much as an
+// Arabic word.
+TEST(HealthPanels, ValuesStartAtTheLeadingEdgeWhateverTheirScript)
+{
+    const Qt::LayoutDirection before = QGuiApplication::layoutDirection();
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QGuiApplication::setLayoutDirection(direction);
+        auto shown = drive(Kind::usb);
+        shown.insight.general = {DriveSummary::Field{"Bridge", "USB to ATA/ATAPI Bridge", "", std::nullopt},
+                                 DriveSummary::Field{"Kind", "\u062e\u0627\u0631\u062c\u064a", "", std::nullopt}};
+        std::unique_ptr<HealthPanel> panel(makeDriveInformationPanel(shown, ColorScheme::light));
+        for (auto* value : panel->findChildren<QLabel*>()) {
+            value->resize(300, value->heightForWidth(300));
+            QImage image(value->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            value->render(&image);
+            int leftmost = image.width(), rightmost = -1;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (qGray(image.pixel(x, y)) < 160) leftmost = std::min(leftmost, x), rightmost = std::max(rightmost, x);
+                }
+            }
+            ASSERT_GE(rightmost, 0) << value->text().toStdString();
+            if (direction == Qt::RightToLeft) EXPECT_GT(rightmost, 300 - 8) << value->text().toStdString();
+            else EXPECT_LT(leftmost, 8) << value->text().toStdString();
+        }
+    }
+    QGuiApplication::setLayoutDirection(before);
+}
+
 // Every tab of every sample drive in both themes, into healthdata-renders/ for people to look at.
 TEST(HealthDataView, RendersEveryTabOfTheSampleDrivesInBothThemes)
 {
