@@ -392,15 +392,24 @@ TEST(HealthPanels, ShowTheDrivesValuesVerbatim)
 // Arabic word.
 TEST(HealthPanels, ValuesStartAtTheLeadingEdgeWhateverTheirScript)
 {
-    const Qt::LayoutDirection before = QGuiApplication::layoutDirection();
+    struct Restored {
+        Qt::LayoutDirection before = QGuiApplication::layoutDirection();
+        ~Restored() { QGuiApplication::setLayoutDirection(before); }
+    } const restored;
     for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
         QGuiApplication::setLayoutDirection(direction);
         auto shown = drive(Kind::usb);
         shown.insight.general = {DriveSummary::Field{"Bridge", "USB to ATA/ATAPI Bridge", "", std::nullopt},
                                  DriveSummary::Field{"Kind", "\u062e\u0627\u0631\u062c\u064a", "", std::nullopt}};
         std::unique_ptr<HealthPanel> panel(makeDriveInformationPanel(shown, ColorScheme::light));
-        for (auto* value : panel->findChildren<QLabel*>()) {
-            value->resize(300, value->heightForWidth(300));
+        // Each value as the panel lays it out: as wide as its column, wider than its text.
+        panel->resize(900, panel->heightForWidth(900));
+        panel->show();
+        QApplication::processEvents();
+        const auto values = panel->findChildren<QLabel*>("value");
+        ASSERT_EQ(values.size(), 2) << direction;
+        for (auto* value : values) {
+            ASSERT_GT(value->width(), 250) << value->text().toStdString();
             QImage image(value->size(), QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::white);
             value->render(&image);
@@ -411,11 +420,10 @@ TEST(HealthPanels, ValuesStartAtTheLeadingEdgeWhateverTheirScript)
                 }
             }
             ASSERT_GE(rightmost, 0) << value->text().toStdString();
-            if (direction == Qt::RightToLeft) EXPECT_GT(rightmost, 300 - 8) << value->text().toStdString();
+            if (direction == Qt::RightToLeft) EXPECT_GT(rightmost, image.width() - 8) << value->text().toStdString();
             else EXPECT_LT(leftmost, 8) << value->text().toStdString();
         }
     }
-    QGuiApplication::setLayoutDirection(before);
 }
 
 // Every tab of every sample drive in both themes, into healthdata-renders/ for people to look at.

@@ -11,11 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QGlyphRun>
+#include <QtGui/QRawFont>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -26,7 +29,10 @@ namespace {
 const QChar rightToLeftMark(0x200F);
 
 // Where each character of a one-line text lands in a paragraph of the given
-// direction: the middle of its two edges, by its index in the text.
+// direction: the middle of the glyph drawn for it, by its index in the text
+// (NaN for a character that draws nothing, as a direction mark). Glyphs, not
+// cursor positions: a cursor between two runs of different directions has
+// two places.
 std::vector<double> centres(const QString& text, Qt::LayoutDirection direction)
 {
     QTextLayout layout(text, Fonts::system(13, FontWeight::regular));
@@ -37,11 +43,15 @@ std::vector<double> centres(const QString& text, Qt::LayoutDirection direction)
     layout.endLayout();
     std::vector<double> found;
     for (int index = 0; index < text.size(); ++index) {
-        int position = index;
-        const double leading = line.cursorToX(&position, QTextLine::Leading);
-        position = index;
-        const double trailing = line.cursorToX(&position, QTextLine::Trailing);
-        found.push_back((leading + trailing) / 2);
+        double centre = std::numeric_limits<double>::quiet_NaN();
+        for (const QGlyphRun& run : layout.glyphRuns(index, 1)) {
+            const auto glyphs = run.glyphIndexes();
+            if (glyphs.isEmpty()) continue;
+            const auto advances = run.rawFont().advancesForGlyphIndexes(glyphs);
+            centre = run.positions().constFirst().x() + advances.constFirst().x() / 2;
+            break;
+        }
+        found.push_back(centre);
     }
     return found;
 }

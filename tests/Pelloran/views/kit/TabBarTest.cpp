@@ -224,6 +224,7 @@ TEST(PageTabBar, TabsAndUnderlineStartAtTheRightInARightToLeftLayout)
         PageTabBar<Pane> bar(panes(), Pane::general, Palette(ColorScheme::light), QStringLiteral("Settings"));
         bar.setLayoutDirection(direction);
         bar.resize(600, 34);
+        bar.show(); // a hidden widget gets its resize only when shown
         const bool rightToLeft = direction == Qt::RightToLeft;
         const QRect first = bar.tabButton(0)->geometry();
         const QRect second = bar.tabButton(1)->geometry();

@@ -250,7 +250,8 @@ TEST(Fonts, SpacedLettersOnlyWhereTheRunningLanguageTakesThem)
         TestSupport::ScopedLocale chosen(locale);
         QFont caption = Fonts::mono();
         Fonts::setTracking(caption, 1.4);
-        EXPECT_DOUBLE_EQ(caption.letterSpacing(), tracks ? 1.4 : 0) << locale;
+        // QFont keeps letter spacing in whole 64ths of a pixel.
+        EXPECT_NEAR(caption.letterSpacing(), tracks ? 1.4 : 0, 1.0 / 64) << locale;
         const QFont figure = Fonts::system(20, FontWeight::light);
         const double spaced = Fonts::tabularWidth(figure, QStringLiteral("42 TB"), 2);
         const double plain = Fonts::tabularWidth(figure, QStringLiteral("42 TB"), 0);

@@ -215,6 +215,7 @@ TEST(Sidebar, FooterMirrorsInARightToLeftLayout)
         SidebarFooter footer(Palette(ColorScheme::dark), {}, {});
         footer.setLayoutDirection(direction);
         footer.resize(211, 60);
+        footer.show(); // a hidden widget gets its resize only when shown
         const QRect logo = footer.logoButton()->geometry();
         const QRect gear = footer.gearButton()->geometry();
         // The logo at the leading edge, the gear at the trailing one, 10 pt in.
