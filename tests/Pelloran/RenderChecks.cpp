@@ -1,13 +1,19 @@
 #include "RenderChecks.h"
 
+#include "Pelloran/views/kit/MirrorText.h"
 #include "Pelloran/views/kit/Overhang.h"
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/programs/snapshots/TextFitAudit.h"
 
+#include <QtGui/QGlyphRun>
+#include <QtGui/QRawFont>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace RenderChecks {
 
@@ -44,6 +50,29 @@ void expectWhole(QWidget& view, const std::string& name)
         EXPECT_GE(child->height(), needed) << name << ": " << words.toStdString();
     }
     for (const auto& fault : Pelloran::TextFitAudit::check(view)) ADD_FAILURE() << name << ": " << fault.describe();
+}
+
+std::vector<double> glyphCentres(const QString& text, const QFont& font, Qt::LayoutDirection direction)
+{
+    QTextLayout layout(text, font);
+    layout.setTextOption(Pelloran::Mirror::paragraph(direction, QTextOption::NoWrap));
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(2000);
+    layout.endLayout();
+    std::vector<double> found;
+    for (int index = 0; index < text.size(); ++index) {
+        double centre = std::numeric_limits<double>::quiet_NaN();
+        for (const QGlyphRun& run : layout.glyphRuns(index, 1)) {
+            const auto glyphs = run.glyphIndexes();
+            if (glyphs.isEmpty()) continue;
+            const auto advances = run.rawFont().advancesForGlyphIndexes(glyphs);
+            centre = run.positions().constFirst().x() + advances.constFirst().x() / 2;
+            break;
+        }
+        found.push_back(centre);
+    }
+    return found;
 }
 
 } // namespace RenderChecks

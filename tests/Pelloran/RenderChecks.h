@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QtCore/QString>
+#include <QtGui/QFont>
+
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -15,5 +19,12 @@ namespace RenderChecks {
 // that draws it or lies over another.
 // `name` names the picture in the failures.
 void expectWhole(QWidget& view, const std::string& name);
+
+// Where each character of a one-line text is drawn in a paragraph of the
+// given direction: the middle of its glyph, by its index in the text (NaN
+// for a character that draws nothing, as a direction mark). Glyphs, not
+// cursor positions: a cursor between two runs of different directions has
+// two places.
+std::vector<double> glyphCentres(const QString& text, const QFont& font, Qt::LayoutDirection direction);
 
 } // namespace RenderChecks

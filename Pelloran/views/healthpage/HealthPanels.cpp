@@ -51,7 +51,8 @@ QWidget* informationColumn(const std::vector<DriveSummary::Field>& rows, const P
         auto* value = new QLabel(column);
         value->setObjectName("value");
         value->setTextFormat(Qt::PlainText);
-        value->setText(qs(field.value));
+        // In the layout's direction, whatever the value's first letter ("1 TB (… بايت)").
+        value->setText(Mirror::inParagraph(column->layoutDirection(), qs(field.value)));
         value->setWordWrap(true);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         // At the leading edge, whichever direction the value's first letter reads in.

@@ -89,6 +89,11 @@ QString inRightToLeftParagraph(const QString& text)
 
 } // namespace
 
+QString inParagraph(Qt::LayoutDirection direction, const QString& text)
+{
+    return direction == Qt::RightToLeft ? inRightToLeftParagraph(text) : text;
+}
+
 // A text without right-to-left letters (a model, a serial, a path, a number)
 // reads left to right in a right-to-left layout too, isolated as its own run,
 // so its punctuation stays where it was written ("1.2." would otherwise be
@@ -105,15 +110,13 @@ QString drawn(const QPainter& painter, const QString& text)
         direction = device && device->devType() == QInternal::Widget ? static_cast<const QWidget*>(device)->layoutDirection()
                                                                      : QGuiApplication::layoutDirection();
     }
-    if (direction != Qt::RightToLeft) return text;
-    return inRightToLeftParagraph(text);
+    return inParagraph(direction, text);
 }
 
 QString elided(const QFontMetricsF& metrics, const QString& text, double width)
 {
     const QString shown = metrics.elidedText(text, Qt::ElideRight, width);
-    if (QGuiApplication::layoutDirection() != Qt::RightToLeft) return shown;
-    return inRightToLeftParagraph(shown);
+    return inParagraph(QGuiApplication::layoutDirection(), shown);
 }
 
 Qt::Alignment leading(Qt::LayoutDirection direction)

@@ -15,6 +15,12 @@ namespace Mirror {
 // The text as a run of its own direction (first-strong isolate), as a name
 // or a unit placed into a sentence is.
 QString isolated(const QString& text);
+// The text as a paragraph of that direction reads it, for a widget that
+// takes a paragraph's direction from its first letter (a QLabel): in a
+// right-to-left layout it opens with a right-to-left mark, and a text
+// without right-to-left letters (a model, a path) is isolated so it still
+// reads as written. Unchanged in a left-to-right layout.
+QString inParagraph(Qt::LayoutDirection direction, const QString& text);
 // A one-line text cut with "…" to fit the width, at its own end: a Latin
 // name in a right-to-left layout reads "WDC WD40…", never "…WDC WD40", and
 // stands at the leading edge of the box it is drawn in.

@@ -400,19 +400,25 @@ TEST(HealthPanels, ValuesStartAtTheLeadingEdgeWhateverTheirScript)
         QGuiApplication::setLayoutDirection(direction);
         auto shown = drive(Kind::usb);
         shown.insight.general = {DriveSummary::Field{"Bridge", "USB to ATA/ATAPI Bridge", "", std::nullopt},
-                                 DriveSummary::Field{"Kind", "\u062e\u0627\u0631\u062c\u064a", "", std::nullopt}};
+                                 DriveSummary::Field{"Kind", "\u062e\u0627\u0631\u062c\u064a", "", std::nullopt},
+                                 DriveSummary::Field{"Capacity", "1 TB (\u0661\u066c\u0660\u0660\u0660 \u0628\u0627\u064a\u062a)", "",
+                                                     std::nullopt}};
         std::unique_ptr<HealthPanel> panel(makeDriveInformationPanel(shown, ColorScheme::light));
         // Each value as the panel lays it out: as wide as its column, wider than its text.
         panel->resize(900, panel->heightForWidth(900));
         panel->show();
         QApplication::processEvents();
         const auto values = panel->findChildren<QLabel*>("value");
-        ASSERT_EQ(values.size(), 2) << direction;
+        ASSERT_EQ(values.size(), 3) << direction;
+        const auto rendered = [](QLabel& value) {
+            QImage image(value.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            value.render(&image);
+            return image;
+        };
         for (auto* value : values) {
             ASSERT_GT(value->width(), 250) << value->text().toStdString();
-            QImage image(value->size(), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::white);
-            value->render(&image);
+            const QImage image = rendered(*value);
             int leftmost = image.width(), rightmost = -1;
             for (int y = 0; y < image.height(); ++y) {
                 for (int x = 0; x < image.width(); ++x) {
@@ -422,6 +428,12 @@ TEST(HealthPanels, ValuesStartAtTheLeadingEdgeWhateverTheirScript)
             ASSERT_GE(rightmost, 0) << value->text().toStdString();
             if (direction == Qt::RightToLeft) EXPECT_GT(rightmost, image.width() - 8) << value->text().toStdString();
             else EXPECT_LT(leftmost, 8) << value->text().toStdString();
+            // A value reads as a paragraph of the layout's direction: drawn
+            // as it is when a right-to-left mark opens it, "1 TB" at the right.
+            if (direction == Qt::RightToLeft) {
+                value->setText(QChar(0x200F) + value->text());
+                EXPECT_EQ(rendered(*value), image) << value->text().toStdString();
+            }
         }
     }
 }

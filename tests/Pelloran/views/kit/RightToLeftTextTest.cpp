@@ -6,19 +6,17 @@
 #include "DriveKit/text/DriveKitText.h"
 #include "DriveKit/text/LocalFormat.h"
 
+#include "Pelloran/RenderChecks.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QtGui/QFontMetricsF>
-#include <QtGui/QGlyphRun>
-#include <QtGui/QRawFont>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
 
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -28,32 +26,9 @@ namespace {
 
 const QChar rightToLeftMark(0x200F);
 
-// Where each character of a one-line text lands in a paragraph of the given
-// direction: the middle of the glyph drawn for it, by its index in the text
-// (NaN for a character that draws nothing, as a direction mark). Glyphs, not
-// cursor positions: a cursor between two runs of different directions has
-// two places.
 std::vector<double> centres(const QString& text, Qt::LayoutDirection direction)
 {
-    QTextLayout layout(text, Fonts::system(13, FontWeight::regular));
-    layout.setTextOption(Mirror::paragraph(direction, QTextOption::NoWrap));
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(2000);
-    layout.endLayout();
-    std::vector<double> found;
-    for (int index = 0; index < text.size(); ++index) {
-        double centre = std::numeric_limits<double>::quiet_NaN();
-        for (const QGlyphRun& run : layout.glyphRuns(index, 1)) {
-            const auto glyphs = run.glyphIndexes();
-            if (glyphs.isEmpty()) continue;
-            const auto advances = run.rawFont().advancesForGlyphIndexes(glyphs);
-            centre = run.positions().constFirst().x() + advances.constFirst().x() / 2;
-            break;
-        }
-        found.push_back(centre);
-    }
-    return found;
+    return RenderChecks::glyphCentres(text, Fonts::system(13, FontWeight::regular), direction);
 }
 
 // Whether the part of `text` spelling `piece` is drawn as written: each of
