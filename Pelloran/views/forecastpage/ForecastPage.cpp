@@ -84,9 +84,11 @@ protected:
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setFont(font_);
         painter.setPen(palette_.ink);
-        // One line: what does not fit ends with an ellipsis.
+        // One line: what does not fit ends with an ellipsis. It starts at the
+        // leading edge: a widget's painter would align it by its first letter.
         const QString line = Mirror::elided(QFontMetricsF(font_), toQString(shown()), width());
-        painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Mirror::drawn(painter, line));
+        painter.drawText(QRectF(rect()), Mirror::leading(layoutDirection()) | Qt::AlignVCenter | Qt::TextSingleLine,
+                         Mirror::drawn(painter, line));
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "Pelloran/rules/trends/TrendSamples.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -67,6 +69,43 @@ TEST(ForecastPage, ADriveWithoutAForecast)
         EXPECT_EQ(page.basis().confidenceLine, "Low confidence · 1 reading") << c.name;
         EXPECT_EQ(page.whatIf(), nullptr) << c.name << ": no what-if without a forecast";
         EXPECT_EQ(page.chart()->content().high, 0) << c.name << ": no fan";
+    }
+}
+
+// The headline starts at the leading edge of its card: at the right in a
+// right-to-left layout, whatever its first letter.
+TEST(ForecastPage, TheHeadlineStartsAtTheLeadingEdge)
+{
+    RenderRun::Scoped renderRun(true);
+    Fixture fixture;
+    struct Restored {
+        Qt::LayoutDirection before = QGuiApplication::layoutDirection();
+        ~Restored() { QGuiApplication::setLayoutDirection(before); }
+    } const restored;
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QGuiApplication::setLayoutDirection(direction);
+        ForecastPage page(ForecastInput{drive(std::nullopt, 12), {R(daysAgo(1))}, now}, ColorScheme::light, calendar(), fixture.clock);
+        page.resize(900, page.heightForWidth(900) > 0 ? page.heightForWidth(900) : 900);
+        page.show();
+        QApplication::processEvents();
+        QWidget* headline = nullptr;
+        for (auto* widget : page.findChildren<QWidget*>()) {
+            if (widget->accessibleName().toStdString() == page.shownHeadline()) headline = widget;
+        }
+        ASSERT_NE(headline, nullptr) << direction;
+        QImage image(headline->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        headline->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int leftmost = image.width(), rightmost = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 160) leftmost = std::min(leftmost, x), rightmost = std::max(rightmost, x);
+            }
+        }
+        ASSERT_GE(rightmost, 0) << direction;
+        ASSERT_LT(rightmost - leftmost, image.width() / 2) << "the line is shorter than its box";
+        if (direction == Qt::RightToLeft) EXPECT_GT(rightmost, image.width() - 12) << direction;
+        else EXPECT_LT(leftmost, 12) << direction;
     }
 }
 
