@@ -6,6 +6,7 @@
 #include "Pelloran/programs/snapshots/TextFitAudit.h"
 
 #include <QtGui/QGlyphRun>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QRawFont>
 #include <QtGui/QTextLayout>
 #include <QtWidgets/QLabel>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace RenderChecks {
@@ -74,5 +76,25 @@ std::vector<double> glyphCentres(const QString& text, const QFont& font, Qt::Lay
     }
     return found;
 }
+
+InkSpan inkSpan(const QImage& image)
+{
+    InkSpan span{image.width(), -1};
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) >= 160) continue;
+            span.left = std::min(span.left, x);
+            span.right = std::max(span.right, x);
+        }
+    }
+    return span;
+}
+
+ScopedLayoutDirection::ScopedLayoutDirection(Qt::LayoutDirection direction) : before_(QGuiApplication::layoutDirection())
+{
+    QGuiApplication::setLayoutDirection(direction);
+}
+
+ScopedLayoutDirection::~ScopedLayoutDirection() { QGuiApplication::setLayoutDirection(before_); }
 
 } // namespace RenderChecks

@@ -2,6 +2,7 @@
 
 #include <QtCore/QString>
 #include <QtGui/QFont>
+#include <QtGui/QImage>
 
 #include <string>
 #include <vector>
@@ -26,5 +27,26 @@ void expectWhole(QWidget& view, const std::string& name);
 // cursor positions: a cursor between two runs of different directions has
 // two places.
 std::vector<double> glyphCentres(const QString& text, const QFont& font, Qt::LayoutDirection direction);
+
+// The columns of a picture on white that hold ink (pixels darker than mid
+// grey): its leftmost and rightmost; `right` is -1 in a picture without ink.
+struct InkSpan {
+    int left;
+    int right;
+};
+InkSpan inkSpan(const QImage& image);
+
+// The application's layout direction, as the running language sets it, for
+// the life of the object: views made meanwhile take it.
+class ScopedLayoutDirection {
+public:
+    explicit ScopedLayoutDirection(Qt::LayoutDirection direction);
+    ~ScopedLayoutDirection();
+    ScopedLayoutDirection(const ScopedLayoutDirection&) = delete;
+    ScopedLayoutDirection& operator=(const ScopedLayoutDirection&) = delete;
+
+private:
+    Qt::LayoutDirection before_;
+};
 
 } // namespace RenderChecks

@@ -2,12 +2,12 @@
 #include "Pelloran/views/forecastpage/ForecastPage.h"
 #include "Pelloran/views/forecastpage/WhatIf.h"
 #include "Pelloran/views/window/RenderRun.h"
+#include "Pelloran/RenderChecks.h"
 #include "Support/Clock.h"
 #include "TestSupport/TestSupport.h"
 #include "Pelloran/rules/trends/TrendSamples.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -78,12 +77,8 @@ TEST(ForecastPage, TheHeadlineStartsAtTheLeadingEdge)
 {
     RenderRun::Scoped renderRun(true);
     Fixture fixture;
-    struct Restored {
-        Qt::LayoutDirection before = QGuiApplication::layoutDirection();
-        ~Restored() { QGuiApplication::setLayoutDirection(before); }
-    } const restored;
     for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
-        QGuiApplication::setLayoutDirection(direction);
+        const RenderChecks::ScopedLayoutDirection scoped(direction);
         ForecastPage page(ForecastInput{drive(std::nullopt, 12), {R(daysAgo(1))}, now}, ColorScheme::light, calendar(), fixture.clock);
         page.resize(900, page.heightForWidth(900) > 0 ? page.heightForWidth(900) : 900);
         page.show();
@@ -96,16 +91,11 @@ TEST(ForecastPage, TheHeadlineStartsAtTheLeadingEdge)
         QImage image(headline->size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
         headline->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        int leftmost = image.width(), rightmost = -1;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                if (qGray(image.pixel(x, y)) < 160) leftmost = std::min(leftmost, x), rightmost = std::max(rightmost, x);
-            }
-        }
-        ASSERT_GE(rightmost, 0) << direction;
-        ASSERT_LT(rightmost - leftmost, image.width() / 2) << "the line is shorter than its box";
-        if (direction == Qt::RightToLeft) EXPECT_GT(rightmost, image.width() - 12) << direction;
-        else EXPECT_LT(leftmost, 12) << direction;
+        const auto ink = RenderChecks::inkSpan(image);
+        ASSERT_GE(ink.right, 0) << direction;
+        ASSERT_LT(ink.right - ink.left, image.width() / 2) << "the line is shorter than its box";
+        if (direction == Qt::RightToLeft) EXPECT_GT(ink.right, image.width() - 12) << direction;
+        else EXPECT_LT(ink.left, 12) << direction;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "Pelloran/views/window/RenderRun.h"
 #include "Pelloran/views/window/ScreenHead.h"
 #include "Platform/defaults/UserDefaults.h"
+#include "Pelloran/RenderChecks.h"
 #include "TestSupport/TestSupport.h"
 
 #include "Pelloran/SampleDrives.h"
@@ -392,12 +393,8 @@ TEST(HealthPanels, ShowTheDrivesValuesVerbatim)
 // Arabic word.
 TEST(HealthPanels, ValuesStartAtTheLeadingEdgeWhateverTheirScript)
 {
-    struct Restored {
-        Qt::LayoutDirection before = QGuiApplication::layoutDirection();
-        ~Restored() { QGuiApplication::setLayoutDirection(before); }
-    } const restored;
     for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
-        QGuiApplication::setLayoutDirection(direction);
+        const RenderChecks::ScopedLayoutDirection scoped(direction);
         auto shown = drive(Kind::usb);
         shown.insight.general = {DriveSummary::Field{"Bridge", "USB to ATA/ATAPI Bridge", "", std::nullopt},
                                  DriveSummary::Field{"Kind", "\u062e\u0627\u0631\u062c\u064a", "", std::nullopt},
@@ -419,15 +416,10 @@ TEST(HealthPanels, ValuesStartAtTheLeadingEdgeWhateverTheirScript)
         for (auto* value : values) {
             ASSERT_GT(value->width(), 250) << value->text().toStdString();
             const QImage image = rendered(*value);
-            int leftmost = image.width(), rightmost = -1;
-            for (int y = 0; y < image.height(); ++y) {
-                for (int x = 0; x < image.width(); ++x) {
-                    if (qGray(image.pixel(x, y)) < 160) leftmost = std::min(leftmost, x), rightmost = std::max(rightmost, x);
-                }
-            }
-            ASSERT_GE(rightmost, 0) << value->text().toStdString();
-            if (direction == Qt::RightToLeft) EXPECT_GT(rightmost, image.width() - 8) << value->text().toStdString();
-            else EXPECT_LT(leftmost, 8) << value->text().toStdString();
+            const auto ink = RenderChecks::inkSpan(image);
+            ASSERT_GE(ink.right, 0) << value->text().toStdString();
+            if (direction == Qt::RightToLeft) EXPECT_GT(ink.right, image.width() - 8) << value->text().toStdString();
+            else EXPECT_LT(ink.left, 8) << value->text().toStdString();
             // A value reads as a paragraph of the layout's direction: drawn
             // as it is when a right-to-left mark opens it, "1 TB" at the right.
             if (direction == Qt::RightToLeft) {

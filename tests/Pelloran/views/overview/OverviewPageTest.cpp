@@ -235,11 +235,7 @@ TEST(OverviewPage, HeroFactValuesBreakOnlyBetweenTheirParts)
 TEST(OverviewPage, HeroFactPartsReadRightToLeftInArabic)
 {
     TestSupport::ScopedLocale arabic("ar_EG");
-    struct Restored {
-        Qt::LayoutDirection before = QGuiApplication::layoutDirection();
-        ~Restored() { QGuiApplication::setLayoutDirection(before); }
-    } const restored;
-    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const RenderChecks::ScopedLayoutDirection rightToLeft(Qt::RightToLeft);
     const QChar dot(0x00B7);
     int mixed = 0;
     for (const auto& sample : sampleDrives()) {
