@@ -1,13 +1,21 @@
 #include "RenderChecks.h"
 
+#include "Pelloran/views/kit/MirrorText.h"
 #include "Pelloran/views/kit/Overhang.h"
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/programs/snapshots/TextFitAudit.h"
 
+#include <QtGui/QGlyphRun>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QRawFont>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
 
 namespace RenderChecks {
 
@@ -45,5 +53,48 @@ void expectWhole(QWidget& view, const std::string& name)
     }
     for (const auto& fault : Pelloran::TextFitAudit::check(view)) ADD_FAILURE() << name << ": " << fault.describe();
 }
+
+std::vector<double> glyphCentres(const QString& text, const QFont& font, Qt::LayoutDirection direction)
+{
+    QTextLayout layout(text, font);
+    layout.setTextOption(Pelloran::Mirror::paragraph(direction, QTextOption::NoWrap));
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(2000);
+    layout.endLayout();
+    std::vector<double> found;
+    for (int index = 0; index < text.size(); ++index) {
+        double centre = std::numeric_limits<double>::quiet_NaN();
+        for (const QGlyphRun& run : layout.glyphRuns(index, 1)) {
+            const auto glyphs = run.glyphIndexes();
+            if (glyphs.isEmpty()) continue;
+            const auto advances = run.rawFont().advancesForGlyphIndexes(glyphs);
+            centre = run.positions().constFirst().x() + advances.constFirst().x() / 2;
+            break;
+        }
+        found.push_back(centre);
+    }
+    return found;
+}
+
+InkSpan inkSpan(const QImage& image)
+{
+    InkSpan span{image.width(), -1};
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) >= 160) continue;
+            span.left = std::min(span.left, x);
+            span.right = std::max(span.right, x);
+        }
+    }
+    return span;
+}
+
+ScopedLayoutDirection::ScopedLayoutDirection(Qt::LayoutDirection direction) : before_(QGuiApplication::layoutDirection())
+{
+    QGuiApplication::setLayoutDirection(direction);
+}
+
+ScopedLayoutDirection::~ScopedLayoutDirection() { QGuiApplication::setLayoutDirection(before_); }
 
 } // namespace RenderChecks

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QtCore/QString>
+#include <QtGui/QFont>
+#include <QtGui/QImage>
+
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -15,5 +20,33 @@ namespace RenderChecks {
 // that draws it or lies over another.
 // `name` names the picture in the failures.
 void expectWhole(QWidget& view, const std::string& name);
+
+// Where each character of a one-line text is drawn in a paragraph of the
+// given direction: the middle of its glyph, by its index in the text (NaN
+// for a character that draws nothing, as a direction mark). Glyphs, not
+// cursor positions: a cursor between two runs of different directions has
+// two places.
+std::vector<double> glyphCentres(const QString& text, const QFont& font, Qt::LayoutDirection direction);
+
+// The columns of a picture on white that hold ink (pixels darker than mid
+// grey): its leftmost and rightmost; `right` is -1 in a picture without ink.
+struct InkSpan {
+    int left;
+    int right;
+};
+InkSpan inkSpan(const QImage& image);
+
+// The application's layout direction, as the running language sets it, for
+// the life of the object: views made meanwhile take it.
+class ScopedLayoutDirection {
+public:
+    explicit ScopedLayoutDirection(Qt::LayoutDirection direction);
+    ~ScopedLayoutDirection();
+    ScopedLayoutDirection(const ScopedLayoutDirection&) = delete;
+    ScopedLayoutDirection& operator=(const ScopedLayoutDirection&) = delete;
+
+private:
+    Qt::LayoutDirection before_;
+};
 
 } // namespace RenderChecks

@@ -1,6 +1,5 @@
 #include "Pelloran/programs/snapshots/StoreShot.h"
 
-#include "Pelloran/rules/catalog/LetterTracking.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/OKLab.h"
 #include "Pelloran/views/kit/Palette.h"
@@ -59,7 +58,7 @@ QImage StoreShot::render(const std::string& headline, const std::string& sub, Co
 
     const Palette palette(scheme);
     QFont headlineFont = Fonts::system(44, FontWeight::semibold);
-    if (appUsesTracking()) Fonts::setTracking(headlineFont, -1.1);
+    Fonts::setTracking(headlineFont, -1.1);
     double top = headerTop;
     top += drawCentred(painter, QString::fromStdString(headline), headlineFont, palette.ink, top);
     top += 10;

@@ -46,6 +46,16 @@ QString nameOf(const QWidget* widget)
     return name;
 }
 
+// A run of spaces and format characters only (direction marks and
+// isolates around a name placed into a right-to-left sentence) draws no
+// ink: the face it is shaped in may be taller than its line, but nothing of
+// it can be cut.
+bool drawsNothing(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar character) { return character.isSpace() || character.category() == QChar::Other_Format; });
+}
+
 bool invisible(const QPainter& painter)
 {
     return painter.opacity() < 0.02 || painter.pen().color().alphaF() < 0.02 || painter.pen().style() == Qt::NoPen;
@@ -69,7 +79,7 @@ public:
     void drawTextItem(const QPointF& position, const QTextItem& item) override
     {
         QPainter* drawing = painter();
-        if (!drawing || item.text().trimmed().isEmpty() || invisible(*drawing)) return;
+        if (!drawing || drawsNothing(item.text()) || invisible(*drawing)) return;
         const auto* widget = dynamic_cast<const QWidget*>(drawing->device());
         if (!widget) return;
         const QTransform toWidget = drawing->combinedTransform();

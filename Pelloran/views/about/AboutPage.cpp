@@ -1,12 +1,12 @@
 #include "Pelloran/views/about/AboutPage.h"
 
 #include "Pelloran/views/about/PromiseIcon.h"
-#include "Pelloran/rules/catalog/LetterTracking.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/BrandLogo.h"
 #include "Pelloran/views/kit/CardSurface.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/MirrorText.h"
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/rules/model/CommonWording.h"
 #include "Pelloran/views/window/MainWindow.h"
@@ -28,8 +28,6 @@ namespace {
 
 constexpr int pageWidth = MainWindow::pageAreaWidth - 2 * MainWindow::pageSide;
 const QColor brandViolet(149, 105, 254);
-
-double tracked(double points) { return appUsesTracking() ? points : 0; }
 
 QGraphicsDropShadowEffect* glow(QWidget* owner, double opacity, double radius)
 {
@@ -66,7 +64,7 @@ protected:
         painter.setFont(font_);
         painter.setPen(color_);
         // One line: given less room than it needs, it ends with an ellipsis.
-        const QString shown = QFontMetricsF(font_).elidedText(text_, Qt::ElideRight, width());
+        const QString shown = Mirror::elided(QFontMetricsF(font_), text_, width());
         const auto line = Fonts::line(font_, shown);
         const QPointF start(0, (height() - line.height()) / 2 + line.ascent);
         painter.drawText(Mirror::textStart(*this, start, line.width), Mirror::drawn(painter, shown));
@@ -177,8 +175,8 @@ AboutPage::AboutPage(ColorScheme scheme, Services services, QWidget* parent)
     titleColumn->setSpacing(6);
     // The product's name is never translated.
     titleColumn->addWidget(new AboutLine(QStringLiteral("Pelloran"), Fonts::system(34, FontWeight::light), palette_.ink,
-                                    tracked(-0.85), titles));
-    titleColumn->addWidget(new AboutLine(versionLine(services_.info), Fonts::mono(), palette_.ink3, tracked(1.4), titles));
+                                    -0.85, titles));
+    titleColumn->addWidget(new AboutLine(versionLine(services_.info), Fonts::mono(), palette_.ink3, 1.4, titles));
     auto* tagline = new TextBlock(
         QString::fromStdString(text("Your drive’s doctor. Plug a drive in and Pelloran tells you whether it’s healthy.")),
         Fonts::system(15, FontWeight::regular), palette_.ink2, 4, titles);
@@ -233,7 +231,7 @@ AboutPage::AboutPage(ColorScheme scheme, Services services, QWidget* parent)
     readingColumn->setContentsMargins(0, 0, 0, 0);
     readingColumn->setSpacing(10);
     readingColumn->addWidget(new AboutLine(LanguageLook::capitals(QString::fromStdString(text("How it reads your drives"))), Fonts::mono(),
-                                      palette_.ink3, tracked(1.4), readings));
+                                      palette_.ink3, 1.4, readings));
     const std::pair<std::string, std::string> rows[] = {
         {text("Internal and Thunderbolt NVMe"), text("Apple’s NVMe SMART interface, live, inside the App Sandbox")},
         {text("USB drives"), CommonWording::usbReadingText(services_.usbHandOver)},

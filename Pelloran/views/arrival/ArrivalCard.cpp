@@ -4,6 +4,7 @@
 #include "Pelloran/views/kit/ButtonLook.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/MirrorText.h"
 #include "Pelloran/views/kit/OKLab.h"
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/views/kit/ProblemCallout.h"
@@ -14,6 +15,7 @@
 #include "Pelloran/views/kit/Tier.h"
 #include "DriveKit/text/LocalFormat.h"
 
+#include <QtCore/QEvent>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -72,7 +74,7 @@ protected:
         QPainter painter(this);
         painter.setFont(font_);
         painter.setPen(color_);
-        const QString shown = QFontMetricsF(font_).elidedText(text_, Qt::ElideRight, width());
+        const QString shown = Mirror::elided(QFontMetricsF(font_), text_, width());
         const auto line = Fonts::line(font_, shown);
         painter.drawText(Mirror::textStart(*this, QPointF(0, line.ascent), line.width), Mirror::drawn(painter, shown));
     }
@@ -90,13 +92,20 @@ public:
     StepRow(const QString& text, int marker, const QColor& ink, const QColor& accent, QWidget* parent)
         : QWidget(parent), marker_(marker), accent_(accent)
     {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(22, 0, 0, 0); // the 14-pt marker column and the 8-pt gap
-        row->setSpacing(0);
-        row->addWidget(new TextBlock(text, Fonts::system(12.5, FontWeight::regular), ink, 0, this), 1);
+        setObjectName("step");
+        row_ = new QHBoxLayout(this);
+        row_->setSpacing(0);
+        row_->addWidget(new TextBlock(text, Fonts::system(12.5, FontWeight::regular), ink, 0, this), 1);
+        keepGutter();
     }
 
 protected:
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::LayoutDirectionChange) keepGutter();
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         if (marker_ == 0) return;
@@ -121,6 +130,15 @@ protected:
     }
 
 private:
+    // The 14-pt marker column and the 8-pt gap at the leading edge, where
+    // the marker is painted: at the right in a right-to-left layout.
+    void keepGutter()
+    {
+        const bool rightToLeft = Mirror::isRightToLeft(*this);
+        row_->setContentsMargins(rightToLeft ? 0 : 22, 0, rightToLeft ? 22 : 0, 0);
+    }
+
+    QHBoxLayout* row_;
     int marker_;
     QColor accent_;
 };

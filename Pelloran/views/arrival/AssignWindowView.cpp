@@ -1,7 +1,8 @@
 #include "Pelloran/views/arrival/AssignWindowView.h"
 
-#include "Pelloran/rules/catalog/LetterTracking.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/MirrorText.h"
 #include "Pelloran/views/kit/FalconLogo.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/OKLab.h"
@@ -119,19 +120,19 @@ protected:
         const QFontMetricsF metrics(rowFont);
         // The device row: its name as the device gives it, never markup.
         painter.drawText(QRectF(menu.x() + 12 + 16, menu.y() + 10, menu.width() - 40, 18), Qt::AlignVCenter,
-                         metrics.elidedText(usbName_, Qt::ElideRight, menu.width() - 40));
+                         Mirror::elided(metrics, usbName_, menu.width() - 40));
         painter.fillRect(QRectF(menu.x() + 12, menu.y() + 14, 11, 9), palette.ink2);
         painter.setFont(Fonts::system(11.5, FontWeight::regular));
         painter.setPen(palette.ink3);
         const QFont itemFont = Fonts::system(11.5, FontWeight::regular);
         painter.drawText(QRectF(menu.x() + 12, menu.y() + 34, menu.width() - 24, 18), Qt::AlignVCenter,
-                         QFontMetricsF(itemFont).elidedText(qText(text("Use with this Mac")), Qt::ElideRight, menu.width() - 24));
+                         Mirror::elided(QFontMetricsF(itemFont), qText(text("Use with this Mac")), menu.width() - 24));
         const QRectF chosen(menu.x() + 4, menu.y() + 58, menu.width() - 8, 24);
         painter.fillPath(continuousRoundedRect(chosen, 5), palette.violet);
         painter.setFont(rowFont);
         painter.setPen(Qt::white);
         painter.drawText(chosen.adjusted(8, 0, -8, 0), Qt::AlignVCenter,
-                         metrics.elidedText(qText(text("Use with Pelloran")), Qt::ElideRight, chosen.width() - 16));
+                         Mirror::elided(metrics, qText(text("Use with Pelloran")), chosen.width() - 16));
     }
 
 private:
@@ -204,7 +205,7 @@ AssignWindowView::AssignWindowView(const DriveSummary& drive, AssignGuide& guide
     column->addWidget(new Logo(this), 0, Qt::AlignHCenter);
     column->addSpacing(12);
     QFont titleFont = Fonts::system(19, FontWeight::semibold);
-    if (appUsesTracking()) titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.4);
+    Fonts::setTracking(titleFont, -0.4);
     auto* title = new TextBlock(qText(formatted("Give \u201C%@\u201D to Pelloran", {usbName(drive_)})), titleFont, palette.ink, 0, this);
     auto* titleBox = new QWidget(this);
     auto* titleLayout = new QHBoxLayout(titleBox);

@@ -5,7 +5,6 @@
 #include "Pelloran/rules/benchmark/BenchVerdict.h"
 #include "Pelloran/views/benchviews/BenchTiles.h"
 #include "Pelloran/views/benchviews/SpeedDial.h"
-#include "Pelloran/rules/catalog/LetterTracking.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Pointer.h"

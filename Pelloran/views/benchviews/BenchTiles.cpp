@@ -4,10 +4,10 @@
 
 #include "Pelloran/views/benchviews/BenchViewParts.h"
 #include "Pelloran/rules/benchmark/BenchVerdict.h"
-#include "Pelloran/rules/catalog/LetterTracking.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/MirrorText.h"
 #include "Pelloran/views/kit/Pointer.h"
 #include "Pelloran/views/kit/Rail.h"
 #include "Pelloran/views/kit/Symbols.h"
@@ -31,7 +31,7 @@ constexpr double headerHeight = 14;
 QFont captionFontFor()
 {
     QFont font = Fonts::mono();
-    Fonts::setTracking(font, appUsesTracking() ? 1.4 : 0);
+    Fonts::setTracking(font, 1.4);
     return font;
 }
 
@@ -179,7 +179,7 @@ void BenchTiles::paintTile(QPainter& painter, const QRectF& rect, const BenchTil
     painter.setFont(caption);
     painter.setPen(measuring ? palette.ink : palette.ink3);
     const double baseline = inner.top() + (headerHeight + captionMetrics.ascent() - captionMetrics.descent()) / 2;
-    Mirror::drawText(painter, QPointF(x, baseline), captionMetrics.elidedText(captionText, Qt::ElideRight, std::max(0.0, room)));
+    Mirror::drawText(painter, QPointF(x, baseline), Mirror::elided(captionMetrics, captionText, std::max(0.0, room)));
     if (!measuring) {
         Symbols::paint(painter, BenchTile::symbol(tile.test),
                        QRectF(inner.right() - symbolSide, inner.top() + (headerHeight - symbolSide) / 2, symbolSide,

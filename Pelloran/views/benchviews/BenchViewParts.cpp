@@ -1,6 +1,5 @@
 #include "Pelloran/views/benchviews/BenchViewParts.h"
 
-#include "Pelloran/rules/catalog/LetterTracking.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/kit/Symbols.h"
@@ -65,7 +64,7 @@ std::int64_t whole(double value)
 
 QFont tracked(QFont font, double points)
 {
-    Fonts::setTracking(font, appUsesTracking() ? points : 0);
+    Fonts::setTracking(font, points);
     return font;
 }
 

@@ -1,6 +1,5 @@
 #include "Pelloran/views/benchviews/BenchmarkCelebration.h"
 
-#include "Pelloran/rules/catalog/LetterTracking.h"
 #include "Pelloran/views/kit/FalconLogo.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Palette.h"
@@ -45,7 +44,7 @@ QColor ink() { return srgb(11, 8, 18); }
 QFont ribbonFont()
 {
     QFont font = Fonts::monospaced(10.5, FontWeight::semibold);
-    Fonts::setTracking(font, appUsesTracking() ? 1.6 : 0);
+    Fonts::setTracking(font, 1.6);
     return font;
 }
 

@@ -8,7 +8,6 @@
 #include "Pelloran/views/benchviews/BenchmarkCelebration.h"
 #include "Pelloran/views/benchviews/SpeedDial.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
-#include "Pelloran/rules/catalog/LetterTracking.h"
 #include "Pelloran/views/kit/FalconLogo.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Palette.h"
@@ -254,8 +253,8 @@ void BenchmarkShareCard::paint(QPainter& painter, const Card& card)
         painter.setFont(percentFont);
         painter.setPen(palette.ink);
         const double baseline = cy + percentMetrics.ascent();
-        Fonts::drawTabular(painter, QPointF(columnLeft, baseline), percentText, appUsesTracking() ? -1.5 : 0);
-        const double used = Fonts::tabularWidth(percentFont, percentText, appUsesTracking() ? -1.5 : 0) + 12;
+        Fonts::drawTabular(painter, QPointF(columnLeft, baseline), percentText, -1.5);
+        const double used = Fonts::tabularWidth(percentFont, percentText, -1.5) + 12;
         baselineText(painter, QPointF(columnLeft + used, baseline),
                      q(formatted("of the ~%@ this link can carry", {BenchVerdict::speedText(*saved.ceilingMBps)})),
                      Fonts::system(17, FontWeight::regular), palette.ink2);

@@ -1,7 +1,6 @@
 #include "Pelloran/views/benchviews/SpeedDial.h"
 
 #include "DriveKit/text/LocalFormat.h"
-#include "Pelloran/rules/catalog/LetterTracking.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/FalconLogo.h"
 #include "Pelloran/views/kit/Fonts.h"
@@ -203,7 +202,7 @@ DialReadout DialReadout::standard(const QString& number, const QString& caption,
     readout.spacing = spacing;
     readout.numberFont = Fonts::figure();
     readout.captionFont = Fonts::mono();
-    Fonts::setTracking(readout.captionFont, appUsesTracking() ? 1.4 : 0);
+    Fonts::setTracking(readout.captionFont, 1.4);
     return readout;
 }
 

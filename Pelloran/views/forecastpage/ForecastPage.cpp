@@ -6,6 +6,7 @@
 #include "Pelloran/views/kit/CardSurface.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/MirrorText.h"
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/rules/model/OverviewWording.h"
 #include "Pelloran/views/overview/PlainLine.h"
@@ -43,7 +44,7 @@ public:
           font_(Fonts::system(46, FontWeight::ultraLight)), palette_(palette), low_(figures.shownLow),
           high_(figures.shownHigh), progress_(1, [this] { update(); })
     {
-        if (appUsesTracking()) Fonts::setTracking(font_, -1.6);
+        Fonts::setTracking(font_, -1.6);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(static_cast<int>(std::ceil(Fonts::line(font_, toQString(text_)).height())));
         setAccessibleName(toQString(text_));
@@ -83,9 +84,11 @@ protected:
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setFont(font_);
         painter.setPen(palette_.ink);
-        // One line: what does not fit ends with an ellipsis.
-        const QString line = QFontMetricsF(font_).elidedText(toQString(shown()), Qt::ElideRight, width());
-        painter.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Mirror::drawn(painter, line));
+        // One line: what does not fit ends with an ellipsis. It starts at the
+        // leading edge: a widget's painter would align it by its first letter.
+        const QString line = Mirror::elided(QFontMetricsF(font_), toQString(shown()), width());
+        painter.drawText(QRectF(rect()), Mirror::leading(layoutDirection()) | Qt::AlignVCenter | Qt::TextSingleLine,
+                         Mirror::drawn(painter, line));
     }
 
 private:

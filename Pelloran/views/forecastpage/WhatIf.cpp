@@ -146,7 +146,7 @@ WhatIf::WhatIf(double value, double gain, const Palette& palette, QWidget* paren
     column->setSpacing(0);
     // "What if you wrote less?" and, on the same baseline at the right, the gain.
     header_ = new HeaderRow({captionText(text("What if you wrote less?")), captionFont(), palette_.ink3, std::nullopt},
-                            {QString(), Fonts::system(22, FontWeight::light), palette_.ink, appUsesTracking() ? -0.44 : 0},
+                            {QString(), Fonts::system(22, FontWeight::light), palette_.ink, -0.44},
                             this);
     column->addWidget(header_);
     column->addSpacing(26);

@@ -6,6 +6,7 @@
 #include "Pelloran/views/healthpage/ReadoutView.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/MirrorText.h"
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/views/kit/Tier.h"
 #include "Pelloran/rules/model/DriveInsight.h"
@@ -50,9 +51,12 @@ QWidget* informationColumn(const std::vector<DriveSummary::Field>& rows, const P
         auto* value = new QLabel(column);
         value->setObjectName("value");
         value->setTextFormat(Qt::PlainText);
-        value->setText(qs(field.value));
+        // In the layout's direction, whatever the value's first letter ("1 TB (… بايت)").
+        value->setText(Mirror::inParagraph(column->layoutDirection(), qs(field.value)));
         value->setWordWrap(true);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // At the leading edge, whichever direction the value's first letter reads in.
+        value->setAlignment(Mirror::leading(column->layoutDirection()) | Qt::AlignTop);
         value->setFont(valueFont);
         QPalette colors = value->palette();
         colors.setColor(QPalette::WindowText, palette.ink);
@@ -407,7 +411,7 @@ void IndicatorRowView::paintEvent(QPaintEvent*)
     const double natural = QFontMetricsF(value).horizontalAdvance(valueText);
     if (natural > valueBox) value.setPointSizeF(value.pointSizeF() * std::max(0.8, valueBox / natural));
     const QFontMetricsF valueMetrics(value);
-    const QString shownValue = valueMetrics.elidedText(valueText, Qt::ElideRight, valueBox);
+    const QString shownValue = Mirror::elided(valueMetrics, valueText, valueBox);
     painter.setFont(value);
     painter.setPen(palette_.ink2);
     Mirror::drawText(painter,
@@ -437,7 +441,7 @@ void IndicatorRowView::paintEvent(QPaintEvent*)
     painter.setFont(status);
     painter.setPen(statusColor());
     Mirror::drawText(painter, QPointF(x, middle - statusMetrics.height() / 2 + statusMetrics.ascent()),
-                     statusMetrics.elidedText(PaintedText::caption(indicatorStatusLabel(indicator_.status)), Qt::ElideRight, statusBox));
+                     Mirror::elided(statusMetrics, PaintedText::caption(indicatorStatusLabel(indicator_.status)), statusBox));
 
     painter.fillRect(QRectF(0, height() - 1, width(), 1), palette_.hairline);
 }

@@ -2,12 +2,14 @@
 
 #include "Pelloran/views/kit/LineBreaks.h"
 #include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/MirrorText.h"
 
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/LanguageLook.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
 
@@ -24,8 +26,8 @@ double layOut(const QString& text, const Style& style, double width, QPainter* p
 {
     const double lineWidth = std::max(width, 1.0);
     QTextLayout layout(text, style.font, painter ? painter->device() : nullptr);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const QTextOption option = Mirror::paragraph(painter ? painter->layoutDirection() : QGuiApplication::layoutDirection(),
+                                                 QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     const LineBreaks breaks(text, style.font, option, lineWidth, painter ? painter->device() : nullptr);
     layout.beginLayout();
@@ -98,7 +100,7 @@ QString caption(const std::string& text) { return LanguageLook::capitals(QString
 
 QFont tracked(QFont font, double tracking)
 {
-    if (appUsesTracking() && tracking != 0) Fonts::setTracking(font, tracking);
+    if (tracking != 0) Fonts::setTracking(font, tracking);
     return font;
 }
 

@@ -4,6 +4,7 @@
 #include "Pelloran/views/healthpage/PaintedText.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/MirrorText.h"
 #include "Pelloran/views/kit/Symbols.h"
 #include "Pelloran/views/kit/TextBlock.h"
 
@@ -32,7 +33,7 @@ constexpr double infoFrame = 20;
 
 QFont valueFont() { return Fonts::system(32, FontWeight::ultraLight); }
 QFont unitFont() { return Fonts::system(13.5, FontWeight::regular); }
-double valueTracking() { return appUsesTracking() ? -0.96 : 0; }
+constexpr double valueTracking = -0.96;
 
 PaintedText::Style footStyle(const Palette& palette) { return {Fonts::system(12, FontWeight::regular), palette.ink2, 0, 0}; }
 
@@ -171,7 +172,7 @@ void ReadoutCellView::paintEvent(QPaintEvent*)
     painter.setPen(palette_.ink3);
     const double captionRoom = width() - sidePadding - x - (info_ ? infoFrame + 7 : 0);
     Mirror::drawText(painter, QPointF(x, captionMiddle - captionMetrics.height() / 2 + captionMetrics.ascent()),
-                     captionMetrics.elidedText(PaintedText::caption(cell_.label), Qt::ElideRight, captionRoom));
+                     Mirror::elided(captionMetrics, PaintedText::caption(cell_.label), captionRoom));
 
     // The figure and its unit on one baseline.
     const QFont value = valueFont();
@@ -181,11 +182,11 @@ void ReadoutCellView::paintEvent(QPaintEvent*)
     const QString figure = QString::fromStdString(cell_.value);
     painter.setFont(value);
     painter.setPen(palette_.ink);
-    Fonts::drawTabular(painter, QPointF(sidePadding, baseline), figure, valueTracking());
+    Fonts::drawTabular(painter, QPointF(sidePadding, baseline), figure, valueTracking);
     if (!cell_.unit.empty()) {
         painter.setFont(unitFont());
         painter.setPen(palette_.ink2);
-        Mirror::drawText(painter, QPointF(sidePadding + Fonts::tabularWidth(value, figure, valueTracking()) + 4, baseline),
+        Mirror::drawText(painter, QPointF(sidePadding + Fonts::tabularWidth(value, figure, valueTracking) + 4, baseline),
                          QString::fromStdString(cell_.unit));
     }
 

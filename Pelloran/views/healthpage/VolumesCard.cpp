@@ -3,6 +3,7 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/healthpage/PaintedText.h"
 #include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/MirrorText.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Rail.h"
 #include "Pelloran/views/kit/TextBlock.h"
@@ -64,11 +65,11 @@ void VolumeRowView::paintEvent(QPaintEvent*)
     painter.setFont(nameFont());
     painter.setPen(palette_.ink);
     Mirror::drawText(painter, QPointF(0, top + name.ascent()),
-                     name.elidedText(QString::fromStdString(row_.name), Qt::ElideRight, nameColumn));
+                     Mirror::elided(name, QString::fromStdString(row_.name), nameColumn));
     painter.setFont(kindFont());
     painter.setPen(palette_.ink3);
     Mirror::drawText(painter, QPointF(0, top + name.height() + 2 + kind.ascent()),
-                     kind.elidedText(QString::fromStdString(row_.kind), Qt::ElideRight, nameColumn));
+                     Mirror::elided(kind, QString::fromStdString(row_.kind), nameColumn));
 
     if (!row_.fraction || !row_.spaceText) return;
     const double railLeft = nameColumn + volumeGap;

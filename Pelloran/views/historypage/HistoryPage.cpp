@@ -7,6 +7,7 @@
 #include "Pelloran/views/kit/FittedLine.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/MirrorText.h"
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/views/overview/PlainLine.h"
 #include "Pelloran/views/window/Leaving.h"
@@ -36,7 +37,7 @@ QWidget* factTile(const std::string& label, const std::string& value, const Pale
     column->addWidget(new PlainLine(captionText(label), captionFont(), palette.ink3, tile));
     // 34 pt, ultra-light, tabular digits, on one line that shrinks to 0.6 of its size before it is cut.
     column->addWidget(new FittedLine(toQString(value), Fonts::system(34, FontWeight::ultraLight), palette.ink,
-                                     appUsesTracking() ? -1 : 0, 0.6, tile));
+                                     -1, 0.6, tile));
     column->addStretch(1);
     return tile;
 }
@@ -53,7 +54,7 @@ public:
         : QWidget(parent), rows_(std::move(rows)), palette_(palette), headerFont_(Fonts::monospaced(10, FontWeight::medium)),
           rowFont_(Fonts::system(12.5, FontWeight::regular)), emptyFont_(Fonts::system(12.5, FontWeight::regular))
     {
-        Fonts::setTracking(headerFont_, appUsesTracking() ? 1.2 : 0);
+        Fonts::setTracking(headerFont_, 1.2);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(static_cast<int>(std::ceil(contentHeight())));
         setAccessibleName(toQString(text("Readings")));
@@ -111,7 +112,7 @@ private:
 
     QString elided(const std::string& text, double width) const
     {
-        return QFontMetricsF(rowFont_).elidedText(toQString(text), Qt::ElideRight, width);
+        return Mirror::elided(QFontMetricsF(rowFont_), toQString(text), width);
     }
 
     std::vector<HistoryFacts::RowTexts> rows_;

@@ -77,7 +77,7 @@ public:
           readoutFont_(Fonts::system(11.5, FontWeight::regular)),
           title_(ChartPainting::upper(TrendText::title(chart)))
     {
-        Fonts::setTracking(titleFont_, appUsesTracking() ? 1.4 : 0);
+        Fonts::setTracking(titleFont_, 1.4);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         fitHeight();
         // The legend is left to the eye; the name is read as plain text.

@@ -2,6 +2,7 @@
 
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/MirrorText.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
@@ -51,7 +52,7 @@ void FittedLine::paintEvent(QPaintEvent*)
     const QFontMetricsF metrics(font);
     QString shown = text_;
     if (Fonts::tabularWidth(font, shown, tracking_ * scale) > width()) {
-        shown = metrics.elidedText(text_, Qt::ElideRight, width());
+        shown = Mirror::elided(metrics, text_, width());
     }
     // The line as the script drawn needs it (taller for Devanagari or Thai than the font says).
     const auto line = Fonts::line(font, shown);

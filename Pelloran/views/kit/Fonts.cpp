@@ -67,6 +67,22 @@ bool drawnInCells(const QString& text)
     return true;
 }
 
+// The text without its direction marks and isolates: a tabular text is
+// laid out cell by cell from the left, and a lone format character measures
+// as wide as a missing glyph.
+QString withoutFormatCharacters(const QString& text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar character : text) {
+        if (character.category() != QChar::Other_Format) kept.append(character);
+    }
+    return kept;
+}
+
+// The tracking that many points come to in the running language: the points, or 0.
+double tracking(double points) { return appUsesTracking() ? points : 0; }
+
 double widestDigit(const QFontMetricsF& metrics)
 {
     double widest = 0;
@@ -89,7 +105,9 @@ QFont figure() { return system(30, FontWeight::ultraLight); }
 
 QFont mono() { return monospaced(10.5, FontWeight::medium); }
 
-void setTracking(QFont& font, double points) { font.setLetterSpacing(QFont::AbsoluteSpacing, points); }
+// Letters are spaced only in a language whose script stays whole when spaced
+// (`appUsesTracking`): never in Arabic, Devanagari or Thai.
+void setTracking(QFont& font, double points) { font.setLetterSpacing(QFont::AbsoluteSpacing, tracking(points)); }
 
 Line line(const QFont& font, const QString& text)
 {
@@ -141,12 +159,14 @@ QFont oneWeight(const QFont& font, const QString& text)
     return regular;
 }
 
-double tabularWidth(const QFont& font, const QString& text, double tracking)
+double tabularWidth(const QFont& font, const QString& shown, double trackingPoints)
 {
+    const double tracking = Pelloran::tracking(trackingPoints);
+    const QString text = withoutFormatCharacters(shown);
     QFont plain = oneWeight(font, text);
     plain.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     const QFontMetricsF metrics(plain);
-    if (!drawnInCells(text)) return metrics.horizontalAdvance(text);
+    if (!drawnInCells(text)) return metrics.horizontalAdvance(shown);
     const double digit = widestDigit(metrics);
     double width = 0;
     for (const QChar character : text) {
@@ -155,8 +175,10 @@ double tabularWidth(const QFont& font, const QString& text, double tracking)
     return width;
 }
 
-void drawTabular(QPainter& painter, const QPointF& baselineStart, const QString& text, double tracking)
+void drawTabular(QPainter& painter, const QPointF& baselineStart, const QString& shown, double trackingPoints)
 {
+    const double tracking = Pelloran::tracking(trackingPoints);
+    const QString text = withoutFormatCharacters(shown);
     QFont plain = oneWeight(painter.font(), text);
     plain.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     const double width = tabularWidth(plain, text, tracking);
@@ -165,12 +187,16 @@ void drawTabular(QPainter& painter, const QPointF& baselineStart, const QString&
         painter.save();
         painter.setFont(plain);
         if (!drawnInCells(text)) {
-            painter.drawText(baselineStart, text);
+            painter.drawText(baselineStart, shown);
             painter.restore();
             return;
         }
         const QFontMetricsF metrics(plain, painter.device());
         const double digit = widestDigit(metrics);
+        // Cells and runs are placed from the left: each run reads left to
+        // right, so a space before a unit stays before it ("129 MB/s") in a
+        // right-to-left painter too.
+        painter.setLayoutDirection(Qt::LeftToRight);
         // Digits each in a cell of the widest digit's width; the letters
         // between them as one run with the tracking as letter spacing, so
         // a word is one text, its letters never drawn over one another.

@@ -1,6 +1,7 @@
 #include "Pelloran/views/kit/HeaderRow.h"
 
 #include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/Mirror.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
@@ -41,15 +42,19 @@ void HeaderRow::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(title_.font);
     painter.setPen(title_.color);
-    painter.drawText(QPointF(0, baseline_), title_.text);
+    // The title at the leading edge, the second text at the trailing one:
+    // swapped in a right-to-left layout.
+    const double titleWidth = QFontMetricsF(title_.font).horizontalAdvance(title_.text);
+    Mirror::drawText(painter, Mirror::textStart(*this, QPointF(0, baseline_), titleWidth), title_.text);
     painter.setFont(trailing_.font);
     painter.setPen(trailing_.color);
     if (const auto tracking = trailing_.tabularTracking) {
         const double width = Fonts::tabularWidth(trailing_.font, trailing_.text, *tracking);
-        Fonts::drawTabular(painter, QPointF(this->width() - width, baseline_), trailing_.text, *tracking);
+        Fonts::drawTabular(painter, Mirror::textStart(*this, QPointF(this->width() - width, baseline_), width),
+                           Mirror::drawn(painter, trailing_.text), *tracking);
     } else {
         const double width = QFontMetricsF(trailing_.font).horizontalAdvance(trailing_.text);
-        painter.drawText(QPointF(this->width() - width, baseline_), trailing_.text);
+        Mirror::drawText(painter, Mirror::textStart(*this, QPointF(this->width() - width, baseline_), width), trailing_.text);
     }
 }
 

@@ -43,16 +43,15 @@ void strokeLines(QPainter& painter, const std::vector<Geometry::Line>& lines)
 void paintNumber(QPainter& painter, const QRectF& square, const HealthCoreFace& face)
 {
     const double size = square.width();
-    const bool tracks = appUsesTracking();
     const std::optional<double> number =
         face.score ? std::optional<double>(face.shownScore) : std::optional<double>();
     const QString figures = QString::fromStdString(Geometry::numberText(number));
     const QFont numberFont = Fonts::system(0.31 * size, FontWeight::ultraLight);
-    const double numberTracking = tracks ? -0.012 * size : 0;
+    const double numberTracking = -0.012 * size;
     const QFontMetricsF numberMetrics(numberFont, painter.device());
 
     QFont captionFont = Fonts::mono();
-    Fonts::setTracking(captionFont, tracks ? 1.4 : 0);
+    Fonts::setTracking(captionFont, 1.4);
     const QString caption = LanguageLook::capitals(QString::fromStdString(text("Health · 100")));
     const QFontMetricsF captionMetrics(captionFont, painter.device());
 

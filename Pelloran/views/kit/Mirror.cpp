@@ -1,6 +1,8 @@
 #include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/MirrorText.h"
 
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
 
@@ -57,10 +59,77 @@ bool hasRightToLeftLetters(const QString& text)
     return false;
 }
 
+namespace {
+
+const QChar firstStrongIsolate(0x2068);
+const QChar popIsolate(0x2069);
+const QChar rightToLeftMark(0x200F);
+
+bool isIsolated(const QString& text) { return text.startsWith(firstStrongIsolate) && text.endsWith(popIsolate); }
+
+} // namespace
+
+QString isolated(const QString& text)
+{
+    if (text.isEmpty() || isIsolated(text)) return text;
+    return firstStrongIsolate + text + popIsolate;
+}
+
+namespace {
+
+// The text as a right-to-left paragraph reads it: opened by a right-to-left
+// mark, so a painter that takes the direction (and the alignment) from the
+// first letter reads it right to left; a text without right-to-left letters
+// isolated inside it, so it still reads left to right as written.
+QString inRightToLeftParagraph(const QString& text)
+{
+    if (text.isEmpty() || text.startsWith(rightToLeftMark)) return text;
+    return rightToLeftMark + (hasRightToLeftLetters(text) ? text : isolated(text));
+}
+
+} // namespace
+
+QString inParagraph(Qt::LayoutDirection direction, const QString& text)
+{
+    return direction == Qt::RightToLeft ? inRightToLeftParagraph(text) : text;
+}
+
+// A text without right-to-left letters (a model, a serial, a path, a number)
+// reads left to right in a right-to-left layout too, isolated as its own run,
+// so its punctuation stays where it was written ("1.2." would otherwise be
+// drawn ".1.2", "WD40…" "…WD40"); a text with them reads right to left, a
+// Latin word that opens it included.
 QString drawn(const QPainter& painter, const QString& text)
 {
-    if (painter.layoutDirection() != Qt::RightToLeft || text.isEmpty() || hasRightToLeftLetters(text)) return text;
-    return QChar(0x200E) + text; // LEFT-TO-RIGHT MARK
+    // A painter on a widget takes its direction from each text's first
+    // letter unless told otherwise: the widget's direction decides then (a
+    // chart whose time runs left to right keeps its own).
+    Qt::LayoutDirection direction = painter.layoutDirection();
+    if (direction == Qt::LayoutDirectionAuto) {
+        const QPaintDevice* device = painter.device();
+        direction = device && device->devType() == QInternal::Widget ? static_cast<const QWidget*>(device)->layoutDirection()
+                                                                     : QGuiApplication::layoutDirection();
+    }
+    return inParagraph(direction, text);
+}
+
+QString elided(const QFontMetricsF& metrics, const QString& text, double width)
+{
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, width);
+    return inParagraph(QGuiApplication::layoutDirection(), shown);
+}
+
+Qt::Alignment leading(Qt::LayoutDirection direction)
+{
+    return (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+}
+
+QTextOption paragraph(Qt::LayoutDirection direction, QTextOption::WrapMode wrap)
+{
+    QTextOption option;
+    option.setTextDirection(direction);
+    option.setWrapMode(wrap);
+    return option;
 }
 
 } // namespace Pelloran::Mirror

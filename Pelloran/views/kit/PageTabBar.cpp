@@ -131,8 +131,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         if (const auto underline = bar_->underlineSpan()) {
-            const QRectF rect(underline->x, Geometry::tabHeight - Geometry::underlineHeight, underline->width,
-                              Geometry::underlineHeight);
+            const QRectF rect = Mirror::rect(*bar_, QRectF(underline->x, Geometry::tabHeight - Geometry::underlineHeight,
+                                                            underline->width, Geometry::underlineHeight));
             painter.fillPath(continuousRoundedRect(rect, Geometry::underlineRadius), bar_->palette_.violet);
         }
         painter.fillRect(QRectF(0, height() - 1.0, width(), 1.0), bar_->palette_.hairline);
@@ -271,7 +271,8 @@ void PageTabBarBase::relayout()
         // Whole pixels for the buttons' frames; the painted underline keeps the exact span.
         const int left = static_cast<int>(std::floor(all[index].x));
         const int right = static_cast<int>(std::ceil(all[index].x + all[index].width));
-        buttons_[index]->setGeometry(left, 0, right - left, static_cast<int>(Geometry::tabHeight));
+        // The first tab sits at the leading edge: at the right in a right-to-left layout.
+        buttons_[index]->setGeometry(Mirror::rect(*this, QRect(left, 0, right - left, static_cast<int>(Geometry::tabHeight))));
         buttons_[index]->setChecked(selected_ == index);
         buttons_[index]->update();
     }

@@ -1,6 +1,7 @@
 #include "Pelloran/views/kit/RAIDLabel.h"
 
 #include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/MirrorText.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/LanguageLook.h"
 
@@ -42,7 +43,7 @@ void RAIDLabel::setTheme(const Palette& palette)
 QFont RAIDLabel::textFont() const
 {
     QFont font = Fonts::monospaced(size_, FontWeight::medium);
-    Fonts::setTracking(font, appUsesTracking() ? 1.1 : 0);
+    Fonts::setTracking(font, 1.1);
     return font;
 }
 
@@ -76,7 +77,7 @@ void RAIDLabel::paintEvent(QPaintEvent*)
     const double baseline = height() / 2.0 - metrics.height() / 2 + metrics.ascent();
     const double statusWidth = text_.status ? metrics.horizontalAdvance(status()) : 0;
     const double titleRoom = std::max(0.0, width() - (text_.status ? statusWidth + spacing : 0));
-    const QString shownTitle = metrics.elidedText(title(), Qt::ElideRight, titleRoom);
+    const QString shownTitle = Mirror::elided(metrics, title(), titleRoom);
     painter.setPen(palette_.ink3);
     // The title leads, the status follows it.
     Mirror::mirrorShapes(painter, *this);

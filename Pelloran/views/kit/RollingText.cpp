@@ -28,7 +28,10 @@ std::vector<double> starts(const QFontMetricsF& metrics, const QString& text, bo
     for (qsizetype index = 0; index < text.size(); ++index) {
         if (tabular) {
             result.push_back(x);
-            x += text[index].isDigit() ? digit : metrics.horizontalAdvance(text[index]);
+            // A direction mark or isolate takes no room (alone it measures as a missing glyph).
+            x += text[index].isDigit() ? digit
+                 : text[index].category() == QChar::Other_Format ? 0
+                                                                 : metrics.horizontalAdvance(text[index]);
         } else {
             result.push_back(metrics.horizontalAdvance(text.left(index)));
         }

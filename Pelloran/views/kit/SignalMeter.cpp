@@ -90,7 +90,7 @@ QColor SignalMeter::barColor(int index) const
 QFont SignalMeter::labelFont() const
 {
     QFont font = Fonts::monospaced(11 * scale_, FontWeight::semibold);
-    Fonts::setTracking(font, appUsesTracking() ? 1.7 * scale_ : 0);
+    Fonts::setTracking(font, 1.7 * scale_);
     return font;
 }
 

@@ -3,6 +3,7 @@
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/LineBreaks.h"
 #include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/MirrorText.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
@@ -74,11 +75,9 @@ double TextBlock::layOut(double width, QPainter* painter, QStringList* shown) co
     QString laidOut = text_;
     laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(laidOut, font_, painter ? painter->device() : nullptr);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextOption option = Mirror::paragraph(layoutDirection(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     // Lines start at the leading edge of the layout, whatever the text's own direction.
-    option.setAlignment(layoutDirection() == Qt::RightToLeft ? Qt::AlignRight | Qt::AlignAbsolute
-                                                             : Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setAlignment(Mirror::leading(layoutDirection()));
     layout.setTextOption(option);
     const LineBreaks breaks(text_, font_, option, width, painter ? painter->device() : nullptr);
     layout.beginLayout();

@@ -190,7 +190,7 @@ QWidget* MenuBarPanelContent::divider()
 QWidget* MenuBarPanelContent::heading(const std::string& key)
 {
     auto* label = new PanelText(LanguageLook::capitals(QString::fromStdString(text(key))), Fonts::mono(), palette_.ink3, this);
-    label->setTracking(appUsesTracking() ? 1.4 : 0);
+    label->setTracking(1.4);
     headings_.push_back(label);
     return inset(label, 12, 6);
 }

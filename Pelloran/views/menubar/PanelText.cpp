@@ -2,6 +2,7 @@
 
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/MirrorText.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
@@ -94,7 +95,7 @@ void PanelText::paintEvent(QPaintEvent*)
     QFont drawn = font;
     if (tracking_ != 0) Fonts::setTracking(drawn, tracking_);
     const QFontMetricsF metrics(drawn);
-    if (naturalWidth(font) > room + 0.5) shown = metrics.elidedText(text_, Qt::ElideRight, room);
+    if (naturalWidth(font) > room + 0.5) shown = Mirror::elided(metrics, text_, room);
     const double shownWidth = tabular_ ? Fonts::tabularWidth(font, shown, tracking_) : metrics.horizontalAdvance(shown);
     const double x = trailing_ ? std::max(0.0, room - shownWidth) : 0;
     const auto line = Fonts::line(drawn, shown);

@@ -13,6 +13,7 @@
 #include "Pelloran/views/overview/PlainLine.h"
 
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
@@ -73,16 +74,21 @@ private:
 
 // A fact's value: its parts ("412.3 GB", "41%") each stay whole, and the
 // column is at least as wide as the widest of them, so a line breaks only
-// between parts, never inside a figure, a range or a unit.
+// between parts, never inside a figure, a range or a unit. In a right-to-left
+// layout each part is a right-to-left run of its own, so a Latin part never
+// joins the unit of the figure before it ("1 TB · Apple SSD" would read
+// "TB · Apple SSD 1").
 TextBlock* heroFactValue(const std::string& value, const QColor& color, QWidget* parent)
 {
     const QFont font = Fonts::system(15, FontWeight::medium);
+    const bool rightToLeft = QGuiApplication::layoutDirection() == Qt::RightToLeft;
     QStringList parts = toQString(value).split(QStringLiteral(" \u00B7 "));
     double widest = 0;
     for (qsizetype index = 0; index < parts.size(); ++index) {
         parts[index] = toQString(DriveKit::LocalFormat::unbrokenValue(parts[index].toStdString()));
         // The dot holds to the part before it: a line that ends before the next part ends with it.
         if (index + 1 < parts.size()) parts[index] += QStringLiteral("\u00A0\u00B7");
+        if (rightToLeft && parts.size() > 1) parts[index] = QChar(0x2067) + parts[index] + QChar(0x2069);
         widest = std::max(widest, Fonts::line(font, parts[index]).width);
     }
     auto* block = new TextBlock(parts.join(QLatin1Char(' ')), font, color, 0, parent);
@@ -190,7 +196,7 @@ QWidget* makeOverviewHero(const OverviewInput& input, ColorScheme scheme, std::f
     // The verdict and its line.
     stack->addSpacing(16);
     QFont titleFont = Fonts::system(34, FontWeight::light);
-    Fonts::setTracking(titleFont, appUsesTracking() ? -0.85 : 0);
+    Fonts::setTracking(titleFont, -0.85);
     auto* title = new TextBlock(toQString(hero.title), titleFont, palette.ink, 1, block);
     title->setObjectName("title");
     stack->addWidget(title);

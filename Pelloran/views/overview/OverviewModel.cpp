@@ -7,6 +7,7 @@
 #include "Pelloran/rules/model/OverviewWording.h"
 #include "Pelloran/rules/model/TierName.h"
 #include "Pelloran/rules/trends/TrendGeometry.h"
+#include "Support/NumberText.h"
 #include "Support/Numbers.h"
 
 #include <algorithm>
@@ -131,8 +132,10 @@ ActivityFigures activityFigures(const DriveSummary& drive, LiveSpeed speed, Live
 {
     ActivityFigures figures;
     if (drive.link) figures.header = OverviewWording::activityHeader(*drive.link, drive.ceilingMBps);
-    figures.read = std::to_string(wholeMegabytesPerSecond(speed.read));
-    figures.write = std::to_string(wholeMegabytesPerSecond(speed.write));
+    // Ungrouped, so the rolling figure keeps its width, in the locale's digits.
+    const Support::Locale locale = Support::Locale::current();
+    figures.read = Support::NumberText::ungroupedInteger(wholeMegabytesPerSecond(speed.read), locale);
+    figures.write = Support::NumberText::ungroupedInteger(wholeMegabytesPerSecond(speed.write), locale);
     figures.readPeak = formatted("Peak %lld MB/s", {wholeMegabytesPerSecond(peak.read)});
     figures.writePeak = formatted("Peak %lld MB/s", {wholeMegabytesPerSecond(peak.write)});
     return figures;

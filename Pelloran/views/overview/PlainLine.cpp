@@ -2,6 +2,8 @@
 
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/LanguageLook.h"
+#include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/MirrorText.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QFontMetricsF>
@@ -36,7 +38,7 @@ void PlainLine::paintEvent(QPaintEvent*)
     painter.setFont(font_);
     painter.setPen(color_);
     // One line: given less room than its text needs, it ends with an ellipsis.
-    const QString shown = QFontMetricsF(font_).elidedText(text_, Qt::ElideRight, width());
+    const QString shown = Mirror::elided(QFontMetricsF(font_), text_, width());
     // QPainter::drawText with a string paints it as it is: no markup, no mnemonics.
     painter.drawText(QRectF(rect()), static_cast<int>(alignment_ | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
 }
@@ -58,11 +60,9 @@ double LeadParagraph::layOut(double width, QPainter* painter) const
     QTextCharFormat bold;
     bold.setFont(leadFont_);
     layout.setFormats({QTextLayout::FormatRange{0, static_cast<int>(lead_.size()), bold}});
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
+    QTextOption option = Mirror::paragraph(layoutDirection(), QTextOption::WordWrap);
     // Lines start at the leading edge of the layout, whatever the text's own direction.
-    option.setAlignment(layoutDirection() == Qt::RightToLeft ? Qt::AlignRight | Qt::AlignAbsolute
-                                                             : Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setAlignment(Mirror::leading(layoutDirection()));
     layout.setTextOption(option);
     layout.beginLayout();
     double y = 0;
@@ -101,7 +101,7 @@ void LeadParagraph::paintEvent(QPaintEvent*)
 QFont captionFont(double tracking)
 {
     QFont font = Fonts::mono();
-    Fonts::setTracking(font, appUsesTracking() ? tracking : 0);
+    Fonts::setTracking(font, tracking);
     return font;
 }
 

@@ -1,6 +1,5 @@
 #include "Pelloran/views/reportpage/ReportPage.h"
 
-#include "Pelloran/rules/catalog/LetterTracking.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/CardSurface.h"
 #include "Pelloran/views/kit/Fonts.h"
@@ -61,7 +60,7 @@ ReportPage::ReportPage(DriveSummary drive, ContextFor contextFor, ColorScheme sc
     auto* shareCard = card(palette, this, shareLayout, 12);
     shareCard->setObjectName("shareCard");
     QFont caps = Fonts::monospaced(10.5, FontWeight::medium);
-    Fonts::setTracking(caps, appUsesTracking() ? 1.4 : 0);
+    Fonts::setTracking(caps, 1.4);
     shareLayout->addWidget(new TextBlock(LanguageLook::capitals(qs(text("Share"))), caps, palette.ink3, 0, shareCard));
     shareLayout->addWidget(new TextBlock(qs(text("A PDF of a few pages, made to print or to send with a sale or a repair.")),
                                          Fonts::system(14, FontWeight::regular), palette.ink, 4, shareCard));

@@ -6,6 +6,7 @@
 #include "Pelloran/views/globe/GlobeColors.h"
 #include "Pelloran/views/healthpage/PaintedText.h"
 #include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/MirrorText.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/PaintCache.h"
 #include "Pelloran/views/kit/Palette.h"
@@ -157,7 +158,7 @@ void ScanStatsGrid::paint(QPainter& painter, const QRectF& rect, const std::vect
         painter.setPen(palette.ink3);
         const QFontMetricsF labelMetrics(labelFont);
         Mirror::drawText(painter, QPointF(left, top + labelMetrics.ascent()),
-                         labelMetrics.elidedText(PaintedText::caption(cell.label), Qt::ElideRight, width));
+                         Mirror::elided(labelMetrics, PaintedText::caption(cell.label), width));
         top += labelMetrics.height() + 4;
         // The value shrinks to at most 70 % of its size before it is cut.
         const QString value = qs(cell.value);
@@ -229,7 +230,7 @@ void ScanLegend::paintEvent(QPaintEvent*)
         }
         painter.setPen(palette.ink2);
         Mirror::drawText(painter, QPointF(26, middle - metrics.height() / 2 + metrics.ascent()),
-                         metrics.elidedText(qs(texts[row]), Qt::ElideRight, std::max(0.0, width() - 26.0)));
+                         Mirror::elided(metrics, qs(texts[row]), std::max(0.0, width() - 26.0)));
     }
 }
 
@@ -302,7 +303,7 @@ void ScanUsageView::paintEvent(QPaintEvent*)
         painter.setFont(labelFont);
         painter.setPen(palette.ink3);
         const QFontMetricsF labelMetrics(labelFont);
-        const QString label = labelMetrics.elidedText(PaintedText::caption(cards[i].label), Qt::ElideRight, inner.width() / 2);
+        const QString label = Mirror::elided(labelMetrics, PaintedText::caption(cards[i].label), inner.width() / 2);
         const double labelWidth = labelMetrics.horizontalAdvance(label);
         painter.drawText(QPointF(rightToLeft ? inner.right() - labelWidth : inner.left(), baseline), Mirror::drawn(painter, label));
         painter.setFont(valueFont);

@@ -3,6 +3,8 @@
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/views/globe/GlobeFrames.h"
 #include "Pelloran/views/healthpage/PaintedText.h"
+#include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/MirrorText.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/PaintCache.h"
 #include "Pelloran/views/kit/Palette.h"
@@ -189,7 +191,7 @@ void SelfTestGlobeView::paintFrame(QPainter& painter, QSizeF size, double time, 
     top += figureHeight + 4;
     painter.setFont(captionFont);
     painter.setPen(palette.ink3);
-    const QString shown = captionMetrics.elidedText(caption, Qt::ElideRight, globeWidth - 2 * 26);
+    const QString shown = Mirror::elided(captionMetrics, caption, globeWidth - 2 * 26);
     painter.drawText(QRectF(0, top, size.width(), captionMetrics.height()), Qt::AlignHCenter | Qt::AlignTop, shown);
     painter.restore();
 }

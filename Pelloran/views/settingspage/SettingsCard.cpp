@@ -16,7 +16,7 @@ SettingsCard::SettingsCard(const std::optional<QString>& heading, const Palette&
     rows_->setSpacing(0);
     if (heading) {
         QFont font = Fonts::monospaced(10.5, FontWeight::medium);
-        Fonts::setTracking(font, appUsesTracking() ? 1.4 : 0);
+        Fonts::setTracking(font, 1.4);
         auto* title = new TextBlock(LanguageLook::capitals(*heading), font, palette.ink3, 0, this);
         title->setObjectName("heading");
         rows_->addWidget(title);

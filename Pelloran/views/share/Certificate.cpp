@@ -1,7 +1,6 @@
 #include "Pelloran/views/share/Certificate.h"
 
 #include "DriveKit/text/LocalFormat.h"
-#include "Pelloran/rules/catalog/LetterTracking.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/views/kit/Shapes.h"

@@ -3,6 +3,7 @@
 #include "Pelloran/rules/catalog/LetterTracking.h"
 #include "Pelloran/views/kit/LanguageLook.h"
 #include "Pelloran/views/kit/LineBreaks.h"
+#include "Pelloran/views/kit/Fonts.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QFontMetricsF>
@@ -145,9 +146,7 @@ QFont docFont(const TextSpec& spec, const QPaintDevice* device)
     // A point size is the same length on every device; the layout is drawn
     // scaled back to points, so a size of s is s points everywhere.
     font.setPointSizeF(std::max(spec.size, 0.5));
-    if (spec.tracking != 0 && appUsesTracking()) {
-        font.setLetterSpacing(QFont::AbsoluteSpacing, spec.tracking * dpi / 72.0);
-    }
+    if (spec.tracking != 0) Fonts::setTracking(font, spec.tracking * dpi / 72.0);
     return font;
 }
 

@@ -1,6 +1,5 @@
 #include "Pelloran/views/share/SharePanel.h"
 
-#include "Pelloran/rules/catalog/LetterTracking.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Palette.h"
@@ -179,7 +178,7 @@ void SharePanel::rebuild()
     const ShareFormat format = item_.formatFor(options_->format);
     if (showsTitle_) {
         QFont font = Fonts::monospaced(10.5, FontWeight::medium);
-        Fonts::setTracking(font, appUsesTracking() ? 1.4 : 0);
+        Fonts::setTracking(font, 1.4);
         auto* title = plainLabel(LanguageLook::capitals(qs(formatted("Share %@", {item_.title}))), font, palette.ink3, host);
         title->setObjectName("shareTitle");
         rows->addWidget(title);

@@ -25,7 +25,7 @@ public:
         style_.font = Fonts::monospaced(8.5, FontWeight::semibold);
         style_.color = palette.orange;
         style_.upperCase = true;
-        style_.tracking = appUsesTracking() ? 0.8 : 0;
+        style_.tracking = 0.8;
         text_ = text;
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         const QSize textSize = WidgetText(text_, style_).sizeHint();

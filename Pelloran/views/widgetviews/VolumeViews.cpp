@@ -52,7 +52,7 @@ VolumeBarRow::VolumeBarRow(const VolumeBar& bar, const Palette& palette, QWidget
         tag.font = Fonts::monospaced(8, FontWeight::medium);
         tag.color = palette.ink3;
         tag.upperCase = true;
-        tag.tracking = appUsesTracking() ? 0.6 : 0;
+        tag.tracking = 0.6;
         auto* tagText = new WidgetText(QString::fromStdString(text("Time Machine")), tag);
         tagText->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         nameLine.add(tagText);

@@ -8,7 +8,7 @@ WidgetTextStyle widgetCaptionStyle(const Palette& palette)
     style.font = Fonts::monospaced(9.5, FontWeight::medium);
     style.color = palette.ink3;
     style.upperCase = true;
-    style.tracking = appUsesTracking() ? 1 : 0;
+    style.tracking = 1;
     return style;
 }
 

@@ -3,9 +3,11 @@
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/kit/LanguageLook.h"
+#include "Pelloran/views/kit/MirrorText.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
 #include <QtWidgets/QStyle>
@@ -24,9 +26,7 @@ QStringList wrapped(const QString& text, const QFont& font, double width, int li
 {
     QStringList lines;
     QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    layout.setTextOption(Mirror::paragraph(QGuiApplication::layoutDirection(), QTextOption::WrapAtWordBoundaryOrAnywhere));
     layout.beginLayout();
     for (int index = 0; index < lineLimit; ++index) {
         QTextLine line = layout.createLine();

@@ -106,7 +106,7 @@ MainWindow::MainWindow(WindowModel& model, ColorScheme scheme, std::optional<Pag
     lookingLayout->addWidget(looking_);
     looking_->setTextFormat(Qt::PlainText);
     QFont mono = Fonts::mono();
-    if (appUsesTracking()) Fonts::setTracking(mono, 1.4);
+    Fonts::setTracking(mono, 1.4);
     looking_->setFont(mono);
     looking_->setText(LanguageLook::capitals(QString::fromStdString(text("Looking for drives…"))));
     QPalette labelPalette = looking_->palette();

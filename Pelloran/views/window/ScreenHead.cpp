@@ -23,7 +23,7 @@ ScreenHead::ScreenHead(const QString& title, const QString& sub, QWidget* traili
     auto* words = new QVBoxLayout();
     words->setSpacing(6);
     QFont titleFont = Fonts::system(26, FontWeight::light);
-    if (appUsesTracking()) Fonts::setTracking(titleFont, -0.52);
+    Fonts::setTracking(titleFont, -0.52);
     title_ = new TextBlock(title, titleFont, palette.ink, 0, this);
     const QFont subFont = Fonts::system(13, FontWeight::regular);
     sub_ = new TextBlock(sub, subFont, palette.ink2, 0, this);

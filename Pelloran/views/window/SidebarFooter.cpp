@@ -5,6 +5,8 @@
 #include "Pelloran/views/kit/ButtonLook.h"
 #include "Pelloran/views/kit/FalconLogo.h"
 #include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/MirrorText.h"
 #include "Pelloran/views/kit/Transaction.h"
 #include "Pelloran/views/window/PageIcon.h"
 #include "Pelloran/views/window/RenderRun.h"
@@ -71,13 +73,11 @@ double layOutLine(QTextLayout& layout, double width)
     return std::ceil(height);
 }
 
-void prepare(QTextLayout& layout, const SidebarFooter::CostLine& line, const Palette& palette)
+void prepare(QTextLayout& layout, const SidebarFooter::CostLine& line, const Palette& palette, Qt::LayoutDirection direction)
 {
     layout.setText(line.text);
     layout.setFont(lineFont());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    layout.setTextOption(Mirror::paragraph(direction, QTextOption::WrapAtWordBoundaryOrAnywhere));
     QList<QTextLayout::FormatRange> formats;
     for (const auto& [start, length] : line.figures) {
         QTextLayout::FormatRange range;
@@ -226,7 +226,7 @@ double SidebarFooter::lineWidth(double width) const
 double SidebarFooter::lineHeight(double width) const
 {
     QTextLayout layout;
-    prepare(layout, line_, palette_);
+    prepare(layout, line_, palette_, layoutDirection());
     return layOutLine(layout, lineWidth(width));
 }
 
@@ -249,8 +249,11 @@ void SidebarFooter::resizeEvent(QResizeEvent*)
 
 void SidebarFooter::layOut()
 {
-    logo_->move(static_cast<int>(padding), static_cast<int>(padding));
-    gear_->move(static_cast<int>(width() - padding - gearSide), static_cast<int>(padding));
+    // Logo at the leading edge, gear at the trailing one: mirrored in a right-to-left layout.
+    logo_->setGeometry(Mirror::rect(*this, QRect(static_cast<int>(padding), static_cast<int>(padding),
+                                                 static_cast<int>(logoWidth), static_cast<int>(logoHeight))));
+    gear_->setGeometry(Mirror::rect(*this, QRect(static_cast<int>(width() - padding - gearSide), static_cast<int>(padding),
+                                                 static_cast<int>(gearSide), static_cast<int>(gearSide))));
     const int wanted = heightForWidth(width());
     if (height() != wanted) setFixedHeight(wanted);
     report();
@@ -269,10 +272,11 @@ void SidebarFooter::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QTextLayout layout;
-    prepare(layout, line_, palette_);
-    layOutLine(layout, lineWidth(width()));
+    prepare(layout, line_, palette_, layoutDirection());
+    const double height = layOutLine(layout, lineWidth(width()));
     painter.setPen(palette_.ink3);
-    layout.draw(&painter, QPointF(padding + logoWidth + spacing, padding));
+    const QRectF box = Mirror::rect(*this, QRectF(padding + logoWidth + spacing, padding, lineWidth(width()), height));
+    layout.draw(&painter, box.topLeft());
 }
 
 } // namespace Pelloran

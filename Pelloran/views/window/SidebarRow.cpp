@@ -6,6 +6,7 @@
 #include "Pelloran/views/kit/EjectIcon.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/MirrorText.h"
 #include "Pelloran/views/kit/StyledMenu.h"
 #include "Pelloran/views/kit/Tier.h"
 #include "Pelloran/views/window/PageIcon.h"
@@ -41,7 +42,7 @@ void paintRowTitle(QPainter& painter, const QRectF& box, const QString& title, d
         painter.setFont(font);
         painter.setPen(color);
         painter.setOpacity(base * share);
-        const QString shown = QFontMetricsF(font).elidedText(title, Qt::ElideRight, box.width());
+        const QString shown = Mirror::elided(QFontMetricsF(font), title, box.width());
         painter.drawText(box, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
     }
     painter.restore();
@@ -62,7 +63,7 @@ SidebarHeading::SidebarHeading(const QString& text, bool first, const Palette& p
     : QWidget(parent), text_(text), top_(first ? 2 : 16), color_(palette.ink3)
 {
     font_ = Fonts::monospaced(10, FontWeight::medium);
-    if (appUsesTracking()) Fonts::setTracking(font_, 1.4);
+    Fonts::setTracking(font_, 1.4);
     const QFontMetricsF metrics(font_);
     setFixedHeight(static_cast<int>(std::ceil(top_ + metrics.height() + 8)));
 }
@@ -76,7 +77,7 @@ void SidebarHeading::paintEvent(QPaintEvent*)
     const QFontMetricsF metrics(font_);
     painter.drawText(Mirror::rect(*this, QRectF(SidebarRow::sidePadding, top_, width() - 2 * SidebarRow::sidePadding, metrics.height())),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     metrics.elidedText(text_, Qt::ElideRight, width() - 2 * SidebarRow::sidePadding));
+                     Mirror::elided(metrics, text_, width() - 2 * SidebarRow::sidePadding));
 }
 
 SidebarPageRow::SidebarPageRow(Page page, const Palette& palette, QWidget* parent)
@@ -144,7 +145,7 @@ void SidebarDriveRow::setSelected(bool selected, std::optional<Motion::Spring> a
 QFont SidebarDriveRow::tagFont() const
 {
     QFont font = Fonts::monospaced(9.5, FontWeight::medium);
-    if (appUsesTracking()) Fonts::setTracking(font, 0.95);
+    Fonts::setTracking(font, 0.95);
     return font;
 }
 

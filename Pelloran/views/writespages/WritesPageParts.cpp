@@ -4,7 +4,6 @@
 #include "Pelloran/views/kit/FittedLine.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/overview/PlainLine.h"
-#include "Pelloran/rules/catalog/LetterTracking.h"
 #include "Pelloran/state/shell/AppLanguage.h"
 #include "Pelloran/rules/writesmodel/WritesPageModel.h"
 #include "Support/Locale.h"
@@ -24,11 +23,9 @@ namespace WritesPageParts {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-double tracking(double points) { return usesTracking(Support::Localization::language()) ? points : 0; }
-
 QWidget* capsLabel(const QString& text, const Palette& palette, QWidget* parent)
 {
-    return new PlainLine(LanguageLook::capitals(text), Fonts::mono(), palette.ink3, parent, Qt::AlignLeft, tracking(1.4));
+    return new PlainLine(LanguageLook::capitals(text), Fonts::mono(), palette.ink3, parent, Qt::AlignLeft, 1.4);
 }
 
 CardSurface* card(const Palette& palette, QBoxLayout*& column, int left, int top, int spacing, QWidget* parent)
@@ -49,7 +46,7 @@ CardSurface* stat(const QString& label, const QString& value, bool compact, doub
     column->addStretch(1);
     QFont font = compact ? Fonts::system(24, FontWeight::light) : Fonts::system(40, FontWeight::ultraLight);
     // One line with tabular digits, shrinking before it is cut.
-    auto* figure = new FittedLine(value, font, palette.ink, tracking(compact ? -0.5 : -1.4), minimumScale, surface);
+    auto* figure = new FittedLine(value, font, palette.ink, compact ? -0.5 : -1.4, minimumScale, surface);
     figure->setObjectName("statValue");
     column->addWidget(figure);
     // The panels of a row share its width and take the tallest one's height.

@@ -23,8 +23,6 @@ class CardSurface;
 namespace WritesPageParts {
 
 QString qs(const std::string& text);
-// Letter spacing in points, or none in a language whose script breaks apart when spaced.
-double tracking(double points);
 // A label in the caps style: the mono caption font, upper case, spaced out, in ink3.
 QWidget* capsLabel(const QString& text, const Palette& palette, QWidget* parent);
 // A card on the card surface with its content laid out in a column.

@@ -100,6 +100,18 @@ TEST(TextFitAudit, FindsTextCutAtItsBoxOrLyingOverOtherText)
              p.drawText(QPointF(4.5, 25.5), QStringLiteral("Glow"));
          },
          {}},
+        {"a Latin name isolated in a right-to-left line as tall as its letters", {400, 42},
+         [](QPainter& p, const QWidget&) {
+             // The marks around the name are shaped as runs of their own, in
+             // a taller face than the name's; they draw nothing to cut.
+             p.setLayoutDirection(Qt::RightToLeft);
+             p.setFont(Fonts::system(34, FontWeight::light));
+             const auto line = Fonts::line(p.font(), QStringLiteral("Pelloran"));
+             ASSERT_LE(line.height(), 42);
+             p.drawText(QPointF(200, (42 - line.height()) / 2 + line.ascent),
+                        QString::fromUtf8("\u200f\u2068Pelloran\u2069"));
+         },
+         {}},
         {"a faded-out text is not seen", {80, 40},
          [](QPainter& p, const QWidget& w) {
              p.setOpacity(0);

@@ -193,6 +193,29 @@ TEST(ArrivalCard, TheUSBFlowFollowsTheStoreAndStopsOnAProblem)
     EXPECT_EQ(w.dismissed, 0) << "a stopped check keeps the card open";
 }
 
+TEST(ArrivalCard, TheStepMarksKeepTheirGutterAtTheLeadingEdge)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        CardWorld w;
+        auto card = w.card(true);
+        card->setLayoutDirection(direction);
+        w.state(USBReadState(USBStep::waitingForAssignment));
+        card->adjustSize();
+        card->show();
+        QCoreApplication::processEvents();
+        int rows = 0;
+        for (const auto* step : card->findChildren<QWidget*>("step")) {
+            const auto* block = step->findChild<TextBlock*>();
+            ASSERT_NE(block, nullptr);
+            ++rows;
+            // The 22-pt column the arrow or the cross is painted in stays clear of the text.
+            if (direction == Qt::RightToLeft) EXPECT_LE(block->geometry().right() + 1, step->width() - 22) << block->text().toStdString();
+            else EXPECT_GE(block->geometry().left(), 22) << block->text().toStdString();
+        }
+        EXPECT_GT(rows, 0) << direction;
+    }
+}
+
 TEST(ArrivalCard, AReadThatEndsWellCountsDownAndOneThatCameNotBackSaysSo)
 {
     CardWorld w;

@@ -2,6 +2,7 @@
 #include "Pelloran/views/forecastpage/ForecastPage.h"
 #include "Pelloran/views/forecastpage/WhatIf.h"
 #include "Pelloran/views/window/RenderRun.h"
+#include "Pelloran/RenderChecks.h"
 #include "Support/Clock.h"
 #include "TestSupport/TestSupport.h"
 #include "Pelloran/rules/trends/TrendSamples.h"
@@ -67,6 +68,34 @@ TEST(ForecastPage, ADriveWithoutAForecast)
         EXPECT_EQ(page.basis().confidenceLine, "Low confidence · 1 reading") << c.name;
         EXPECT_EQ(page.whatIf(), nullptr) << c.name << ": no what-if without a forecast";
         EXPECT_EQ(page.chart()->content().high, 0) << c.name << ": no fan";
+    }
+}
+
+// The headline starts at the leading edge of its card: at the right in a
+// right-to-left layout, whatever its first letter.
+TEST(ForecastPage, TheHeadlineStartsAtTheLeadingEdge)
+{
+    RenderRun::Scoped renderRun(true);
+    Fixture fixture;
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        const RenderChecks::ScopedLayoutDirection scoped(direction);
+        ForecastPage page(ForecastInput{drive(std::nullopt, 12), {R(daysAgo(1))}, now}, ColorScheme::light, calendar(), fixture.clock);
+        page.resize(900, page.heightForWidth(900) > 0 ? page.heightForWidth(900) : 900);
+        page.show();
+        QApplication::processEvents();
+        QWidget* headline = nullptr;
+        for (auto* widget : page.findChildren<QWidget*>()) {
+            if (widget->accessibleName().toStdString() == page.shownHeadline()) headline = widget;
+        }
+        ASSERT_NE(headline, nullptr) << direction;
+        QImage image(headline->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        headline->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const auto ink = RenderChecks::inkSpan(image);
+        ASSERT_GE(ink.right, 0) << direction;
+        ASSERT_LT(ink.right - ink.left, image.width() / 2) << "the line is shorter than its box";
+        if (direction == Qt::RightToLeft) EXPECT_GT(ink.right, image.width() - 12) << direction;
+        else EXPECT_LT(ink.left, 12) << direction;
     }
 }
 

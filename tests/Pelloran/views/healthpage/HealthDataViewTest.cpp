@@ -12,6 +12,7 @@
 #include "Pelloran/views/window/RenderRun.h"
 #include "Pelloran/views/window/ScreenHead.h"
 #include "Platform/defaults/UserDefaults.h"
+#include "Pelloran/RenderChecks.h"
 #include "TestSupport/TestSupport.h"
 
 #include "Pelloran/SampleDrives.h"
@@ -385,6 +386,48 @@ TEST(HealthPanels, ShowTheDrivesValuesVerbatim)
     ASSERT_EQ(table.rows().size(), 100u);
     EXPECT_EQ(table.rows().front()->number(), "01");
     EXPECT_EQ(table.rows().back()->number(), "100");
+}
+
+// In a right-to-left layout every value starts at the right edge of its
+// column, whatever its first letter: a bridge's Latin name as much as an
+// Arabic word.
+TEST(HealthPanels, ValuesStartAtTheLeadingEdgeWhateverTheirScript)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        const RenderChecks::ScopedLayoutDirection scoped(direction);
+        auto shown = drive(Kind::usb);
+        shown.insight.general = {DriveSummary::Field{"Bridge", "USB to ATA/ATAPI Bridge", "", std::nullopt},
+                                 DriveSummary::Field{"Kind", "\u062e\u0627\u0631\u062c\u064a", "", std::nullopt},
+                                 DriveSummary::Field{"Capacity", "1 TB (\u0661\u066c\u0660\u0660\u0660 \u0628\u0627\u064a\u062a)", "",
+                                                     std::nullopt}};
+        std::unique_ptr<HealthPanel> panel(makeDriveInformationPanel(shown, ColorScheme::light));
+        // Each value as the panel lays it out: as wide as its column, wider than its text.
+        panel->resize(900, panel->heightForWidth(900));
+        panel->show();
+        QApplication::processEvents();
+        const auto values = panel->findChildren<QLabel*>("value");
+        ASSERT_EQ(values.size(), 3) << direction;
+        const auto rendered = [](QLabel& value) {
+            QImage image(value.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            value.render(&image);
+            return image;
+        };
+        for (auto* value : values) {
+            ASSERT_GT(value->width(), 250) << value->text().toStdString();
+            const QImage image = rendered(*value);
+            const auto ink = RenderChecks::inkSpan(image);
+            ASSERT_GE(ink.right, 0) << value->text().toStdString();
+            if (direction == Qt::RightToLeft) EXPECT_GT(ink.right, image.width() - 8) << value->text().toStdString();
+            else EXPECT_LT(ink.left, 8) << value->text().toStdString();
+            // A value reads as a paragraph of the layout's direction: drawn
+            // as it is when a right-to-left mark opens it, "1 TB" at the right.
+            if (direction == Qt::RightToLeft) {
+                value->setText(QChar(0x200F) + value->text());
+                EXPECT_EQ(rendered(*value), image) << value->text().toStdString();
+            }
+        }
+    }
 }
 
 // Every tab of every sample drive in both themes, into healthdata-renders/ for people to look at.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QImage>
+
 #include <string>
 
 using namespace Pelloran;
@@ -56,5 +58,44 @@ TEST(HeaderRow, HoldsItsTextsWholeInEveryScript)
             const auto after = TextFitAudit::check(row);
             EXPECT_TRUE(after.empty()) << name << ": after the right-hand text changed" << describe(after);
         }
+    }
+}
+
+// The title stands at the leading edge and the second text at the trailing
+// one: in a right-to-left layout the title is at the right.
+TEST(HeaderRow, MirrorsInARightToLeftLayout)
+{
+    struct Case {
+        Qt::LayoutDirection direction;
+        std::optional<double> tabular;
+        bool titleAtRight;
+    };
+    const Case cases[] = {
+        {Qt::LeftToRight, std::nullopt, false},
+        {Qt::RightToLeft, std::nullopt, true},
+        {Qt::RightToLeft, -0.44, true},
+    };
+    for (const Case& item : cases) {
+        HeaderRow row({QString::fromUtf8("درجة الحرارة"), Fonts::system(13, FontWeight::semibold), Qt::red, std::nullopt},
+                      {QStringLiteral("30 days"), Fonts::system(12, FontWeight::regular), Qt::blue, item.tabular});
+        row.setLayoutDirection(item.direction);
+        row.resize(560, row.height());
+        QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        row.render(&image);
+        // The middle of each text's ink, told apart by colour.
+        double red = 0, redCount = 0, blue = 0, blueCount = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.red() > 200 && pixel.blue() < 120 && pixel.green() < 120) red += x, ++redCount;
+                if (pixel.blue() > 200 && pixel.red() < 120 && pixel.green() < 120) blue += x, ++blueCount;
+            }
+        }
+        ASSERT_GT(redCount, 0) << item.direction;
+        ASSERT_GT(blueCount, 0) << item.direction;
+        EXPECT_EQ(red / redCount > blue / blueCount, item.titleAtRight) << item.direction;
+        // Each text keeps to its own half.
+        EXPECT_EQ(red / redCount > 280, item.titleAtRight) << item.direction;
     }
 }

@@ -218,6 +218,32 @@ TEST(PageTabBar, TabsTakeTheKeyboardFocusAndSpaceSelects)
     EXPECT_EQ(ringPixel(), QColor(Qt::white));
 }
 
+TEST(PageTabBar, TabsAndUnderlineStartAtTheRightInARightToLeftLayout)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        PageTabBar<Pane> bar(panes(), Pane::general, Palette(ColorScheme::light), QStringLiteral("Settings"));
+        bar.setLayoutDirection(direction);
+        bar.resize(600, 34);
+        bar.show(); // a hidden widget gets its resize only when shown
+        const bool rightToLeft = direction == Qt::RightToLeft;
+        const QRect first = bar.tabButton(0)->geometry();
+        const QRect second = bar.tabButton(1)->geometry();
+        // The first tab at the leading edge, the next one after it.
+        EXPECT_EQ(rightToLeft ? first.right() + 1 : first.left(), rightToLeft ? 600 : 0) << direction;
+        EXPECT_EQ(rightToLeft ? second.right() < first.left() : second.left() > first.right(), true) << direction;
+
+        // The underline is painted under the selected (first) tab.
+        QImage image(bar.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::white);
+        bar.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QColor underFirst = image.pixelColor(first.center().x() * 2, 65);
+        const QColor underSecond = image.pixelColor(second.center().x() * 2, 65);
+        EXPECT_GT(underFirst.blue(), underFirst.green() + 60) << direction; // violet
+        EXPECT_LT(underSecond.blue(), underSecond.green() + 60) << direction;
+    }
+}
+
 TEST(PageTabBar, NoSelectionAndNoTabs)
 {
     PageTabBar<Pane> none(panes(), std::nullopt, Palette(ColorScheme::dark), QStringLiteral("Health data"));

@@ -12,6 +12,8 @@
 #include <QtGui/QColor>
 #include <QtGui/QFontInfo>
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 
 #include <cmath>
 #include <limits>
@@ -238,6 +240,47 @@ TEST(Fonts, TrackingIsLeftOutForScriptsThatBreakWhenSpaced)
         TestSupport::ScopedLocale chosen(locale);
         EXPECT_EQ(appUsesTracking(), tracks) << locale;
     }
+}
+
+TEST(Fonts, SpacedLettersOnlyWhereTheRunningLanguageTakesThem)
+{
+    // Every view asks the kit for its tracking: a view that sets its caption's
+    // spacing must not space Arabic, Devanagari or Thai apart.
+    for (const auto& [locale, tracks] : {std::pair{"en_US", true}, {"ar_EG", false}, {"hi_IN", false}, {"th_TH", false}, {"ja_JP", true}}) {
+        TestSupport::ScopedLocale chosen(locale);
+        QFont caption = Fonts::mono();
+        Fonts::setTracking(caption, 1.4);
+        // QFont keeps letter spacing in whole 64ths of a pixel.
+        EXPECT_NEAR(caption.letterSpacing(), tracks ? 1.4 : 0, 1.0 / 64) << locale;
+        const QFont figure = Fonts::system(20, FontWeight::light);
+        const double spaced = Fonts::tabularWidth(figure, QStringLiteral("42 TB"), 2);
+        const double plain = Fonts::tabularWidth(figure, QStringLiteral("42 TB"), 0);
+        EXPECT_DOUBLE_EQ(spaced - plain, tracks ? 5 * 2 : 0) << locale;
+    }
+}
+
+// A figure with its unit is drawn cell by cell from the left: the same in a
+// right-to-left painter, the space before its unit where it was written.
+TEST(Fonts, TabularFiguresReadTheSameInEitherDirection)
+{
+    const auto drawn = [](Qt::LayoutDirection direction, const QString& text) {
+        QImage image(240, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setLayoutDirection(direction);
+        painter.setPen(Qt::black);
+        painter.setFont(Fonts::system(20, FontWeight::light));
+        Fonts::drawTabular(painter, QPointF(10, 30), text);
+        return image;
+    };
+    for (const QString& text : {QString::fromUtf8("\u0661\u0662\u0669 MB/s"), QStringLiteral("129 MB/s"),
+                                QString::fromUtf8("\u200f\u2068\u0661\u0662\u0669 MB/s\u2069")}) {
+        EXPECT_EQ(drawn(Qt::RightToLeft, text), drawn(Qt::LeftToRight, text)) << text.toStdString();
+    }
+    // Marks that set a text's direction take no room.
+    const QFont font = Fonts::system(20, FontWeight::light);
+    EXPECT_DOUBLE_EQ(Fonts::tabularWidth(font, QString::fromUtf8("\u200f\u2068129 MB/s\u2069")),
+                     Fonts::tabularWidth(font, QStringLiteral("129 MB/s")));
 }
 
 TEST(Fonts, TheInstalledFamiliesAtTheirSizes)

@@ -220,6 +220,12 @@ TEST(ActivityCard, WholeMegabytesNeverConvertABadNumber)
     EXPECT_EQ(figures.writePeak, "Peak 7 MB/s");
     EXPECT_EQ(figures.header, "USB 10 Gb/s · up to ~1,000 MB/s");
     EXPECT_FALSE(activityFigures(drive(Kind::usb), {}, {}).header);
+
+    // The live figures are in the locale's digits, as their peaks are.
+    TestSupport::ScopedLocale arabic("ar_EG");
+    const auto arabicFigures = activityFigures(summary, {129'000'000, 7'000'000}, {3'000'000'000, 7'500'000});
+    EXPECT_EQ(arabicFigures.read, "\u0661\u0662\u0669");
+    EXPECT_EQ(arabicFigures.write, "\u0667");
 }
 
 TEST(SpeedChart, GeometryBySamples)

@@ -3,6 +3,7 @@
 
 #include "Pelloran/views/kit/AnimatedValue.h"
 #include "Pelloran/views/kit/CardSurface.h"
+#include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/HealthCore.h"
 #include "Pelloran/views/kit/Motion.h"
 #include "Pelloran/views/kit/Palette.h"
@@ -15,6 +16,7 @@
 #include "Pelloran/views/overview/PlainLine.h"
 #include "Pelloran/views/overview/SpeedChart.h"
 #include "Pelloran/views/window/Enter.h"
+#include "Pelloran/RenderChecks.h"
 #include "TestSupport/TestSupport.h"
 
 #include "Pelloran/SampleDrives.h"
@@ -224,6 +226,46 @@ TEST(OverviewPage, HeroFactValuesBreakOnlyBetweenTheirParts)
             EXPECT_EQ(checked, int(values.size())) << locale << " " << sample.name;
         }
     }
+}
+
+// In Arabic a fact's parts read right to left, each whole: the first part
+// (a figure with its Latin unit, "1 TB") at the right, a Latin part after it
+// ("Apple SSD") to its left, never one run "TB · Apple SSD" with the figure
+// cut off at the far end.
+TEST(OverviewPage, HeroFactPartsReadRightToLeftInArabic)
+{
+    TestSupport::ScopedLocale arabic("ar_EG");
+    const RenderChecks::ScopedLayoutDirection rightToLeft(Qt::RightToLeft);
+    const QChar dot(0x00B7);
+    int mixed = 0;
+    for (const auto& sample : sampleDrives()) {
+        Frame frame(inputFor(sample.drive), ColorScheme::dark);
+        for (auto* block : child<QWidget>(frame.page, "facts")->findChildren<TextBlock*>("value")) {
+            const QString text = block->text();
+            if (!text.contains(dot)) continue;
+            const auto x = RenderChecks::glyphCentres(text, Fonts::system(15, FontWeight::medium), Qt::RightToLeft);
+            // The glyphs of each part, split at the dots.
+            std::vector<std::pair<double, double>> spans{{1e9, -1e9}};
+            bool latin = false;
+            for (qsizetype index = 0; index < text.size(); ++index) {
+                if (text[index] == dot) {
+                    spans.emplace_back(1e9, -1e9);
+                    continue;
+                }
+                latin = latin || (text[index].isLetter() && text[index].script() == QChar::Script_Latin);
+                const double at = x[static_cast<std::size_t>(index)];
+                if (std::isnan(at) || text[index].isSpace()) continue;
+                spans.back().first = std::min(spans.back().first, at);
+                spans.back().second = std::max(spans.back().second, at);
+            }
+            if (latin) ++mixed;
+            for (std::size_t part = 1; part < spans.size(); ++part) {
+                EXPECT_LT(spans[part].second, spans[part - 1].first)
+                    << sample.name << ": part " << part << " of \"" << text.toStdString() << "\" reaches into the one before it";
+            }
+        }
+    }
+    EXPECT_GT(mixed, 0) << "a fact with a Latin part is among the samples";
 }
 
 TEST(OverviewPage, RendersEverySampleDriveInBothThemes)

@@ -209,6 +209,28 @@ TEST(Sidebar, FooterFiguresAndTheCostLine)
     }
 }
 
+TEST(Sidebar, FooterMirrorsInARightToLeftLayout)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SidebarFooter footer(Palette(ColorScheme::dark), {}, {});
+        footer.setLayoutDirection(direction);
+        footer.resize(211, 60);
+        footer.show(); // a hidden widget gets its resize only when shown
+        const QRect logo = footer.logoButton()->geometry();
+        const QRect gear = footer.gearButton()->geometry();
+        // The logo at the leading edge, the gear at the trailing one, 10 pt in.
+        if (direction == Qt::RightToLeft) {
+            EXPECT_EQ(logo.right() + 1, 211 - 10);
+            EXPECT_EQ(gear.left(), 10);
+        } else {
+            EXPECT_EQ(logo.left(), 10);
+            EXPECT_EQ(gear.right() + 1, 211 - 10);
+        }
+        EXPECT_EQ(logo.size(), QSize(30, 20)) << direction;
+        EXPECT_EQ(gear.size(), QSize(23, 23)) << direction;
+    }
+}
+
 TEST(Sidebar, ReportsItsHeightOnlyOnceListAndFooterAreMeasured)
 {
     {

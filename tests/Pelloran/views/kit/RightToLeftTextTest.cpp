@@ -1,0 +1,143 @@
+#include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/MirrorText.h"
+#include "Pelloran/views/kit/TextBlock.h"
+#include "Pelloran/rules/catalog/PelloranText.h"
+#include "DriveKit/text/DriveKitText.h"
+#include "DriveKit/text/LocalFormat.h"
+
+#include "Pelloran/RenderChecks.h"
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QTextLayout>
+
+#include <string>
+#include <vector>
+
+using namespace Pelloran;
+
+namespace {
+
+const QChar rightToLeftMark(0x200F);
+
+std::vector<double> centres(const QString& text, Qt::LayoutDirection direction)
+{
+    return RenderChecks::glyphCentres(text, Fonts::system(13, FontWeight::regular), direction);
+}
+
+// Whether the part of `text` spelling `piece` is drawn as written: each of
+// its characters to the right of the one before.
+bool readsAsWritten(const QString& text, const QString& piece, Qt::LayoutDirection direction)
+{
+    const int start = static_cast<int>(text.indexOf(piece));
+    if (start < 0) return false;
+    const auto x = centres(text, direction);
+    for (int index = start + 1; index < start + piece.size(); ++index) {
+        if (!(x[static_cast<std::size_t>(index)] > x[static_cast<std::size_t>(index - 1)])) return false;
+    }
+    return true;
+}
+
+QImage drawn(TextBlock& block, Qt::LayoutDirection direction)
+{
+    block.setLayoutDirection(direction);
+    block.resize(360, block.heightForWidth(360));
+    QImage image(block.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    block.render(&image);
+    return image;
+}
+
+} // namespace
+
+// A name, a model or a unit placed into an Arabic sentence keeps its own
+// order: its closing bracket, dot or ellipsis stays at its own end instead
+// of joining the sentence's.
+TEST(RightToLeftText, APlacedNameKeepsItsOwnOrder)
+{
+    TestSupport::ScopedLocale arabic("ar_EG");
+    struct Case {
+        const char* what;
+        QString sentence;
+        QString name;
+    };
+    const Case cases[] = {
+        {"a drive name ending in a bracket", QString::fromStdString(Pelloran::formatted("Eject %@", {std::string("Samsung T7 (2)")})),
+         QStringLiteral("Samsung T7 (2)")},
+        {"an elided model", QString::fromStdString(Pelloran::formatted("Eject %@", {std::string("WDC WD40EFRX-\u2026")})),
+         QString::fromUtf8("WDC WD40EFRX-\u2026")},
+        {"a drive library sentence", QString::fromStdString(DriveKit::formatted("Running hot: %@.", {std::string("USB 3.2 (Gen 2)")})),
+         QStringLiteral("USB 3.2 (Gen 2)")},
+    };
+    for (const Case& item : cases) {
+        EXPECT_TRUE(Mirror::hasRightToLeftLetters(item.sentence)) << item.what << ": the Arabic catalog is used";
+        EXPECT_TRUE(readsAsWritten(item.sentence, item.name, Qt::RightToLeft)) << item.what;
+    }
+}
+
+// A temperature in Arabic reads figure first, its unit "°C" whole after it,
+// on its own and inside a sentence.
+TEST(RightToLeftText, TheDegreeSignStaysBeforeTheC)
+{
+    TestSupport::ScopedLocale arabic("ar_EG");
+    const QString alone = QString::fromStdString(DriveKit::LocalFormat::celsius(72));
+    const QString inSentence = QString::fromStdString(DriveKit::formatted("Running hot: %@.", {DriveKit::LocalFormat::celsius(72)}));
+    for (const QString& text : {alone, inSentence}) {
+        const auto x = centres(text, Qt::RightToLeft);
+        const int degree = static_cast<int>(text.indexOf(QChar(0x00B0)));
+        const int seven = static_cast<int>(text.indexOf(QChar(0x0667)));
+        ASSERT_GE(degree, 0);
+        ASSERT_GE(seven, 0) << "the figure in Arabic-Indic digits";
+        EXPECT_LT(x[static_cast<std::size_t>(degree)], x[static_cast<std::size_t>(degree + 1)]) << "°C, not C°";
+        EXPECT_GT(x[static_cast<std::size_t>(seven)], x[static_cast<std::size_t>(degree)]) << "the figure first, at the right";
+    }
+    // Elsewhere the figure and its unit are written as they always were.
+    TestSupport::ScopedLocale english("en_US");
+    EXPECT_EQ(DriveKit::LocalFormat::celsius(72), "72 \u00B0C");
+}
+
+// A paragraph reads in the layout's direction whatever its first letter: an
+// Arabic sentence that opens with a Latin name is drawn exactly as it is
+// when a right-to-left mark opens it.
+TEST(RightToLeftText, AParagraphTakesTheLayoutsDirection)
+{
+    const QString sentences[] = {
+        QString::fromUtf8("WDC WD40EFRX \u0633\u0644\u064a\u0645."),
+        QString::fromUtf8("Linux \u0648\u0627\u0644\u0646\u0638\u0627\u0645"),
+    };
+    for (const QString& sentence : sentences) {
+        TextBlock plain(sentence, Fonts::system(13, FontWeight::regular), Qt::black);
+        TextBlock marked(rightToLeftMark + sentence, Fonts::system(13, FontWeight::regular), Qt::black);
+        EXPECT_EQ(drawn(plain, Qt::RightToLeft), drawn(marked, Qt::RightToLeft)) << sentence.toStdString();
+        // The last line cut short reads the same way.
+        plain.setMaximumLines(1);
+        marked.setMaximumLines(1);
+        plain.setText(sentence + sentence + sentence + sentence);
+        marked.setText(rightToLeftMark + sentence + sentence + sentence + sentence);
+        EXPECT_EQ(drawn(plain, Qt::RightToLeft), drawn(marked, Qt::RightToLeft)) << sentence.toStdString() << ", elided";
+    }
+}
+
+// A Latin name cut short in a right-to-left layout ends with its ellipsis
+// at its own end: "WDC WD40…", never "…WDC WD40".
+TEST(RightToLeftText, ANameIsElidedAtItsOwnEnd)
+{
+    const QFontMetricsF metrics(Fonts::system(13, FontWeight::regular));
+    const QString name = QStringLiteral("WDC WD40EFRX-68N32N0 USB Device");
+    const Qt::LayoutDirection before = QGuiApplication::layoutDirection();
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const QString shown = Mirror::elided(metrics, name, 120);
+    QGuiApplication::setLayoutDirection(before);
+    ASSERT_TRUE(shown.contains(QChar(0x2026)));
+    const auto x = centres(shown, Qt::RightToLeft);
+    const int ellipsis = static_cast<int>(shown.indexOf(QChar(0x2026)));
+    const int first = static_cast<int>(shown.indexOf(QLatin1Char('W')));
+    EXPECT_GT(x[static_cast<std::size_t>(ellipsis)], x[static_cast<std::size_t>(first)]) << "the ellipsis after the name";
+    EXPECT_TRUE(readsAsWritten(shown, name.left(3), Qt::RightToLeft));
+}
