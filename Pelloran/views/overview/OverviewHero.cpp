@@ -16,6 +16,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
@@ -78,6 +79,22 @@ private:
 // layout each part is a right-to-left run of its own, so a Latin part never
 // joins the unit of the figure before it ("1 TB · Apple SSD" would read
 // "TB · Apple SSD 1").
+// A part's width as a text block lays it out: in the paragraph's direction,
+// shaped whole, which an Arabic word with its marks needs a little more of
+// than the sum of its letters' advances.
+double laidWidth(const QFont& font, const QString& part)
+{
+    QTextLayout layout(part, Fonts::oneWeight(font, part));
+    QTextOption option;
+    option.setTextDirection(QGuiApplication::layoutDirection());
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return line.isValid() ? std::max(line.naturalTextWidth(), Fonts::line(font, part).width) : Fonts::line(font, part).width;
+}
+
 TextBlock* heroFactValue(const std::string& value, const QColor& color, QWidget* parent)
 {
     const QFont font = Fonts::system(15, FontWeight::medium);
@@ -89,7 +106,7 @@ TextBlock* heroFactValue(const std::string& value, const QColor& color, QWidget*
         // The dot holds to the part before it: a line that ends before the next part ends with it.
         if (index + 1 < parts.size()) parts[index] += QStringLiteral("\u00A0\u00B7");
         if (rightToLeft && parts.size() > 1) parts[index] = QChar(0x2067) + parts[index] + QChar(0x2069);
-        widest = std::max(widest, Fonts::line(font, parts[index]).width);
+        widest = std::max(widest, laidWidth(font, parts[index]));
     }
     auto* block = new TextBlock(parts.join(QLatin1Char(' ')), font, color, 0, parent);
     block->setObjectName("value");

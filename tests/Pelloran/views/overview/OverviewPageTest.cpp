@@ -182,6 +182,8 @@ std::string readAs(const QString& text)
 {
     QString read = text;
     read.replace(QChar(0x00A0), QLatin1Char(' ')).remove(QChar(0x2060));
+    // The isolates that keep each part of a right-to-left value whole.
+    for (const char16_t mark : {u'\u2066', u'\u2067', u'\u2068', u'\u2069'}) read.remove(QChar(mark));
     return read.toStdString();
 }
 
@@ -194,8 +196,10 @@ std::string readAs(const QString& text)
 TEST(OverviewPage, HeroFactValuesBreakOnlyBetweenTheirParts)
 {
     const std::string separator = " \u00B7 ";
-    for (const char* locale : {"fr_FR", "es_ES", "de_DE", "en_US"}) {
+    for (const char* locale : {"fr_FR", "es_ES", "de_DE", "en_US", "ar_EG"}) {
         TestSupport::ScopedLocale language(locale);
+        const RenderChecks::ScopedLayoutDirection direction(std::string(locale) == "ar_EG" ? Qt::RightToLeft
+                                                                                         : Qt::LeftToRight);
         for (const auto& sample : sampleDrives()) {
             const auto input = inputFor(sample.drive);
             Frame frame(input, ColorScheme::dark);
