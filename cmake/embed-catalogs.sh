@@ -16,9 +16,13 @@ tmp="$out.tmp"
   index=0
   for entry in "$@"; do
     path=$(printf '%s\n' "$entry" | cut -d'|' -f3)
-    printf 'const unsigned char image%d[] = {\n' "$index"
-    od -An -v -tx1 "$path" | sed -e 's/ \([0-9a-f][0-9a-f]\)/0x\1,/g'
-    printf '};\n'
+    # A string literal of escapes, not a list of numbers: compilers read a
+    # literal of megabytes in a moment, where a brace list of the same bytes
+    # kept one core busy for minutes. The literal's closing NUL is never read:
+    # each table entry carries its image's own size.
+    printf 'const unsigned char image%d[] =\n' "$index"
+    od -An -v -tx1 "$path" | sed -e 's/ \([0-9a-f][0-9a-f]\)/\\x\1/g' -e 's/^/"/' -e 's/$/"/'
+    printf '"";\n'
     index=$((index + 1))
   done
   printf 'const Support::CatalogData table[] = {\n'

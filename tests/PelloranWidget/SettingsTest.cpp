@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Support::Date noon() { return Support::dateFromUnixSeconds(1'773'144'000); }
+Support::Date settingsNoon() { return Support::dateFromUnixSeconds(1'773'144'000); }
 
 } // namespace
 
@@ -71,7 +71,7 @@ TEST(WidgetSettings, PlacedWidgetsAreKeptInTheirOwnFile)
     TestSupport::TemporaryFolder folder;
     const fs::path path = folder / "config" / "desktop-widgets.json";
     PlacedWidgets placed(path);
-    placed.load(noon());
+    placed.load(settingsNoon());
     EXPECT_TRUE(placed.widgets().empty()) << "no file: an empty desktop";
     PlacedWidget large{"a", WidgetFamily::systemLarge, {}, 900, 40};
     large.configuration.third = WidgetStat::volumes;
@@ -80,7 +80,7 @@ TEST(WidgetSettings, PlacedWidgetsAreKeptInTheirOwnFile)
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
     PlacedWidgets again(path);
-    again.load(noon());
+    again.load(settingsNoon());
     EXPECT_EQ(again.widgets(), placed.widgets());
 
     // One bad widget among good ones is left out alone; a repeated id counts once.
@@ -100,7 +100,7 @@ TEST(WidgetSettings, PlacedWidgetsAreKeptInTheirOwnFile)
         fs::create_directories(folder / "config");
         TestSupport::writeFile(path, text);
         PlacedWidgets damaged(path);
-        damaged.load(noon());
+        damaged.load(settingsNoon());
         EXPECT_TRUE(damaged.widgets().empty());
         bool setAside = false;
         for (const auto& entry : fs::directory_iterator(folder / "config")) {

@@ -99,6 +99,13 @@ void writeFile(const fs::path& path, const std::string& contents)
     stream << contents;
 }
 
+fs::path renderFolder()
+{
+    const auto folder = fs::current_path() / "renders";
+    fs::create_directories(folder);
+    return folder;
+}
+
 fs::path addSysBlockDisk(const fs::path& root, const std::string& devicePath, const std::string& disk,
                          const std::string& deviceNumber)
 {

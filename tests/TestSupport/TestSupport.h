@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Support/Clock.h"
 #include "Support/Locale.h"
 #include "Support/Wording.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -79,5 +81,15 @@ std::vector<std::uint8_t> moImage(const std::vector<std::pair<std::string, std::
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& contents);
+
+// The folder beside the test program where render tests leave their pictures
+// to be looked at; made when missing.
+std::filesystem::path renderFolder();
+
+// `value` seconds as the clocks' duration, for the tests that step a clock by fractions of a second.
+inline Support::Duration seconds(double value)
+{
+    return std::chrono::duration_cast<Support::Duration>(std::chrono::duration<double>(value));
+}
 
 } // namespace TestSupport

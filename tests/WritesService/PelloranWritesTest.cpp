@@ -6,6 +6,7 @@
 #include "DriveKit/writes/WritesServiceReply.h"
 #include "Platform/Machine.h"
 
+#include "ServiceSocket.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,31 +28,14 @@
 
 using namespace DriveKit;
 namespace Channel = DriveKit::WritesServiceChannel;
+using ServiceSocket::connectTo;
+using ServiceSocket::soon;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
 
 const char* const serviceExecutable = PELLORAN_WRITES_SERVICE;
-
-Support::Duration soon(std::chrono::milliseconds wait = 5000ms)
-{
-    return Support::SystemClock::shared().uptime() + std::chrono::duration_cast<Support::Duration>(wait);
-}
-
-int connectTo(const fs::path& path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 // True when the peer ends the connection (nothing more to read) within the wait.
 bool endedByPeer(int fd)

@@ -4,6 +4,7 @@
 #include "DriveKit/writes/WritesServiceChannel.h"
 #include "DriveKit/writes/WritesServiceReply.h"
 
+#include "ServiceSocket.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,30 +21,13 @@
 
 using DriveKit::ProcessWrites;
 namespace Channel = DriveKit::WritesServiceChannel;
+using ServiceSocket::connectTo;
+using ServiceSocket::soon;
 using namespace std::chrono_literals;
 
 namespace {
 
 std::atomic<int> umaskChanges{0};
-
-Support::Duration soon(std::chrono::milliseconds wait = 5000ms)
-{
-    return Support::SystemClock::shared().uptime() + std::chrono::duration_cast<Support::Duration>(wait);
-}
-
-int connectTo(const std::filesystem::path& path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 } // namespace
 

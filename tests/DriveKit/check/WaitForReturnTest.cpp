@@ -14,7 +14,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::int64_t location = 0x0002'0100'0000'0000;
+constexpr std::int64_t enclosureLocation = 0x0002'0100'0000'0000;
 
 // A USB enclosure at `location` holding disk6 with the volumes A (disk6s1)
 // and B (disk6s2); the arbiter's disk6 as given, its timeline as given.
@@ -32,7 +32,7 @@ std::shared_ptr<const Platform::SimulatedMachine> machine(const json& disk6, con
                            {"volume", {{"name", "B"}, {"mountPoint", "/Volumes/B"}, {"kind", "exfat"}}}}}}};
     const json device = {
         {"class", "IOUSBHostDevice"},
-        {"properties", {{"idVendor", 5964}, {"idProduct", 4435}, {"locationID", location}}},
+        {"properties", {{"idVendor", 5964}, {"idProduct", 4435}, {"locationID", enclosureLocation}}},
         {"children",
          {{{"class", "IOUSBMassStorageUASDriver"},
            {"children",
@@ -81,7 +81,7 @@ struct Waiting {
     }
 
     // Waits from now; the seconds it took.
-    double wait(std::int64_t expected, double timeout, std::int64_t at = location)
+    double wait(std::int64_t expected, double timeout, std::int64_t at = enclosureLocation)
     {
         auto services = Checker::Services::of(standIns, clock);
         services.tree = tree;

@@ -33,7 +33,7 @@ std::vector<std::uint8_t> page(const std::string& name)
     return loaded.ok() ? std::move(loaded).value() : std::vector<std::uint8_t>{};
 }
 
-Volume volume(std::string name, std::vector<std::string> roles, std::optional<std::string> mountPoint = std::nullopt)
+Volume mountedVolume(std::string name, std::vector<std::string> roles, std::optional<std::string> mountPoint = std::nullopt)
 {
     Volume result;
     result.bsdName = "disk4s1";
@@ -62,9 +62,9 @@ Drive internalSSD()
     drive.transport = Transport::internalNVMe;
     drive.isSolidState = true;
     drive.onAppleFabric = true;
-    drive.volumes = {volume("Macintosh HD", {"System"}), volume("Macintosh HD - Data", {"Data"}, "/System/Volumes/Data"),
-                     volume("Preboot", {"Preboot"}), volume("Recovery", {"Recovery"}), volume("VM", {"VM"}),
-                     volume("Update", {"Update"})};
+    drive.volumes = {mountedVolume("Macintosh HD", {"System"}), mountedVolume("Macintosh HD - Data", {"Data"}, "/System/Volumes/Data"),
+                     mountedVolume("Preboot", {"Preboot"}), mountedVolume("Recovery", {"Recovery"}), mountedVolume("VM", {"VM"}),
+                     mountedVolume("Update", {"Update"})};
     drive.hostsBootVolume = true;
     return drive;
 }
@@ -88,7 +88,7 @@ Drive usbSSD()
     drive.isSolidState = true;
     drive.usb = usb(0x174C, 0x55AA);
     drive.link = LinkInfo::usb(10'000'000'000, Support::Locale::english());
-    drive.volumes = {volume("EFI", {}), volume("Backups", {"Backup"}, "/Volumes/Backups")};
+    drive.volumes = {mountedVolume("EFI", {}), mountedVolume("Backups", {"Backup"}, "/Volumes/Backups")};
     return drive;
 }
 
@@ -108,7 +108,7 @@ Drive usbHardDrive()
     drive.isSolidState = false;
     drive.usb = usb(0x174C, 0x235C);
     drive.link = LinkInfo::usb(5'000'000'000, Support::Locale::english());
-    drive.volumes = {volume("Archive", {}, "/Volumes/Archive")};
+    drive.volumes = {mountedVolume("Archive", {}, "/Volumes/Archive")};
     drive.isRAIDMember = true;
     drive.raid = RAIDInfo{"Archive", "Mirror", "Online", "Online", 2, std::string("disk8")};
     return drive;
@@ -129,7 +129,7 @@ Drive sdCard()
     drive.model = "SDXC Reader";
     drive.sizeBytes = 63'864'569'856;
     drive.transport = Transport::sdCard;
-    drive.volumes = {volume("NO NAME", {}, "/Volumes/NO NAME")};
+    drive.volumes = {mountedVolume("NO NAME", {}, "/Volumes/NO NAME")};
     return drive;
 }
 

@@ -255,7 +255,7 @@ TEST(Indicator, ATARowsAreRatedByTheirAttributes)
 TEST(Indicator, ATALastSelfTest)
 {
     TestSupport::ScopedLocale english("en_US");
-    using Outcome = SelfTest::Outcome;
+    using SelfTestOutcome = SelfTest::Outcome;
     const std::vector<ATAAttribute> attributes{attribute(9, 100, 100)};
     struct Case {
         std::vector<SelfTest::Entry> log;
@@ -263,16 +263,16 @@ TEST(Indicator, ATALastSelfTest)
         Status status;
     };
     const std::vector<Case> cases{
-        {{{0x01, Outcome::passed, 10, std::nullopt}}, "Short \u00B7 Passed", Status::ok},
-        {{{0x02, Outcome::abortedByHost, 10, std::nullopt}}, "Extended \u00B7 " + SelfTest::label(Outcome::abortedByHost),
+        {{{0x01, SelfTestOutcome::passed, 10, std::nullopt}}, "Short \u00B7 Passed", Status::ok},
+        {{{0x02, SelfTestOutcome::abortedByHost, 10, std::nullopt}}, "Extended \u00B7 " + SelfTest::label(SelfTestOutcome::abortedByHost),
          Status::info},
-        {{{0x01, Outcome::readFailure, 10, 99u}}, "Short \u00B7 " + SelfTest::label(Outcome::readFailure), Status::failing},
+        {{{0x01, SelfTestOutcome::readFailure, 10, 99u}}, "Short \u00B7 " + SelfTest::label(SelfTestOutcome::readFailure), Status::failing},
         // A running test is passed over for the latest that finished…
-        {{{0x02, Outcome::inProgress, 12, std::nullopt}, {0x01, Outcome::passed, 10, std::nullopt}},
+        {{{0x02, SelfTestOutcome::inProgress, 12, std::nullopt}, {0x01, SelfTestOutcome::passed, 10, std::nullopt}},
          "Short \u00B7 Passed", Status::ok},
         // …unless every test is still running.
-        {{{0x02, Outcome::inProgress, 12, std::nullopt}, {0x01, Outcome::inProgress, 10, std::nullopt}},
-         "Extended \u00B7 " + SelfTest::label(Outcome::inProgress), Status::info},
+        {{{0x02, SelfTestOutcome::inProgress, 12, std::nullopt}, {0x01, SelfTestOutcome::inProgress, 10, std::nullopt}},
+         "Extended \u00B7 " + SelfTest::label(SelfTestOutcome::inProgress), Status::info},
     };
     for (const auto& c : cases) {
         const auto rows = Indicator::ata(ataReport(attributes, c.log));

@@ -139,15 +139,15 @@ TEST(HealthRules, AttributesPastTheirThreshold)
 
 TEST(HealthRules, SelfTestOutcomes)
 {
-    using Outcome = SelfTest::Outcome;
+    using SelfTestOutcome = SelfTest::Outcome;
     EXPECT_EQ(HealthRules::selfTest(std::nullopt), Verdict::healthy);
-    const std::pair<Outcome, Verdict> outcomes[] = {
-        {Outcome::passed, Verdict::healthy},           {Outcome::abortedByHost, Verdict::healthy},
-        {Outcome::interruptedByReset, Verdict::healthy}, {Outcome::fatalError, Verdict::failing},
-        {Outcome::unknownFailure, Verdict::failing},   {Outcome::electricalFailure, Verdict::failing},
-        {Outcome::servoFailure, Verdict::failing},     {Outcome::readFailure, Verdict::failing},
-        {Outcome::handlingDamage, Verdict::failing},   {Outcome::inProgress, Verdict::healthy},
-        {Outcome::unknown, Verdict::healthy},
+    const std::pair<SelfTestOutcome, Verdict> outcomes[] = {
+        {SelfTestOutcome::passed, Verdict::healthy},           {SelfTestOutcome::abortedByHost, Verdict::healthy},
+        {SelfTestOutcome::interruptedByReset, Verdict::healthy}, {SelfTestOutcome::fatalError, Verdict::failing},
+        {SelfTestOutcome::unknownFailure, Verdict::failing},   {SelfTestOutcome::electricalFailure, Verdict::failing},
+        {SelfTestOutcome::servoFailure, Verdict::failing},     {SelfTestOutcome::readFailure, Verdict::failing},
+        {SelfTestOutcome::handlingDamage, Verdict::failing},   {SelfTestOutcome::inProgress, Verdict::healthy},
+        {SelfTestOutcome::unknown, Verdict::healthy},
     };
     for (const auto& [outcome, verdict] : outcomes) {
         SelfTest::Entry entry;

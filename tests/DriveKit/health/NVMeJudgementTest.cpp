@@ -14,7 +14,7 @@ using TestSupport::ScopedLocale;
 
 namespace {
 
-constexpr std::int64_t terabyte = 1'000'000'000'000;
+constexpr std::int64_t decimalTerabyte = 1'000'000'000'000;
 
 // A clean reading: no warning, full spare, 3 % used, a year of use.
 NVMeHealth clean()
@@ -33,7 +33,7 @@ NVMeHealth clean()
     return nvme;
 }
 
-const Drive internal = drive("APPLE SSD AP1024Z", terabyte, true);
+const Drive internal = drive("APPLE SSD AP1024Z", decimalTerabyte, true);
 
 const char* const readOnly = "The drive switched to read-only mode.";
 const char* const degraded = "The drive reports its reliability is degraded.";
@@ -66,7 +66,7 @@ TEST(NVMeJudgement, HealthyNewDrive)
     EXPECT_FALSE(report.ata);
     EXPECT_FALSE(report.sataLink);
     ASSERT_TRUE(report.forecast);
-    EXPECT_EQ(*report.forecast, LifeForecast::bootstrap(3, 30'000'000'000'000, 8760, terabyte));
+    EXPECT_EQ(*report.forecast, LifeForecast::bootstrap(3, 30'000'000'000'000, 8760, decimalTerabyte));
     EXPECT_EQ(report.forecast->text(), "20+ years");
 }
 
@@ -288,7 +288,7 @@ TEST(NVMeJudgement, IdentityAndForecastFields)
     reading.model = "";
     reading.serial = "";
     reading.firmware = "";
-    const auto unnamed = HealthRules::evaluate(reading, drive("Drive's own name", terabyte));
+    const auto unnamed = HealthRules::evaluate(reading, drive("Drive's own name", decimalTerabyte));
     EXPECT_EQ(unnamed.model, "Drive's own name");
     EXPECT_EQ(unnamed.serial, std::optional<std::string>(""));
     EXPECT_EQ(unnamed.firmware, std::optional<std::string>(""));

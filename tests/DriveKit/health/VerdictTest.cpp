@@ -74,11 +74,11 @@ TEST(Verdict, TitlesAndSentences)
 
 TEST(FindingSignal, RawValues)
 {
-    using Signal = Finding::Signal;
-    const std::pair<Signal, const char*> signals[] = {
-        {Signal::life, "life"},       {Signal::spare, "spare"},       {Signal::errors, "errors"},
-        {Signal::temp, "temp"},       {Signal::sectors, "sectors"},   {Signal::selfTest, "selfTest"},
-        {Signal::drive, "drive"},     {Signal::connection, "connection"},
+    using SignalKind = Finding::Signal;
+    const std::pair<SignalKind, const char*> signals[] = {
+        {SignalKind::life, "life"},       {SignalKind::spare, "spare"},       {SignalKind::errors, "errors"},
+        {SignalKind::temp, "temp"},       {SignalKind::sectors, "sectors"},   {SignalKind::selfTest, "selfTest"},
+        {SignalKind::drive, "drive"},     {SignalKind::connection, "connection"},
     };
     for (const auto& [signal, raw] : signals) {
         EXPECT_EQ(findingSignalRawValue(signal), raw);
@@ -91,6 +91,6 @@ TEST(FindingSignal, RawValues)
 
     Finding finding{Verdict::watch, "message", std::nullopt};
     EXPECT_FALSE(finding.signal);
-    finding.signal = Signal::temp;
-    EXPECT_EQ(finding.signal, Signal::temp);
+    finding.signal = SignalKind::temp;
+    EXPECT_EQ(finding.signal, SignalKind::temp);
 }

@@ -1,13 +1,9 @@
 #include "USBRig.h"
 
-#include "DriveKit/smart/scsi/SAT.h"
 
 using namespace USBRig;
-using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-const Bytes inquiry(DriveKit::SAT::inquiry.begin(), DriveKit::SAT::inquiry.end());
 
 struct FaultCase {
     const char* name;

@@ -1,17 +1,13 @@
 #include "USBRig.h"
 
-#include "DriveKit/smart/scsi/SAT.h"
 
 #include <fmt/format.h>
 
 using namespace USBRig;
 using DriveKit::CapturedUSBDrive;
 using Kind = CapturedUSBDrive::Failure::Kind;
-using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-const Bytes inquiry(DriveKit::SAT::inquiry.begin(), DriveKit::SAT::inquiry.end());
 
 std::shared_ptr<Platform::USBDevice> openDevice(Rig& rig, Platform::USBHost::DetachCheck check = {})
 {

@@ -1,21 +1,14 @@
 #include "USBRig.h"
 
-#include "DriveKit/smart/scsi/SAT.h"
 
 #include <chrono>
 #include <thread>
 
 using namespace USBRig;
-using Bytes = std::vector<std::uint8_t>;
+
+using TestSupport::seconds;
 
 namespace {
-
-const Bytes inquiry(DriveKit::SAT::inquiry.begin(), DriveKit::SAT::inquiry.end());
-
-Support::Duration seconds(double value)
-{
-    return std::chrono::duration_cast<Support::Duration>(std::chrono::duration<double>(value));
-}
 
 double secondsOf(Support::Duration duration) { return std::chrono::duration<double>(duration).count(); }
 

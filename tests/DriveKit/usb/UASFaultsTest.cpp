@@ -1,21 +1,18 @@
 #include "USBRig.h"
 
-#include "DriveKit/smart/scsi/SAT.h"
 
 #include <chrono>
 #include <thread>
 
 using namespace USBRig;
 using DriveKit::CapturedUSBDrive;
-using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-const Bytes inquiry(DriveKit::SAT::inquiry.begin(), DriveKit::SAT::inquiry.end());
 // Real time: stream completions come from the enclosure's own thread.
 constexpr double commandSeconds = 0.3;
 
-struct FaultCase {
+struct UASFaultCase {
     const char* name;
     const char* fault;
     std::optional<std::size_t> bytes; // success with this many bytes…
@@ -38,7 +35,7 @@ bool waitUntil(const std::function<bool()>& condition)
 
 TEST(UASFaults, EachFaultEndsAsItShould)
 {
-    const std::vector<FaultCase> cases{
+    const std::vector<UASFaultCase> cases{
         {"check condition", R"({"fault": "checkCondition", "command": 1})", std::nullopt,
          "The enclosure rejected the command (SCSI status 2).", {"UAS cmd 12: IU 03, status 2, 36 bytes"}},
         {"busy", R"({"fault": "checkCondition", "command": 1, "status": 8})", std::nullopt,

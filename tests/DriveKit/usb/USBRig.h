@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DriveKit/smart/scsi/SAT.h"
 #include "DriveKit/usb/CapturedUSBDrive.h"
 #include "Platform/smart/HexPage.h"
 #include "Platform/usbhost/SimulatedUSBHost.h"
@@ -13,6 +14,11 @@
 #include <vector>
 
 namespace USBRig {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The INQUIRY command block every rig test sends first.
+inline const Bytes inquiry(DriveKit::SAT::inquiry.begin(), DriveKit::SAT::inquiry.end());
 
 // Where the test enclosures sit: bus 2, port 1.
 inline constexpr std::int64_t location = 0x0002'0100'0000'0000;

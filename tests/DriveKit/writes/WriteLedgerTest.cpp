@@ -9,13 +9,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const Support::Date t0 = Support::dateFromUnixSeconds(1'800'000'000);
+const Support::Date ledgerStart = Support::dateFromUnixSeconds(1'800'000'000);
 constexpr std::uint64_t t0Micros = 1'800'000'000'000'000;
 
-const char* const safari = "/Applications/Safari.app/Contents/MacOS/Safari";
-const char* const mail = "/System/Applications/Mail.app/Contents/MacOS/Mail";
-const char* const rsync = "/usr/local/bin/rsync";
-const char* const logd = "/usr/libexec/logd";
+const char* const safariPath = "/Applications/Safari.app/Contents/MacOS/Safari";
+const char* const mailPath = "/System/Applications/Mail.app/Contents/MacOS/Mail";
+const char* const rsyncPath = "/usr/local/bin/rsync";
+const char* const logdPath = "/usr/libexec/logd";
 
 WriteLedger makeLedger() { return WriteLedger(std::make_shared<Platform::MacProgramLocations>()); }
 
@@ -42,13 +42,13 @@ TEST(WriteLedger, YieldsIntervalsOnlyForCloseSamplesInOrder)
     };
     for (const auto& c : cases) {
         auto ledger = makeLedger();
-        EXPECT_EQ(ledger.take(sample(t0, {{1, 1, safari, 10}})), std::nullopt) << "the first sample primes the ledger";
-        const auto interval = ledger.take(sample(t0 + c.after, {{1, 1, safari, 20}}));
+        EXPECT_EQ(ledger.take(sample(ledgerStart, {{1, 1, safariPath, 10}})), std::nullopt) << "the first sample primes the ledger";
+        const auto interval = ledger.take(sample(ledgerStart + c.after, {{1, 1, safariPath, 20}}));
         EXPECT_EQ(interval.has_value(), c.yields) << c.name;
-        EXPECT_EQ(ledger.lastAt(), t0 + c.after) << c.name << ": the sample always becomes the previous one";
+        EXPECT_EQ(ledger.lastAt(), ledgerStart + c.after) << c.name << ": the sample always becomes the previous one";
         if (interval) {
-            EXPECT_EQ(interval->start, t0);
-            EXPECT_EQ(interval->end, t0 + c.after);
+            EXPECT_EQ(interval->start, ledgerStart);
+            EXPECT_EQ(interval->end, ledgerStart + c.after);
         }
     }
 }
@@ -56,11 +56,11 @@ TEST(WriteLedger, YieldsIntervalsOnlyForCloseSamplesInOrder)
 TEST(WriteLedger, AfterALongPauseMeasuresFromTheRefusedSample)
 {
     auto ledger = makeLedger();
-    (void)ledger.take(sample(t0, {{1, 1, safari, 1000}}));
-    EXPECT_EQ(ledger.take(sample(t0 + 2h, {{1, 1, safari, 50'000}})), std::nullopt);
-    const auto interval = ledger.take(sample(t0 + 2h + 30s, {{1, 1, safari, 54'096}}));
+    (void)ledger.take(sample(ledgerStart, {{1, 1, safariPath, 1000}}));
+    EXPECT_EQ(ledger.take(sample(ledgerStart + 2h, {{1, 1, safariPath, 50'000}})), std::nullopt);
+    const auto interval = ledger.take(sample(ledgerStart + 2h + 30s, {{1, 1, safariPath, 54'096}}));
     ASSERT_TRUE(interval.has_value());
-    EXPECT_EQ(interval->start, t0 + 2h);
+    EXPECT_EQ(interval->start, ledgerStart + 2h);
     EXPECT_EQ(interval->byOwner, (std::map<WriteOwner, std::uint64_t>{{WriteOwner::app("/Applications/Safari.app"), 4096}}));
 }
 
@@ -76,26 +76,26 @@ TEST(WriteLedger, CountsEachProcessByItsIdentity)
         std::map<WriteOwner, std::uint64_t> expected;
     };
     const Case cases[] = {
-        {"same process", {{1, before, safari, 1000}}, {{1, before, safari, 5096}}, {{app, 4096}}},
-        {"reused identifier, started since", {{1, before, safari, 1000}}, {{1, after, safari, 300}}, {{app, 300}}},
-        {"reused identifier, started at the previous sample", {{1, before, safari, 1000}}, {{1, t0Micros, safari, 300}}, {{app, 300}}},
-        {"reused identifier, started before", {{1, before, safari, 1000}}, {{1, before - 1, safari, 300}}, {}},
-        {"reused identifier, start unknown", {{1, before, safari, 1000}}, {{1, 0, safari, 300}}, {}},
-        {"new process that started before", {}, {{2, before, safari, 1'000'000}}, {}},
-        {"new process that started since", {}, {{2, after, safari, 777}}, {{app, 777}}},
-        {"counter went backwards", {{1, before, safari, 5000}, {2, before, rsync, 10}},
-         {{1, before, safari, 4000}, {2, before, rsync, 30}}, {{WriteOwner::tool(rsync), 20}}},
-        {"start unknown in both samples", {{3, 0, rsync, 10}}, {{3, 0, rsync, 25}}, {{WriteOwner::tool(rsync), 15}}},
-        {"one owner, two processes", {{1, before, safari, 0}, {4, before, "/Applications/Safari.app/Contents/Helper", 0}},
-         {{1, before, safari, 100}, {4, before, "/Applications/Safari.app/Contents/Helper", 23}}, {{app, 123}}},
-        {"nothing written", {{1, before, safari, 100}}, {{1, before, safari, 100}}, {}},
-        {"the first of a repeated identifier is remembered", {{1, before, safari, 100}, {1, before, safari, 900}},
-         {{1, before, safari, 150}}, {{app, 50}}},
+        {"same process", {{1, before, safariPath, 1000}}, {{1, before, safariPath, 5096}}, {{app, 4096}}},
+        {"reused identifier, started since", {{1, before, safariPath, 1000}}, {{1, after, safariPath, 300}}, {{app, 300}}},
+        {"reused identifier, started at the previous sample", {{1, before, safariPath, 1000}}, {{1, t0Micros, safariPath, 300}}, {{app, 300}}},
+        {"reused identifier, started before", {{1, before, safariPath, 1000}}, {{1, before - 1, safariPath, 300}}, {}},
+        {"reused identifier, start unknown", {{1, before, safariPath, 1000}}, {{1, 0, safariPath, 300}}, {}},
+        {"new process that started before", {}, {{2, before, safariPath, 1'000'000}}, {}},
+        {"new process that started since", {}, {{2, after, safariPath, 777}}, {{app, 777}}},
+        {"counter went backwards", {{1, before, safariPath, 5000}, {2, before, rsyncPath, 10}},
+         {{1, before, safariPath, 4000}, {2, before, rsyncPath, 30}}, {{WriteOwner::tool(rsyncPath), 20}}},
+        {"start unknown in both samples", {{3, 0, rsyncPath, 10}}, {{3, 0, rsyncPath, 25}}, {{WriteOwner::tool(rsyncPath), 15}}},
+        {"one owner, two processes", {{1, before, safariPath, 0}, {4, before, "/Applications/Safari.app/Contents/Helper", 0}},
+         {{1, before, safariPath, 100}, {4, before, "/Applications/Safari.app/Contents/Helper", 23}}, {{app, 123}}},
+        {"nothing written", {{1, before, safariPath, 100}}, {{1, before, safariPath, 100}}, {}},
+        {"the first of a repeated identifier is remembered", {{1, before, safariPath, 100}, {1, before, safariPath, 900}},
+         {{1, before, safariPath, 150}}, {{app, 50}}},
     };
     for (const auto& c : cases) {
         auto ledger = makeLedger();
-        (void)ledger.take(sample(t0, c.previous));
-        const auto interval = ledger.take(sample(t0 + 30s, c.next));
+        (void)ledger.take(sample(ledgerStart, c.previous));
+        const auto interval = ledger.take(sample(ledgerStart + 30s, c.next));
         ASSERT_TRUE(interval.has_value()) << c.name;
         EXPECT_EQ(interval->byOwner, c.expected) << c.name;
         std::uint64_t total = 0;
@@ -127,9 +127,9 @@ TEST(WriteLedger, CreditsTheSystemWithWhatTheDeviceWroteBeyondTheProcesses)
     };
     for (const auto& c : cases) {
         auto ledger = makeLedger();
-        (void)ledger.take(sample(t0, {{1, before, safari, 0}, {2, before, mail, 0}, {3, before, logd, 0}}, c.driveBefore));
+        (void)ledger.take(sample(ledgerStart, {{1, before, safariPath, 0}, {2, before, mailPath, 0}, {3, before, logdPath, 0}}, c.driveBefore));
         const auto interval = ledger.take(sample(
-            t0 + 30s, {{1, before, safari, c.othersWritten - 10'000}, {2, before, mail, 10'000}, {3, before, logd, 5'000}},
+            ledgerStart + 30s, {{1, before, safariPath, c.othersWritten - 10'000}, {2, before, mailPath, 10'000}, {3, before, logdPath, 5'000}},
             c.driveAfter));
         ASSERT_TRUE(interval.has_value()) << c.name;
         EXPECT_EQ(interval->byOwner.at(system), c.expectedSystem) << c.name;
@@ -138,8 +138,8 @@ TEST(WriteLedger, CreditsTheSystemWithWhatTheDeviceWroteBeyondTheProcesses)
     }
 
     auto ledger = makeLedger();
-    (void)ledger.take(sample(t0, {{1, before, safari, 10}}, 1'000'000));
-    const auto quiet = ledger.take(sample(t0 + 30s, {{1, before, safari, 10}}, 1'008'192));
+    (void)ledger.take(sample(ledgerStart, {{1, before, safariPath, 10}}, 1'000'000));
+    const auto quiet = ledger.take(sample(ledgerStart + 30s, {{1, before, safariPath, 10}}, 1'008'192));
     ASSERT_TRUE(quiet.has_value());
     EXPECT_EQ(quiet->byOwner, (std::map<WriteOwner, std::uint64_t>{{system, 8192}}));
 
@@ -151,8 +151,8 @@ TEST(WriteLedger, CreditsTheSystemWithWhatTheDeviceWroteBeyondTheProcesses)
 
 TEST(WriteSample, JsonForm)
 {
-    const WriteSample full{t0, {{1, 2, "/x", 3}}, 99};
-    const WriteSample noDrive{t0, {}, std::nullopt};
+    const WriteSample full{ledgerStart, {{1, 2, "/x", 3}}, 99};
+    const WriteSample noDrive{ledgerStart, {}, std::nullopt};
     for (const auto& value : {full, noDrive}) {
         const auto json = value.toJson();
         EXPECT_EQ(json.contains("driveWritten"), value.driveWritten.has_value());

@@ -16,7 +16,7 @@
 #include <string>
 
 using namespace Platform;
-using Kind = BlockDevice::CommandFailure::Kind;
+using FailureKind = BlockDevice::CommandFailure::Kind;
 using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
@@ -53,7 +53,7 @@ TEST(SimulatedBlockDevice, ReadsTakeTheirTimeOnTheClockButNeverLongerThanTheirTi
     struct Case {
         std::uint32_t lba;
         std::uint16_t blocks;
-        std::optional<Kind> failure;
+        std::optional<FailureKind> failure;
         double milliseconds;
     };
     // 32768 bytes at 100 MB/s take 0.32768 ms on top of the 2 ms of every read.
@@ -61,10 +61,10 @@ TEST(SimulatedBlockDevice, ReadsTakeTheirTimeOnTheClockButNeverLongerThanTheirTi
         {0, 64, std::nullopt, 2.32768},
         {64, 64, std::nullopt, 802.32768},  // touches the slow region 100–109
         {110, 64, std::nullopt, 2.32768},   // just after it
-        {450, 64, Kind::deviceError, 3000}, // block 500 is unreadable
+        {450, 64, FailureKind::deviceError, 3000}, // block 500 is unreadable
         {501, 64, std::nullopt, 2.32768},
-        {1990, 64, Kind::timedOut, 10000},  // would answer after an hour: given up at the time-out
-        {2990, 64, Kind::timedOut, 10000},  // would fail after a minute: likewise
+        {1990, 64, FailureKind::timedOut, 10000},  // would answer after an hour: given up at the time-out
+        {2990, 64, FailureKind::timedOut, 10000},  // would fail after a minute: likewise
     };
     for (const auto& c : cases) {
         const auto before = clock.uptime();
@@ -95,7 +95,7 @@ TEST(SimulatedBlockDevice, StopsAnsweringAfterItsReads)
         const auto before = clock.uptime();
         const auto third = device.execute(read10Block(2, 1), data, 10);
         ASSERT_FALSE(third.ok());
-        EXPECT_EQ(third.error().kind, Kind::timedOut);
+        EXPECT_EQ(third.error().kind, FailureKind::timedOut);
         EXPECT_EQ(clock.uptime() - before, 10s); // waited out its time-out
         EXPECT_EQ(device.stoppedAnswering(), reports);
         // Nothing answers any more, not even the capacity.
@@ -119,7 +119,7 @@ TEST(SimulatedBlockDevice, RefusesWhatTheEnclosureLacks)
     const Bytes write10{0x2A, 0, 0, 0, 0, 0, 0, 0, 1, 0};
     const auto refused = device.execute(write10, data, 10);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().kind, Kind::refused);
+    EXPECT_EQ(refused.error().kind, FailureKind::refused);
     EXPECT_EQ(device.refusedBlocks(), 1u);
     EXPECT_EQ(device.received().size(), 3u);
 }

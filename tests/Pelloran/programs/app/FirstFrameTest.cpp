@@ -14,7 +14,7 @@ using namespace Pelloran;
 
 namespace {
 
-void settle()
+void settlePaints()
 {
     for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
 }
@@ -54,25 +54,25 @@ TEST(FirstFrame, ReportsTheFirstFrameOfItsWindowOnceReady)
     FirstFrame probe(window, [&ready] { return ready; }, [&notes] { notes.push_back("first frame"); });
     window.show();
     other.show();
-    settle();
+    settlePaints();
     EXPECT_NE(std::find(notes.begin(), notes.end(), "paint child"), notes.end()) << "the window painted";
     EXPECT_FALSE(probe.seen()) << "a frame before the window is ready";
 
     ready = true;
     notes.clear();
     other.update();
-    settle();
+    settlePaints();
     EXPECT_EQ(notes, std::vector<std::string>{"paint other"}) << "another window's frame";
 
     notes.clear();
     window.update();
-    settle();
+    settlePaints();
     EXPECT_TRUE(probe.seen());
     EXPECT_EQ(notes, (std::vector<std::string>{"paint window", "paint child", "first frame"}));
 
     notes.clear();
     child.update();
-    settle();
+    settlePaints();
     EXPECT_NE(std::find(notes.begin(), notes.end(), "paint child"), notes.end());
     EXPECT_EQ(std::find(notes.begin(), notes.end(), "first frame"), notes.end()) << "reported once";
 }

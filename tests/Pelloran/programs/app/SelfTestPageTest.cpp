@@ -19,7 +19,7 @@ using namespace StoreWorld;
 
 namespace {
 
-void settle()
+void settlePage()
 {
     for (int round = 0; round < 3; ++round) {
         QCoreApplication::processEvents();
@@ -78,7 +78,7 @@ TEST(SelfTestPage, ASelfTestsTextKeepsItsCardOnceTheDriveIsNoLongerReadLive)
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(offersTests(*page)) << "the Diagnostics tab stays";
     page->selectTab(HealthDataTab::tests);
-    settle();
+    settlePage();
     EXPECT_NE(page->findChild<QWidget*>("selfTestCard"), nullptr) << "the card stays with its text";
 
     // Nothing left to say of another drive not read live: no self-test card.

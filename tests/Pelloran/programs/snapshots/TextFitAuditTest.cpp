@@ -16,7 +16,7 @@
 #include <memory>
 
 using namespace Pelloran;
-using Kind = TextFitAudit::Fault::Kind;
+using FaultKind = TextFitAudit::Fault::Kind;
 
 namespace {
 
@@ -42,9 +42,9 @@ private:
 
 const QString longText = QStringLiteral("Eine ziemlich lange Überschrift, die nicht passt");
 
-std::vector<Kind> kinds(const std::vector<TextFitAudit::Fault>& faults)
+std::vector<FaultKind> kinds(const std::vector<TextFitAudit::Fault>& faults)
 {
-    std::vector<Kind> result;
+    std::vector<FaultKind> result;
     for (const auto& fault : faults) result.push_back(fault.kind);
     return result;
 }
@@ -64,7 +64,7 @@ TEST(TextFitAudit, FindsTextCutAtItsBoxOrLyingOverOtherText)
         const char* name;
         QSize size;
         std::function<void(QPainter&, const QWidget&)> paint;
-        std::vector<Kind> faults;
+        std::vector<FaultKind> faults;
     };
     const std::vector<Case> cases{
         {"a line that fits", {400, 40},
@@ -72,7 +72,7 @@ TEST(TextFitAudit, FindsTextCutAtItsBoxOrLyingOverOtherText)
          {}},
         {"a line wider than its widget", {80, 40},
          [](QPainter& p, const QWidget& w) { p.drawText(w.rect(), Qt::AlignLeft | Qt::AlignVCenter, longText); },
-         {Kind::wider}},
+         {FaultKind::wider}},
         {"the same line elided", {80, 40},
          [](QPainter& p, const QWidget& w) {
              p.drawText(w.rect(), Qt::AlignLeft | Qt::AlignVCenter,
@@ -84,16 +84,16 @@ TEST(TextFitAudit, FindsTextCutAtItsBoxOrLyingOverOtherText)
              p.setClipRect(QRect(0, 0, 60, 40));
              p.drawText(QPointF(0, 25), longText);
          },
-         {Kind::wider}},
+         {FaultKind::wider}},
         {"a line drawn below the widget's bottom", {400, 20},
          [](QPainter& p, const QWidget&) { p.drawText(QPointF(4, 30), QStringLiteral("Low")); },
-         {Kind::taller}},
+         {FaultKind::taller}},
         {"two lines drawn on each other", {400, 40},
          [](QPainter& p, const QWidget&) {
              p.drawText(QPointF(4, 25), QStringLiteral("First line"));
              p.drawText(QPointF(20, 27), QStringLiteral("Second"));
          },
-         {Kind::overlaps}},
+         {FaultKind::overlaps}},
         {"a glow drawn under its own text", {400, 40},
          [](QPainter& p, const QWidget&) {
              p.drawText(QPointF(4, 25), QStringLiteral("Glow"));
@@ -137,18 +137,18 @@ TEST(TextFitAudit, FindsParagraphsThatBreakInsideAValueOrLeaveOneLetterAlone)
         const char* name;
         QString above;
         QString below;
-        std::vector<Kind> faults;
+        std::vector<FaultKind> faults;
         double belowPoints = 0; // the second line's face, when it differs
     };
     const std::vector<Case> cases{
-        {"a range cut at its dash", QStringLiteral("14\u2013"), QStringLiteral("20+ ans"), {Kind::brokenValue}},
-        {"a figure cut from its unit", QStringLiteral("14\u201320+"), QStringLiteral("a\u00F1os"), {Kind::brokenValue}},
-        {"a byte count cut from its unit", QStringLiteral("412,3"), QStringLiteral("GB \u00B7 41 %"), {Kind::brokenValue}},
-        {"a date cut from its Japanese unit", QStringLiteral("2026"), QStringLiteral("\u5E7412\u670815\u65E5"), {Kind::brokenValue}},
+        {"a range cut at its dash", QStringLiteral("14\u2013"), QStringLiteral("20+ ans"), {FaultKind::brokenValue}},
+        {"a figure cut from its unit", QStringLiteral("14\u201320+"), QStringLiteral("a\u00F1os"), {FaultKind::brokenValue}},
+        {"a byte count cut from its unit", QStringLiteral("412,3"), QStringLiteral("GB \u00B7 41 %"), {FaultKind::brokenValue}},
+        {"a date cut from its Japanese unit", QStringLiteral("2026"), QStringLiteral("\u5E7412\u670815\u65E5"), {FaultKind::brokenValue}},
         {"one kana left alone", QStringLiteral("\u5B89\u5168\u3067\u306A\u3044\u30B7\u30E3\u30C3\u30C8\u30C0\u30A6"),
-         QStringLiteral("\u30F3"), {Kind::loneLetter}},
+         QStringLiteral("\u30F3"), {FaultKind::loneLetter}},
         {"one kana and its full stop", QStringLiteral("\u30B7\u30E3\u30C3\u30C8\u30C0\u30A6"), QStringLiteral("\u30F3\u3002"),
-         {Kind::loneLetter}},
+         {FaultKind::loneLetter}},
         {"a break between words", QStringLiteral("Checked 5 minutes"), QStringLiteral("ago"), {}},
         {"a break between a value's parts", QStringLiteral("412,3 GB \u00B7"), QStringLiteral("41 %"), {}},
         {"a figure before a word that is no unit", QStringLiteral("Since 2026"), QStringLiteral("and counting"), {}},
@@ -201,7 +201,7 @@ TEST(TextFitAudit, AWrappedValueTooNarrowForItselfIsFound)
         block.show();
         const auto faults = TextFitAudit::check(block);
         const auto found = kinds(faults);
-        const bool broken = std::count(found.begin(), found.end(), Kind::brokenValue) > 0;
+        const bool broken = std::count(found.begin(), found.end(), FaultKind::brokenValue) > 0;
         EXPECT_EQ(broken, each.broken) << each.name << shown(faults);
     }
 }
@@ -217,11 +217,11 @@ TEST(TextFitAudit, FindsLightFiguresBesideLettersOfARegularFace)
         QString text;
         FontWeight weight;
         bool tabular; // drawn as the views draw figures
-        std::vector<Kind> faults;
+        std::vector<FaultKind> faults;
     };
     const std::vector<Case> cases{
-        {"light digits beside kana", QStringLiteral("0\u30D0\u30A4\u30C8"), FontWeight::ultraLight, false, {Kind::mixedWeights}},
-        {"light digits beside a Chinese unit", QStringLiteral("0 \u5B57\u8282"), FontWeight::light, false, {Kind::mixedWeights}},
+        {"light digits beside kana", QStringLiteral("0\u30D0\u30A4\u30C8"), FontWeight::ultraLight, false, {FaultKind::mixedWeights}},
+        {"light digits beside a Chinese unit", QStringLiteral("0 \u5B57\u8282"), FontWeight::light, false, {FaultKind::mixedWeights}},
         {"a light Latin figure", QStringLiteral("412.3 GB"), FontWeight::ultraLight, false, {}},
         {"a light Japanese word alone", QStringLiteral("\u30D0\u30A4\u30C8"), FontWeight::ultraLight, false, {}},
         {"regular digits beside kana", QStringLiteral("0\u30D0\u30A4\u30C8"), FontWeight::regular, false, {}},
@@ -258,7 +258,7 @@ TEST(TextFitAudit, TextOfSiblingsThatOverlapIsFound)
     parent.setAttribute(Qt::WA_DontShowOnScreen);
     parent.show();
     const auto faults = TextFitAudit::check(parent);
-    ASSERT_EQ(kinds(faults), std::vector<Kind>{Kind::overlaps}) << shown(faults);
+    ASSERT_EQ(kinds(faults), std::vector<FaultKind>{FaultKind::overlaps}) << shown(faults);
     EXPECT_EQ(faults.front().text, QStringLiteral("Right column"));
     EXPECT_NEAR(faults.front().textRect.left(), 40, 1) << "in the view's coordinates";
     EXPECT_NE(faults.front().describe().find("lies over other text: \"Right column\""), std::string::npos)

@@ -19,12 +19,9 @@ using namespace Pelloran;
 using DriveKit::SurfaceScan::Mode;
 using DriveKit::SurfaceScan::Result;
 
-namespace {
+using TestSupport::seconds;
 
-Support::Duration seconds(double value)
-{
-    return std::chrono::duration_cast<Support::Duration>(std::chrono::duration<double>(value));
-}
+namespace {
 
 double secondsOf(Support::Duration duration) { return std::chrono::duration<double>(duration).count(); }
 

@@ -1,4 +1,5 @@
 #include "Pelloran/rules/handover/USBAssignment.h"
+#include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +8,9 @@
 using namespace Pelloran;
 using Kind = USBHealth::Failure::Kind;
 
-namespace {
+using TestSupport::seconds;
 
-Support::Duration seconds(double value)
-{
-    return std::chrono::duration_cast<Support::Duration>(std::chrono::duration<double>(value));
-}
+namespace {
 
 // Answers the listener at set times of the test's clock, as a user or the system would.
 class TimedAccess final : public AccessoryAccess {

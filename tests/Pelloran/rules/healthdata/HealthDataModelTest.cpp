@@ -10,7 +10,7 @@
 using namespace Pelloran;
 using Kind = DriveSummary::Kind;
 using Tab = HealthDataTab;
-using Status = DriveInsight::Indicator::Status;
+using IndicatorStatus = DriveInsight::Indicator::Status;
 
 namespace {
 
@@ -25,7 +25,7 @@ DriveSummary drive(Kind kind, Tier tier = Tier::healthy)
     return summary;
 }
 
-DriveInsight::Indicator indicator(Status status)
+DriveInsight::Indicator indicator(IndicatorStatus status)
 {
     DriveInsight::Indicator made;
     made.label = "Row";
@@ -71,7 +71,7 @@ TEST(HealthDataTab, AvailableTabsFollowWhatTheDriveReports)
     };
     for (const auto& c : cases) {
         auto shown = drive(c.kind);
-        if (c.indicators) shown.insight.indicators = {indicator(Status::ok)};
+        if (c.indicators) shown.insight.indicators = {indicator(IndicatorStatus::ok)};
         if (c.log) shown.healthLog = {field("Read errors")};
         shown.liveUSBHealth = c.liveUSB;
         shown.isRAIDMember = c.raidMember;
@@ -137,7 +137,7 @@ TEST(HealthPanels, InformationColumns)
 TEST(HealthPanels, ProblemCountsAndMinutes)
 {
     DriveInsight insight;
-    insight.indicators = {indicator(Status::info), indicator(Status::info)};
+    insight.indicators = {indicator(IndicatorStatus::info), indicator(IndicatorStatus::info)};
     auto shown = HealthDataModel::problems(insight);
     ASSERT_EQ(shown.cells.size(), 4u);
     for (const auto& cell : shown.cells) {
@@ -150,8 +150,8 @@ TEST(HealthPanels, ProblemCountsAndMinutes)
     EXPECT_EQ(shown.cells[3].label, "OK");
     EXPECT_FALSE(shown.minutes.has_value()) << "no temperature block without warning minutes";
 
-    insight.indicators = {indicator(Status::failing), indicator(Status::failing), indicator(Status::ok),
-                          indicator(Status::ok), indicator(Status::ok), indicator(Status::watch)};
+    insight.indicators = {indicator(IndicatorStatus::failing), indicator(IndicatorStatus::failing), indicator(IndicatorStatus::ok),
+                          indicator(IndicatorStatus::ok), indicator(IndicatorStatus::ok), indicator(IndicatorStatus::watch)};
     insight.criticalTempMinutes = 5;
     shown = HealthDataModel::problems(insight);
     EXPECT_EQ(shown.cells[0].count, 2);

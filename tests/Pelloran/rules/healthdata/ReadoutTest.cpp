@@ -14,7 +14,7 @@ namespace {
 
 const std::string dash = "\u2014";
 
-DriveSummary drive(Kind kind, Tier tier)
+DriveSummary readoutDrive(Kind kind, Tier tier)
 {
     DriveSummary summary;
     summary.id = "S1";
@@ -52,7 +52,7 @@ const Cell& cell(const std::vector<Cell>& cells, const std::string& key)
 
 TEST(Readout, ADriveWithHealthData)
 {
-    auto nvme = drive(Kind::thunderbolt, Tier::healthy);
+    auto nvme = readoutDrive(Kind::thunderbolt, Tier::healthy);
     nvme.lifeLeft = 97;
     nvme.lifeUsed = 3;
     nvme.dataWrittenBytes = 48'310'000'000'000;
@@ -98,7 +98,7 @@ TEST(Readout, ADriveWithHealthData)
 
 TEST(Readout, AbsentFiguresReadDash)
 {
-    auto bare = drive(Kind::usb, Tier::watch);
+    auto bare = readoutDrive(Kind::usb, Tier::watch);
     Readout::Facts facts;
     facts.recentMax = [] { return std::optional<std::int64_t>(); };
     const auto cells = Readout::plainCells(bare, facts);
@@ -147,7 +147,7 @@ TEST(Readout, SDCardsAndLimitedDrives)
         asked = true;
         return std::optional<std::int64_t>(40);
     };
-    auto card = drive(Kind::sdCard, Tier::limited);
+    auto card = readoutDrive(Kind::sdCard, Tier::limited);
     card.capacityBytes = 64'000'000'000;
     card.space = FreeSpace{27'000'000'000, 64'000'000'000};
     DriveSummary::VolumeInfo volume;
@@ -179,7 +179,7 @@ TEST(Readout, SDCardsAndLimitedDrives)
     card.space = FreeSpace{5, 0};
     EXPECT_EQ(cell(Readout::plainCells(card, facts), "free").foot, "0% free");
 
-    auto usb = drive(Kind::usb, Tier::limited);
+    auto usb = readoutDrive(Kind::usb, Tier::limited);
     usb.link = "USB 10 Gb/s";
     usb.ceilingMBps = 1050;
     cells = Readout::cells(usb, facts);
@@ -197,7 +197,7 @@ TEST(Readout, SDCardsAndLimitedDrives)
     EXPECT_FALSE(asked) << "the 30-day maximum is asked only of a drive with health data";
 
     // A Linux computer's own disk without health data is an internal drive.
-    auto own = drive(Kind::other, Tier::limited);
+    auto own = readoutDrive(Kind::other, Tier::limited);
     own.isInternal = true;
     EXPECT_EQ(cell(Readout::plainCells(own, facts), "capacity").foot, "Internal drive");
     EXPECT_EQ(cell(Readout::plainCells(own, facts), "health").foot, "not reported by macOS");
@@ -227,7 +227,7 @@ TEST(Readout, HealthDataNoteOfALimitedDrive)
 
 TEST(Readout, FlagsRowsAndLights)
 {
-    auto worn = drive(Kind::usb, Tier::warning);
+    auto worn = readoutDrive(Kind::usb, Tier::warning);
     worn.lifeUsed = 75;
     worn.dataErrors = 2;
     EXPECT_EQ(Readout::flaggedKeys(worn), (std::set<std::string>{"life", "lifeLeft", "errors"}));
@@ -256,7 +256,7 @@ TEST(Readout, FlagsRowsAndLights)
 
 TEST(Readout, SpareThresholdFromTheHealthLog)
 {
-    auto nvme = drive(Kind::thunderbolt, Tier::healthy);
+    auto nvme = readoutDrive(Kind::thunderbolt, Tier::healthy);
     EXPECT_EQ(Readout::spareThreshold(nvme), std::nullopt);
     nvme.healthLog = {logRow("Available spare threshold", "10%")};
     EXPECT_EQ(Readout::spareThreshold(nvme), 10);

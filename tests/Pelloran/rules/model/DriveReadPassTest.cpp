@@ -63,7 +63,7 @@ std::vector<DriveSummary> readMachine(const std::string& name, bool readLiveATA 
     return DriveReadPass(services(machineFile(name))).readDriveSummaries(reports, readLiveATA);
 }
 
-const DriveSummary& named(const std::vector<DriveSummary>& summaries, const std::string& bsdName)
+const DriveSummary& summaryNamed(const std::vector<DriveSummary>& summaries, const std::string& bsdName)
 {
     static const DriveSummary none;
     for (const auto& summary : summaries) {
@@ -209,7 +209,7 @@ TEST(DriveReadPass, WholePassOverAMacWithEveryKindOfDrive)
                 });
 
     // Read live through the system's own USB driver, with the self-test log and the volumes.
-    const auto& live = named(summaries, "disk6");
+    const auto& live = summaryNamed(summaries, "disk6");
     EXPECT_TRUE(live.liveUSBHealth);
     EXPECT_FALSE(live.selfTests.empty());
     EXPECT_EQ(live.readSource, "ATA SMART through macOS's own USB storage driver, read live without unmounting anything.");
@@ -223,27 +223,27 @@ TEST(DriveReadPass, WholePassOverAMacWithEveryKindOfDrive)
     EXPECT_EQ(live.insight.general.back().key, "S.M.A.R.T. status") << "the status row ends the general rows";
 
     // The drive says it is failing while its thresholds cannot be read: never better than failing.
-    const auto& failing = named(summaries, "disk7");
+    const auto& failing = summaryNamed(summaries, "disk7");
     EXPECT_EQ(failing.smartStatus, DriveKit::SMARTStatus::failing);
     ASSERT_FALSE(failing.findings.empty());
     EXPECT_EQ(failing.findings.back(), failingItself);
 
     // A SATA disk read in place is no USB drive and keeps the other drives' group.
-    const auto& sata = named(summaries, "disk10");
+    const auto& sata = summaryNamed(summaries, "disk10");
     EXPECT_FALSE(sata.liveUSBHealth);
     EXPECT_FALSE(sata.usbKey);
     EXPECT_EQ(sata.readSource, "ATA SMART through the system's own disk driver, read live without unmounting anything.");
 
     // The internal SSD is measured at its data volume; the NVMe drive that timed out keeps its counters.
-    EXPECT_EQ(named(summaries, "disk0").space, (FreeSpace{412300000000, 994662584320}));
+    EXPECT_EQ(summaryNamed(summaries, "disk0").space, (FreeSpace{412300000000, 994662584320}));
     const std::vector<DriveSummaryField> counters{
         {"Read errors", "2", "Since connected", std::string("Read errors")},
         {"Write errors", "0", "Since connected", std::string("Write errors")},
         {"Read retries", "5", "Since connected", std::string("Read retries")},
         {"Write retries", "0", "Since connected", std::string("Write retries")},
     };
-    EXPECT_EQ(named(summaries, "disk3").healthLog, counters);
-    EXPECT_TRUE(named(summaries, "disk3").insight.indicators.empty());
+    EXPECT_EQ(summaryNamed(summaries, "disk3").healthLog, counters);
+    EXPECT_TRUE(summaryNamed(summaries, "disk3").insight.indicators.empty());
 }
 
 TEST(DriveReadPass, WithoutLiveReadsNoStatusRowAndNoATACommands)
@@ -251,16 +251,16 @@ TEST(DriveReadPass, WithoutLiveReadsNoStatusRowAndNoATACommands)
     const auto summaries = readMachine("read-pass.json", false);
     for (const auto& summary : summaries) EXPECT_EQ(smartRow(summary), "<none>") << summary.bsdName;
     // NVMe drives are still read; their status is the one their reading gives.
-    EXPECT_EQ(named(summaries, "disk0").tier, Tier::healthy);
-    EXPECT_EQ(named(summaries, "disk0").smartStatus, DriveKit::SMARTStatus::verified);
+    EXPECT_EQ(summaryNamed(summaries, "disk0").tier, Tier::healthy);
+    EXPECT_EQ(summaryNamed(summaries, "disk0").smartStatus, DriveKit::SMARTStatus::verified);
     // USB drives and the SATA disk are not read live: limited, their status unread.
     for (const auto* disk : {"disk6", "disk7", "disk12"}) {
-        const auto& usb = named(summaries, disk);
+        const auto& usb = summaryNamed(summaries, disk);
         EXPECT_EQ(usb.tier, Tier::limited) << disk;
         EXPECT_EQ(usb.line, checkHealth + tracksErrors) << disk;
         EXPECT_EQ(usb.smartStatus, DriveKit::SMARTStatus::notSupported) << disk;
     }
-    const auto& sata = named(summaries, "disk10");
+    const auto& sata = summaryNamed(summaries, "disk10");
     EXPECT_EQ(sata.tier, Tier::limited);
     EXPECT_EQ(sata.line, "macOS doesn't report this drive's health." + tracksErrors);
 }
@@ -290,10 +290,10 @@ TEST(DriveReadPass, TheOtherFixtureMachines)
                     {"disk10", "Ugreen enclosure", Kind::usb, Tier::limited, limitedTitle, noHealthThroughEnclosure + tracksErrors + degraded,
                      "Not supported"},
                 });
-    EXPECT_EQ(named(studio, "disk2").disksOnTop, (std::vector<std::string>{"disk12"}));
-    EXPECT_EQ(named(studio, "disk2").raid->setName, "Raid2TB");
+    EXPECT_EQ(summaryNamed(studio, "disk2").disksOnTop, (std::vector<std::string>{"disk12"}));
+    EXPECT_EQ(summaryNamed(studio, "disk2").raid->setName, "Raid2TB");
     // Its link runs below what the drive supports: the tunnel caps it.
-    EXPECT_EQ(named(studio, "disk4").linkNote, "Supports \u2066" "4.0\u00A0\u00D74\u2069");
+    EXPECT_EQ(summaryNamed(studio, "disk4").linkNote, "Supports \u2066" "4.0\u00A0\u00D74\u2069");
 
     // The SATA SSD that a Mac's registry marks "SMART Capable" is read in place.
     expectShown(readMachine("workstation.json"),
@@ -371,7 +371,7 @@ TEST(DriveReadPass, TheLinuxWorkstation)
                     {"sde", "\uFFFDodd name", Kind::other, Tier::limited, limitedTitle, noHealthData + tracksLittle, "Not supported"},
                 });
     const auto interface = [&](const std::string& disk) {
-        const auto* row = DriveSummaryField::first("Interface", named(summaries, disk).insight.general);
+        const auto* row = DriveSummaryField::first("Interface", summaryNamed(summaries, disk).insight.general);
         return row ? row->value : std::string("<none>");
     };
     EXPECT_EQ(interface("nvme0n1"), "Internal");
@@ -385,7 +385,7 @@ TEST(DriveReadPass, TheLinuxWorkstation)
         }
     }
     // The root disk's space is that of "/".
-    EXPECT_EQ(named(summaries, "nvme0n1").space, (FreeSpace{300000000000, 900000000000}));
+    EXPECT_EQ(summaryNamed(summaries, "nvme0n1").space, (FreeSpace{300000000000, 900000000000}));
 }
 
 // Disks inside the workstation are not removable, a drive's partitions and
@@ -396,7 +396,7 @@ TEST(DriveReadPass, TheLinuxWorkstationsDisksAndVolumes)
     const TestSupport::ScopedWording host(Support::Wording::host);
     const auto summaries = linuxWorkstationSummaries();
     const auto row = [&](const std::string& disk, const char* key) {
-        const auto* found = DriveSummaryField::first(key, named(summaries, disk).insight.general);
+        const auto* found = DriveSummaryField::first(key, summaryNamed(summaries, disk).insight.general);
         return found ? found->value : std::string("<none>");
     };
     struct Case {
@@ -421,7 +421,7 @@ TEST(DriveReadPass, TheLinuxWorkstationsDisksAndVolumes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.disk);
-        const auto& summary = named(summaries, c.disk);
+        const auto& summary = summaryNamed(summaries, c.disk);
         EXPECT_EQ(summary.isInternal, c.internal);
         EXPECT_EQ(summary.canEject(), c.ejects);
         EXPECT_EQ(summary.isSystemDisk(), c.systemDisk);
@@ -432,10 +432,10 @@ TEST(DriveReadPass, TheLinuxWorkstationsDisksAndVolumes)
         }
     }
     // The eMMC's only volume is named but not mounted: an external disk so would be "not mounted".
-    EXPECT_TRUE(named(summaries, "mmcblk1").hasVolumes.value_or(false));
-    EXPECT_FALSE(named(summaries, "mmcblk1").mountPoint.has_value());
+    EXPECT_TRUE(summaryNamed(summaries, "mmcblk1").hasVolumes.value_or(false));
+    EXPECT_FALSE(summaryNamed(summaries, "mmcblk1").mountPoint.has_value());
     // The second internal SSD lists its whole-disk file system as its volume.
-    const auto& second = named(summaries, "nvme3n1");
+    const auto& second = summaryNamed(summaries, "nvme3n1");
     ASSERT_EQ(second.volumes.size(), 1u);
     EXPECT_EQ(second.volumes[0].name, "data");
     EXPECT_EQ(second.volumes[0].mountPoint, "/mnt/data");
@@ -904,16 +904,16 @@ TEST(DriveReadPass, ADriveThatNeverAnswersHoldsNoOtherDrive)
     EXPECT_EQ(traffic.silentCommands, (std::map<std::string, int>{{"disk3", 1}, {"disk7", 1}}))
         << "a drive that timed out is sent nothing more";
     for (const auto* disk : {"disk3", "disk7"}) {
-        const auto& silent = named(summaries, disk);
+        const auto& silent = summaryNamed(summaries, disk);
         EXPECT_EQ(silent.tier, Tier::limited) << disk;
         EXPECT_EQ(silent.line, "The drive didn't answer when Pelloran asked for its health data." + tracksErrors) << disk;
         EXPECT_EQ(silent.smartStatus, DriveKit::SMARTStatus::notSupported) << disk;
     }
     // The NVMe drive carries no ATA status; the USB drive was asked and got no answer.
-    EXPECT_EQ(smartRow(named(summaries, "disk3")), "Not supported");
-    EXPECT_EQ(smartRow(named(summaries, "disk7")), "Didn't answer");
-    EXPECT_EQ(named(summaries, "disk0").tier, Tier::healthy);
-    EXPECT_EQ(named(summaries, "disk6").smartStatus, DriveKit::SMARTStatus::verified);
+    EXPECT_EQ(smartRow(summaryNamed(summaries, "disk3")), "Not supported");
+    EXPECT_EQ(smartRow(summaryNamed(summaries, "disk7")), "Didn't answer");
+    EXPECT_EQ(summaryNamed(summaries, "disk0").tier, Tier::healthy);
+    EXPECT_EQ(summaryNamed(summaries, "disk6").smartStatus, DriveKit::SMARTStatus::verified);
     EXPECT_EQ(summaries.size(), 9u);
 }
 
@@ -946,12 +946,12 @@ TEST(DriveReadPass, AReadWaitingTooLongForItsDeviceListsTheDriveAsNotAnswering)
     const auto held = made.deviceLocks->acquire("disk0", std::chrono::milliseconds(0));
     ASSERT_TRUE(held);
     const auto summaries = DriveReadPass(made).readDriveSummaries({}, true);
-    const auto& busy = named(summaries, "disk0");
+    const auto& busy = summaryNamed(summaries, "disk0");
     EXPECT_EQ(busy.tier, Tier::limited);
     EXPECT_EQ(busy.smartStatus, DriveKit::SMARTStatus::notSupported);
     std::lock_guard lock(traffic.mutex);
     EXPECT_TRUE(traffic.served["disk0"].empty()) << "nothing is sent to a device another read holds";
-    EXPECT_EQ(named(summaries, "disk10").tier, Tier::failing) << "the other drives are read";
+    EXPECT_EQ(summaryNamed(summaries, "disk10").tier, Tier::failing) << "the other drives are read";
 }
 
 namespace {
@@ -989,14 +989,14 @@ TEST(DriveReadPass, TheVerdictComesFirstAndSaysWhenItGotNoAnswer)
     });
     const auto summaries = DriveReadPass(services(machine)).readDriveSummaries({}, true);
 
-    const auto& failing = named(summaries, "disk10");
+    const auto& failing = summaryNamed(summaries, "disk10");
     EXPECT_EQ(smartRow(failing), "Failing");
     EXPECT_EQ(failing.smartStatus, DriveKit::SMARTStatus::failing);
     EXPECT_EQ(failing.tier, Tier::failing);
     EXPECT_EQ(failing.title, "This drive needs attention.");
     EXPECT_EQ(failing.line, failingItself);
 
-    const auto& silent = named(summaries, "disk6");
+    const auto& silent = summaryNamed(summaries, "disk6");
     EXPECT_EQ(smartRow(silent), "Didn't answer");
     EXPECT_EQ(silent.smartStatus, DriveKit::SMARTStatus::notSupported);
     EXPECT_EQ(silent.tier, Tier::limited) << "after a time-out the drive is sent nothing more";
@@ -1004,7 +1004,7 @@ TEST(DriveReadPass, TheVerdictComesFirstAndSaysWhenItGotNoAnswer)
 
     // A drive read whole that says it is failing: its score no better than the judgement's cap.
     const auto passed = readMachine("read-pass.json");
-    const auto& selfReported = named(passed, "disk7");
+    const auto& selfReported = summaryNamed(passed, "disk7");
     ASSERT_TRUE(selfReported.score);
     EXPECT_LE(*selfReported.score, 20);
 
@@ -1032,7 +1032,7 @@ TEST(DriveReadPass, ASleepingDriveIsWokenOnlyByAReadSomeoneAskedFor)
 
     // Nothing was read before: listed as asleep, its status not asked.
     const auto first = pass.run({}, true, periodic);
-    const auto& unread = named(first.summaries, "disk6");
+    const auto& unread = summaryNamed(first.summaries, "disk6");
     EXPECT_EQ(unread.tier, Tier::limited);
     EXPECT_EQ(unread.line, "The drive is asleep, and Pelloran doesn't wake a drive to check it. Check now in the drive's "
                            "menu reads it at once." + tracksErrors);
@@ -1042,7 +1042,7 @@ TEST(DriveReadPass, ASleepingDriveIsWokenOnlyByAReadSomeoneAskedFor)
 
     // Asked for: read whole, waking it.
     const auto asked = pass.run({}, true);
-    EXPECT_EQ(named(asked.summaries, "disk6").tier, Tier::failing);
+    EXPECT_EQ(summaryNamed(asked.summaries, "disk6").tier, Tier::failing);
     const auto sent = sentTo(traffic, "disk6");
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "power mode"), 0) << "a read asked for does not ask first";
     EXPECT_EQ(sent.front(), "status") << "the verdict comes first";
@@ -1050,11 +1050,11 @@ TEST(DriveReadPass, ASleepingDriveIsWokenOnlyByAReadSomeoneAskedFor)
     // The next timer's pass keeps what was read, and reads nothing more of it.
     periodic.previous = asked.summaries;
     const auto kept = pass.run({}, true, periodic);
-    EXPECT_EQ(named(kept.summaries, "disk6"), named(asked.summaries, "disk6"));
-    EXPECT_EQ(kept.unread, (std::vector<std::string>{named(asked.summaries, "disk6").id}));
+    EXPECT_EQ(summaryNamed(kept.summaries, "disk6"), summaryNamed(asked.summaries, "disk6"));
+    EXPECT_EQ(kept.unread, (std::vector<std::string>{summaryNamed(asked.summaries, "disk6").id}));
     EXPECT_EQ(sentTo(traffic, "disk6"), (std::vector<std::string>{"power mode"}));
     // The drives that are awake are read as ever.
-    EXPECT_EQ(named(kept.summaries, "disk10").tier, named(asked.summaries, "disk10").tier);
+    EXPECT_EQ(summaryNamed(kept.summaries, "disk10").tier, summaryNamed(asked.summaries, "disk10").tier);
 }
 
 // Only this very drive's summary is kept: the same name, size and USB key.
@@ -1132,8 +1132,8 @@ TEST(DriveReadPass, ALinuxDiskIsKnownByItsSerial)
     };
 
     const auto twins = read(first, second);
-    const auto& sda = named(twins, "sda");
-    const auto& sdb = named(twins, "sdb");
+    const auto& sda = summaryNamed(twins, "sda");
+    const auto& sdb = summaryNamed(twins, "sdb");
     EXPECT_EQ(sda.id, "S6PNNS0T100001");
     EXPECT_EQ(sdb.id, "S6PNNS0T100002");
     EXPECT_EQ(sda.model, sdb.model) << "one model, two disks";
@@ -1142,8 +1142,8 @@ TEST(DriveReadPass, ALinuxDiskIsKnownByItsSerial)
     EXPECT_NE(generalRow(sda, "Firmware"), "<none>");
 
     const auto swapped = read(second, first);
-    EXPECT_EQ(named(swapped, "sdb").id, "S6PNNS0T100001") << "the id follows the disk, not its name";
-    EXPECT_EQ(named(swapped, "sda").id, "S6PNNS0T100002");
+    EXPECT_EQ(summaryNamed(swapped, "sdb").id, "S6PNNS0T100001") << "the id follows the disk, not its name";
+    EXPECT_EQ(summaryNamed(swapped, "sda").id, "S6PNNS0T100002");
 }
 
 // The USB SATA enclosures of the workstation, on uas and on usb-storage, read
@@ -1161,7 +1161,7 @@ TEST(DriveReadPass, USBEnclosuresOnLinuxAreReadLiveThroughTheKernel)
                                          }))
                                .readDriveSummaries({}, true);
     for (const char* disk : {"sdg", "sdh"}) {
-        const auto& usb = named(summaries, disk);
+        const auto& usb = summaryNamed(summaries, disk);
         SCOPED_TRACE(disk);
         EXPECT_EQ(usb.kind, Kind::usb);
         EXPECT_NE(usb.tier, Tier::limited);
@@ -1173,5 +1173,5 @@ TEST(DriveReadPass, USBEnclosuresOnLinuxAreReadLiveThroughTheKernel)
         ASSERT_TRUE(usb.usbSignature);
         EXPECT_EQ(usb.knownKey(), "usb:" + *usb.usbSignature) << "a USB drive keeps the key of its USB signature";
     }
-    EXPECT_EQ(named(summaries, "sdg").id, "S5SSNF0R700123");
+    EXPECT_EQ(summaryNamed(summaries, "sdg").id, "S5SSNF0R700123");
 }

@@ -43,13 +43,13 @@ const FakeFileSystems& fileSystems()
 VolumeContext mac() { return VolumeContext{fileSystems(), MountConventions::mac()}; }
 VolumeContext linuxHost() { return VolumeContext{fileSystems(), MountConventions::host()}; }
 
-DriveKit::Volume volume(std::string bsdName, std::optional<std::string> name, std::optional<std::string> mountPoint,
+DriveKit::Volume finishedVolume(std::string bsdName, std::optional<std::string> name, std::optional<std::string> mountPoint,
                         std::vector<std::string> roles = {})
 {
     return DriveKit::Volume{std::move(bsdName), std::move(name), std::move(mountPoint), std::string("apfs"), std::move(roles)};
 }
 
-DriveKit::Drive drive(Transport transport, std::vector<DriveKit::Volume> volumes)
+DriveKit::Drive finishedDrive(Transport transport, std::vector<DriveKit::Volume> volumes)
 {
     DriveKit::Drive d;
     d.bsdName = "disk4";
@@ -82,18 +82,18 @@ TEST(FinishSummary, PrimaryVolumeAndVolumeList)
     };
     const std::vector<Case> cases{
         {"Time Machine first",
-         {volume("disk4s1", "Backup", "/Volumes/Backup", {"Backup"}), volume("disk4s2", "Work", "/Volumes/Work")},
+         {finishedVolume("disk4s1", "Backup", "/Volumes/Backup", {"Backup"}), finishedVolume("disk4s2", "Work", "/Volumes/Work")},
          "/Volumes/Work", "Work", {{"Backup", true}, {"Work", false}}, FreeSpace{200, 2000}},
-        {"only Time Machine", {volume("disk4s1", "Backup", "/Volumes/Backup", {"Backup"})}, "/Volumes/Backup", "Backup",
+        {"only Time Machine", {finishedVolume("disk4s1", "Backup", "/Volumes/Backup", {"Backup"})}, "/Volumes/Backup", "Backup",
          {{"Backup", true}}, FreeSpace{100, 1000}},
-        {"nothing mounted", {volume("disk4s1", "Work", std::nullopt)}, std::nullopt, std::nullopt, {}, std::nullopt},
-        {"a volume without a name", {volume("disk4s1", std::nullopt, "/Volumes/Work")}, "/Volumes/Work", "Work",
+        {"nothing mounted", {finishedVolume("disk4s1", "Work", std::nullopt)}, std::nullopt, std::nullopt, {}, std::nullopt},
+        {"a volume without a name", {finishedVolume("disk4s1", std::nullopt, "/Volumes/Work")}, "/Volumes/Work", "Work",
          {{"Work", false}}, FreeSpace{200, 2000}},
-        {"the startup volume", {volume("disk4s1", "System", "/"), volume("disk4s2", "Elsewhere", "/Users/shared")}, "/",
+        {"the startup volume", {finishedVolume("disk4s1", "System", "/"), finishedVolume("disk4s2", "Elsewhere", "/Users/shared")}, "/",
          "System", {}, FreeSpace{400, 4000}},
     };
     for (const auto& c : cases) {
-        const auto summary = finishSummary(built(), drive(Transport::usb, c.volumes), mac());
+        const auto summary = finishSummary(built(), finishedDrive(Transport::usb, c.volumes), mac());
         ASSERT_TRUE(summary) << c.name;
         EXPECT_EQ(summary->mountPoint, c.mountPoint) << c.name;
         EXPECT_EQ(summary->volumeName, c.volumeName) << c.name;
@@ -103,15 +103,15 @@ TEST(FinishSummary, PrimaryVolumeAndVolumeList)
         EXPECT_EQ(summary->space, c.space) << c.name;
         EXPECT_EQ(summary->hasVolumes, true) << c.name;
     }
-    const auto bare = finishSummary(built(), drive(Transport::other, {}), mac());
+    const auto bare = finishSummary(built(), finishedDrive(Transport::other, {}), mac());
     EXPECT_EQ(bare->hasVolumes, false);
-    EXPECT_FALSE(finishSummary(std::nullopt, drive(Transport::other, {}), mac()));
+    EXPECT_FALSE(finishSummary(std::nullopt, finishedDrive(Transport::other, {}), mac()));
 }
 
 TEST(FinishSummary, TheStartupSSDIsMeasuredAtItsDataVolume)
 {
-    const auto internal = drive(Transport::internalNVMe, {volume("disk4s1", "Macintosh HD", "/"),
-                                                          volume("disk4s2", "Stuff", "/Volumes/Work")});
+    const auto internal = finishedDrive(Transport::internalNVMe, {finishedVolume("disk4s1", "Macintosh HD", "/"),
+                                                          finishedVolume("disk4s2", "Stuff", "/Volumes/Work")});
     const auto onMac = finishSummary(built(), internal, mac());
     EXPECT_EQ(onMac->space, (FreeSpace{300, 3000}));
     EXPECT_TRUE(onMac->volumes.empty());
@@ -119,10 +119,10 @@ TEST(FinishSummary, TheStartupSSDIsMeasuredAtItsDataVolume)
 
     // Linux: the internal NVMe SSD that holds "/" is measured there; another
     // internal NVMe drive by its own volumes.
-    auto root = drive(Transport::internalNVMe, {volume("nvme0n1p2", std::nullopt, "/")});
+    auto root = finishedDrive(Transport::internalNVMe, {finishedVolume("nvme0n1p2", std::nullopt, "/")});
     root.hostsBootVolume = true;
     EXPECT_EQ(finishSummary(built(), root, linuxHost())->space, (FreeSpace{400, 4000}));
-    const auto second = drive(Transport::internalNVMe, {volume("nvme1n1p1", "Photos", "/media/alex/Photos")});
+    const auto second = finishedDrive(Transport::internalNVMe, {finishedVolume("nvme1n1p1", "Photos", "/media/alex/Photos")});
     const auto secondShown = finishSummary(built(), second, linuxHost());
     EXPECT_EQ(secondShown->space, (FreeSpace{500, 5000}));
     // Its volume is listed, as any Linux disk's; a Mac's internal SSD lists none.
@@ -136,7 +136,7 @@ TEST(FinishSummary, TheStartupSSDIsMeasuredAtItsDataVolume)
 
 TEST(FinishSummary, USBIdentity)
 {
-    auto d = drive(Transport::usb, {});
+    auto d = finishedDrive(Transport::usb, {});
     d.sizeBytes = 4'000'787'030'016;
     DriveKit::USBInfo usb;
     usb.vendorID = 0x0BDA;
@@ -159,14 +159,14 @@ TEST(FinishSummary, USBIdentity)
     EXPECT_EQ(factless->usbKey, "0-4000787030016");
     EXPECT_FALSE(factless->usbSignature || factless->usbProductName || factless->usbNVMeBridge);
 
-    const auto thunderbolt = finishSummary(built(), drive(Transport::externalNVMe, {}), mac());
+    const auto thunderbolt = finishSummary(built(), finishedDrive(Transport::externalNVMe, {}), mac());
     EXPECT_FALSE(thunderbolt->usbKey || thunderbolt->usbSignature);
 }
 
 TEST(FinishSummary, DisksOnTopAndHiddenModels)
 {
-    auto d = drive(Transport::usb, {volume("disk4s1", "EFI", std::nullopt), volume("disk5s1", "Work", "/Volumes/Work"),
-                                    volume("disk5s2", "More", std::nullopt), volume("disk9", "Whole", std::nullopt)});
+    auto d = finishedDrive(Transport::usb, {finishedVolume("disk4s1", "EFI", std::nullopt), finishedVolume("disk5s1", "Work", "/Volumes/Work"),
+                                    finishedVolume("disk5s2", "More", std::nullopt), finishedVolume("disk9", "Whole", std::nullopt)});
     d.raid = DriveKit::RAIDInfo{"Raid2TB", "Mirror", "Online", "Online", 2, std::string("disk12")};
     d.model = "USB 3.0 Enclosure";
     const auto summary = finishSummary(built(), d, mac());
@@ -179,12 +179,12 @@ TEST(FinishSummary, DisksOnTopAndHiddenModels)
 // set's disk.
 TEST(FinishSummary, DisksOnTopOfALinuxDrive)
 {
-    auto shared = volume("dm-4", "pool", "/srv/pool");
+    auto shared = finishedVolume("dm-4", "pool", "/srv/pool");
     shared.alsoOnOtherDisks = true; // a volume group over this disk and another
-    auto array = volume("md0", "Array", "/srv/array");
+    auto array = finishedVolume("md0", "Array", "/srv/array");
     array.alsoOnOtherDisks = true;
-    auto d = drive(Transport::other, {volume("sda1", "EFI", "/boot/efi"), volume("sda2", std::nullopt, "/boot"),
-                                      volume("dm-1", "root", "/"), shared, array, volume("sda", "whole", std::nullopt)});
+    auto d = finishedDrive(Transport::other, {finishedVolume("sda1", "EFI", "/boot/efi"), finishedVolume("sda2", std::nullopt, "/boot"),
+                                      finishedVolume("dm-1", "root", "/"), shared, array, finishedVolume("sda", "whole", std::nullopt)});
     d.bsdName = "sda";
     d.raid = DriveKit::RAIDInfo{"array", "Mirror", "Online", "Online", 2, std::string("md0")};
     EXPECT_EQ(finishSummary(built(), d, linuxHost())->disksOnTop, (std::vector<std::string>{"dm-4", "md0"}));
@@ -192,7 +192,7 @@ TEST(FinishSummary, DisksOnTopOfALinuxDrive)
     // The same volumes on a Mac follow the Mac's names ("disk5s1" lies on disk5).
     d.raid.reset();
     d.bsdName = "disk4";
-    d.volumes = {volume("disk4s1", "EFI", std::nullopt), volume("disk5s1", "Work", "/Volumes/Work")};
+    d.volumes = {finishedVolume("disk4s1", "EFI", std::nullopt), finishedVolume("disk5s1", "Work", "/Volumes/Work")};
     d.volumes[1].alsoOnOtherDisks = true;
     EXPECT_EQ(finishSummary(built(), d, mac())->disksOnTop, (std::vector<std::string>{"disk5"}));
 }
@@ -214,7 +214,7 @@ TEST(FinishSummary, RAIDSentenceEndsTheLine)
         {"Rebuilding", "Mirror", 2, "One of 2 drives in the Raid2TB mirror (RAID 1), which is Rebuilding."},
     };
     for (const auto& c : cases) {
-        auto d = drive(Transport::usb, {});
+        auto d = finishedDrive(Transport::usb, {});
         d.isRAIDMember = true;
         d.raid = DriveKit::RAIDInfo{"Raid2TB", c.level, c.status, "Online", c.members, std::nullopt};
         const auto summary = finishSummary(built("It has used 4% of its rated life."), d, mac());
@@ -222,7 +222,7 @@ TEST(FinishSummary, RAIDSentenceEndsTheLine)
         EXPECT_EQ(summary->raid, d.raid);
     }
     // A member whose set could not be found gets no sentence.
-    auto orphan = drive(Transport::usb, {});
+    auto orphan = finishedDrive(Transport::usb, {});
     orphan.isRAIDMember = true;
     EXPECT_EQ(finishSummary(built("Nothing to do."), orphan, mac())->line, "Nothing to do.");
 }
@@ -233,7 +233,7 @@ TEST(FinishSummary, RAIDSentenceEndsTheLine)
 // the others are dropped; the id the drive is known by stays as it is.
 TEST(FinishSummary, DeviceTextsLoseTheirControlCharacters)
 {
-    auto d = drive(Transport::usb, {volume("disk4s1", std::string("Work\x07\tDisk"), "/Volumes/Work")});
+    auto d = finishedDrive(Transport::usb, {finishedVolume("disk4s1", std::string("Work\x07\tDisk"), "/Volumes/Work")});
     d.raid = DriveKit::RAIDInfo{"Raid\x1b[31m2TB", "Mirror", "Online", "Online", 2, std::nullopt};
     d.isRAIDMember = true;
     DriveKit::USBInfo usb;
@@ -266,7 +266,7 @@ TEST(FinishSummary, DeviceTextsLoseTheirControlCharacters)
 // Free space is measured again on every refresh through the volume step alone: its names are plain too.
 TEST(FinishSummary, TheVolumeStepAloneGivesPlainNames)
 {
-    const auto d = drive(Transport::usb, {volume("disk4s1", std::string("Wo\x07rk\x1b[1m\tDisk"), "/Volumes/Work")});
+    const auto d = finishedDrive(Transport::usb, {finishedVolume("disk4s1", std::string("Wo\x07rk\x1b[1m\tDisk"), "/Volumes/Work")});
     DriveSummary summary = built();
     applyVolumes(summary, d, mac());
     EXPECT_EQ(summary.volumeName, "Work[1m Disk");

@@ -9,13 +9,13 @@ using DriveKit::Transport;
 
 namespace {
 
-DriveKit::Volume volume(std::optional<std::string> name, std::vector<std::string> roles = {},
+DriveKit::Volume namedVolume(std::optional<std::string> name, std::vector<std::string> roles = {},
                         std::optional<std::string> mountPoint = std::nullopt)
 {
     return DriveKit::Volume{"disk4s1", std::move(name), std::move(mountPoint), std::string("apfs"), std::move(roles)};
 }
 
-DriveKit::Drive drive(Transport transport, std::string model = "Samsung PSSD T7")
+DriveKit::Drive rowsDrive(Transport transport, std::string model = "Samsung PSSD T7")
 {
     DriveKit::Drive d;
     d.bsdName = "disk4";
@@ -51,8 +51,8 @@ DriveKit::USBInfo usbWith(std::int64_t vendor, std::int64_t product)
 TEST(GeneralRows, EveryRowInOrderWithTitlesAndKeys)
 {
     TestSupport::ScopedLocale english("en_US");
-    auto d = drive(Transport::usb);
-    d.volumes = {volume("Work", {}, "/Volumes/Work")};
+    auto d = rowsDrive(Transport::usb);
+    d.volumes = {namedVolume("Work", {}, "/Volumes/Work")};
     d.blockSize = 4096;
     const DriveKit::TransferMode mode{"USB 10 Gb/s", std::nullopt, "SATA 6 Gb/s", std::nullopt, std::nullopt};
     const auto rows = DriveInsight::generalRows(d, "Samsung PSSD T7", std::string("S5STNF0T"), std::string("1.0"),
@@ -76,7 +76,7 @@ TEST(GeneralRows, EveryRowInOrderWithTitlesAndKeys)
 
 TEST(GeneralRows, AbsentOrEmptyValuesLeaveTheirRowsOut)
 {
-    auto d = drive(Transport::other);
+    auto d = rowsDrive(Transport::other);
     const auto rows = DriveInsight::generalRows(d, "", std::string(""), std::nullopt, std::nullopt, std::nullopt,
                                                 "External", std::nullopt);
     EXPECT_EQ(rowKeys(rows), (std::vector<std::string>{"Volumes", "Device", "Capacity", "Interface"}));
@@ -93,18 +93,18 @@ TEST(GeneralRows, VolumesRowNamesThePersonsVolumes)
     };
     const Case cases[] = {
         {"no volumes", {}, "None mounted"},
-        {"two named volumes in order", {volume("Work"), volume("Photos")}, "Work, Photos"},
+        {"two named volumes in order", {namedVolume("Work"), namedVolume("Photos")}, "Work, Photos"},
         {"system volumes by role",
-         {volume("Macintosh HD - Data", {"Preboot"}), volume("VM", {"VM"}), volume("Update", {"Update"}),
-          volume("Hardware", {"Hardware"}), volume("x", {"xART"}), volume("p", {"Prelogin"}),
-          volume("i", {"Installer"}), volume("e", {"Enterprise"}), volume("r", {"Recovery"})},
+         {namedVolume("Macintosh HD - Data", {"Preboot"}), namedVolume("VM", {"VM"}), namedVolume("Update", {"Update"}),
+          namedVolume("Hardware", {"Hardware"}), namedVolume("x", {"xART"}), namedVolume("p", {"Prelogin"}),
+          namedVolume("i", {"Installer"}), namedVolume("e", {"Enterprise"}), namedVolume("r", {"Recovery"})},
          "None mounted"},
-        {"a volume named Recovery without roles", {volume("Recovery")}, "None mounted"},
-        {"system names", {volume("iSCPreboot"), volume("xART"), volume("Preboot"), volume("Update")}, "None mounted"},
-        {"unnamed and empty names", {volume(std::nullopt), volume("")}, "None mounted"},
-        {"a user volume among system ones", {volume("Recovery"), volume("Data volume", {"Data"}), volume(std::nullopt)},
+        {"a volume named Recovery without roles", {namedVolume("Recovery")}, "None mounted"},
+        {"system names", {namedVolume("iSCPreboot"), namedVolume("xART"), namedVolume("Preboot"), namedVolume("Update")}, "None mounted"},
+        {"unnamed and empty names", {namedVolume(std::nullopt), namedVolume("")}, "None mounted"},
+        {"a user volume among system ones", {namedVolume("Recovery"), namedVolume("Data volume", {"Data"}), namedVolume(std::nullopt)},
          "Data volume"},
-        {"names compare exactly", {volume("recovery"), volume("VMs")}, "recovery, VMs"},
+        {"names compare exactly", {namedVolume("recovery"), namedVolume("VMs")}, "recovery, VMs"},
         // A file system without a label is named all the same, as the
         // overview names it: by the last part of its mount point, and "/" by
         // the name file managers give the root file system.
@@ -115,13 +115,13 @@ TEST(GeneralRows, VolumesRowNamesThePersonsVolumes)
           DriveKit::Volume{"nvme0n1p2", std::string(""), std::string("/boot"), std::string("ext4"), {}},
           DriveKit::Volume{"dm-1", std::string("root"), std::string("/"), std::string("ext4"), {}}},
          "efi, boot, root"},
-        {"an unnamed volume on a Mac", {volume(std::nullopt, {}, "/Volumes/Untitled 1")}, "Untitled 1"},
+        {"an unnamed volume on a Mac", {namedVolume(std::nullopt, {}, "/Volumes/Untitled 1")}, "Untitled 1"},
         {"volumes sharing a name, listed once",
-         {volume("Macintosh HD", {"System"}), volume("Macintosh HD", {"System"}), volume("Macintosh HD - Data", {"Data"})},
+         {namedVolume("Macintosh HD", {"System"}), namedVolume("Macintosh HD", {"System"}), namedVolume("Macintosh HD - Data", {"Data"})},
          "Macintosh HD, Macintosh HD - Data"},
     };
     for (const auto& c : cases) {
-        auto d = drive(Transport::usb);
+        auto d = rowsDrive(Transport::usb);
         d.volumes = c.volumes;
         const auto rows = DriveInsight::generalRows(d, "m", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                                     "USB", std::nullopt);
@@ -183,7 +183,7 @@ TEST(GeneralRows, ModelOfADriveWithoutHealthData)
         {"a placeholder on another drive", Transport::other, "External", "Not reported"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DriveInsight::reportedModel(drive(c.transport, c.model)), c.reported) << c.name;
+        EXPECT_EQ(DriveInsight::reportedModel(rowsDrive(c.transport, c.model)), c.reported) << c.name;
     }
     const std::pair<const char*, bool> unreported[] = {
         {"Not reported", true},
@@ -216,7 +216,7 @@ TEST(GeneralRows, InsightOfADriveWithoutHealthData)
         {"Thunderbolt drive whose read failed", Transport::externalNVMe, std::nullopt, "External"},
     };
     for (const auto& c : cases) {
-        auto d = drive(c.transport, "SDXC Reader");
+        auto d = rowsDrive(c.transport, "SDXC Reader");
         d.usb = c.usb;
         d.link = DriveKit::LinkInfo{"USB 5 Gb/s", std::nullopt, std::nullopt, 450};
         const auto insight = DriveInsight::limited(d);

@@ -11,7 +11,7 @@
 using namespace Pelloran;
 using namespace ReadingSamples;
 using Rule = HistoryFinding::Rule;
-using Kind = HistoryRules::Span::Kind;
+using SpanKind = HistoryRules::Span::Kind;
 
 namespace {
 
@@ -166,23 +166,23 @@ TEST(HistoryRules, ForecastSpans)
         const char* yours;
     };
     const std::vector<Case> cases{
-        {0.3, 0.9, {Kind::monthRange, 4, 11}, "About 4\u201311 months of rated life left at the pace Pelloran recorded.",
+        {0.3, 0.9, {SpanKind::monthRange, 4, 11}, "About 4\u201311 months of rated life left at the pace Pelloran recorded.",
          "About 4\u201311 months of rated life left at your pace."},
-        {0.02, 0.05, {Kind::underAMonth, 0, 0}, "Under a month of rated life left at the pace Pelloran recorded.",
+        {0.02, 0.05, {SpanKind::underAMonth, 0, 0}, "Under a month of rated life left at the pace Pelloran recorded.",
          "Under a month of rated life left at your pace."},
-        {0.04, 0.2, {Kind::underMonths, 3, 0}, "Under 3 months of rated life left at the pace Pelloran recorded.",
+        {0.04, 0.2, {SpanKind::underMonths, 3, 0}, "Under 3 months of rated life left at the pace Pelloran recorded.",
          "Under 3 months of rated life left at your pace."},
-        {0.01, 0.1, {Kind::underMonths, 2, 0}, "Under 2 months of rated life left at the pace Pelloran recorded.",
+        {0.01, 0.1, {SpanKind::underMonths, 2, 0}, "Under 2 months of rated life left at the pace Pelloran recorded.",
          "Under 2 months of rated life left at your pace."},
-        {2.4, 30, {Kind::yearRange, 2, 20}, "About 2\u201320 years of rated life left at the pace Pelloran recorded.",
+        {2.4, 30, {SpanKind::yearRange, 2, 20}, "About 2\u201320 years of rated life left at the pace Pelloran recorded.",
          "About 2\u201320 years of rated life left at your pace."},
-        {1.6, 1.7, {Kind::aboutYears, 2, 0}, "About 2 years of rated life left at the pace Pelloran recorded.",
+        {1.6, 1.7, {SpanKind::aboutYears, 2, 0}, "About 2 years of rated life left at the pace Pelloran recorded.",
          "About 2 years of rated life left at your pace."},
-        {0.1, 0.11, {Kind::aboutAMonth, 0, 0}, "About a month of rated life left at the pace Pelloran recorded.",
+        {0.1, 0.11, {SpanKind::aboutAMonth, 0, 0}, "About a month of rated life left at the pace Pelloran recorded.",
          "About a month of rated life left at your pace."},
-        {0.6, 0.62, {Kind::aboutMonths, 7, 0}, "About 7 months of rated life left at the pace Pelloran recorded.",
+        {0.6, 0.62, {SpanKind::aboutMonths, 7, 0}, "About 7 months of rated life left at the pace Pelloran recorded.",
          "About 7 months of rated life left at your pace."},
-        {0.9, 1.4, {Kind::monthRange, 11, 17}, "About 11\u201317 months of rated life left at the pace Pelloran recorded.",
+        {0.9, 1.4, {SpanKind::monthRange, 11, 17}, "About 11\u201317 months of rated life left at the pace Pelloran recorded.",
          "About 11\u201317 months of rated life left at your pace."},
     };
     for (const auto& c : cases) {

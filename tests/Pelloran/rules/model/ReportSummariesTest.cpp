@@ -14,7 +14,7 @@ using Platform::MountConventions;
 
 namespace {
 
-DriveKit::Drive nvmeDrive(Transport transport = Transport::internalNVMe)
+DriveKit::Drive reportedNVMeDrive(Transport transport = Transport::internalNVMe)
 {
     DriveKit::Drive drive;
     drive.bsdName = "disk0";
@@ -56,7 +56,7 @@ DriveKit::HealthReport ataReport(const DriveKit::Drive& drive)
 
 TEST(ReportSummaries, NVMeSummaryCopiesTheReadingAndItsJudgement)
 {
-    const auto drive = nvmeDrive();
+    const auto drive = reportedNVMeDrive();
     const auto reading = health();
     const auto report = DriveKit::HealthRules::evaluate(reading, drive);
     const auto summary = nvmeSummary(drive, reading, MountConventions::mac());
@@ -98,19 +98,19 @@ TEST(ReportSummaries, NVMeStatusFromTheCriticalWarningByte)
         {0x20, DriveKit::SMARTStatus::failing},
     };
     for (const auto& [byte, status] : cases) {
-        EXPECT_EQ(nvmeSummary(nvmeDrive(), health(byte), MountConventions::mac()).smartStatus, status) << int(byte);
+        EXPECT_EQ(nvmeSummary(reportedNVMeDrive(), health(byte), MountConventions::mac()).smartStatus, status) << int(byte);
     }
 }
 
 TEST(ReportSummaries, NVMeEdgeCases)
 {
-    EXPECT_EQ(nvmeSummary(nvmeDrive(), health(0, 120), MountConventions::mac()).lifeUsed, 120);
+    EXPECT_EQ(nvmeSummary(reportedNVMeDrive(), health(0, 120), MountConventions::mac()).lifeUsed, 120);
 
     auto noSerial = health();
     noSerial.serial = "";
-    EXPECT_EQ(nvmeSummary(nvmeDrive(), noSerial, MountConventions::mac()).id, "disk0");
+    EXPECT_EQ(nvmeSummary(reportedNVMeDrive(), noSerial, MountConventions::mac()).id, "disk0");
 
-    auto thunderbolt = nvmeDrive(Transport::externalNVMe);
+    auto thunderbolt = reportedNVMeDrive(Transport::externalNVMe);
     const auto unlinked = nvmeSummary(thunderbolt, health(), MountConventions::mac());
     EXPECT_EQ(unlinked.kind, DriveSummary::Kind::thunderbolt);
     EXPECT_EQ(unlinked.name, "WD Blue SN5000");
@@ -134,12 +134,12 @@ TEST(ReportSummaries, NVMeEdgeCases)
 // else by its model, and any other internal NVMe drive like any drive.
 TEST(ReportSummaries, StartupDiskNameFollowsTheMachine)
 {
-    auto root = nvmeDrive();
+    auto root = reportedNVMeDrive();
     root.hostsBootVolume = true;
     root.volumes = {DriveKit::Volume{"nvme0n1p2", std::string("fedora"), std::string("/"), std::string("btrfs"), {}}};
     auto unlabelled = root;
     unlabelled.volumes[0].name.reset();
-    auto second = nvmeDrive();
+    auto second = reportedNVMeDrive();
     second.model = "Samsung SSD 980 PRO 1TB";
 
     EXPECT_EQ(nvmeSummary(root, health(), MountConventions::mac()).name, "Macintosh HD");

@@ -14,9 +14,9 @@ using Kind = WritesRiver::Kind;
 
 namespace {
 
-const Support::Date midnight = *Support::parseIsoDate("2026-12-13T23:00:00Z"); // Berlin
+const Support::Date berlinMidnight = *Support::parseIsoDate("2026-12-13T23:00:00Z"); // Berlin
 
-const DriveKit::ZonedCalendar& berlin()
+const DriveKit::ZonedCalendar& berlinCalendar()
 {
     static const auto calendar = *DriveKit::ZonedCalendar::named("Europe/Berlin");
     return calendar;
@@ -27,7 +27,7 @@ const Support::Locale english{"en_GB"};
 // One slot at 00:00 with each owner's bytes.
 WriteHistory historyOf(const std::vector<std::pair<std::string, std::uint64_t>>& bytes)
 {
-    WriteHistory::Bucket bucket{midnight, {}};
+    WriteHistory::Bucket bucket{berlinMidnight, {}};
     for (const auto& [key, count] : bytes) bucket.bytes[key] = count;
     return WriteHistory({bucket}, {});
 }
@@ -53,7 +53,7 @@ Kind tool(const std::string& name) { return Kind::of(WriteOwner::tool("/usr/bin/
 TEST(WritesRiver, RanksTheWritersKeepsTheSystemAndFoldsTheRest)
 {
     WriteOwnerNames names;
-    const auto now = midnight + 1h;
+    const auto now = berlinMidnight + 1h;
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::uint64_t>> bytes;
@@ -75,19 +75,19 @@ TEST(WritesRiver, RanksTheWritersKeepsTheSystemAndFoldsTheRest)
          {"1", "2", "3", "4", "5", "6", "7", "8", "macOS and system", "Other apps"}},
     };
     for (const auto& test : cases) {
-        const auto river = WritesRiver::make(historyOf(test.bytes), now, berlin(), names);
+        const auto river = WritesRiver::make(historyOf(test.bytes), now, berlinCalendar(), names);
         EXPECT_EQ(namesOf(river), test.streams) << test.what;
         double shares = 0;
         for (const auto& made : river.streams) shares += made.share;
         EXPECT_NEAR(shares, river.streams.empty() ? 0.0 : 1.0, 1e-12) << test.what;
     }
-    const auto folded = WritesRiver::make(historyOf(cases[3].bytes), now, berlin(), names);
+    const auto folded = WritesRiver::make(historyOf(cases[3].bytes), now, berlinCalendar(), names);
     EXPECT_EQ(folded.streams.back().kind, Kind::others());
     EXPECT_EQ(folded.streams.back().total, 80u) << "tools 9 and a, and the web pages";
     EXPECT_EQ(folded.streams.back().slots, (std::vector<std::uint64_t>{80, 0, 0, 0, 0, 0}));
     EXPECT_EQ(folded.total, 780u);
-    EXPECT_EQ(folded.day, midnight);
-    EXPECT_TRUE(WritesRiver::make(historyOf(cases[3].bytes), midnight, berlin(), names).streams.front().slots.empty())
+    EXPECT_EQ(folded.day, berlinMidnight);
+    EXPECT_TRUE(WritesRiver::make(historyOf(cases[3].bytes), berlinMidnight, berlinCalendar(), names).streams.front().slots.empty())
         << "at the very start of the day no slot has begun";
 }
 
@@ -120,7 +120,7 @@ TEST(WritesRiver, NamesSharesPeaksAndTexts)
     EXPECT_EQ(writesByteText(UINT64_MAX, english), writesByteText(INT64_MAX, english));
 
     WritesRiver river;
-    river.day = midnight;
+    river.day = berlinMidnight;
     river.timeZone = "Europe/Berlin";
     EXPECT_EQ(river.clockTime(river.slotStart(87), english), "14:30");
 }
@@ -209,7 +209,7 @@ TEST(WritesRiverLayout, StacksTheBiggestInTheMiddleAndFindsBandsAndLabels)
 TEST(WritesPageModel, ColoursRatesFocusAndFacts)
 {
     WritesRiver river;
-    river.day = midnight;
+    river.day = berlinMidnight;
     river.timeZone = "Europe/Berlin";
     const Kind system = Kind::of(WriteOwner::system());
     for (const auto& [kind, bytes] : std::vector<std::pair<Kind, std::uint64_t>>{
@@ -229,7 +229,7 @@ TEST(WritesPageModel, ColoursRatesFocusAndFacts)
     EXPECT_DOUBLE_EQ(quarter.red, (light[0].red + light[1].red) / 2);
     EXPECT_EQ(WritesPageModel::ramp(light, 7), light[2]);
 
-    DriveKit::WriteInterval latest{midnight, midnight + 30s, {{WriteOwner::tool("/usr/bin/a"), 60'000}}};
+    DriveKit::WriteInterval latest{berlinMidnight, berlinMidnight + 30s, {{WriteOwner::tool("/usr/bin/a"), 60'000}}};
     const auto rates = WritesPageModel::rates(river, latest);
     EXPECT_DOUBLE_EQ(rates.at(tool("a")), 2000);
     EXPECT_DOUBLE_EQ(rates.at(system), 0);

@@ -65,7 +65,7 @@ private:
     int ran_ = 0;
 };
 
-struct Fixture {
+struct RequestsFixture {
     TestSupport::TemporaryFolder folder;
     Platform::UserDefaults defaults{std::nullopt};
     Platform::RecordingLoginItem loginItem;
@@ -86,7 +86,7 @@ struct Fixture {
 
 TEST(AppRequests, ServesAtMostOneRefreshEveryFiveSeconds)
 {
-    Fixture fixture;
+    RequestsFixture fixture;
     auto store = std::make_shared<FakeStore>();
     fixture.requests.requestRefresh();
     EXPECT_EQ(store->refreshes, 0) << "before the start there is no store to refresh";
@@ -117,7 +117,7 @@ TEST(AppRequests, AGateWhoseLastPassLiesAheadLetsTheRequestThrough)
 
 TEST(AppRequests, RequestsOverTheChannelReachTheStoreOnTheMainThread)
 {
-    Fixture fixture;
+    RequestsFixture fixture;
     auto store = std::make_shared<FakeStore>();
     fixture.requests.start(store, LaunchFacts{});
     ASSERT_TRUE(fixture.requests.isServingRequests());
@@ -133,7 +133,7 @@ TEST(AppRequests, RequestsOverTheChannelReachTheStoreOnTheMainThread)
 
 TEST(AppRequests, ARenderRunOrAStartWithoutAStoreStartsNothing)
 {
-    Fixture fixture;
+    RequestsFixture fixture;
     auto store = std::make_shared<FakeStore>();
     LaunchFacts render;
     render.isRenderLaunch = true;
@@ -159,7 +159,7 @@ TEST(AppRequests, TheWidgetSettingsFollowTheThreshold)
         std::int64_t written;
     };
     for (const auto& each : {Case{0, 10}, Case{51, 10}, Case{-5, 10}, Case{1, 1}, Case{50, 50}, Case{15, 15}}) {
-        Fixture fixture;
+        RequestsFixture fixture;
         fixture.prefs.setLowSpacePercent(each.setting);
         fixture.requests.start(std::make_shared<FakeStore>(), LaunchFacts{});
         EXPECT_EQ(readFile(fixture.settings), R"({"lowSpacePercent":)" + std::to_string(each.written) + "}") << each.setting;
@@ -169,7 +169,7 @@ TEST(AppRequests, TheWidgetSettingsFollowTheThreshold)
 
 TEST(AppRequests, TheWidgetSettingsAreRewrittenOnlyWhenTheyChange)
 {
-    Fixture fixture;
+    RequestsFixture fixture;
     fixture.requests.start(std::make_shared<FakeStore>(), LaunchFacts{});
     EXPECT_EQ(fixture.reloads, 1);
     fixture.prefs.setLowSpacePercent(15);
@@ -199,7 +199,7 @@ TEST(AppRequests, TheWidgetSettingsAreRewrittenOnlyWhenTheyChange)
 
 TEST(AppRequests, WaitingForARefreshLooksEveryQuarterSecond)
 {
-    Fixture fixture;
+    RequestsFixture fixture;
     auto store = std::make_shared<FakeStore>();
     fixture.requests.start(store, LaunchFacts{});
 
@@ -218,7 +218,7 @@ TEST(AppRequests, WaitingForARefreshLooksEveryQuarterSecond)
 
 TEST(AppRequests, DriveNamesAreOfferedOncePerChange)
 {
-    Fixture fixture;
+    RequestsFixture fixture;
     auto store = std::make_shared<FakeStore>();
     store->keys = {"disk0", "usb:174C:55AA:64000000000"};
     fixture.requests.start(store, LaunchFacts{});

@@ -11,7 +11,7 @@ using Window = DockPolicy::Window;
 
 namespace {
 
-struct Fixture {
+struct DockFixture {
     Platform::RecordingDock dock{ActivationPolicy::accessory};
     std::vector<Window> windows;
     DockPolicy policy{dock, [this] { return windows; }};
@@ -23,7 +23,7 @@ struct Fixture {
 
 TEST(DockPolicy, TheIconFollowsWindowsScansAndUpdateOffers)
 {
-    Fixture fixture;
+    DockFixture fixture;
     fixture.windows = {{"main", true, false, &fixture.mainWindow}, {"", true, false, nullptr}};
     fixture.policy.update();
     EXPECT_EQ(fixture.dock.activationPolicy(), ActivationPolicy::regular);
@@ -63,7 +63,7 @@ TEST(DockPolicy, TheIconFollowsWindowsScansAndUpdateOffers)
 
 TEST(DockPolicy, ClosingTheLastMainWindowTakesTheIconAway)
 {
-    Fixture fixture;
+    DockFixture fixture;
     fixture.dock.setActivationPolicy(ActivationPolicy::regular);
     fixture.windows = {{"main", true, false, &fixture.mainWindow}, {"settings-sheet", true, false, nullptr}};
     fixture.policy.update(&fixture.mainWindow);
@@ -80,7 +80,7 @@ TEST(DockPolicy, ClosingTheLastMainWindowTakesTheIconAway)
 
 TEST(DockPolicy, OpeningAWindowShowsTheIconFirst)
 {
-    Fixture fixture;
+    DockFixture fixture;
     fixture.policy.windowWillOpen();
     EXPECT_EQ(fixture.dock.activationPolicy(), ActivationPolicy::regular);
     EXPECT_EQ(fixture.dock.activations(), 1);
@@ -102,7 +102,7 @@ TEST(DockPolicy, ReasonsNameTheTrueFactsInOrder)
 
 TEST(DockPolicy, InstalledItFollowsWindowEventsOnTheMainThread)
 {
-    Fixture fixture;
+    DockFixture fixture;
     std::vector<DockPolicy::WindowObserver> observers;
     std::vector<std::function<void()>> pending;
     const auto subscribe = [&observers](DockPolicy::WindowObserver observer) { observers.push_back(std::move(observer)); };

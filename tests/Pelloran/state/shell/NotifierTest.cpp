@@ -30,8 +30,8 @@ public:
     std::function<void()> notNow;
 };
 
-struct Fixture {
-    explicit Fixture(NotificationAuthorization status = NotificationAuthorization::authorized) : notifications(status) {}
+struct NotifierFixture {
+    explicit NotifierFixture(NotificationAuthorization status = NotificationAuthorization::authorized) : notifications(status) {}
 
     Platform::UserDefaults defaults{std::nullopt};
     RecordingNotifications notifications;
@@ -65,7 +65,7 @@ TEST(Notifier, TheSameNotificationWaitsItsHours)
         {"a day ahead, no limit", -24h, 0, true},
     };
     for (const auto& each : cases) {
-        Fixture fixture;
+        NotifierFixture fixture;
         if (each.lastDelivered) {
             fixture.defaults.setDate("notified.hot.disk4",
                                      fixture.clock.now() - std::chrono::duration_cast<std::chrono::seconds>(*each.lastDelivered));
@@ -80,7 +80,7 @@ TEST(Notifier, TheSameNotificationWaitsItsHours)
 
 TEST(Notifier, AFailedDeliveryDoesNotStartTheWait)
 {
-    Fixture fixture;
+    NotifierFixture fixture;
     Support::ScopedMemoryLog log;
     fixture.notifications.setAddFailure("the notification server is busy");
     fixture.notifier.post(hot());
@@ -98,7 +98,7 @@ TEST(Notifier, AFailedDeliveryDoesNotStartTheWait)
 
 TEST(Notifier, RequestsCarryTheIdAndAFreshIdentifier)
 {
-    Fixture fixture;
+    NotifierFixture fixture;
     fixture.notifier.post({"ejected.Backup", "Backup ejected", "It's safe to unplug now.", 0});
     fixture.notifier.post({"ejected.Backup", "Backup ejected", "It's safe to unplug now.", 0});
     const auto delivered = fixture.notifications.delivered();
@@ -116,7 +116,7 @@ TEST(Notifier, RequestsCarryTheIdAndAFreshIdentifier)
 
 TEST(Notifier, TheFirstNotificationWaitsForThePrimer)
 {
-    Fixture fixture(NotificationAuthorization::notDetermined);
+    NotifierFixture fixture(NotificationAuthorization::notDetermined);
     fixture.notifier.post(hot());
     EXPECT_EQ(fixture.primer.shown, 1);
     EXPECT_TRUE(fixture.notifier.primerShowing());
@@ -142,7 +142,7 @@ TEST(Notifier, TheFirstNotificationWaitsForThePrimer)
 
 TEST(Notifier, APrimerWithoutAScreenIsNotLeftShowing)
 {
-    Fixture fixture(NotificationAuthorization::notDetermined);
+    NotifierFixture fixture(NotificationAuthorization::notDetermined);
     fixture.primer.hasScreen = false;
     fixture.notifier.post(hot());
     EXPECT_FALSE(fixture.notifier.primerShowing());
@@ -163,7 +163,7 @@ TEST(Notifier, APrimerWithoutAScreenIsNotLeftShowing)
 TEST(Notifier, ARefusedOrFailedPromptDropsTheWaitingNotification)
 {
     for (auto answer : {RecordingNotifications::PromptAnswer::refuse, RecordingNotifications::PromptAnswer::fail}) {
-        Fixture fixture(NotificationAuthorization::notDetermined);
+        NotifierFixture fixture(NotificationAuthorization::notDetermined);
         fixture.notifications.setPromptAnswer(answer);
         fixture.notifier.post(hot());
         fixture.primer.allow();
@@ -175,7 +175,7 @@ TEST(Notifier, ARefusedOrFailedPromptDropsTheWaitingNotification)
 
 TEST(Notifier, NotNowIsRememberedAndDeniedDropsSilently)
 {
-    Fixture fixture(NotificationAuthorization::notDetermined);
+    NotifierFixture fixture(NotificationAuthorization::notDetermined);
     fixture.notifier.post(hot());
     fixture.primer.notNow();
     EXPECT_FALSE(fixture.notifier.pending());
@@ -185,14 +185,14 @@ TEST(Notifier, NotNowIsRememberedAndDeniedDropsSilently)
     EXPECT_EQ(fixture.notifications.prompts(), 0) << "and no prompt";
     EXPECT_TRUE(fixture.notifications.delivered().empty());
 
-    Fixture denied(NotificationAuthorization::denied);
+    NotifierFixture denied(NotificationAuthorization::denied);
     denied.notifier.post(hot());
     EXPECT_TRUE(denied.notifications.delivered().empty());
     EXPECT_EQ(denied.primer.shown, 0);
     EXPECT_FALSE(denied.defaults.hasStoredValue("notified.hot.disk4")) << "a dropped notification leaves no time";
 
     // Provisional permission delivers.
-    Fixture provisional(NotificationAuthorization::provisional);
+    NotifierFixture provisional(NotificationAuthorization::provisional);
     provisional.notifier.post(hot());
     EXPECT_EQ(provisional.notifications.delivered().size(), 1u);
 }

@@ -13,7 +13,7 @@ using TestSupport::writeFile;
 
 namespace {
 
-struct Fixture {
+struct PrefsFixture {
     TemporaryFolder folder;
     std::filesystem::path path = folder / "config/settings.json";
     Platform::RecordingLoginItem loginItem;
@@ -23,7 +23,7 @@ struct Fixture {
 
 TEST(Prefs, FirstLaunchGivesTheRegisteredDefaults)
 {
-    Fixture fixture;
+    PrefsFixture fixture;
     UserDefaults defaults(fixture.path);
     Prefs prefs(defaults, fixture.loginItem);
     EXPECT_EQ(prefs.appearance(), Prefs::Appearance::system);
@@ -49,7 +49,7 @@ TEST(Prefs, StoredValuesWinAndUnknownKeysAreMigrated)
 {
     // A settings file as a person might write it: flat, with a key of another
     // version, a mistyped value and a hidden drive.
-    Fixture fixture;
+    PrefsFixture fixture;
     std::filesystem::create_directories(fixture.path.parent_path());
     writeFile(fixture.path, R"({"checkMinutes": 30, "notifyHot": true, "appearance": "Lab",
                                 "hiddenDrives": ["usb:1234:5678:64000000000"], "menuBarShowsScore": "no",
@@ -102,7 +102,7 @@ TEST(Prefs, AppearanceReadsOnlyItsExactRawValues)
 
 TEST(Prefs, AssignmentsWriteEveryTimeAndTellObserversOfChangesOnly)
 {
-    Fixture fixture;
+    PrefsFixture fixture;
     UserDefaults defaults(fixture.path);
     Prefs prefs(defaults, fixture.loginItem);
     std::vector<Prefs::Setting> told;

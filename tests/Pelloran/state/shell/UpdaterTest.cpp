@@ -34,7 +34,7 @@ nlohmann::json infoWith(const char* key, nlohmann::json value)
 
 const nlohmann::json removed = nlohmann::json(nlohmann::json::value_t::discarded);
 
-struct Fixture {
+struct UpdaterFixture {
     Platform::RecordingDock dock;
     std::vector<DockPolicy::Window> windows;
     DockPolicy policy{dock, [this] { return windows; }};
@@ -107,7 +107,7 @@ TEST(UpdateRules, Base64IsReadStrictly)
 
 TEST(Updater, TheLinuxBuildNeverStartsAFramework)
 {
-    Fixture fixture;
+    UpdaterFixture fixture;
     Support::ScopedMemoryLog log;
     fixture.updater.start(UpdateRules::hostInfo(), {});
     EXPECT_EQ(fixture.frameworksMade, 0);
@@ -130,7 +130,7 @@ TEST(Updater, TheLinuxBuildNeverStartsAFramework)
 
 TEST(Updater, AFrameworkThatFailsToStartLeavesUpdatesOff)
 {
-    Fixture fixture;
+    UpdaterFixture fixture;
     fixture.failStart = "the installer service is missing";
     Support::ScopedMemoryLog log;
     fixture.updater.start(goodInfo(), {});
@@ -143,7 +143,7 @@ TEST(Updater, AFrameworkThatFailsToStartLeavesUpdatesOff)
 
 TEST(Updater, MirrorsTheFrameworksSettingsAndChecksOnlyWhenItCan)
 {
-    Fixture fixture;
+    UpdaterFixture fixture;
     int changes = 0;
     fixture.updater.setOnChange([&changes] { ++changes; });
     fixture.updater.start(goodInfo(), {});
@@ -169,7 +169,7 @@ TEST(Updater, MirrorsTheFrameworksSettingsAndChecksOnlyWhenItCan)
 
 TEST(Updater, AnOfferShowsTheIconWithABadgeUnlessTheUserAsked)
 {
-    Fixture fixture;
+    UpdaterFixture fixture;
     Support::ScopedMemoryLog log;
     fixture.updater.start(goodInfo(), {});
     fixture.framework->setUpdateWaiting(true);

@@ -68,7 +68,6 @@ bool writeThrough(const std::filesystem::path& file, std::size_t bytes)
     return done == bytes && flushed;
 }
 
-const DriveSummary internal = drive("SSD", Kind::internalSSD, Tier::healthy, "disk0");
 
 std::unique_ptr<DriveStore> storeWith(World& world, std::vector<DriveSummary> drives)
 {

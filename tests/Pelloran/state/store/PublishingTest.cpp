@@ -14,7 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const DriveSummary internal = drive("SSD", Kind::internalSSD, Tier::healthy, "disk0");
 const DriveSummary stick = usbDrive("Stick", "0x1100-64");
 
 nlohmann::json readJson(const fs::path& path)

@@ -7,6 +7,7 @@
 #include "Platform/SimulatedMachine.h"
 #include "Platform/StandIns.h"
 #include "Platform/usbhost/SimulatedUSBHost.h"
+#include "TestSupport/TestSupport.h"
 
 #include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
@@ -19,12 +20,9 @@
 using namespace StoreWorld;
 using DriveKit::SurfaceScan::Mode;
 
-namespace {
+using TestSupport::seconds;
 
-Support::Duration seconds(double value)
-{
-    return std::chrono::duration_cast<Support::Duration>(std::chrono::duration<double>(value));
-}
+namespace {
 
 struct Enclosure {
     const char* disk;

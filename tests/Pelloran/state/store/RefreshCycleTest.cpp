@@ -9,7 +9,6 @@ using namespace StoreWorld;
 
 namespace {
 
-const DriveSummary internal = drive("SSD", Kind::internalSSD, Tier::healthy, "disk0");
 const DriveSummary backup = drive("Backup", Kind::thunderbolt, Tier::healthy, "disk3");
 const DriveSummary stick = usbDrive("Stick", "0x1100-64");
 

@@ -27,16 +27,15 @@ RefreshPlan::Inputs inputs(std::vector<DriveSummary> previous, std::vector<Drive
     return in;
 }
 
-const DriveSummary internal = drive("SSD", Kind::internalSSD, Tier::healthy, "disk0");
 const DriveSummary thunderbolt = drive("TB", Kind::thunderbolt, Tier::healthy, "disk3");
-const DriveSummary stick = usbDrive("STICK", "0x1100-64");
+const DriveSummary planStick = usbDrive("STICK", "0x1100-64");
 const DriveSummary card = drive("CARD", Kind::sdCard, Tier::limited, "disk5");
 
 } // namespace
 
 TEST(RefreshPlan, WhichDriveArrives)
 {
-    DriveSummary stickNewID = stick;
+    DriveSummary stickNewID = planStick;
     stickNewID.id = "STICK-2";
     DriveSummary internalNewID = internal;
     internalNewID.id = "SSD-2";
@@ -59,9 +58,9 @@ TEST(RefreshPlan, WhichDriveArrives)
         {"a new external drive arrives", {internal}, {internal, thunderbolt}, {}, {}, false, "TB"},
         {"nothing arrives on the first read", {}, {internal, thunderbolt}, {}, {}, true, std::nullopt},
         {"the internal drive never arrives", {}, {internalNewID}, {}, {}, false, std::nullopt},
-        {"a USB drive seen last time does not arrive under a new id", {stick}, {stickNewID}, {"0x1100-64"}, {}, false, std::nullopt},
-        {"a hand-over that ended 58 s ago holds the drive back", {}, {stick}, {}, {{"0x1100-64", -56}}, false, std::nullopt},
-        {"one that ended 60 s ago does not", {}, {stick}, {}, {{"0x1100-64", -58}}, false, "STICK"},
+        {"a USB drive seen last time does not arrive under a new id", {planStick}, {stickNewID}, {"0x1100-64"}, {}, false, std::nullopt},
+        {"a hand-over that ended 58 s ago holds the drive back", {}, {planStick}, {}, {{"0x1100-64", -56}}, false, std::nullopt},
+        {"one that ended 60 s ago does not", {}, {planStick}, {}, {{"0x1100-64", -58}}, false, "STICK"},
         {"two new drives: only the first", {internal}, {internal, card, thunderbolt}, {}, {}, false, "CARD"},
         {"an unread internal SSD never arrives", {}, {unreadSSD}, {}, {}, false, std::nullopt},
         {"nor a disk inside the computer", {internal}, {internal, sata, thunderbolt}, {}, {}, false, "TB"},
@@ -92,7 +91,7 @@ TEST(RefreshPlan, WhichDriveArrives)
 
 TEST(RefreshPlan, SelectionFollowsTheDriveAcrossIds)
 {
-    DriveSummary stickBack = stick;
+    DriveSummary stickBack = planStick;
     stickBack.id = "STICK-again";
     stickBack.bsdName = "disk9";
     DriveSummary sameDisk = thunderbolt;
@@ -106,10 +105,10 @@ TEST(RefreshPlan, SelectionFollowsTheDriveAcrossIds)
         std::optional<std::string> expectedID;
         std::optional<RefreshPlan::SelectionKey> expectedKey;
     };
-    const RefreshPlan::SelectionKey stickKey{"0x1100-64", stick.bsdName};
+    const RefreshPlan::SelectionKey stickKey{"0x1100-64", planStick.bsdName};
     const std::vector<Case> cases{
-        {"a listed selection stays", {internal, stick}, {internal, stick}, "STICK", std::nullopt, "STICK", stickKey},
-        {"a vanished selection is carried with its key", {internal, stick}, {internal}, "STICK", std::nullopt, "STICK", stickKey},
+        {"a listed selection stays", {internal, planStick}, {internal, planStick}, "STICK", std::nullopt, "STICK", stickKey},
+        {"a vanished selection is carried with its key", {internal, planStick}, {internal}, "STICK", std::nullopt, "STICK", stickKey},
         {"it comes back with the same USB key", {internal}, {internal, stickBack}, "STICK", stickKey, "STICK-again", stickKey},
         {"or with the same BSD name", {internal}, {internal, sameDisk}, "TB", RefreshPlan::SelectionKey{std::nullopt, "disk3"},
          "TB-renamed", RefreshPlan::SelectionKey{std::nullopt, "disk3"}},
@@ -129,7 +128,7 @@ TEST(RefreshPlan, SelectionFollowsTheDriveAcrossIds)
 TEST(RefreshPlan, TheCardClosesWhenItsDriveLeftUnlessAHandOverHoldsIt)
 {
     const StoreArrival stickCard{"STICK", at(-10), std::string("0x1100-64"), false};
-    DriveSummary stickOtherID = stick;
+    DriveSummary stickOtherID = planStick;
     stickOtherID.id = "STICK-2";
     struct Case {
         const char* name;
@@ -139,7 +138,7 @@ TEST(RefreshPlan, TheCardClosesWhenItsDriveLeftUnlessAHandOverHoldsIt)
         bool closes;
     };
     const std::vector<Case> cases{
-        {"listed by id", {internal, stick}, {}, {}, false},
+        {"listed by id", {internal, planStick}, {}, {}, false},
         {"listed by USB key under another id", {internal, stickOtherID}, {}, {}, false},
         {"gone", {internal}, {}, {}, true},
         {"gone while its hand-over runs", {internal}, {"0x1100-64"}, {}, false},
@@ -147,7 +146,7 @@ TEST(RefreshPlan, TheCardClosesWhenItsDriveLeftUnlessAHandOverHoldsIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto in = inputs({internal, stick}, c.drives);
+        auto in = inputs({internal, planStick}, c.drives);
         in.arrival = stickCard;
         in.reading = c.reading;
         for (const auto& [key, seconds] : c.recentEnded) in.recentReads[key] = at(seconds);
@@ -157,7 +156,7 @@ TEST(RefreshPlan, TheCardClosesWhenItsDriveLeftUnlessAHandOverHoldsIt)
 
 TEST(RefreshPlan, USBBookkeepingKeptAndDropped)
 {
-    auto in = inputs({internal, stick}, {internal, stick});
+    auto in = inputs({internal, planStick}, {internal, planStick});
     in.recentReads = {{"0x1100-64", at(-1)}, {"0x1100-64b", at(1)}, {"away", at(-59)}, {"old", at(-60)}, {"x", at(3)}};
     in.reports = {"0x1100-64", "gone", "held"};
     in.scans = {"0x1100-64", "gone", "held"};

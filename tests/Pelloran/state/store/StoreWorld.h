@@ -96,6 +96,9 @@ inline DriveSummary usbDrive(std::string id, std::string usbKey, Tier tier = Tie
     return summary;
 }
 
+// The internal SSD most machines of these tests have.
+inline const DriveSummary internal = drive("SSD", Kind::internalSSD, Tier::healthy, "disk0");
+
 inline std::vector<std::string> ids(const std::vector<DriveSummary>& drives)
 {
     std::vector<std::string> result;

@@ -35,7 +35,7 @@ protected:
     void write(const char* name, const std::string& text) const { TestSupport::writeFile(container / name, text); }
 };
 
-std::vector<std::string> ids(const std::vector<DriveSummary>& drives)
+std::vector<std::string> timelineIds(const std::vector<DriveSummary>& drives)
 {
     std::vector<std::string> out;
     for (const auto& each : drives) out.push_back(each.id);
@@ -127,7 +127,7 @@ TEST_F(SharedFilesOfTheApp, TheEntryIsBuiltFromTheSharedFiles)
         EXPECT_EQ(entry.date, noon());
         EXPECT_EQ(entry.source, each.source);
         EXPECT_EQ(reads, each.source == HealthEntry::Source::widget ? 1 : 0) << "the drives are read only when stale";
-        EXPECT_EQ(ids(entry.drives), each.drives);
+        EXPECT_EQ(timelineIds(entry.drives), each.drives);
         EXPECT_EQ(entry.lastSeen.has_value(), each.remembered);
         // A chosen drive the person hid is said to be hidden, not unplugged.
         const bool hiddenCase = std::string_view(each.name).find("hidden") != std::string_view::npos;
@@ -165,7 +165,7 @@ TEST_F(SharedFilesOfTheApp, FilesThatCannotBeReadCountAsAbsentAndAreLeftAlone)
     choice.driveKey = "Travel";
     const HealthEntry entry = WidgetTimeline::entry(choice, sources);
     EXPECT_EQ(entry.source, HealthEntry::Source::widget);
-    EXPECT_EQ(ids(entry.drives), std::vector<std::string>{"internal"});
+    EXPECT_EQ(timelineIds(entry.drives), std::vector<std::string>{"internal"});
     EXPECT_FALSE(entry.lastSeen);
     EXPECT_EQ(entry.lowSpacePercent, 10);
     // The widget never moves or rewrites the application's files.
@@ -225,7 +225,7 @@ TEST(WidgetTimeline, HiddenDrivesAreLeftOutByKnownKeyOrID)
     const DriveSummary stick = usbDrive("disk6", "174C:55AA:1000000000000");
     for (const std::string key : {"usb:174C:55AA:1000000000000", "disk6"}) {
         const auto [drives, asOf] = WidgetTimeline::widgetDrives({internalSSD(), stick}, {}, {key});
-        EXPECT_EQ(ids(drives), std::vector<std::string>{"internal"}) << key;
+        EXPECT_EQ(timelineIds(drives), std::vector<std::string>{"internal"}) << key;
         EXPECT_TRUE(asOf.empty());
     }
 }

@@ -7,6 +7,8 @@
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/state/store/StoreWorld.h"
 
+#include "TestSupport/TestSupport.h"
+
 #include <QtCore/QAbstractAnimation>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
@@ -22,13 +24,6 @@ using namespace StoreWorld;
 using namespace Pelloran;
 
 namespace {
-
-std::filesystem::path renderFolder()
-{
-    const auto folder = std::filesystem::current_path() / "renders";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
 
 std::vector<std::string> buttonTitles(const QWidget& card)
 {
@@ -272,7 +267,7 @@ TEST(ArrivalCardRenders, EachPhaseInBothThemes)
             phase.set(w, *card);
             const QImage image = render(*card, scheme);
             const std::string name = "arrival-card-" + phase.name + "-" + theme;
-            ASSERT_TRUE(image.save(QString::fromStdString((renderFolder() / (name + ".png")).string()))) << name;
+            ASSERT_TRUE(image.save(QString::fromStdString((TestSupport::renderFolder() / (name + ".png")).string()))) << name;
             // Nothing is cut off: every part of the card lies inside it.
             for (const QWidget* child : card->findChildren<QWidget*>()) {
                 if (!child->isVisible() || child->size().isEmpty()) continue;

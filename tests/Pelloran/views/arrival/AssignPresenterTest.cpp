@@ -5,6 +5,8 @@
 #include "Pelloran/RenderChecks.h"
 #include "Pelloran/state/store/StoreWorld.h"
 
+#include "TestSupport/TestSupport.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtGui/QCursor>
 #include <QtGui/QImage>
@@ -60,13 +62,6 @@ struct GuideWorld {
         return titles;
     }
 };
-
-std::filesystem::path renderFolder()
-{
-    const auto folder = std::filesystem::current_path() / "renders";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
 
 } // namespace
 
@@ -281,7 +276,7 @@ TEST(AssignPresenterRenders, TheGuideInEachPhaseAndBothThemesWithItsCurtain)
                                                                       : phase == Phase::received ? "received"
                                                                                                  : "timed-out") +
                                      "-" + theme;
-            ASSERT_TRUE(image.save(QString::fromStdString((renderFolder() / (name + ".png")).string()))) << name;
+            ASSERT_TRUE(image.save(QString::fromStdString((TestSupport::renderFolder() / (name + ".png")).string()))) << name;
             EXPECT_EQ(view.width(), AssignWindowView::windowWidth) << name;
             // All three steps, the hint with its button and the footer, none of them cut.
             RenderChecks::expectWhole(view, name);

@@ -38,7 +38,7 @@ using namespace StoreWorld;
 
 namespace {
 
-void settleEvents()
+void settleTray()
 {
     for (int round = 0; round < 3; ++round) {
         QCoreApplication::processEvents();
@@ -93,7 +93,7 @@ struct TrayWorld {
         labelActions.openMainWindow = [this] { ++opened; };
         labelActions.togglePanel = [this](const std::optional<QRect>& icon) { panel->toggle(icon); };
         label = std::make_unique<MenuBarLabel>(*model, world.prefs, labelActions);
-        settleEvents();
+        settleTray();
     }
     ~TrayWorld()
     {
@@ -106,7 +106,7 @@ struct TrayWorld {
     void click()
     {
         emit label->trayIcon()->activated(QSystemTrayIcon::Trigger);
-        settleEvents();
+        settleTray();
     }
     MenuBarPanelContent& content() const { return *panel->panel()->content(); }
 
@@ -188,7 +188,7 @@ TEST(TrayPanel, ItsButtonsCloseItAndOpenTheMainWindowAndSettings)
     TrayWorld tray;
     tray.click();
     tray.content().openButton()->click();
-    settleEvents();
+    settleTray();
     EXPECT_EQ(tray.opened, 1);
     EXPECT_FALSE(tray.panel->isVisible()) << "the panel goes before the window comes";
     EXPECT_TRUE(tray.window->isVisible());
@@ -200,7 +200,7 @@ TEST(TrayPanel, ItsButtonsCloseItAndOpenTheMainWindowAndSettings)
     EXPECT_EQ(tray.store->liveViewers(), viewers + 1);
     const auto settingsBefore = tray.store->settingsRequests();
     tray.content().settingsButton()->click();
-    settleEvents();
+    settleTray();
     EXPECT_EQ(tray.opened, 2);
     EXPECT_EQ(tray.store->settingsRequests(), settingsBefore + 1);
     EXPECT_EQ(tray.window->page(), Page::settings);
@@ -211,7 +211,7 @@ TEST(TrayPanel, ItsButtonsCloseItAndOpenTheMainWindowAndSettings)
     const DriveRow* row = tray.content().rows().front();
     const std::string id = row->drive().id;
     const_cast<DriveRow*>(row)->click();
-    settleEvents();
+    settleTray();
     EXPECT_EQ(tray.opened, 3);
     EXPECT_EQ(tray.store->selectedID(), id);
     EXPECT_FALSE(tray.panel->isVisible());
@@ -223,7 +223,7 @@ TEST(TrayPanel, QuitGoesThroughTheQuitPathWhichAsksDuringAScan)
     tray.quitQuestion.setStore(tray.scans);
     tray.click();
     tray.content().quitButton()->click();
-    settleEvents();
+    settleTray();
     EXPECT_EQ(tray.asked, 0) << "no scan runs: nothing to ask";
     EXPECT_EQ(tray.terminated, 1);
     EXPECT_FALSE(tray.panel->isVisible());
@@ -231,7 +231,7 @@ TEST(TrayPanel, QuitGoesThroughTheQuitPathWhichAsksDuringAScan)
     tray.scans->scan = QuitDuringScanAlert::RunningScan{"Backup", 640, 1000};
     tray.click();
     tray.content().quitButton()->click();
-    settleEvents();
+    settleTray();
     EXPECT_EQ(tray.asked, 1) << "the quit path asks while a scan holds a drive";
     EXPECT_EQ(tray.terminated, 1) << "keep scanning: no quit";
 }
@@ -281,7 +281,7 @@ TEST(TrayPanel, DuringAScanItStaysOpenUntilAnotherWindowTakesTheFocus)
     tray.focusOnAWindow = false;
     QEvent fell(QEvent::WindowDeactivate);
     QCoreApplication::sendEvent(tray.panel.get(), &fell);
-    settleEvents();
+    settleTray();
     EXPECT_TRUE(tray.panel->isVisible()) << "nobody took the focus: the panel stays";
     EXPECT_EQ(tray.store->liveViewers(), 1);
     EXPECT_NE(tray.content().quitButton(), nullptr) << "its Quit, which asks during a scan, is within reach";

@@ -18,7 +18,7 @@
 #include <QtWidgets/QLayout>
 
 using namespace Pelloran;
-using Case = BenchmarkModel::Phase::Case;
+using PhaseCase = BenchmarkModel::Phase::Case;
 using DriveKit::SurfaceScan::Mode;
 
 namespace {
@@ -89,10 +89,10 @@ TEST(LastBenchmarkRow, ShowsOnlyWhileIdleForABenchmarkThatMeasured)
 {
     const auto measured = saved({{400}, {300}}, std::nullopt);
     const auto nothing = saved({{0, 0}, {0, 0}}, 1000);
-    EXPECT_TRUE(LastBenchmarkRow::shows(measured, Case::idle));
-    EXPECT_FALSE(LastBenchmarkRow::shows(nothing, Case::idle)) << "all zero runs";
-    EXPECT_FALSE(LastBenchmarkRow::shows(std::nullopt, Case::idle));
-    for (const Case phase : {Case::running, Case::failed, Case::confirm, Case::done, Case::refused}) {
+    EXPECT_TRUE(LastBenchmarkRow::shows(measured, PhaseCase::idle));
+    EXPECT_FALSE(LastBenchmarkRow::shows(nothing, PhaseCase::idle)) << "all zero runs";
+    EXPECT_FALSE(LastBenchmarkRow::shows(std::nullopt, PhaseCase::idle));
+    for (const PhaseCase phase : {PhaseCase::running, PhaseCase::failed, PhaseCase::confirm, PhaseCase::done, PhaseCase::refused}) {
         EXPECT_FALSE(LastBenchmarkRow::shows(measured, phase));
     }
     EXPECT_EQ(BenchmarkMark::text(BenchVerdict(nothing.runs, 1000, std::nullopt, std::nullopt)), "Benchmark done");

@@ -3,6 +3,8 @@
 
 #include "Pelloran/SampleDrives.h"
 
+#include "TestSupport/TestSupport.h"
+
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
@@ -60,13 +62,6 @@ DriveSummary named(std::string name)
     return drive;
 }
 
-fs::path renders()
-{
-    const auto folder = fs::current_path() / "renders";
-    fs::create_directories(folder);
-    return folder;
-}
-
 } // namespace
 
 // The running head stands on one line above the page's first block: a long
@@ -84,7 +79,7 @@ TEST(PrintPages, TheRunningHeadIsOneLine)
         const auto pages = PrintPages::pageViews(all, head, context, letter);
         ASSERT_GE(pages.size(), 2u);
         const QImage second = drawn(pages[1]);
-        second.save(QString::fromStdString((renders() / (report ? "running-head-report.png" : "running-head-disk.png")).string()));
+        second.save(QString::fromStdString((TestSupport::renderFolder() / (report ? "running-head-report.png" : "running-head-disk.png")).string()));
         EXPECT_FALSE(blank(second, 24, 34)) << "the running head is drawn";
         EXPECT_TRUE(blank(second, 36, static_cast<int>(PrintPages::marginTop)))
             << (report ? "report" : "disk health") << ": the running head runs onto a second line";

@@ -31,13 +31,6 @@ namespace {
 
 Support::Date at(std::int64_t seconds) { return Support::Date{} + std::chrono::seconds(1'800'000'000 + seconds); }
 
-fs::path renders()
-{
-    const auto folder = fs::current_path() / "renders";
-    fs::create_directories(folder);
-    return folder;
-}
-
 SavedScan savedScan(const DriveSummary& drive)
 {
     DriveKit::SurfaceScan::Result result;
@@ -149,7 +142,7 @@ TEST(HealthReportDocument, EverySampleDrivePrintsOnNumberedPagesWithoutSplitting
             const auto pdf = HealthReportDocument::pdf(sample.drive, context, letter);
             ASSERT_TRUE(pdf) << sample.name;
             const std::string stem = "report-" + sample.name + (rich ? "-full" : "-bare");
-            const fs::path file = renders() / (stem + ".pdf");
+            const fs::path file = TestSupport::renderFolder() / (stem + ".pdf");
             std::ofstream(file, std::ios::binary).write(pdf->constData(), pdf->size());
             const std::string info = run("pdfinfo", {QString::fromStdString(file.string())});
             ASSERT_FALSE(info.empty()) << "pdfinfo could not read " << file;
@@ -159,11 +152,11 @@ TEST(HealthReportDocument, EverySampleDrivePrintsOnNumberedPagesWithoutSplitting
             EXPECT_EQ(infoField(info, "Pages"), std::to_string(pages.size())) << info;
             QProcess pages2png;
             pages2png.start("pdftoppm", {"-r", "60", "-png", QString::fromStdString(file.string()),
-                                         QString::fromStdString((renders() / stem).string())});
+                                         QString::fromStdString((TestSupport::renderFolder() / stem).string())});
             ASSERT_TRUE(pages2png.waitForFinished(60'000) && pages2png.exitCode() == 0) << "pdftoppm failed on " << file;
             for (std::size_t page = 1; page <= pages.size(); ++page) {
                 const std::string number = pages.size() >= 10 && page < 10 ? "0" + std::to_string(page) : std::to_string(page);
-                EXPECT_TRUE(fs::exists(renders() / (stem + "-" + number + ".png"))) << stem << " page " << page;
+                EXPECT_TRUE(fs::exists(TestSupport::renderFolder() / (stem + "-" + number + ".png"))) << stem << " page " << page;
             }
             const std::string text = run("pdftotext", {"-layout", QString::fromStdString(file.string()), "-"});
             for (std::size_t page = 1; page <= pages.size(); ++page) {
@@ -182,7 +175,7 @@ TEST(HealthReportDocument, SerialIsMaskedUnlessChosen)
     const auto textOf = [&](bool whole) {
         context.fullSerial = whole;
         const auto pdf = HealthReportDocument::pdf(drive, context, QSizeF(612, 792));
-        const fs::path file = renders() / "report-serial.pdf";
+        const fs::path file = TestSupport::renderFolder() / "report-serial.pdf";
         std::ofstream(file, std::ios::binary).write(pdf->constData(), pdf->size());
         return run("pdftotext", {QString::fromStdString(file.string()), "-"});
     };
@@ -203,7 +196,7 @@ TEST(ShareExport, DiskHealthImageAndScanCard)
         EXPECT_EQ(image.width(), 1040);
         EXPECT_FALSE(image.hasAlphaChannel());
         EXPECT_EQ(std::lround(image.dotsPerMeterX() * 0.0254), 144);
-        std::ofstream(renders() / (std::string("disk-health-") + (scheme == ColorScheme::dark ? "dark" : "light") + ".png"),
+        std::ofstream(TestSupport::renderFolder() / (std::string("disk-health-") + (scheme == ColorScheme::dark ? "dark" : "light") + ".png"),
                       std::ios::binary)
             << *png;
     }
@@ -220,7 +213,7 @@ TEST(ShareExport, DiskHealthImageAndScanCard)
     EXPECT_TRUE(file->name.ends_with(".png"));
     const QImage card = QImage::fromData(QByteArray(file->data.data(), static_cast<qsizetype>(file->data.size())), "PNG");
     EXPECT_EQ(card.size(), QSize(2400, 1350));
-    std::ofstream(renders() / "scan-card.png", std::ios::binary) << file->data;
+    std::ofstream(TestSupport::renderFolder() / "scan-card.png", std::ios::binary) << file->data;
 
     SavedScan nothing = savedScan(drive);
     nothing.result.readsDone = 0;
@@ -251,7 +244,7 @@ TEST(ShareExport, BenchmarkCard)
     const QImage card = QImage::fromData(QByteArray(file->data.data(), static_cast<qsizetype>(file->data.size())), "PNG");
     EXPECT_EQ(card.size(), QSize(2400, 1350));
     EXPECT_FALSE(card.hasAlphaChannel());
-    std::ofstream(renders() / "benchmark-card.png", std::ios::binary) << file->data;
+    std::ofstream(TestSupport::renderFolder() / "benchmark-card.png", std::ios::binary) << file->data;
 
     // Nothing to share: no benchmark, or one that measured nothing.
     EXPECT_FALSE(ShareItem::benchmark(std::nullopt));
@@ -397,7 +390,7 @@ TEST(ReportPage, FullSerialFollowsTheCheckbox)
     shot.setDevicePixelRatio(2);
     shot.fill(Palette(ColorScheme::light).window);
     page.render(&shot);
-    shot.save(QString::fromStdString((renders() / "report-page.png").string()));
+    shot.save(QString::fromStdString((TestSupport::renderFolder() / "report-page.png").string()));
 
     DriveSummary without = drive;
     std::erase_if(without.insight.general, [](const DriveSummary::Field& row) { return SerialText::isSerialRow(row); });

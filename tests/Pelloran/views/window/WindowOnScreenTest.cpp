@@ -4,6 +4,7 @@
 #include "Pelloran/views/window/RenderRun.h"
 #include "Pelloran/views/window/ScrollIfLive.h"
 #include "Pelloran/views/window/WindowOnScreen.h"
+#include "TestSupport/TestSupport.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QImage>
@@ -21,12 +22,9 @@
 
 using namespace Pelloran;
 
-namespace {
+using TestSupport::seconds;
 
-Support::Duration seconds(double value)
-{
-    return std::chrono::duration_cast<Support::Duration>(std::chrono::duration<double>(value));
-}
+namespace {
 
 // Qt's complaints about painting, for as long as it lives.
 class PaintWarnings {
