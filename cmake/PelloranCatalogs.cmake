@@ -41,8 +41,8 @@ function(pelloran_add_catalogs target)
   set(generated "${CMAKE_CURRENT_BINARY_DIR}/catalogs/${ARG_BUNDLE}_catalogs.cpp")
   add_custom_command(
     OUTPUT "${generated}"
-    COMMAND sh "${PROJECT_SOURCE_DIR}/cmake/embed-catalogs.sh" "${generated}" "${symbol}" ${entries}
-    DEPENDS ${mo_files} "${PROJECT_SOURCE_DIR}/cmake/embed-catalogs.sh"
+    COMMAND perl "${PROJECT_SOURCE_DIR}/cmake/embed-catalogs.pl" "${generated}" "${symbol}" ${entries}
+    DEPENDS ${mo_files} "${PROJECT_SOURCE_DIR}/cmake/embed-catalogs.pl"
     COMMENT "Embedding catalogs of ${ARG_BUNDLE}"
     VERBATIM)
   target_sources(${target} PRIVATE "${generated}")

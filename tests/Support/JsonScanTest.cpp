@@ -106,7 +106,7 @@ TEST(JsonScan, WalksObjectsAndArrays)
     std::string_view key;
     std::vector<std::string> keys;
     std::vector<std::uint64_t> list;
-    std::string last;
+    std::string lastText;
     while (scan.member(first, key)) {
         keys.emplace_back(key);
         if (key == "list") {
@@ -120,7 +120,7 @@ TEST(JsonScan, WalksObjectsAndArrays)
         } else if (key == "last") {
             std::string_view text;
             ASSERT_TRUE(scan.string(text));
-            last = text;
+            lastText = text;
         } else {
             scan.skipValue();
         }
@@ -128,7 +128,7 @@ TEST(JsonScan, WalksObjectsAndArrays)
     EXPECT_TRUE(scan.finish());
     EXPECT_EQ(keys, (std::vector<std::string>{"skip", "list", "empty", "last"}));
     EXPECT_EQ(list, (std::vector<std::uint64_t>{1, 2}));
-    EXPECT_EQ(last, "end");
+    EXPECT_EQ(lastText, "end");
 
     // After a syntax error every read answers false and the scan stays failed.
     JsonScan broken(R"({"a": [1, }, "b": 2})");

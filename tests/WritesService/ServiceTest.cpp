@@ -44,7 +44,7 @@ TEST(Service, RepliesOnceWithAFreshListEveryCall)
 {
     Support::Logger log{"writes-helper"};
     int reads = 0;
-    WritesService::Service service(
+    ::WritesService::Service service(
         [&reads] {
             ++reads;
             return std::vector<ProcessWrites>(static_cast<std::size_t>(reads - 1), ProcessWrites{7, 1, "/usr/bin/x", 9});
@@ -63,7 +63,7 @@ TEST(Service, ListThatCannotBeEncodedGivesAnEmptyReplyAndOneLogLine)
 {
     Support::ScopedMemoryLog memory;
     Support::Logger log{"writes-helper"};
-    WritesService::Service service(
+    ::WritesService::Service service(
         [] { return std::vector<ProcessWrites>{{1, 1, "/ok", 1}, {2, 1, "/not\xFFutf8", 1}, {3, 1, "/ok", 1}}; }, log);
     int calls = 0;
     std::string reply = "unset";
@@ -84,12 +84,12 @@ TEST(Listener, KeepsASilentConnectionForThreeSamplingPeriodsAndClosesItAfter)
 {
     // A sampling period of 600 ms stands for the application's 30 s.
     TestSupport::TemporaryFolder folder;
-    WritesService::Listener::Options options;
+    ::WritesService::Listener::Options options;
     options.socketPath = folder / "writes.socket";
     options.clientSamplingPeriod = 600ms;
     options.idleTimeout = 60s;
     Support::Logger log{"writes-helper"};
-    auto opened = WritesService::Listener::open(options, [] { return std::vector<ProcessWrites>{{7, 1, "/usr/bin/x", 9}}; },
+    auto opened = ::WritesService::Listener::open(options, [] { return std::vector<ProcessWrites>{{7, 1, "/usr/bin/x", 9}}; },
                                                 log);
     ASSERT_TRUE(opened.ok()) << opened.error().description;
     auto& listener = *opened.value();
@@ -120,11 +120,11 @@ TEST(Listener, KeepsASilentConnectionForThreeSamplingPeriodsAndClosesItAfter)
 TEST(Listener, ItsSocketIsTheUsersAloneWithoutAChangeOfTheProcessMask)
 {
     TestSupport::TemporaryFolder folder;
-    WritesService::Listener::Options options;
+    ::WritesService::Listener::Options options;
     options.socketPath = folder / "runtime/writes.socket";
     Support::Logger log{"writes-helper"};
     const int before = umaskChanges.load();
-    auto opened = WritesService::Listener::open(options, [] { return std::vector<ProcessWrites>{}; }, log);
+    auto opened = ::WritesService::Listener::open(options, [] { return std::vector<ProcessWrites>{}; }, log);
     ASSERT_TRUE(opened.ok()) << opened.error().description;
     struct stat info {};
     ASSERT_EQ(::lstat(options.socketPath.c_str(), &info), 0);
@@ -136,11 +136,11 @@ TEST(Listener, ItsSocketIsTheUsersAloneWithoutAChangeOfTheProcessMask)
 TEST(Listener, RefusesPastItsLimitButServesOnceAPeerHasHungUp)
 {
     TestSupport::TemporaryFolder folder;
-    WritesService::Listener::Options options;
+    ::WritesService::Listener::Options options;
     options.socketPath = folder / "writes.socket";
     options.maxConnections = 2;
     Support::Logger log{"writes-helper"};
-    auto opened = WritesService::Listener::open(options, [] { return std::vector<ProcessWrites>{{7, 1, "/usr/bin/x", 9}}; },
+    auto opened = ::WritesService::Listener::open(options, [] { return std::vector<ProcessWrites>{{7, 1, "/usr/bin/x", 9}}; },
                                                 log);
     ASSERT_TRUE(opened.ok()) << opened.error().description;
     auto& listener = *opened.value();

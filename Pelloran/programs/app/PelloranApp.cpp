@@ -60,6 +60,7 @@
 #include "Pelloran/state/storeview/StoreSignals.h"
 #include "Pelloran/views/window/MainWindow.h"
 #include "Pelloran/views/window/Page.h"
+#include "Pelloran/views/window/Sky.h"
 #include "Pelloran/rules/writesmodel/AppWrites.h"
 #include "Pelloran/rules/writesmodel/AppWritesFiles.h"
 #include "Pelloran/rules/writesmodel/WritesHelperClient.h"
@@ -174,6 +175,10 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     DesktopSettings desktop;
     setReducesMotion(!desktop.animationsEnabled());
     const auto scheme = [&prefs, &desktop] { return shownScheme(prefs.appearance(), desktop.colorScheme()); };
+    // The window's backdrop, its largest picture, is drawn on a thread of its
+    // own while the launch goes on (not at login, where the window may well
+    // stay hidden in the tray).
+    if (!facts.isLoginItemLaunch) Sky::prepare(scheme() == ColorScheme::dark);
     // Every pop-up menu in the window's theme, the ones Qt makes by itself too.
     MenuTheme menuTheme(scheme);
     // The card that asks in the application's own words before the system does,

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <future>
+#include <optional>
 
 namespace Pelloran::Sky {
 
@@ -183,7 +185,9 @@ void skyStars(QPainter& painter, bool dark)
     }
 }
 
-QImage drawSky(bool dark)
+} // namespace
+
+QImage draw(bool dark)
 {
     QImage sky(static_cast<int>(designWidth * skyScale), static_cast<int>(designHeight * skyScale),
                QImage::Format_ARGB32_Premultiplied);
@@ -201,16 +205,36 @@ QImage drawSky(bool dark)
     return sky;
 }
 
+namespace {
+
+// A theme's image: being drawn on its own thread, or drawn and kept.
+struct Kept {
+    std::future<QImage> drawing;
+    std::optional<QImage> image;
+};
+
+Kept& kept(bool dark)
+{
+    static Kept night;
+    static Kept day;
+    return dark ? night : day;
+}
+
 } // namespace
+
+void prepare(bool dark)
+{
+    Kept& sky = kept(dark);
+    if (sky.image || sky.drawing.valid()) return;
+    // Only a QImage and a painter on it: nothing the drawing touches belongs to the main thread.
+    sky.drawing = std::async(std::launch::async, [dark] { return draw(dark); });
+}
 
 const QImage& image(bool dark)
 {
-    if (dark) {
-        static const QImage night = drawSky(true);
-        return night;
-    }
-    static const QImage day = drawSky(false);
-    return day;
+    Kept& sky = kept(dark);
+    if (!sky.image) sky.image = sky.drawing.valid() ? sky.drawing.get() : draw(dark);
+    return *sky.image;
 }
 
 void paint(QPainter& painter, const QRectF& frame, bool dark)

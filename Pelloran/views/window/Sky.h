@@ -20,9 +20,19 @@ namespace Sky {
 inline constexpr double designWidth = 1300;
 inline constexpr double designHeight = 1140;
 
-// The image for a theme (device pixel ratio 2), drawn on first use and kept.
-// Main thread only.
+// Starts drawing the image for a theme on a thread of its own, so that a
+// launch builds its window while the sky is drawn: the first frame is then
+// not kept waiting on the largest picture it shows. `image` takes it over
+// when it is first needed. Main thread only; a second call does nothing.
+void prepare(bool dark);
+
+// The image for a theme (device pixel ratio 2), drawn on first use (or taken
+// from `prepare`) and kept. Main thread only.
 const QImage& image(bool dark);
+
+// Draws a theme's image afresh, on whatever thread calls it (what `prepare`
+// runs and `image` keeps).
+QImage draw(bool dark);
 
 // Draws the backdrop stretched to the frame, at the painter's opacity.
 void paint(QPainter& painter, const QRectF& frame, bool dark);

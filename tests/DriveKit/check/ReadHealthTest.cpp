@@ -62,12 +62,12 @@ TEST(CheckReadHealth, ReadsThroughTheBlockThatAnswersAndNamesTheBridge)
         const auto read = Checker::readHealth(*enclosure, drive, [&](const std::string& line) { lines.push_back(line); });
         ASSERT_TRUE(read.ok()) << read.error().description();
         EXPECT_EQ(lines, c.lines);
-        const auto& report = read.value();
-        EXPECT_EQ(report.source, c.source);
-        EXPECT_EQ(report.model, "CT1000MX500SSD1");
-        EXPECT_EQ(report.drive.bsdName, "disk6");
-        EXPECT_TRUE(report.selfTests.empty()) << "no self-test log is read over USB";
-        EXPECT_FALSE(report.attributes.empty());
+        const auto& readReport = read.value();
+        EXPECT_EQ(readReport.source, c.source);
+        EXPECT_EQ(readReport.model, "CT1000MX500SSD1");
+        EXPECT_EQ(readReport.drive.bsdName, "disk6");
+        EXPECT_TRUE(readReport.selfTests.empty()) << "no self-test log is read over USB";
+        EXPECT_FALSE(readReport.attributes.empty());
         EXPECT_TRUE(sentBlock(*enclosure, SAT::smartReadData(c.smartVariant)));
         EXPECT_TRUE(sentBlock(*enclosure, SAT::smartReadThresholds(c.smartVariant)));
         const auto other = c.smartVariant == Variant::sixteen ? Variant::twelve : Variant::sixteen;

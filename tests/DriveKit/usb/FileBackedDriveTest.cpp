@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-using Bytes = std::vector<std::uint8_t>;
+using USBRig::Bytes;
 
 namespace {
 

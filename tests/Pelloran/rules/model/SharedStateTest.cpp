@@ -19,7 +19,7 @@ TEST(SharedState, FreshWhileUnder70MinutesOldAndAtMostAMinuteAhead)
         std::chrono::milliseconds age; // how long before `now` the state is dated (negative: ahead)
         bool fresh;
     };
-    const auto now = Support::dateFromUnixSeconds(1'800'000'000);
+    const auto sampledAt = Support::dateFromUnixSeconds(1'800'000'000);
     for (const auto& each : std::vector<Case>{
              {"written this instant", 0ms, true},
              {"a second old", 1s, true},
@@ -30,7 +30,7 @@ TEST(SharedState, FreshWhileUnder70MinutesOldAndAtMostAMinuteAhead)
              {"clock just over a minute behind the file", -60'001ms, false},
              {"clock an hour behind the file", -1h, false},
          }) {
-        const SharedState state{now - each.age, {}};
-        EXPECT_EQ(state.isFreshAt(now), each.fresh) << each.name;
+        const SharedState state{sampledAt - each.age, {}};
+        EXPECT_EQ(state.isFreshAt(sampledAt), each.fresh) << each.name;
     }
 }

@@ -108,11 +108,11 @@ TEST(StoreEject, OneDriveIsMarkedEjectingThenEjectedAndTheStoreLooksAgain)
 
 TEST(StoreEject, TheComputersOwnDiskAndADriveWithNothingMountedAreNeverEjected)
 {
-    auto internal = mounted(drive("sata", Kind::other, Tier::healthy, "sdb"), "/data");
-    internal.isInternal = true;
+    auto internalDrive = mounted(drive("sata", Kind::other, Tier::healthy, "sdb"), "/data");
+    internalDrive.isInternal = true;
     auto bare = usbDrive("Bare", "1-2");
     bare.hasVolumes = true;
-    EjectWorld world({mounted(drive("ssd", Kind::internalSSD), "/"), internal, bare});
+    EjectWorld world({mounted(drive("ssd", Kind::internalSSD), "/"), internalDrive, bare});
     for (const auto* id : {"ssd", "sata", "Bare"}) {
         world.store->eject(world.shown(id));
         EXPECT_FALSE(world.kind(id)) << id;
@@ -271,8 +271,8 @@ TEST(StoreEject, RequestsForASet)
     auto good2 = member("m2", "disk10", {"disk12"});
     auto boot = good2;
     boot.hostsBootVolume = true;
-    auto internal = good2;
-    internal.isInternal = true;
+    auto internalDrive = good2;
+    internalDrive.isInternal = true;
     struct Case {
         const char* name;
         std::vector<DriveSummary> members;
@@ -281,7 +281,7 @@ TEST(StoreEject, RequestsForASet)
     const std::vector<Case> cases{
         {"two members", {good1, good2}, true},
         {"a member holds the boot volume", {good1, boot}, false},
-        {"a member sits inside the computer", {good1, internal}, false},
+        {"a member sits inside the computer", {good1, internalDrive}, false},
     };
     for (const auto& c : cases) {
         const auto groups = Pelloran::RAIDGroup::groups(c.members);

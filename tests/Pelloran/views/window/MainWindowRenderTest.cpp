@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <future>
 
 using namespace Pelloran;
 using namespace WindowTesting;
@@ -129,6 +130,16 @@ TEST(MainWindowRender, BothThemesOnTheSampleMachines)
             const QColor close = at(image, 24, 22);
             EXPECT_LT(close.red() - close.green(), 40) << label;
         }
+    }
+}
+
+TEST(MainWindowRender, TheSkyDrawnOnAThreadOfItsOwnIsTheSkyDrawnHere)
+{
+    // A launch draws the sky away from the main thread: it must come out the
+    // same, with nothing in it taken from the main thread's state.
+    for (const bool dark : {true, false}) {
+        const QImage elsewhere = std::async(std::launch::async, [dark] { return Sky::draw(dark); }).get();
+        EXPECT_TRUE(elsewhere == Sky::draw(dark)) << (dark ? "void" : "lab");
     }
 }
 
