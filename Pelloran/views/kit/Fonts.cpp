@@ -1,5 +1,6 @@
 #include "Pelloran/views/kit/Fonts.h"
 
+#include "Pelloran/rules/catalog/MonospacedFace.h"
 #include "Pelloran/views/kit/LanguageLook.h"
 #include "Pelloran/views/kit/Mirror.h"
 
@@ -130,8 +131,12 @@ namespace Fonts {
 
 QFont system(double points, FontWeight weight) { return make("Inter", QFont::SansSerif, points, weight); }
 
+// In a language whose script has no monospaced face the "monospaced design"
+// is the sans family: its words are drawn by the script's own face either
+// way, and the sans family's space keeps them at their own distance.
 QFont monospaced(double points, FontWeight weight)
 {
+    if (!appHasMonospacedFace()) return system(points, weight);
     return make("JetBrains Mono", QFont::Monospace, points, weight);
 }
 
