@@ -4,6 +4,8 @@
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "DriveKit/text/DriveKitText.h"
+#include "DriveKit/model/LinkInfo.h"
+#include "DriveKit/model/SATALink.h"
 #include "DriveKit/text/HealthText.h"
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/benchmark/BenchVerdict.h"
@@ -120,6 +122,8 @@ TEST(RightToLeftText, AFigureAndItsUnitReadOneWayEverywhere)
         {"a byte count in GB", QString::fromStdString(DriveKit::HealthText::bytes(412'300'000'000)), QStringLiteral("GB")},
         {"a byte count in KB", QString::fromStdString(DriveKit::HealthText::bytes(13'000)), QStringLiteral("KB")},
         {"a speed", QString::fromStdString(BenchVerdict::speedText(1580)), QStringLiteral("MB/s")},
+        {"a USB link", QString::fromStdString(DriveKit::LinkInfo::usb(480'000'000).current), QStringLiteral("Mb/s")},
+        {"a SATA link", QString::fromStdString(DriveKit::sataSpeedName(DriveKit::SATALink::Speed::gen3)), QStringLiteral("Gb/s")},
     };
     for (const Case& item : cases) {
         for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
