@@ -26,6 +26,17 @@ bool holdsLeftToRightLetters(std::string_view text)
     return false;
 }
 
+// Whether the text holds a decimal digit of any script ("42", Arabic-Indic "٤٢").
+bool holdsDigit(std::string_view text)
+{
+    const icu::UnicodeString decoded =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    for (int32_t index = 0; index < decoded.length(); index = decoded.moveIndex32(index, 1)) {
+        if (u_isdigit(decoded.char32At(index))) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool isRightToLeft(std::string_view language)
@@ -61,9 +72,27 @@ std::vector<FormatArgument> placedInSentence(const std::vector<FormatArgument>& 
 
 std::string figureWithUnit(const std::string& figure, std::string_view unit, const Locale& locale)
 {
-    if (!isRightToLeft(locale.identifier)) return figure + " " + std::string(unit);
+    return figureWithUnit(figure + " " + std::string(unit), locale);
+}
+
+std::string figureWithUnit(std::string_view joined, const Locale& locale)
+{
+    if (!isRightToLeft(locale.identifier) || joined.empty()) return std::string(joined);
+    // The words of the text and the spaces between them (a plain space or a no-break space).
+    constexpr std::string_view noBreakSpace = "\u00A0";
     std::string result(rightToLeftIsolate);
-    result.append(figure).append(" ").append(isolated(unit)).append(popIsolate);
+    std::size_t start = 0;
+    while (start < joined.size()) {
+        std::size_t gap = start;
+        while (gap < joined.size() && joined[gap] != ' ' && joined.substr(gap, noBreakSpace.size()) != noBreakSpace) ++gap;
+        const std::string_view word = joined.substr(start, gap - start);
+        result.append(holdsDigit(word) ? std::string(word) : isolated(word));
+        if (gap == joined.size()) break;
+        const std::size_t gapLength = joined[gap] == ' ' ? 1 : noBreakSpace.size();
+        result.append(joined.substr(gap, gapLength));
+        start = gap + gapLength;
+    }
+    result.append(popIsolate);
     return result;
 }
 

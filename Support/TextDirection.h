@@ -36,6 +36,11 @@ std::vector<FormatArgument> placedInSentence(const std::vector<FormatArgument>& 
 // in a right-to-left locale the unit is isolated and the pair reads right to
 // left wherever it is placed, figure first.
 std::string figureWithUnit(const std::string& figure, std::string_view unit, const Locale& locale);
+// A figure already joined with its unit by a language's own format
+// ("412.3 GB", "1,580 MB/s", words apart by a space or a no-break space),
+// read as the pair above: unchanged outside a right-to-left locale; in one,
+// each word without a digit is isolated and the whole reads right to left.
+std::string figureWithUnit(std::string_view joined, const Locale& locale);
 
 } // namespace TextDirection
 

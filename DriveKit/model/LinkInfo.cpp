@@ -2,6 +2,7 @@
 
 #include "DriveKit/text/LocalFormat.h"
 #include "Support/Numbers.h"
+#include "Support/TextDirection.h"
 
 #include <algorithm>
 #include <array>
@@ -101,9 +102,11 @@ LinkInfo LinkInfo::usb(std::int64_t bitsPerSecond, const Support::Locale& locale
     std::string number;
     if (bits >= 1'000'000'000) {
         const bool whole = bits % 1'000'000'000 == 0;
-        number = LocalFormat::decimal(static_cast<double>(bits) / 1e9, whole ? 0 : 1, locale) + " Gb/s";
+        number = Support::TextDirection::figureWithUnit(LocalFormat::decimal(static_cast<double>(bits) / 1e9, whole ? 0 : 1, locale),
+                                                        "Gb/s", locale);
     } else {
-        number = LocalFormat::decimal(static_cast<double>(bits) / 1e6, 0, locale) + " Mb/s";
+        number = Support::TextDirection::figureWithUnit(LocalFormat::decimal(static_cast<double>(bits) / 1e6, 0, locale), "Mb/s",
+                                                        locale);
     }
     LinkInfo info;
     info.current = "USB " + number;

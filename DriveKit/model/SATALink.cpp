@@ -1,6 +1,7 @@
 #include "DriveKit/model/SATALink.h"
 
 #include "DriveKit/text/LocalFormat.h"
+#include "Support/TextDirection.h"
 
 namespace DriveKit {
 
@@ -44,10 +45,13 @@ std::optional<SATALink> SATALink::fromIdentify(std::span<const std::uint8_t> ide
 
 std::string sataSpeedName(SATALink::Speed speed, const Support::Locale& locale)
 {
+    const auto gigabits = [&](double figure, int digits) {
+        return "SATA " + Support::TextDirection::figureWithUnit(LocalFormat::decimal(figure, digits, locale), "Gb/s", locale);
+    };
     switch (speed) {
-    case SATALink::Speed::gen1: return "SATA " + LocalFormat::decimal(1.5, 1, locale) + " Gb/s";
-    case SATALink::Speed::gen2: return "SATA " + LocalFormat::decimal(3.0, 0, locale) + " Gb/s";
-    case SATALink::Speed::gen3: return "SATA " + LocalFormat::decimal(6.0, 0, locale) + " Gb/s";
+    case SATALink::Speed::gen1: return gigabits(1.5, 1);
+    case SATALink::Speed::gen2: return gigabits(3.0, 0);
+    case SATALink::Speed::gen3: return gigabits(6.0, 0);
     }
     return {};
 }

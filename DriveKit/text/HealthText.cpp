@@ -3,6 +3,7 @@
 #include "DriveKit/text/DriveKitText.h"
 #include "Support/Numbers.h"
 #include "Support/NumberText.h"
+#include "Support/TextDirection.h"
 #include "Support/TextFormat.h"
 
 #include <array>
@@ -13,8 +14,9 @@ std::string bytes(std::uint64_t count, const Support::Locale& locale)
 {
     const auto value = static_cast<std::uint64_t>(Support::Numbers::clampToInt64(count));
     if (value < 1000) {
-        return Support::formatText(texts().plural("bytecount.bytes", value),
-                                   {Support::NumberText::integer(value, locale)}, locale);
+        return Support::TextDirection::figureWithUnit(
+            Support::formatText(texts().plural("bytecount.bytes", value), {Support::NumberText::integer(value, locale)}, locale),
+            locale);
     }
     static constexpr std::array<std::string_view, 6> units{"bytecount.KB", "bytecount.MB", "bytecount.GB",
                                                            "bytecount.TB", "bytecount.PB", "bytecount.EB"};
@@ -47,7 +49,7 @@ std::string bytes(std::uint64_t count, const Support::Locale& locale)
         }
         break;
     }
-    return Support::formatText(texts().text(units[unit]), {number}, locale);
+    return Support::TextDirection::figureWithUnit(Support::formatText(texts().text(units[unit]), {number}, locale), locale);
 }
 
 std::string speedUnit() { return texts().text("bytecount.MBps"); }

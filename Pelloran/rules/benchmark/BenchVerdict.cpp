@@ -4,6 +4,7 @@
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Support/Numbers.h"
+#include "Support/TextDirection.h"
 
 #include <algorithm>
 #include <array>
@@ -224,7 +225,11 @@ std::string BenchVerdict::tileSubcaption(int test)
 }
 
 // The figure and its unit never part at a line's end ("~450 / MB/s").
-std::string BenchVerdict::speedText(std::int64_t mbps) { return count(mbps) + "\u00A0" + DriveKit::HealthText::speedUnit(); }
+std::string BenchVerdict::speedText(std::int64_t mbps)
+{
+    return Support::TextDirection::figureWithUnit(count(mbps) + "\u00A0" + DriveKit::HealthText::speedUnit(),
+                                                  Support::Locale::current());
+}
 
 std::string BenchVerdict::tileSpeed(double mbps)
 {

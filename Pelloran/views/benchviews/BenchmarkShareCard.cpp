@@ -15,6 +15,7 @@
 #include "Pelloran/views/kit/Symbols.h"
 #include "Pelloran/rules/model/DriveInsight.h"
 #include "Support/Numbers.h"
+#include "Support/TextDirection.h"
 #include "Pelloran/views/kit/LanguageLook.h"
 
 #include <QtCore/QDateTime>
@@ -136,7 +137,8 @@ std::string BenchmarkShareCard::connectionLine(const SavedBenchmark& saved)
 
 std::string BenchmarkShareCard::cardSpeed(double mbps)
 {
-    return speedNumberText(mbps) + "\u00A0" + DriveKit::HealthText::speedUnit();
+    return Support::TextDirection::figureWithUnit(speedNumberText(mbps) + "\u00A0" + DriveKit::HealthText::speedUnit(),
+                                                  Support::Locale::current());
 }
 
 std::string BenchmarkShareCard::detailText(const BenchVerdict& verdict)

@@ -5,6 +5,7 @@
 #include "Pelloran/views/historypage/TrendChart.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/HeaderRow.h"
+#include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/overview/PlainLine.h"
 
 #include <QtGui/QFontMetricsF>
@@ -67,8 +68,9 @@ void paintSwatch(QPainter& painter, const QRectF& box, Swatch swatch, const Pale
 
 } // namespace
 
-// A chart's title row: its name, its legend and the readout line at the
-// right, all on one baseline; without data the name alone.
+// A chart's title row: its name at the leading edge, its legend and the
+// readout line at the trailing edge, all on one baseline; without data the
+// name alone.
 class TrendCharts::TitleRow : public QWidget {
 public:
     TitleRow(Chart chart, bool hasData, const Palette& palette, QWidget* parent)
@@ -78,6 +80,7 @@ public:
           title_(ChartPainting::upper(TrendText::title(chart)))
     {
         Fonts::setTracking(titleFont_, 1.4);
+        setObjectName("chartTitle");
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         fitHeight();
         // The legend is left to the eye; the name is read as plain text.
@@ -102,32 +105,37 @@ protected:
         const QFontMetricsF titleMetrics(titleFont_), legendMetrics(legendFont_), readoutMetrics(readoutFont_);
         const double baseline = lines().first;
 
+        // Placed left to right, then through Mirror: in a right-to-left
+        // layout the name starts at the right and the readout ends at the left.
         painter.setFont(titleFont_);
         painter.setPen(palette_.ink3);
-        painter.drawText(QPointF(0, baseline), title_);
+        const double titleWidth = titleMetrics.horizontalAdvance(title_);
+        Mirror::drawText(painter, Mirror::textStart(*this, QPointF(0, baseline), titleWidth), title_);
         if (!hasData_) return;
 
-        double x = titleMetrics.horizontalAdvance(title_) + 14;
+        double x = titleWidth + 14;
         painter.setFont(legendFont_);
         const double wordMiddle = baseline - legendMetrics.ascent() + legendMetrics.height() / 2;
         bool first = true;
         for (const LegendEntry& entry : legend(chart_)) {
             if (!first) x += 12;
             first = false;
-            paintSwatch(painter, QRectF(x, wordMiddle - 3.5, 14, 7), entry.swatch, palette_);
+            paintSwatch(painter, Mirror::rect(*this, QRectF(x, wordMiddle - 3.5, 14, 7)), entry.swatch, palette_);
             x += 14 + 5;
             const QString word = QString::fromStdString(text(entry.word));
+            const double wordWidth = legendMetrics.horizontalAdvance(word);
             painter.setPen(palette_.ink3);
             painter.setFont(legendFont_);
-            painter.drawText(QPointF(x, baseline), word);
-            x += legendMetrics.horizontalAdvance(word);
+            Mirror::drawText(painter, Mirror::textStart(*this, QPointF(x, baseline), wordWidth), word);
+            x += wordWidth;
         }
 
         const QString readout = QString::fromStdString(readout_);
         painter.setFont(readoutFont_);
         painter.setPen(palette_.ink2);
         const double readoutWidth = Fonts::tabularWidth(readoutFont_, readout);
-        Fonts::drawTabular(painter, QPointF(std::max(width() - readoutWidth, x + 8), baseline), readout);
+        const QPointF readoutStart(std::max(width() - readoutWidth, x + 8), baseline);
+        Fonts::drawTabular(painter, Mirror::textStart(*this, readoutStart, readoutWidth), Mirror::drawn(painter, readout));
     }
 
 private:

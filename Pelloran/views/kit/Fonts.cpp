@@ -1,8 +1,10 @@
 #include "Pelloran/views/kit/Fonts.h"
 
+#include "Pelloran/rules/catalog/MonospacedFace.h"
 #include "Pelloran/views/kit/LanguageLook.h"
 #include "Pelloran/views/kit/Mirror.h"
 
+#include <QtCore/QStringList>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
@@ -80,6 +82,39 @@ QString withoutFormatCharacters(const QString& text)
     return kept;
 }
 
+// Whether a text opens a right-to-left isolate (a figure with its unit in a
+// right-to-left language, Support::TextDirection::figureWithUnit), once the
+// marks and isolates that set it apart as a paragraph are passed.
+bool opensRightToLeftRun(const QString& text)
+{
+    for (const QChar character : text) {
+        const char16_t code = character.unicode();
+        if (code == 0x2067) return true;
+        if (code != 0x200E && code != 0x200F && code != 0x2068) return false;
+    }
+    return false;
+}
+
+// The words of a text (apart by spaces or no-break spaces) in the opposite
+// order, each word as it was: a text that reads right to left, placed cell by
+// cell from the left ("٤٠ °C" becomes "°C ٤٠", its figure at the right).
+QString wordsReversed(const QString& text)
+{
+    QStringList parts;
+    QString word;
+    for (const QChar character : text) {
+        if (character == QLatin1Char(' ') || character == QChar(0x00A0)) {
+            parts.prepend(word);
+            parts.prepend(QString(character));
+            word.clear();
+        } else {
+            word.append(character);
+        }
+    }
+    parts.prepend(word);
+    return parts.join(QString());
+}
+
 // The tracking that many points come to in the running language: the points, or 0.
 double tracking(double points) { return appUsesTracking() ? points : 0; }
 
@@ -96,8 +131,12 @@ namespace Fonts {
 
 QFont system(double points, FontWeight weight) { return make("Inter", QFont::SansSerif, points, weight); }
 
+// In a language whose script has no monospaced face the "monospaced design"
+// is the sans family: its words are drawn by the script's own face either
+// way, and the sans family's space keeps them at their own distance.
 QFont monospaced(double points, FontWeight weight)
 {
+    if (!appHasMonospacedFace()) return system(points, weight);
     return make("JetBrains Mono", QFont::Monospace, points, weight);
 }
 
@@ -178,7 +217,10 @@ double tabularWidth(const QFont& font, const QString& shown, double trackingPoin
 void drawTabular(QPainter& painter, const QPointF& baselineStart, const QString& shown, double trackingPoints)
 {
     const double tracking = Pelloran::tracking(trackingPoints);
-    const QString text = withoutFormatCharacters(shown);
+    const QString written = withoutFormatCharacters(shown);
+    // Cells are placed from the left: a figure with its unit that reads right
+    // to left is placed with its words the other way round.
+    const QString text = opensRightToLeftRun(shown) && drawnInCells(written) ? wordsReversed(written) : written;
     QFont plain = oneWeight(painter.font(), text);
     plain.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     const double width = tabularWidth(plain, text, tracking);

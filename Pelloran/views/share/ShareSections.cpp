@@ -14,6 +14,7 @@
 #include "Pelloran/rules/sharemodel/SerialText.h"
 #include "Pelloran/rules/sharemodel/ShareDates.h"
 #include "Support/Numbers.h"
+#include "Support/TextDirection.h"
 
 #include <QtGui/QPainter>
 
@@ -52,7 +53,11 @@ std::string bytesText(std::uint64_t bytes)
     return DriveKit::HealthText::bytes(std::min<std::uint64_t>(bytes, std::numeric_limits<std::int64_t>::max()));
 }
 
-std::string mbpsText(std::int64_t mbps) { return DriveKit::LocalFormat::count(mbps) + " " + DriveKit::HealthText::speedUnit(); }
+std::string mbpsText(std::int64_t mbps)
+{
+    return Support::TextDirection::figureWithUnit(DriveKit::LocalFormat::count(mbps), DriveKit::HealthText::speedUnit(),
+                                                  Support::Locale::current());
+}
 
 
 bool isMonoRow(const DriveSummary::Field& row)
@@ -184,7 +189,11 @@ DocSection benchmark(const SavedBenchmark& saved, const DocStyle& style)
 {
     DocSection section{ReportPlan::title(ReportPlan::Part::benchmark), {}, 0};
     for (int test = 0; test < 4; ++test) {
-        section.rows.push_back(DocParts::row(BenchVerdict::testName(test), speedNumberText(saved.runs.average(test)) + " " + DriveKit::HealthText::speedUnit(), style));
+        section.rows.push_back(DocParts::row(BenchVerdict::testName(test),
+                                             Support::TextDirection::figureWithUnit(speedNumberText(saved.runs.average(test)),
+                                                                                    DriveKit::HealthText::speedUnit(),
+                                                                                    Support::Locale::current()),
+                                             style));
     }
     section.rows.push_back(std::make_shared<Padded>(DocParts::text(benchmarkSentence(saved), style, true), style.body * 0.6, 0, 0, 0));
     return section;

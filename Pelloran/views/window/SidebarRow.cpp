@@ -64,8 +64,8 @@ SidebarHeading::SidebarHeading(const QString& text, bool first, const Palette& p
 {
     font_ = Fonts::monospaced(10, FontWeight::medium);
     Fonts::setTracking(font_, 1.4);
-    const QFontMetricsF metrics(font_);
-    setFixedHeight(static_cast<int>(std::ceil(top_ + metrics.height() + 8)));
+    // As tall as its words are drawn: a script the face lacks comes in a taller face.
+    setFixedHeight(static_cast<int>(std::ceil(top_ + Fonts::line(font_, text_).height() + 8)));
 }
 
 void SidebarHeading::paintEvent(QPaintEvent*)
@@ -75,7 +75,8 @@ void SidebarHeading::paintEvent(QPaintEvent*)
     painter.setFont(font_);
     painter.setPen(color_);
     const QFontMetricsF metrics(font_);
-    painter.drawText(Mirror::rect(*this, QRectF(SidebarRow::sidePadding, top_, width() - 2 * SidebarRow::sidePadding, metrics.height())),
+    const double lineHeight = Fonts::line(font_, text_).height();
+    painter.drawText(Mirror::rect(*this, QRectF(SidebarRow::sidePadding, top_, width() - 2 * SidebarRow::sidePadding, lineHeight)),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                      Mirror::elided(metrics, text_, width() - 2 * SidebarRow::sidePadding));
 }

@@ -1,12 +1,14 @@
 #include "Pelloran/views/historypage/DailyBars.h"
 #include "Pelloran/views/historypage/TrendChart.h"
 #include "Pelloran/views/historypage/TrendCharts.h"
+#include "Pelloran/RenderChecks.h"
 #include "TestSupport/TestSupport.h"
 #include "Pelloran/rules/trends/TrendSamples.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtWidgets/QLayout>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +96,61 @@ TEST(TrendCharts, OneHoveredDayForAllThree)
     panel.chart(Chart::temperature)->pointerAt(std::nullopt);
     EXPECT_EQ(panel.hovered(), std::nullopt);
     EXPECT_EQ(panel.readout(Chart::score), "Latest 90 · Healthy");
+}
+
+// A chart's title row reads in the layout's direction: its name at the
+// leading edge, the readout line at the trailing one (in Arabic the name at
+// the right, the readout at the left), as every other row of the window.
+TEST(TrendCharts, TitleRowsStartAtTheLeadingEdge)
+{
+    const TestSupport::ScopedLocale american("en_US");
+    std::vector<Reading> readings;
+    for (int day = 9; day >= 0; --day) {
+        readings.push_back(R(daysAgo(day) - std::chrono::hours(1)).temp(30 + day).score(90 + day).lifeLeft(97).spare(100));
+    }
+    // The name and legend in blue, the readout in red, so each part can be found in the picture.
+    Palette palette(ColorScheme::light);
+    palette.ink = palette.ink3 = QColor(0, 0, 255);
+    palette.ink2 = QColor(255, 0, 0);
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        const RenderChecks::ScopedLayoutDirection scoped(direction);
+        TrendCharts panel(series(readings), palette);
+        panel.resize(700, panel.sizeHint().height());
+        panel.layout()->activate();
+        const auto rows = panel.findChildren<QWidget*>("chartTitle");
+        ASSERT_EQ(rows.size(), 3) << direction;
+        for (QWidget* row : rows) {
+            QImage image(row->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            row->render(&image);
+            // The columns holding blue ink (name and legend) and red ink (readout).
+            int blueLeft = image.width(), blueRight = -1, redLeft = image.width(), redRight = -1;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    if (pixel.blue() - pixel.red() > 80) {
+                        blueLeft = std::min(blueLeft, x);
+                        blueRight = std::max(blueRight, x);
+                    } else if (pixel.red() - pixel.blue() > 80) {
+                        redLeft = std::min(redLeft, x);
+                        redRight = std::max(redRight, x);
+                    }
+                }
+            }
+            const std::string what = row->accessibleName().toStdString();
+            ASSERT_GE(blueRight, 0) << what;
+            ASSERT_GE(redRight, 0) << what;
+            if (direction == Qt::RightToLeft) {
+                EXPECT_GT(blueRight, image.width() - 8) << what << ": the name at the right";
+                EXPECT_LT(redLeft, 8) << what << ": the readout at the left";
+                EXPECT_LT(redRight, blueLeft) << what;
+            } else {
+                EXPECT_LT(blueLeft, 8) << what << ": the name at the left";
+                EXPECT_GT(redRight, image.width() - 8) << what << ": the readout at the right";
+                EXPECT_LT(blueRight, redLeft) << what;
+            }
+        }
+    }
 }
 
 TEST(TrendChart, AHoveredDayLeftOverFromALongerSeriesDrawsNothing)

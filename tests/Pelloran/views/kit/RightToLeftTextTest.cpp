@@ -4,7 +4,11 @@
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "DriveKit/text/DriveKitText.h"
+#include "DriveKit/model/LinkInfo.h"
+#include "DriveKit/model/SATALink.h"
+#include "DriveKit/text/HealthText.h"
 #include "DriveKit/text/LocalFormat.h"
+#include "Pelloran/rules/benchmark/BenchVerdict.h"
 
 #include "Pelloran/RenderChecks.h"
 #include "TestSupport/TestSupport.h"
@@ -17,6 +21,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -100,6 +105,65 @@ TEST(RightToLeftText, TheDegreeSignStaysBeforeTheC)
     // Elsewhere the figure and its unit are written as they always were.
     TestSupport::ScopedLocale english("en_US");
     EXPECT_EQ(DriveKit::LocalFormat::celsius(72), "72 \u00B0C");
+}
+
+// Every figure with a Latin unit reads one way in Arabic, in a paragraph of
+// either direction: the figure first, at the right, its unit whole to its left.
+TEST(RightToLeftText, AFigureAndItsUnitReadOneWayEverywhere)
+{
+    TestSupport::ScopedLocale arabic("ar_EG");
+    struct Case {
+        const char* what;
+        QString text;
+        QString unit;
+    };
+    const Case cases[] = {
+        {"a temperature", QString::fromStdString(DriveKit::LocalFormat::celsius(35)), QString::fromUtf8("\u00B0C")},
+        {"a byte count in GB", QString::fromStdString(DriveKit::HealthText::bytes(412'300'000'000)), QStringLiteral("GB")},
+        {"a byte count in KB", QString::fromStdString(DriveKit::HealthText::bytes(13'000)), QStringLiteral("KB")},
+        {"a speed", QString::fromStdString(BenchVerdict::speedText(1580)), QStringLiteral("MB/s")},
+        {"a USB link", QString::fromStdString(DriveKit::LinkInfo::usb(480'000'000).current), QStringLiteral("Mb/s")},
+        {"a SATA link", QString::fromStdString(DriveKit::sataSpeedName(DriveKit::SATALink::Speed::gen3)), QStringLiteral("Gb/s")},
+    };
+    for (const Case& item : cases) {
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            const auto x = centres(item.text, direction);
+            double unitRight = -1e9, figureLeft = 1e9;
+            for (qsizetype index = 0; index < item.text.size(); ++index) {
+                const double at = x[static_cast<std::size_t>(index)];
+                if (std::isnan(at)) continue;
+                if (item.text[index].isDigit()) figureLeft = std::min(figureLeft, at);
+                else if (item.unit.contains(item.text[index])) unitRight = std::max(unitRight, at);
+            }
+            ASSERT_LT(figureLeft, 1e9) << item.what << ": the figure in Arabic-Indic digits";
+            EXPECT_LT(unitRight, figureLeft) << item.what << " in a paragraph of direction " << direction;
+            EXPECT_TRUE(readsAsWritten(item.text, item.unit, direction)) << item.what << ": the unit keeps its own order";
+        }
+    }
+}
+
+// A figure with its unit drawn with tabular digits reads as its text does:
+// the figure at the right, the unit to its left.
+TEST(RightToLeftText, ATabularFigureKeepsItsUnitToItsLeft)
+{
+    TestSupport::ScopedLocale arabic("ar_EG");
+    const auto drawnTabular = [](const QString& text) {
+        QImage image(240, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        painter.setFont(Fonts::system(20, FontWeight::regular));
+        Fonts::drawTabular(painter, QPointF(10, 40), text);
+        return image;
+    };
+    const std::pair<QString, QString> cases[] = {
+        {QString::fromStdString(DriveKit::LocalFormat::celsius(40)), QString::fromUtf8("\u00B0C \u0664\u0660")},
+        {QString::fromStdString(DriveKit::HealthText::bytes(13'000)), QString::fromUtf8("KB \u0661\u0663")},
+    };
+    for (const auto& [text, looks] : cases) {
+        EXPECT_EQ(drawnTabular(text), drawnTabular(looks)) << text.toStdString();
+        EXPECT_EQ(drawnTabular(QChar(0x200F) + Mirror::isolated(text)), drawnTabular(looks)) << text.toStdString() << ", as a paragraph";
+    }
 }
 
 // A paragraph reads in the layout's direction whatever its first letter: an

@@ -4,6 +4,8 @@
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/views/kit/Tier.h"
 #include "Pelloran/views/kit/Transaction.h"
+#include "Pelloran/rules/catalog/MonospacedFace.h"
+#include "Pelloran/rules/catalog/PelloranText.h"
 
 #include "TestSupport/TestSupport.h"
 
@@ -239,6 +241,31 @@ TEST(Fonts, TrackingIsLeftOutForScriptsThatBreakWhenSpaced)
     for (const auto& [locale, tracks] : {std::pair{"en_US", true}, {"ar_EG", false}, {"de_DE", true}, {"th_TH", false}}) {
         TestSupport::ScopedLocale chosen(locale);
         EXPECT_EQ(appUsesTracking(), tracks) << locale;
+    }
+}
+
+// A caption of the monospaced design in a script no monospaced face draws
+// (Arabic, Devanagari, Thai) takes the sans family: its words stand as far
+// apart as in any other text, not a monospaced space apart.
+TEST(Fonts, CaptionsOfAScriptWithoutAMonospacedFaceTakeTheSansFamily)
+{
+    for (const char* language : {"ar", "fa", "ur", "hi", "th", "ar_EG", "th-TH", "hi_IN.UTF-8"}) {
+        EXPECT_FALSE(hasMonospacedFace(language)) << language;
+    }
+    for (const char* language : {"en", "de", "ja", "ko", "zh_Hans", "arn", "", "pt_BR"}) {
+        EXPECT_TRUE(hasMonospacedFace(language)) << language;
+    }
+    for (const auto& [locale, monospaced] :
+         {std::pair{"en_US", true}, {"ar_EG", false}, {"hi_IN", false}, {"th_TH", false}, {"ja_JP", true}}) {
+        TestSupport::ScopedLocale chosen(locale);
+        const QString caption = QString::fromStdString(Pelloran::text("Time above warning temperature"));
+        const double asCaption = Fonts::line(Fonts::mono(), caption).width;
+        const double asText = Fonts::line(Fonts::system(10.5, FontWeight::medium), caption).width;
+        if (monospaced) {
+            EXPECT_EQ(QFontInfo(Fonts::mono()).family(), QStringLiteral("JetBrains Mono")) << locale;
+        } else {
+            EXPECT_LE(asCaption, asText * 1.02) << locale << ": " << caption.toStdString();
+        }
     }
 }
 

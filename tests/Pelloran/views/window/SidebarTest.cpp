@@ -4,9 +4,17 @@
 #include "Pelloran/views/window/RenderRun.h"
 #include "Pelloran/views/window/Sidebar.h"
 #include "Pelloran/views/window/SidebarFooter.h"
+#include "Pelloran/views/window/SidebarRow.h"
+#include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/Palette.h"
+#include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/RenderChecks.h"
+#include "TestSupport/TestSupport.h"
 #include "Pelloran/views/window/WindowChrome.h"
 #include "Pelloran/views/window/WindowMetrics.h"
 
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtWidgets/QAbstractButton>
 
 #include <gtest/gtest.h>
@@ -254,5 +262,50 @@ TEST(Sidebar, ReportsItsHeightOnlyOnceListAndFooterAreMeasured)
         Sidebar& sidebar = fixture.make();
         EXPECT_EQ(sidebar.footer(), nullptr) << "no footer in the store screenshots";
         EXPECT_EQ(fixture.chrome.sidebarHeight(), 0) << "so no height is published";
+    }
+}
+
+// A heading is as tall as its words are drawn: the letters of a script the
+// caption face lacks (an Arabic word's descending tail) are not cut off at
+// the font's own line.
+TEST(Sidebar, HeadingsShowTheirWordsWhole)
+{
+    const auto inkRows = [](const QImage& image) {
+        int top = image.height(), bottom = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) >= 160) continue;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        return bottom - top;
+    };
+    for (const auto& [locale, direction] : {std::pair{"en_US", Qt::LeftToRight}, {"ar_EG", Qt::RightToLeft}, {"hi_IN", Qt::LeftToRight}}) {
+        TestSupport::ScopedLocale chosen(locale);
+        const RenderChecks::ScopedLayoutDirection scoped(direction);
+        Palette palette(ColorScheme::light);
+        palette.ink3 = Qt::black;
+        for (const char* key : {"Drives", "Insights", "Tools"}) {
+            const QString words = QString::fromStdString(Pelloran::text(key));
+            SidebarHeading heading(words, true, palette, nullptr);
+            heading.resize(240, heading.height());
+            QImage drawn(heading.size(), QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::white);
+            heading.render(&drawn);
+            // The same words with nothing around them to cut them.
+            QFont font = Fonts::monospaced(10, FontWeight::medium);
+            Fonts::setTracking(font, 1.4);
+            QImage free(400, 100, QImage::Format_ARGB32_Premultiplied);
+            free.fill(Qt::white);
+            {
+                QPainter painter(&free);
+                painter.setFont(font);
+                painter.setPen(Qt::black);
+                painter.setLayoutDirection(direction);
+                painter.drawText(QPointF(20, 50), words);
+            }
+            EXPECT_EQ(inkRows(drawn), inkRows(free)) << locale << ": " << words.toStdString();
+        }
     }
 }

@@ -1,0 +1,18 @@
+#include "Pelloran/rules/catalog/MonospacedFace.h"
+
+#include "Pelloran/rules/catalog/LanguageCode.h"
+#include "Support/Locale.h"
+
+#include <array>
+
+namespace Pelloran {
+
+bool hasMonospacedFace(std::string_view language)
+{
+    static constexpr std::array<std::string_view, 5> withoutFace{"ar", "fa", "ur", "hi", "th"};
+    return !languageIsAmong(language, withoutFace);
+}
+
+bool appHasMonospacedFace() { return hasMonospacedFace(Support::Localization::language()); }
+
+} // namespace Pelloran
