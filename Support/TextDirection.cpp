@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/uloc.h>
 #include <unicode/unistr.h>
+#include <unicode/uscript.h>
 
 #include <variant>
 
@@ -11,30 +12,134 @@ namespace Support::TextDirection {
 namespace {
 
 constexpr std::string_view firstStrongIsolate = "\u2068";
-constexpr std::string_view rightToLeftIsolate = "\u2067";
 constexpr std::string_view popIsolate = "\u2069";
+
+icu::UnicodeString decoded(std::string_view text)
+{
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
 
 // Whether the text holds a letter written left to right (Latin, a unit's
 // letters): only such a text can turn a right-to-left sentence around it.
 bool holdsLeftToRightLetters(std::string_view text)
 {
-    const icu::UnicodeString decoded =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    for (int32_t index = 0; index < decoded.length(); index = decoded.moveIndex32(index, 1)) {
-        if (u_charDirection(decoded.char32At(index)) == U_LEFT_TO_RIGHT) return true;
+    const icu::UnicodeString characters = decoded(text);
+    for (int32_t index = 0; index < characters.length(); index = characters.moveIndex32(index, 1)) {
+        if (u_charDirection(characters.char32At(index)) == U_LEFT_TO_RIGHT) return true;
     }
     return false;
 }
 
-// Whether the text holds a decimal digit of any script ("42", Arabic-Indic "٤٢").
-bool holdsDigit(std::string_view text)
+// Whether the text holds a letter written right to left (Arabic, Hebrew).
+bool holdsRightToLeftLetters(std::string_view text)
 {
-    const icu::UnicodeString decoded =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    for (int32_t index = 0; index < decoded.length(); index = decoded.moveIndex32(index, 1)) {
-        if (u_isdigit(decoded.char32At(index))) return true;
+    const icu::UnicodeString characters = decoded(text);
+    for (int32_t index = 0; index < characters.length(); index = characters.moveIndex32(index, 1)) {
+        const auto direction = u_charDirection(characters.char32At(index));
+        if (direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC) return true;
     }
     return false;
+}
+
+constexpr UChar32 rightToLeftIsolateCode = 0x2067;
+constexpr UChar32 firstStrongIsolateCode = 0x2068;
+constexpr UChar32 popIsolateCode = 0x2069;
+
+bool opensIsolate(UChar32 code) { return code >= 0x2066 && code <= 0x2068; }
+
+// Whether the whole text is one isolate: a text placed already.
+bool isOneIsolate(const icu::UnicodeString& text)
+{
+    if (text.isEmpty() || !opensIsolate(text.char32At(0))) return false;
+    int depth = 0;
+    for (int32_t index = 0; index < text.length(); index = text.moveIndex32(index, 1)) {
+        const UChar32 code = text.char32At(index);
+        if (opensIsolate(code)) ++depth;
+        else if (code == popIsolateCode && --depth == 0) return text.moveIndex32(index, 1) == text.length();
+    }
+    return false;
+}
+
+// What stays with the sentence at a word's ends when its letters are set
+// apart: brackets and quotes that open before it, and those that close after
+// it with the punctuation that ends a clause. A bracket belongs to the
+// figure's reading order, so it pairs with its partner across the words.
+bool opensWord(UChar32 code)
+{
+    const auto type = u_charType(code);
+    return type == U_START_PUNCTUATION || type == U_INITIAL_PUNCTUATION;
+}
+
+bool closesWord(UChar32 code)
+{
+    const auto type = u_charType(code);
+    return type == U_END_PUNCTUATION || type == U_FINAL_PUNCTUATION || code == '.' || code == ',' || code == ';' ||
+           code == ':' || code == '!' || code == '?' || code == 0x060C || code == 0x061B;
+}
+
+// One word of a figure's text: a word with a left-to-right letter and no
+// digit of its own (a unit, a term) is set apart as a run of its own
+// direction; a figure, or a word whose letters an isolate holds already,
+// stays as it is.
+void appendWord(icu::UnicodeString& out, const icu::UnicodeString& word)
+{
+    bool letters = false;
+    bool digits = false;
+    int depth = 0;
+    for (int32_t index = 0; index < word.length(); index = word.moveIndex32(index, 1)) {
+        const UChar32 code = word.char32At(index);
+        if (opensIsolate(code)) ++depth;
+        else if (code == popIsolateCode) depth = depth > 0 ? depth - 1 : 0;
+        else if (depth == 0 && u_isdigit(code)) digits = true;
+        else if (depth == 0 && u_charDirection(code) == U_LEFT_TO_RIGHT) letters = true;
+    }
+    if (!letters || digits) {
+        out.append(word);
+        return;
+    }
+    int32_t start = 0;
+    int32_t end = word.length();
+    while (start < end && opensWord(word.char32At(start))) start = word.moveIndex32(start, 1);
+    while (end > start) {
+        const int32_t before = word.moveIndex32(end, -1);
+        if (!closesWord(word.char32At(before))) break;
+        end = before;
+    }
+    out.append(word, 0, start)
+        .append(firstStrongIsolateCode)
+        .append(word, start, end - start)
+        .append(popIsolateCode)
+        .append(word, end, word.length() - end);
+}
+
+// A figure's text as the rule reads it in a right-to-left language: one
+// right-to-left isolate of its words (apart by spaces or no-break spaces
+// outside any isolate it holds), each placed by appendWord.
+std::string rightToLeftFigure(std::string_view joined)
+{
+    const icu::UnicodeString text = decoded(joined);
+    if (text.isEmpty() || (text.char32At(0) == rightToLeftIsolateCode && isOneIsolate(text))) return std::string(joined);
+    icu::UnicodeString out;
+    out.append(rightToLeftIsolateCode);
+    icu::UnicodeString word;
+    int depth = 0;
+    for (int32_t index = 0; index < text.length(); index = text.moveIndex32(index, 1)) {
+        const UChar32 code = text.char32At(index);
+        if (depth == 0 && (code == ' ' || code == 0x00A0)) {
+            appendWord(out, word);
+            word.remove();
+            out.append(code);
+            continue;
+        }
+        if (opensIsolate(code)) ++depth;
+        else if (code == popIsolateCode && depth > 0) --depth;
+        word.append(code);
+    }
+    appendWord(out, word);
+    out.append(popIsolateCode);
+    std::string result;
+    out.toUTF8String(result);
+    return result;
 }
 
 } // namespace
@@ -64,7 +169,7 @@ std::vector<FormatArgument> placedInSentence(const std::vector<FormatArgument>& 
     placed.reserve(arguments.size());
     for (const FormatArgument& argument : arguments) {
         const auto* text = std::get_if<std::string>(&argument);
-        if (text && holdsLeftToRightLetters(*text)) placed.emplace_back(isolated(*text));
+        if (text && holdsLeftToRightLetters(*text)) placed.emplace_back(placedRightToLeft(*text));
         else placed.push_back(argument);
     }
     return placed;
@@ -77,23 +182,28 @@ std::string figureWithUnit(const std::string& figure, std::string_view unit, con
 
 std::string figureWithUnit(std::string_view joined, const Locale& locale)
 {
-    if (!isRightToLeft(locale.identifier) || joined.empty()) return std::string(joined);
-    // The words of the text and the spaces between them (a plain space or a no-break space).
-    constexpr std::string_view noBreakSpace = "\u00A0";
-    std::string result(rightToLeftIsolate);
-    std::size_t start = 0;
-    while (start < joined.size()) {
-        std::size_t gap = start;
-        while (gap < joined.size() && joined[gap] != ' ' && joined.substr(gap, noBreakSpace.size()) != noBreakSpace) ++gap;
-        const std::string_view word = joined.substr(start, gap - start);
-        result.append(holdsDigit(word) ? std::string(word) : isolated(word));
-        if (gap == joined.size()) break;
-        const std::size_t gapLength = joined[gap] == ' ' ? 1 : noBreakSpace.size();
-        result.append(joined.substr(gap, gapLength));
-        start = gap + gapLength;
+    if (!isRightToLeft(locale.identifier)) return std::string(joined);
+    return rightToLeftFigure(joined);
+}
+
+bool holdsRightToLeftFigure(std::string_view text)
+{
+    const icu::UnicodeString characters = decoded(text);
+    for (int32_t index = 0; index < characters.length(); index = characters.moveIndex32(index, 1)) {
+        const UChar32 code = characters.char32At(index);
+        if (!u_isdigit(code)) continue;
+        UErrorCode status = U_ZERO_ERROR;
+        const UScriptCode script = uscript_getScript(code, &status);
+        if (U_SUCCESS(status) && uscript_isRightToLeft(script)) return true;
     }
-    result.append(popIsolate);
-    return result;
+    return false;
+}
+
+std::string placedRightToLeft(std::string_view text)
+{
+    if (isOneIsolate(decoded(text))) return std::string(text);
+    if (!holdsRightToLeftLetters(text) && holdsRightToLeftFigure(text)) return rightToLeftFigure(text);
+    return isolated(text);
 }
 
 } // namespace Support::TextDirection

@@ -32,15 +32,37 @@ std::string isolated(std::string_view text);
 // and figures, they are unchanged.
 std::vector<FormatArgument> placedInSentence(const std::vector<FormatArgument>& arguments);
 
-// A figure and its unit ("40" and "°C") as the locale writes them: "40 °C";
-// in a right-to-left locale the unit is isolated and the pair reads right to
-// left wherever it is placed, figure first.
+// The one rule for a figure with its unit. Outside a right-to-left locale
+// the figure and its unit are written as they are ("40 °C"). In one, the pair
+// reads right to left wherever it is placed, figure first: the figure at the
+// right, its unit whole to its left, each word in its own order ("°C" never
+// "C°"); a term before the figure stands at its right ("USB ٤٨٠ Mb/s" reads
+// USB, the figure, then the unit). Every view that shows a figure with its
+// unit shows a text made or read by this rule, whether it draws it whole, in
+// tabular cells or in parts it places itself (the unit at the figure's left).
+
+// A figure and its unit ("40" and "°C") joined by the rule.
 std::string figureWithUnit(const std::string& figure, std::string_view unit, const Locale& locale);
 // A figure already joined with its unit by a language's own format
 // ("412.3 GB", "1,580 MB/s", words apart by a space or a no-break space),
-// read as the pair above: unchanged outside a right-to-left locale; in one,
-// each word without a digit is isolated and the whole reads right to left.
+// or a figure with a term or a second figure ("USB 480 Mb/s", "123456
+// (63.2 GB)"), read by the rule: unchanged outside a right-to-left locale;
+// in one, a right-to-left isolate in which each word holding a left-to-right
+// letter and no digit is isolated, its brackets and closing punctuation left
+// to the sentence. A text made so already is returned as it is.
 std::string figureWithUnit(std::string_view joined, const Locale& locale);
+
+// Whether a text holds a figure in the digits of a right-to-left script
+// ("٤٨٠"): a figure the running right-to-left language wrote, alone or with
+// its unit or term. A model, a serial or a path keeps the digits it was
+// given ("WD40EFRX") and is not one.
+bool holdsRightToLeftFigure(std::string_view text);
+// A text without right-to-left letters placed into a right-to-left paragraph
+// as a run of its own: a figure of the language (holdsRightToLeftFigure)
+// reads by the rule above; any other (a name, a model, a path) is isolated
+// and reads as it was written. A text with right-to-left letters is isolated;
+// a text placed already (one isolate) stays as it is.
+std::string placedRightToLeft(std::string_view text);
 
 } // namespace TextDirection
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace RenderChecks {
@@ -75,6 +76,29 @@ std::vector<double> glyphCentres(const QString& text, const QFont& font, Qt::Lay
         found.push_back(centre);
     }
     return found;
+}
+
+std::vector<DrawnGlyph> drawnGlyphs(QWidget& view)
+{
+    std::vector<DrawnGlyph> glyphs;
+    for (const auto& run : Pelloran::TextFitAudit::drawn(view)) {
+        const auto x = glyphCentres(run.text, run.font, run.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        double low = std::numeric_limits<double>::infinity();
+        double high = -low;
+        for (const double at : x) {
+            if (std::isnan(at)) continue;
+            low = std::min(low, at);
+            high = std::max(high, at);
+        }
+        if (low > high) continue;
+        // The run's glyphs laid out on their own, centred where the view drew the run.
+        const double shift = run.rect.center().x() - (low + high) / 2;
+        for (qsizetype index = 0; index < run.text.size(); ++index) {
+            const double at = x[static_cast<std::size_t>(index)];
+            if (!std::isnan(at)) glyphs.push_back({run.text[index], QPointF(at + shift, run.rect.center().y())});
+        }
+    }
+    return glyphs;
 }
 
 InkSpan inkSpan(const QImage& image)

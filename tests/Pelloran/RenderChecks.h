@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QPointF>
 #include <QtCore/QString>
 #include <QtGui/QFont>
 #include <QtGui/QImage>
@@ -27,6 +28,17 @@ void expectWhole(QWidget& view, const std::string& name);
 // cursor positions: a cursor between two runs of different directions has
 // two places.
 std::vector<double> glyphCentres(const QString& text, const QFont& font, Qt::LayoutDirection direction);
+
+// Where a view draws each character of its text, as glyphCentres places
+// them: every run of text the view paints (one face, one direction), laid
+// out in the direction it was drawn in and moved to where the view drew it.
+// In painting order; characters that draw nothing (direction marks) are left
+// out. A figure and its unit, drawn whole or in parts, are compared by these.
+struct DrawnGlyph {
+    QChar character;
+    QPointF centre; // in the view's coordinates
+};
+std::vector<DrawnGlyph> drawnGlyphs(QWidget& view);
 
 // The columns of a picture on white that hold ink (pixels darker than mid
 // grey): its leftmost and rightmost; `right` is -1 in a picture without ink.

@@ -46,3 +46,38 @@ TEST(TextDirection, AFigureAndItsUnitElsewhere)
         EXPECT_EQ(TextDirection::figureWithUnit("72", "\u00B0C", Locale{locale}), "72 \u00B0C") << locale;
     }
 }
+
+// In a right-to-left locale the rule reads any text that holds a figure of
+// the language: a unit's letters are set apart, brackets and closing
+// punctuation are left to the sentence so they pair across the words, a text
+// placed already stays as it is, and a text with only its own digits (a
+// model) is no figure and keeps its left-to-right isolate.
+TEST(TextDirection, AFigureOfARightToLeftLanguageIsReadByTheRule)
+{
+    const Locale arabic{"ar_EG"};
+    const std::string rli = "\u2067", fsi = "\u2068", pdi = "\u2069";
+    const std::string link = "USB " + TextDirection::figureWithUnit("\u0664\u0668\u0660", "Mb/s", arabic);
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string placed;
+    };
+    const Case cases[] = {
+        {"a temperature", "\u0663\u0666 \u00B0C", rli + "\u0663\u0666 " + fsi + "\u00B0C" + pdi + pdi},
+        {"a raw count and its size", "\u0664\u0664\u0660\u0660 (\u0662\u066B\u0663 GB)",
+         rli + "\u0664\u0664\u0660\u0660 (\u0662\u066B\u0663 " + fsi + "GB" + pdi + ")" + pdi},
+        {"a term before a figure placed already", link, rli + fsi + "USB" + pdi + " " + link.substr(4) + pdi},
+        {"a unit that ends a clause", "\u0665 MB/s.", rli + "\u0665 " + fsi + "MB/s" + pdi + "." + pdi},
+        {"a model", "WD40EFRX", fsi + "WD40EFRX" + pdi},
+        {"an Arabic phrase", "\u0663 \u0623\u0634\u0647\u0631", fsi + "\u0663 \u0623\u0634\u0647\u0631" + pdi},
+    };
+    for (const Case& item : cases) {
+        EXPECT_EQ(TextDirection::placedRightToLeft(item.text), item.placed) << item.what;
+        EXPECT_EQ(TextDirection::placedRightToLeft(item.placed), item.placed) << item.what << ", placed twice";
+    }
+    EXPECT_TRUE(TextDirection::holdsRightToLeftFigure("\u0664\u0668\u0660 Mb/s"));
+    EXPECT_FALSE(TextDirection::holdsRightToLeftFigure("480 Mb/s")) << "the digits a model or a path was given";
+    // The rule's own texts are read as they were made.
+    const std::string temperature = TextDirection::figureWithUnit("\u0663\u0666", "\u00B0C", arabic);
+    EXPECT_EQ(TextDirection::figureWithUnit(temperature, arabic), temperature);
+}

@@ -28,6 +28,7 @@ constexpr double verticalSlack = 1.5;
 struct Run {
     QString text;
     QFont font;
+    bool rightToLeft = false;
     QString widget;
     QRectF inWidget;
     QRectF box;
@@ -86,6 +87,7 @@ public:
         Run run;
         run.text = item.text();
         run.font = item.font();
+        run.rightToLeft = item.renderFlags().testFlag(QTextItem::RightToLeft);
         run.widget = nameOf(widget);
         run.painter = widget;
         run.inWidget = toWidget.mapRect(
@@ -287,7 +289,7 @@ std::vector<Run> recorded(QWidget& widget)
 std::vector<TextFitAudit::Drawn> TextFitAudit::drawn(QWidget& widget)
 {
     std::vector<Drawn> texts;
-    for (const Run& run : recorded(widget)) texts.push_back({run.text, run.inView});
+    for (const Run& run : recorded(widget)) texts.push_back({run.text, run.inView, run.font, run.rightToLeft});
     return texts;
 }
 

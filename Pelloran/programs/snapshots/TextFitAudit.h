@@ -2,6 +2,7 @@
 
 #include <QtCore/QRectF>
 #include <QtCore/QString>
+#include <QtGui/QFont>
 
 #include <string>
 #include <vector>
@@ -41,10 +42,13 @@ public:
     // Paints the widget and its children and gives every fault, in painting order.
     static std::vector<Fault> check(QWidget& widget);
 
-    // A run of text as the view drew it, in the view's coordinates.
+    // A run of text as the view drew it, in the view's coordinates: one
+    // direction, one face; its characters in logical order.
     struct Drawn {
         QString text;
         QRectF rect;
+        QFont font;
+        bool rightToLeft = false;
     };
     // Paints the widget and its children and gives every run of text they draw, in painting order.
     static std::vector<Drawn> drawn(QWidget& widget);

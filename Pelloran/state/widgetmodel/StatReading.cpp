@@ -5,6 +5,7 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/rules/model/FreeSpace.h"
 #include "Support/Numbers.h"
+#include "Support/TextDirection.h"
 #include "Support/Utf8.h"
 
 #include <unicode/uchar.h>
@@ -39,7 +40,7 @@ std::string joined(const std::vector<char32_t>& points, std::size_t from, std::s
 std::string StatReading::text() const
 {
     if (whole) return *whole;
-    if (!unit.empty()) return number + " " + unit;
+    if (!unit.empty()) return Support::TextDirection::figureWithUnit(number, unit, Support::Locale::current());
     return number;
 }
 

@@ -18,8 +18,8 @@ struct StatReading {
     std::optional<std::string> note;   // "of rated life", "lifetime", "41% free"
     std::optional<std::string> whole;  // "91%", "206.6 TB", "1,234 days", "~5 years"
 
-    // The figure as one phrase: `whole`; else the number, a space and the
-    // unit; else the number alone.
+    // The figure as one phrase: `whole`; else the number and the unit joined
+    // by the one rule for a figure with its unit; else the number alone.
     std::string text() const;
 
     // A byte count in the one byte-count style, cut at its first space of any

@@ -214,9 +214,12 @@ double tabularWidth(const QFont& font, const QString& shown, double trackingPoin
     return width;
 }
 
-void drawTabular(QPainter& painter, const QPointF& baselineStart, const QString& shown, double trackingPoints)
+void drawTabular(QPainter& painter, const QPointF& baselineStart, const QString& given, double trackingPoints)
 {
     const double tracking = Pelloran::tracking(trackingPoints);
+    // The text as the painter's paragraph reads it: a figure with its unit by
+    // the one rule for it, whoever joined the two.
+    const QString shown = Mirror::drawn(painter, given);
     const QString written = withoutFormatCharacters(shown);
     // Cells are placed from the left: a figure with its unit that reads right
     // to left is placed with its words the other way round.

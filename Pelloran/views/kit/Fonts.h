@@ -57,7 +57,8 @@ QFont oneWeight(const QFont& font, const QString& text);
 // figures), with `tracking` after every character, in the text's one weight.
 double tabularWidth(const QFont& font, const QString& text, double tracking = 0);
 // Draws such a text from the left end of its baseline in the painter's font
-// (in the text's one weight) and pen.
+// (in the text's one weight) and pen. It reads as Mirror::drawn has it: a
+// figure with its unit in a right-to-left layout with the unit at its left.
 void drawTabular(QPainter& painter, const QPointF& baselineStart, const QString& text, double tracking = 0);
 
 } // namespace Fonts

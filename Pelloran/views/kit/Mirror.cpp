@@ -1,6 +1,8 @@
 #include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/kit/MirrorText.h"
 
+#include "Support/TextDirection.h"
+
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
@@ -79,12 +81,15 @@ namespace {
 
 // The text as a right-to-left paragraph reads it: opened by a right-to-left
 // mark, so a painter that takes the direction (and the alignment) from the
-// first letter reads it right to left; a text without right-to-left letters
-// isolated inside it, so it still reads left to right as written.
+// first letter reads it right to left. A text without right-to-left letters is
+// placed inside it as a run of its own: a figure of the language with its
+// unit by the one rule for a figure with its unit, anything else (a model, a
+// path) isolated, so it still reads left to right as written.
 QString inRightToLeftParagraph(const QString& text)
 {
     if (text.isEmpty() || text.startsWith(rightToLeftMark)) return text;
-    return rightToLeftMark + (hasRightToLeftLetters(text) ? text : isolated(text));
+    if (hasRightToLeftLetters(text) || isIsolated(text)) return rightToLeftMark + text;
+    return rightToLeftMark + QString::fromStdString(Support::TextDirection::placedRightToLeft(text.toStdString()));
 }
 
 } // namespace
@@ -94,11 +99,12 @@ QString inParagraph(Qt::LayoutDirection direction, const QString& text)
     return direction == Qt::RightToLeft ? inRightToLeftParagraph(text) : text;
 }
 
-// A text without right-to-left letters (a model, a serial, a path, a number)
-// reads left to right in a right-to-left layout too, isolated as its own run,
-// so its punctuation stays where it was written ("1.2." would otherwise be
-// drawn ".1.2", "WD40…" "…WD40"); a text with them reads right to left, a
-// Latin word that opens it included.
+// A text without right-to-left letters (a model, a serial, a path) reads left
+// to right in a right-to-left layout too, isolated as its own run, so its
+// punctuation stays where it was written ("1.2." would otherwise be drawn
+// ".1.2", "WD40…" "…WD40"), unless it is a figure of the language, which
+// reads by the one rule for a figure with its unit; a text with them reads
+// right to left, a Latin word that opens it included.
 QString drawn(const QPainter& painter, const QString& text)
 {
     // A painter on a widget takes its direction from each text's first

@@ -65,9 +65,10 @@ void drawText(QPainter& painter, const QPointF& start, const QString& text);
 void drawText(QPainter& painter, const QRectF& box, int flags, const QString& text);
 
 // A text as a painter draws it: a text without right-to-left letters (a
-// model, a serial, a path, a number) reads left to right in a right-to-left
-// layout too, so its punctuation stays where it was written ("1.2." would
-// otherwise be drawn ".1.2").
+// model, a serial, a path) reads left to right in a right-to-left layout too,
+// so its punctuation stays where it was written ("1.2." would otherwise be
+// drawn ".1.2"); a figure of the language with its unit ("٣٦ °C") reads by
+// the one rule for a figure with its unit (Support::TextDirection).
 QString drawn(const QPainter& painter, const QString& text);
 // Whether the text holds a right-to-left letter (Arabic, Hebrew).
 bool hasRightToLeftLetters(const QString& text);

@@ -19,7 +19,8 @@ QString isolated(const QString& text);
 // takes a paragraph's direction from its first letter (a QLabel): in a
 // right-to-left layout it opens with a right-to-left mark, and a text
 // without right-to-left letters (a model, a path) is isolated so it still
-// reads as written. Unchanged in a left-to-right layout.
+// reads as written, a figure of the language with its unit read by the one
+// rule for it. Unchanged in a left-to-right layout.
 QString inParagraph(Qt::LayoutDirection direction, const QString& text);
 // A one-line text cut with "…" to fit the width, at its own end: a Latin
 // name in a right-to-left layout reads "WDC WD40…", never "…WDC WD40", and

@@ -16,6 +16,7 @@
 #include "TestSupport/TestSupport.h"
 
 #include "Pelloran/SampleDrives.h"
+#include "DriveKit/smart/nvme/NVMeHealth.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,8 @@
 #include <QtWidgets/QLabel>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 using namespace Pelloran;
@@ -428,6 +431,45 @@ TEST(HealthPanels, ValuesStartAtTheLeadingEdgeWhateverTheirScript)
             }
         }
     }
+}
+
+// In Arabic a log row that gives a raw count with its meaning reads as every
+// figure with its unit does: the raw count first, at the right, then its
+// interpretation in brackets to its left, "GB" after its own figure.
+TEST(HealthPanels, ARawCountReadsBeforeItsInterpretationInArabic)
+{
+    TestSupport::ScopedLocale arabic("ar_EG");
+    const RenderChecks::ScopedLayoutDirection rightToLeft(Qt::RightToLeft);
+    DriveKit::NVMeHealth health;
+    health.dataUnitsRead = 4'400; // "٤٤٠٠ (٢٫٣ GB)": no digit in both figures
+    std::vector<DriveSummary::Field> log;
+    for (const auto& detail : health.details()) {
+        if (detail.key == "Data units read") log.push_back(DriveSummary::Field{detail.label, detail.value, "", detail.key});
+    }
+    ASSERT_EQ(log.size(), 1U);
+    HealthLogPanel table(log, ColorScheme::light);
+    table.resize(pageWidth, table.heightForWidth(pageWidth));
+    table.show();
+    QApplication::processEvents();
+    LogRowView& row = *table.rows().front();
+    // The value's glyphs: what the row draws in its value column, at its trailing side.
+    const auto place = [&](const QString& piece) {
+        double left = std::numeric_limits<double>::infinity();
+        double right = -left;
+        for (const auto& glyph : RenderChecks::drawnGlyphs(row)) {
+            if (glyph.centre.x() > row.width() / 2.0 || !piece.contains(glyph.character)) continue;
+            left = std::min(left, glyph.centre.x());
+            right = std::max(right, glyph.centre.x());
+        }
+        return std::pair{left, right};
+    };
+    const auto raw = place(QString::fromUtf8("\u0664\u0660"));
+    const auto size = place(QString::fromUtf8("\u0662\u0663"));
+    const auto unit = place(QStringLiteral("GB"));
+    ASSERT_TRUE(std::isfinite(raw.first) && std::isfinite(size.first) && std::isfinite(unit.first))
+        << row.field().value;
+    EXPECT_GT(raw.first, size.second) << "the raw count before its interpretation: " << row.field().value;
+    EXPECT_GT(size.first, unit.second) << "the size before its unit: " << row.field().value;
 }
 
 // Every tab of every sample drive in both themes, into healthdata-renders/ for people to look at.

@@ -286,8 +286,11 @@ TEST(Fonts, SpacedLettersOnlyWhereTheRunningLanguageTakesThem)
     }
 }
 
-// A figure with its unit is drawn cell by cell from the left: the same in a
-// right-to-left painter, the space before its unit where it was written.
+// A figure with its unit is drawn cell by cell from the left, the space
+// before its unit where it was written: a text that is no figure of a
+// right-to-left language (Latin digits, or one placed as a left-to-right
+// run) the same in a right-to-left painter; an Arabic figure with its unit
+// there by the one rule for a figure with its unit, the unit at its left.
 TEST(Fonts, TabularFiguresReadTheSameInEitherDirection)
 {
     const auto drawn = [](Qt::LayoutDirection direction, const QString& text) {
@@ -300,10 +303,11 @@ TEST(Fonts, TabularFiguresReadTheSameInEitherDirection)
         Fonts::drawTabular(painter, QPointF(10, 30), text);
         return image;
     };
-    for (const QString& text : {QString::fromUtf8("\u0661\u0662\u0669 MB/s"), QStringLiteral("129 MB/s"),
-                                QString::fromUtf8("\u200f\u2068\u0661\u0662\u0669 MB/s\u2069")}) {
+    for (const QString& text : {QStringLiteral("129 MB/s"), QString::fromUtf8("\u200f\u2068\u0661\u0662\u0669 MB/s\u2069")}) {
         EXPECT_EQ(drawn(Qt::RightToLeft, text), drawn(Qt::LeftToRight, text)) << text.toStdString();
     }
+    EXPECT_EQ(drawn(Qt::RightToLeft, QString::fromUtf8("\u0661\u0662\u0669 MB/s")),
+              drawn(Qt::LeftToRight, QString::fromUtf8("MB/s \u0661\u0662\u0669")));
     // Marks that set a text's direction take no room.
     const QFont font = Fonts::system(20, FontWeight::light);
     EXPECT_DOUBLE_EQ(Fonts::tabularWidth(font, QString::fromUtf8("\u200f\u2068129 MB/s\u2069")),

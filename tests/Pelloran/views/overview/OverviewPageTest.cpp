@@ -20,6 +20,7 @@
 #include "TestSupport/TestSupport.h"
 
 #include "Pelloran/SampleDrives.h"
+#include "DriveKit/model/LinkInfo.h"
 #include "Pelloran/rules/benchmark/BenchmarkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,11 +35,14 @@
 #include <QtWidgets/QLabel>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 using namespace Pelloran;
@@ -270,6 +274,57 @@ TEST(OverviewPage, HeroFactPartsReadRightToLeftInArabic)
         }
     }
     EXPECT_GT(mixed, 0) << "a fact with a Latin part is among the samples";
+}
+
+// In Arabic the Activity card's caption names the link as the hero's fact
+// does, both by the one rule for a figure with its unit: "USB" at the right,
+// its figure, then "Mb/s" at the left; the ceiling after them, when known.
+TEST(OverviewPage, TheActivityCaptionReadsTheLinkAsTheHeroFactDoes)
+{
+    TestSupport::ScopedLocale arabic("ar_EG");
+    const RenderChecks::ScopedLayoutDirection rightToLeft(Qt::RightToLeft);
+    const auto usb = std::find_if(sampleDrives().begin(), sampleDrives().end(),
+                                  [](const Sample& sample) { return sample.drive.kind == Kind::usb; });
+    ASSERT_NE(usb, sampleDrives().end());
+    DriveSummary drive = usb->drive;
+    drive.link = DriveKit::LinkInfo::usb(480'000'000).current;
+    // The middle of the glyphs of each part of the link, right of the
+    // sentence's dot when there is one (the sentence has a "MB/s" of its own).
+    const auto linkParts = [](QWidget& view) {
+        const auto glyphs = RenderChecks::drawnGlyphs(view);
+        double dot = -std::numeric_limits<double>::infinity();
+        for (const auto& glyph : glyphs) {
+            if (glyph.character == QChar(0x00B7)) dot = glyph.centre.x();
+        }
+        const auto middle = [&](const QString& piece) {
+            double sum = 0;
+            int count = 0;
+            for (const auto& glyph : glyphs) {
+                if (glyph.centre.x() <= dot || !piece.contains(glyph.character)) continue;
+                sum += glyph.centre.x();
+                ++count;
+            }
+            return count ? sum / count : std::numeric_limits<double>::quiet_NaN();
+        };
+        return std::array<double, 3>{middle(QStringLiteral("USB")), middle(QString::fromUtf8("\u0664\u0668\u0660")),
+                                     middle(QStringLiteral("Mb/s"))};
+    };
+    for (const std::optional<std::int64_t> ceiling : {std::optional<std::int64_t>(43), std::optional<std::int64_t>()}) {
+        drive.ceilingMBps = ceiling;
+        Frame frame(inputFor(drive), ColorScheme::dark);
+        std::vector<QWidget*> views{child<QWidget>(frame.page, "link")};
+        for (auto* block : child<QWidget>(frame.page, "facts")->findChildren<TextBlock*>("value")) {
+            if (block->text().contains(QStringLiteral("USB"))) views.push_back(block);
+        }
+        ASSERT_EQ(views.size(), 2U) << "the caption and the hero's fact";
+        for (QWidget* view : views) {
+            const auto [term, figure, unit] = linkParts(*view);
+            const std::string name = view->objectName().toStdString() + (ceiling ? " with a ceiling" : "");
+            ASSERT_FALSE(std::isnan(term) || std::isnan(figure) || std::isnan(unit)) << name;
+            EXPECT_GT(term, figure) << name << ": \"USB\" first, at the right";
+            EXPECT_GT(figure, unit) << name << ": the figure before its unit";
+        }
+    }
 }
 
 TEST(OverviewPage, RendersEverySampleDriveInBothThemes)

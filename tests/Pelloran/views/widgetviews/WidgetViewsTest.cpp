@@ -19,6 +19,9 @@
 
 #include "Pelloran/state/widgetmodel/WidgetDrives.h"
 
+#include "Pelloran/RenderChecks.h"
+#include "TestSupport/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QtGui/QImage>
@@ -27,6 +30,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
 
 using namespace Pelloran;
 using namespace WidgetDrives;
@@ -183,6 +188,50 @@ TEST(WidgetViews, EveryStateDrawsItsFamilyLayoutWithItsTexts)
     EXPECT_TRUE(contains(sets, "Mirror of 2 \u00B7 12% life left")) << "drawn as its warning member";
     EXPECT_TRUE(contains(sets, "Stripe of 2 \u00B7 Degraded \u00B7 limited info"));
     EXPECT_TRUE(contains(textsOf("raid", WidgetFamily::systemMedium), "Studio Mirror needs a look"));
+}
+
+// In Arabic each stat of the medium and large widgets reads as the Overview's
+// cells read it, by the one rule for a figure with its unit: the figure at
+// the right, its Latin unit whole to its left ("٣٦ °C", "١٬٦٧٤ MB/s", "٢٠٦٫٦ TB").
+TEST(WidgetViews, AStatsUnitStandsLeftOfItsFigureInArabic)
+{
+    TestSupport::ScopedLocale arabic("ar_EG");
+    const RenderChecks::ScopedLayoutDirection rightToLeft(Qt::RightToLeft);
+    const auto isFigure = [](QChar character) { return character.isDigit() && character.unicode() >= 0x0660; };
+    const auto isUnit = [](QChar character) {
+        return character == QChar(0x00B0) || (character.isLetter() && character.script() == QChar::Script_Latin);
+    };
+    const auto all = previews();
+    for (const auto family : {WidgetFamily::systemMedium, WidgetFamily::systemLarge}) {
+        WidgetFrame frame(preview(all, "wd"), family, inApp());
+        frame.picture(1);
+        std::vector<QWidget*> stats;
+        for (auto* row : parts<StatRow>(frame)) stats.push_back(row);
+        for (auto* cell : parts<StatCell>(frame)) stats.push_back(cell);
+        ASSERT_EQ(stats.size(), 3U) << "speed, free space and temperature";
+        for (QWidget* stat : stats) {
+            const auto glyphs = RenderChecks::drawnGlyphs(*stat);
+            // The value's line: where its figure is drawn.
+            double line = std::numeric_limits<double>::quiet_NaN();
+            double figureLeft = std::numeric_limits<double>::infinity();
+            for (const auto& glyph : glyphs) {
+                if (!isFigure(glyph.character)) continue;
+                line = glyph.centre.y();
+                figureLeft = std::min(figureLeft, glyph.centre.x());
+            }
+            ASSERT_FALSE(std::isnan(line)) << stat->accessibleName().toStdString() << ": a figure in Arabic-Indic digits";
+            QString unit;
+            double unitRight = -std::numeric_limits<double>::infinity();
+            for (const auto& glyph : glyphs) {
+                if (!isUnit(glyph.character) || std::abs(glyph.centre.y() - line) > 3) continue;
+                unit += glyph.character;
+                unitRight = std::max(unitRight, glyph.centre.x());
+            }
+            ASSERT_FALSE(unit.isEmpty()) << stat->accessibleName().toStdString();
+            EXPECT_LT(unitRight, figureLeft) << static_cast<int>(family) << ": \"" << unit.toStdString()
+                                             << "\" reads before its figure in " << stat->accessibleName().toStdString();
+        }
+    }
 }
 
 TEST(WidgetViews, VolumeGridsAndListsFitTheirFamily)
