@@ -94,8 +94,11 @@ protected:
         const double baseline = (height() - metrics.height()) / 2 + metrics.ascent();
         const auto edges = layout();
         const double arrow = arrowSide();
-        // The whole line stands against the trailing edge; its figures read left to right.
-        const double start = Mirror::isRightToLeft(*this) ? 0 : std::max(0.0, width() - edges.back());
+        // The whole line stands against the trailing edge and reads as every
+        // figure with its unit does: from the leading edge, each arrow before
+        // its figure, the unit last; the figures keep to their frames' trailing side.
+        Mirror::mirrorShapes(painter, *this);
+        const double start = std::max(0.0, width() - edges.back());
         const auto arrowAt = [&](double x, const char* symbol) {
             Symbols::paint(painter, symbol, QRectF(start + x, (height() - arrow) / 2, arrow, arrow), palette_.ink3);
         };
@@ -107,7 +110,7 @@ protected:
         painter.setPen(palette_.ink2);
         Fonts::drawTabular(painter, QPointF(start + edges[5] - Fonts::tabularWidth(figures, write_), baseline), write_);
         painter.setPen(palette_.ink3);
-        painter.drawText(QPointF(start + edges[6], baseline), QString::fromStdString(DriveKit::HealthText::speedUnit()));
+        Mirror::drawText(painter, QPointF(start + edges[6], baseline), QString::fromStdString(DriveKit::HealthText::speedUnit()));
     }
 
 private:

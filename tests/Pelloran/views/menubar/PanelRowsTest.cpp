@@ -13,8 +13,10 @@
 #include "Pelloran/views/menubar/PanelWindow.h"
 #include "Pelloran/views/window/PlainText.h"
 #include "TestSupport/TestSupport.h"
+#include "Pelloran/RenderChecks.h"
 #include "Pelloran/views/window/RenderRun.h"
 #include "Support/IsoDate.h"
+#include "DriveKit/text/HealthText.h"
 
 #include "Pelloran/state/store/StoreWorld.h"
 
@@ -24,6 +26,8 @@
 #include <QtGui/QPainter>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace Pelloran;
 using namespace StoreWorld;
@@ -232,6 +236,44 @@ TEST(MenuBarPanel, ARowShowsItsSpeedsAndOnHoverItsActions)
     EXPECT_EQ(world.ejects, 1);
     EXPECT_TRUE(row->dimmed()) << "an ejected drive is dimmed";
     EXPECT_EQ(row->statusLine()->shownText().toStdString(), "Ejected \u00B7 safe to unplug");
+}
+
+// In Arabic a row's speeds read as every figure with its unit does, right
+// to left: the read speed first, at the right, then the write speed, then the
+// unit at the left; the line stands at the row's trailing edge.
+TEST(MenuBarPanel, ARowsSpeedsReadRightToLeftInArabic)
+{
+    TestSupport::ScopedLocale arabic("ar_EG");
+    const RenderChecks::ScopedLayoutDirection rightToLeft(Qt::RightToLeft);
+    PanelWorld world({ownSSD(), backup()});
+    ShownPanel shown(world, ColorScheme::light);
+    world.store->setSpeedData({{"disk4", Speed{143'000'000, 5'000'000}}}, {}, {});
+    settleEvents();
+    DriveRow* row = shown.row("backup");
+    ASSERT_TRUE(row);
+    QWidget* speeds = nullptr;
+    for (QWidget* part : row->findChildren<QWidget*>()) {
+        if (part->accessibleName().startsWith(QChar(0x2193))) speeds = part;
+    }
+    ASSERT_TRUE(speeds) << "the speeds line";
+    const auto glyphs = RenderChecks::drawnGlyphs(*speeds);
+    const auto middle = [&](const QString& piece) {
+        double sum = 0;
+        int count = 0;
+        for (const auto& glyph : glyphs) {
+            if (!piece.contains(glyph.character)) continue;
+            sum += glyph.centre.x();
+            ++count;
+        }
+        return count ? sum / count : std::nan("");
+    };
+    const double read = middle(QString::fromUtf8("\u0661\u0664\u0663"));
+    const double write = middle(QString::fromUtf8("\u0665"));
+    const double unit = middle(QString::fromStdString(DriveKit::HealthText::speedUnit()));
+    ASSERT_FALSE(std::isnan(read) || std::isnan(write) || std::isnan(unit)) << row->speedsText().toStdString();
+    EXPECT_GT(read, write) << "the read speed first";
+    EXPECT_GT(write, unit) << "the unit last, after the write speed";
+    EXPECT_LT(speeds->mapTo(row, QPoint(speeds->width(), 0)).x(), row->width() / 2) << "at the trailing edge";
 }
 
 TEST(MenuBarPanel, TheOwnDiskOffersOnlyCheckNowAndASetEjectsOnce)
