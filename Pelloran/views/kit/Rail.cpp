@@ -1,8 +1,10 @@
 #include "Pelloran/views/kit/Rail.h"
 
 #include "Pelloran/views/kit/MeterGeometry.h"
+#include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/kit/Overhang.h"
 
+#include <QtCore/QEvent>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 
@@ -45,14 +47,27 @@ Rail::Rail(double fraction, const Palette& palette, bool hatched, QWidget* paren
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(static_cast<int>(MeterGeometry::railHeight));
     // The part of the tick past the trailing edge; the widget paints the rest.
-    auto* overhang = new Overhang(this, nullptr, [this](QPainter& painter, const QRectF& widgetRect) {
+    overhang_ = new Overhang(this, nullptr, [this](QPainter& painter, const QRectF& widgetRect) {
         const QRectF tick = tickRect(widgetRect, fraction_);
         if (tick.right() <= widgetRect.right()) return;
+        Mirror::mirrorShapes(painter, *this);
         painter.setClipRect(QRectF(widgetRect.right(), tick.top(), tick.right() - widgetRect.right(), tick.height()),
                             Qt::IntersectClip);
         painter.fillRect(tick, palette_.ink);
     });
-    overhang->setMargins(QMarginsF(0, 0, MeterGeometry::railOverhang, 0));
+    placeOverhang();
+}
+
+void Rail::placeOverhang()
+{
+    const double past = MeterGeometry::railOverhang;
+    overhang_->setMargins(Mirror::isRightToLeft(*this) ? QMarginsF(past, 0, 0, 0) : QMarginsF(0, 0, past, 0));
+}
+
+void Rail::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutDirectionChange) placeOverhang();
+    QWidget::changeEvent(event);
 }
 
 void Rail::setFraction(double fraction)
@@ -72,6 +87,8 @@ QSize Rail::sizeHint() const { return QSize(120, static_cast<int>(MeterGeometry:
 void Rail::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // The fill runs from the leading edge.
+    Mirror::mirrorShapes(painter, *this);
     paintRail(painter, QRectF(rect()), fraction_, palette_, hatched_);
 }
 

@@ -163,34 +163,77 @@ TEST(Rail, ClampsTheFillAndKeepsTheTickOnItsEnd)
     }
 }
 
+// The end tick of a full rail reaches past the rail's trailing edge (its
+// left in a right-to-left layout) by half its width, drawn there without
+// taking room.
 TEST(Rail, AFullRailShowsItsWholeTickPastItsEdgeWithoutTakingRoom)
 {
     const Palette palette(ColorScheme::light);
-    for (double fraction : {1.0, 1.3, 0.5}) {
-        SCOPED_TRACE(fraction);
-        QWidget parent;
-        parent.resize(260, 40);
-        auto* rail = new Rail(fraction, palette, false, &parent);
-        rail->setGeometry(20, 14, 200, 12);
-        QImage image(parent.size() * 2, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
-        image.fill(palette.window);
-        parent.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        // The tick's trailing half, the last point before x = 221, lies outside the rail.
-        const QColor outside = image.pixelColor((20 + 200) * 2 + 1, 20 * 2);
-        const QColor inside = image.pixelColor((20 + 200) * 2 - 1, 20 * 2);
-        if (fraction >= 1) {
-            EXPECT_TRUE(sameColour(inside, palette.ink, 0.01));
-            EXPECT_TRUE(sameColour(outside, palette.ink, 0.01));
-        } else {
-            EXPECT_TRUE(sameColour(outside, palette.window, 0.01));
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        // The trailing edge in device pixels, and the way out of the rail there.
+        const int edge = direction == Qt::RightToLeft ? 20 * 2 : (20 + 200) * 2;
+        const int out = direction == Qt::RightToLeft ? -1 : 1;
+        for (double fraction : {1.0, 1.3, 0.5}) {
+            SCOPED_TRACE(std::to_string(fraction) + (direction == Qt::RightToLeft ? " right to left" : ""));
+            QWidget parent;
+            parent.setLayoutDirection(direction);
+            parent.resize(260, 40);
+            auto* rail = new Rail(fraction, palette, false, &parent);
+            rail->setGeometry(20, 14, 200, 12);
+            QImage image(parent.size() * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(palette.window);
+            parent.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            // The tick's trailing half, the last point past the edge, lies outside the rail.
+            const QColor outside = image.pixelColor(edge + out, 20 * 2);
+            const QColor inside = image.pixelColor(edge - out, 20 * 2);
+            if (fraction >= 1) {
+                EXPECT_TRUE(sameColour(inside, palette.ink, 0.01));
+                EXPECT_TRUE(sameColour(outside, palette.ink, 0.01));
+            } else {
+                EXPECT_TRUE(sameColour(outside, palette.window, 0.01));
+            }
+            // Nothing lands further out than the half tick.
+            EXPECT_TRUE(sameColour(image.pixelColor(edge + 2 * out + out, 20 * 2), palette.window, 0.01));
+            EXPECT_EQ(rail->width(), 200);
         }
-        // Nothing lands further out than the half tick.
-        EXPECT_TRUE(sameColour(image.pixelColor((20 + 201) * 2 + 1, 20 * 2), palette.window, 0.01));
-        EXPECT_EQ(rail->width(), 200);
     }
     EXPECT_DOUBLE_EQ(MeterGeometry::railOverhang, 1);
     EXPECT_EQ(tickRect(QRectF(0, 0, 200, 12), 1.3), QRectF(199, 0, 2, 12));
+}
+
+// A rail fills from its leading edge: in a right-to-left layout it is drawn
+// as the left-to-right one seen in a mirror, fill, fade and tick.
+TEST(Rail, FillsFromTheLeadingEdge)
+{
+    const Palette palette(ColorScheme::light);
+    for (const bool hatched : {false, true}) {
+        const auto drawn = [&](Qt::LayoutDirection direction) {
+            QWidget parent;
+            parent.setLayoutDirection(direction);
+            parent.resize(200, 12);
+            auto* rail = new Rail(0.3, palette, hatched, &parent);
+            rail->setGeometry(0, 0, 200, 12);
+            QImage image(parent.size() * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(palette.window);
+            parent.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        const QImage leftToRight = drawn(Qt::LeftToRight);
+        const QImage rightToLeft = drawn(Qt::RightToLeft);
+        const QImage mirrored = leftToRight.mirrored(true, false);
+        int differing = 0;
+        for (int y = 0; y < rightToLeft.height(); ++y) {
+            for (int x = 0; x < rightToLeft.width(); ++x) {
+                if (!sameColour(rightToLeft.pixelColor(x, y), mirrored.pixelColor(x, y), 0.02)) ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0) << (hatched ? "hatched" : "plain");
+        const int quarter = rightToLeft.width() / 4;
+        EXPECT_FALSE(sameColour(rightToLeft.pixelColor(rightToLeft.width() - quarter, 12), rightToLeft.pixelColor(quarter, 12), 0.05))
+            << "the fill at the right, the bare track at the left";
+    }
 }
 
 TEST(Pointer, TrianglePointsRight)
