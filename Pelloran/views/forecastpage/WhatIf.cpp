@@ -4,6 +4,7 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/HeaderRow.h"
+#include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/rules/model/OverviewWording.h"
 #include "Pelloran/views/overview/PlainLine.h"
@@ -25,11 +26,13 @@ namespace Pelloran {
 namespace {
 
 constexpr double trackHeight = 22;
+constexpr double thumbWidth = 2;
 
 } // namespace
 
 // The segments and the thumb with its percent over it; takes the pointer
-// and the keyboard.
+// and the keyboard. Laid out from the leading edge: in a right-to-left
+// layout the segments light from the right and the thumb starts there.
 class WhatIf::Track : public QWidget {
 public:
     Track(WhatIf& owner, const Palette& palette, QWidget* parent)
@@ -63,6 +66,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
+        Mirror::mirrorShapes(painter, *this);
         const int lit = WhatIfSteps::step(owner_.value_);
         const auto segments = WhatIfSteps::segments(width());
         for (int i = 0; i < WhatIfSteps::segmentCount; ++i) {
@@ -77,7 +81,7 @@ protected:
             }
         }
         const double x = WhatIfSteps::thumbX(thumb_.value(), width());
-        painter.fillRect(QRectF(x, 0, 2, trackHeight), palette_.ink);
+        painter.fillRect(QRectF(x, 0, thumbWidth, trackHeight), palette_.ink);
     }
 
     void mousePressEvent(QMouseEvent* event) override { owner_.dragTo(event->position().x()); }
@@ -102,11 +106,13 @@ private:
     AnimatedValue thumb_;
 };
 
-// The tick labels: 0 %, 20 %, 40 % and "60 % less", spread across the width.
+// The tick labels: 0 %, 20 %, 40 % and "60 % less", spread across the width
+// from the leading edge.
 class WhatIf::Ticks : public QWidget {
 public:
     Ticks(const Palette& palette, QWidget* parent) : QWidget(parent), palette_(palette), font_(Fonts::monospaced(10.5, FontWeight::regular))
     {
+        setObjectName("ticks");
         for (const int percent : {0, 20, 40}) labels_.push_back(toQString(DriveKit::LocalFormat::percent(percent)));
         labels_.push_back(toQString(formatted("%@ less", {DriveKit::LocalFormat::percent(60)})));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -127,8 +133,9 @@ protected:
         const double space = std::max((width() - total) / static_cast<double>(labels_.size() - 1), 0.0);
         double x = 0;
         for (const QString& label : labels_) {
-            painter.drawText(QPointF(x, metrics.ascent()), label);
-            x += metrics.horizontalAdvance(label) + space;
+            const double labelWidth = metrics.horizontalAdvance(label);
+            painter.drawText(Mirror::textStart(*this, QPointF(x, metrics.ascent()), labelWidth), Mirror::drawn(painter, label));
+            x += labelWidth + space;
         }
     }
 
@@ -179,11 +186,15 @@ void WhatIf::write(double value)
     else setValue(value, gain_);
 }
 
-void WhatIf::dragTo(double x) { write(WhatIfSteps::dragValue(x, track_->width())); }
+// The pointer's x measured from the track's leading edge.
+void WhatIf::dragTo(double x) { write(WhatIfSteps::dragValue(Mirror::x(*track_, x), track_->width())); }
 
+// The key on the leading side lowers the value, the other raises it: in a
+// right-to-left layout the right arrow lowers it.
 bool WhatIf::arrow(bool right)
 {
-    write(right ? WhatIfSteps::increment(value_) : WhatIfSteps::decrement(value_));
+    const bool raise = right != Mirror::isRightToLeft(*track_);
+    write(raise ? WhatIfSteps::increment(value_) : WhatIfSteps::decrement(value_));
     return true;
 }
 
@@ -198,7 +209,11 @@ std::string WhatIf::sentence() const { return OverviewWording::whatIf(WhatIfStep
 
 QWidget* WhatIf::track() const { return track_; }
 
-double WhatIf::thumbX() const { return WhatIfSteps::thumbX(track_->thumbValue(), track_->width()); }
+double WhatIf::thumbX() const
+{
+    const double fromLeading = WhatIfSteps::thumbX(track_->thumbValue(), track_->width());
+    return Mirror::isRightToLeft(*track_) ? track_->width() - fromLeading - thumbWidth : fromLeading;
+}
 
 void WhatIf::refresh()
 {
@@ -217,14 +232,14 @@ void WhatIf::paintEvent(QPaintEvent*)
     const QFontMetricsF metrics(font);
     const QString label = toQString(thumbLabel());
     const QPointF trackAt = track_->geometry().topLeft();
-    const double centre = trackAt.x() + thumbX() + 1;
+    const double centre = trackAt.x() + thumbX() + thumbWidth / 2;
     painter.setFont(font);
     painter.setPen(palette_.ink);
     // Centred on the thumb, its top 18 pt over the track's, and kept inside
     // the slider at either end of the track rather than cut off.
     const double labelWidth = metrics.horizontalAdvance(label);
     const double left = std::clamp(centre - labelWidth / 2, 0.0, std::max(width() - labelWidth, 0.0));
-    painter.drawText(QPointF(left, trackAt.y() - 18 + metrics.ascent()), label);
+    painter.drawText(QPointF(left, trackAt.y() - 18 + metrics.ascent()), Mirror::drawn(painter, label));
 }
 
 } // namespace Pelloran

@@ -32,7 +32,9 @@ public:
     // Called with each new value the user picks (only when it differs from the shown one).
     void onChange(std::function<void(double)> write) { write_ = std::move(write); }
 
-    // What the user does, as the track receives it (positions in the track's own space).
+    // What the user does, as the track receives it (positions in the track's
+    // own space). The slider runs from its leading edge: in a right-to-left
+    // layout from the right, where the right arrow lowers the value.
     void dragTo(double x);
     // The arrow keys: true, the key was handled (also at either end).
     bool arrow(bool right);
@@ -42,7 +44,8 @@ public:
     std::string thumbLabel() const;
     std::string sentence() const;
     QWidget* track() const;
-    // Where the thumb's left edge stands now, in the track (it slides between steps).
+    // Where the thumb's left edge stands now, in the track (it slides between
+    // steps): at 0 it is centred on the track's leading edge.
     double thumbX() const;
 
 protected:

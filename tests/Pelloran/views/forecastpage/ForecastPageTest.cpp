@@ -10,13 +10,16 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <memory>
 
 using namespace Pelloran;
 using namespace TrendSamples;
@@ -169,6 +172,106 @@ TEST(WhatIf, DragKeysAndEnds)
     QApplication::sendEvent(slider.track(), &again);
     EXPECT_NEAR(value, 0.05, 1e-12);
     EXPECT_EQ(slider.gainText(), "+6 months");
+}
+
+// In a right-to-left layout the slider mirrors whole: the track lights from
+// the right and its thumb starts there, the thumb's percent stands over it,
+// the ticks run from 0 % at the right, a drag is measured from the right
+// edge, and the key on the leading side (the right arrow) lowers the value.
+TEST(WhatIf, MirrorsDrawingDragAndKeysRightToLeft)
+{
+    const TestSupport::ScopedLocale arabic("ar_EG");
+    RenderRun::Scoped renderRun(true);
+    struct Slider {
+        double value = 0.35;
+        std::unique_ptr<WhatIf> view;
+    };
+    const auto make = [](Slider& slider, Qt::LayoutDirection direction) {
+        slider.view = std::make_unique<WhatIf>(slider.value, 1, Palette(ColorScheme::dark));
+        slider.view->setLayoutDirection(direction);
+        slider.view->onChange([&slider](double written) {
+            slider.value = written;
+            slider.view->setValue(written, 1);
+        });
+        slider.view->resize(400, slider.view->sizeHint().height());
+        slider.view->show();
+        QCoreApplication::processEvents();
+    };
+    Slider leftToRight, rightToLeft;
+    make(leftToRight, Qt::LeftToRight);
+    make(rightToLeft, Qt::RightToLeft);
+    const RenderChecks::ScopedLayoutDirection arabicLayout(Qt::RightToLeft);
+    QWidget& track = *rightToLeft.view->track();
+    const double width = track.width();
+
+    // The track, seen in a mirror.
+    const auto drawn = [](QWidget& part) {
+        QImage image(part.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        part.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const QImage mirrored = drawn(*leftToRight.view->track()).mirrored(true, false);
+    const QImage shown = drawn(track);
+    ASSERT_EQ(shown.size(), mirrored.size());
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor a = shown.pixelColor(x, y);
+            const QColor b = mirrored.pixelColor(x, y);
+            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 6) ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0) << "the track at 35 %, seen in a mirror";
+    EXPECT_DOUBLE_EQ(rightToLeft.view->thumbX(), width - leftToRight.view->thumbX() - 2);
+    // The thumb's percent ("٣٥٪") over the thumb; the ticks' 20, 40 and 60 % from the right.
+    const QRect trackArea = track.geometry();
+    double label = 0;
+    int labelGlyphs = 0;
+    for (const auto& glyph : RenderChecks::drawnGlyphs(*rightToLeft.view)) {
+        if (glyph.centre.y() > trackArea.top() || glyph.centre.y() < trackArea.top() - 20) continue;
+        if (glyph.character != QChar(0x0663) && glyph.character != QChar(0x0665)) continue;
+        label += glyph.centre.x();
+        ++labelGlyphs;
+    }
+    ASSERT_EQ(labelGlyphs, 2);
+    EXPECT_NEAR(label / labelGlyphs, trackArea.left() + rightToLeft.view->thumbX() + 1, 8) << "over the thumb";
+    auto* ticks = rightToLeft.view->findChild<QWidget*>("ticks");
+    EXPECT_NE(ticks, nullptr);
+    const auto tickAt = [&](QChar digit) {
+        for (const auto& glyph : ticks ? RenderChecks::drawnGlyphs(*ticks) : std::vector<RenderChecks::DrawnGlyph>{}) {
+            if (glyph.character == digit) return glyph.centre.x();
+        }
+        return std::nan("");
+    };
+    EXPECT_GT(tickAt(QChar(0x0662)), tickAt(QChar(0x0664))) << "20 % right of 40 %";
+    EXPECT_GT(tickAt(QChar(0x0664)), tickAt(QChar(0x0666))) << "40 % right of 60 %";
+
+    // A press a quarter of the way from the right edge is 15 %.
+    const auto press = [&](double x) {
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(x, 11), track.mapToGlobal(QPointF(x, 11)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&track, &event);
+    };
+    press(width * 3 / 4);
+    EXPECT_NEAR(rightToLeft.value, 0.15, 1e-12);
+    const auto key = [&](Qt::Key which) {
+        QKeyEvent event(QEvent::KeyPress, which, Qt::NoModifier);
+        QApplication::sendEvent(&track, &event);
+        return event.isAccepted();
+    };
+    EXPECT_TRUE(key(Qt::Key_Right));
+    EXPECT_NEAR(rightToLeft.value, 0.10, 1e-12) << "the right arrow, on the leading side, lowers";
+    EXPECT_TRUE(key(Qt::Key_Left));
+    EXPECT_NEAR(rightToLeft.value, 0.15, 1e-12) << "the left arrow raises";
+    // Past the left end is 60 %; past the right end 0, the thumb centred on the right edge.
+    press(-50);
+    EXPECT_NEAR(rightToLeft.value, 0.6, 1e-12);
+    EXPECT_TRUE(key(Qt::Key_Left));
+    EXPECT_NEAR(rightToLeft.value, 0.6, 1e-12);
+    press(width + 50);
+    EXPECT_EQ(rightToLeft.value, 0);
+    EXPECT_DOUBLE_EQ(rightToLeft.view->thumbX(), width - 1);
 }
 
 TEST(ForecastChart, ValuesThatAreNotNumbersNeverReachTheDrawing)
