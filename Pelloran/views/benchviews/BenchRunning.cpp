@@ -7,6 +7,7 @@
 #include "Pelloran/views/benchviews/SpeedDial.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/kit/Pointer.h"
 #include "Pelloran/views/kit/Symbols.h"
 #include "Support/Numbers.h"
@@ -172,6 +173,11 @@ void BenchRunning::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const RunFigures& f = figures_;
     const double live = speed_.value();
+    // Laid out from the leading edge, as the invitation and the finish are:
+    // the dial there, the column beside it, the tests in running order and
+    // the progress filling from it. Words, figures, the dial and the check
+    // marks read the right way.
+    Mirror::mirrorShapes(painter, *this);
 
     // The dial with the live speed.
     SpeedDial dial{live, top_.value(), std::nullopt, model_->peak(), 0, palette_, dark_, {}};
@@ -181,9 +187,9 @@ void BenchRunning::paintEvent(QPaintEvent*)
         palette_);
     readout.rollingNumber = &speedText_;
     dial.readout = [&readout](QPainter& p, const QPointF& centre) { readout.paint(p, centre); };
-    dial.paint(painter);
+    Mirror::readable(painter, 0, SpeedDial::width, [&] { dial.paint(painter); });
 
-    // The right column.
+    // The column beside it.
     const double left = SpeedDial::width + dialGap;
     const double column = width() - left;
     double y = 8;
@@ -192,9 +198,11 @@ void BenchRunning::paintEvent(QPaintEvent*)
     const QFontMetricsF runMetrics(runFont);
     painter.setFont(runFont);
     painter.setPen(palette_.ink);
-    runText_.paint(painter, QPointF(left, y + runMetrics.ascent()));
-    // The pips, on the run line's baseline.
-    double pipX = left + runMetrics.horizontalAdvance(runLine) + 14;
+    const double runWidth = runMetrics.horizontalAdvance(runLine);
+    Mirror::readable(painter, left, left + runWidth,
+                     [&] { runText_.paint(painter, QPointF(left, y + runMetrics.ascent())); });
+    // The pips, on the run line's baseline, each filling from its leading end.
+    double pipX = left + runWidth + 14;
     const double pipY = y + runMetrics.ascent() - runMetrics.xHeight() / 2 - 2;
     for (int pip = 0; pip < runs; ++pip) {
         const double fill = std::clamp(overall_.value() * runs - pip, 0.0, 1.0);
@@ -214,7 +222,7 @@ void BenchRunning::paintEvent(QPaintEvent*)
     const QFontMetricsF sentenceMetrics(sentenceFont);
     painter.setFont(sentenceFont);
     painter.setPen(palette_.ink2);
-    painter.drawText(QPointF(left, y + sentenceMetrics.ascent()), q(f.measuring));
+    Mirror::drawText(painter, QPointF(left, y + sentenceMetrics.ascent()), q(f.measuring));
     y += sentenceMetrics.height() + 14;
 
     // The tests in running order.
@@ -226,8 +234,10 @@ void BenchRunning::paintEvent(QPaintEvent*)
         const QFontMetricsF metrics(font);
         const double middle = y + metrics.height() / 2;
         if (entry == RunFigures::Entry::done) {
-            Symbols::paint(painter, "checkmark", QRectF(x, middle - 5, 10, 10), palette_.ink2);
+            Mirror::readable(painter, x, x + 10,
+                             [&] { Symbols::paint(painter, "checkmark", QRectF(x, middle - 5, 10, 10), palette_.ink2); });
         } else if (entry == RunFigures::Entry::measuring) {
+            // The pointer points at its name, whichever side that is.
             paintPointer(painter, QRectF(x + 1, middle - 4, 8, 8), palette_.orange, true);
         } else {
             painter.setPen(QPen(palette_.ink3, 1));
@@ -239,7 +249,7 @@ void BenchRunning::paintEvent(QPaintEvent*)
                        : entry == RunFigures::Entry::measuring ? palette_.ink
                                                                : palette_.ink3);
         const QString name = q(BenchVerdict::shortName(test));
-        painter.drawText(QPointF(x + 15, y + metrics.ascent()), name);
+        Mirror::drawText(painter, QPointF(x + 15, y + metrics.ascent()), name);
         x += 15 + metrics.horizontalAdvance(name) + 14;
     }
     y += QFontMetricsF(Fonts::system(12, FontWeight::regular)).height() + 14;
@@ -262,13 +272,14 @@ void BenchRunning::paintEvent(QPaintEvent*)
     const QFontMetricsF countsMetrics(countsFont);
     painter.setFont(countsFont);
     painter.setPen(palette_.ink3);
-    painter.drawText(QPointF(left, y + countsMetrics.ascent()), q(f.counts));
+    Mirror::drawText(painter, QPointF(left, y + countsMetrics.ascent()), q(f.counts));
     if (!f.peak.empty()) {
         const QString peak = q(f.peak);
-        painter.drawText(QPointF(left + column - countsMetrics.horizontalAdvance(peak), y + countsMetrics.ascent()), peak);
+        Mirror::drawText(painter, QPointF(left + column - countsMetrics.horizontalAdvance(peak), y + countsMetrics.ascent()),
+                         peak);
     }
     y += countsMetrics.height() + 12;
-    painter.drawText(QRectF(left, y, column, tipHeight(column) + 2), Qt::TextWordWrap,
+    Mirror::drawText(painter, QRectF(left, y, column, tipHeight(column) + 2), Qt::TextWordWrap,
                      q(text("Copying to or from this drive while it runs lowers the numbers.")));
 }
 

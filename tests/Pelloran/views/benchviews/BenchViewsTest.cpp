@@ -7,6 +7,11 @@
 #include "Pelloran/views/benchviews/BenchmarkShareCard.h"
 
 #include "Pelloran/rules/benchmark/BenchmarkTestSupport.h"
+#include "Pelloran/rules/benchmark/BenchVerdict.h"
+#include "Pelloran/programs/snapshots/TextFitAudit.h"
+#include "Pelloran/views/benchviews/SpeedDial.h"
+#include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/RenderChecks.h"
 #include "Pelloran/views/kit/StyledButton.h"
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/views/window/Leaving.h"
@@ -17,12 +22,15 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLayout>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <limits>
 
 using namespace Pelloran;
@@ -313,6 +321,90 @@ TEST(BenchmarkLinkHook, OffersTheBenchmarkOfItsOwnDrive)
     page.model->dismiss();
     links.setRequest(BenchmarkLinks::Request{page.drive.id, now + 1s});
     EXPECT_EQ(page.model->phase().kind, Case::refused);
+}
+
+// In Arabic the running view mirrors as the invitation and the finish do:
+// the dial stands at the right, drawn as it is elsewhere (its scale still
+// runs clockwise); the run line starts at the column's right edge; the tests
+// are listed in running order from there; the progress bar fills from the
+// right.
+TEST(BenchRunning, LaysOutFromTheLeadingEdge)
+{
+    TestSupport::ScopedLocale arabic("ar_EG");
+    RenderRun::Scoped renderRun(true);
+    constexpr int width = 760;
+    struct Shown {
+        ModelWorld world;
+        std::unique_ptr<BenchRunning> view;
+        QImage image;
+    };
+    const auto show = [&](Shown& shown, Qt::LayoutDirection direction) {
+        auto model = BenchmarkModel::sample(BenchmarkModel::Sample::running, shown.world.services());
+        shown.view = std::make_unique<BenchRunning>(model, thunderboltDrive(), Palette(ColorScheme::light), false, true);
+        shown.view->setLayoutDirection(direction);
+        shown.view->setAttribute(Qt::WA_DontShowOnScreen);
+        shown.view->resize(width, shown.view->heightForWidth(width));
+        shown.view->show();
+        QApplication::processEvents();
+        shown.image = QImage(shown.view->size(), QImage::Format_ARGB32_Premultiplied);
+        shown.image.fill(Qt::white);
+        shown.view->render(&shown.image);
+    };
+    const RenderChecks::ScopedLayoutDirection arabicLayout(Qt::RightToLeft);
+    Shown leftToRight, rightToLeft;
+    show(leftToRight, Qt::LeftToRight);
+    show(rightToLeft, Qt::RightToLeft);
+    const int dialWidth = static_cast<int>(SpeedDial::width);
+    const int dialHeight = static_cast<int>(SpeedDial::height);
+    const double columnEdge = width - SpeedDial::width - 28;
+
+    EXPECT_EQ(rightToLeft.image.copy(width - dialWidth, 0, dialWidth, dialHeight), leftToRight.image.copy(0, 0, dialWidth, dialHeight))
+        << "the dial at the right, drawn as it is at the left";
+
+    // The tests' names, in running order from the column's leading edge:
+    // the words drawn on the list's line, in groups apart by more than a
+    // space, read from the right.
+    const auto runs = TextFitAudit::drawn(*rightToLeft.view);
+    const double listMiddle = 8 + QFontMetricsF(Fonts::system(22, FontWeight::light)).height() + 6 +
+                              QFontMetricsF(Fonts::system(13.5, FontWeight::regular)).height() + 14 +
+                              QFontMetricsF(Fonts::system(12, FontWeight::regular)).height() / 2;
+    std::vector<TextFitAudit::Drawn> words;
+    for (const auto& run : runs) {
+        if (std::abs(run.rect.center().y() - listMiddle) < 4 && run.rect.right() < columnEdge + 1) words.push_back(run);
+    }
+    std::sort(words.begin(), words.end(), [](const auto& a, const auto& b) { return a.rect.right() > b.rect.right(); });
+    std::vector<std::string> names;
+    double groupLeft = std::numeric_limits<double>::infinity();
+    for (const auto& word : words) {
+        QString text = word.text;
+        text.remove(QChar(0x200F));
+        if (names.empty() || groupLeft - word.rect.right() > 8) names.push_back(text.trimmed().toStdString());
+        else names.back() += " " + text.trimmed().toStdString();
+        groupLeft = word.rect.left();
+    }
+    std::vector<std::string> expected;
+    for (const int test : Bench::order) expected.push_back(BenchVerdict::shortName(test));
+    EXPECT_EQ(names, expected) << "the tests from the right, in running order";
+    // The run line ends at the column's right edge.
+    const double runLineBottom = 8 + QFontMetricsF(Fonts::system(22, FontWeight::light)).height();
+    double lineRight = 0;
+    for (const auto& run : runs) {
+        if (run.rect.center().y() < runLineBottom && run.rect.left() < columnEdge) lineRight = std::max(lineRight, run.rect.right());
+    }
+    EXPECT_NEAR(lineRight, columnEdge, 2) << "the run line";
+
+    // The progress bar, 4 pt high under the test list: the same colours at
+    // mirrored places, the fill at the right.
+    const double bar = 8 + QFontMetricsF(Fonts::system(22, FontWeight::light)).height() + 6 +
+                       QFontMetricsF(Fonts::system(13.5, FontWeight::regular)).height() + 14 +
+                       QFontMetricsF(Fonts::system(12, FontWeight::regular)).height() + 14 + 2;
+    const int left = dialWidth + 28;
+    for (int x = left + 4; x < width - 4; x += 24) {
+        const QColor ltr = leftToRight.image.pixelColor(x, static_cast<int>(bar));
+        const QColor rtl = rightToLeft.image.pixelColor(width - 1 - x, static_cast<int>(bar));
+        EXPECT_LE(std::abs(ltr.red() - rtl.red()) + std::abs(ltr.green() - rtl.green()) + std::abs(ltr.blue() - rtl.blue()), 24)
+            << "the bar at " << x - left << " pt from its leading end";
+    }
 }
 
 TEST(BenchmarkViews, RenderEveryPhaseInBothThemes)
