@@ -40,6 +40,18 @@ std::vector<double> starts(const QFontMetricsF& metrics, const QString& text, bo
     return result;
 }
 
+// Characters that only read right when shaped with their neighbours: a
+// right-to-left letter joins the letters beside it and takes its place in
+// their order, and a mark sits on the letter before it. A text holding one
+// rolls whole, never character by character.
+bool rollsWhole(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar character) {
+        const auto direction = character.direction();
+        return direction == QChar::DirR || direction == QChar::DirAL || character.isMark();
+    });
+}
+
 // Draws one character in its cell (a digit centred in the widest digit's cell).
 void drawCharacter(QPainter& painter, const QFontMetricsF& metrics, QChar character, double cellStart, double cellWidth,
                    double baseline)
@@ -109,6 +121,18 @@ void RollingText::paint(QPainter& painter, const QPointF& baselineStart) const
     const double fromLeft = baselineStart.x() + toStarts.back() - fromStarts.back();
     const double travel = metrics.ascent() * 0.6;
     const double opacity = painter.opacity();
+    if (rollsWhole(from_) || rollsWhole(to_)) {
+        const auto drawWhole = [&](const QString& text, const QPointF& at) {
+            if (tabular_) Fonts::drawTabular(painter, at, text);
+            else painter.drawText(at, text);
+        };
+        painter.setOpacity(opacity * (1 - progress));
+        drawWhole(from_, QPointF(fromLeft, baselineStart.y() - direction_ * travel * progress));
+        painter.setOpacity(opacity * progress);
+        drawWhole(to_, QPointF(baselineStart.x(), baselineStart.y() + direction_ * travel * (1 - progress)));
+        painter.restore();
+        return;
+    }
     // A character that stays is drawn once, in the new text; the others of
     // the old text roll out.
     const auto rollingOut = rollingCharacters(to_, from_);

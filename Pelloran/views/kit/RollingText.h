@@ -19,7 +19,9 @@ namespace Pelloran {
 // grew, falling when it shrank), and the characters that kept their place
 // stay still. Places are counted from the end, as figures line up, so "98"
 // becoming "102" rolls every place while "Run 1 of 3" becoming "Run 2 of 3"
-// rolls only the run's figure. Drawn with the painter's font and pen; in
+// rolls only the run's figure. A text whose letters join or carry marks
+// (Arabic, Devanagari) rolls whole: drawn apart, its letters would lose
+// their shapes and their order. Drawn with the painter's font and pen; in
 // tabular figures when asked, so digits keep one width.
 class RollingText {
 public:
