@@ -1,20 +1,11 @@
 #include "PelloranWidget/WidgetDriveChoices.h"
 
 #include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/rules/model/HiddenDrives.h"
 
 #include <algorithm>
 
 namespace Pelloran::WidgetTimeline {
-
-namespace {
-
-bool hiddenBy(const DriveSummary& drive, const std::vector<std::string>& hiddenKeys)
-{
-    return std::any_of(hiddenKeys.begin(), hiddenKeys.end(),
-                       [&](const std::string& key) { return matchesDriveKey(drive, key); });
-}
-
-} // namespace
 
 std::vector<DriveChoice> driveChoices(const Sources& sources)
 {
@@ -32,26 +23,36 @@ std::vector<DriveChoice> driveChoices(const Sources& sources)
     // The computer's own drive first (on Linux the disk holding "/", whatever its kind).
     std::stable_partition(listed.begin(), listed.end(), [](const DriveSummary& drive) { return drive.isSystemDisk(); });
 
-    std::vector<DriveChoice> choices;
-    for (const auto& drive : listed) {
-        choices.push_back({drive.knownKey(), drive.name, drive.connectionLine(), drive.isSystemDisk()});
-    }
-
+    // The remembered drives that are away: a record of a listed drive is that
+    // drive, any other is away, whatever key it shares with the listed ones.
     const auto known = sources.knownDrives();
     std::vector<const KnownDrives::Entry*> away;
-    for (const auto& [key, entry] : known) {
-        const std::string entryKey = entry.drive.knownKey();
-        const bool present = std::any_of(listed.begin(), listed.end(),
-                                         [&](const DriveSummary& drive) { return drive.knownKey() == entryKey; });
-        if (present || hiddenBy(entry.drive, hiddenKeys)) continue;
+    for (const auto& [slot, entry] : known) {
+        const bool present = std::any_of(listed.begin(), listed.end(), [&](const DriveSummary& drive) {
+            return KnownDrives::isRecordOf(slot, entry.drive, drive);
+        });
+        if (present || HiddenDrives::listHides(hiddenKeys, entry.drive)) continue;
         away.push_back(&entry);
     }
     std::stable_sort(away.begin(), away.end(),
                      [](const KnownDrives::Entry* a, const KnownDrives::Entry* b) { return a->lastSeen > b->lastSeen; });
+
+    // Each choice is kept under the text that names its drive alone among them.
+    std::vector<const DriveSummary*> offered;
+    for (const auto& drive : listed) offered.push_back(&drive);
+    for (const auto* entry : away) offered.push_back(&entry->drive);
+    const auto keyOf = [&](const DriveSummary& drive) {
+        return KnownDrives::nameAmong(
+            drive, offered, [](const DriveSummary* other) -> const DriveSummary& { return *other; }, true);
+    };
+    std::vector<DriveChoice> choices;
+    for (const auto& drive : listed) {
+        choices.push_back({keyOf(drive), drive.name, drive.connectionLine(), drive.isSystemDisk()});
+    }
     HealthEntry clock; // relative times against now, a later date reading as now
     clock.date = now;
     for (const auto* entry : away) {
-        choices.push_back({entry->drive.knownKey(), entry->drive.name,
+        choices.push_back({keyOf(entry->drive), entry->drive.name,
                            formatted("Not connected · last seen %@", {clock.relativeText(entry->lastSeen)}), false});
     }
     return choices;

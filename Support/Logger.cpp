@@ -74,6 +74,34 @@ JournalSend journalSend()
     return send;
 }
 
+// One record is one line of the log: a message's line breaks (a list of
+// the processes holding a drive, a device's own text), with the blanks around
+// them, become " / ", and breaks at either end are dropped, so a reader of
+// the log or `grep` finds every part of a record beside its time and category.
+std::string oneLine(std::string_view message)
+{
+    const auto isBreak = [](char c) { return c == '\n' || c == '\r'; };
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    std::string line;
+    line.reserve(message.size());
+    bool pendingBreak = false;
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        const char c = message[i];
+        if (isBreak(c)) {
+            while (!line.empty() && isBlank(line.back())) line.pop_back();
+            pendingBreak = !line.empty();
+            while (i + 1 < message.size() && (isBreak(message[i + 1]) || isBlank(message[i + 1]))) ++i;
+            continue;
+        }
+        if (pendingBreak) {
+            line += " / ";
+            pendingBreak = false;
+        }
+        line += c;
+    }
+    return line;
+}
+
 } // namespace
 
 std::string_view logLevelName(LogLevel level)
@@ -92,16 +120,17 @@ ConsoleLogSink::ConsoleLogSink() : toJournal_(stderrMatchesJournalStream()) {}
 
 void ConsoleLogSink::write(const LogRecord& record)
 {
+    const std::string message = oneLine(record.message);
     if (toJournal_) {
         if (const auto send = journalSend()) {
-            send("MESSAGE=%s: %s", record.category.c_str(), record.message.c_str(), "PRIORITY=%i",
+            send("MESSAGE=%s: %s", record.category.c_str(), message.c_str(), "PRIORITY=%i",
                  syslogPriority(record.level), "SYSLOG_IDENTIFIER=pelloran", "PELLORAN_SUBSYSTEM=%s", subsystem,
                  "PELLORAN_CATEGORY=%s", record.category.c_str(), nullptr);
             return;
         }
     }
     const std::string line = fmt::format("{} pelloran[{}] {}: {}\n", formatIsoDate(record.time),
-                                         logLevelName(record.level), record.category, record.message);
+                                         logLevelName(record.level), record.category, message);
     std::lock_guard lock(mutex_);
     std::fwrite(line.data(), 1, line.size(), stderr);
 }

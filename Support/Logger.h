@@ -29,7 +29,8 @@ public:
     virtual void write(const LogRecord& record) = 0;
 };
 
-// Lines to stderr, or to the systemd journal when stderr is connected to it.
+// Lines to stderr, or to the systemd journal when stderr is connected to it:
+// one line a record, whatever line breaks its message holds.
 class ConsoleLogSink final : public LogSink {
 public:
     ConsoleLogSink();

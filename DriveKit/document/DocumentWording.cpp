@@ -134,15 +134,6 @@ std::string raidSentence(const RAIDInfo& raid)
            ", which is " + UnicodeText::lowercased(raid.status) + ".";
 }
 
-std::string connection(const Drive& drive, HealthDocument::DriveKind kind, const Platform::MountConventions& conventions)
-{
-    if (conventions.kind() == Platform::MountConventions::Kind::linux && kind == HealthDocument::DriveKind::other &&
-        drive.isInternal) {
-        return std::string(HealthDocument::connection(HealthDocument::DriveKind::internalSSD));
-    }
-    return std::string(HealthDocument::connection(kind));
-}
-
 std::vector<std::string> volumeNames(const Drive& drive)
 {
     std::vector<std::string> names;

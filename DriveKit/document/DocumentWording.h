@@ -48,12 +48,6 @@ std::string limitedReason(HealthDocument::DriveKind kind, bool nvmeBridge);
 // with a space so it can follow another sentence directly.
 std::string raidSentence(const RAIDInfo& raid);
 
-// The document's connection word: the kind's (`HealthDocument::connection`),
-// except that on Linux a drive of kind `other` that the device tree places
-// inside the computer (`Drive::isInternal`: an internal SATA or SAS disk) is
-// "Internal" rather than "External". A Mac keeps the kind's word.
-std::string connection(const Drive& drive, HealthDocument::DriveKind kind, const Platform::MountConventions& conventions);
-
 // The names of the drive's volumes a person would recognise: system volumes
 // and volumes without a name are left out.
 std::vector<std::string> volumeNames(const Drive& drive);

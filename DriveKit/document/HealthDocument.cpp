@@ -1,5 +1,6 @@
 #include "DriveKit/document/HealthDocument.h"
 
+#include "DriveKit/model/Connection.h"
 #include "DriveKit/smart/SelfTestOutcomeName.h"
 #include "Support/Numbers.h"
 
@@ -68,20 +69,11 @@ std::optional<HealthDocument::Reading::Method> HealthDocument::methodFromText(st
 
 HealthDocument::Tier HealthDocument::tier(Verdict verdict) { return tierOf(verdict); }
 
-std::string_view HealthDocument::connection(DriveKind kind)
-{
-    switch (kind) {
-    case DriveKind::internalSSD: return "Internal";
-    case DriveKind::thunderbolt: return "Thunderbolt";
-    case DriveKind::usb: return "USB";
-    case DriveKind::sdCard: return "SD card";
-    case DriveKind::other: return "External";
-    }
-    return "External";
-}
+std::string_view HealthDocument::connection(DriveKind kind) { return connectionWord(connectionOf(kind, false)); }
 
 HealthDocument::DriveInfo HealthDocument::DriveInfo::make(
-    std::string name, std::optional<std::string> model, std::string device, DriveKind kind, std::int64_t capacityBytes,
+    std::string name, std::optional<std::string> model, std::string device, DriveKind kind, bool insideComputer,
+    std::int64_t capacityBytes,
     std::optional<std::string> firmware, std::optional<std::string> link, std::optional<std::int64_t> linkCeilingMBps,
     std::optional<TransferMode> transferMode, std::optional<std::string> serial, std::optional<bool> serialMasked,
     std::vector<std::string> volumes)
@@ -93,7 +85,7 @@ HealthDocument::DriveInfo HealthDocument::DriveInfo::make(
     info.kind = kind;
     info.capacityBytes = capacityBytes;
     info.firmware = std::move(firmware);
-    info.connection = std::string(HealthDocument::connection(kind));
+    info.connection = std::string(connectionWord(connectionOf(kind, insideComputer)));
     info.link = std::move(link);
     info.linkCeilingMBps = linkCeilingMBps;
     info.transferMode = std::move(transferMode);

@@ -71,9 +71,11 @@ struct HealthDocument {
         std::optional<bool> serialMasked;        // true when `serial` is the masked form
         std::vector<std::string> volumes;        // volume names
 
-        // Every field but `connection`, which comes from `kind`.
+        // Every field but `connection`, which comes from `kind` and whether
+        // the drive sits inside the computer (DriveKit::connectionOf: the
+        // one rule every page, the PDF and this document word it by).
         static DriveInfo make(std::string name, std::optional<std::string> model, std::string device, DriveKind kind,
-                              std::int64_t capacityBytes, std::optional<std::string> firmware,
+                              bool insideComputer, std::int64_t capacityBytes, std::optional<std::string> firmware,
                               std::optional<std::string> link, std::optional<std::int64_t> linkCeilingMBps,
                               std::optional<TransferMode> transferMode, std::optional<std::string> serial,
                               std::optional<bool> serialMasked, std::vector<std::string> volumes);
@@ -231,8 +233,7 @@ struct HealthDocument {
     // The builder: fills every section from one reading. Never fails.
     // `conventions` tells which machine the drive is on (a Mac's internal SSD
     // is "Macintosh HD"; on Linux the drive holding "/" goes by its root file
-    // system's label, and an internal `other` drive's connection is
-    // "Internal") and which of its mounts are a person's volumes when the
+    // system's label) and which of its mounts are a person's volumes when the
     // drive is named after one.
     static HealthDocument make(const Source& source, Generator generator, Support::Date generatedAt, bool fullSerial,
                                const Platform::MountConventions& conventions);
@@ -249,7 +250,8 @@ struct HealthDocument {
 
     // The document's form of a verdict: `unknown` becomes `limited`, the rest case for case.
     static Tier tier(Verdict verdict);
-    // The plain English word for a drive kind ("Internal", "SD card", …); never localized.
+    // The plain English word for a drive kind ("Internal", "SD card", …), for
+    // a drive outside the computer; never localized.
     static std::string_view connection(DriveKind kind);
 
     // ---- JSON. Writing sorts keys, pretty-prints, leaves slashes and

@@ -126,13 +126,12 @@ HealthDocument HealthDocument::make(const Source& source, Generator generator, S
     document.generatedAt = generatedAt;
     if (report) document.checkedAt = generatedAt;
     document.drive = DriveInfo::make(
-        shownDriveName(drive, conventions), std::move(model), "/dev/" + drive.bsdName, kind, drive.sizeBytes,
-        std::move(firmware), drive.link ? std::optional<std::string>(drive.link->current) : std::nullopt,
+        shownDriveName(drive, conventions), std::move(model), "/dev/" + drive.bsdName, kind, drive.isInternal,
+        drive.sizeBytes, std::move(firmware),
+        drive.link ? std::optional<std::string>(drive.link->current) : std::nullopt,
         drive.link ? std::optional<std::int64_t>(drive.link->ceilingMBps) : std::nullopt,
         TransferMode::make(drive, report ? report->sataLink : std::nullopt), serial,
         serial ? std::optional<bool>(!fullSerial) : std::nullopt, DocumentWording::volumeNames(drive));
-
-    document.drive.connection = DocumentWording::connection(drive, kind, conventions);
 
     document.health.tier = tier;
     if (report) document.health.score = widened(report->score);

@@ -85,7 +85,8 @@ TEST(MachineWording, TheSameDrivesOnAMacAndOnLinux)
         {"an unread internal SSD", "disk0", "nvme0n1", unread, reading, "macOS doesn't report this drive's health.",
          "Linux doesn't report this drive's health."},
         {"the SATA disk's name", "disk2", "sda", readLive, name, "Samsung SSD 870 EVO", "Samsung SSD 870 EVO"},
-        {"the SATA disk's connection", "disk2", "sda", readLive, connection, "External", "Internal"},
+        // Inside the computer on either machine, as the pages say too.
+        {"the SATA disk's connection", "disk2", "sda", readLive, connection, "Internal", "Internal"},
         {"the SATA disk read live", "disk2", "sda", readLive, reading,
          "ATA SMART through macOS's own USB storage driver, read live without unmounting anything.",
          "ATA SMART through Linux's own storage driver, read live without unmounting anything."},

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 
 using namespace Pelloran;
 using namespace WidgetDrives;
@@ -176,6 +177,53 @@ TEST_F(WidgetFiles, ThePickerOffersPresentDrivesThenRememberedOnes)
     std::vector<WidgetTimeline::DriveChoice> twice{{"k", "First", "", false}, {"k", "Second", "", false}};
     EXPECT_EQ(DriveQuery::entities({"k"}, twice).front().name, "First");
     EXPECT_EQ(DriveQuery::defaultResult(twice), std::nullopt) << "no computer's own drive: none chosen";
+}
+
+// Drives in enclosures of one kind and size share a known key (and, read
+// without their serial, go by BSD names another machine gives other drives):
+// the picker offers each under a key that names it alone, a remembered drive
+// of the shared key is away, and choosing it shows that drive, not an
+// attached one of its key. Hiding one hides no other.
+TEST_F(WidgetFiles, ThePickerTellsApartDrivesThatShareAKey)
+{
+    const auto inPort = [](std::string model, std::string disk, std::string port) {
+        DriveSummary made = usbDrive(disk, "174C:1153:1000000000000");
+        made.model = model;
+        made.name = model + " " + port;
+        made.usbKey = port + "-1000000000000";
+        return made;
+    };
+    const DriveSummary scanned = inPort("CT1000MX500SSD1", "disk6", "5640");
+    const DriveSummary first = inPort("Samsung SSD 870 EVO 1TB", "disk4", "3466");
+    const DriveSummary second = inPort("Samsung SSD 870 EVO 1TB", "disk6", "3479");
+    publish(noon() - 1min, {internalSSD(), first, second});
+    const auto known = KnownDrives{}.merging({scanned}, noon() - 24h).merging({internalSSD(), first, second}, noon() - 1min);
+    write("known-drives.json", known.toJson().dump());
+
+    const auto choices = WidgetTimeline::driveChoices(sources());
+    std::vector<std::string> names;
+    std::set<std::string> keys;
+    for (const auto& choice : choices) {
+        names.push_back(choice.name);
+        keys.insert(choice.key);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Internal SSD", first.name, second.name, scanned.name}));
+    EXPECT_EQ(keys.size(), choices.size()) << "each drive under a key of its own";
+
+    for (const auto& choice : choices) {
+        WidgetChoice chosen;
+        chosen.driveKey = choice.key;
+        const auto entry = WidgetTimeline::entry(chosen, sources());
+        const auto shown = entry.shownDrive();
+        ASSERT_TRUE(shown) << choice.name;
+        EXPECT_EQ(shown->name, choice.name);
+        EXPECT_EQ(entry.chosenDriveMissing(), choice.name == scanned.name) << choice.name;
+    }
+
+    // The person hides the second Samsung: the file names it alone.
+    const auto hidden = HiddenDrives::keysFor({*second.usbKey}, {internalSSD(), first, second, scanned});
+    for (const auto& drive : {first, scanned}) EXPECT_FALSE(HiddenDrives::listHides(hidden, drive)) << drive.name;
+    EXPECT_TRUE(HiddenDrives::listHides(hidden, second));
 }
 
 // Stale: the picker lists the widget's own reading, hidden drives left out.

@@ -79,6 +79,24 @@ TEST(HostWordingAudit, KnowsWhatNamesTheMac)
         {"", false},
     };
     for (const auto& [text, names] : cases) EXPECT_EQ(namesTheMac(text), names) << text;
+
+    // A language's own words for the Mac's things, where Linux desktops say others.
+    const struct {
+        const char* text;
+        const char* language;
+        bool names;
+    } inLanguages[] = {
+        {"\u63A8\u51FA", "zh_Hans", true},                         // the Mac's "Eject"
+        {"\u5F39\u51FA", "zh_Hans", false},                        // Linux's
+        {"\u672A\u88C5\u8F7D\u4EFB\u4F55\u5B97\u5377", "zh_Hans", true}, // "no volume mounted", the Mac's words
+        {"\u672A\u6302\u8F7D\u4EFB\u4F55\u5377", "zh_Hans", false},
+        {"\u518D\u6B21\u70B9\u6309\u4EE5\u5220\u9664", "zh_Hans", true}, // "click again to delete"
+        {"\u597D", "zh_Hans", true},                               // the Mac's OK button
+        {"\u826F\u597D", "zh_Hans", false},                        // "good": the word, not the button
+        {"\u63A8\u51FA", "ja", false},                             // only where the table says so
+        {"Eject it in Finder.", "zh_Hans", true},
+    };
+    for (const auto& c : inLanguages) EXPECT_EQ(namesTheMac(c.text, c.language), c.names) << c.text << " " << c.language;
 }
 
 TEST(HostWordingAudit, FindsEachFault)

@@ -22,6 +22,25 @@ bool namesTheMac(std::string_view text)
     return std::regex_search(text.begin(), text.end(), pattern);
 }
 
+bool namesTheMac(std::string_view text, std::string_view language)
+{
+    if (namesTheMac(text)) return true;
+    // The Mac's own words in a language where the Linux desktops say others:
+    // a translation of the Mac's texts speaks of the Mac when it uses them.
+    struct MacWords {
+        std::string_view language;
+        std::regex words;
+    };
+    static const MacWords table[] = {
+        // 宗卷 volume, 装载 mount, 推出 eject, 点按 click, 好 OK: Linux says 卷, 挂载, 弹出, 点击, 确定.
+        {"zh_Hans", std::regex("\u5B97\u5377|\u88C5\u8F7D|\u63A8\u51FA|\u70B9\u6309|^\u597D$")},
+    };
+    for (const auto& row : table) {
+        if (row.language == language && std::regex_search(text.begin(), text.end(), row.words)) return true;
+    }
+    return false;
+}
+
 namespace {
 
 // The placeholders of a format text, sorted, so two texts can be compared
@@ -59,7 +78,7 @@ std::vector<std::string> hostWordingFaults(const Support::TextBundle& bundle, st
     // A rendering must be true on Linux and fill the same placeholders.
     const auto checkRendering = [&](std::string_view key, const std::string& written, const std::string& rendering,
                                     std::string_view language) {
-        if (namesTheMac(rendering)) {
+        if (namesTheMac(rendering, language)) {
             faults.push_back(where + std::string(language) + "/host: the rendering of " + inQuotes(key) +
                              " still names the Mac: " + inQuotes(rendering));
         }
@@ -72,7 +91,7 @@ std::vector<std::string> hostWordingFaults(const Support::TextBundle& bundle, st
     for (const auto& language : bundle.languages()) {
         for (const auto& key : bundle.keys(language)) {
             const std::string written = bundle.text(key, language);
-            if (!namesTheMac(written) && !namesTheMac(bundle.text(key, "en"))) continue;
+            if (!namesTheMac(written, language) && !namesTheMac(bundle.text(key, "en"))) continue;
             if (const auto rendering = bundle.hostRendering(key, language)) {
                 checkRendering(key, written, *rendering, language);
             } else if (!marks.contains(key)) {

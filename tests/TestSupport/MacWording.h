@@ -20,6 +20,10 @@ namespace TestSupport {
 // (macOS, the Mac, Macintosh HD, Finder, Time Machine, System Settings, the
 // Dock, the menu bar, Apple silicon, Spotlight, Shortcuts, Disk Utility, …).
 bool namesTheMac(std::string_view text);
+// The same, or the text uses the Mac's own words for what Linux desktops name
+// otherwise in that language (zh_Hans: 宗卷, 装载, 推出, 点按 and 好 where
+// Linux says 卷, 挂载, 弹出, 点击 and 确定).
+bool namesTheMac(std::string_view text, std::string_view language);
 
 // What is wrong with a bundle's host renderings, one line per fault, empty
 // when nothing is:

@@ -23,6 +23,11 @@ const std::string& generalAdvice()
 std::string CheckProblem::inUseAdvice(const std::optional<std::string>& explanation)
 {
     if (!explanation || explanation->empty()) return text("Close any files or apps using it, then try again.");
+    // A line per process that holds the drive: the advice stands on a line of
+    // its own after the last, not run on as if it ended that process's line.
+    if (explanation->find('\n') != std::string::npos) {
+        return *explanation + "\n" + text("Close any files or apps using it, then try again.");
+    }
     if (explanation->back() == '.') return formatted("%@ Close any files or apps using it, then try again.", {*explanation});
     return formatted("%@. Close any files or apps using it, then try again.", {*explanation});
 }

@@ -28,7 +28,8 @@ struct CheckProblem {
     static CheckProblem notHandedOverOnArrival(const std::string& driveName);
     // What to do after an error of the drive library.
     static std::string adviceFor(const DriveKit::Checker::Error& error);
-    // What to do about a drive in use, after the system's own explanation.
+    // What to do about a drive in use, after the system's own explanation;
+    // after a list of the processes holding it (a line each), on a line of its own.
     static std::string inUseAdvice(const std::optional<std::string>& explanation);
 };
 

@@ -128,7 +128,9 @@ std::string ReadoutText::kindWord(const DriveSummary& drive)
 {
     using Kind = DriveSummary::Kind;
     const Kind kind = drive.kind;
-    if (kind != Kind::internalSSD && drive.isInsideComputer()) return text("Internal drive");
+    if (kind != Kind::internalSSD && drive.connection() == DriveKit::Connection::internal) {
+        return text("Internal drive");
+    }
     switch (kind) {
     case Kind::internalSSD: return text("Internal SSD");
     case Kind::thunderbolt: return text("Thunderbolt drive");

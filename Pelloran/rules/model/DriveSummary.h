@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DriveKit/health/LifeForecast.h"
+#include "DriveKit/model/Connection.h"
 #include "DriveKit/model/DriveKind.h"
 #include "DriveKit/model/RAIDInfo.h"
 #include "DriveKit/model/TransferMode.h"
@@ -135,6 +136,10 @@ struct DriveSummary {
     // The drive page's headline for a tier, whether the drive is the machine's
     // own SSD, and whether it is read-only (which changes only `failed`).
     static std::string pageTitle(Tier tier, bool isInternalSSD, bool readOnly);
+    // How the drive is connected, by the rule every place that words it
+    // follows, the exported health document too (DriveKit::connectionOf):
+    // a drive inside the computer is internal whatever its kind, a card a card.
+    DriveKit::Connection connection() const { return DriveKit::connectionOf(kind, isInsideComputer()); }
     // How the drive is connected, in a word or two ("Internal", "USB", …).
     std::string connectionWord() const;
     // The connection with its link ("USB · 10 Gb/s", "Thunderbolt · PCIe 3.0 ×4").

@@ -77,22 +77,21 @@ namespace {
 // kind alone would call it external, which it is not.
 bool speaksOfInsideDisk(const DriveSummary& drive)
 {
-    return drive.kind != DriveSummary::Kind::internalSSD && drive.isInsideComputer();
+    return drive.kind != DriveSummary::Kind::internalSSD && drive.connection() == DriveKit::Connection::internal;
 }
 
 } // namespace
 
 std::string DriveSummary::connectionWord() const
 {
-    if (speaksOfInsideDisk(*this)) return text("Internal");
-    switch (kind) {
-    case Kind::internalSSD: return text("Internal");
-    case Kind::thunderbolt: return "Thunderbolt";
-    case Kind::usb: return "USB";
-    case Kind::sdCard:
-    case Kind::other: break;
+    switch (connection()) {
+    case DriveKit::Connection::internal: return text("Internal");
+    case DriveKit::Connection::thunderbolt: return "Thunderbolt";
+    case DriveKit::Connection::usb: return "USB";
+    case DriveKit::Connection::sdCard: return kindTitle(Kind::sdCard);
+    case DriveKit::Connection::external: break;
     }
-    return kindTitle(kind);
+    return kindTitle(Kind::other);
 }
 
 std::string DriveSummary::connectionLine() const
@@ -115,13 +114,12 @@ std::string DriveSummary::kindShown() const
 
 std::string DriveSummary::sidebarTag() const
 {
-    if (speaksOfInsideDisk(*this)) return text("INT");
-    switch (kind) {
-    case Kind::internalSSD: return text("INT");
-    case Kind::thunderbolt: return "TB";
-    case Kind::usb: return "USB";
-    case Kind::sdCard: return "SD";
-    case Kind::other: break;
+    switch (connection()) {
+    case DriveKit::Connection::internal: return text("INT");
+    case DriveKit::Connection::thunderbolt: return "TB";
+    case DriveKit::Connection::usb: return "USB";
+    case DriveKit::Connection::sdCard: return "SD";
+    case DriveKit::Connection::external: break;
     }
     return text("EXT");
 }

@@ -1,6 +1,7 @@
 #include "Pelloran/rules/model/DriveInsight.h"
 
 #include "DriveKit/discovery/DriveNaming.h"
+#include "DriveKit/model/Connection.h"
 #include "DriveKit/text/HealthText.h"
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
@@ -141,13 +142,14 @@ DriveInsight DriveInsight::limited(const DriveKit::Drive& drive, bool insideComp
     case DriveKit::Transport::usb: interface = limitedUSBInterface(drive); break;
     case DriveKit::Transport::internalNVMe:
     case DriveKit::Transport::externalNVMe:
-    case DriveKit::Transport::other: interface = text("External"); break;
-    }
-    // Every other connection is "External", but for a drive inside the
-    // computer, as its summary says (one answer for the Interface row, the
-    // hero, the sidebar and the readout).
-    if (insideComputer && drive.transport != DriveKit::Transport::sdCard && drive.transport != DriveKit::Transport::usb) {
-        interface = text("Internal");
+    case DriveKit::Transport::other:
+        // Its bus unread, the row says where the drive sits, by the rule
+        // every place words a connection by (the hero, the sidebar, the
+        // readout, the PDF and the exported report).
+        interface = DriveKit::connectionOf(DriveKit::DriveKind::other, insideComputer) == DriveKit::Connection::internal
+                        ? text("Internal")
+                        : text("External");
+        break;
     }
     DriveInsight insight;
     insight.general = generalRows(drive, reportedModel(drive), std::nullopt, std::nullopt, std::nullopt, std::nullopt,

@@ -26,16 +26,30 @@ bool HiddenDrives::isHidden(const DriveSummary& drive, const std::vector<std::st
     return holds(hidden, drive.listKey()) || holds(hidden, drive.id);
 }
 
+bool HiddenDrives::listHides(const std::vector<std::string>& keys, const DriveSummary& drive)
+{
+    return holds(keys, drive.knownKey()) || holds(keys, drive.id) || holds(keys, drive.listKey());
+}
+
 std::vector<std::string> HiddenDrives::keysFor(const std::vector<std::string>& hidden,
                                                const std::vector<DriveSummary>& drives)
 {
     // Ordered byte by byte, which for UTF-8 is the order of the code points.
     std::set<std::string> keys(hidden.begin(), hidden.end());
+    // A key or id that a shown drive answers to too (drives in enclosures of
+    // one kind and size share a known key; a drive read without its serial
+    // goes by its BSD name) would hide that drive as well: the hidden drive
+    // is left to the keys it holds alone, its USB key at least.
+    const auto shownAnswer = [&](const std::string& key) {
+        return std::any_of(drives.begin(), drives.end(), [&](const DriveSummary& other) {
+            return !isHidden(other, hidden) && (other.knownKey() == key || other.id == key || other.listKey() == key);
+        });
+    };
     for (const auto& drive : drives) {
         if (!isHidden(drive, hidden)) continue;
-        keys.insert(drive.id);
-        keys.insert(drive.knownKey());
-        keys.insert(drive.listKey());
+        for (const auto& key : {drive.id, drive.knownKey(), drive.listKey()}) {
+            if (!shownAnswer(key)) keys.insert(key);
+        }
     }
     // Readers hide a drive whose key or id the file holds: none of the
     // computer's own disk's, whatever an older copy of it was listed under.

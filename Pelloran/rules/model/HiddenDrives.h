@@ -15,20 +15,26 @@
 namespace Pelloran {
 
 // hidden-drives.json: every key under which a drive the person hid may be
-// known, so that a reader can leave out hidden drives knowing only a drive's
-// known key and id: a drive is hidden when the list holds either.
+// known, so that a reader can leave out hidden drives knowing only the drive
+// (`listHides`): a drive is hidden when the list holds its known key, its id
+// or its USB key.
 struct HiddenDrives {
     static constexpr std::int64_t formatVersion = 1;
 
     std::vector<std::string> keys; // without repeats, ascending
 
     // The person's hidden list, plus for every drive it names (by its USB
-    // key, else its id, or by its id) the drive's id, known key and that key.
+    // key, else its id, or by its id) the drive's id, known key and that key,
+    // each unless a drive left shown answers to it too (drives share known
+    // keys, and a drive without a serial goes by its BSD name).
     // (The list the file holds; named apart from the field it fills.)
     static std::vector<std::string> keysFor(const std::vector<std::string>& hidden,
                                             const std::vector<DriveSummary>& drives);
     // Whether the person's list hides the drive, as the app's own lists decide it.
     static bool isHidden(const DriveSummary& drive, const std::vector<std::string>& hidden);
+    // Whether the file's list hides the drive, as its readers decide it (the
+    // widget, the command-line front).
+    static bool listHides(const std::vector<std::string>& keys, const DriveSummary& drive);
 
     // {"version", "keys"}.
     nlohmann::json toJson() const;

@@ -25,6 +25,60 @@ std::string KnownDrives::placeOf(const DriveSummary& drive)
     return drive.knownKey() + " " + (drive.usbKey ? *drive.usbKey : drive.bsdName);
 }
 
+namespace {
+
+// The drive reported a serial: its id is more than its BSD name.
+bool hasSerial(const DriveSummary& drive) { return !drive.id.empty() && drive.id != drive.bsdName; }
+
+} // namespace
+
+bool KnownDrives::mayBeSameDrive(const DriveSummary& kept, const DriveSummary& seen)
+{
+    if (kept.knownKey() != seen.knownKey() || !seen.mayHaveRecordedModel(kept.model)) return false;
+    return !(hasSerial(kept) && hasSerial(seen) && kept.id != seen.id);
+}
+
+bool KnownDrives::isRecordOf(std::string_view slot, const DriveSummary& kept, const DriveSummary& attached)
+{
+    if (!mayBeSameDrive(kept, attached)) return false;
+    return slot == attached.knownKey() || placeOf(kept) == placeOf(attached);
+}
+
+bool KnownDrives::answersTo(const DriveSummary& drive, std::string_view key)
+{
+    return drive.knownKey() == key || drive.id == key || placeOf(drive) == key;
+}
+
+std::optional<KnownDrives::Entry> KnownDrives::recordOf(const std::map<std::string, Entry>& entries,
+                                                        const DriveSummary& attached)
+{
+    if (const auto atKey = entries.find(attached.knownKey());
+        atKey != entries.end() && isRecordOf(atKey->first, atKey->second.drive, attached)) {
+        return atKey->second;
+    }
+    for (const auto& [slot, entry] : entries) {
+        if (isRecordOf(slot, entry.drive, attached)) return entry;
+    }
+    return std::nullopt;
+}
+
+std::optional<KnownDrives::Entry> KnownDrives::named(const std::map<std::string, Entry>& entries, std::string_view key)
+{
+    if (const auto found = entries.find(std::string(key)); found != entries.end()) return found->second;
+    for (const auto& [slot, entry] : entries) {
+        if (answersTo(entry.drive, key)) return entry;
+    }
+    return std::nullopt;
+}
+
+std::string KnownDrives::freeSlot(const DriveSummary& drive) const
+{
+    const std::string place = placeOf(drive);
+    std::string slot = place;
+    for (int n = 2; entries.count(slot) > 0; ++n) slot = place + " " + std::to_string(n);
+    return slot;
+}
+
 nlohmann::json KnownDrives::Entry::toJson() const
 {
     return nlohmann::json{{"drive", drive.toJson()}, {"lastSeen", Support::formatIsoDate(lastSeen)}};
@@ -50,38 +104,45 @@ KnownDrives KnownDrives::merging(const std::vector<DriveSummary>& drives, Suppor
         if (now - entry.lastSeen < std::chrono::seconds{keepSeconds}) merged.entries.emplace(key, entry);
     }
     // Identical drives in identical enclosures share a known key, often a
-    // serial too, and none of them is forgotten for it. A kept record of the
-    // key is the drive seen now when it was seen in the same place, or when
-    // their id names no other drive of the key, kept or seen now. The key
-    // stands for the drive seen now (the first of this refresh); any other
-    // drive of the key is kept in a place of its own.
-    std::map<std::pair<std::string, std::string>, int> seenNow; // (key, id) → drives given
-    for (const auto& drive : drives) ++seenNow[{drive.knownKey(), drive.id}];
-    std::set<std::string> taken; // the places written by this refresh
+    // serial too, and the key names a kind of enclosure at a size, not the
+    // drive in it: no drive is forgotten because others share its key. A
+    // kept record is the drive seen now only when it may be the same drive
+    // (its model, and its serial where both are known, say nothing else)
+    // and it was seen in the same place, or their serial names no other
+    // drive of the key, kept or seen now. The key stands for the drive seen
+    // now (the first of this refresh); any other drive of the key is kept in
+    // a slot of its own (`freeSlot`).
+    std::map<std::pair<std::string, std::string>, int> seenNow; // (key, serial) → drives given
+    for (const auto& drive : drives) {
+        if (hasSerial(drive)) ++seenNow[{drive.knownKey(), drive.id}];
+    }
+    std::set<std::string> taken; // the slots written by this refresh
     for (const auto& drive : drives) {
         const std::string key = drive.knownKey();
         const std::string place = placeOf(drive);
-        const auto keptOfKey = [&](const auto& entry) {
-            return taken.count(entry.first) == 0 && entry.second.drive.knownKey() == key;
+        const auto mayBeIt = [&](const auto& entry) {
+            return taken.count(entry.first) == 0 && mayBeSameDrive(entry.second.drive, drive);
         };
-        const auto sameID = std::count_if(merged.entries.begin(), merged.entries.end(), [&](const auto& entry) {
-            return keptOfKey(entry) && entry.second.drive.id == drive.id;
-        });
-        const bool idNamesIt = seenNow[{key, drive.id}] == 1 && sameID <= 1;
+        const auto sameSerial = [&](const auto& entry) { return hasSerial(drive) && entry.second.drive.id == drive.id; };
+        const auto carriers = std::count_if(merged.entries.begin(), merged.entries.end(),
+                                            [&](const auto& entry) { return mayBeIt(entry) && sameSerial(entry); });
+        const bool serialNamesIt = hasSerial(drive) && seenNow[{key, drive.id}] == 1 && carriers <= 1;
         std::erase_if(merged.entries, [&](const auto& entry) {
-            return keptOfKey(entry) &&
-                   (placeOf(entry.second.drive) == place || (idNamesIt && entry.second.drive.id == drive.id));
+            const bool samePlace = placeOf(entry.second.drive) == place;
+            // The same drive given twice by this refresh: the later wins.
+            if (taken.count(entry.first) > 0) return samePlace;
+            return mayBeIt(entry) && (samePlace || (serialNamesIt && sameSerial(entry)));
         });
         std::string slot = key;
         if (const auto atKey = merged.entries.find(key); atKey != merged.entries.end()) {
             if (taken.count(key) > 0) {
-                // A second drive of the key seen now, unless it is the same one listed twice (the later wins).
-                if (placeOf(atKey->second.drive) != place) slot = place;
+                slot = merged.freeSlot(drive); // a second drive of the key seen now
             } else {
+                // Another drive of the key, seen before, moves to a slot of its own.
                 Entry other = std::move(atKey->second);
                 merged.entries.erase(atKey);
-                const std::string otherPlace = placeOf(other.drive);
-                if (taken.count(otherPlace) == 0) merged.entries.insert_or_assign(otherPlace, std::move(other));
+                const std::string otherSlot = merged.freeSlot(other.drive);
+                merged.entries.emplace(otherSlot, std::move(other));
             }
         }
         merged.entries.insert_or_assign(slot, Entry{drive, now});

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Pelloran {
@@ -41,15 +42,56 @@ struct KnownDrives {
     // The entries seen less than 180 days before now (later ones stay too),
     // with each drive entered as seen now under its known key (a later
     // record of the same drive wins); beyond 32 entries, the most recently
-    // seen stay. Drives that share a known key (identical drives in
-    // identical enclosures, often with one serial) are all kept: a kept
-    // record is the drive seen now when it was in the same place, or when
-    // their id names no other drive of the key; the key goes to the first
-    // drive of it seen now, every other one is kept under `placeOf`.
+    // seen stay. The known key names a kind of enclosure at a size, not a
+    // drive: drives that share it (identical drives in identical enclosures,
+    // often with one serial, or other drives in an enclosure of the same
+    // kind) are all kept. A kept record is the drive seen now when it may be
+    // that drive (`mayBeSameDrive`) and it was in the same place, or when
+    // their serial names no other drive of the key; the key goes to the
+    // first drive of it seen now, every other one is kept under `freeSlot`.
     KnownDrives merging(const std::vector<DriveSummary>& drives, Support::Date now) const;
-    // Where a drive that shares its known key is kept: the key and the
-    // drive's place (its USB key, one drive in one port; else its BSD name).
+    // Where a drive that shares its known key sits: the key and the drive's
+    // place (its USB key, one drive in one port; else its BSD name).
     static std::string placeOf(const DriveSummary& drive);
+    // The slot a drive that does not hold its key is kept under: its place,
+    // or, when another drive once seen there holds that, its place numbered.
+    std::string freeSlot(const DriveSummary& drive) const;
+
+    // ---- The questions every reader asks of a record (the widget, the
+    // command-line front, the links and the eject requests alike).
+
+    // Whether a kept record may be of the drive seen now: the same known
+    // key, models that do not tell them apart
+    // (DriveSummary::mayHaveRecordedModel) and no two different serials.
+    static bool mayBeSameDrive(const DriveSummary& kept, const DriveSummary& seen);
+    // Whether the record kept under `slot` is the attached drive's: it may be
+    // that drive, and it stands under the drive's key (the first drive of a
+    // key seen by a refresh holds it) or was seen in the drive's place.
+    static bool isRecordOf(std::string_view slot, const DriveSummary& kept, const DriveSummary& attached);
+    // The record of the attached drive, if any.
+    static std::optional<Entry> recordOf(const std::map<std::string, Entry>& entries, const DriveSummary& attached);
+    // Whether `key` names the drive: its known key, its id, or its place,
+    // the text that tells apart drives that share the other two.
+    static bool answersTo(const DriveSummary& drive, std::string_view key);
+    // The record under the slot `key`, else the first whose drive answers to it.
+    static std::optional<Entry> named(const std::map<std::string, Entry>& entries, std::string_view key);
+    // The text that names `drive` alone among `drives` (of which it is one):
+    // its known key, else its id, else its place. A key that is kept (a
+    // widget's chosen drive) is never a BSD name, which the next plug may
+    // give another drive: its place stands in for it.
+    template <typename Drives, typename DriveOf>
+    static std::string nameAmong(const DriveSummary& drive, const Drives& drives, const DriveOf& driveOf,
+                                 bool kept = false)
+    {
+        const auto alone = [&](const std::string& name) {
+            std::size_t answering = 0;
+            for (const auto& other : drives) answering += answersTo(driveOf(other), name) ? 1 : 0;
+            return answering <= 1;
+        };
+        if (const std::string key = drive.knownKey(); alone(key)) return key;
+        if ((!kept || drive.id != drive.bsdName) && alone(drive.id)) return drive.id;
+        return placeOf(drive);
+    }
 
     // {"version", "entries": {key: entry}}.
     nlohmann::json toJson() const;

@@ -59,7 +59,7 @@ HealthDocument makeHealthDocument(const DriveSummary& drive, const ShareContext&
     document.generatedAt = own.generated;
     if (method != Method::none) document.checkedAt = own.lastCheck();
     document.drive = HealthDocument::DriveInfo::make(
-        drive.name, model, "/dev/" + drive.bsdName, kind, drive.capacityBytes, firmwareText(drive), drive.link,
+        drive.name, model, "/dev/" + drive.bsdName, kind, drive.isInsideComputer(), drive.capacityBytes, firmwareText(drive), drive.link,
         drive.ceilingMBps, drive.transferMode, serial, serial ? std::optional<bool>(!own.fullSerial) : std::nullopt,
         ReportPlan::volumeNames(drive));
 

@@ -1,6 +1,7 @@
 #include "Pelloran/state/actions/EjectJob.h"
 
 #include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/rules/model/KnownDrives.h"
 #include "Pelloran/rules/model/RAIDGroup.h"
 #include "Pelloran/state/store/DriveStore.h"
 #include "Support/ListText.h"
@@ -34,7 +35,7 @@ Support::Result<EjectJob, IntentProblem> EjectJob::prepare(const std::string& id
 {
     std::vector<const DriveSummary*> named;
     for (const auto& listed : visibleDrives) {
-        if (listed.knownKey() == identifier || listed.id == identifier) named.push_back(&listed);
+        if (KnownDrives::answersTo(listed, identifier)) named.push_back(&listed);
     }
     if (named.empty()) return Support::failure(IntentProblem::notConnected(name));
     // Identical drives in identical enclosures share a known key: which one

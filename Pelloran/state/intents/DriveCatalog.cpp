@@ -1,5 +1,6 @@
 #include "Pelloran/state/intents/DriveCatalog.h"
 
+#include "Pelloran/rules/model/HiddenDrives.h"
 #include "Pelloran/state/intents/DriveHealthEntity.h"
 #include "Pelloran/state/shell/RefreshRequests.h"
 #include "Pelloran/state/widgetmodel/WidgetTimeline.h"
@@ -17,9 +18,7 @@ namespace {
 
 bool isHidden(const DriveSummary& drive, const std::vector<std::string>& hiddenKeys)
 {
-    const auto key = drive.knownKey();
-    return std::any_of(hiddenKeys.begin(), hiddenKeys.end(),
-                       [&](const std::string& hidden) { return hidden == key || hidden == drive.id; });
+    return HiddenDrives::listHides(hiddenKeys, drive);
 }
 
 bool needsAttention(Tier tier)
@@ -144,26 +143,23 @@ DriveCatalog DriveCatalog::build(std::optional<SharedState> state,
         }
     }
     std::vector<std::string> connectedKeys;
-    std::vector<std::string> connectedPlaces;
     connectedKeys.reserve(items.size());
-    connectedPlaces.reserve(items.size());
-    for (const auto& item : items) {
-        connectedKeys.push_back(item.drive.knownKey());
-        connectedPlaces.push_back(KnownDrives::placeOf(item.drive));
-    }
+    for (const auto& item : items) connectedKeys.push_back(item.drive.knownKey());
     const auto isConnected = [&connectedKeys](const std::string& key) {
         return std::find(connectedKeys.begin(), connectedKeys.end(), key) != connectedKeys.end();
     };
     const auto firstAway = static_cast<std::ptrdiff_t>(items.size());
     for (const auto& [key, entry] : known) {
         // An entry under a connected key stands for that drive: a source may
-        // leave those out without changing the answer. One kept in a place
-        // of its own is connected when its drive is in that place now; else
-        // it is another drive of a shared key, away.
+        // leave those out without changing the answer. Any other is
+        // connected when it is the record of a connected drive (the same
+        // drive, in its place); else it is another drive, away, whatever
+        // key or place it shares with the connected ones.
         if (isConnected(key)) continue;
-        const auto place = KnownDrives::placeOf(entry.drive);
-        if (key == place && std::find(connectedPlaces.begin(), connectedPlaces.end(), place) != connectedPlaces.end()) continue;
-        if (key != place && isConnected(entry.drive.knownKey())) continue;
+        const auto connected = std::any_of(items.begin(), items.begin() + firstAway, [&](const Item& item) {
+            return KnownDrives::isRecordOf(key, entry.drive, item.drive);
+        });
+        if (connected) continue;
         if (isHidden(entry.drive, hiddenKeys)) continue;
         items.push_back(Item{entry.drive, false, entry.lastSeen});
     }
@@ -187,7 +183,7 @@ DriveCatalog DriveCatalog::build(std::optional<SharedState> state,
 std::optional<DriveCatalog::Item> DriveCatalog::item(std::string_view id) const
 {
     for (const auto& item : items) {
-        if (item.drive.knownKey() == id || item.drive.id == id) return item;
+        if (KnownDrives::answersTo(item.drive, id)) return item;
     }
     return std::nullopt;
 }
@@ -196,18 +192,14 @@ std::vector<DriveCatalog::Item> DriveCatalog::named(std::string_view id) const
 {
     std::vector<Item> found;
     for (const auto& item : items) {
-        if (item.drive.knownKey() == id || item.drive.id == id) found.push_back(item);
+        if (KnownDrives::answersTo(item.drive, id)) found.push_back(item);
     }
     return found;
 }
 
 std::string DriveCatalog::namingKey(const Item& item) const
 {
-    auto key = item.drive.knownKey();
-    const auto sharing = std::count_if(items.begin(), items.end(), [&key](const Item& other) {
-        return other.drive.knownKey() == key;
-    });
-    return sharing > 1 ? item.drive.id : key;
+    return KnownDrives::nameAmong(item.drive, items, [](const Item& other) -> const DriveSummary& { return other.drive; });
 }
 
 DriveHealthEntity DriveCatalog::entity(const Item& item) const

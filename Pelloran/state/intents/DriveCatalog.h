@@ -74,13 +74,14 @@ struct DriveCatalog {
     // The published state when it is fresh at the sources' `now`.
     static std::optional<SharedState> freshState(const Sources& sources);
 
-    // The first item whose drive's known key or id is `id`.
+    // The first item whose drive answers to `id` (KnownDrives::answersTo:
+    // its known key, its id or its place).
     std::optional<Item> item(std::string_view id) const;
-    // Every item whose drive's known key or id is `id`: identical drives in
-    // identical enclosures share a known key, so one id may name several.
+    // Every item whose drive answers to `id`: drives in enclosures of one
+    // kind and size share a known key, so one id may name several.
     std::vector<Item> named(std::string_view id) const;
-    // The id that names the item alone: its drive's known key, or its id
-    // where other items share that key.
+    // The id that names the item alone: its drive's known key, else its id,
+    // else its place, where other items share the first ones.
     std::string namingKey(const Item& item) const;
     // The item as the scripting actions show it, under its naming key.
     DriveHealthEntity entity(const Item& item) const;

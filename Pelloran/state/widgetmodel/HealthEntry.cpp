@@ -50,7 +50,7 @@ std::optional<HealthEntry::Source> healthEntrySourceFromRawValue(std::string_vie
     return std::nullopt;
 }
 
-bool matchesDriveKey(const DriveSummary& drive, std::string_view key) { return drive.knownKey() == key || drive.id == key; }
+bool matchesDriveKey(const DriveSummary& drive, std::string_view key) { return KnownDrives::answersTo(drive, key); }
 
 std::string attentionHeadline(const DriveSummary& drive)
 {

@@ -82,8 +82,8 @@ struct HealthEntry {
 std::string_view rawValue(HealthEntry::Source source);
 std::optional<HealthEntry::Source> healthEntrySourceFromRawValue(std::string_view text);
 
-// A drive matches a chosen key, a link's id or a hidden key when its known
-// key or its id equals the key exactly.
+// A drive matches a chosen key or a link's id when its known key, its id or
+// its place equals the key exactly (KnownDrives::answersTo).
 bool matchesDriveKey(const DriveSummary& drive, std::string_view key);
 
 // "%@ needs attention" for a failing or failed drive, else "%@ needs a look".

@@ -46,8 +46,7 @@ Decoded decodedFile(const char* name, Decode&& decode)
 
 bool isHidden(const DriveSummary& drive, const std::vector<std::string>& hiddenKeys)
 {
-    return std::any_of(hiddenKeys.begin(), hiddenKeys.end(),
-                       [&](const std::string& key) { return matchesDriveKey(drive, key); });
+    return HiddenDrives::listHides(hiddenKeys, drive);
 }
 
 } // namespace
@@ -138,7 +137,7 @@ HealthEntry entry(const WidgetChoice& choice, const Sources& sources)
     }
     if (made.chosenDriveMissing() && choice.driveKey) {
         const auto known = sources.knownDrives();
-        if (const auto found = known.find(*choice.driveKey); found != known.end()) made.lastSeen = found->second;
+        made.lastSeen = KnownDrives::named(known, *choice.driveKey);
         // A hidden drive is left out of both roads, plugged in or not; telling
         // the person it is unplugged would send them looking for a cable.
         const auto hidden = sources.hiddenKeys();
@@ -158,9 +157,7 @@ widgetDrives(const std::vector<DriveSummary>& read, const std::map<std::string, 
     std::map<std::string, Support::Date> asOf;
     for (const auto& drive : read) {
         if (isHidden(drive, hiddenKeys)) continue;
-        std::optional<KnownDrives::Entry> remembered;
-        if (const auto found = known.find(drive.knownKey()); found != known.end()) remembered = found->second;
-        auto [showing, date] = widgetDrive(drive, remembered);
+        auto [showing, date] = widgetDrive(drive, KnownDrives::recordOf(known, drive));
         if (date) asOf[showing.id] = *date;
         shown.push_back(std::move(showing));
     }

@@ -12,7 +12,11 @@ namespace Pelloran {
 std::string HealthWidgetView::tapLink(const HealthEntry& entry)
 {
     const auto shown = entry.shownDrive();
-    return deepLink(DeepLinkHost::drive, shown ? std::optional<std::string>(shown->knownKey()) : entry.choice.driveKey);
+    if (!shown) return deepLink(DeepLinkHost::drive, entry.choice.driveKey);
+    // The shown drive by the key it was chosen under where that names it
+    // (drives that share a known key are told apart by it), else by its own.
+    const bool chosenNamesIt = entry.choice.driveKey && matchesDriveKey(*shown, *entry.choice.driveKey);
+    return deepLink(DeepLinkHost::drive, chosenNamesIt ? *entry.choice.driveKey : shown->knownKey());
 }
 
 HealthWidgetView::HealthWidgetView(const HealthEntry& entry, WidgetFamily family, const WidgetEnvironment& environment,

@@ -1,6 +1,7 @@
 #include "Pelloran/views/widgetviews/WidgetRows.h"
 
 #include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/rules/model/KnownDrives.h"
 #include "Pelloran/views/kit/ConnectionIcon.h"
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/views/kit/Tier.h"
@@ -65,7 +66,10 @@ DriveList::DriveList(const std::vector<DriveSummary>& drives, std::int64_t limit
     Stack stack(Stack::Axis::vertical, 0, Qt::AlignLeft, this);
     const auto linked = [&](WidgetLink* row, const DriveSummary& drive) {
         if (environment.rowLinks) {
-            row->setLink(deepLink(DeepLinkHost::drive, drive.knownKey()), [environment](const std::string& link) {
+            // Drives that share a known key are told apart by the link.
+            const auto key =
+                KnownDrives::nameAmong(drive, drives, [](const DriveSummary& d) -> const DriveSummary& { return d; });
+            row->setLink(deepLink(DeepLinkHost::drive, key), [environment](const std::string& link) {
                 environment.open(link);
             });
         }

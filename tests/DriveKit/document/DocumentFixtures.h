@@ -26,7 +26,7 @@ inline DriveKit::HealthDocument minimal()
     document.generator = {"Pelloran", "1.0"};
     document.generatedAt = at("2026-03-01T09:30:00Z");
     document.drive = HealthDocument::DriveInfo::make("SD card", std::nullopt, "/dev/disk5", HealthDocument::DriveKind::sdCard,
-                                                     0, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                                     false, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                                      std::nullopt, std::nullopt, {});
     document.health.tier = HealthDocument::Tier::limited;
     document.health.title = "SD cards don't report health data.";
@@ -49,7 +49,7 @@ inline DriveKit::HealthDocument full()
     mode.sataCurrent = "SATA 6 Gb/s";
     mode.sataSupported = "SATA 6 Gb/s";
     document.drive = HealthDocument::DriveInfo::make(
-        "Samsung 870 EVO", std::string("Samsung SSD 870 EVO 1TB"), "/dev/disk4", HealthDocument::DriveKind::usb,
+        "Samsung 870 EVO", std::string("Samsung SSD 870 EVO 1TB"), "/dev/disk4", HealthDocument::DriveKind::usb, false,
         1'000'204'886'016, std::string("SVT02B6Q"), std::string("USB 10 Gb/s"), 1000, mode,
         std::string("\u2022\u2022\u2022\u20225678"), true, {"Work", "Caf\u00E9"});
     document.health.tier = HealthDocument::Tier::watch;

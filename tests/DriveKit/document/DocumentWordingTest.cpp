@@ -1,4 +1,5 @@
 #include "DriveKit/document/DocumentWording.h"
+#include "DriveKit/document/HealthDocumentSource.h"
 #include "DriveKit/discovery/DriveNaming.h"
 
 #include "Platform/MountConventions.h"
@@ -204,10 +205,11 @@ TEST(DocumentWording, NamesOnTheHost)
     for (const auto& c : cases) EXPECT_EQ(shownDriveName(c.drive, host), c.expected) << c.name;
 }
 
+// The document words the connection by the one rule the pages follow, on
+// either machine: a drive the device tree places inside the computer is
+// Internal whatever kind no other word fits, a card is a card.
 TEST(DocumentWording, Connections)
 {
-    const auto mac = Platform::MountConventions::mac();
-    const auto host = Platform::MountConventions::host();
     Drive insideOther = drive(Transport::other);
     insideOther.isInternal = true;
     const Drive outsideOther = drive(Transport::other);
@@ -216,21 +218,22 @@ TEST(DocumentWording, Connections)
     struct Case {
         const char* name;
         Drive drive;
-        std::string onMac;
-        std::string onHost;
+        std::string connection;
     };
     const Case cases[] = {
-        {"an internal SATA disk", insideOther, "External", "Internal"},
-        {"an other drive outside the computer", outsideOther, "External", "External"},
-        {"the internal SSD", drive(Transport::internalNVMe), "Internal", "Internal"},
-        {"an SD card in a built-in reader", card, "SD card", "SD card"},
-        {"USB", drive(Transport::usb), "USB", "USB"},
-        {"Thunderbolt", drive(Transport::externalNVMe), "Thunderbolt", "Thunderbolt"},
+        {"an internal SATA disk", insideOther, "Internal"},
+        {"an other drive outside the computer", outsideOther, "External"},
+        {"the internal SSD", drive(Transport::internalNVMe), "Internal"},
+        {"an SD card in a built-in reader", card, "SD card"},
+        {"USB", drive(Transport::usb), "USB"},
+        {"Thunderbolt", drive(Transport::externalNVMe), "Thunderbolt"},
     };
-    for (const auto& c : cases) {
-        const auto kind = DocumentWording::kind(c.drive.transport);
-        EXPECT_EQ(DocumentWording::connection(c.drive, kind, mac), c.onMac) << c.name;
-        EXPECT_EQ(DocumentWording::connection(c.drive, kind, host), c.onHost) << c.name;
+    for (const auto& conventions : {Platform::MountConventions::mac(), Platform::MountConventions::host()}) {
+        for (const auto& c : cases) {
+            const auto document = HealthDocument::make(HealthDocument::Source::unread(c.drive, SMARTStatus::notSupported),
+                                                       {"Pelloran", "1.0"}, Support::Date{}, false, conventions);
+            EXPECT_EQ(document.drive.connection, c.connection) << c.name;
+        }
     }
 }
 

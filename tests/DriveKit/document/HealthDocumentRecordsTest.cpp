@@ -1,4 +1,5 @@
 #include "DriveKit/document/HealthDocument.h"
+#include "DriveKit/model/Connection.h"
 
 #include "DocumentFixtures.h"
 
@@ -45,17 +46,27 @@ TEST(HealthDocumentRecords, TierOfAVerdict)
     for (const auto& [verdict, tier] : cases) EXPECT_EQ(HealthDocument::tier(verdict), tier);
 }
 
+// The word comes from the kind and from whether the drive sits inside the
+// computer: a disk inside it of kind `other` (a SATA disk without SMART, a
+// virtio or eMMC disk) is Internal, as the pages call it; a card stays a card.
 TEST(HealthDocumentRecords, ConnectionWordIsStoredFromTheKind)
 {
-    const std::vector<std::pair<DriveKind, std::string>> cases{
-        {DriveKind::internalSSD, "Internal"}, {DriveKind::thunderbolt, "Thunderbolt"}, {DriveKind::usb, "USB"},
-        {DriveKind::sdCard, "SD card"},       {DriveKind::other, "External"},
+    const struct {
+        DriveKind kind;
+        bool inside;
+        const char* word;
+    } cases[] = {
+        {DriveKind::internalSSD, false, "Internal"}, {DriveKind::internalSSD, true, "Internal"},
+        {DriveKind::thunderbolt, false, "Thunderbolt"}, {DriveKind::usb, false, "USB"},
+        {DriveKind::sdCard, false, "SD card"},       {DriveKind::sdCard, true, "SD card"},
+        {DriveKind::other, false, "External"},       {DriveKind::other, true, "Internal"},
     };
-    for (const auto& [kind, word] : cases) {
-        const auto info = HealthDocument::DriveInfo::make("Disk", std::nullopt, "/dev/disk2", kind, 1, std::nullopt,
+    for (const auto& c : cases) {
+        const auto info = HealthDocument::DriveInfo::make("Disk", std::nullopt, "/dev/disk2", c.kind, c.inside, 1,
                                                           std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                                          std::nullopt, {});
-        EXPECT_EQ(info.connection, word);
+                                                          std::nullopt, std::nullopt, {});
+        EXPECT_EQ(info.connection, c.word) << driveKindRawValue(c.kind) << (c.inside ? ", inside" : "");
+        EXPECT_EQ(DriveKit::connectionWord(DriveKit::connectionOf(c.kind, c.inside)), c.word);
     }
     // Stored, not recomputed: changing the kind afterwards keeps the word.
     auto info = full().drive;

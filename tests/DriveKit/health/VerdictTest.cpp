@@ -44,7 +44,7 @@ TEST(Verdict, TitlesAndSentences)
         {Verdict::healthy, "Healthy", "This drive is healthy. Nothing to do.", "Gesund", "سليم"},
         {Verdict::watch, "Watch", "This drive is worth watching. Keep your backups current.", "Auffällig", "مراقبة"},
         {Verdict::warning, "Warning", "This drive needs care. Back it up and plan a replacement.", "Warnung", "تحذير"},
-        {Verdict::failing, "Failing", "This drive is failing. Copy your data off it now.", "Kritisch", "يتعطّل"},
+        {Verdict::failing, "Failing", "This drive is failing. Copy your data off it now.", "Kritisch", "متدهور"},
         {Verdict::failed, "Failed", "This drive has failed or is read-only. Copy what you can and replace it.",
          "Ausgefallen", "معطّل"},
         {Verdict::unknown, "Unknown", "Pelloran couldn't read this drive's health data.", "Unbekannt", "غير معروف"},

@@ -71,10 +71,10 @@ spoken() {
   grep -q "\"globe\":\[$globe," "$user_home/$name/frames.json" || fail "$name: the card's globe is not $globe points in"
 }
 film_language=(LANGUAGE= LC_ALL= LC_MESSAGES= LANG=ar_EG.UTF-8)
-spoken desktop-arabic "كُتب فيلم الفحص في " 652
+spoken desktop-arabic "كُتب فيلم فحص السطح في " 652
 spoken named-german "Scan-Film gespeichert in " 44 --language de
 film_language=(LANGUAGE= LC_ALL= LC_MESSAGES= LANG=de_DE.UTF-8)
-spoken named-arabic "كُتب فيلم الفحص في " 652 --language ar
+spoken named-arabic "كُتب فيلم فحص السطح في " 652 --language ar
 film_language=()
 output="$(film --render-scan-frames "$user_home/out-language" --plan "$user_home/card.json" --language xx 2>/dev/null)"
 [ $? -eq 1 ] || fail "an unknown --language did not end with status 1"

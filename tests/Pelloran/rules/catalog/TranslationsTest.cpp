@@ -307,6 +307,7 @@ struct SettledTerm {
     const char* language; // catalog folder
     const char* wrong;    // the text that must not appear
     const char* reason;   // what the catalog says instead
+    int rightInForm = -1; // the plural form (its index) in which the text is right after all; -1: none
 };
 
 // Every translated form of a language, with where it stands.
@@ -342,10 +343,12 @@ TEST(Translations, KeepTheTermsEachLanguageSettledOn)
         {"de", "Höchsttempo", "speed is Geschwindigkeit"},
         {"de", "Strom verloren", "Stromverlust"},
         {"de", "Wie Mac", "the language menu's first entry is Systemsprache"},
+        {"de", "Prüfen alle", "how often Pelloran checks is the Prüfintervall"},
         {"fr", "MB/s", "French writes Mo/s"},
         {"fr", "\u00a0GB", "French writes Go"},
         {"fr", "\u00a0KB", "French writes Ko"},
         {"fr", "Incorrigibles", "Non corrigibles (…)"},
+        {"fr", "incorrigible", "non corrigible(s)"},
         {"fr", "Cette semaine, ", "this past week is la semaine passée"},
         {"fr", "aux infos limitées", "avec infos limitées"},
         {"fr", "dommages de manipulation", "dommage physique (choc)"},
@@ -353,7 +356,9 @@ TEST(Translations, KeepTheTermsEachLanguageSettledOn)
         {"es", "Vigilancia", "the Watch tier is En observación"},
         {"es", "\"Fallando\"", "the Failing tier and status is Con fallos"},
         {"es", "Incorregible", "No corregibles"},
-        {"es", "de horas de encendido", "Con %lld horas de encendido"},
+        {"es", "incorregible", "no corregible(s)"},
+        {"es", "dejó de responder", "what stopped answering just now ha dejado de responder"},
+        {"es", "de horas de encendido", "Con %lld horas de encendido; the many form (millions) says de", 1},
         {"es", "búsqueda", "a seek is posicionamiento"},
         {"es", "falló por un fallo", "no failing by a failure"},
         {"es", "ítem", "the menu-bar item is an icono"},
@@ -368,13 +373,23 @@ TEST(Translations, KeepTheTermsEachLanguageSettledOn)
         {"ja", "読取", "read is 読み取り"},
         {"ja", "書込", "write is 書き込み"},
         {"ja", "All rights reserved", "the copyright line is translated"},
+        {"ja", "最低 %", "no space between a word and its figure inside Japanese brackets: 最低%2$@"},
+        {"ja", "スキャンのフィルム", "the scan film is written as スキャン動画のフレーム"},
+        {"ja", "独自の行", "a command gets no line of its own: 個別の行には表示されません"},
         {"ko", "건강 검사", "a check is 확인; 검사 is a scan"},
         {"ko", "\"다시 검사\"", "a check is 확인; 검사 is a scan"},
         {"ko", "가리기", "hide is 숨기기"},
         {"ko", "\"연결 안 됨\"", "not connected is 연결되지 않음"},
+        {"ko", "데스크탑", "the desktop is 데스크톱"},
+        {"ko", "\"제한됨", "the Limited tier is 정보 제한됨"},
+        {"ko", "고장 나고", "a failing drive is 고장이 임박"},
+        {"ko", "실시간으로\"", "an About value ends in a noun: 실시간 읽기"},
         {"zh_Hans", "正在失效", "the Failing tier is 濒临故障"},
         {"zh_Hans", "\"已失效\"", "the Failed tier is 已故障"},
         {"zh_Hans", "\"忽略", "dismiss is 关闭"},
+        {"zh_Hans", "预留", "the reserve is 备用空间"},
+        {"zh_Hans", "结论", "the verdict is 判定结果, S.M.A.R.T.'s 判定"},
+        {"zh_Hans", "个受限", "limited is 信息有限"},
         {"hi", "सेटिंग्ज़", "सेटिंग्स"},
         {"hi", "अधूरा", "a degraded set is डिग्रेडेड"},
         {"th", "(offline uncorrectable)", "translated"},
@@ -382,6 +397,10 @@ TEST(Translations, KeepTheTermsEachLanguageSettledOn)
         {"th", "ตรวจดู", "a check is ตรวจสอบ"},
         {"ar", "الأداة…", "a widget is a ودجت, not a tool"},
         {"ar", "إضافة أداة", "a widget is a ودجت, not a tool"},
+        {"ar", "أدوات لسطح", "widgets are ودجات, not tools"},
+        {"ar", "عرض التبديل", "swap is ذاكرة التبديل"},
+        {"ar", "\"يتعطّل\"", "the Failing tier is an adjective: متدهور"},
+        {"ar", "%lld يومان", "a figure is followed by يوم"},
         {"ar", "\"التبديل\"", "swap is ذاكرة التبديل"},
         {"ar", "\"تحت المراقبة\"", "the Watch tier is مراقبة"},
         {"ar", "\"النقر على", "an instruction is an imperative: انقر على"},
@@ -390,6 +409,7 @@ TEST(Translations, KeepTheTermsEachLanguageSettledOn)
     for (const auto& bundle : bundles()) {
         for (const auto& term : terms) {
             eachTranslatedForm(bundle, term.language, [&](const PoFile& file, const PoEntry& entry, const std::string& form) {
+                if (entry.isPlural && &form - entry.forms.data() == term.rightInForm) return;
                 const std::string quoted = "\"" + form + "\"";
                 EXPECT_EQ(quoted.find(term.wrong), std::string::npos)
                     << file.path.string() << ":" << entry.line << " " << entry.key << ": “" << form << "” — " << term.reason;
@@ -414,7 +434,8 @@ TEST(Translations, FrenchKeepsItsNarrowSpaces)
 // Thai has one form for every number), it never says "all N drives": "all 1 drive".
 TEST(Translations, TheFormForOneNeverSaysAll)
 {
-    const std::pair<const char*, const char*> allWords[] = {{"hi", "सभी %lld"}, {"th", "ทั้ง %lld"}};
+    const std::pair<const char*, const char*> allWords[] = {
+        {"hi", "सभी %lld"}, {"th", "ทั้ง %lld"}, {"th", "ดีทั้งหมด"}, {"th", "จำกัดทั้งหมด"}};
     for (const auto& bundle : bundles()) {
         for (const auto& languageAndAll : allWords) {
             const std::string all = languageAndAll.second;

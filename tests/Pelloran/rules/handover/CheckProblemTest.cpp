@@ -52,6 +52,16 @@ TEST(CheckProblem, EachErrorHasItsStepTitleAdviceAndCode)
         {"in use with a clause", Failure::unmount(UnmountOutcome{UnmountOutcome::Kind::busy, "Preview has it open", 0}),
          USBStep::unmounting, "Archive is in use",
          "Preview has it open. Close any files or apps using it, then try again.", std::nullopt},
+        // A line per process that holds the drive, then the advice on a line of its own.
+        {"in use by two processes",
+         Failure::unmount(UnmountOutcome{UnmountOutcome::Kind::busy,
+                                         "Preview (PID 512) has /Volumes/Notes/todo.txt open\nzsh (PID 640) has its "
+                                         "working folder at /Volumes/Notes/drafts",
+                                         0}),
+         USBStep::unmounting, "Archive is in use",
+         "Preview (PID 512) has /Volumes/Notes/todo.txt open\nzsh (PID 640) has its working folder at "
+         "/Volumes/Notes/drafts\nClose any files or apps using it, then try again.",
+         std::nullopt},
         {"in use without a word", Failure::unmount(UnmountOutcome{UnmountOutcome::Kind::busy, std::nullopt, 0}),
          USBStep::unmounting, "Archive is in use", "Close any files or apps using it, then try again.", std::nullopt},
         {"refused", Failure::unmount(UnmountOutcome{UnmountOutcome::Kind::refused, std::nullopt, 5}),

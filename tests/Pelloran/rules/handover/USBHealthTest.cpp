@@ -128,10 +128,11 @@ TEST_F(USBHealthTest, ABusyDriveIsRefusedWithItsHoldersAndLeftMounted)
     ASSERT_TRUE(problem);
     EXPECT_EQ(problem->step, USBStep::unmounting);
     EXPECT_EQ(problem->title, "Notes is in use");
-    // Each process that holds it on a line of its own (the indexer lets go by itself).
+    // Each process that holds it on a line of its own (the indexer lets go by
+    // itself), then the advice on its own.
     EXPECT_EQ(problem->advice, "Preview (PID 512) has /Volumes/Notes/todo.txt open\n"
-                               "zsh (PID 640) has its working folder at /Volumes/Notes/drafts. Close any files or apps "
-                               "using it, then try again.");
+                               "zsh (PID 640) has its working folder at /Volumes/Notes/drafts\n"
+                               "Close any files or apps using it, then try again.");
     EXPECT_EQ(steps.back(), USBStep::returning) << "the drive is given back on every path";
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <sys/stat.h>
 
 using namespace Pelloran;
@@ -270,6 +271,63 @@ TEST(KnownDrives, DrivesThatShareAKeyAreEachKept)
         const auto merged = KnownDrives{}.merging({move.before}, now - std::chrono::hours(1)).merging({move.after}, now);
         ASSERT_EQ(merged.entries.size(), 1u);
         EXPECT_EQ(merged.entries.begin()->second.drive.id, move.after.id);
+    }
+}
+
+// The key names an enclosure's kind and size, not the drive in it: a record
+// of another drive (another model, or another serial where both are known)
+// is kept beside the drive seen now, wherever either sat, in either order.
+TEST(KnownDrives, AnotherDriveInAnEnclosureOfTheSameKeyIsKept)
+{
+    const auto inPort = [](std::string model, std::string port, std::string disk, std::string id = "") {
+        auto made = usbDrive(id.empty() ? disk : id, port + "-1000204886016", "174C:1153:1000204886016");
+        made.model = std::move(model);
+        made.name = made.model;
+        made.bsdName = std::move(disk);
+        return made;
+    };
+    const struct {
+        const char* name;
+        DriveSummary first;
+        DriveSummary then;
+        bool oneDrive;
+    } cases[] = {
+        {"another model elsewhere, both known by the same BSD name", inPort("CT1000MX500SSD1", "5640", "disk6"),
+         inPort("Samsung SSD 870 EVO 1TB", "3479", "disk6"), false},
+        {"another model in the same port", inPort("CT1000MX500SSD1", "3466", "disk6"),
+         inPort("Samsung SSD 870 EVO 1TB", "3466", "disk4"), false},
+        {"another serial in the same port", inPort("PSSD T7", "3466", "disk4", "S1"), inPort("PSSD T7", "3466", "disk4", "S2"),
+         false},
+        {"one serial in two models", inPort("CT1000MX500SSD1", "5640", "disk6", "2213E5ABCDEF"),
+         inPort("Samsung SSD 870 EVO 1TB", "3466", "disk4", "2213E5ABCDEF"), false},
+        {"the same model in its port, its serial read once", inPort("PSSD T7", "3466", "disk4"),
+         inPort("PSSD T7", "3466", "disk5", "S1"), true},
+        {"the same model and serial in another port", inPort("PSSD T7", "3466", "disk4", "S1"),
+         inPort("PSSD T7", "5640", "disk7", "S1"), true},
+    };
+    const auto models = [](const KnownDrives& known) {
+        std::multiset<std::string> all;
+        for (const auto& [slot, entry] : known.entries) all.insert(entry.drive.model + " " + entry.drive.id);
+        return all;
+    };
+    for (const auto& c : cases) {
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (reversed ? ", later drive first" : ""));
+            const DriveSummary& first = reversed ? c.then : c.first;
+            const DriveSummary& then = reversed ? c.first : c.then;
+            auto known = KnownDrives{}.merging({first}, now - std::chrono::hours(2));
+            known = known.merging({then}, now - std::chrono::hours(1));
+            std::multiset<std::string> expected{then.model + " " + then.id};
+            if (!c.oneDrive) expected.insert(first.model + " " + first.id);
+            EXPECT_EQ(models(known), expected);
+            EXPECT_EQ(known.entries.at(then.knownKey()).drive, then);
+            // The first drive back, again: each record is its own drive's.
+            known = known.merging({first}, now);
+            if (!c.oneDrive) {
+                EXPECT_EQ(models(known), expected);
+            }
+            EXPECT_EQ(known.entries.at(first.knownKey()).drive, first);
+        }
     }
 }
 

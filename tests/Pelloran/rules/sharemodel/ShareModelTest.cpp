@@ -275,6 +275,45 @@ TEST(HealthReportJson, FillsTheDocumentAndReadsBack)
     EXPECT_FALSE(limited.drive.serialMasked);
 }
 
+// The exported document calls a drive connected as every page and the PDF
+// do: a disk inside the computer that no kind names (virtio, SATA without
+// SMART, eMMC: kind `other`) is Internal there too; an `other` drive outside
+// it stays External. The document's word is fixed English.
+TEST(HealthReportJson, TheConnectionWordIsThePagesOne)
+{
+    using Kind = DriveSummary::Kind;
+    const TestSupport::ScopedLocale english("en_US");
+    const auto of = [](Kind kind, bool inside) {
+        DriveSummary made = drive("disk0", "vda");
+        made.kind = kind;
+        made.isInternal = inside;
+        made.tier = Tier::limited;
+        return made;
+    };
+    const struct {
+        const char* name;
+        DriveSummary drive;
+        const char* connection;
+    } cases[] = {
+        {"a virtio disk inside the computer", of(Kind::other, true), "Internal"},
+        {"an other drive outside it", of(Kind::other, false), "External"},
+        {"the internal SSD", of(Kind::internalSSD, false), "Internal"},
+        {"USB", of(Kind::usb, false), "USB"},
+        {"Thunderbolt", of(Kind::thunderbolt, false), "Thunderbolt"},
+        {"an SD card", of(Kind::sdCard, false), "SD card"},
+    };
+    ShareContext context;
+    context.generated = at(0);
+    for (const auto& c : cases) {
+        const auto document = HealthReportJson::makeHealthDocument(c.drive, context);
+        EXPECT_EQ(document.drive.connection, c.connection) << c.name;
+        EXPECT_EQ(c.drive.connectionWord(), c.connection) << c.name;
+        // In any language the document keeps its English word.
+        const TestSupport::ScopedLocale german("de_DE");
+        EXPECT_EQ(HealthReportJson::makeHealthDocument(c.drive, context).drive.connection, c.connection) << c.name;
+    }
+}
+
 TEST(ShareFiles, CleansNames)
 {
     const std::string accented = [] {
