@@ -2,6 +2,7 @@
 
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/LineBreaks.h"
+#include "Pelloran/views/kit/ShownDrawing.h"
 
 #include <QtGui/QPaintDevice>
 #include <QtGui/QPaintEngine>
@@ -276,7 +277,7 @@ std::vector<Run> recorded(QWidget& widget)
 {
     if (widget.width() <= 0 || widget.height() <= 0) return {};
     RecordingDevice device(widget.size());
-    widget.render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
+    ShownDrawing::render(widget, device);
     auto runs = std::move(device.engine().runs);
     for (auto& run : runs) run.inView = inView(widget, run.painter, run.inWidget);
     return runs;
