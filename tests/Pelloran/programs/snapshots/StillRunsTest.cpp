@@ -4,8 +4,10 @@
 #include "Pelloran/programs/snapshots/StillRunRequest.h"
 #include "Pelloran/programs/snapshots/StoreShot.h"
 #include "Pelloran/programs/snapshots/StoreShots.h"
+#include "Pelloran/programs/snapshots/TextFitAudit.h"
 #include "Pelloran/programs/snapshots/UISnapshots.h"
 #include "Pelloran/programs/snapshots/WidgetShot.h"
+#include "Pelloran/views/window/RenderRun.h"
 #include "Support/IsoDate.h"
 #include "TestSupport/TestSupport.h"
 
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -189,6 +192,27 @@ TEST(UISnapshots, EveryPictureOfASampleRunShowsOneHome)
         ASSERT_EQ(readingsShown.count(picture), 1u) << picture;
     }
     for (const auto& [picture, count] : readingsShown) EXPECT_EQ(count, history->second) << picture;
+}
+
+// Every window picture of a sample run shows the page it is named after:
+// the page's head stands in the page area, never the sky alone.
+TEST(UISnapshots, EveryWindowPictureShowsItsPage)
+{
+    TestSupport::TemporaryFolder home;
+    const TestSupport::ScopedEnvironment moved("PELLORAN_HOME", home.path().string());
+    SnapshotStage::Setup setup;
+    setup.now = Support::dateFromUnixSeconds(1'800'000'000);
+    setup.sampleDrives = DriveSummary::samples();
+    SnapshotStage stage(setup);
+    SnapshotFolder folder(home / "shots");
+    ASSERT_TRUE(folder.create());
+    const RenderRun::Scoped renderRun(true);
+    TextFitAudit::Collector collector;
+    UISnapshots::run(stage, folder, false, home / "no-readings.json");
+    ASSERT_TRUE(std::count(folder.written().begin(), folder.written().end(), "window-dark-internalSSD-writes-by-app"));
+    for (const std::string& fault : collector.faults()) {
+        EXPECT_EQ(fault.find(": shows no "), std::string::npos) << fault;
+    }
 }
 
 TEST(SnapshotFolder, WritesEachPictureAtTwiceItsPointSize)
