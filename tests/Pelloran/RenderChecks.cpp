@@ -7,8 +7,12 @@
 
 #include <QtGui/QGlyphRun>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
+#include <QtGui/QPixmap>
 #include <QtGui/QRawFont>
+#include <QtGui/QScreen>
 #include <QtGui/QTextLayout>
+#include <QtCore/QCoreApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
 
@@ -16,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace RenderChecks {
@@ -112,6 +117,59 @@ InkSpan inkSpan(const QImage& image)
         }
     }
     return span;
+}
+
+namespace {
+
+QImage onWhite(const QImage& picture, QSize size)
+{
+    QImage white(size, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QPainter painter(&white);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), picture);
+    return white;
+}
+
+// Per column, the contrast between each pixel and its neighbours to the left and above.
+std::vector<double> detailByColumn(const QImage& image)
+{
+    std::vector<double> columns(static_cast<std::size_t>(image.width()), 0);
+    for (int y = 1; y < image.height(); ++y) {
+        for (int x = 1; x < image.width(); ++x) {
+            const int grey = qGray(image.pixel(x, y));
+            columns[static_cast<std::size_t>(x)] +=
+                std::abs(grey - qGray(image.pixel(x - 1, y))) + std::abs(grey - qGray(image.pixel(x, y - 1)));
+        }
+    }
+    return columns;
+}
+
+} // namespace
+
+QImage onScreen(QWidget& view)
+{
+    view.show();
+    for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+    view.repaint();
+    QCoreApplication::processEvents();
+    const QImage grabbed = view.screen()->grabWindow(view.winId()).toImage();
+    return onWhite(grabbed, view.size());
+}
+
+double detailMismatch(const QImage& one, const QImage& other)
+{
+    const QSize size(static_cast<int>(std::lround(one.width() / one.devicePixelRatio())),
+                     static_cast<int>(std::lround(one.height() / one.devicePixelRatio())));
+    const auto first = detailByColumn(onWhite(one, size));
+    const auto second = detailByColumn(onWhite(other, size));
+    double apart = 0;
+    double all = 0;
+    for (std::size_t x = 0; x < first.size(); ++x) {
+        apart += std::abs(first[x] - second[x]);
+        all += first[x] + second[x];
+    }
+    return all > 0 ? apart / all : 0;
 }
 
 ScopedLayoutDirection::ScopedLayoutDirection(Qt::LayoutDirection direction) : before_(QGuiApplication::layoutDirection())

@@ -48,6 +48,17 @@ struct InkSpan {
 };
 InkSpan inkSpan(const QImage& image);
 
+// The view as the screen shows it, at one pixel per point: shown as a window
+// of its own, painted the way the running program paints its windows, and
+// grabbed from the screen, on white. The view stays shown.
+QImage onScreen(QWidget& view);
+
+// How differently two pictures of one view place their detail (words above
+// all: the edges of their letters) along x, `other` scaled to the size of
+// `one` and both on white: 0 when each column holds as much detail in both,
+// 1 when no column holds detail in both.
+double detailMismatch(const QImage& one, const QImage& other);
+
 // The application's layout direction, as the running language sets it, for
 // the life of the object: views made meanwhile take it.
 class ScopedLayoutDirection {

@@ -1,6 +1,7 @@
 #include "Pelloran/programs/scanfilm/ScanFilmPanel.h"
 
 #include "Pelloran/views/kit/Palette.h"
+#include "Pelloran/views/kit/ShownDrawing.h"
 #include "Pelloran/views/menubar/MenuBarPanel.h"
 #include "Pelloran/state/shell/Notifier.h"
 #include "Pelloran/state/shell/Prefs.h"
@@ -98,7 +99,7 @@ QImage scanFilmPanel(const DriveKit::SurfaceScan::Result& result, bool dark, dou
     shape.addRoundedRect(QRectF(0, 0, width, panel.height()), 14, 14);
     painter.setClipPath(shape);
     painter.fillPath(shape, palette.raised);
-    panel.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    ShownDrawing::render(panel, painter);
     painter.end();
     return image;
 }

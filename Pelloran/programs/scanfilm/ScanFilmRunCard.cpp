@@ -6,6 +6,7 @@
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/kit/Palette.h"
+#include "Pelloran/views/kit/ShownDrawing.h"
 #include "Pelloran/rules/scan/ScanUsage.h"
 #include "Pelloran/rules/scan/ScanWording.h"
 #include "Pelloran/state/shell/AppLanguage.h"
@@ -139,9 +140,9 @@ QImage ScanFilmRun::cardImage(const GlobePainter& painter, double c, std::int64_
     ScanStatsGrid::paint(p, placed(QRectF(columnX, y, columnWidth, gridHeight)), ScanStatsGrid::cells(result, true),
                          scheme);
     y += gridHeight + 18;
-    usageView.render(&p, topLeft(usageSize), QRegion(), QWidget::DrawChildren);
+    ShownDrawing::render(usageView, p, topLeft(usageSize));
     y += usageSize.height() + 18;
-    legend.render(&p, topLeft(legendSize), QRegion(), QWidget::DrawChildren);
+    ShownDrawing::render(legend, p, topLeft(legendSize));
     y += legendSize.height() + 18;
     const QRectF button = placed(QRectF(columnX, y, buttonWidth, buttonHeight));
     p.setPen(QPen(palette.hairline, 1));

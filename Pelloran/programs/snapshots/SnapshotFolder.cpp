@@ -1,6 +1,7 @@
 #include "Pelloran/programs/snapshots/SnapshotFolder.h"
 
 #include "Pelloran/programs/snapshots/TextFitAudit.h"
+#include "Pelloran/views/kit/ShownDrawing.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QApplication>
@@ -80,7 +81,7 @@ QImage SnapshotFolder::render(QWidget& widget, std::optional<int> width)
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     // The views paint their own surfaces; Qt's default window colour is none of them.
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    ShownDrawing::render(widget, image);
     TextFitAudit::Collector::rendered(widget);
     return image;
 }

@@ -29,6 +29,16 @@ public:
     void run(std::function<void()> job) override { job(); }
 };
 
+// The words a page draws at its head, by which a window picture shows it
+// holds its page: the drive's headline on the overview, the product's name
+// on About, else the page's title.
+QString pageHeading(Page page, const std::optional<DriveSummary>& drive)
+{
+    if (page == Page::overview) return drive ? QString::fromStdString(drive->title) : QString();
+    if (page == Page::about) return QStringLiteral("Pelloran");
+    return QString::fromStdString(title(page));
+}
+
 } // namespace
 
 SnapshotStage::SnapshotStage(Setup setup)
@@ -57,6 +67,7 @@ SnapshotStage::SnapshotStage(Setup setup)
     if (setup_.wireMachine) setup_.wireMachine(environment_);
     store_ = DriveStore::sample(environment_, setup_.sampleDrives);
     queue_.drain();
+    showWrites({}, std::nullopt, std::make_shared<WriteOwnerNames>());
 }
 
 SnapshotStage::~SnapshotStage() = default;
@@ -65,6 +76,17 @@ std::vector<DriveSummary> SnapshotStage::readDrives(bool readLiveATA)
 {
     if (!environment_.readDrives) return {};
     return environment_.readDrives(USBReports{}, readLiveATA, DriveReadPass::Options{}).summaries;
+}
+
+void SnapshotStage::showWrites(DriveKit::WriteHistory history, std::optional<DriveKit::WriteInterval> latest,
+                               std::shared_ptr<WriteOwnerNames> names)
+{
+    // Never started and without files: it neither samples nor saves.
+    AppWrites::Services services{clock_.get(), clock_.get(),
+                                 std::make_shared<const DriveKit::ZonedCalendar>(DriveKit::ZonedCalendar::current()),
+                                 nullptr, {}};
+    writes_ = std::make_unique<AppWrites>(std::move(services), std::move(history), std::move(latest));
+    writeNames_ = std::move(names);
 }
 
 AppPageServices SnapshotStage::services(ColorScheme scheme)
@@ -76,6 +98,8 @@ AppPageServices SnapshotStage::services(ColorScheme scheme)
                              {}};
     services.systemHasUSBHandOver = setup_.systemHasUSBHandOver;
     services.inTray = [] { return true; };
+    services.writes = writes_.get();
+    services.writeNames = writeNames_;
     return services;
 }
 
@@ -89,7 +113,13 @@ QImage SnapshotStage::window(std::optional<Page> page, ColorScheme scheme)
     const auto pageServices = services(scheme);
     window.setPageFactory(appPageFactory(pageServices));
     window.setDrivelessPageFactory(appDrivelessPageFactory(pageServices));
-    return SnapshotFolder::render(window);
+    QImage picture = SnapshotFolder::render(window);
+    // A window picture shows its page: a page that could not be built leaves only the sky.
+    const auto shown = model.selectedDrive();
+    if (shown || !isDrivePage(window.page())) {
+        TextFitAudit::Collector::expectShown(window, window.pageView(), pageHeading(window.page(), shown));
+    }
+    return picture;
 }
 
 QImage SnapshotStage::menuPanel(ColorScheme scheme)

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "Pelloran/views/writespages/UndefQtSlotsForWrites.h"
+
 #include "Pelloran/views/kit/ColorScheme.h"
 #include "Pelloran/rules/model/DriveSummary.h"
+#include "Pelloran/rules/writesmodel/AppWrites.h"
+#include "Pelloran/rules/writesmodel/AppWritesFiles.h"
+#include "Pelloran/rules/writesmodel/WritesRiver.h"
 #include "Pelloran/state/shell/Notifier.h"
 #include "Pelloran/state/shell/Prefs.h"
 #include "Pelloran/state/store/DriveStore.h"
@@ -48,6 +53,11 @@ public:
         // Wires the store's reading of a machine (readMachine); none: the
         // store reads nothing and samples no system figures.
         std::function<void(DriveStore::Environment&)> wireMachine;
+        // This computer's stored writes history, which a live run's "Writes by
+        // app" page shows (none for a simulated machine, which keeps none),
+        // and the names the desktop gives its applications.
+        std::optional<AppWritesFiles> writesFiles;
+        WriteOwnerNames::AppName applicationName;
     };
 
     explicit SnapshotStage(Setup setup);
@@ -64,6 +74,12 @@ public:
 
     // Every attached drive read now, blocking (none when no machine is wired).
     std::vector<DriveSummary> readDrives(bool readLiveATA);
+
+    // What the "Writes by app" page shows from now on: a history with its
+    // latest interval, its applications named by `names`. Until then, no
+    // writes yet.
+    void showWrites(DriveKit::WriteHistory history, std::optional<DriveKit::WriteInterval> latest,
+                    std::shared_ptr<WriteOwnerNames> names);
 
     // ---- Pictures, each at its own size unless a width is given.
     // The main window on the page (none: "--page", else the overview) for
@@ -96,6 +112,8 @@ private:
     Notifier notifier_;
     DriveStore::Environment environment_;
     std::unique_ptr<DriveStore> store_;
+    std::unique_ptr<AppWrites> writes_;
+    std::shared_ptr<WriteOwnerNames> writeNames_;
     ColorScheme scheme_ = ColorScheme::dark;
 };
 

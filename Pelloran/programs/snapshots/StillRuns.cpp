@@ -21,6 +21,7 @@
 #include "Platform/Machine.h"
 #include "Platform/OperatingSystem.h"
 #include "Platform/Paths.h"
+#include "Platform/processes/ProgramLocations.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Support/Clock.h"
 #include "Support/Wording.h"
@@ -136,6 +137,9 @@ std::optional<int> StillRuns::main(int argc, char** argv, const std::filesystem:
     setup.arguments = arguments;
     std::optional<std::string> machineProblem;
     if (!sampleRun) {
+        setup.writesFiles = AppWritesFiles::forMachine(machine, Platform::Paths::dataFolder());
+        const auto programs = Platform::programLocationsFor(machine);
+        setup.applicationName = [programs](const std::string& path) { return programs->applicationName(path); };
         setup.wireMachine = [&machine, &machineProblem](DriveStore::Environment& environment) {
             const auto read = readMachine(environment, machine, *environment.clock);
             if (!read.ok()) machineProblem = read.error();

@@ -2,7 +2,9 @@
 
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/LineBreaks.h"
+#include "Pelloran/views/kit/ShownDrawing.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtGui/QPaintDevice>
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
@@ -136,6 +138,26 @@ private:
 
 bool elided(const QString& text) { return text.contains(QChar(0x2026)); }
 
+// How much tighter than its advances a line may be set: a display figure's
+// tracking reaches about 3.5 % of its size.
+constexpr double trackingShare = 0.05;
+
+// `next` follows `run` on its line, set closer by tracking: one widget draws
+// both in one face on one baseline, and `next` starts before `run` ends by no
+// more than the tracking a line may have.
+bool trackedOn(const Run& run, const Run& next)
+{
+    if (run.painter != next.painter || run.font.pointSizeF() != next.font.pointSizeF() ||
+        run.font.pixelSize() != next.font.pixelSize()) {
+        return false;
+    }
+    const double size = run.font.pointSizeF() > 0 ? run.font.pointSizeF() : run.font.pixelSize();
+    const bool oneBaseline = std::abs(run.inView.top() - next.inView.top()) < 0.5 &&
+                             std::abs(run.inView.bottom() - next.inView.bottom()) < 0.5;
+    return oneBaseline && next.inView.left() > run.inView.left() &&
+           run.inView.right() - next.inView.left() <= size * trackingShare;
+}
+
 QRectF inView(const QWidget& root, const QWidget* widget, const QRectF& rect)
 {
     if (!widget || widget == &root) return rect;
@@ -262,6 +284,9 @@ std::string TextFitAudit::Fault::describe() const
     case Kind::brokenValue: line = QStringLiteral("breaks inside a value"); break;
     case Kind::loneLetter: line = QStringLiteral("leaves one letter alone on its line"); break;
     case Kind::mixedWeights: line = QStringLiteral("mixes a light face with a regular one"); break;
+    case Kind::notShown:
+        return (QStringLiteral("shows no \"") + text + QStringLiteral("\" where it should stand, in ") + widget)
+            .toStdString();
     }
     const bool broken = kind == Kind::brokenValue || kind == Kind::loneLetter;
     line += QStringLiteral(": \"") + text + QStringLiteral("\" ") + box4(textRect) +
@@ -278,7 +303,7 @@ std::vector<Run> recorded(QWidget& widget)
 {
     if (widget.width() <= 0 || widget.height() <= 0) return {};
     RecordingDevice device(widget.size());
-    widget.render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
+    ShownDrawing::render(widget, device);
     auto runs = std::move(device.engine().runs);
     for (auto& run : runs) run.inView = inView(widget, run.painter, run.inWidget);
     return runs;
@@ -291,6 +316,39 @@ std::vector<TextFitAudit::Drawn> TextFitAudit::drawn(QWidget& widget)
     std::vector<Drawn> texts;
     for (const Run& run : recorded(widget)) texts.push_back({run.text, run.inView, run.font, run.rightToLeft});
     return texts;
+}
+
+namespace {
+
+// The letters and figures of a text, without spaces, punctuation and marks of direction.
+QString lettersOf(const QString& text)
+{
+    QString letters;
+    for (const QChar character : text) {
+        if (character.isLetterOrNumber() || character.isMark()) letters += character;
+    }
+    return letters;
+}
+
+} // namespace
+
+std::optional<TextFitAudit::Fault> TextFitAudit::missing(QWidget& view, const QWidget* part, const QString& words)
+{
+    Fault fault;
+    fault.kind = Fault::Kind::notShown;
+    fault.text = words;
+    fault.widget = part ? nameOf(part) : QStringLiteral("no part: none is built");
+    if (!part) return fault;
+    fault.box = inView(view, part, QRectF(part->rect()));
+    QString drawnThere;
+    for (const Run& run : recorded(view)) {
+        if (run.painter == part || part->isAncestorOf(run.painter)) drawnThere += lettersOf(run.text);
+    }
+    for (const QString& word : words.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        const QString letters = lettersOf(word);
+        if (!letters.isEmpty() && !drawnThere.contains(letters)) return fault;
+    }
+    return std::nullopt;
 }
 
 std::vector<TextFitAudit::Fault> TextFitAudit::check(QWidget& widget)
@@ -317,11 +375,13 @@ std::vector<TextFitAudit::Fault> TextFitAudit::check(QWidget& widget)
     }
     // Runs that lie on each other: more than a third of the lower one's
     // height and more than a point across. The same text at the same place
-    // (a glow drawn under its text) is one run.
+    // (a glow drawn under its text) is one run, and so is a line set tighter
+    // than its letters' advances (a display figure's tabular cells).
     for (std::size_t i = 0; i < runs.size(); ++i) {
         for (std::size_t j = i + 1; j < runs.size(); ++j) {
             const QRectF shared = runs[i].inView.intersected(runs[j].inView);
             if (shared.isEmpty() || shared.width() <= slack) continue;
+            if (trackedOn(runs[i], runs[j]) || trackedOn(runs[j], runs[i])) continue;
             if (shared.height() < std::min(runs[i].inView.height(), runs[j].inView.height()) / 3) continue;
             if (runs[i].text == runs[j].text && std::abs(runs[i].inView.left() - runs[j].inView.left()) < 2 &&
                 std::abs(runs[i].inView.top() - runs[j].inView.top()) < 2) {
@@ -384,6 +444,12 @@ void TextFitAudit::Collector::rendered(QWidget& widget)
     if (!current) return;
     auto found = check(widget);
     current->pending_.insert(current->pending_.end(), found.begin(), found.end());
+}
+
+void TextFitAudit::Collector::expectShown(QWidget& view, const QWidget* part, const QString& words)
+{
+    if (!current) return;
+    if (auto fault = missing(view, part, words)) current->pending_.push_back(std::move(*fault));
 }
 
 void TextFitAudit::Collector::named(const std::string& picture)

@@ -4,6 +4,7 @@
 #include <QtCore/QString>
 #include <QtGui/QFont>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,13 @@ namespace Pelloran {
 // "ン"). A line in a face lighter than regular that holds letters its family
 // lacks mixes weights: those letters come from a regular face beside its
 // light digits ("0バイト").
+// A picture can also be asked to show words in one of its parts (a window's
+// page its title): a part that draws none of them, or is missing, shows
+// nothing of what the picture is of.
 class TextFitAudit {
 public:
     struct Fault {
-        enum class Kind { wider, taller, overlaps, brokenValue, loneLetter, mixedWeights };
+        enum class Kind { wider, taller, overlaps, brokenValue, loneLetter, mixedWeights, notShown };
         Kind kind = Kind::wider;
         QString text;
         QString widget; // the painting widget's class and object name
@@ -53,6 +57,11 @@ public:
     // Paints the widget and its children and gives every run of text they draw, in painting order.
     static std::vector<Drawn> drawn(QWidget& widget);
 
+    // Paints the view and finds whether `part` (none: the part is missing)
+    // draws `words`: each of their words, letters and figures alone, in a run
+    // of text that the part or a widget inside it draws. A fault when it does not.
+    static std::optional<Fault> missing(QWidget& view, const QWidget* part, const QString& words);
+
     // While a collector is installed, every picture SnapshotFolder renders is
     // checked and its faults are kept here, named after the picture
     // (SnapshotFolder::write names them).
@@ -70,6 +79,8 @@ public:
 
         // Called by the snapshot run: a view just rendered, and the name its picture was written under.
         static void rendered(QWidget& widget);
+        // The view just rendered must show `words` in `part` (see `missing`).
+        static void expectShown(QWidget& view, const QWidget* part, const QString& words);
         static void named(const std::string& picture);
 
     private:

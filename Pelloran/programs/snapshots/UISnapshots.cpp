@@ -18,6 +18,7 @@
 #include "Pelloran/programs/snapshots/SnapshotStage.h"
 #include "Pelloran/programs/snapshots/StoreShots.h"
 #include "Pelloran/rules/trends/SampleHistory.h"
+#include "Pelloran/rules/writesmodel/SampleWrites.h"
 #include "Pelloran/state/widgetmodel/HealthEntry.h"
 #include "Pelloran/views/window/MainWindow.h"
 
@@ -166,6 +167,21 @@ void UISnapshots::run(SnapshotStage& stage, SnapshotFolder& folder, bool live, c
         homeReadings = SampleHistory::readings(firstThree.front(), 60, stage.clock().now(), calendar);
     }
     store.setReadings(homeReadings);
+
+    // The "Writes by app" page draws the writes history the same home holds:
+    // this computer's stored one, read without the writes service (live), or
+    // a sample morning of this kind of computer's programs.
+    if (live) {
+        DriveKit::WriteHistory stored;
+        if (const auto& files = stage.setup().writesFiles) {
+            stored = DriveKit::WriteHistory(AppWritesFiles::peek(files->slots), AppWritesFiles::peek(files->days));
+        }
+        stage.showWrites(std::move(stored), std::nullopt, std::make_shared<WriteOwnerNames>(stage.setup().applicationName));
+    } else {
+        auto sample = SampleWrites::today(stage.clock().now(), DriveKit::ZonedCalendar::current(), stage.setup().hostProgram);
+        stage.showWrites(std::move(sample.history), std::move(sample.latest),
+                         std::make_shared<WriteOwnerNames>(SampleWrites::applicationName));
+    }
 
     // Windows, the tray panel and the widgets.
     for (const ColorScheme theme : themes) {

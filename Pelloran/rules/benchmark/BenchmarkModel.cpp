@@ -1,5 +1,6 @@
 #include "Pelloran/rules/benchmark/BenchmarkModel.h"
 
+#include "DriveKit/text/DriveKitText.h"
 #include "DriveKit/text/HealthText.h"
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/benchmark/BenchStorage.h"
@@ -12,6 +13,7 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Support/Logger.h"
 #include "Support/Numbers.h"
+#include "Support/TextDirection.h"
 
 #include <algorithm>
 #include <random>
@@ -365,7 +367,11 @@ std::string BenchmarkModel::timeEstimate(std::optional<std::int64_t> ceilingMBps
 
 std::string BenchmarkModel::wearRange()
 {
-    return DriveKit::LocalFormat::count(3) + "\u2013" + DriveKit::LocalFormat::count(4) + " GB";
+    // One value in the byte-count style's gigabytes ("3–4 GB", "3–4 Go"),
+    // read as every figure with its unit and never broken across lines.
+    const std::string range = DriveKit::LocalFormat::count(3) + "\u2013" + DriveKit::LocalFormat::count(4);
+    return DriveKit::LocalFormat::unbrokenValue(
+        Support::TextDirection::figureWithUnit(DriveKit::formatted("bytecount.GB", {range}), Support::Locale::current()));
 }
 
 } // namespace Pelloran

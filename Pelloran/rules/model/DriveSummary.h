@@ -189,6 +189,8 @@ struct DriveSummary {
     // machine's internal SSD, an NVMe drive over Thunderbolt and a SATA drive
     // in a USB enclosure. Built once, in the language of that moment, and kept.
     static const std::vector<DriveSummary>& samples();
+    // The same three made now, in the current language and locale.
+    static std::vector<DriveSummary> madeSamples();
     // The samples with life forecasts and free space, made anew on each call.
     static std::vector<DriveSummary> previewSamples();
 

@@ -79,9 +79,7 @@ DriveSummary reportSummary(const DriveKit::Drive& drive, const DriveKit::HealthR
     if (drive.link) {
         summary.link = drive.link->current;
         summary.ceilingMBps = drive.link->ceilingMBps;
-        if (drive.link->capable) {
-            summary.linkNote = formatted("Supports %@", {DriveKit::LocalFormat::code(withoutEveryPCIe(*drive.link->capable))});
-        }
+        summary.linkNote = linkNote(*drive.link);
     }
     summary.readSource = std::move(readSource);
     summary.healthLog = std::move(healthLog);
@@ -91,6 +89,12 @@ DriveSummary reportSummary(const DriveKit::Drive& drive, const DriveKit::HealthR
     summary.transferMode = DriveKit::TransferMode::make(drive, report.sataLink);
     summary.smartStatus = DriveKit::SMARTStatus::notSupported;
     return summary;
+}
+
+std::optional<std::string> linkNote(const DriveKit::LinkInfo& link)
+{
+    if (!link.capable) return std::nullopt;
+    return formatted("Supports %@", {DriveKit::LocalFormat::code(withoutEveryPCIe(*link.capable))});
 }
 
 DriveSummary nvmeSummary(const DriveKit::Drive& drive, const DriveKit::NVMeHealth& health,

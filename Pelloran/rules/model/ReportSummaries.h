@@ -54,6 +54,10 @@ Support::Result<DriveSummary, LimitedCause> liveATASummary(const DriveKit::Drive
 // "errors", "temp", each at most once, in that order.
 std::vector<std::string> flaggedSignals(const std::vector<DriveKit::Finding>& findings);
 
+// The note of a link that runs below what the drive can ("Supports 4.0 ×4");
+// none for a link at its best.
+std::optional<std::string> linkNote(const DriveKit::LinkInfo& link);
+
 // How an NVMe drive was read: the machine's own SSD, or a drive over Thunderbolt.
 std::string nvmeReadSource(bool internal);
 

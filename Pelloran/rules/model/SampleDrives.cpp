@@ -1,8 +1,9 @@
 #include "Pelloran/rules/model/DriveSummary.h"
 
 #include "DriveKit/health/HealthRules.h"
+#include "DriveKit/model/LinkInfo.h"
+#include "DriveKit/model/TransferMode.h"
 #include "DriveKit/smart/nvme/NVMeHealth.h"
-#include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/rules/model/DriveLine.h"
 #include "Pelloran/rules/model/LimitedSummary.h"
@@ -97,6 +98,14 @@ std::string sampleInterface(DriveSummary::Kind kind)
 
 bool onThisComputer() { return Support::Localization::wording() == Support::Wording::host; }
 
+// The transfer mode a drive read with this link shows.
+std::optional<DriveKit::TransferMode> transferModeOf(const DriveKit::LinkInfo& link)
+{
+    DriveKit::Drive drive;
+    drive.link = link;
+    return DriveKit::TransferMode::make(drive, std::nullopt);
+}
+
 // A sample disk's device name: a Mac's ("disk6"), or on this computer the
 // name Linux gives such a drive ("sda"), as the device rows and the overview
 // draw it.
@@ -167,19 +176,20 @@ DriveSummary internalSample()
     sample.powerOnHours = 5671;
     sample.dataWrittenBytes = 206600000000000;
     sample.capacityBytes = 1000000000000;
-    sample.link = "PCIe 4.0 \u00D74";
+    const auto link = DriveKit::LinkInfo::pcie({4, 4}, std::nullopt, std::nullopt);
+    sample.link = link->current;
     sample.ceilingMBps = 6700;
     sample.readSource = nvmeReadSource(true);
     sample.healthLog = sampleHealthLog(log, sample.bsdName, sample.model);
     sample.smartStatus = DriveKit::SMARTStatus::verified;
-    DriveKit::TransferMode mode;
+    // The Apple silicon fabric is a Mac's; on this computer the sample SSD shows its PCIe link.
     if (!onThisComputer()) {
+        DriveKit::TransferMode mode;
         mode.appleSilicon = true;
+        sample.transferMode = mode;
     } else {
-        // The Apple silicon fabric is a Mac's; on this computer the sample SSD shows its PCIe link.
-        mode.current = sample.link;
+        sample.transferMode = transferModeOf(*link);
     }
-    sample.transferMode = mode;
     sample.insight = sampleInsight(sample, {{text("Macintosh HD"), text("Macintosh HD - Data")}, "0F1E2D3C4B5A6978",
                                             "1012.120.", 1204});
     return sample;
@@ -203,17 +213,17 @@ DriveSummary thunderboltSample()
     sample.powerOnHours = 4826;
     sample.dataWrittenBytes = 6040000000000;
     sample.capacityBytes = 2000000000000;
-    sample.link = "PCIe 3.0 \u00D72";
-    sample.linkNote = formatted("Supports %@", {DriveKit::LocalFormat::code("4.0 \u00D74")});
+    // A PCIe 4.0 ×4 drive held to two lanes of PCIe 3.0 by its enclosure.
+    const auto link = DriveKit::LinkInfo::pcie({3, 2}, DriveKit::LinkInfo::PCIeLink{4, 4},
+                                               DriveKit::LinkInfo::Tunnel::thunderbolt3);
+    sample.link = link->current;
+    sample.linkNote = linkNote(*link);
     sample.ceilingMBps = 1674;
     sample.readSource = nvmeReadSource(false);
     sample.healthLog = sampleHealthLog(log, sample.bsdName, sample.model);
     sample.isRAIDMember = true;
     sample.smartStatus = DriveKit::SMARTStatus::verified;
-    DriveKit::TransferMode mode;
-    mode.current = sample.link;
-    mode.supported = "PCIe 4.0 \u00D74";
-    sample.transferMode = mode;
+    sample.transferMode = transferModeOf(*link);
     sample.insight = sampleInsight(sample, {{sample.name}, "24251B800123", "291020WD", 88});
     return sample;
 }
@@ -231,30 +241,31 @@ DriveSummary usbSample()
     // The reason of a drive behind a SATA bridge on a system that can hand it over.
     sample.line = limitedLine(limitedReason(Transport::usb, DriveKit::Bridge::Kind::sata, true), true);
     sample.capacityBytes = 4000000000000;
-    sample.link = "USB 5 Gb/s";
-    sample.ceilingMBps = 450;
+    const auto link = DriveKit::LinkInfo::usb(5'000'000'000);
+    sample.link = link.current;
+    sample.ceilingMBps = link.ceilingMBps;
     sample.readSource = text("USB through its ASMedia ASM235CM bridge.");
     ErrorCounters zero;
     zero.readErrors = zero.writeErrors = zero.readRetries = zero.writeRetries = 0;
     sample.healthLog = errorCounterRows(zero);
     sample.smartStatus = DriveKit::SMARTStatus::notSupported;
-    DriveKit::TransferMode mode;
-    mode.current = sample.link;
-    sample.transferMode = mode;
+    sample.transferMode = transferModeOf(link);
     sample.insight = sampleInsight(sample, {{sample.name}, std::nullopt, std::nullopt, std::nullopt});
     return sample;
 }
 
 } // namespace
 
+std::vector<DriveSummary> DriveSummary::madeSamples() { return {internalSample(), thunderboltSample(), usbSample()}; }
+
 const std::vector<DriveSummary>& DriveSummary::samples()
 {
     // Built once for each machine's wording: a program uses one, tests both.
     if (onThisComputer()) {
-        static const std::vector<DriveSummary> host{internalSample(), thunderboltSample(), usbSample()};
+        static const std::vector<DriveSummary> host = madeSamples();
         return host;
     }
-    static const std::vector<DriveSummary> mac{internalSample(), thunderboltSample(), usbSample()};
+    static const std::vector<DriveSummary> mac = madeSamples();
     return mac;
 }
 

@@ -19,6 +19,15 @@ AppWrites::AppWrites(Services services, std::optional<AppWritesFiles> files, boo
     daysWritable_ = days.writable;
 }
 
+AppWrites::AppWrites(Services services, DriveKit::WriteHistory shown, std::optional<DriveKit::WriteInterval> latest)
+    : services_(std::move(services)),
+      state_(latest ? State::counting : State::starting),
+      history_(std::move(shown)),
+      latest_(std::move(latest)),
+      ledger_(services_.locations)
+{
+}
+
 AppWrites::~AppWrites()
 {
     if (next_) services_.scheduler->cancel(*next_);

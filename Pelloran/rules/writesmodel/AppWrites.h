@@ -63,6 +63,11 @@ public:
     // read. With sampling it is `starting`, with the history of the files
     // when there are any.
     AppWrites(Services services, std::optional<AppWritesFiles> files, bool sampling);
+    // A record that shows a history made elsewhere (a render run's sample
+    // day, or this computer's stored history read as it is) and is never
+    // started: `counting` from its latest interval, else `starting`. It has
+    // no files, so nothing it holds is ever saved.
+    AppWrites(Services services, DriveKit::WriteHistory shown, std::optional<DriveKit::WriteInterval> latest);
     ~AppWrites();
     AppWrites(const AppWrites&) = delete;
     AppWrites& operator=(const AppWrites&) = delete;

@@ -2,6 +2,9 @@
 
 #include "DriveKit/writes/WriteBucketsFile.h"
 #include "Pelloran/rules/writesmodel/WritesLog.h"
+#include "Support/JsonFile.h"
+
+#include <nlohmann/json.hpp>
 
 namespace Pelloran {
 
@@ -33,6 +36,17 @@ AppWritesFiles::Loaded AppWritesFiles::load(const std::filesystem::path& file, S
     }
     if (!loaded.safeToWrite) writesLog().error("{} could not be moved aside: it is left as it is", name);
     return result;
+}
+
+std::vector<DriveKit::WriteHistory::Bucket> AppWritesFiles::peek(const std::filesystem::path& file)
+{
+    auto bytes = Support::JsonFile::readBytes(file, DriveKit::WriteBucketsFile::maxFileBytes);
+    if (!bytes.ok() || !bytes.value()) return {};
+    const auto document = nlohmann::json::parse(**bytes, nullptr, false);
+    if (document.is_discarded()) return {};
+    auto salvaged = DriveKit::WriteBucketsFile::salvage(document);
+    if (!salvaged.ok()) return {};
+    return std::move(salvaged->buckets);
 }
 
 Support::Result<void, std::string> AppWritesFiles::save(const std::vector<DriveKit::WriteHistory::Bucket>& buckets,

@@ -36,6 +36,11 @@ struct AppWritesFiles {
     // version is logged and never written by this process.
     static Loaded load(const std::filesystem::path& file, Support::Date now);
 
+    // What one file holds, read as it is: nothing is moved aside, logged or
+    // written (a render run only looks). A missing, unreadable or newer file
+    // gives no buckets; a damaged one the buckets that can be read.
+    static std::vector<DriveKit::WriteHistory::Bucket> peek(const std::filesystem::path& file);
+
     // Writes one file atomically, making its folder first.
     static Support::Result<void, std::string> save(const std::vector<DriveKit::WriteHistory::Bucket>& buckets,
                                                    const std::filesystem::path& file);

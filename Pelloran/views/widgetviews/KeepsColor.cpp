@@ -1,5 +1,7 @@
 #include "Pelloran/views/widgetviews/KeepsColor.h"
 
+#include "Pelloran/views/kit/ShownDrawing.h"
+
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
@@ -40,7 +42,7 @@ KeepsColor::KeepsColor(std::optional<QString> label, QWidget* content, const Wid
                       static_cast<int>(std::ceil(content_->height() * scale)), QImage::Format_ARGB32_Premultiplied);
     picture_.setDevicePixelRatio(scale);
     picture_.fill(Qt::transparent);
-    if (!picture_.isNull()) content_->render(&picture_, QPoint(), QRegion(), QWidget::DrawChildren);
+    if (!picture_.isNull()) ShownDrawing::render(*content_, picture_);
     content_->hide();
     if (label) setAccessibleName(*label);
 }

@@ -1,6 +1,7 @@
 #include "Pelloran/views/widgetviews/WidgetFrame.h"
 
 #include "Pelloran/views/kit/Shapes.h"
+#include "Pelloran/views/kit/ShownDrawing.h"
 #include "Pelloran/views/widgetviews/HealthWidgetView.h"
 #include "Pelloran/views/widgetviews/WidgetBackdrop.h"
 
@@ -48,7 +49,7 @@ QImage WidgetFrame::picture(double scale)
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
-    render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    ShownDrawing::render(*this, image);
     // The content stays inside the margin, but a part drawn past it is cut at the corners too.
     QImage clipped(image.size(), QImage::Format_ARGB32_Premultiplied);
     clipped.setDevicePixelRatio(scale);

@@ -255,8 +255,11 @@ void WritesRiverView::paintFrame(QPainter& painter, const Input& input, const Wr
     painter.setPen(palette.violet);
     painter.setFont(caption);
     const QFontMetricsF captionMetrics(caption);
-    painter.drawText(QPointF(rect.maxX() + 6, rect.minY() - 10 + (captionMetrics.ascent() - captionMetrics.descent()) / 2),
-                     qs(text("river.now")));
+    // Beside the line's top, or before it where the word is longer than the room left of the view's edge.
+    const QString now = qs(text("river.now"));
+    const double nowWidth = captionMetrics.horizontalAdvance(now);
+    const double nowLeft = rect.maxX() + 6 + nowWidth <= size.width() ? rect.maxX() + 6 : rect.maxX() - 6 - nowWidth;
+    painter.drawText(QPointF(nowLeft, rect.minY() - 10 + (captionMetrics.ascent() - captionMetrics.descent()) / 2), now);
 
     // Labels: the focus first, then the three biggest streams.
     std::vector<WritesRiver::Kind> labelled;

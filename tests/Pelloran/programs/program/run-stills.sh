@@ -8,6 +8,8 @@
 #                drawn at; a second run from a relative folder, over a home
 #                full of this user's own settings, gives the same bytes
 #   live         the UI snapshots of the simulated machine's own drives
+#   page         the snapshots with every window on the Writes by app page
+#                (--page), their texts checked: each window shows its page
 #   refusals     a flag without a folder, and a folder that cannot be made,
 #                end with status 1 and a line that says why
 # The program runs as an ordinary user (as-user.sh).
@@ -129,6 +131,12 @@ live)
   for name in menu-dark widget-large-light settings-general-dark bench-invite-light assign-scene-dark actions-ejected-light; do
     [ -s "$user_home/live/$name.png" ] || fail "$name.png is missing"
   done
+  ;;
+page)
+  run "$user_home/home" --render-snapshots "$user_home/page" --page "Writes by app" --check-text
+  if [ -s "$user_home/page/text-fit.txt" ]; then cat "$user_home/page/text-fit.txt" >&2; fi
+  expect_success "--page \"Writes by app\" --check-text" "Snapshots written to $user_home/page"
+  for kind in internalSSD thunderbolt usb; do expect_size "$user_home/page/window-dark-$kind.png" 2240; done
   ;;
 refusals)
   for flag in --render-snapshots --render-store-shots --render-widget-shot; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every text of the UI snapshots fits its box in one language of the language
-# menu: run-text-fit.sh <program> <machine file> <catalog folder> <code>.
+# menu: run-text-fit.sh <program> <machine file> <catalog folder> <code>; an
+# empty machine file runs it on this computer.
 # The sample snapshot run in that language (--language), checking its texts
 # (--check-text), must end with status 0; its faults are printed otherwise.
 # A language whose catalogs are not there yet is skipped (status 77): it

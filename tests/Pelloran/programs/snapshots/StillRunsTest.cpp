@@ -4,8 +4,10 @@
 #include "Pelloran/programs/snapshots/StillRunRequest.h"
 #include "Pelloran/programs/snapshots/StoreShot.h"
 #include "Pelloran/programs/snapshots/StoreShots.h"
+#include "Pelloran/programs/snapshots/TextFitAudit.h"
 #include "Pelloran/programs/snapshots/UISnapshots.h"
 #include "Pelloran/programs/snapshots/WidgetShot.h"
+#include "Pelloran/views/window/RenderRun.h"
 #include "Support/IsoDate.h"
 #include "TestSupport/TestSupport.h"
 
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -40,6 +43,23 @@ DriveSummary drive(const std::string& id, Kind kind, bool raidMember = false, bo
 }
 
 std::string ids(const std::optional<DriveSummary>& found) { return found ? found->id : "none"; }
+
+// A sample snapshot run in a home of its own, at one moment.
+struct SampleRun {
+    static SnapshotStage::Setup sampleSetup()
+    {
+        SnapshotStage::Setup setup;
+        setup.now = Support::dateFromUnixSeconds(1'800'000'000);
+        setup.sampleDrives = DriveSummary::samples();
+        return setup;
+    }
+    void run() { UISnapshots::run(stage, folder, false, home / "no-readings.json"); }
+
+    TestSupport::TemporaryFolder home;
+    TestSupport::ScopedEnvironment moved{"PELLORAN_HOME", home.path().string()};
+    SnapshotStage stage{sampleSetup()};
+    SnapshotFolder folder{home / "shots"};
+};
 
 } // namespace
 
@@ -169,17 +189,12 @@ TEST(UISnapshots, TheHandOverDriveKeepsWhatItHasAndFillsTheRest)
 // the readings the History picture draws, and so does every other picture.
 TEST(UISnapshots, EveryPictureOfASampleRunShowsOneHome)
 {
-    TestSupport::TemporaryFolder home;
-    const TestSupport::ScopedEnvironment moved("PELLORAN_HOME", home.path().string());
-    SnapshotStage::Setup setup;
-    setup.now = Support::dateFromUnixSeconds(1'800'000'000);
-    setup.sampleDrives = DriveSummary::samples();
-    SnapshotStage stage(setup);
-    SnapshotFolder folder(home / "shots");
-    ASSERT_TRUE(folder.create());
+    SampleRun sample;
+    ASSERT_TRUE(sample.folder.create());
     std::map<std::string, std::size_t> readingsShown;
-    folder.setWatcher([&](const std::string& picture) { readingsShown[picture] = stage.store().readings().size(); });
-    UISnapshots::run(stage, folder, false, home / "no-readings.json");
+    sample.folder.setWatcher(
+        [&](const std::string& picture) { readingsShown[picture] = sample.stage.store().readings().size(); });
+    sample.run();
 
     const auto history = readingsShown.find("window-dark-internalSSD-history");
     ASSERT_NE(history, readingsShown.end());
@@ -189,6 +204,22 @@ TEST(UISnapshots, EveryPictureOfASampleRunShowsOneHome)
         ASSERT_EQ(readingsShown.count(picture), 1u) << picture;
     }
     for (const auto& [picture, count] : readingsShown) EXPECT_EQ(count, history->second) << picture;
+}
+
+// Every window picture of a sample run shows the page it is named after:
+// the page's head stands in the page area, never the sky alone.
+TEST(UISnapshots, EveryWindowPictureShowsItsPage)
+{
+    SampleRun sample;
+    ASSERT_TRUE(sample.folder.create());
+    const RenderRun::Scoped renderRun(true);
+    TextFitAudit::Collector collector;
+    sample.run();
+    const auto& written = sample.folder.written();
+    ASSERT_TRUE(std::count(written.begin(), written.end(), "window-dark-internalSSD-writes-by-app"));
+    for (const std::string& fault : collector.faults()) {
+        EXPECT_EQ(fault.find(": shows no "), std::string::npos) << fault;
+    }
 }
 
 TEST(SnapshotFolder, WritesEachPictureAtTwiceItsPointSize)

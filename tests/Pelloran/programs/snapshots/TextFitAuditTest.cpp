@@ -112,6 +112,22 @@ TEST(TextFitAudit, FindsTextCutAtItsBoxOrLyingOverOtherText)
                         QString::fromUtf8("\u200f\u2068Pelloran\u2069"));
          },
          {}},
+        {"a display figure tracked tighter than its tabular cells", {400, 60},
+         [](QPainter& p, const QWidget&) {
+             // Each digit in a cell of its own, the cells drawn closer by the
+             // tracking: "8" and "." touch boxes, not letters.
+             p.setFont(Fonts::system(40, FontWeight::ultraLight));
+             Fonts::drawTabular(p, QPointF(4, 48), QStringLiteral("8.6 GB"), -1.4);
+         },
+         {}},
+        {"two runs of one line a fifth of their size on each other", {400, 60},
+         [](QPainter& p, const QWidget&) {
+             p.setFont(Fonts::system(40, FontWeight::ultraLight));
+             const double eight = QFontMetricsF(p.font()).horizontalAdvance(QStringLiteral("8"));
+             p.drawText(QPointF(4, 48), QStringLiteral("8"));
+             p.drawText(QPointF(4 + eight - 8, 48), QStringLiteral("."));
+         },
+         {FaultKind::overlaps}},
         {"a faded-out text is not seen", {80, 40},
          [](QPainter& p, const QWidget& w) {
              p.setOpacity(0);
@@ -285,4 +301,46 @@ TEST(TextFitAudit, TheCollectorNamesEachFaultAfterItsPicture)
     }
     // Without a collector nothing is checked.
     EXPECT_FALSE(SnapshotFolder::render(cut).isNull());
+}
+
+// A picture asked to show words in one of its parts (a window's page its
+// title) is at fault when that part draws none of them, whatever the rest
+// of the picture draws (the sidebar names the page too), or is missing.
+TEST(TextFitAudit, APartThatDoesNotShowItsWordsIsFound)
+{
+    const auto words = [](const QString& text) {
+        return [text](QPainter& p, const QWidget& w) { p.drawText(w.rect(), Qt::AlignLeft | Qt::TextWordWrap, text); };
+    };
+    const QString title = QStringLiteral("Writes by app");
+    struct Case {
+        const char* what;
+        QString inPart;
+        int partWidth;
+        QString beside;
+        bool hasPart;
+        QString asked;
+        bool found;
+    };
+    const Case cases[] = {
+        {"the title in its part", title, 240, title, true, title, false},
+        {"an empty part, the title beside it", QString(), 240, title, true, title, true},
+        {"another page's title", QStringLiteral("Overview"), 240, title, true, title, true},
+        {"no part at all", QString(), 240, title, false, title, true},
+        {"a headline wrapped over two lines", QStringLiteral("Your SSD is healthy."), 90, QString(), true,
+         QStringLiteral("Your SSD is healthy."), false},
+        {"an Arabic headline holding a Latin word", QString::fromUtf8("قرص SSD الخاص بك سليم."), 240, QString(), true,
+         QString::fromUtf8("قرص SSD الخاص بك سليم."), false},
+    };
+    for (const Case& c : cases) {
+        QWidget view;
+        view.resize(400, 200);
+        Painted beside({150, 40}, words(c.beside), &view);
+        Painted part({c.partWidth, 120}, words(c.inPart), &view);
+        part.move(150, 0);
+        const auto fault = TextFitAudit::missing(view, c.hasPart ? &part : nullptr, c.asked);
+        EXPECT_EQ(fault.has_value(), c.found) << c.what << (fault ? ": " + fault->describe() : std::string());
+        if (fault) {
+            EXPECT_EQ(fault->kind, FaultKind::notShown) << c.what;
+        }
+    }
 }

@@ -317,7 +317,7 @@ TEST(BenchmarkModel, Texts)
     };
     for (const auto& [ceiling, text] : estimates) EXPECT_EQ(BenchmarkModel::timeEstimate(ceiling), text) << ceiling.value_or(-1);
 
-    EXPECT_EQ(BenchmarkModel::wearRange(), "3\u20134 GB");
+    EXPECT_EQ(BenchmarkModel::wearRange(), "3\u2060\u2013\u20604\u00A0GB");
     EXPECT_EQ(BenchmarkModel::spaceProblem(std::nullopt), std::nullopt);
     EXPECT_EQ(BenchmarkModel::spaceProblem(2'000'000'000), std::nullopt);
     EXPECT_TRUE(BenchmarkModel::spaceProblem(0).has_value());

@@ -1,5 +1,7 @@
 #include "Pelloran/rules/model/DriveSummary.h"
 
+#include "DriveKit/model/LinkInfo.h"
+
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +103,32 @@ TEST(SampleDrives, BuiltOnceInTheLocaleOfTheFirstUse)
     const auto& samples = DriveSummary::samples();
     EXPECT_EQ(rowValue(samples[0].insight.general, "Power cycles"), "1,204") << "not made again in German";
     EXPECT_EQ(samples[0].title, "Your SSD is healthy.");
+}
+
+// The samples' links read as a live drive's at the same speeds: their
+// figures written by the link helpers of the drives read, in the language the
+// samples are made in, on a Mac and on this computer alike.
+TEST(SampleDrives, LinksAreWrittenAsALiveDrivesAre)
+{
+    for (const auto wording : {Support::Wording::mac, Support::Wording::host}) {
+        const TestSupport::ScopedWording machine(wording);
+        for (const char* locale : {"en_US", "fr_FR", "ar_EG", "hi_IN"}) {
+            TestSupport::ScopedLocale language(locale);
+            const auto made = DriveSummary::madeSamples();
+            ASSERT_EQ(made.size(), 3u);
+            const auto live = DriveKit::LinkInfo::usb(5'000'000'000);
+            const auto pcie = DriveKit::LinkInfo::pcie({3, 2}, DriveKit::LinkInfo::PCIeLink{4, 4},
+                                                       DriveKit::LinkInfo::Tunnel::thunderbolt3);
+            ASSERT_TRUE(pcie);
+            EXPECT_EQ(made[2].link, live.current) << locale;
+            EXPECT_EQ(made[2].transferMode->current, live.current) << locale;
+            EXPECT_EQ(made[1].link, pcie->current) << locale;
+            EXPECT_EQ(made[1].transferMode->supported, pcie->supported) << locale;
+            if (std::string(locale) == "ar_EG") {
+                EXPECT_NE(made[2].link->find("٥"), std::string::npos) << "an Arabic five: " << *made[2].link;
+            }
+        }
+    }
 }
 
 TEST(SampleDrives, PreviewsAddForecastsAndFreeSpace)

@@ -320,3 +320,35 @@ TEST(AppWrites, OnlyThisComputersHistoryIsKept)
     ASSERT_TRUE(simulated.ok());
     EXPECT_FALSE(AppWritesFiles::forMachine(Platform::Machine::simulated(simulated.value()), folder.path()));
 }
+
+// A render run only looks at this computer's history: it reads what it can
+// of each file and moves, logs and writes nothing, even where the
+// application would set a file aside.
+TEST(AppWrites, ARenderRunReadsTheStoredHistoryAndTouchesNothing)
+{
+    TestSupport::TemporaryFolder folder;
+    const auto files = AppWritesFiles::inFolder(folder.path());
+    EXPECT_TRUE(AppWritesFiles::peek(files.slots).empty()) << "no file: no history";
+
+    const std::vector<DriveKit::WriteHistory::Bucket> stored{{midnight + 10min, {{"tool:/usr/bin/rsync", 4'000'000}}}};
+    ASSERT_TRUE(AppWritesFiles::save(stored, files.slots).ok());
+    const auto slotsBytes = TestSupport::readFile(files.slots);
+    // One bucket of the days cannot be read, and the application would move the file aside.
+    const std::string days = R"({"v":1,"owners":["system"],"buckets":[{"t":1797000000,"b":[0,7]},{"t":"x","b":[0,1]}]})";
+    TestSupport::writeFile(files.days, days);
+
+    Support::ScopedMemoryLog log;
+    EXPECT_EQ(AppWritesFiles::peek(files.slots), stored);
+    const auto readDays = AppWritesFiles::peek(files.days);
+    ASSERT_EQ(readDays.size(), 1u) << "what can be read is kept";
+    EXPECT_EQ(readDays.front().bytes.at("system"), 7u);
+    TestSupport::writeFile(folder / "newer.json", R"({"v":9,"owners":[],"buckets":[]})");
+    EXPECT_TRUE(AppWritesFiles::peek(folder / "newer.json").empty());
+
+    EXPECT_EQ(TestSupport::readFile(files.slots), slotsBytes);
+    EXPECT_EQ(TestSupport::readFile(files.days), days);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path())) ++entries;
+    EXPECT_EQ(entries, 3u) << "nothing set aside";
+    EXPECT_TRUE(log.sink().records().empty());
+}

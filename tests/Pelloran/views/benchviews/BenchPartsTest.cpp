@@ -7,7 +7,11 @@
 #include "Pelloran/views/benchviews/SpeedDial.h"
 
 #include "Pelloran/rules/benchmark/BenchmarkTestSupport.h"
+#include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/MirrorText.h"
 #include "TestSupport/TestSupport.h"
+
+#include <QtGui/QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -143,7 +147,7 @@ TEST(BenchInvite, ContentForEachKindOfDrive)
     EXPECT_TRUE(c.runEnabled);
     EXPECT_EQ(c.safetyNote,
               "It writes one temporary 1 GB test file to \u201CStudio\u201D (macOS asks you to confirm it next), reads "
-              "it back, then deletes it. That\u2019s about 3\u20134 GB of wear in all, with the random writes: a tiny "
+              "it back, then deletes it. That\u2019s about 3\u2060\u2013\u20604\u00A0GB of wear in all, with the random writes: a tiny "
               "fraction of the drive\u2019s rated life. It needs 2 GB free, and it never runs on a failing drive.");
 
     const struct {
@@ -185,6 +189,34 @@ TEST(BenchInvite, ContentForEachKindOfDrive)
     auto unmounted = BenchmarkTesting::usbDrive();
     EXPECT_EQ(InviteContent::of(unmounted).reason, "Mount a volume on this drive first.");
     EXPECT_FALSE(InviteContent::of(unmounted).runEnabled);
+}
+
+// The wear the benchmark costs is one value, "3–4 GB": however narrow the
+// card, its safety note never breaks a line inside it, at the dash or
+// between the figures and their unit, in any of the languages tried.
+TEST(BenchInvite, TheWearRangeStaysOnOneLine)
+{
+    for (const char* locale : {"en_US", "fr_FR", "ar_EG"}) {
+        TestSupport::ScopedLocale language(locale);
+        const QString range = QString::fromStdString(BenchmarkModel::wearRange());
+        const QString note = QString::fromStdString(InviteContent::of(BenchmarkTesting::thunderboltDrive()).safetyNote);
+        const auto start = note.indexOf(range);
+        ASSERT_GE(start, 0) << locale;
+        const auto end = start + range.size();
+        const Qt::LayoutDirection direction = std::string(locale) == "ar_EG" ? Qt::RightToLeft : Qt::LeftToRight;
+        for (int width = 120; width <= 720; width += 2) {
+            QTextLayout layout(note, Fonts::system(12, FontWeight::regular));
+            layout.setTextOption(Mirror::paragraph(direction, QTextOption::WrapAtWordBoundaryOrAnywhere));
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                EXPECT_FALSE(line.textStart() > start && line.textStart() < end)
+                    << locale << ", " << width << " pt: a line starts with \""
+                    << note.mid(line.textStart(), end - line.textStart()).toStdString() << "\"";
+            }
+            layout.endLayout();
+        }
+    }
 }
 
 TEST(BenchResults, FramesOfTheShow)

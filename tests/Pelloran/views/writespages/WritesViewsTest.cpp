@@ -7,6 +7,7 @@
 #include "Pelloran/views/writespages/WritesPage.h"
 #include "Pelloran/views/writespages/WritesPageParts.h"
 #include "Pelloran/views/writespages/WritesRiverView.h"
+#include "TestSupport/TestSupport.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QHBoxLayout>
@@ -41,6 +42,22 @@ TEST(WritesRiverView, StandsStillWithReducedMotion)
         view.show();
         QCoreApplication::processEvents();
         EXPECT_EQ(view.animating(), !reduce) << (reduce ? "less motion asked for" : "motion allowed");
+    }
+}
+
+// "Now" marks the river's right edge in every language: a word longer than
+// the room beside the line ("Maintenant") stands before it instead of
+// running out of the view.
+TEST(WritesRiverView, ItsNowStaysInside)
+{
+    for (const char* locale : {"en_US", "fr_FR", "de_DE", "th_TH", "ar_EG"}) {
+        TestSupport::ScopedLocale language(locale);
+        WritesRiverView view(busyRiver(), ColorScheme::light, {});
+        view.resize(768, 250);
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.show();
+        QCoreApplication::processEvents();
+        for (const auto& fault : TextFitAudit::check(view)) ADD_FAILURE() << locale << ": " << fault.describe();
     }
 }
 
