@@ -4,6 +4,7 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/rules/model/TierName.h"
 #include "Support/Numbers.h"
+#include "Support/NumberText.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -110,18 +111,10 @@ ReadoutText::ValueAndUnit ReadoutText::valueAndUnit(std::string_view text)
 std::optional<std::string> ReadoutText::count(InsightRow row, const std::vector<DriveSummary::Field>& log)
 {
     const auto* field = DriveSummary::Field::first(std::string(insightRowRawValue(row)), log);
-    if (!field || field->value.empty()) return std::nullopt;
-    std::string_view digits = field->value;
-    if (digits.front() == '+') digits.remove_prefix(1);
-    if (digits.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return Pelloran::count(value);
+    if (!field) return std::nullopt;
+    const auto value = Support::NumberText::countValue(field->value);
+    if (!value) return std::nullopt;
+    return Pelloran::count(*value);
 }
 
 std::string ReadoutText::kindWord(const DriveSummary& drive)

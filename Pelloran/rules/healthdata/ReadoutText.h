@@ -52,7 +52,8 @@ struct ReadoutText {
     static ValueAndUnit valueAndUnit(std::string_view text);
     // The value of the health log's row for the counter, written with the
     // locale's grouping ("1,234"); nothing without the row, or when its value
-    // is not an unsigned decimal number of 64 bits (digits, an optional leading "+").
+    // is not a count of 64 bits as a locale writes one or in plain digits
+    // (Support::NumberText::countValue).
     static std::optional<std::string> count(InsightRow row, const std::vector<DriveSummary::Field>& log);
 
     // ---- Notes and words.

@@ -88,7 +88,11 @@ TEST(ReadoutText, CountFromTheHealthLog)
         {"18446744073709551616", std::nullopt}, // beyond 64 bits
         {"12 errors", std::nullopt},
         {"-1", std::nullopt},
-        {"1,234", std::nullopt},
+        // As the log writes a count in a locale: grouped, or in another script's digits.
+        {"1,234", "1,234"},
+        {"1.234", "1,234"},
+        {"\u0661\u066C\u0662\u0663\u0664", "1,234"},
+        {"1.5 MB", std::nullopt},
         {"+", std::nullopt},
         {"", std::nullopt},
     };
