@@ -83,29 +83,22 @@ std::optional<std::int64_t> ReadoutText::number(std::string_view text)
 
 ReadoutText::ValueAndUnit ReadoutText::valueAndUnit(std::string_view text)
 {
-    std::optional<std::pair<std::int32_t, std::int32_t>> space; // the last white space: its first byte and the next
-    eachCodePoint(text, [&](UChar32 c, std::int32_t start, std::int32_t end) {
-        if (c >= 0 && u_isUWhiteSpace(c)) space = {start, end};
+    const auto split = DriveKit::LocalFormat::figureAndUnit(text);
+    if (!split) return {std::string(text), {}};
+    // Trimmed of white space at both ends, as a person reads the number.
+    std::int32_t keepFrom = 0;
+    std::int32_t keepTo = 0;
+    bool started = false;
+    eachCodePoint(split->figure, [&](UChar32 c, std::int32_t start, std::int32_t end) {
+        if (c >= 0 && u_isUWhiteSpace(c)) return true;
+        if (!started) keepFrom = start;
+        started = true;
+        keepTo = end;
         return true;
     });
-    if (!space) return {std::string(text), {}};
-    std::string_view before = text.substr(0, static_cast<std::size_t>(space->first));
-    // Trimmed of white space at both ends, as a person reads the number.
-    const auto trimmedEnd = [](std::string_view part) {
-        std::int32_t keepFrom = 0;
-        std::int32_t keepTo = 0;
-        bool started = false;
-        eachCodePoint(part, [&](UChar32 c, std::int32_t start, std::int32_t end) {
-            if (c >= 0 && u_isUWhiteSpace(c)) return true;
-            if (!started) keepFrom = start;
-            started = true;
-            keepTo = end;
-            return true;
-        });
-        return started ? part.substr(static_cast<std::size_t>(keepFrom), static_cast<std::size_t>(keepTo - keepFrom))
-                       : std::string_view{};
-    };
-    return {std::string(trimmedEnd(before)), std::string(text.substr(static_cast<std::size_t>(space->second)))};
+    std::string value = started ? split->figure.substr(static_cast<std::size_t>(keepFrom), static_cast<std::size_t>(keepTo - keepFrom))
+                                : std::string();
+    return {std::move(value), split->unit};
 }
 
 std::optional<std::string> ReadoutText::count(InsightRow row, const std::vector<DriveSummary::Field>& log)

@@ -111,7 +111,9 @@ TEST(WidgetStat, ShareAndSplitRules)
                                                {"<1 month", "<1", "month"},
                                                {"7\u201324 months", "7\u201324", "months"},
                                                {"about a month", "about a", "month"},
-                                               {"soon", "soon", ""}}) {
+                                               {"soon", "soon", ""},
+                                               {"1.2TB", "1.2", "TB"},
+                                               {"512\uBC14\uC774\uD2B8", "512", "\uBC14\uC774\uD2B8"}}) {
         const auto split = StatReading::split(each.phrase);
         EXPECT_EQ(split.number, each.number) << each.phrase;
         EXPECT_EQ(split.unit, each.unit) << each.phrase;
@@ -124,6 +126,12 @@ TEST(WidgetStat, ShareAndSplitRules)
     EXPECT_EQ(StatReading::trimmed("\u200F\u00A0TB\u200E "), "TB");
     EXPECT_EQ(StatReading::fromWhole("91%", "92").number, "91%") << "a whole text without the number is all number";
     EXPECT_EQ(StatReading::bytes(0, std::nullopt).text(), "0\u00A0bytes");
+    // A language that writes the figure and its unit together still has its unit drawn apart.
+    const TestSupport::ScopedLocale korean("ko_KR");
+    const auto written = StatReading::bytes(1'200'000'000'000, std::nullopt);
+    EXPECT_EQ(written.number, "1.2");
+    EXPECT_EQ(written.unit, "TB");
+    EXPECT_EQ(written.text(), "1.2TB");
 }
 
 TEST(WidgetStat, TheVolumesStatReadsTheFullestVolumeThatIsNoBackup)

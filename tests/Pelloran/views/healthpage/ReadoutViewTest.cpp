@@ -84,6 +84,37 @@ TEST(ReadoutView, CellsFlagsAndExplanations)
     }
 }
 
+// A byte count's unit is drawn small beside its figure in every language,
+// also where the language writes the two together ("1.2TB", "512바이트"):
+// the cell takes the figure to its last digit, not to a space.
+TEST(ReadoutView, TheUnitOfAByteCountIsSetApartInEveryLanguage)
+{
+    struct Case {
+        const char* locale;
+        std::uint64_t written;
+        const char* value;
+        const char* unit;
+    };
+    const Case cases[] = {
+        {"en_US", 1'200'000'000'000, "1.2", "TB"},
+        {"ko_KR", 1'200'000'000'000, "1.2", "TB"},
+        {"ko_KR", 512, "512", "\uBC14\uC774\uD2B8"},
+        {"ja_JP", 512, "512", "\u30D0\u30A4\u30C8"},
+        {"fr_FR", 1'200'000'000'000, "1,2", "To"},
+    };
+    for (const Case& c : cases) {
+        const TestSupport::ScopedLocale language(c.locale);
+        auto drive = sampleDrives()[0].drive;
+        drive.dataWrittenBytes = c.written;
+        ReadoutView readout(drive, facts(), ColorScheme::dark);
+        const auto cells = readout.cellViews();
+        const auto written = std::find_if(cells.begin(), cells.end(), [](auto* cell) { return cell->cell().key == "written"; });
+        ASSERT_NE(written, cells.end()) << c.locale;
+        EXPECT_EQ((*written)->cell().value, c.value) << c.locale;
+        EXPECT_EQ((*written)->cell().unit, c.unit) << c.locale;
+    }
+}
+
 TEST(ReadoutView, AnExplanationOpensAndClosesFromItsButton)
 {
     ReadoutView readout(sampleDrives()[0].drive, facts(), ColorScheme::light);
