@@ -6,6 +6,7 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/rules/model/TransferModeFields.h"
 #include "Pelloran/rules/model/VolumeNaming.h"
+#include "Support/ListText.h"
 #include "Support/NumberText.h"
 #include "Support/Numbers.h"
 
@@ -39,8 +40,8 @@ bool isSystemVolume(const DriveKit::Volume& volume)
     return systemRole || listed(systemVolumeNames, volume.name.value_or(std::string()));
 }
 
-// The names of the person's volumes joined by ", ", each once, or "None
-// mounted". A mounted volume without a name (a Linux file system without a
+// The names of the person's volumes joined as the language joins a list
+// ("a, b, c" in English), each once, or "None mounted". A mounted volume without a name (a Linux file system without a
 // label, "/" among them) is named all the same, so a drive with mounted
 // volumes never reads "None mounted".
 std::string userVolumeNames(const DriveKit::Drive& drive)
@@ -51,11 +52,7 @@ std::string userVolumeNames(const DriveKit::Drive& drive)
         std::string name = VolumeNaming::name(volume);
         if (!name.empty()) names.push_back(std::move(name));
     }
-    std::string joined;
-    for (const auto& name : VolumeNaming::distinct(names)) {
-        if (!joined.empty()) joined += ", ";
-        joined += name;
-    }
+    const std::string joined = Support::ListText::narrowAnd(VolumeNaming::distinct(names), Support::Locale::current());
     return joined.empty() ? text("None mounted") : joined;
 }
 

@@ -438,6 +438,38 @@ TEST(HealthDataView, CountersReadInTheLocalesFigures)
     }
 }
 
+// The drive's volumes on the Summary card are a list in the language: its
+// words and marks join them, not a Latin comma.
+TEST(HealthPanels, TheVolumeListJoinsAsTheLanguageJoinsAList)
+{
+    struct Case {
+        const char* locale;
+        const char* volumes;
+    };
+    const Case cases[] = {
+        {"en_US", "Macintosh HD, Macintosh HD - Data, Work"},
+        {"de_DE", "Macintosh HD, Macintosh HD - Data und Work"},
+        {"ja_JP", "Macintosh HD\u3001Macintosh HD - Data\u3001Work"},
+        {"ar_EG", "Macintosh HD \u0648Macintosh HD - Data \u0648Work"},
+    };
+    for (const Case& c : cases) {
+        const TestSupport::ScopedLocale language(c.locale);
+        DriveKit::Drive disk;
+        disk.bsdName = "disk0";
+        disk.sizeBytes = 1'000'000'000'000;
+        for (const char* name : {"Macintosh HD", "Macintosh HD - Data", "Work"}) {
+            disk.volumes.push_back(DriveKit::Volume{"disk0s1", std::string(name), std::string("/"), std::string("apfs"), {}});
+        }
+        auto shown = drive(Kind::internalSSD);
+        shown.insight.general = DriveInsight::generalRows(disk, "APPLE SSD", std::nullopt, std::nullopt, std::nullopt,
+                                                          std::nullopt, "NVMe", std::nullopt);
+        std::unique_ptr<HealthPanel> panel(makeDriveInformationPanel(shown, ColorScheme::light));
+        std::vector<std::string> values;
+        for (auto* value : panel->findChildren<QLabel*>("value")) values.push_back(value->text().toStdString());
+        EXPECT_NE(std::find(values.begin(), values.end(), c.volumes), values.end()) << c.locale << ": " << ::testing::PrintToString(values);
+    }
+}
+
 // In a right-to-left layout every value starts at the right edge of its
 // column, whatever its first letter: a bridge's Latin name as much as an
 // Arabic word.
