@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Pelloran;
 using namespace WindowTesting;
 
@@ -244,6 +246,47 @@ TEST(Sidebar, FooterKeepsAByteCountOnOneLine)
                 EXPECT_NEAR(part.rect.center().y(), parts.front().rect.center().y(), 1)
                     << locale << " at " << width << ": " << part.text.toStdString() << " | " << parts.front().text.toStdString();
             }
+        }
+    }
+}
+
+// Japanese breaks a line between any two letters: the footer's sentence never
+// ends with one letter alone on its last line ("…で" over "す。"), at any
+// width, and at the sidebar's own width the bytes alone take at most two lines.
+TEST(Sidebar, FooterLeavesNoLetterAloneOnItsLastLine)
+{
+    const TestSupport::ScopedLocale japanese("ja_JP");
+    struct Figures {
+        std::uint64_t own;
+        std::optional<double> cpu;
+        std::uint64_t bench;
+    };
+    for (const Figures& figures : {Figures{0, std::nullopt, 0}, Figures{1'200'000, 0.3, 0}, Figures{1'200'000, std::nullopt, 3'000'000'000}}) {
+        SidebarFooter footer(Palette(ColorScheme::light), {}, {});
+        footer.setFigures(figures.own, figures.cpu, figures.bench);
+        const std::string sentence = footer.line().text.toStdString();
+        for (int width = 150; width <= 320; ++width) {
+            footer.resize(width, footer.heightForWidth(width));
+            for (const auto& fault : TextFitAudit::check(footer)) {
+                EXPECT_NE(fault.kind, TextFitAudit::Fault::Kind::loneLetter) << width << ": " << fault.describe();
+            }
+        }
+        const int column = Sidebar::sidebarWidth - 20;
+        footer.resize(column, footer.heightForWidth(column));
+        // Lines 15 pt or more apart; runs of one line in other faces lie a little higher or lower.
+        std::vector<double> middles;
+        std::string drawn;
+        for (const auto& run : TextFitAudit::drawn(footer)) {
+            middles.push_back(run.rect.center().y());
+            drawn += run.text.toStdString() + " | ";
+        }
+        std::sort(middles.begin(), middles.end());
+        int lines = middles.empty() ? 0 : 1;
+        for (std::size_t index = 1; index < middles.size(); ++index) {
+            if (middles[index] - middles[index - 1] > 8) ++lines;
+        }
+        if (!figures.cpu && figures.bench == 0) {
+            EXPECT_LE(lines, 2) << drawn;
         }
     }
 }
