@@ -1,5 +1,8 @@
 #include "Pelloran/views/healthpage/ReadoutView.h"
 
+#include "Pelloran/programs/snapshots/TextFitAudit.h"
+#include "Pelloran/views/kit/Fonts.h"
+
 #include "Pelloran/rules/healthdata/ReadoutText.h"
 #include "Pelloran/views/healthpage/ScoreBreakdown.h"
 #include "Pelloran/views/healthpage/VolumesCard.h"
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
@@ -113,6 +117,32 @@ TEST(ReadoutView, TheUnitOfAByteCountIsSetApartInEveryLanguage)
         EXPECT_EQ((*written)->cell().value, c.value) << c.locale;
         EXPECT_EQ((*written)->cell().unit, c.unit) << c.locale;
     }
+}
+
+// A Korean caption is drawn in the sans family, whose space keeps its words
+// at their own distance: a monospaced space beside Hangul drawn by another
+// face opens a wide gap ("수명  사용량").
+TEST(ReadoutView, KoreanCaptionsKeepTheirWordsAtTheirOwnDistance)
+{
+    const TestSupport::ScopedLocale korean("ko_KR");
+    const auto captionWidth = [](const std::string& label) {
+        Readout::Cell cell{"life", label, "3", "%", "", std::nullopt, std::nullopt};
+        ReadoutCellView view(cell, false, false, false, Palette(ColorScheme::light));
+        view.resize(400, view.heightForWidth(400));
+        double left = 1e9;
+        double right = -1e9;
+        for (const auto& run : TextFitAudit::drawn(view)) {
+            if (run.rect.bottom() > 16 + 20) continue; // the caption's row only
+            left = std::min(left, run.rect.left());
+            right = std::max(right, run.rect.right());
+        }
+        return right - left;
+    };
+    const double spaced = captionWidth("\uC218\uBA85 \uC0AC\uC6A9\uB7C9");
+    const double joined = captionWidth("\uC218\uBA85\uC0AC\uC6A9\uB7C9");
+    const double sansSpace = QFontMetricsF(Fonts::system(10.5, FontWeight::medium)).horizontalAdvance(QLatin1Char(' '));
+    // The space and the tracking after it, in the sans family.
+    EXPECT_LE(spaced - joined, sansSpace + 2) << spaced << " against " << joined;
 }
 
 TEST(ReadoutView, AnExplanationOpensAndClosesFromItsButton)
