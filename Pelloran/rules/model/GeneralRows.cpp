@@ -9,6 +9,7 @@
 #include "Support/ListText.h"
 #include "Support/NumberText.h"
 #include "Support/Numbers.h"
+#include "Support/TextDirection.h"
 
 #include <algorithm>
 #include <array>
@@ -41,7 +42,9 @@ bool isSystemVolume(const DriveKit::Volume& volume)
 }
 
 // The names of the person's volumes joined as the language joins a list
-// ("a, b, c" in English), each once, or "None mounted". A mounted volume without a name (a Linux file system without a
+// ("a, b, c" in English), each once, or "None mounted". In a language
+// written right to left each name is a run of its own direction, so the
+// list's words stay between the names they join. A mounted volume without a name (a Linux file system without a
 // label, "/" among them) is named all the same, so a drive with mounted
 // volumes never reads "None mounted".
 std::string userVolumeNames(const DriveKit::Drive& drive)
@@ -52,7 +55,11 @@ std::string userVolumeNames(const DriveKit::Drive& drive)
         std::string name = VolumeNaming::name(volume);
         if (!name.empty()) names.push_back(std::move(name));
     }
-    const std::string joined = Support::ListText::narrowAnd(VolumeNaming::distinct(names), Support::Locale::current());
+    std::vector<std::string> listed = VolumeNaming::distinct(names);
+    if (Support::TextDirection::textsAreRightToLeft()) {
+        for (auto& name : listed) name = Support::TextDirection::isolated(name);
+    }
+    const std::string joined = Support::ListText::narrowAnd(listed, Support::Locale::current());
     return joined.empty() ? text("None mounted") : joined;
 }
 

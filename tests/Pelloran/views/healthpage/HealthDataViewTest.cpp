@@ -450,7 +450,8 @@ TEST(HealthPanels, TheVolumeListJoinsAsTheLanguageJoinsAList)
         {"en_US", "Macintosh HD, Macintosh HD - Data, Work"},
         {"de_DE", "Macintosh HD, Macintosh HD - Data und Work"},
         {"ja_JP", "Macintosh HD\u3001Macintosh HD - Data\u3001Work"},
-        {"ar_EG", "Macintosh HD \u0648Macintosh HD - Data \u0648Work"},
+        // Each name a run of its own, so "و" stays with the name it joins.
+        {"ar_EG", "\u2068Macintosh HD\u2069 \u0648\u2068Macintosh HD - Data\u2069 \u0648\u2068Work\u2069"},
     };
     for (const Case& c : cases) {
         const TestSupport::ScopedLocale language(c.locale);
