@@ -1,9 +1,12 @@
 #include "Support/NumberText.h"
 
 #include <unicode/numberformatter.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -109,6 +112,35 @@ std::string decimal(double value, int digits, const Locale& locale)
     auto formatted = formatter(locale, Style::decimal, digits).formatDouble(value, status);
     if (U_FAILURE(status)) return std::to_string(value);
     return toUtf8(formatted.toString(status));
+}
+
+std::optional<std::uint64_t> countValue(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::uint64_t value = 0;
+    bool afterDigit = false; // the last character was a digit
+    std::int32_t offset = 0;
+    while (offset < length) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, offset, length, c);
+        if (c < 0) return std::nullopt;
+        if (u_charType(c) == U_DECIMAL_DIGIT_NUMBER) {
+            const auto digit = static_cast<std::uint64_t>(u_charDigitValue(c));
+            if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
+            value = value * 10 + digit;
+            afterDigit = true;
+            continue;
+        }
+        const auto type = u_charType(c);
+        const bool grouping = type == U_OTHER_PUNCTUATION || type == U_FINAL_PUNCTUATION || type == U_SPACE_SEPARATOR;
+        if (!grouping || !afterDigit) return std::nullopt;
+        afterDigit = false;
+    }
+    if (!afterDigit) return std::nullopt;
+    return value;
 }
 
 } // namespace Support::NumberText

@@ -10,12 +10,57 @@
 
 namespace DriveKit::HealthText {
 
+namespace {
+
+// The spaces a catalog may write between a figure and its unit.
+constexpr std::array<std::string_view, 4> spaces{" ", "\u00A0", "\u202F", "\u2009"};
+constexpr std::string_view noBreakSpace = "\u00A0";
+
+std::size_t spaceAt(std::string_view text, std::size_t at)
+{
+    for (const std::string_view space : spaces) {
+        if (text.substr(at, space.size()) == space) return space.size();
+    }
+    return 0;
+}
+
+std::size_t spaceEndingAt(std::string_view text, std::size_t end)
+{
+    for (const std::string_view space : spaces) {
+        if (end >= space.size() && text.substr(end - space.size(), space.size()) == space) return space.size();
+    }
+    return 0;
+}
+
+// A language's pattern for a count in a unit ("%@ GB", "%@ d’octets") with
+// the spaces between the figure and its unit made one no-break space, so a
+// line never ends between the two, whatever space the catalog wrote. A
+// language that writes them together ("%@KB", "%@バイト") keeps them so.
+std::string joinedToFigure(std::string_view pattern)
+{
+    const std::size_t figure = pattern.find("%@");
+    if (figure == std::string_view::npos) return std::string(pattern);
+    std::size_t before = figure;
+    while (const std::size_t length = spaceEndingAt(pattern, before)) before -= length;
+    std::size_t after = figure + 2;
+    while (const std::size_t length = spaceAt(pattern, after)) after += length;
+    std::string joined(pattern.substr(0, before));
+    if (before > 0 && before < figure) joined += noBreakSpace;
+    joined += "%@";
+    if (after < pattern.size() && after > figure + 2) joined += noBreakSpace;
+    joined += pattern.substr(after);
+    return joined;
+}
+
+} // namespace
+
 std::string bytes(std::uint64_t count, const Support::Locale& locale)
 {
     const auto value = static_cast<std::uint64_t>(Support::Numbers::clampToInt64(count));
     if (value < 1000) {
         return Support::TextDirection::figureWithUnit(
-            Support::formatText(texts().plural("bytecount.bytes", value), {Support::NumberText::integer(value, locale)}, locale),
+            Support::formatText(joinedToFigure(texts().plural("bytecount.bytes", value)),
+                                {Support::NumberText::integer(value, locale)}, locale),
             locale);
     }
     static constexpr std::array<std::string_view, 6> units{"bytecount.KB", "bytecount.MB", "bytecount.GB",
@@ -49,7 +94,8 @@ std::string bytes(std::uint64_t count, const Support::Locale& locale)
         }
         break;
     }
-    return Support::TextDirection::figureWithUnit(Support::formatText(texts().text(units[unit]), {number}, locale), locale);
+    return Support::TextDirection::figureWithUnit(Support::formatText(joinedToFigure(texts().text(units[unit])), {number}, locale),
+                                                  locale);
 }
 
 std::string speedUnit() { return texts().text("bytecount.MBps"); }

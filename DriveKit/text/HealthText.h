@@ -16,6 +16,9 @@ namespace DriveKit::HealthText {
 // rounded half away from zero in integer arithmetic, and a figure that rounds
 // up to 1000 moves to the next unit ("999,950 bytes" is "1 MB"). The largest
 // unit is EB; counts above the largest signed 64-bit value are written as that value.
+// Where the language writes a space between the figure and its unit, it is a
+// no-break space in every language ("412.3\u00A0GB"), so no line ends
+// between the two; where it writes them together ("1.2TB"), they stay so.
 // In a right-to-left language the count reads as every figure with its unit
 // there (Support::TextDirection::figureWithUnit): the figure first, at the right.
 std::string bytes(std::uint64_t count, const Support::Locale& locale = Support::Locale::current());

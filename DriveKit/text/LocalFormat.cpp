@@ -2,6 +2,11 @@
 
 #include "Support/TextDirection.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <limits>
+
 namespace DriveKit::LocalFormat {
 
 namespace {
@@ -77,6 +82,42 @@ std::string unbrokenValue(std::string_view text)
         joined = replaceAll(joined, wave, "\u2060" + std::string(wave) + "\u2060");
     }
     return joined;
+}
+
+std::optional<FigureAndUnit> figureAndUnit(std::string_view text)
+{
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::optional<std::int32_t> figureEnd; // just past the last digit
+    std::int32_t offset = 0;
+    while (offset < length) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, offset, length, c);
+        if (c >= 0 && u_charType(c) == U_DECIMAL_DIGIT_NUMBER) figureEnd = offset;
+    }
+    if (!figureEnd) return std::nullopt;
+    // The marks that close the figure, then the spaces before its unit.
+    std::int32_t end = *figureEnd;
+    std::int32_t unitStart = end;
+    bool closing = true;
+    while (unitStart < length) {
+        std::int32_t next = unitStart;
+        UChar32 c = 0;
+        U8_NEXT(bytes, next, length, c);
+        const bool space = c >= 0 && u_isUWhiteSpace(c);
+        if (c >= 0 && u_isalpha(c)) break;
+        if (space) {
+            closing = false;
+        } else if (!closing) {
+            break;
+        } else {
+            end = next;
+        }
+        unitStart = next;
+    }
+    return FigureAndUnit{std::string(text.substr(0, static_cast<std::size_t>(end))),
+                         std::string(text.substr(static_cast<std::size_t>(unitStart)))};
 }
 
 } // namespace DriveKit::LocalFormat

@@ -5,6 +5,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,20 @@ std::string code(std::string_view text);
 // Every en dash becomes word joiner, en dash, word joiner, so a range never
 // breaks at its dash.
 std::string unbrokenRange(std::string_view text);
+
+// A figure written with its unit ("412.3 GB", "1.2TB", "512바이트",
+// "5–20+ years"), taken apart for a view that draws the unit small: the
+// figure runs to its last decimal digit (of any script) and the marks that
+// close it ("+", "%", a closing isolate: anything but a letter or a space);
+// the unit is what follows, past the spaces between. The figure's own end
+// decides, never a space, since a language may write the two together.
+// Nothing when the text holds no digit.
+struct FigureAndUnit {
+    std::string figure;
+    std::string unit;
+    bool operator==(const FigureAndUnit&) const = default;
+};
+std::optional<FigureAndUnit> figureAndUnit(std::string_view text);
 
 // A value that reads whole only on one line ("14–20+ years", "412.3 GB",
 // "14〜20年"): its spaces become no-break spaces, and its range dashes (the

@@ -15,23 +15,23 @@ TEST(HealthText, ByteCountsInDecimalUnits)
         const char* german;
     };
     const Case cases[] = {
-        {0, "0 bytes", "0 Byte"},
-        {1, "1 byte", "1 Byte"},
-        {999, "999 bytes", "999 Byte"},
-        {1000, "1 KB", "1 KB"},
-        {1499, "1 KB", "1 KB"},
-        {1500, "2 KB", "2 KB"},              // halves round away from zero
-        {999'499, "999 KB", "999 KB"},
-        {999'500, "1 MB", "1 MB"},            // rounds up into the next unit
-        {1'250'000, "1.3 MB", "1,3 MB"},
-        {412'300'000'000, "412.3 GB", "412,3 GB"},
-        {412'349'999'999, "412.3 GB", "412,3 GB"},
-        {412'350'000'000, "412.4 GB", "412,4 GB"},
-        {2'000'000'000'000, "2 TB", "2 TB"},
-        {999'960'000'000, "1 TB", "1 TB"},
-        {1'500'000'000'000'000, "1.5 PB", "1,5 PB"},
-        {9'223'372'036'854'775'807, "9.2 EB", "9,2 EB"},
-        {18'446'744'073'709'551'615ULL, "9.2 EB", "9,2 EB"}, // above the signed limit: written as the limit
+        {0, "0\u00A0bytes", "0\u00A0Byte"},
+        {1, "1\u00A0byte", "1\u00A0Byte"},
+        {999, "999\u00A0bytes", "999\u00A0Byte"},
+        {1000, "1\u00A0KB", "1\u00A0KB"},
+        {1499, "1\u00A0KB", "1\u00A0KB"},
+        {1500, "2\u00A0KB", "2\u00A0KB"},              // halves round away from zero
+        {999'499, "999\u00A0KB", "999\u00A0KB"},
+        {999'500, "1\u00A0MB", "1\u00A0MB"},            // rounds up into the next unit
+        {1'250'000, "1.3\u00A0MB", "1,3\u00A0MB"},
+        {412'300'000'000, "412.3\u00A0GB", "412,3\u00A0GB"},
+        {412'349'999'999, "412.3\u00A0GB", "412,3\u00A0GB"},
+        {412'350'000'000, "412.4\u00A0GB", "412,4\u00A0GB"},
+        {2'000'000'000'000, "2\u00A0TB", "2\u00A0TB"},
+        {999'960'000'000, "1\u00A0TB", "1\u00A0TB"},
+        {1'500'000'000'000'000, "1.5\u00A0PB", "1,5\u00A0PB"},
+        {9'223'372'036'854'775'807, "9.2\u00A0EB", "9,2\u00A0EB"},
+        {18'446'744'073'709'551'615ULL, "9.2\u00A0EB", "9,2\u00A0EB"}, // above the signed limit: written as the limit
     };
     for (const auto& c : cases) {
         {
@@ -40,6 +40,41 @@ TEST(HealthText, ByteCountsInDecimalUnits)
         }
         TestSupport::ScopedLocale german("de_DE");
         EXPECT_EQ(HealthText::bytes(c.bytes), c.german) << c.bytes;
+    }
+}
+
+// In every language a byte count is one unbreakable word: the space a
+// language writes between the figure and its unit is one no-break space,
+// never an ordinary one nor two (French writes its own no-break space), and
+// a language that writes them together keeps them together.
+TEST(HealthText, AByteCountNeverBreaksBetweenFigureAndUnit)
+{
+    struct Case {
+        const char* locale;
+        const char* small; // 512 bytes
+        const char* large; // 1.2 TB
+    };
+    const Case cases[] = {
+        {"en_US", "512\u00A0bytes", "1.2\u00A0TB"},
+        {"de_DE", "512\u00A0Byte", "1,2\u00A0TB"},
+        {"fr_FR", "512\u00A0octets", "1,2\u00A0To"},
+        {"ja_JP", "512\u30D0\u30A4\u30C8", "1.2\u00A0TB"},
+        {"ko_KR", "512\uBC14\uC774\uD2B8", "1.2TB"},
+    };
+    for (const Case& c : cases) {
+        TestSupport::ScopedLocale language(c.locale);
+        EXPECT_EQ(HealthText::bytes(512), c.small) << c.locale;
+        EXPECT_EQ(HealthText::bytes(1'200'000'000'000), c.large) << c.locale;
+    }
+    for (const char* locale : {"en_US", "de_DE", "es_ES", "fr_FR", "ja_JP", "ko_KR", "hi_IN", "th_TH", "ar_EG"}) {
+        TestSupport::ScopedLocale language(locale);
+        for (const std::uint64_t count : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{512}, std::uint64_t{13'000},
+                                          std::uint64_t{4'200'000}, std::uint64_t{412'300'000'000}, std::uint64_t{2'000'000'000'000}}) {
+            const std::string written = HealthText::bytes(count);
+            EXPECT_EQ(written.find(' '), std::string::npos) << locale << ": " << written;
+            EXPECT_EQ(written.find("\u00A0\u00A0"), std::string::npos) << locale << ": " << written;
+            EXPECT_EQ(written.find("\u202F"), std::string::npos) << locale << ": " << written;
+        }
     }
 }
 

@@ -139,6 +139,9 @@ void chooseBenchmarkFolder(QWidget* window, const BenchmarkModel::FolderRequest&
                            std::function<void(std::optional<std::filesystem::path>)> done)
 {
     auto* dialog = new QFileDialog(window, QString::fromStdString(request.message));
+    // Qt's own chooser, whose every word comes from our catalogs (QtWords),
+    // in the running language whatever the desktop's chooser speaks.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setOption(QFileDialog::ReadOnly);

@@ -9,7 +9,7 @@ namespace Pelloran {
 
 bool hasMonospacedFace(std::string_view language)
 {
-    static constexpr std::array<std::string_view, 5> withoutFace{"ar", "fa", "ur", "hi", "th"};
+    static constexpr std::array<std::string_view, 6> withoutFace{"ar", "fa", "ur", "hi", "th", "ko"};
     return !languageIsAmong(language, withoutFace);
 }
 

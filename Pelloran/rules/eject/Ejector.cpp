@@ -1,6 +1,7 @@
 #include "Pelloran/rules/eject/Ejector.h"
 
 #include "Pelloran/rules/catalog/PelloranText.h"
+#include "Support/ListText.h"
 
 #include <fmt/format.h>
 
@@ -77,9 +78,8 @@ Answer run(Platform::DiskArb& arbiter, Support::Clock& clock, Request request, c
         std::optional<std::string> text = dissenter->text;
         if (options.holders) {
             if (const auto names = options.holders(); !names.empty()) {
-                std::string joined;
-                for (const auto& holder : names) joined += (joined.empty() ? "" : ", ") + holder;
-                text = formatted("In use by %@. Quit it or close its files on the drive, then try again.", {joined});
+                text = formatted("In use by %@. Quit it or close its files on the drive, then try again.",
+                                 {Support::ListText::narrowAnd(names, Support::Locale::current())});
             }
         }
         return {Answer::Kind::ends, Ejector::Outcome::busy(std::move(text))};

@@ -4,6 +4,7 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/rules/model/TierName.h"
 #include "Support/Numbers.h"
+#include "Support/NumberText.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -82,46 +83,31 @@ std::optional<std::int64_t> ReadoutText::number(std::string_view text)
 
 ReadoutText::ValueAndUnit ReadoutText::valueAndUnit(std::string_view text)
 {
-    std::optional<std::pair<std::int32_t, std::int32_t>> space; // the last white space: its first byte and the next
-    eachCodePoint(text, [&](UChar32 c, std::int32_t start, std::int32_t end) {
-        if (c >= 0 && u_isUWhiteSpace(c)) space = {start, end};
+    const auto split = DriveKit::LocalFormat::figureAndUnit(text);
+    if (!split) return {std::string(text), {}};
+    // Trimmed of white space at both ends, as a person reads the number.
+    std::int32_t keepFrom = 0;
+    std::int32_t keepTo = 0;
+    bool started = false;
+    eachCodePoint(split->figure, [&](UChar32 c, std::int32_t start, std::int32_t end) {
+        if (c >= 0 && u_isUWhiteSpace(c)) return true;
+        if (!started) keepFrom = start;
+        started = true;
+        keepTo = end;
         return true;
     });
-    if (!space) return {std::string(text), {}};
-    std::string_view before = text.substr(0, static_cast<std::size_t>(space->first));
-    // Trimmed of white space at both ends, as a person reads the number.
-    const auto trimmedEnd = [](std::string_view part) {
-        std::int32_t keepFrom = 0;
-        std::int32_t keepTo = 0;
-        bool started = false;
-        eachCodePoint(part, [&](UChar32 c, std::int32_t start, std::int32_t end) {
-            if (c >= 0 && u_isUWhiteSpace(c)) return true;
-            if (!started) keepFrom = start;
-            started = true;
-            keepTo = end;
-            return true;
-        });
-        return started ? part.substr(static_cast<std::size_t>(keepFrom), static_cast<std::size_t>(keepTo - keepFrom))
-                       : std::string_view{};
-    };
-    return {std::string(trimmedEnd(before)), std::string(text.substr(static_cast<std::size_t>(space->second)))};
+    std::string value = started ? split->figure.substr(static_cast<std::size_t>(keepFrom), static_cast<std::size_t>(keepTo - keepFrom))
+                                : std::string();
+    return {std::move(value), split->unit};
 }
 
 std::optional<std::string> ReadoutText::count(InsightRow row, const std::vector<DriveSummary::Field>& log)
 {
     const auto* field = DriveSummary::Field::first(std::string(insightRowRawValue(row)), log);
-    if (!field || field->value.empty()) return std::nullopt;
-    std::string_view digits = field->value;
-    if (digits.front() == '+') digits.remove_prefix(1);
-    if (digits.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return Pelloran::count(value);
+    if (!field) return std::nullopt;
+    const auto value = Support::NumberText::countValue(field->value);
+    if (!value) return std::nullopt;
+    return Pelloran::count(*value);
 }
 
 std::string ReadoutText::kindWord(const DriveSummary& drive)

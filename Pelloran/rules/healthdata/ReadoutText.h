@@ -47,12 +47,14 @@ struct ReadoutText {
     // count. Nothing without a digit, or for a whole part too long for a
     // signed 64-bit number.
     static std::optional<std::int64_t> number(std::string_view text);
-    // "500.11 GB" → "500.11" and "GB": the text before its last white space
-    // (trimmed) and after it (as it is); without white space, the whole text and no unit.
+    // "500.11 GB" → "500.11" and "GB", "1.2TB" → "1.2" and "TB": the figure
+    // to its own end (DriveKit::LocalFormat::figureAndUnit), trimmed of white
+    // space, and the unit after it as it is; without a digit, the whole text and no unit.
     static ValueAndUnit valueAndUnit(std::string_view text);
     // The value of the health log's row for the counter, written with the
     // locale's grouping ("1,234"); nothing without the row, or when its value
-    // is not an unsigned decimal number of 64 bits (digits, an optional leading "+").
+    // is not a count of 64 bits as a locale writes one or in plain digits
+    // (Support::NumberText::countValue).
     static std::optional<std::string> count(InsightRow row, const std::vector<DriveSummary::Field>& log);
 
     // ---- Notes and words.

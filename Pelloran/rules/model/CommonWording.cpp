@@ -4,11 +4,10 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/rules/model/KeptText.h"
 #include "Pelloran/rules/model/TierName.h"
+#include "Support/NumberText.h"
 #include "Support/Numbers.h"
 
 #include <algorithm>
-#include <charconv>
-#include <limits>
 
 namespace Pelloran::CommonWording {
 
@@ -18,21 +17,6 @@ namespace {
 std::string countedText(std::string_view key, std::int64_t n, std::vector<Support::FormatArgument> arguments)
 {
     return formattedPlural(key, static_cast<std::uint64_t>(std::max<std::int64_t>(n, 0)), arguments);
-}
-
-// A count the system keeps as text: decimal digits (a leading plus allowed)
-// within the unsigned 64-bit range; nothing for anything else.
-std::optional<std::uint64_t> errorCount(const std::string& value)
-{
-    std::string_view digits(value);
-    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    std::uint64_t count = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
-    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-    return count;
 }
 
 } // namespace
@@ -81,7 +65,7 @@ std::string rowStatus(const DriveSummary& drive)
     for (const char* key : {"Read errors", "Write errors"}) {
         const DriveSummaryField* row = DriveSummaryField::first(key, drive.healthLog);
         if (!row) continue;
-        if (const auto value = errorCount(row->value)) {
+        if (const auto value = Support::NumberText::countValue(row->value)) {
             errors = Support::Numbers::saturatingAdd(errors.value_or(0), *value);
         }
     }

@@ -7,8 +7,10 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/rules/model/TransferModeFields.h"
 #include "Pelloran/rules/model/VolumeNaming.h"
+#include "Support/ListText.h"
 #include "Support/NumberText.h"
 #include "Support/Numbers.h"
+#include "Support/TextDirection.h"
 
 #include <algorithm>
 #include <array>
@@ -40,8 +42,10 @@ bool isSystemVolume(const DriveKit::Volume& volume)
     return systemRole || listed(systemVolumeNames, volume.name.value_or(std::string()));
 }
 
-// The names of the person's volumes joined by ", ", each once, or "None
-// mounted". A mounted volume without a name (a Linux file system without a
+// The names of the person's volumes joined as the language joins a list
+// ("a, b, c" in English), each once, or "None mounted". In a language
+// written right to left each name is a run of its own direction, so the
+// list's words stay between the names they join. A mounted volume without a name (a Linux file system without a
 // label, "/" among them) is named all the same, so a drive with mounted
 // volumes never reads "None mounted".
 std::string userVolumeNames(const DriveKit::Drive& drive)
@@ -52,11 +56,11 @@ std::string userVolumeNames(const DriveKit::Drive& drive)
         std::string name = VolumeNaming::name(volume);
         if (!name.empty()) names.push_back(std::move(name));
     }
-    std::string joined;
-    for (const auto& name : VolumeNaming::distinct(names)) {
-        if (!joined.empty()) joined += ", ";
-        joined += name;
+    std::vector<std::string> listed = VolumeNaming::distinct(names);
+    if (Support::TextDirection::textsAreRightToLeft()) {
+        for (auto& name : listed) name = Support::TextDirection::isolated(name);
     }
+    const std::string joined = Support::ListText::narrowAnd(listed, Support::Locale::current());
     return joined.empty() ? text("None mounted") : joined;
 }
 

@@ -2,6 +2,7 @@
 
 #include "DriveKit/discovery/DriveNaming.h"
 #include "DriveKit/smart/SMARTPermission.h"
+#include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/rules/model/DriveLine.h"
 #include "Pelloran/rules/model/InsightRow.h"
@@ -168,7 +169,8 @@ std::vector<DriveSummary::Field> errorCounterRows(const ErrorCounters& counters)
     std::vector<DriveSummary::Field> rows;
     const auto add = [&](std::string label, std::string_view key, std::optional<std::uint64_t> count) {
         if (!count) return;
-        rows.push_back(DriveSummary::Field{std::move(label), std::to_string(*count), text("Since connected"), std::string(key)});
+        rows.push_back(DriveSummary::Field{std::move(label), DriveKit::LocalFormat::count(*count), text("Since connected"),
+                                           std::string(key)});
     };
     for (const auto& [row, count] : {std::pair{InsightRow::readErrors, counters.readErrors},
                                      std::pair{InsightRow::writeErrors, counters.writeErrors},

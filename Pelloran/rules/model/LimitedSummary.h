@@ -102,7 +102,9 @@ std::string limitedReadSource(DriveKit::Transport transport, const std::optional
 
 // The error-counter rows of the health log, each counter the system keeps
 // with the note "Since connected": read errors, write errors, read retries,
-// write retries, then the total where only that is kept.
+// write retries, then the total where only that is kept. A count is written
+// as the locale writes it ("1,234"; Arabic-Indic digits in Arabic), as every
+// figure of the log is; Support::NumberText::countValue reads it back.
 std::vector<DriveSummary::Field> errorCounterRows(const ErrorCounters& counters);
 
 // The key of the row for failed reads and writes counted together, which

@@ -4,6 +4,8 @@
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/rules/sharemodel/ShareDates.h"
+#include "Support/NumberText.h"
+#include "Support/Numbers.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -195,7 +197,8 @@ std::vector<Figure> keyFigures(const DriveSummary& drive, std::optional<std::int
     if (drive.powerOnHours) hours = count(*drive.powerOnHours) + " h";
     else if (auto row = rowValue(drive.insight.general, "Power-on time")) hours = hoursText(*row);
     add("Power-on time", hours);
-    add("Data errors", drive.dataErrors ? std::optional(std::to_string(*drive.dataErrors))
+    add("Data errors", drive.dataErrors ? std::optional(Support::NumberText::ungroupedInteger(
+                                              Support::Numbers::clampToInt64(*drive.dataErrors), Support::Locale::current()))
                                         : indicatorValue(drive, "Media and data integrity errors"));
     add("Spare capacity", spareText(drive));
     add("Max temperature", maxTemperature ? std::optional(DriveKit::LocalFormat::celsius(*maxTemperature)) : std::nullopt);

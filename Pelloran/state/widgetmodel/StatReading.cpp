@@ -58,16 +58,7 @@ StatReading StatReading::bytes(std::uint64_t count, std::optional<std::string> n
 {
     const auto capped = std::min<std::uint64_t>(count, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
     std::string whole = DriveKit::HealthText::bytes(capped);
-    const auto points = Support::Utf8::codePoints(whole);
-    StatReading reading;
-    std::size_t cut = 0;
-    while (cut < points.size() && !isSpace(points[cut])) ++cut;
-    if (cut == points.size()) {
-        reading.number = whole;
-    } else {
-        reading.number = joined(points, 0, cut);
-        reading.unit = trimmed(joined(points, cut + 1, points.size()));
-    }
+    StatReading reading = split(whole);
     reading.note = std::move(note);
     reading.whole = std::move(whole);
     return reading;
@@ -112,19 +103,13 @@ StatReading StatReading::powerOn(std::uint64_t hours)
 
 StatReading StatReading::split(std::string_view phrase)
 {
-    const auto points = Support::Utf8::codePoints(phrase);
     StatReading reading;
-    std::optional<std::size_t> lastDigit;
-    for (std::size_t index = 0; index < points.size(); ++index) {
-        if (u_isdigit(static_cast<UChar32>(points[index]))) lastDigit = index;
-    }
-    if (lastDigit) {
-        std::size_t cut = *lastDigit + 1;
-        while (cut < points.size() && !u_isalpha(static_cast<UChar32>(points[cut])) && !isSpace(points[cut])) ++cut;
-        reading.number = joined(points, 0, cut);
-        reading.unit = trimmed(joined(points, cut, points.size()));
+    if (const auto figure = DriveKit::LocalFormat::figureAndUnit(phrase)) {
+        reading.number = figure->figure;
+        reading.unit = trimmed(figure->unit);
         return reading;
     }
+    const auto points = Support::Utf8::codePoints(phrase);
     std::optional<std::size_t> lastSpace;
     for (std::size_t index = 0; index < points.size(); ++index) {
         if (isSpace(points[index])) lastSpace = index;

@@ -22,16 +22,17 @@ struct StatReading {
     // by the one rule for a figure with its unit; else the number alone.
     std::string text() const;
 
-    // A byte count in the one byte-count style, cut at its first space of any
-    // kind (no-break spaces too): number before it, unit after it (trimmed).
+    // A byte count in the one byte-count style, split as a phrase is: "1.2 TB"
+    // and "1.2TB" both give "1.2" and "TB".
     static StatReading bytes(std::uint64_t count, std::optional<std::string> note);
     // The free bytes of a space, with the note "41% free".
     static StatReading freeSpace(const FreeSpace& space);
     // Whole days of power-on time ("1,234" and "days"), the hours in the note ("29,616 h").
     static StatReading powerOn(std::uint64_t hours);
-    // Splits a phrase after its last digit (keeping "+" and the like with the
-    // number): "~5 years" gives "~5" and "years", "5–20+ years" "5–20+" and
-    // "years"; without a digit at its last space; without a space, all number.
+    // Splits a phrase where its figure ends (DriveKit::LocalFormat::figureAndUnit:
+    // after its last digit, keeping "+" and the like with the number): "~5
+    // years" gives "~5" and "years", "5–20+ years" "5–20+" and "years";
+    // without a digit at its last space; without a space, all number.
     static StatReading split(std::string_view phrase);
     // Number and unit of a whole text that holds the integer text: "91%" with
     // "91" gives "91" and "%"; a whole text without it is all number.

@@ -139,7 +139,7 @@ public:
         field_ = PaintedText::caption(text("Field"));
         value_ = PaintedText::caption(text("Value"));
     }
-    QSize sizeHint() const override { return {200, ceiled(QFontMetricsF(logHeaderFont()).height() + 10 + 1)}; }
+    QSize sizeHint() const override { return {200, ceiled(drawn().height() + 10 + 1)}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -152,7 +152,7 @@ protected:
         painter.setPen(palette_.ink3);
         // The columns run from the leading edge; their words read the right way.
         Mirror::mirrorShapes(painter, *this);
-        const double baseline = metrics.ascent();
+        const double baseline = drawn().ascent;
         Mirror::drawText(painter, QPointF(0, baseline), QStringLiteral("#"));
         Mirror::drawText(painter, QPointF(numberBox, baseline), field_);
         Mirror::drawText(painter, QPointF(width() - metrics.horizontalAdvance(value_), baseline), value_);
@@ -160,6 +160,9 @@ protected:
     }
 
 private:
+    // The header's line as its words are drawn: Hangul's face stands taller than the font.
+    Fonts::Line drawn() const { return Fonts::line(logHeaderFont(), QStringLiteral("#") + field_ + value_); }
+
     Palette palette_;
     QString field_;
     QString value_;

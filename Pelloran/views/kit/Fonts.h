@@ -17,7 +17,7 @@ namespace Fonts {
 // The sans family (Inter) at a size in points, which are device-independent pixels.
 QFont system(double points, FontWeight weight);
 // The monospaced family (JetBrains Mono) for the "monospaced design"; in a
-// language whose script no monospaced face draws (Arabic, Hindi, Thai) the
+// language whose script no monospaced face draws (Arabic, Hindi, Thai, Korean) the
 // sans family, whose space does not open gaps between its words.
 QFont monospaced(double points, FontWeight weight);
 

@@ -1,6 +1,7 @@
 #include "Pelloran/views/kit/LanguageLook.h"
 
 #include "Pelloran/rules/catalog/LetterCase.h"
+#include "Pelloran/views/kit/QtWords.h"
 #include "Pelloran/state/shell/AppLanguage.h"
 #include "Support/Locale.h"
 
@@ -22,19 +23,25 @@ void apply()
     const QLocale locale(QString::fromStdString(Support::Locale::current().identifier));
     QLocale::setDefault(locale);
     // Qt's own words (a file chooser's buttons and columns, a message box's
-    // OK) in the language, where Qt's translations have it.
-    static QTranslator* qtWords = nullptr;
-    if (qtWords) {
-        QCoreApplication::removeTranslator(qtWords);
-        delete qtWords;
-        qtWords = nullptr;
+    // OK) in the language, where Qt's translations have it; the ones our
+    // dialogs show come from our catalogs, asked first (installed last).
+    static QTranslator* qtTranslation = nullptr;
+    if (qtTranslation) {
+        QCoreApplication::removeTranslator(qtTranslation);
+        delete qtTranslation;
+        qtTranslation = nullptr;
     }
     auto translator = std::make_unique<QTranslator>();
     if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        qtWords = translator.release();
-        QCoreApplication::installTranslator(qtWords);
+        qtTranslation = translator.release();
+        QCoreApplication::installTranslator(qtTranslation);
     }
+    static QtWords* ours = nullptr;
+    if (!ours) ours = new QtWords(QCoreApplication::instance());
+    // Removed and installed again, so it stays the last installed, asked first.
+    QCoreApplication::removeTranslator(ours);
+    QCoreApplication::installTranslator(ours);
 }
 
 QStringList fallbackFamilies()

@@ -129,8 +129,9 @@ QSize SmartMark::sizeHint() const
     const QFontMetricsF metrics(captionFont());
     const QString whole = captionText(text_.before + text_.status + text_.after);
     const double icon = status_ == DriveKit::SMARTStatus::notSupported ? 0 : Symbols::side(smartIconPoints) + smartIconGap;
+    // As tall as its words are drawn: Hangul's face stands taller than the font.
     return {static_cast<int>(std::ceil(icon + metrics.horizontalAdvance(whole))),
-            static_cast<int>(std::ceil(std::max(metrics.height(), Symbols::side(smartIconPoints))))};
+            static_cast<int>(std::ceil(std::max(Fonts::line(captionFont(), whole).height(), Symbols::side(smartIconPoints))))};
 }
 
 void SmartMark::paintEvent(QPaintEvent*)
@@ -151,7 +152,8 @@ void SmartMark::paintEvent(QPaintEvent*)
     const QFont font = captionFont();
     const QFontMetricsF metrics(font);
     painter.setFont(font);
-    const double baseline = (height() - metrics.height()) / 2 + metrics.ascent();
+    const Fonts::Line drawn = Fonts::line(font, captionText(text_.before + text_.status + text_.after));
+    const double baseline = (height() - drawn.height()) / 2 + drawn.ascent;
     const auto part = [&](const std::string& text, const QColor& color) {
         const QString shown = captionText(text);
         painter.setPen(color);

@@ -1,5 +1,6 @@
 #include "Pelloran/views/scenes/MenuBarLabel.h"
 
+#include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/views/kit/FalconLogo.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/rules/model/CommonWording.h"
@@ -26,7 +27,8 @@ constexpr double triangleWidth = 8;
 
 QFont scoreFont() { return Fonts::system(13, FontWeight::medium); }
 
-QString scoreText(std::int64_t score) { return QString::number(score); }
+// The score in the locale's digits, as every figure of the application.
+QString scoreText(std::int64_t score) { return QString::fromStdString(DriveKit::LocalFormat::count(score)); }
 
 } // namespace
 

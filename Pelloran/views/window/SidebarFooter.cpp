@@ -4,6 +4,7 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/ButtonLook.h"
 #include "Pelloran/views/kit/FalconLogo.h"
+#include "Pelloran/views/kit/LineBreaks.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/kit/MirrorText.h"
@@ -55,22 +56,50 @@ QFont lineFont() { return Fonts::system(11, FontWeight::regular); }
 
 QFont figureFont() { return Fonts::system(11, FontWeight::medium); }
 
-// Lays the line out to the width; returns its height.
-double layOutLine(QTextLayout& layout, double width)
+// The words a laid-out line begins with, up to the first figure on it: the
+// whole line when it holds no figure, nothing when a figure opens it.
+QString wordsOf(const QTextLine& textLine, const SidebarFooter::CostLine& line)
 {
-    layout.beginLayout();
-    double y = 0;
-    double height = 0;
-    while (true) {
-        QTextLine textLine = layout.createLine();
-        if (!textLine.isValid()) break;
-        textLine.setLineWidth(std::max(1.0, width));
-        textLine.setPosition(QPointF(0, y));
-        height = y + textLine.height();
-        y += textLine.height() + lineSpacing;
+    const int start = textLine.textStart();
+    int end = start + textLine.textLength();
+    for (const auto& [figure, length] : line.figures) {
+        (void)length;
+        if (figure >= start && figure < end) end = std::min(end, figure);
     }
-    layout.endLayout();
-    return std::ceil(height);
+    return line.text.mid(start, end - start);
+}
+
+// Lays the line out to the width; returns its height. In Japanese or Chinese,
+// which break between any two letters, no line's words are one letter alone
+// ("す。", or "み：" before a figure): the line before ends a letter sooner
+// (LineBreaks), as often as that takes.
+double layOutLine(QTextLayout& layout, const SidebarFooter::CostLine& line, double width)
+{
+    const double full = std::max(1.0, width);
+    std::vector<double> widths; // narrowed lines, by index
+    for (int attempt = 0;; ++attempt) {
+        layout.beginLayout();
+        double y = 0;
+        double height = 0;
+        for (int index = 0;; ++index) {
+            QTextLine textLine = layout.createLine();
+            if (!textLine.isValid()) break;
+            textLine.setLineWidth(static_cast<std::size_t>(index) < widths.size() ? widths[static_cast<std::size_t>(index)] : full);
+            textLine.setPosition(QPointF(0, y));
+            height = y + textLine.height();
+            y += textLine.height() + lineSpacing;
+        }
+        layout.endLayout();
+        std::optional<int> alone;
+        for (int index = 1; index < layout.lineCount() && !alone; ++index) {
+            if (LineBreaks::holdsOneLetter(wordsOf(layout.lineAt(index), line))) alone = index;
+        }
+        // Each narrowing moves a letter down; a line can give up only as many as it holds.
+        if (!alone || attempt >= line.text.size()) return std::ceil(height);
+        const QTextLine before = layout.lineAt(*alone - 1);
+        widths.resize(static_cast<std::size_t>(*alone), full);
+        widths.back() = std::max(1.0, before.naturalTextWidth() - 0.5);
+    }
 }
 
 void prepare(QTextLayout& layout, const SidebarFooter::CostLine& line, const Palette& palette, Qt::LayoutDirection direction)
@@ -227,7 +256,7 @@ double SidebarFooter::lineHeight(double width) const
 {
     QTextLayout layout;
     prepare(layout, line_, palette_, layoutDirection());
-    return layOutLine(layout, lineWidth(width));
+    return layOutLine(layout, line_, lineWidth(width));
 }
 
 int SidebarFooter::heightForWidth(int width) const
@@ -273,7 +302,7 @@ void SidebarFooter::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QTextLayout layout;
     prepare(layout, line_, palette_, layoutDirection());
-    const double height = layOutLine(layout, lineWidth(width()));
+    const double height = layOutLine(layout, line_, lineWidth(width()));
     painter.setPen(palette_.ink3);
     const QRectF box = Mirror::rect(*this, QRectF(padding + logoWidth + spacing, padding, lineWidth(width()), height));
     layout.draw(&painter, box.topLeft());

@@ -97,8 +97,8 @@ TEST(NVMeHealth, DetailRows)
         {"Available spare", "100%"},
         {"Available spare threshold", "10%"},
         {"Percentage used", "3%"},
-        {"Data units read", "123456 (63.2 GB)"},
-        {"Data units written", "2345678 (1.2 TB)"},
+        {"Data units read", "123456 (63.2\u00A0GB)"},
+        {"Data units written", "2345678 (1.2\u00A0TB)"},
         {"Power cycles", "1234"},
         {"Power-on hours", "5678"},
         {"Unsafe shutdowns", "12"},
@@ -121,8 +121,8 @@ TEST(NVMeHealth, DetailRows)
     EXPECT_EQ(valueOf(edge, "Critical warning"), "0x1F");
     EXPECT_EQ(valueOf(edge, "Temperature"), "Not reported");
     EXPECT_EQ(valueOf(edge, "Percentage used"), "255% or more");
-    EXPECT_EQ(valueOf(edge, "Data units read"), "0 (0 bytes)");
-    EXPECT_EQ(valueOf(edge, "Data units written"), "18446744073709551615 (9.2 EB)"); // capped, never wrapped
+    EXPECT_EQ(valueOf(edge, "Data units read"), "0 (0\u00A0bytes)");
+    EXPECT_EQ(valueOf(edge, "Data units written"), "18446744073709551615 (9.2\u00A0EB)"); // capped, never wrapped
     health.percentageUsed = 254;
     EXPECT_EQ(valueOf(health.details(), "Percentage used"), "254%");
 }
@@ -137,5 +137,5 @@ TEST(NVMeHealth, DetailRowsFollowTheLocale)
     const auto rows = health.details();
     EXPECT_EQ(valueOf(rows, "Power-on hours"), "1234567"); // digits without grouping
     EXPECT_EQ(valueOf(rows, "Temperature"), "41 \u00B0C");
-    EXPECT_EQ(valueOf(rows, "Data units read"), "123456 (63,2 GB)");
+    EXPECT_EQ(valueOf(rows, "Data units read"), "123456 (63,2\u00A0GB)");
 }

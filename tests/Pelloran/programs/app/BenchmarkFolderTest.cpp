@@ -3,9 +3,18 @@
 #include "Pelloran/rules/benchmark/BenchmarkLinks.h"
 #include "Pelloran/rules/benchmark/BenchmarkModel.h"
 
+#include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/views/kit/LanguageLook.h"
+
 #include <QtWidgets/QAbstractButton>
+#include <QtGui/QAbstractFileIconProvider>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -89,5 +98,65 @@ TEST(BenchmarkFolder, TheChooserShowsOverTheMainWindowAfterASecondLaunch)
         settle();
         EXPECT_EQ(model->phase().kind, BenchmarkModel::Phase::Case::failed);
         EXPECT_FALSE(holdsTestFile(elsewhere.path()));
+    }
+}
+
+// The chooser speaks the running language in every word Qt draws for it,
+// from the application's catalogs: in Arabic, whose Qt translation lacks
+// some ("Folder") and words Cancel as a bare imperative, and in Hindi and
+// Thai, which Qt has no translation for. Its buttons are as wide as their words.
+TEST(BenchmarkFolder, TheChooserSpeaksTheRunningLanguage)
+{
+    // The application's look in English again once the languages below are done.
+    struct English {
+        ~English() { LanguageLook::apply(); }
+    } english;
+    for (const char* locale : {"ar_EG", "hi_IN", "th_TH", "de_DE"}) {
+        SCOPED_TRACE(locale);
+        const TestSupport::ScopedLocale language(locale);
+        LanguageLook::apply();
+        const auto ours = [](const char* key) { return QString::fromStdString(text(key)); };
+        ASSERT_NE(ours("dialog.cancel"), QStringLiteral("Cancel"));
+
+        App app;
+        app.window->show();
+        settle();
+        const auto drive = app.store->selectedDrive();
+        ASSERT_TRUE(drive && drive->mountPoint);
+        OverviewPage* page = app.overview();
+        ASSERT_NE(page, nullptr);
+        page->benchmark()->offer(*drive);
+        settle();
+        auto* run = dynamic_cast<QAbstractButton*>(page->findChild<QWidget*>("run"));
+        ASSERT_NE(run, nullptr);
+        run->click();
+        settle();
+        QFileDialog* dialog = shownFolderDialog();
+        ASSERT_NE(dialog, nullptr);
+
+        EXPECT_EQ(dialog->findChild<QLabel*>("lookInLabel")->text(), ours("filedialog.lookIn"));
+        EXPECT_EQ(dialog->findChild<QLabel*>("fileNameLabel")->text(), ours("filedialog.folderName"));
+        EXPECT_EQ(dialog->findChild<QLabel*>("fileTypeLabel")->text(), ours("filedialog.fileType"));
+        EXPECT_EQ(dialog->findChild<QComboBox*>("fileTypeCombo")->itemText(0), ours("filedialog.folders"));
+        auto* tree = dialog->findChild<QTreeView*>("treeView");
+        ASSERT_NE(tree, nullptr);
+        std::vector<QString> headers;
+        for (int column = 0; column < 4; ++column) headers.push_back(tree->model()->headerData(column, Qt::Horizontal).toString());
+        EXPECT_EQ(headers, (std::vector<QString>{ours("filedialog.name"), ours("filedialog.size"), ours("filedialog.kind"),
+                                                 ours("filedialog.modified")}));
+        const TestSupport::TemporaryFolder folder;
+        EXPECT_EQ(dialog->iconProvider()->type(QFileInfo(QString::fromStdString(folder.path().string()))),
+                  ours("filedialog.folderKind"));
+
+        auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+        ASSERT_NE(buttons, nullptr);
+        QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->text(), ours("dialog.cancel"));
+        for (auto* button : buttons->buttons()) {
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString() << " is cut";
+        }
+        dialog->reject();
+        settle();
     }
 }

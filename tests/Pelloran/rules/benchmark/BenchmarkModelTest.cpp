@@ -72,7 +72,7 @@ TEST(BenchmarkModel, OffersOrRefusesByTheDrivesHealth)
     EXPECT_EQ(model->phase(), Phase::idle());
     ASSERT_EQ(world.pickerRequests.size(), 1u);
     EXPECT_EQ(world.pickerRequests[0].prompt, "Benchmark Here");
-    EXPECT_EQ(world.pickerRequests[0].message, "Choose \u201CStudio\u201D so Pelloran can write its temporary 1 GB test file.");
+    EXPECT_EQ(world.pickerRequests[0].message, "Choose \u201CStudio\u201D so Pelloran can write its temporary 1\u00A0GB test file.");
     EXPECT_EQ(world.pickerRequests[0].startFolder, std::filesystem::path("/Volumes/Studio"));
 
     // While a benchmark runs, offers and pickers change nothing.
@@ -221,10 +221,10 @@ TEST(BenchmarkModel, StartChecksTheFolderAndItsSpaceFirst)
         {"exactly twice the file free", FreeSpace{2'000'000'000, 4'000'000'000}, BenchmarkFolders::Place::onDrive,
          std::nullopt},
         {"one byte less", FreeSpace{1'999'999'999, 4'000'000'000}, BenchmarkFolders::Place::onDrive,
-         "That volume has 2 GB free. The benchmark needs 2 GB, so its test file never fills the volume. Free some space, "
+         "That volume has 2\u00A0GB free. The benchmark needs 2\u00A0GB, so its test file never fills the volume. Free some space, "
          "or pick another volume on this drive."},
         {"well short", FreeSpace{1'200'000'000, 4'000'000'000}, BenchmarkFolders::Place::onDrive,
-         "That volume has 1.2 GB free. The benchmark needs 2 GB, so its test file never fills the volume. Free some "
+         "That volume has 1.2\u00A0GB free. The benchmark needs 2\u00A0GB, so its test file never fills the volume. Free some "
          "space, or pick another volume on this drive."},
         {"free space unknown", std::nullopt, BenchmarkFolders::Place::onDrive, std::nullopt},
         {"a folder on another drive", FreeSpace{9'000'000'000, 9'000'000'000}, BenchmarkFolders::Place::elsewhere,
@@ -324,9 +324,9 @@ TEST(BenchmarkModel, Texts)
 
     auto drive = usbDrive();
     EXPECT_EQ(BenchmarkModel::pickerMessage(drive),
-              "Choose a volume on Travel Disk so Pelloran can write its temporary 1 GB test file.");
+              "Choose a volume on Travel Disk so Pelloran can write its temporary 1\u00A0GB test file.");
     drive.volumeName = "%@ %lld"; // a volume name is plain text, never a format
-    EXPECT_EQ(BenchmarkModel::pickerMessage(drive), "Choose \u201C%@ %lld\u201D so Pelloran can write its temporary 1 GB test file.");
+    EXPECT_EQ(BenchmarkModel::pickerMessage(drive), "Choose \u201C%@ %lld\u201D so Pelloran can write its temporary 1\u00A0GB test file.");
 }
 
 TEST(BenchmarkModel, SampleStates)

@@ -202,6 +202,11 @@ TEST(Ejector, ABusyRefusalNamesWhatHoldsTheDrive)
     EXPECT_EQ(outcome.kind, Outcome::Kind::busy);
     EXPECT_EQ(outcome.message(),
               "In use by Preview (PID 77), zsh (PID 9). Quit it or close its files on the drive, then try again.");
+    {
+        // The holders are a list in the language.
+        const TestSupport::ScopedLocale german("de_DE");
+        EXPECT_EQ(Ejector::eject(*world.arb, world.clock, {}, {"disk5"}, options).message().rfind("Wird von Preview (PID 77) und zsh (PID 9) verwendet.", 0), 0u);
+    }
 
     options.holders = [] { return std::vector<std::string>{}; };
     EXPECT_EQ(Ejector::eject(*world.arb, world.clock, {}, {"disk5"}, options).message(), "Resource busy")

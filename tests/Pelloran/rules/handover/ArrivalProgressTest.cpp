@@ -76,7 +76,7 @@ TEST(ArrivalProgress, TheUSBFlowFollowsTheRead)
     EXPECT_EQ((std::vector<int>{stopped.tone(0), stopped.tone(1), stopped.tone(2), stopped.tone(3), stopped.tone(4)}),
               (std::vector<int>{1, 1, 0, 2, 1}));
     EXPECT_EQ(stopped.steps(usbDrive()).back(), "Stopped. Nothing was written to the drive.");
-    EXPECT_EQ(stopped.facts(usbDrive(), true), "1 TB \u00b7 health not read");
+    EXPECT_EQ(stopped.facts(usbDrive(), true), "1\u00A0TB \u00b7 health not read");
     EXPECT_TRUE(stopped.complete());
     EXPECT_FALSE(stopped.succeeded());
     EXPECT_EQ(stopped.leadingButton(), ArrivalProgress::dismissButton);
@@ -91,7 +91,7 @@ TEST(ArrivalProgress, TheUSBFlowFollowsTheRead)
     EXPECT_TRUE(cancelling.complete());
     EXPECT_TRUE(cancelling.succeeded());
     EXPECT_EQ(cancelling.steps(usbDrive()).back(), "Cancelled. Nothing was written to the drive.");
-    EXPECT_EQ(cancelling.facts(usbDrive(), true), "1 TB \u00b7 check its health over USB");
+    EXPECT_EQ(cancelling.facts(usbDrive(), true), "1\u00A0TB \u00b7 check its health over USB");
     EXPECT_EQ(cancelling.trailingButtons(), ArrivalProgress::openAndCheck);
 
     auto ended = usb(std::nullopt);
@@ -108,15 +108,15 @@ TEST(ArrivalProgress, TheFactsLineSaysWhatItCan)
     done.quickStep = 3;
     done.tier = Tier::limited;
     auto drive = usbDrive();
-    EXPECT_EQ(done.facts(drive, true), "1 TB \u00b7 health not read") << "no check offered, no model for a limited drive";
-    EXPECT_EQ(done.facts(drive, false), "1 TB \u00b7 health over USB needs macOS 27");
+    EXPECT_EQ(done.facts(drive, true), "1\u00A0TB \u00b7 health not read") << "no check offered, no model for a limited drive";
+    EXPECT_EQ(done.facts(drive, false), "1\u00A0TB \u00b7 health over USB needs macOS 27");
     drive.usbNVMeBridge = true;
-    EXPECT_EQ(done.facts(drive, true), "1 TB \u00b7 NVMe enclosure, health not readable over USB");
+    EXPECT_EQ(done.facts(drive, true), "1\u00A0TB \u00b7 NVMe enclosure, health not readable over USB");
     drive = usbDrive(Tier::healthy);
     drive.lifeLeft = 85;
-    EXPECT_EQ(done.facts(drive, true), "WDC WD40EFRX \u00b7 1 TB \u00b7 85% life left");
+    EXPECT_EQ(done.facts(drive, true), "WDC WD40EFRX \u00b7 1\u00A0TB \u00b7 85% life left");
     drive.model = drive.name;
-    EXPECT_EQ(done.facts(drive, true), "1 TB \u00b7 85% life left");
+    EXPECT_EQ(done.facts(drive, true), "1\u00A0TB \u00b7 85% life left");
 }
 
 TEST(ArrivalProgress, TheLiveDriveIsFoundByUSBKeyFirst)

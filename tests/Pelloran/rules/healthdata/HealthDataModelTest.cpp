@@ -216,13 +216,13 @@ TEST(VolumesCard, RowsOfTheVolumes)
         bool low;
     };
     const Case cases[] = {
-        {"9 % free is low", volume(FreeSpace{90'000'000'000, 1'000'000'000'000}), 10, 0.91, "90 GB free of 1 TB", true},
+        {"9 % free is low", volume(FreeSpace{90'000'000'000, 1'000'000'000'000}), 10, 0.91, "90\u00A0GB free of 1\u00A0TB", true},
         {"exactly at the threshold is not", volume(FreeSpace{100'000'000'000, 1'000'000'000'000}), 10, 0.9,
-         "100 GB free of 1 TB", false},
-        {"a lower threshold", volume(FreeSpace{80'000'000'000, 1'000'000'000'000}), 5, 0.92, "80 GB free of 1 TB", false},
+         "100\u00A0GB free of 1\u00A0TB", false},
+        {"a lower threshold", volume(FreeSpace{80'000'000'000, 1'000'000'000'000}), 5, 0.92, "80\u00A0GB free of 1\u00A0TB", false},
         {"a full backup volume is never low", volume(FreeSpace{1'000'000'000, 1'000'000'000'000}, true), 10, 0.999,
-         "1 GB free of 1 TB", false},
-        {"a total of 0 divides by 1", volume(FreeSpace{500, 0}), 10, -499.0, "500 bytes free of 0 bytes", false},
+         "1\u00A0GB free of 1\u00A0TB", false},
+        {"a total of 0 divides by 1", volume(FreeSpace{500, 0}), 10, -499.0, "500\u00A0bytes free of 0\u00A0bytes", false},
         {"no figures: name and kind only", volume(std::nullopt), 10, std::nullopt, std::nullopt, false},
     };
     for (const auto& c : cases) {

@@ -51,7 +51,7 @@ TEST(ReadoutText, NumberInATextIsReadAsANumber)
     for (const auto& c : cases) EXPECT_EQ(ReadoutText::number(c.text), c.number) << c.text;
 }
 
-TEST(ReadoutText, ValueAndUnitSplitAtTheLastWhiteSpace)
+TEST(ReadoutText, ValueAndUnitSplitWhereTheFigureEnds)
 {
     struct Case {
         const char* text;
@@ -61,7 +61,13 @@ TEST(ReadoutText, ValueAndUnitSplitAtTheLastWhiteSpace)
     const Case cases[] = {
         {"500.11 GB", "500.11", "GB"},
         {"12", "12", ""},
-        {"1 2 3", "1 2", "3"},
+        {"1 2 3", "1 2 3", ""},        // the figure runs to its last digit
+        {"1.2TB", "1.2", "TB"},         // written together, as Korean writes it
+        {"512\uBC14\uC774\uD2B8", "512", "\uBC14\uC774\uD2B8"},
+        {"12\u202F345 Go", "12\u202F345", "Go"}, // a space inside the figure stays there
+        {"5\u201320+ ans", "5\u201320+", "ans"},
+        {"\u2067\u0661\u066B\u0662\u00A0\u2068TB\u2069\u2069", "\u2067\u0661\u066B\u0662", "\u2068TB\u2069\u2069"},
+        {"GB", "GB", ""},
         {"2\u00A0TB", "2", "TB"},     // a no-break space is white space too
         {"  7   MB", "7", "MB"},      // the value is trimmed, the unit is not
         {"5 ", "5", ""},
@@ -88,7 +94,11 @@ TEST(ReadoutText, CountFromTheHealthLog)
         {"18446744073709551616", std::nullopt}, // beyond 64 bits
         {"12 errors", std::nullopt},
         {"-1", std::nullopt},
-        {"1,234", std::nullopt},
+        // As the log writes a count in a locale: grouped, or in another script's digits.
+        {"1,234", "1,234"},
+        {"1.234", "1,234"},
+        {"\u0661\u066C\u0662\u0663\u0664", "1,234"},
+        {"1.5 MB", std::nullopt},
         {"+", std::nullopt},
         {"", std::nullopt},
     };

@@ -109,6 +109,10 @@ TEST(CommonWording, PanelRows)
         {"de_DE", watch, "Auffällig"},
         {"de_DE", limited({row("Read errors", "1", "Read errors")}), "eingeschränkte Daten · 1 Fehler"},
         {"de_DE", limited({row("Read errors", "0", "Read errors")}), "eingeschränkte Daten · keine Fehler"},
+        // The counters as the log writes them in the locale.
+        {"de_DE", limited({row("Read errors", "1.200", "Read errors"), row("Write errors", "34", "Write errors")}),
+         "eingeschränkte Daten · 1.234 Fehler"},
+        {"en_US", limited({row("Read errors", "\u0661\u066C\u0662\u0660\u0660", "Read errors")}), "limited info · 1,200 errors"},
     };
     for (const Case& item : cases) {
         const TestSupport::ScopedLocale locale(item.locale);

@@ -63,7 +63,7 @@ TEST(GeneralRows, EveryRowInOrderWithTitlesAndKeys)
         {"Model", "Samsung PSSD T7", "", "Model"},
         {"Serial", "S5STNF0T", "", "Serial"},
         {"Firmware", "1.0", "", "Firmware"},
-        {"Capacity", "2 TB (2,000,398,934,016 bytes)", "", "Capacity"},
+        {"Capacity", "2\u00A0TB (2,000,398,934,016 bytes)", "", "Capacity"},
         {"Sector size", "4096 bytes", "", "Sector size"},
         {"Interface", "SATA via USB", "", "Interface"},
         {"Transfer mode", "USB\u00A010\u00A0Gb/s", "", "Transfer mode"},
@@ -81,7 +81,7 @@ TEST(GeneralRows, AbsentOrEmptyValuesLeaveTheirRowsOut)
                                                 "External", std::nullopt);
     EXPECT_EQ(rowKeys(rows), (std::vector<std::string>{"Volumes", "Device", "Capacity", "Interface"}));
     EXPECT_EQ(rowValue(rows, "Device"), "/dev/disk4");
-    EXPECT_EQ(rowValue(rows, "Capacity"), "2 TB (2,000,398,934,016 bytes)");
+    EXPECT_EQ(rowValue(rows, "Capacity"), "2\u00A0TB (2,000,398,934,016 bytes)");
 }
 
 TEST(GeneralRows, VolumesRowNamesThePersonsVolumes)
@@ -137,11 +137,11 @@ TEST(GeneralRows, ValueTexts)
         const char* sector;
     };
     const SizeCase sizes[] = {
-        {0, "0 bytes (0 bytes)", "0 bytes"},
-        {512, "512 bytes (512 bytes)", "512 bytes"},
-        {4096, "4 KB (4,096 bytes)", "4096 bytes"},
-        {65'536, "66 KB (65,536 bytes)", "65536 bytes"},
-        {4'000'787'030'016, "4 TB (4,000,787,030,016 bytes)", "4000787030016 bytes"},
+        {0, "0\u00A0bytes (0 bytes)", "0 bytes"},
+        {512, "512\u00A0bytes (512 bytes)", "512 bytes"},
+        {4096, "4\u00A0KB (4,096 bytes)", "4096 bytes"},
+        {65'536, "66\u00A0KB (65,536 bytes)", "65536 bytes"},
+        {4'000'787'030'016, "4\u00A0TB (4,000,787,030,016 bytes)", "4000787030016 bytes"},
     };
     for (const auto& c : sizes) {
         EXPECT_EQ(DriveInsight::capacityText(c.bytes), c.capacity) << c.bytes;
@@ -164,7 +164,7 @@ TEST(GeneralRows, ValueTexts)
 
     TestSupport::ScopedLocale german("de_DE");
     EXPECT_EQ(DriveInsight::sectorSizeText(4096), "4096 Byte");
-    EXPECT_EQ(DriveInsight::capacityText(2'000'398'934'016), "2 TB (2.000.398.934.016 Byte)");
+    EXPECT_EQ(DriveInsight::capacityText(2'000'398'934'016), "2\u00A0TB (2.000.398.934.016 Byte)");
 }
 
 TEST(GeneralRows, ModelOfADriveWithoutHealthData)

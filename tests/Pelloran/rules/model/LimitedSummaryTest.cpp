@@ -245,6 +245,17 @@ TEST(LimitedSummary, ErrorCounterRowsFromWhatTheSystemKeeps)
     EXPECT_EQ(errorCounterRows(total), scsi);
     total.readErrors = 2;
     EXPECT_EQ(errorCounterRows(total).size(), 1u) << "the directions, when kept, stand for the total";
+
+    // Each count as the locale writes a figure.
+    ErrorCounters many;
+    many.readErrors = 12'345;
+    for (const auto& [locale, written] : {std::pair<const char*, const char*>{"en_US", "12,345"}, {"de_DE", "12.345"},
+                                          {"ar_EG", "\u0661\u0662\u066C\u0663\u0664\u0665"}}) {
+        const TestSupport::ScopedLocale language(locale);
+        const auto rows = errorCounterRows(many);
+        ASSERT_EQ(rows.size(), 1u) << locale;
+        EXPECT_EQ(rows.front().value, written) << locale;
+    }
 }
 
 // A Linux disk inside the computer without health data (virtio, eMMC): no

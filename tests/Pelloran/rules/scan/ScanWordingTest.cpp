@@ -15,7 +15,7 @@ TEST(ScanWording, Headlines)
     Result full(Mode::full);
     full.bytesRead = 1'000'000'000'000;
     full.seconds = 4000;
-    EXPECT_EQ(ScanWording::headline(full), "Full scan: read 1 TB in 67 min.");
+    EXPECT_EQ(ScanWording::headline(full), "Full scan: read 1\u00A0TB in 67 min.");
 
     Result quick(Mode::quick);
     quick.readsDone = 2048;

@@ -1,3 +1,4 @@
+#include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/rules/sharemodel/HealthReportJson.h"
 #include "Pelloran/rules/sharemodel/PagePacker.h"
 #include "Pelloran/rules/sharemodel/ReportPlan.h"
@@ -117,6 +118,16 @@ TEST(ShareFigures, SpareAndFallbackFigures)
     d.healthLog = {row("Unsafe shutdowns", "12"), row("Read errors", "0")};
     const auto figures = ShareFigures::keyFigures(d, 41);
     EXPECT_EQ(figures.front(), (ShareFigures::Figure{"Life left", "90%"}));
+    // Data errors: ungrouped, in the locale's digits.
+    d.dataErrors = 1234;
+    for (const auto& [locale, written] : {std::pair<const char*, const char*>{"en_US", "1234"}, {"ar_EG", "\u0661\u0662\u0663\u0664"}}) {
+        const TestSupport::ScopedLocale language(locale);
+        const auto shown = ShareFigures::keyFigures(d, 41);
+        const auto errors = std::find_if(shown.begin(), shown.end(), [](const auto& figure) { return figure.first == text("Data errors"); });
+        ASSERT_NE(errors, shown.end()) << locale;
+        EXPECT_EQ(errors->second, written) << locale;
+    }
+    d.dataErrors.reset();
     // A limited drive always gets the fallback, whatever else is known.
     d.tier = Tier::limited;
     const auto limited = ShareFigures::keyFigures(d, 41);

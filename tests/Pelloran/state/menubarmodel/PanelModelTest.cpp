@@ -119,8 +119,8 @@ TEST(PanelWording, TheOwnDiskLineAndTheRowLine)
 
 TEST(PanelWording, FiguresSpeedsAndEjectTexts)
 {
-    EXPECT_EQ(PanelWording::factValue(0), "0 bytes") << "digits, never a word";
-    EXPECT_EQ(PanelWording::factValue(412'300'000'000), "412.3 GB");
+    EXPECT_EQ(PanelWording::factValue(0), "0\u00A0bytes") << "digits, never a word";
+    EXPECT_EQ(PanelWording::factValue(412'300'000'000), "412.3\u00A0GB");
     EXPECT_EQ(PanelWording::factValue(std::numeric_limits<std::uint64_t>::max()),
               PanelWording::factValue(static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())))
         << "held at the largest signed 64-bit count";

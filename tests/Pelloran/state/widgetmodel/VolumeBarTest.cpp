@@ -50,14 +50,14 @@ TEST(VolumeBar, EachVolumeIsABarLowUnderTheThreshold)
     EXPECT_DOUBLE_EQ(bars[3].usedFraction(), 0) << "no figures: an empty rail";
     EXPECT_DOUBLE_EQ(bars[4].usedFraction(), 1) << "a total of 0: a full rail";
 
-    EXPECT_EQ(bars[0].freeText(), "10 bytes free");
-    EXPECT_EQ(bars[1].freeText(), "\u25B2 9 bytes free");
+    EXPECT_EQ(bars[0].freeText(), "10\u00A0bytes free");
+    EXPECT_EQ(bars[1].freeText(), "\u25B2 9\u00A0bytes free");
     EXPECT_EQ(bars[3].freeText(), "\u2014");
-    EXPECT_EQ(bars[4].freeText(), "0 bytes free") << "zero is written as a numeral";
+    EXPECT_EQ(bars[4].freeText(), "0\u00A0bytes free") << "zero is written as a numeral";
 
-    EXPECT_EQ(bars[0].voiceOverText(), "AtTen, 10 bytes free of 100 bytes");
-    EXPECT_EQ(bars[1].voiceOverText(), "Under, 9 bytes free of 100 bytes, low on space");
-    EXPECT_EQ(bars[2].voiceOverText(), "Backup, Time Machine backup, 1 byte free of 100 bytes");
+    EXPECT_EQ(bars[0].voiceOverText(), "AtTen, 10\u00A0bytes free of 100\u00A0bytes");
+    EXPECT_EQ(bars[1].voiceOverText(), "Under, 9\u00A0bytes free of 100\u00A0bytes, low on space");
+    EXPECT_EQ(bars[2].voiceOverText(), "Backup, Time Machine backup, 1\u00A0byte free of 100\u00A0bytes");
     EXPECT_EQ(bars[3].voiceOverText(), "Unread, free space unknown");
 }
 

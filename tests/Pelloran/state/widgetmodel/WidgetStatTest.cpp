@@ -52,13 +52,13 @@ TEST(WidgetStat, ReadsEachFigureOfADriveAsNumberUnitNoteAndPhrase)
         {WidgetStat::healthScore, figure("87", "", "Watch", std::nullopt)},
         {WidgetStat::lifeLeft, figure("91", "%", "of rated life", "91%")},
         {WidgetStat::temperature, figure("45", "\u00B0C", std::nullopt, std::nullopt)},
-        {WidgetStat::freeSpace, figure("410", "GB", "41% free", "410 GB")},
-        {WidgetStat::dataWritten, figure("206.6", "TB", "lifetime", "206.6 TB")},
+        {WidgetStat::freeSpace, figure("410", "GB", "41% free", "410\u00A0GB")},
+        {WidgetStat::dataWritten, figure("206.6", "TB", "lifetime", "206.6\u00A0TB")},
         {WidgetStat::powerOnHours, figure("1,234", "days", "29,616 h", "1,234 days")},
         {WidgetStat::speedCeiling, figure("6,700", "MB/s", "for this link", std::nullopt)},
         {WidgetStat::smartStatus, figure("Verified", "", "macOS's verdict", std::nullopt)},
         {WidgetStat::forecast, figure("~5", "years", "left at this rate", "~5 years")},
-        {WidgetStat::volumes, figure("100", "GB", "10% free", "100 GB")},
+        {WidgetStat::volumes, figure("100", "GB", "10% free", "100\u00A0GB")},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(std::string(rawValue(each.stat)));
@@ -111,7 +111,9 @@ TEST(WidgetStat, ShareAndSplitRules)
                                                {"<1 month", "<1", "month"},
                                                {"7\u201324 months", "7\u201324", "months"},
                                                {"about a month", "about a", "month"},
-                                               {"soon", "soon", ""}}) {
+                                               {"soon", "soon", ""},
+                                               {"1.2TB", "1.2", "TB"},
+                                               {"512\uBC14\uC774\uD2B8", "512", "\uBC14\uC774\uD2B8"}}) {
         const auto split = StatReading::split(each.phrase);
         EXPECT_EQ(split.number, each.number) << each.phrase;
         EXPECT_EQ(split.unit, each.unit) << each.phrase;
@@ -123,7 +125,13 @@ TEST(WidgetStat, ShareAndSplitRules)
     // A byte count cut at a no-break space keeps its unit apart too.
     EXPECT_EQ(StatReading::trimmed("\u200F\u00A0TB\u200E "), "TB");
     EXPECT_EQ(StatReading::fromWhole("91%", "92").number, "91%") << "a whole text without the number is all number";
-    EXPECT_EQ(StatReading::bytes(0, std::nullopt).text(), "0 bytes");
+    EXPECT_EQ(StatReading::bytes(0, std::nullopt).text(), "0\u00A0bytes");
+    // A language that writes the figure and its unit together still has its unit drawn apart.
+    const TestSupport::ScopedLocale korean("ko_KR");
+    const auto written = StatReading::bytes(1'200'000'000'000, std::nullopt);
+    EXPECT_EQ(written.number, "1.2");
+    EXPECT_EQ(written.unit, "TB");
+    EXPECT_EQ(written.text(), "1.2TB");
 }
 
 TEST(WidgetStat, TheVolumesStatReadsTheFullestVolumeThatIsNoBackup)
@@ -132,11 +140,11 @@ TEST(WidgetStat, TheVolumesStatReadsTheFullestVolumeThatIsNoBackup)
     disk.volumes = {volume("Ninety", 100'000'000'000, 1'000'000'000'000),
                     volume("NinetyFive", 50'000'000'000, 1'000'000'000'000),
                     volume("Backup", 10'000'000'000, 1'000'000'000'000, true)};
-    EXPECT_EQ(reading(WidgetStat::volumes, disk), figure("50", "GB", "free on NinetyFive", "50 GB"));
+    EXPECT_EQ(reading(WidgetStat::volumes, disk), figure("50", "GB", "free on NinetyFive", "50\u00A0GB"));
 
     disk.volumes = {volume("Backup", 10'000'000'000, 1'000'000'000'000, true), volume("Empty", 0, 0)};
     disk.volumes[1].space.reset();
-    EXPECT_EQ(reading(WidgetStat::volumes, disk), figure("10", "GB", "1% free", "10 GB"))
+    EXPECT_EQ(reading(WidgetStat::volumes, disk), figure("10", "GB", "1% free", "10\u00A0GB"))
         << "a backup alone still gives a reading";
 
     disk.volumes = {volume("First", 500'000'000'000, 1'000'000'000'000), volume("Second", 250'000'000'000, 500'000'000'000)};

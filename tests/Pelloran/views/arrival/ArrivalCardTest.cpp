@@ -111,7 +111,7 @@ TEST(ArrivalCard, TheQuickFlowShowsItsButtonsWhenDoneAndCountsDown)
     card->setQuickStep(3);
     EXPECT_EQ(buttonTitles(*card), (std::vector<std::string>{"Dismiss", "Open", "Check health"}))
         << "a limited USB drive is offered the check (the first is the counting Dismiss)";
-    EXPECT_TRUE(shows(*card, "1 TB \u00b7 check its health over USB"));
+    EXPECT_TRUE(shows(*card, "1\u00A0TB \u00b7 check its health over USB"));
     card->setHovering(true);
     for (int tick = 0; tick < 10; ++tick) card->tickCountdown();
     EXPECT_EQ(card->countdown(), 5) << "the count holds while the pointer rests on the card";

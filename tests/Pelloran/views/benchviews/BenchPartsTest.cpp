@@ -146,9 +146,9 @@ TEST(BenchInvite, ContentForEachKindOfDrive)
     EXPECT_FALSE(c.reason);
     EXPECT_TRUE(c.runEnabled);
     EXPECT_EQ(c.safetyNote,
-              "It writes one temporary 1 GB test file to \u201CStudio\u201D (macOS asks you to confirm it next), reads "
+              "It writes one temporary 1\u00A0GB test file to \u201CStudio\u201D (macOS asks you to confirm it next), reads "
               "it back, then deletes it. That\u2019s about 3\u2060\u2013\u20604\u00A0GB of wear in all, with the random writes: a tiny "
-              "fraction of the drive\u2019s rated life. It needs 2 GB free, and it never runs on a failing drive.");
+              "fraction of the drive\u2019s rated life. It needs 2\u00A0GB free, and it never runs on a failing drive.");
 
     const struct {
         const char* what;
@@ -171,7 +171,7 @@ TEST(BenchInvite, ContentForEachKindOfDrive)
     auto full = drive;
     full.space = FreeSpace{1'999'999'999, 1'000'000'000'000};
     EXPECT_EQ(InviteContent::of(full).reason,
-              "\u201CStudio\u201D has 2 GB free. Free some space, or pick another volume on this drive.");
+              "\u201CStudio\u201D has 2\u00A0GB free. Free some space, or pick another volume on this drive.");
     EXPECT_TRUE(InviteContent::of(full).runEnabled);
     full.space->free = 2'000'000'000;
     EXPECT_FALSE(InviteContent::of(full).reason);
@@ -181,8 +181,8 @@ TEST(BenchInvite, ContentForEachKindOfDrive)
     unnamed.volumeName.reset();
     unnamed.space = FreeSpace{1'000'000'000, 2'000'000'000};
     EXPECT_EQ(InviteContent::of(unnamed).reason,
-              "\u201CStudio SSD\u201D has 1 GB free. Free some space, or pick another volume on this drive.");
-    EXPECT_EQ(InviteContent::of(unnamed).safetyNote.rfind("It writes one temporary 1 GB test file to a volume on this "
+              "\u201CStudio SSD\u201D has 1\u00A0GB free. Free some space, or pick another volume on this drive.");
+    EXPECT_EQ(InviteContent::of(unnamed).safetyNote.rfind("It writes one temporary 1\u00A0GB test file to a volume on this "
                                                           "drive that you pick",
                                                           0),
               0u);

@@ -194,7 +194,7 @@ TEST(BenchmarkSection, NoticesOfRefusalAndStop)
     page.model->start("/Volumes/Studio", page.drive);
     EXPECT_EQ(section.phaseView(), notice);
     EXPECT_NE(static_cast<BenchNotice*>(notice)->text(), first);
-    EXPECT_TRUE(static_cast<BenchNotice*>(notice)->text().contains("1.5 GB"));
+    EXPECT_TRUE(static_cast<BenchNotice*>(notice)->text().contains("1.5\u00A0GB"));
     buttons = notice->findChildren<StyledButton*>();
     ASSERT_EQ(buttons.size(), 2);
     EXPECT_EQ(buttons[0]->content().title, "OK");

@@ -2,9 +2,11 @@
 
 #include "Pelloran/programs/snapshots/TextFitAudit.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/rules/model/LimitedSummary.h"
 #include "Pelloran/views/healthpage/PaintedText.h"
 
 #include "Pelloran/views/healthpage/HealthPanels.h"
+#include "Pelloran/views/healthpage/ReadoutView.h"
 #include "Pelloran/views/kit/PageTabBar.h"
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/views/kit/Tier.h"
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 
 using namespace Pelloran;
@@ -389,6 +392,86 @@ TEST(HealthPanels, ShowTheDrivesValuesVerbatim)
     ASSERT_EQ(table.rows().size(), 100u);
     EXPECT_EQ(table.rows().front()->number(), "01");
     EXPECT_EQ(table.rows().back()->number(), "100");
+}
+
+// The Counters tab of a drive the system reads little of, and the readout
+// cells read from it: a count is written as the locale writes every figure,
+// its digits and grouping, never as plain ASCII digits.
+TEST(HealthDataView, CountersReadInTheLocalesFigures)
+{
+    struct Case {
+        const char* locale;
+        std::string readErrors;
+        std::string writeErrors;
+    };
+    const Case cases[] = {
+        {"en_US", "1,234,567", "0"},
+        {"de_DE", "1.234.567", "0"},
+        {"ar_EG", "\u0661\u066c\u0662\u0663\u0664\u066c\u0665\u0666\u0667", "\u0660"},
+    };
+    // As a picture is drawn: the cards in place at once, without their entrance.
+    RenderRun::Scoped renderRun(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const TestSupport::ScopedLocale language(c.locale);
+        ErrorCounters counters;
+        counters.readErrors = 1'234'567;
+        counters.writeErrors = 0;
+        auto shown = drive(Kind::usb, Tier::limited);
+        shown.healthLog = errorCounterRows(counters);
+        Pages pages;
+        auto page = pages.open(shown, Tab::log);
+        page->setAttribute(Qt::WA_DontShowOnScreen);
+        page->show();
+        QApplication::processEvents();
+        page->resize(pageWidth, std::max(600, page->heightForWidth(pageWidth)));
+        QApplication::processEvents();
+        std::vector<std::string> drawn;
+        for (const auto& run : TextFitAudit::drawn(*page)) drawn.push_back(run.text.trimmed().toStdString());
+        EXPECT_NE(std::find(drawn.begin(), drawn.end(), c.readErrors), drawn.end()) << ::testing::PrintToString(drawn);
+        EXPECT_NE(std::find(drawn.begin(), drawn.end(), c.writeErrors), drawn.end()) << ::testing::PrintToString(drawn);
+        EXPECT_EQ(std::find(drawn.begin(), drawn.end(), "1234567"), drawn.end()) << "never plain digits";
+
+        // The readout reads its error cells from the same rows.
+        ReadoutView readout(shown, Readout::Facts{}, ColorScheme::dark);
+        std::map<std::string, std::string> cells;
+        for (auto* cell : readout.cellViews()) cells[cell->cell().key] = cell->cell().value;
+        EXPECT_EQ(cells["readErrors"], c.readErrors);
+        EXPECT_EQ(cells["writeErrors"], c.writeErrors);
+    }
+}
+
+// The drive's volumes on the Summary card are a list in the language: its
+// words and marks join them, not a Latin comma.
+TEST(HealthPanels, TheVolumeListJoinsAsTheLanguageJoinsAList)
+{
+    struct Case {
+        const char* locale;
+        const char* volumes;
+    };
+    const Case cases[] = {
+        {"en_US", "Macintosh HD, Macintosh HD - Data, Work"},
+        {"de_DE", "Macintosh HD, Macintosh HD - Data und Work"},
+        {"ja_JP", "Macintosh HD\u3001Macintosh HD - Data\u3001Work"},
+        // Each name a run of its own, so "و" stays with the name it joins.
+        {"ar_EG", "\u2068Macintosh HD\u2069 \u0648\u2068Macintosh HD - Data\u2069 \u0648\u2068Work\u2069"},
+    };
+    for (const Case& c : cases) {
+        const TestSupport::ScopedLocale language(c.locale);
+        DriveKit::Drive disk;
+        disk.bsdName = "disk0";
+        disk.sizeBytes = 1'000'000'000'000;
+        for (const char* name : {"Macintosh HD", "Macintosh HD - Data", "Work"}) {
+            disk.volumes.push_back(DriveKit::Volume{"disk0s1", std::string(name), std::string("/"), std::string("apfs"), {}});
+        }
+        auto shown = drive(Kind::internalSSD);
+        shown.insight.general = DriveInsight::generalRows(disk, "APPLE SSD", std::nullopt, std::nullopt, std::nullopt,
+                                                          std::nullopt, "NVMe", std::nullopt);
+        std::unique_ptr<HealthPanel> panel(makeDriveInformationPanel(shown, ColorScheme::light));
+        std::vector<std::string> values;
+        for (auto* value : panel->findChildren<QLabel*>("value")) values.push_back(value->text().toStdString());
+        EXPECT_NE(std::find(values.begin(), values.end(), c.volumes), values.end()) << c.locale << ": " << ::testing::PrintToString(values);
+    }
 }
 
 // In a right-to-left layout every value starts at the right edge of its

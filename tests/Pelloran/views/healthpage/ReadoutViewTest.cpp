@@ -1,5 +1,8 @@
 #include "Pelloran/views/healthpage/ReadoutView.h"
 
+#include "Pelloran/programs/snapshots/TextFitAudit.h"
+#include "Pelloran/views/kit/Fonts.h"
+
 #include "Pelloran/rules/healthdata/ReadoutText.h"
 #include "Pelloran/views/healthpage/ScoreBreakdown.h"
 #include "Pelloran/views/healthpage/VolumesCard.h"
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
@@ -82,6 +86,63 @@ TEST(ReadoutView, CellsFlagsAndExplanations)
         const auto& key = cell->cell().key;
         EXPECT_EQ(cell->infoButton() == nullptr, key == "capacity" || key == "health") << key;
     }
+}
+
+// A byte count's unit is drawn small beside its figure in every language,
+// also where the language writes the two together ("1.2TB", "512바이트"):
+// the cell takes the figure to its last digit, not to a space.
+TEST(ReadoutView, TheUnitOfAByteCountIsSetApartInEveryLanguage)
+{
+    struct Case {
+        const char* locale;
+        std::uint64_t written;
+        const char* value;
+        const char* unit;
+    };
+    const Case cases[] = {
+        {"en_US", 1'200'000'000'000, "1.2", "TB"},
+        {"ko_KR", 1'200'000'000'000, "1.2", "TB"},
+        {"ko_KR", 512, "512", "\uBC14\uC774\uD2B8"},
+        {"ja_JP", 512, "512", "\u30D0\u30A4\u30C8"},
+        {"fr_FR", 1'200'000'000'000, "1,2", "To"},
+    };
+    for (const Case& c : cases) {
+        const TestSupport::ScopedLocale language(c.locale);
+        auto drive = sampleDrives()[0].drive;
+        drive.dataWrittenBytes = c.written;
+        ReadoutView readout(drive, facts(), ColorScheme::dark);
+        const auto cells = readout.cellViews();
+        const auto written = std::find_if(cells.begin(), cells.end(), [](auto* cell) { return cell->cell().key == "written"; });
+        ASSERT_NE(written, cells.end()) << c.locale;
+        EXPECT_EQ((*written)->cell().value, c.value) << c.locale;
+        EXPECT_EQ((*written)->cell().unit, c.unit) << c.locale;
+    }
+}
+
+// A Korean caption is drawn in the sans family, whose space keeps its words
+// at their own distance: a monospaced space beside Hangul drawn by another
+// face opens a wide gap ("수명  사용량").
+TEST(ReadoutView, KoreanCaptionsKeepTheirWordsAtTheirOwnDistance)
+{
+    const TestSupport::ScopedLocale korean("ko_KR");
+    const auto captionWidth = [](const std::string& label) {
+        Readout::Cell cell{"life", label, "3", "%", "", std::nullopt, std::nullopt};
+        ReadoutCellView view(cell, false, false, false, Palette(ColorScheme::light));
+        view.resize(400, view.heightForWidth(400));
+        double left = 1e9;
+        double right = -1e9;
+        for (const auto& run : TextFitAudit::drawn(view)) {
+            if (run.rect.bottom() > 16 + 20) continue; // the caption's row only
+            left = std::min(left, run.rect.left());
+            right = std::max(right, run.rect.right());
+        }
+        return right - left;
+    };
+    const double spaced = captionWidth("\uC218\uBA85 \uC0AC\uC6A9\uB7C9");
+    const double joined = captionWidth("\uC218\uBA85\uC0AC\uC6A9\uB7C9");
+    const double sansSpace = QFontMetricsF(Fonts::system(10.5, FontWeight::medium)).horizontalAdvance(QLatin1Char(' '));
+    // The space and the tracking after it, in the sans family.
+    EXPECT_LE(spaced - joined, sansSpace + 2) << spaced << " against " << joined;
 }
 
 TEST(ReadoutView, AnExplanationOpensAndClosesFromItsButton)

@@ -192,12 +192,12 @@ TEST(DailyBars, BarsPeakAndPointer)
     DailyBars bars({day(2, 4'000'000'000), day(1, 0), day(0, 12'400'000'000)}, Palette(ColorScheme::dark));
     bars.resize(300, bars.height());
     EXPECT_EQ(bars.readoutLabel(), "Peak");
-    EXPECT_EQ(bars.readoutAmount(), "12.4 GB");
-    EXPECT_EQ(bars.accessibleName().toStdString(), "3 days, peak 12.4 GB");
+    EXPECT_EQ(bars.readoutAmount(), "12.4\u00A0GB");
+    EXPECT_EQ(bars.accessibleName().toStdString(), "3 days, peak 12.4\u00A0GB");
     const QRectF area = bars.barArea();
     bars.pointerAt(QPointF(area.x() + 10, area.center().y()));
     EXPECT_EQ(bars.hovered(), 0u);
-    EXPECT_EQ(bars.readoutAmount(), "4 GB");
+    EXPECT_EQ(bars.readoutAmount(), "4\u00A0GB");
     bars.pointerAt(std::nullopt);
     EXPECT_EQ(bars.readoutLabel(), "Peak");
     DailyBars empty({day(1, 0), day(0, 0)}, Palette(ColorScheme::dark));

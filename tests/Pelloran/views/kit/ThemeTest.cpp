@@ -245,18 +245,18 @@ TEST(Fonts, TrackingIsLeftOutForScriptsThatBreakWhenSpaced)
 }
 
 // A caption of the monospaced design in a script no monospaced face draws
-// (Arabic, Devanagari, Thai) takes the sans family: its words stand as far
-// apart as in any other text, not a monospaced space apart.
+// (Arabic, Devanagari, Thai, Hangul) takes the sans family: its words stand
+// as far apart as in any other text, not a monospaced space apart ("마지막  확인").
 TEST(Fonts, CaptionsOfAScriptWithoutAMonospacedFaceTakeTheSansFamily)
 {
-    for (const char* language : {"ar", "fa", "ur", "hi", "th", "ar_EG", "th-TH", "hi_IN.UTF-8"}) {
+    for (const char* language : {"ar", "fa", "ur", "hi", "th", "ko", "ar_EG", "th-TH", "hi_IN.UTF-8", "ko_KR"}) {
         EXPECT_FALSE(hasMonospacedFace(language)) << language;
     }
-    for (const char* language : {"en", "de", "ja", "ko", "zh_Hans", "arn", "", "pt_BR"}) {
+    for (const char* language : {"en", "de", "ja", "zh_Hans", "arn", "", "pt_BR", "kok"}) {
         EXPECT_TRUE(hasMonospacedFace(language)) << language;
     }
     for (const auto& [locale, monospaced] :
-         {std::pair{"en_US", true}, {"ar_EG", false}, {"hi_IN", false}, {"th_TH", false}, {"ja_JP", true}}) {
+         {std::pair{"en_US", true}, {"ar_EG", false}, {"hi_IN", false}, {"th_TH", false}, {"ko_KR", false}, {"ja_JP", true}}) {
         TestSupport::ScopedLocale chosen(locale);
         const QString caption = QString::fromStdString(Pelloran::text("Time above warning temperature"));
         const double asCaption = Fonts::line(Fonts::mono(), caption).width;

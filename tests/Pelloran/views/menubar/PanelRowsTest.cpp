@@ -171,7 +171,7 @@ TEST(MenuBarPanel, TheOwnDiskBlockAndItsFacts)
     EXPECT_EQ(content.subtitle().toStdString(), "2 drives \u00B7 checked just now");
     ASSERT_TRUE(content.ownRow());
     EXPECT_EQ(content.ownRow()->lineText().toStdString(), "88% life left \u00B7 5\u2060\u2013\u20609 years left");
-    EXPECT_EQ(content.factValues(), (std::vector<QString>{"0 bytes", "0 bytes"})) << "zero in digits";
+    EXPECT_EQ(content.factValues(), (std::vector<QString>{"0\u00A0bytes", "0\u00A0bytes"})) << "zero in digits";
     ASSERT_EQ(content.rows().size(), 1u);
     EXPECT_EQ(content.rows()[0]->nameText(), "Backup");
     EXPECT_EQ(content.rows()[0]->statusLine()->shownText().toStdString(), "USB \u00B7 91% life left");

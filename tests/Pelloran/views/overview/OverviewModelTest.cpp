@@ -144,28 +144,28 @@ TEST(HeroFacts, RowByDrive)
     const Case cases[] = {
         {"internal with a link shows the drive", [](DriveSummary& d) { d.kind = Kind::internalSSD; d.link = "PCIe"; },
          std::nullopt,
-         {"Forecast=Not enough data yet", "Last check=—", "Drive=1 TB · Apple SSD"}},
+         {"Forecast=Not enough data yet", "Last check=—", "Drive=1\u00A0TB · Apple SSD"}},
         {"usb with link", [](DriveSummary& d) { d.link = "USB 10 Gb/s"; }, now - std::chrono::seconds(89),
          {"Forecast=Not enough data yet", "Last check=Just now", "Link=USB 10 Gb/s"}},
         {"usb without link", [](DriveSummary&) {}, now - std::chrono::seconds(90),
-         {"Forecast=Not enough data yet", "Last check=1 minute ago", "Drive=1 TB · USB"}},
+         {"Forecast=Not enough data yet", "Last check=1 minute ago", "Drive=1\u00A0TB · USB"}},
         {"limited without wear", [](DriveSummary& d) { d.tier = Tier::limited; }, std::nullopt,
-         {"Forecast=Not available", "Last check=—", "Drive=1 TB · USB"}},
+         {"Forecast=Not available", "Last check=—", "Drive=1\u00A0TB · USB"}},
         {"past endurance", [](DriveSummary& d) { d.lifeUsed = 104; }, std::nullopt,
-         {"Forecast=Past its rated endurance", "Last check=—", "Drive=1 TB · USB"}},
+         {"Forecast=Past its rated endurance", "Last check=—", "Drive=1\u00A0TB · USB"}},
         {"three volumes, one Time Machine",
          [](DriveSummary& d) { d.volumes = {volume("a"), volume("b", true), volume("c")}; d.space = FreeSpace{1, 100}; },
-         std::nullopt, {"Forecast=Not enough data yet", "Last check=—", "Drive=1 TB · USB", "Volumes=3 · Time Machine"}},
+         std::nullopt, {"Forecast=Not enough data yet", "Last check=—", "Drive=1\u00A0TB · USB", "Volumes=3 · Time Machine"}},
         {"two volumes", [](DriveSummary& d) { d.volumes = {volume("a"), volume("b")}; }, std::nullopt,
-         {"Forecast=Not enough data yet", "Last check=—", "Drive=1 TB · USB", "Volumes=2"}},
+         {"Forecast=Not enough data yet", "Last check=—", "Drive=1\u00A0TB · USB", "Volumes=2"}},
         {"low space warns", [](DriveSummary& d) { d.space = FreeSpace{12'000'000'000, 500'000'000'000}; }, std::nullopt,
-         {"Forecast=Not enough data yet", "Last check=—", "Drive=1 TB · USB", "Free=12 GB · 2%!"}},
+         {"Forecast=Not enough data yet", "Last check=—", "Drive=1\u00A0TB · USB", "Free=12\u00A0GB · 2%!"}},
         {"9.96 % rounds to 10 % and warns", [](DriveSummary& d) { d.space = FreeSpace{996, 10'000}; }, std::nullopt,
-         {"Forecast=Not enough data yet", "Last check=—", "Drive=1 TB · USB", "Free=996 bytes · 10%!"}},
+         {"Forecast=Not enough data yet", "Last check=—", "Drive=1\u00A0TB · USB", "Free=996\u00A0bytes · 10%!"}},
         {"exactly 10 % does not warn", [](DriveSummary& d) { d.space = FreeSpace{1'000, 10'000}; }, std::nullopt,
-         {"Forecast=Not enough data yet", "Last check=—", "Drive=1 TB · USB", "Free=1 KB · 10%"}},
+         {"Forecast=Not enough data yet", "Last check=—", "Drive=1\u00A0TB · USB", "Free=1\u00A0KB · 10%"}},
         {"total below a byte", [](DriveSummary& d) { d.space = FreeSpace{0, 0}; }, std::nullopt,
-         {"Forecast=Not enough data yet", "Last check=—", "Drive=1 TB · USB", "Free=0 bytes · 0%"}},
+         {"Forecast=Not enough data yet", "Last check=—", "Drive=1\u00A0TB · USB", "Free=0\u00A0bytes · 0%"}},
     };
     for (const auto& c : cases) {
         auto summary = drive(Kind::usb);
@@ -185,9 +185,9 @@ TEST(HeroFacts, RowByDrive)
         const TestSupport::ScopedWording shown(wording);
         auto inside = drive(Kind::other);
         inside.isInternal = true;
-        EXPECT_EQ(heroFacts(inside, std::nullopt, now, 10)[2].value, "1 TB \u00b7 Internal");
+        EXPECT_EQ(heroFacts(inside, std::nullopt, now, 10)[2].value, "1\u00A0TB \u00b7 Internal");
         inside.isInternal = false;
-        EXPECT_EQ(heroFacts(inside, std::nullopt, now, 10)[2].value, "1 TB \u00b7 External") << "outside";
+        EXPECT_EQ(heroFacts(inside, std::nullopt, now, 10)[2].value, "1\u00A0TB \u00b7 External") << "outside";
     }
 }
 
@@ -351,11 +351,11 @@ TEST(WritesCard, RowsFromTheSystemFigures)
         std::string totalText;
     };
     const Case cases[] = {
-        {100 * GB, 30 * GB, 5 * GB, 0, {"30 GB", "5 GB", "65 GB"}, {0.3, 0.05, 0.65}, "100 GB"},
-        {100 * GB, 30 * GB, 12 * GB, 10 * GB, {"30 GB", "2 GB", "68 GB"}, {0.3, 0.02, 0.68}, "100 GB"},
-        {10 * GB, 9 * GB, 4 * GB, 0, {"9 GB", "1 GB", "0 bytes"}, {0.9, 0.1, 0}, "10 GB"},
-        {5 * GB, 8 * GB, 0, 0, {"8 GB", "0 bytes", "0 bytes"}, {1, 0, 0}, "8 GB"},
-        {0, 0, 0, 0, {"0 bytes", "0 bytes", "0 bytes"}, {0, 0, 0}, "0 bytes"},
+        {100 * GB, 30 * GB, 5 * GB, 0, {"30\u00A0GB", "5\u00A0GB", "65\u00A0GB"}, {0.3, 0.05, 0.65}, "100\u00A0GB"},
+        {100 * GB, 30 * GB, 12 * GB, 10 * GB, {"30\u00A0GB", "2\u00A0GB", "68\u00A0GB"}, {0.3, 0.02, 0.68}, "100\u00A0GB"},
+        {10 * GB, 9 * GB, 4 * GB, 0, {"9\u00A0GB", "1\u00A0GB", "0\u00A0bytes"}, {0.9, 0.1, 0}, "10\u00A0GB"},
+        {5 * GB, 8 * GB, 0, 0, {"8\u00A0GB", "0\u00A0bytes", "0\u00A0bytes"}, {1, 0, 0}, "8\u00A0GB"},
+        {0, 0, 0, 0, {"0\u00A0bytes", "0\u00A0bytes", "0\u00A0bytes"}, {0, 0, 0}, "0\u00A0bytes"},
     };
     for (const auto& c : cases) {
         SystemStats system;

@@ -237,7 +237,7 @@ TEST(OverviewPage, HeroFactValuesBreakOnlyBetweenTheirParts)
 }
 
 // In Arabic a fact's parts read right to left, each whole: the first part
-// (a figure with its Latin unit, "1 TB") at the right, a Latin part after it
+// (a figure with its Latin unit, "1\u00A0TB") at the right, a Latin part after it
 // ("Apple SSD") to its left, never one run "TB · Apple SSD" with the figure
 // cut off at the far end.
 TEST(OverviewPage, HeroFactPartsReadRightToLeftInArabic)
@@ -379,8 +379,8 @@ TEST(OverviewPage, ShowsTheModelsTextsAndNumbers)
         }
         std::vector<std::string> expected;
         for (const auto& fact : heroFacts(drive, input.lastRefresh, input.now, input.lowSpacePercent)) {
-            expected.push_back(fact.value);
-            if (fact.note) expected.push_back(*fact.note);
+            expected.push_back(readAs(QString::fromStdString(fact.value)));
+            if (fact.note) expected.push_back(readAs(QString::fromStdString(*fact.note)));
         }
         EXPECT_EQ(shown, expected);
 

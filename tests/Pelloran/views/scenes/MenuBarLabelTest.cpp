@@ -4,6 +4,7 @@
 #include "Pelloran/views/scenes/MenuBarLabel.h"
 #include "Pelloran/state/shell/Prefs.h"
 #include "Platform/login/RecordingLoginItem.h"
+#include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,21 @@ TEST(MenuBarLabel, TheIconIsTheLogoThenTheScoreThenTheTriangle)
             EXPECT_EQ(image.pixelColor(apex, 2).alpha(), 0) << c.name << ": above the apex";
         }
     }
+}
+
+// The score reads in the locale's digits, as the window's figures do: the
+// icon of an Arabic session draws ٨٧, not 87.
+TEST(MenuBarLabel, TheScoreIsInTheLocalesDigits)
+{
+    const auto drawn = [](const char* locale) {
+        const TestSupport::ScopedLocale language(locale);
+        return MenuBarLabel::icon(87, false, Qt::black, 2);
+    };
+    const QImage latin = drawn("en_US");
+    const QImage arabic = drawn("ar_EG");
+    ASSERT_EQ(arabic.size(), latin.size()) << "tabular digits keep the icon's width";
+    EXPECT_NE(arabic, latin);
+    EXPECT_EQ(drawn("de_DE"), latin) << "German writes the same digits";
 }
 
 TEST(MenuBarLabel, AttentionComesFromTiersThatNeedALook)

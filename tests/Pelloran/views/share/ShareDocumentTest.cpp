@@ -268,8 +268,8 @@ TEST(DocScanStrip, FoldsRegionsIntoRuns)
     EXPECT_EQ(runs[1].kind.kind, Case::slow);
     EXPECT_EQ(runs[3], (DocScanStrip::Run{4, 5, {Case::fine, 0}})) << "half the reference is level 0";
     EXPECT_EQ(runs[4], (DocScanStrip::Run{5, 6, {Case::notRead, 0}}));
-    EXPECT_EQ(DocScanStrip::tickText(2, 1'000'000'000'000), "500 GB");
-    EXPECT_EQ(DocScanStrip::tickText(4, 1'000'000'000'000), "1 TB");
+    EXPECT_EQ(DocScanStrip::tickText(2, 1'000'000'000'000), "500\u00A0GB");
+    EXPECT_EQ(DocScanStrip::tickText(4, 1'000'000'000'000), "1\u00A0TB");
     EXPECT_EQ(DocScanStrip::tickText(0, 1'000'000'000'000), "0");
 }
 

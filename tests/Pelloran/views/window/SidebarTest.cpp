@@ -9,6 +9,8 @@
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/RenderChecks.h"
+#include "Pelloran/programs/snapshots/TextFitAudit.h"
+#include "Support/TextDirection.h"
 #include "TestSupport/TestSupport.h"
 #include "Pelloran/views/window/WindowChrome.h"
 #include "Pelloran/views/window/WindowMetrics.h"
@@ -18,6 +20,8 @@
 #include <QtWidgets/QAbstractButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Pelloran;
 using namespace WindowTesting;
@@ -203,10 +207,10 @@ TEST(Sidebar, FooterFiguresAndTheCostLine)
         std::vector<std::string> figures;
     };
     const std::vector<Case> cases{
-        {0, std::nullopt, 0, "Pelloran itself wrote 0 bytes.", {"0 bytes"}},
-        {1'200'000, 0.3, 0, "Pelloran itself wrote 1.2 MB and used 0.3% CPU.", {"1.2 MB", "0.3%"}},
-        {1'200'000, std::nullopt, 3'000'000'000, "Pelloran itself wrote 1.2 MB. Benchmark files: 3 GB.",
-         {"1.2 MB", "3 GB"}},
+        {0, std::nullopt, 0, "Pelloran itself wrote 0\u00A0bytes.", {"0\u00A0bytes"}},
+        {1'200'000, 0.3, 0, "Pelloran itself wrote 1.2\u00A0MB and used 0.3% CPU.", {"1.2\u00A0MB", "0.3%"}},
+        {1'200'000, std::nullopt, 3'000'000'000, "Pelloran itself wrote 1.2\u00A0MB. Benchmark files: 3\u00A0GB.",
+         {"1.2\u00A0MB", "3\u00A0GB"}},
     };
     for (const Case& c : cases) {
         const auto line = SidebarFooter::costLine(c.own, c.cpu, c.bench);
@@ -214,6 +218,76 @@ TEST(Sidebar, FooterFiguresAndTheCostLine)
         std::vector<std::string> figures;
         for (const auto& [start, length] : line.figures) figures.push_back(line.text.mid(start, length).toStdString());
         EXPECT_EQ(figures, c.figures) << c.text;
+    }
+}
+
+// A byte count is one word of the footer's sentence: at every width the
+// sidebar can give it, a line never ends between the figure and its unit
+// ("٠" over "بايت."), in a language that writes them apart by a space.
+TEST(Sidebar, FooterKeepsAByteCountOnOneLine)
+{
+    for (const char* locale : {"ar_EG", "en_US", "de_DE", "hi_IN"}) {
+        const TestSupport::ScopedLocale language(locale);
+        SidebarFooter footer(Palette(ColorScheme::light), {}, {});
+        footer.setLayoutDirection(Support::TextDirection::isRightToLeft(locale) ? Qt::RightToLeft : Qt::LeftToRight);
+        footer.setFigures(0, std::nullopt, 0);
+        const auto figure = [&] {
+            const auto& [start, length] = footer.line().figures.front();
+            return footer.line().text.mid(start, length);
+        }();
+        for (int width = 150; width <= 260; width += 2) {
+            footer.resize(width, footer.heightForWidth(width));
+            std::vector<TextFitAudit::Drawn> parts;
+            for (const auto& run : TextFitAudit::drawn(footer)) {
+                if (figure.contains(run.text.trimmed()) && !run.text.trimmed().isEmpty()) parts.push_back(run);
+            }
+            ASSERT_FALSE(parts.empty()) << locale << " at " << width;
+            for (const auto& part : parts) {
+                EXPECT_NEAR(part.rect.center().y(), parts.front().rect.center().y(), 1)
+                    << locale << " at " << width << ": " << part.text.toStdString() << " | " << parts.front().text.toStdString();
+            }
+        }
+    }
+}
+
+// Japanese breaks a line between any two letters: the footer's sentence never
+// ends with one letter alone on its last line ("…で" over "す。"), at any
+// width, and at the sidebar's own width the bytes alone take at most two lines.
+TEST(Sidebar, FooterLeavesNoLetterAloneOnItsLastLine)
+{
+    const TestSupport::ScopedLocale japanese("ja_JP");
+    struct Figures {
+        std::uint64_t own;
+        std::optional<double> cpu;
+        std::uint64_t bench;
+    };
+    for (const Figures& figures : {Figures{0, std::nullopt, 0}, Figures{1'200'000, 0.3, 0}, Figures{1'200'000, std::nullopt, 3'000'000'000}}) {
+        SidebarFooter footer(Palette(ColorScheme::light), {}, {});
+        footer.setFigures(figures.own, figures.cpu, figures.bench);
+        const std::string sentence = footer.line().text.toStdString();
+        for (int width = 150; width <= 320; ++width) {
+            footer.resize(width, footer.heightForWidth(width));
+            for (const auto& fault : TextFitAudit::check(footer)) {
+                EXPECT_NE(fault.kind, TextFitAudit::Fault::Kind::loneLetter) << width << ": " << fault.describe();
+            }
+        }
+        const int column = Sidebar::sidebarWidth - 20;
+        footer.resize(column, footer.heightForWidth(column));
+        // Lines 15 pt or more apart; runs of one line in other faces lie a little higher or lower.
+        std::vector<double> middles;
+        std::string drawn;
+        for (const auto& run : TextFitAudit::drawn(footer)) {
+            middles.push_back(run.rect.center().y());
+            drawn += run.text.toStdString() + " | ";
+        }
+        std::sort(middles.begin(), middles.end());
+        int lines = middles.empty() ? 0 : 1;
+        for (std::size_t index = 1; index < middles.size(); ++index) {
+            if (middles[index] - middles[index - 1] > 8) ++lines;
+        }
+        if (!figures.cpu && figures.bench == 0) {
+            EXPECT_LE(lines, 2) << drawn;
+        }
     }
 }
 
