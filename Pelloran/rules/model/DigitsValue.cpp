@@ -47,11 +47,14 @@ std::optional<std::uint64_t> digitsValue(std::string_view text)
         }
         if (!isNumber(first)) continue;
         kept = true;
-        if (!single || first < '0' || first > '9') {
+        // A decimal digit of any script reads: counts are written in the
+        // running language's digits. Other numbers (a superscript, a
+        // fraction, a CJK numeral) do not.
+        if (!single || u_charType(first) != U_DECIMAL_DIGIT_NUMBER) {
             readable = false;
             continue;
         }
-        const auto digit = static_cast<std::uint64_t>(first - '0');
+        const auto digit = static_cast<std::uint64_t>(u_charDigitValue(first));
         if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
             readable = false;
             continue;

@@ -73,9 +73,9 @@ struct Reading {
 };
 
 // Every character of the text that is a number, joined and read as an
-// unsigned decimal: "1,234" gives 1234. Nothing when there is none, when one
-// of them is not an ASCII digit (a superscript, a fraction, another script's
-// digit), or when the value does not fit in 64 bits.
+// unsigned decimal: "1,234" and "١٬٢٣٤" give 1234. Nothing when there is
+// none, when one of them is not a decimal digit (a superscript, a fraction,
+// a CJK numeral), or when the value does not fit in 64 bits.
 std::optional<std::uint64_t> digitsValue(std::string_view text);
 
 // The readings of one drive, in list order.

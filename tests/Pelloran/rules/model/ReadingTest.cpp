@@ -1,4 +1,7 @@
 #include "Pelloran/rules/model/Reading.h"
+#include "Pelloran/rules/model/ReportSummaries.h"
+#include "DriveKit/smart/nvme/NVMeHealth.h"
+#include "TestSupport/TestSupport.h"
 #include "ReadingSamples.h"
 #include "SampleRecords.h"
 
@@ -74,6 +77,20 @@ TEST(Reading, ErrorLogEntriesComeFromTheHealthLogRow)
     }
 }
 
+// The health log's counts are written in the running language's digits: the
+// reading keeps the count whatever the language.
+TEST(Reading, ErrorLogEntriesAreKeptInEveryLanguage)
+{
+    DriveKit::NVMeHealth health;
+    health.errorLogEntries = 123'456;
+    for (const char* locale : {"en_US", "ar_EG", "hi_IN", "th_TH"}) {
+        const TestSupport::ScopedLocale language(locale);
+        DriveSummary summary = drive("S1", Kind::internalSSD);
+        summary.healthLog = healthLogRows(health.details(), true);
+        EXPECT_EQ(Reading::fromSummary(summary, now).errorLogEntries, 123'456U) << locale;
+    }
+}
+
 TEST(Reading, DigitsValue)
 {
     const std::vector<std::pair<std::string, std::optional<std::uint64_t>>> cases{
@@ -84,7 +101,9 @@ TEST(Reading, DigitsValue)
         {"18446744073709551616", std::nullopt}, // does not fit
         {"", std::nullopt},
         {"none", std::nullopt},
-        {"\u0661\u0662", std::nullopt},   // Arabic-Indic digits are numbers that cannot be read
+        {"\u0661\u0662\u066C\u0663\u0664", 1234}, // Arabic-Indic digits, as Arabic writes a count
+        {"\u0967\u0968", 12},                    // Devanagari digits
+        {"1\u0662", 12},                          // digits of two scripts still read as one number
         {"12\u00BD", std::nullopt},       // a vulgar fraction
         {"2\u00B3", std::nullopt},        // a superscript
         {"7\u20E3", std::nullopt},        // a digit with a combining keycap is one character
