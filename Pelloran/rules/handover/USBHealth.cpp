@@ -209,7 +209,8 @@ std::function<void(const std::string&)> lineLog(const Services& services)
 } // namespace
 
 Outcome check(const DriveKit::Drive& drive, const std::string& displayName, bool approved, const Services& services,
-              const std::function<void(USBStep)>& onStep, std::stop_token stop)
+              const std::function<void(USBStep)>& onStep, std::stop_token stop,
+              const std::function<void(const DriveKit::HealthReport&)>& onRead)
 {
     const auto log = lineLog(services);
     std::optional<DriveKit::HealthReport> report;
@@ -224,6 +225,7 @@ Outcome check(const DriveKit::Drive& drive, const std::string& displayName, bool
                               }
                               if (!read.ok()) return read.error();
                               report = std::move(read).value();
+                              if (onRead) onRead(*report);
                               return std::nullopt;
                           });
     Outcome outcome{Support::failure(Error(Failure::of(Failure::Kind::cancelled))), ran.driveReturned};

@@ -79,6 +79,7 @@ public:
         usbScanWaits,
         usbApprovals,
         usbUnreturned,
+        usbReadTiers,
         persistsApprovals,
         ejectStates,
         widgetGate,
@@ -212,8 +213,17 @@ public:
     std::optional<USBReadState> usbReadState(const DriveSummary& drive) const;
     std::optional<USBStep> cancelledUSBStep(const DriveSummary& drive) const;
     bool isReadingOverUSB(const std::string& usbKey) const { return usbReads_.count(usbKey) > 0; }
-    // The drive's last read kept its report but the drive did not come back after it.
-    bool usbReadNotReturned(const DriveSummary& drive) const;
+    // The tier the running health read found, from the moment the drive was
+    // read until the hand-over ends (the drive is given back and waited for
+    // meanwhile, up to 120 s); then the drive's summary says it. None before
+    // the read and for a drive without a read running.
+    std::optional<Tier> usbReadTier(const DriveSummary& drive) const;
+    // The drive is away: its last hand-over (a health read or a scan) kept
+    // what it read, but the drive did not come back after it, so it is not
+    // attached and is listed from that report. Nothing that needs the drive
+    // attached (a check, a scan, a self-test, a benchmark, Mount again,
+    // Eject, Check now) is offered for it, wherever drive actions are.
+    bool isAway(const DriveSummary& drive) const;
     const std::set<std::string>& usbUnreturned() const { return usbUnreturned_; }
     // ---- USB surface scans.
     // Starts a scan of the drive over the hand-over; nothing happens (false)
@@ -351,7 +361,8 @@ public:
 
     // ---- Mount again (the drive actions, the sidebar and the tray call these).
     // Offered for an approved USB drive outside any RAID set that was ejected
-    // (or is not mounted) while the hand-over is available here.
+    // (or is not mounted) while the hand-over is available here; never for
+    // a drive that is away (`isAway`): there is nothing attached to mount.
     bool canMountAgain(const DriveSummary& drive) const;
     // Hands the drive's USB device over and back so its volumes are mounted
     // again; the drive shows `mounting`, then loses its state when the
@@ -410,6 +421,8 @@ private:
     // A step of the read with that number, applied while it is still the drive's running read.
     void usbStepChanged(USBStep step, const std::string& key, std::uint64_t readNumber, bool automatic,
                         const DriveSummary& drive);
+    // What the read with that number found, as soon as it read the drive.
+    void usbReadTierKnown(Tier tier, const std::string& key, std::uint64_t readNumber);
     void finishUSBRead(const std::string& key, std::uint64_t readNumber, bool automatic, const DriveSummary& drive,
                        USBHealth::Outcome outcome);
     std::optional<Support::Scheduler::TaskId> later(double seconds, std::function<void()> task);
@@ -493,6 +506,7 @@ private:
     std::map<std::string, RunningRead> runningReads_;
     std::uint64_t nextReadNumber_ = 1;
     std::set<std::string> usbUnreturned_;
+    std::map<std::string, Tier> usbReadTiers_; // usbReadTier, by USB key
     std::map<std::string, Support::Date> recentUSBReads_;
     std::set<std::string> declinedUSBReads_;
     std::map<std::string, USBStep> cancelledUSBReads_;
