@@ -35,6 +35,8 @@
 
 namespace Pelloran {
 
+class ScanProgressMailbox;
+
 // The application's one model of the computer's drives. It holds the drive
 // list of the last applied refresh, the hourly readings, the selection, the
 // arrival card, the live speeds, the USB hand-over and eject states; reads
@@ -102,6 +104,9 @@ public:
     // A running scan that has finished no read for this long (a scan read's
     // own time-out) is waiting for its drive to answer.
     static constexpr double scanQuietSeconds = 10.0;
+    // A running scan's progress is shown at most this often; its time so far
+    // moves on each time its shown whole second changes, whether or not a read ends.
+    static constexpr double scanProgressSeconds = 0.5;
     // How long a refused eject's text stays.
     static constexpr double ejectRefusalSeconds = 12.0;
     static constexpr const char* approvedUSBKey = "approvedUSB";
@@ -426,7 +431,14 @@ private:
     void finishUSBRead(const std::string& key, std::uint64_t readNumber, bool automatic, const DriveSummary& drive,
                        USBHealth::Outcome outcome);
     std::optional<Support::Scheduler::TaskId> later(double seconds, std::function<void()> task);
+    // Takes the newest report of the running scan from `mailbox` and shows
+    // it, or comes back for it when the last one was shown too recently.
+    void deliverScanProgress(const std::string& key, std::uint64_t readNumber,
+                             const std::shared_ptr<ScanProgressMailbox>& mailbox);
     void usbScanProgress(DriveKit::SurfaceScan::Result result, const std::string& key, std::uint64_t readNumber);
+    // Moves the running scan's time so far on to the store's clock, at each
+    // half second of it (where its rounded whole second changes), while the scan runs.
+    void tickScanTime(const std::string& key, std::uint64_t readNumber);
     void finishUSBScan(const std::string& key, std::uint64_t readNumber, const DriveSummary& drive,
                        USBHealth::ScanOutcome outcome);
     // A hand-over still holds a drive whose scan result is kept: a scan still runs.
@@ -494,6 +506,11 @@ private:
         std::int64_t readsSeen = 0;
         Support::Duration readsMovedAt{};
         bool watchingReads = false;
+        // A scan: when its last report was shown, when its reading began by
+        // the store's clock, and whether the time so far is kept moving.
+        std::optional<Support::Duration> progressShownAt{};
+        std::optional<Support::Duration> readingSince{};
+        bool tickingTime = false;
     };
     // Waiting `stopScans` calls: their keys still running and their one release.
     struct ScanStopWaiter {
