@@ -10,7 +10,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
 
 namespace DriveKit::SurfaceScan {
@@ -179,7 +178,6 @@ Result run(SCSIDrive& drive, Mode mode, std::optional<std::int64_t> maxBytes, co
     Tally tally(mode, totalBlocks, blockSize, planned, ScanMap::defaultRegions);
     tally.reads(reads);
     const auto start = clock.uptime();
-    std::optional<Support::Duration> lastReport;
     HeldFailures held;
     Spot knownGood = negotiated.spot;
 
@@ -249,12 +247,11 @@ Result run(SCSIDrive& drive, Mode mode, std::optional<std::int64_t> maxBytes, co
             }
         }
 
-        const auto now = clock.uptime();
-        if (!lastReport || std::chrono::duration<double>(now - *lastReport).count() > progressInterval) {
-            tally.elapsed(clock.secondsSince(start));
-            if (progress) progress(tally.result());
-            lastReport = now;
-        }
+        // Every read is told as soon as it ends: the next one may be the
+        // one the enclosure never answers, and what was read before it
+        // must not wait for it. Whoever shows the progress paces it.
+        tally.elapsed(clock.secondsSince(start));
+        if (progress) progress(tally.result());
     }
 
     // Stopped on request, a drive given up on sends nothing more, so the

@@ -24,8 +24,6 @@ inline constexpr std::int64_t pieceBytes = 65536;
 inline constexpr double capacityTimeout = 4.0;
 // Every scan read, piece read and re-check.
 inline constexpr double readTimeout = 10.0;
-// Progress goes out when more than this many seconds passed since the last report.
-inline constexpr double progressInterval = 0.5;
 
 // ⌈totalBlocks ÷ chunkBlocks⌉ reads, at most `quickReads` for a quick scan.
 std::int64_t readCount(Mode mode, std::uint64_t totalBlocks, std::uint64_t chunkBlocks);
@@ -70,7 +68,9 @@ bool stillReads(SCSIDrive& drive, const Reads& reads, Spot spot, std::int64_t bl
 // every planned read; a stop ends the scan "Cancelled.". A caller that must
 // not wait for a read in flight has the drive give up on it (the drive then
 // reports that it stopped answering, so the read is not counted). `progress`
-// gets the result so far at most about twice a second and once at the end.
+// gets the result so far after every planned read, failed ones too, and
+// once at the end; it is called on the scan's thread, so it must be cheap
+// (copy what it keeps, pace what it shows).
 // Blocking; one command at a time; the clock times every read. While it
 // runs, the drive's log notes no success lines.
 Result run(SCSIDrive& drive, Mode mode, std::optional<std::int64_t> maxBytes, const std::function<bool()>& shouldStop,

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace DriveKit {
 
 std::string_view smartStatusRawValue(SMARTStatus status)
@@ -39,6 +41,18 @@ std::string smartStatusLabel(SMARTStatus status)
 SMARTStatus smartStatusFromCriticalWarning(std::uint8_t criticalWarning)
 {
     return HealthRules::criticalWarning(criticalWarning) > Verdict::watch ? SMARTStatus::failing : SMARTStatus::verified;
+}
+
+SMARTStatus smartStatusFromAttributes(const std::vector<ATAAttribute>& attributes)
+{
+    const bool judged = std::any_of(attributes.begin(), attributes.end(), [](const ATAAttribute& attribute) {
+        return attribute.threshold >= 1 && attribute.threshold <= 253;
+    });
+    if (!judged) return SMARTStatus::notSupported;
+    const bool exceeded = std::any_of(attributes.begin(), attributes.end(), [](const ATAAttribute& attribute) {
+        return attribute.isPrefailure() && attribute.isFailingNow();
+    });
+    return exceeded ? SMARTStatus::failing : SMARTStatus::verified;
 }
 
 SMARTStatus smartStatusOfATADrive(const Platform::SMARTClients& clients, std::string_view bsdName)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DriveKit/smart/ata/ATAAttribute.h"
 #include "Platform/smart/SMARTClients.h"
 #include "Support/Result.h"
 
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace DriveKit {
 
@@ -28,6 +30,14 @@ std::string smartStatusLabel(SMARTStatus status);
 // An NVMe drive's status from its critical-warning byte: `failing` when the
 // byte's worst verdict is warning or worse, else `verified`; never `notSupported`.
 SMARTStatus smartStatusFromCriticalWarning(std::uint8_t criticalWarning);
+
+// An ATA drive's verdict as its SMART data gives it, worked out the way the
+// drive works out its own (SMART RETURN STATUS): `failing` when a
+// pre-failure attribute is at or below its threshold, `verified` when the
+// data carries thresholds and none is crossed, `notSupported` without
+// attributes or without a single threshold to judge them by. For data read
+// through a USB enclosure's own pipes, where the system is never asked.
+SMARTStatus smartStatusFromAttributes(const std::vector<ATAAttribute>& attributes);
 
 // An ATA drive's own verdict, asked of the system's ATA SMART user client:
 // `notSupported` when the drive offers no SMART node or the command fails. Blocking.

@@ -67,8 +67,11 @@ int main(int argc, char** argv)
     const auto start = clock.uptime();
     const auto result = DriveKit::SurfaceScan::run(
         drive, mode, maxBytes, [] { return false; },
-        [](const DriveKit::SurfaceScan::Result& progress) {
-            std::fprintf(stderr, "\rscanning: %3lld %%", static_cast<long long>(progress.percentDone()));
+        // Told after every read: the line is written again only when the percentage moves.
+        [shown = std::int64_t{-1}](const DriveKit::SurfaceScan::Result& progress) mutable {
+            if (progress.percentDone() == shown) return;
+            shown = progress.percentDone();
+            std::fprintf(stderr, "\rscanning: %3lld %%", static_cast<long long>(shown));
         },
         clock);
     const double wallSeconds = clock.secondsSince(start);

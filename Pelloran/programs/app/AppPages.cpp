@@ -124,6 +124,7 @@ bool feedsOverview(DriveStore::Field field)
     case Field::lastRefresh:
     case Field::system:
     case Field::readings:
+    case Field::usbUnreturned:
     case Field::usbApprovals: return true;
     default: return false;
     }
@@ -521,6 +522,7 @@ OverviewInput overviewInput(const DriveStore& store, const Prefs& prefs, const D
     input.autoCheckUSB = prefs.autoCheckUSB();
     input.approvedUSB = store.usbApprovals().approved;
     input.usbAvailable = store.usbHandOverOffered(drive);
+    input.away = store.isAway(drive);
     input.benchmarkOtherDrivesBytes = Footprint::benchWrites().otherDrives;
     return input;
 }

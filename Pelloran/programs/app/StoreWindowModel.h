@@ -30,6 +30,7 @@ public:
     bool ejectAvailable() const override;
     bool canMountAgain(const DriveSummary& drive) const override { return store_.canMountAgain(drive); }
     bool usbHandOverOffered(const DriveSummary& drive) const override { return store_.usbHandOverOffered(drive); }
+    bool isAway(const DriveSummary& drive) const override { return store_.isAway(drive); }
     void eject(const DriveSummary& drive) override;
     void mountAgain(const DriveSummary& drive) override;
     void startUSBRead(const DriveSummary& drive) override;

@@ -5,6 +5,7 @@
 #include "DriveKit/discovery/Discovery.h"
 #include "DriveKit/scan/SurfaceScan.h"
 #include "Pelloran/rules/handover/USBAssignment.h"
+#include "Pelloran/rules/scan/ScanWording.h"
 #include "Support/Joined.h"
 #include "Support/Logger.h"
 
@@ -209,7 +210,8 @@ std::function<void(const std::string&)> lineLog(const Services& services)
 } // namespace
 
 Outcome check(const DriveKit::Drive& drive, const std::string& displayName, bool approved, const Services& services,
-              const std::function<void(USBStep)>& onStep, std::stop_token stop)
+              const std::function<void(USBStep)>& onStep, std::stop_token stop,
+              const std::function<void(const DriveKit::HealthReport&)>& onRead)
 {
     const auto log = lineLog(services);
     std::optional<DriveKit::HealthReport> report;
@@ -224,6 +226,7 @@ Outcome check(const DriveKit::Drive& drive, const std::string& displayName, bool
                               }
                               if (!read.ok()) return read.error();
                               report = std::move(read).value();
+                              if (onRead) onRead(*report);
                               return std::nullopt;
                           });
     Outcome outcome{Support::failure(Error(Failure::of(Failure::Kind::cancelled))), ran.driveReturned};
@@ -276,10 +279,10 @@ std::string scanLine(const std::string& bsdName, const DriveKit::SurfaceScan::Re
                            result.stalledOn ? ", which went unanswered with " + result.stalledOn->name() : std::string(),
                            result.stopped ? ": " + *result.stopped : std::string(), systemReads);
     }
-    return fmt::format("scan {} ({}): {} of {} reads with {}, {} unreadable, {} slow, slowest {:.0f} ms, {:.0f} s{} "
+    return fmt::format("scan {} ({}): {} of {} reads with {}, {} unreadable, {} slow, slowest {} ms, {:.0f} s{} "
                        "(the system reads {} at once)",
                        bsdName, mode, result.readsDone, result.readsPlanned, result.reads->name(),
-                       result.unreadableCount(), result.slowReads, result.slowestMs, result.seconds,
+                       result.unreadableCount(), result.slowReads, ScanWording::slowestMilliseconds(result), result.seconds,
                        result.stopped ? ", stopped: " + *result.stopped : std::string(), systemReads);
 }
 

@@ -50,10 +50,13 @@ inline constexpr double returnTimeoutSeconds = 120;
 // is taken, it gives up on the device at once (the command in flight ends),
 // and the check ends `cancelled` with the device given back. The program's
 // end (`services.checker.ending`) does the same and cuts the wait for the
-// drive's return short. Blocks; `onStep` runs on the calling thread.
+// drive's return short. Blocks; `onStep` runs on the calling thread, and so
+// does `onRead`, with the report as soon as the drive was read, before it is
+// given back and waited for: what the check found is known that early.
 // `displayName` names the drive where the user is asked.
 Outcome check(const DriveKit::Drive& drive, const std::string& displayName, bool approved, const Services& services,
-              const std::function<void(USBStep)>& onStep, std::stop_token stop);
+              const std::function<void(USBStep)>& onStep, std::stop_token stop,
+              const std::function<void(const DriveKit::HealthReport&)>& onRead = {});
 
 // How a surface scan over the hand-over ended: the engine's result (a
 // stopped scan's partial one too) or the error, and whether the drive came

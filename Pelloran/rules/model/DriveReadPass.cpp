@@ -41,6 +41,16 @@ DriveSummary::Field smartStatusRow(const std::string& value)
                                std::string(insightRowRawValue(InsightRow::smartStatus))};
 }
 
+// The drive's S.M.A.R.T. status and its Health-data row. An ATA drive's
+// own verdict of failing caps it; this comes before the finishing step so
+// that a RAID member's sentence still ends the line it may replace.
+void applySMARTStatus(DriveSummary& summary, DriveKit::SMARTStatus verdict, const std::string& shown, bool ata)
+{
+    summary.insight.general.push_back(smartStatusRow(shown));
+    summary.smartStatus = verdict;
+    if (ata && verdict == DriveKit::SMARTStatus::failing) applyFailingStatus(summary);
+}
+
 bool timedOut(Platform::IOReturn code)
 {
     return code == Platform::IOReturnCode::timeout || code == Platform::IOReturnCode::notResponding;
@@ -164,19 +174,20 @@ ReadPassRun::Read ReadPassRun::read(const Drive& drive) const
         auto verdict = summary->smartStatus;
         std::string shown = DriveKit::smartStatusLabel(verdict);
         if (ataStatus) {
-            verdict = status && status->ok() ? status->value() : DriveKit::SMARTStatus::notSupported;
+            // The system's answer; without one, the verdict the drive's data
+            // gives when a hand-over read it (not supported otherwise).
+            const bool answered = status && status->ok();
+            verdict = answered ? status->value() : summary->smartStatus;
             shown = DriveKit::smartStatusLabel(verdict);
-            if (sleeping) {
-                shown = text("Not asked: the drive is asleep");
-            } else if ((status && !status->ok() && timedOut(status->error())) || busyElsewhere) {
-                shown = text("Didn't answer");
+            if (!answered && verdict == DriveKit::SMARTStatus::notSupported) {
+                if (sleeping) {
+                    shown = text("Not asked: the drive is asleep");
+                } else if ((status && !status->ok() && timedOut(status->error())) || busyElsewhere) {
+                    shown = text("Didn't answer");
+                }
             }
         }
-        summary->insight.general.push_back(smartStatusRow(shown));
-        summary->smartStatus = verdict;
-        // The status comes before the finishing step here so that a RAID
-        // member's sentence still ends the line it may replace.
-        if (ataStatus && verdict == DriveKit::SMARTStatus::failing) applyFailingStatus(*summary);
+        applySMARTStatus(*summary, verdict, shown, ataStatus);
     }
     hold.reset();
     return {finishSummary(std::move(summary), drive, volumes()), false};
@@ -265,7 +276,12 @@ DriveReadPass::Result DriveReadPass::run(const USBReports& usbReports, bool read
         Drive away = stored->second.drive;
         for (auto& volume : away.volumes) volume.mountPoint.reset();
         away.hostsBootVolume = false;
-        auto summary = finishSummary(ataSummary(away, stored->second, std::nullopt, pass.conventions()), away, pass.volumes());
+        // Its S.M.A.R.T. status follows the report, as while it was attached
+        // with the system giving no verdict.
+        auto fromReport = ataSummary(away, stored->second, std::nullopt, pass.conventions());
+        const auto verdict = fromReport.smartStatus;
+        applySMARTStatus(fromReport, verdict, DriveKit::smartStatusLabel(verdict), true);
+        auto summary = finishSummary(std::move(fromReport), away, pass.volumes());
         if (!summary) continue;
         result.unread.push_back(summary->id);
         result.summaries.push_back(std::move(*summary));

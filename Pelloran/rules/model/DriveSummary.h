@@ -169,6 +169,11 @@ struct DriveSummary {
     bool isNotMounted() const;
     // The app offers a health check over the USB hand-over.
     bool offersUSBCheck(bool usbAvailable) const;
+    // A USB drive whose health data came through the USB hand-over (the
+    // enclosure's own pipes) rather than live through the system; its
+    // S.M.A.R.T. verdict is then the one that data gives. A limited one has
+    // no data: any verdict it shows is the system's.
+    bool readOverHandOver() const { return kind == Kind::usb && !liveUSBHealth && tier != Tier::limited; }
 
     // "207× its capacity"; nothing without a written count or with a capacity below 1.
     static std::optional<std::string> writtenCapacityText(std::optional<std::uint64_t> writtenBytes,

@@ -71,11 +71,12 @@ Advice advice(Tier tier)
                                      "are now worth acting on. Plan a replacement over the coming months.")};
 }
 
-std::string smartTooltip(DriveKit::SMARTStatus status)
+std::string smartTooltip(DriveKit::SMARTStatus status, bool readOverUSB)
 {
     if (status == DriveKit::SMARTStatus::notSupported) {
         return text("macOS doesn\u2019t report a S.M.A.R.T. status for this drive.");
     }
+    if (readOverUSB) return text("The drive\u2019s own S.M.A.R.T. verdict, worked out from the data Pelloran read over USB.");
     return text("The drive\u2019s own S.M.A.R.T. verdict, as macOS reads it.");
 }
 

@@ -56,8 +56,9 @@ std::string pastReading(std::optional<std::int64_t> lifeLeft, std::string_view s
 // "What should I do?": back up first for a failing or failed drive, else plan ahead.
 Advice advice(Tier tier);
 
-// The tooltip of the S.M.A.R.T. mark under the score.
-std::string smartTooltip(DriveKit::SMARTStatus status);
+// The tooltip of the S.M.A.R.T. mark under the score. `readOverUSB`: the
+// drive's data came through a USB hand-over, and its verdict from that data.
+std::string smartTooltip(DriveKit::SMARTStatus status, bool readOverUSB = false);
 
 // A forecast headline for a range of months, and for a range of years (under
 // a year, or under a year and a half at the high end, it is said in months).

@@ -136,6 +136,7 @@ DriveSummary ataSummary(const DriveKit::Drive& drive, const DriveKit::HealthRepo
     summary.forecast = report.forecast;
     summary.line = driveLine(summary.tier, summary.lifeUsed, report.forecast, report.findings);
     summary.insight = DriveInsight::ata(report, drive);
+    if (!readSource) summary.smartStatus = DriveKit::smartStatusFromAttributes(report.attributes);
     return summary;
 }
 

@@ -36,7 +36,9 @@ DriveSummary nvmeSummary(const DriveKit::Drive& drive, const DriveKit::NVMeHealt
                          const Platform::MountConventions& conventions);
 
 // An ATA drive's summary from a judged report; without a how-read text, the
-// one of a USB hand-over. Its health log lists the report's attributes.
+// one of a USB hand-over, whose S.M.A.R.T. status is then the verdict the
+// report's data gives (the system is never asked over the enclosure's own
+// pipes). Its health log lists the report's attributes.
 DriveSummary ataSummary(const DriveKit::Drive& drive, const DriveKit::HealthReport& report,
                         const std::optional<std::string>& readSource, const Platform::MountConventions& conventions);
 

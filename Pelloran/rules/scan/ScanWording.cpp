@@ -84,6 +84,8 @@ std::string headline(const DriveKit::SurfaceScan::Result& result)
                            {plainNumberText(result.readsDone), durationText(result.seconds)});
 }
 
+std::int64_t slowestMilliseconds(const DriveKit::SurfaceScan::Result& result) { return rounded(result.slowestMs); }
+
 std::string unreadableSentence(std::uint64_t firstBlock, const DriveKit::SurfaceScan::Result& result)
 {
     return formattedPlural("%lld couldn't be read, the first at sector %@.",
@@ -105,7 +107,7 @@ std::string details(const DriveKit::SurfaceScan::Result& result)
     if (result.unreadableCount() < 1) sentences = text("Nothing unreadable.");
     else if (result.unreadable.empty()) sentences = unreadableCountSentence(result);
     else sentences = unreadableSentence(result.unreadable.front(), result);
-    const std::string slowest = plainNumberText(whole(result.slowestMs));
+    const std::string slowest = plainNumberText(slowestMilliseconds(result));
     if (result.slowReads < 1) {
         sentences = formatted("%@ Slowest read %@ ms.", {sentences, slowest});
     } else {

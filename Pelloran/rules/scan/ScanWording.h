@@ -17,6 +17,10 @@ std::string headline(const DriveKit::SurfaceScan::Result& result);
 // "Nothing unreadable. Slowest read 12 ms." and the like, ending with why
 // the scan stopped early when it did.
 std::string details(const DriveKit::SurfaceScan::Result& result);
+// The slowest read in whole milliseconds, rounded half away from zero (7.64
+// reads 8); 0 for a time no integer holds. The one figure the details and
+// the usb log's scan line give.
+std::int64_t slowestMilliseconds(const DriveKit::SurfaceScan::Result& result);
 // "3 couldn't be read, the first at sector 4,096."
 std::string unreadableSentence(std::uint64_t firstBlock, const DriveKit::SurfaceScan::Result& result);
 // "3 couldn't be read.": failed reads counted while no address was kept.

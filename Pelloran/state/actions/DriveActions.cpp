@@ -52,6 +52,7 @@ DriveActions::Inputs DriveActions::inputs(const DriveStore& store, const DriveSu
     inputs.canMountAgain = store.canMountAgain(drive);
     inputs.usbAvailable = store.usbHandOverOffered(drive);
     inputs.ejectAvailable = store.ejectAvailable();
+    inputs.away = store.isAway(drive);
     // The surface-scan sentence replaces "Reading its health…" only while a scan of the drive reads.
     const bool reading = inputs.usb && std::holds_alternative<USBStep>(*inputs.usb) &&
                          std::get<USBStep>(*inputs.usb) == USBStep::reading;
@@ -69,6 +70,7 @@ DriveActions::Inputs DriveActions::inputs(const DriveStore& store, const DriveSu
 
 bool DriveActions::hasContent(const Inputs& in)
 {
+    if (in.away) return true;
     if (offersEject(in.drive, in.eject, in.ejectAvailable)) return true;
     if (in.drive.kind == DriveSummary::Kind::usb && in.usbAvailable) return true;
     if (isOut(in.eject)) return true;
@@ -80,6 +82,8 @@ bool DriveActions::hasContent(const Inputs& in)
 std::vector<DriveActions::Button> DriveActions::buttons(const Inputs& in)
 {
     std::vector<Button> row;
+    // Nothing can be done to a drive that is not attached.
+    if (in.away) return row;
     if (in.drive.offersUSBCheck(in.usbAvailable) && !isOut(in.eject)) {
         // Not while the drive is being ejected: the check would take it from under the eject.
         const bool enabled = !isKind(in.eject, {EjectState::Kind::ejecting});
@@ -106,6 +110,7 @@ std::vector<DriveActions::Button> DriveActions::buttons(const Inputs& in)
 
 std::optional<DriveActions::Status> DriveActions::status(const Inputs& in)
 {
+    if (in.away) return Status{awayStatus(), Tone::warning};
     if (in.eject) {
         switch (in.eject->kind) {
         case EjectState::Kind::ejecting: return Status{text("Ejecting…"), Tone::running};
@@ -154,6 +159,11 @@ std::optional<DriveActions::Status> DriveActions::status(const Inputs& in)
         return Status{raidEjectNote(in.drive.raid->memberCount), Tone::explanation};
     }
     return std::nullopt;
+}
+
+std::string DriveActions::awayStatus()
+{
+    return text("The drive didn't come back after the check. Unplug it and plug it back in.");
 }
 
 std::string DriveActions::raidEjectNote(std::int64_t memberCount)

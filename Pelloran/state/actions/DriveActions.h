@@ -28,6 +28,9 @@ struct DriveActions {
         bool canMountAgain = false;       // the store offers Mount again for it
         bool usbAvailable = false;        // the store's usbHandOverOffered(drive)
         bool ejectAvailable = true;       // this program can eject at all
+        // The drive is away after its hand-over (DriveStore::isAway): no
+        // button, only the line that says to plug it in again.
+        bool away = false;
         // readsDone / readsPlanned of the drive's running USB surface scan (0 with none planned).
         std::optional<double> scanFraction;
         bool operator==(const Inputs&) const = default;
@@ -63,6 +66,8 @@ struct DriveActions {
     static std::vector<Button> buttons(const Inputs& inputs);
     // The line under the buttons, or nothing.
     static std::optional<Status> status(const Inputs& inputs);
+    // What a drive that is away says under its actions, as its plug-in card says it.
+    static std::string awayStatus();
     // Under a RAID set's Eject button, by the set's member count.
     static std::string raidEjectNote(std::int64_t memberCount);
     // "Scanning the surface: 45%".

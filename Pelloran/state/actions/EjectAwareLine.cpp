@@ -6,12 +6,16 @@
 namespace Pelloran {
 
 EjectAwareLine::Line EjectAwareLine::Line::choose(const std::optional<DriveKit::SurfaceScan::Result>& scan,
-                                                  const std::optional<EjectState>& eject, bool notMounted)
+                                                  const std::optional<EjectState>& eject, bool notMounted, bool away)
 {
     Line line;
     if (scan) {
         line.kind = Kind::scanning;
         line.scan = scan;
+        return line;
+    }
+    if (away) {
+        line.kind = Kind::away;
         return line;
     }
     if (eject) {
@@ -36,7 +40,7 @@ EjectAwareLine::Line EjectAwareLine::line(const DriveStore& store, const DriveSu
     // scan's result stays in the store, also while a health check or a mount
     // again holds the drive afterwards.
     const auto scan = store.isScanningOverUSB(drive) ? store.usbScan(drive) : std::nullopt;
-    return Line::choose(scan, store.ejectState(drive), drive.isNotMounted());
+    return Line::choose(scan, store.ejectState(drive), drive.isNotMounted(), store.isAway(drive));
 }
 
 EjectAwareLine::Content EjectAwareLine::content(const Line& line, const std::string& normal)
@@ -48,6 +52,7 @@ EjectAwareLine::Content EjectAwareLine::content(const Line& line, const std::str
     case Line::Kind::ejected: return {text("Ejected · safe to unplug"), Tone::ink};
     case Line::Kind::mounting: return {text("Mounting again…"), Tone::ink2};
     case Line::Kind::mountFailed: return {text("Couldn't mount it again · unplug and replug"), Tone::orange};
+    case Line::Kind::away: return {text("Didn't come back · unplug and replug"), Tone::orange};
     case Line::Kind::notMounted: return {text("Not mounted · safe to unplug"), Tone::ink};
     case Line::Kind::normal: return {normal, Tone::ink2};
     }

@@ -35,6 +35,8 @@
 
 namespace Pelloran {
 
+class ScanProgressMailbox;
+
 // The application's one model of the computer's drives. It holds the drive
 // list of the last applied refresh, the hourly readings, the selection, the
 // arrival card, the live speeds, the USB hand-over and eject states; reads
@@ -79,6 +81,7 @@ public:
         usbScanWaits,
         usbApprovals,
         usbUnreturned,
+        usbReadTiers,
         persistsApprovals,
         ejectStates,
         widgetGate,
@@ -101,6 +104,9 @@ public:
     // A running scan that has finished no read for this long (a scan read's
     // own time-out) is waiting for its drive to answer.
     static constexpr double scanQuietSeconds = 10.0;
+    // A running scan's progress is shown at most this often; its time so far
+    // moves on each time its shown whole second changes, whether or not a read ends.
+    static constexpr double scanProgressSeconds = 0.5;
     // How long a refused eject's text stays.
     static constexpr double ejectRefusalSeconds = 12.0;
     static constexpr const char* approvedUSBKey = "approvedUSB";
@@ -212,8 +218,17 @@ public:
     std::optional<USBReadState> usbReadState(const DriveSummary& drive) const;
     std::optional<USBStep> cancelledUSBStep(const DriveSummary& drive) const;
     bool isReadingOverUSB(const std::string& usbKey) const { return usbReads_.count(usbKey) > 0; }
-    // The drive's last read kept its report but the drive did not come back after it.
-    bool usbReadNotReturned(const DriveSummary& drive) const;
+    // The tier the running health read found, from the moment the drive was
+    // read until the hand-over ends (the drive is given back and waited for
+    // meanwhile, up to 120 s); then the drive's summary says it. None before
+    // the read and for a drive without a read running.
+    std::optional<Tier> usbReadTier(const DriveSummary& drive) const;
+    // The drive is away: its last hand-over (a health read or a scan) kept
+    // what it read, but the drive did not come back after it, so it is not
+    // attached and is listed from that report. Nothing that needs the drive
+    // attached (a check, a scan, a self-test, a benchmark, Mount again,
+    // Eject, Check now) is offered for it, wherever drive actions are.
+    bool isAway(const DriveSummary& drive) const;
     const std::set<std::string>& usbUnreturned() const { return usbUnreturned_; }
     // ---- USB surface scans.
     // Starts a scan of the drive over the hand-over; nothing happens (false)
@@ -351,7 +366,8 @@ public:
 
     // ---- Mount again (the drive actions, the sidebar and the tray call these).
     // Offered for an approved USB drive outside any RAID set that was ejected
-    // (or is not mounted) while the hand-over is available here.
+    // (or is not mounted) while the hand-over is available here; never for
+    // a drive that is away (`isAway`): there is nothing attached to mount.
     bool canMountAgain(const DriveSummary& drive) const;
     // Hands the drive's USB device over and back so its volumes are mounted
     // again; the drive shows `mounting`, then loses its state when the
@@ -410,10 +426,19 @@ private:
     // A step of the read with that number, applied while it is still the drive's running read.
     void usbStepChanged(USBStep step, const std::string& key, std::uint64_t readNumber, bool automatic,
                         const DriveSummary& drive);
+    // What the read with that number found, as soon as it read the drive.
+    void usbReadTierKnown(Tier tier, const std::string& key, std::uint64_t readNumber);
     void finishUSBRead(const std::string& key, std::uint64_t readNumber, bool automatic, const DriveSummary& drive,
                        USBHealth::Outcome outcome);
     std::optional<Support::Scheduler::TaskId> later(double seconds, std::function<void()> task);
+    // Takes the newest report of the running scan from `mailbox` and shows
+    // it, or comes back for it when the last one was shown too recently.
+    void deliverScanProgress(const std::string& key, std::uint64_t readNumber,
+                             const std::shared_ptr<ScanProgressMailbox>& mailbox);
     void usbScanProgress(DriveKit::SurfaceScan::Result result, const std::string& key, std::uint64_t readNumber);
+    // Moves the running scan's time so far on to the store's clock, at each
+    // half second of it (where its rounded whole second changes), while the scan runs.
+    void tickScanTime(const std::string& key, std::uint64_t readNumber);
     void finishUSBScan(const std::string& key, std::uint64_t readNumber, const DriveSummary& drive,
                        USBHealth::ScanOutcome outcome);
     // A hand-over still holds a drive whose scan result is kept: a scan still runs.
@@ -481,6 +506,11 @@ private:
         std::int64_t readsSeen = 0;
         Support::Duration readsMovedAt{};
         bool watchingReads = false;
+        // A scan: when its last report was shown, when its reading began by
+        // the store's clock, and whether the time so far is kept moving.
+        std::optional<Support::Duration> progressShownAt{};
+        std::optional<Support::Duration> readingSince{};
+        bool tickingTime = false;
     };
     // Waiting `stopScans` calls: their keys still running and their one release.
     struct ScanStopWaiter {
@@ -493,6 +523,7 @@ private:
     std::map<std::string, RunningRead> runningReads_;
     std::uint64_t nextReadNumber_ = 1;
     std::set<std::string> usbUnreturned_;
+    std::map<std::string, Tier> usbReadTiers_; // usbReadTier, by USB key
     std::map<std::string, Support::Date> recentUSBReads_;
     std::set<std::string> declinedUSBReads_;
     std::map<std::string, USBStep> cancelledUSBReads_;

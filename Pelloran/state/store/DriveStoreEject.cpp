@@ -253,6 +253,7 @@ bool DriveStore::canMountAgain(const DriveSummary& drive) const
     if (!env_.mountAgainOverUSB) return false;
     if (!isOut(ejectState(drive)) && !drive.isNotMounted()) return false;
     if (drive.kind != DriveSummary::Kind::usb) return false;
+    if (isAway(drive)) return false;
     // A member of a RAID set is never mounted again alone.
     if (drive.raid || drive.isRAIDMember) return false;
     if (!usbHandOverOffered(drive)) return false;

@@ -67,9 +67,12 @@ struct DriveStoreEnvironment {
     // work). `available`: the store's `usbHandOverOffered` for the drive as the
     // read starts. `onStep` may be called from that thread; a stop asked for
     // (from the store's thread) ends the wait for the hand-over, or gives
-    // up on the taken device at once.
+    // up on the taken device at once. `onRead` may be called from that
+    // thread too, with the report as soon as the drive was read, before the
+    // drive is given back and waited for.
     std::function<USBHealth::Outcome(const DriveKit::Drive&, const std::string& displayName, bool approved, bool available,
-                                     std::function<void(USBStep)> onStep, std::stop_token stop)>
+                                     std::function<void(USBStep)> onStep, std::stop_token stop,
+                                     std::function<void(const DriveKit::HealthReport&)> onRead)>
         checkOverUSB;
     // Runs one surface scan's hand-over (blocking; called on background
     // work), as `checkOverUSB` runs a health check: `onStep` and

@@ -21,9 +21,10 @@ void wireUSBHandOver(DriveStore::Environment& environment, const Platform::Stand
     };
     environment.checkOverUSB = [checkerServices, access](const DriveKit::Drive& drive, const std::string& displayName,
                                                          bool approved, bool available, std::function<void(USBStep)> onStep,
-                                                         std::stop_token stop) {
+                                                         std::stop_token stop,
+                                                         std::function<void(const DriveKit::HealthReport&)> onRead) {
         USBHealth::Services services{checkerServices, access, available, {}};
-        return USBHealth::check(drive, displayName, approved, services, onStep, std::move(stop));
+        return USBHealth::check(drive, displayName, approved, services, onStep, std::move(stop), onRead);
     };
     // Surface scans run in the same hand-over; each asks, while the drive
     // is still the system's, for the largest read the system makes to it.

@@ -103,7 +103,15 @@ bool DriveStore::startUSBRead(const DriveSummary& drive, bool automatic)
                 if (alive.lock()) usbStepChanged(step, key, number, automatic, drive);
             });
         };
-        auto outcome = check(fresh, drive.name, approved, available, onStep, stop.get_token());
+        // The verdict is known once the drive is read, well before the wait
+        // for its return ends.
+        const auto onRead = [this, alive, queue, key, number](const DriveKit::HealthReport& report) {
+            const Tier tier = DriveKit::tierOf(report.verdict());
+            queue->post([this, alive, key, number, tier] {
+                if (alive.lock()) usbReadTierKnown(tier, key, number);
+            });
+        };
+        auto outcome = check(fresh, drive.name, approved, available, onStep, stop.get_token(), onRead);
         queue->post([this, alive, key, number, automatic, drive, outcome = std::move(outcome)]() mutable {
             if (alive.lock()) finishUSBRead(key, number, automatic, drive, std::move(outcome));
         });
@@ -138,6 +146,23 @@ void DriveStore::usbStepChanged(USBStep step, const std::string& key, std::uint6
     if (env_.guide) env_.guide->update(drive, step, *this);
 }
 
+void DriveStore::usbReadTierKnown(Tier tier, const std::string& key, std::uint64_t readNumber)
+{
+    const auto running = runningReads_.find(key);
+    if (running == runningReads_.end() || running->second.number != readNumber) return;
+    auto tiers = usbReadTiers_;
+    tiers[key] = tier;
+    assign(usbReadTiers_, std::move(tiers), Field::usbReadTiers);
+}
+
+std::optional<Tier> DriveStore::usbReadTier(const DriveSummary& drive) const
+{
+    if (!drive.usbKey) return std::nullopt;
+    const auto found = usbReadTiers_.find(*drive.usbKey);
+    if (found == usbReadTiers_.end()) return std::nullopt;
+    return found->second;
+}
+
 void DriveStore::finishUSBRead(const std::string& key, std::uint64_t readNumber, bool automatic,
                                const DriveSummary& drive, USBHealth::Outcome outcome)
 {
@@ -145,6 +170,12 @@ void DriveStore::finishUSBRead(const std::string& key, std::uint64_t readNumber,
     if (running == runningReads_.end() || running->second.number != readNumber) return;
     const USBStep reached = running->second.reached;
     runningReads_.erase(running);
+    // The drive's summary says what the read found from here on.
+    if (usbReadTiers_.count(key) > 0) {
+        auto tiers = usbReadTiers_;
+        tiers.erase(key);
+        assign(usbReadTiers_, std::move(tiers), Field::usbReadTiers);
+    }
     auto reads = usbReads_;
     reads.erase(key);
     setUSBReads(std::move(reads));
@@ -243,7 +274,7 @@ std::optional<USBStep> DriveStore::cancelledUSBStep(const DriveSummary& drive) c
     return found->second;
 }
 
-bool DriveStore::usbReadNotReturned(const DriveSummary& drive) const
+bool DriveStore::isAway(const DriveSummary& drive) const
 {
     return drive.usbKey && usbUnreturned_.count(*drive.usbKey) > 0;
 }

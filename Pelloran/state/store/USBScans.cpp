@@ -4,10 +4,12 @@
 // every scan that read something saved to the scan log.
 #include "Pelloran/state/store/DriveStore.h"
 
+#include "Pelloran/state/store/ScanProgressMailbox.h"
 #include "Support/Logger.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace Pelloran {
 
@@ -73,9 +75,13 @@ bool DriveStore::startUSBScan(const DriveSummary& drive, DriveKit::SurfaceScan::
                 if (alive.lock()) usbStepChanged(step, key, number, false, drive);
             });
         };
-        const auto progress = [this, alive, queue, key, number](const DriveKit::SurfaceScan::Result& result) {
-            queue->post([this, alive, key, number, result] {
-                if (alive.lock()) usbScanProgress(result, key, number);
+        // The engine tells every read as it ends; the newest waits in the
+        // box, and one delivery at a time takes it to the store's thread.
+        const auto mailbox = std::make_shared<ScanProgressMailbox>();
+        const auto progress = [this, alive, queue, key, number, mailbox](const DriveKit::SurfaceScan::Result& result) {
+            if (!mailbox->put(result)) return;
+            queue->post([this, alive, key, number, mailbox] {
+                if (alive.lock()) deliverScanProgress(key, number, mailbox);
             });
         };
         auto outcome = scan(fresh, drive.name, approved, available, mode, onStep, progress, stop.get_token());
@@ -86,12 +92,51 @@ bool DriveStore::startUSBScan(const DriveSummary& drive, DriveKit::SurfaceScan::
     return true;
 }
 
+void DriveStore::deliverScanProgress(const std::string& key, std::uint64_t readNumber,
+                                     const std::shared_ptr<ScanProgressMailbox>& mailbox)
+{
+    const auto running = runningReads_.find(key);
+    if (running == runningReads_.end() || running->second.number != readNumber || !running->second.isScan) {
+        (void)mailbox->take();
+        return;
+    }
+    // At most one report shown per `scanProgressSeconds`: a report that
+    // comes sooner waits for its turn, and is then the newest there is.
+    if (running->second.progressShownAt && env_.clock) {
+        const double since = env_.clock->secondsSince(*running->second.progressShownAt);
+        if (since < scanProgressSeconds) {
+            const auto due = later(scanProgressSeconds - since, [this, key, readNumber, mailbox] {
+                deliverScanProgress(key, readNumber, mailbox);
+            });
+            if (due) return;
+        }
+    }
+    auto result = mailbox->take();
+    if (!result) return;
+    if (env_.clock) running->second.progressShownAt = env_.clock->uptime();
+    usbScanProgress(std::move(*result), key, readNumber);
+}
+
 void DriveStore::usbScanProgress(DriveKit::SurfaceScan::Result result, const std::string& key, std::uint64_t readNumber)
 {
     // A report that lands after its scan ended (or after a newer hand-over of
     // the drive started) must not overwrite what the scan ended with.
     const auto running = runningReads_.find(key);
     if (running == runningReads_.end() || running->second.number != readNumber || !running->second.isScan) return;
+    // The time so far counts from the reading's start on the store's own
+    // clock, found from the reports (each reached the store a little after
+    // it was made, so the earliest start they give is the truest), and goes
+    // on between reports: a read the drive never answers stops no clock.
+    if (env_.clock && result.reads) {
+        const auto now = env_.clock->uptime();
+        const auto started = now - std::chrono::duration_cast<Support::Duration>(
+                                       std::chrono::duration<double>(std::max(result.seconds, 0.0)));
+        if (!running->second.readingSince || started < *running->second.readingSince) {
+            running->second.readingSince = started;
+        }
+        result.seconds = std::max(result.seconds, env_.clock->secondsSince(*running->second.readingSince));
+        if (!running->second.tickingTime) tickScanTime(key, readNumber);
+    }
     const bool moved = result.readsDone > running->second.readsSeen;
     running->second.readsSeen = std::max(running->second.readsSeen, result.readsDone);
     auto scans = usbScans_;
@@ -100,6 +145,27 @@ void DriveStore::usbScanProgress(DriveKit::SurfaceScan::Result result, const std
     scanSession_->progress(result);
     // A report of held failed reads, or of none, leaves the readsDone where it was.
     if (moved) scanReadsMoved(key);
+}
+
+void DriveStore::tickScanTime(const std::string& key, std::uint64_t readNumber)
+{
+    const auto running = runningReads_.find(key);
+    if (running == runningReads_.end() || running->second.number != readNumber) return;
+    running->second.tickingTime = false;
+    const auto kept = usbScans_.find(key);
+    if (kept == usbScans_.end() || !running->second.readingSince || !env_.clock) return;
+    const double elapsed = env_.clock->secondsSince(*running->second.readingSince);
+    if (runs(kept->second) && elapsed > kept->second.seconds) {
+        auto scans = usbScans_;
+        scans.at(key).seconds = elapsed;
+        setUSBScans(std::move(scans));
+    }
+    // Next when the time so far reaches its next half second, where the
+    // whole second it is shown as (rounded) changes.
+    double next = std::floor(elapsed + 0.5) + 0.5;
+    if (next - elapsed < 0.001) next += 1;
+    const auto task = later(next - elapsed, [this, key, readNumber] { tickScanTime(key, readNumber); });
+    if (task) runningReads_.at(key).tickingTime = true;
 }
 
 void DriveStore::scanReadsMoved(const std::string& key)

@@ -103,7 +103,9 @@ std::optional<StatReading> reading(WidgetStat stat, const DriveSummary& drive)
         if (!drive.ceilingMBps) return std::nullopt;
         return StatReading{integerText(*drive.ceilingMBps), DriveKit::HealthText::speedUnit(), text("for this link"), std::nullopt};
     case WidgetStat::smartStatus:
-        if (drive.smartStatus == DriveKit::SMARTStatus::notSupported) return std::nullopt;
+        // The caption says the system gave the verdict: not for one worked
+        // out from data read over the USB hand-over.
+        if (drive.smartStatus == DriveKit::SMARTStatus::notSupported || drive.readOverHandOver()) return std::nullopt;
         return StatReading{DriveKit::smartStatusLabel(drive.smartStatus), "", text("macOS's verdict"), std::nullopt};
     case WidgetStat::forecast: {
         if (!drive.forecast) return std::nullopt;

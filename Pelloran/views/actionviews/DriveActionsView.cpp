@@ -31,6 +31,7 @@ bool feedsActions(DriveStore::Field field)
     case Field::usbReadStates:
     case Field::usbReads:
     case Field::usbScans:
+    case Field::usbUnreturned:
     case Field::usbApprovals: return true;
     default: return false;
     }

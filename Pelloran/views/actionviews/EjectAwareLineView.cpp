@@ -30,7 +30,8 @@ EjectAwareLineView::EjectAwareLineView(DriveStore& store, DriveSummary drive, Pa
         store_, this,
         [](DriveStore::Field field) {
             using Field = DriveStore::Field;
-            return field == Field::ejectStates || field == Field::usbScans || field == Field::usbReads;
+            return field == Field::ejectStates || field == Field::usbScans || field == Field::usbReads ||
+                   field == Field::usbUnreturned;
         },
         [this] { rebuild(); });
     rebuild();

@@ -1,6 +1,7 @@
 #include "Pelloran/views/arrival/ArrivalCard.h"
 
 #include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/state/actions/DriveActions.h"
 #include "Pelloran/views/kit/ButtonLook.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
@@ -235,7 +236,7 @@ ArrivalCard::ArrivalCard(const DriveSummary& initial, bool autoRead, DriveStore&
     observer_ = store_.observe([this](DriveStore::Field field) {
         using Field = DriveStore::Field;
         if (field == Field::allDrives || field == Field::usbReadStates || field == Field::cancelledUSBReads ||
-            field == Field::usbReads || field == Field::usbUnreturned) {
+            field == Field::usbReads || field == Field::usbUnreturned || field == Field::usbReadTiers) {
             storeChanged();
         }
     });
@@ -424,10 +425,10 @@ void ArrivalCard::rebuild()
         column_->addWidget(new ProblemCallout(q(problem.title), q(problem.advice), problem.code, scheme_, this));
     }
     // A read that kept its report but whose drive did not come back says so.
-    const bool showsNote = current.usbFlow && current.succeeded() && store_.usbReadNotReturned(live);
+    const bool showsNote = current.usbFlow && current.succeeded() && store_.isAway(live);
     if (showsNote) {
         column_->addSpacing(12);
-        column_->addWidget(new TextBlock(q(text("The drive didn't come back after the check. Unplug it and plug it back in.")),
+        column_->addWidget(new TextBlock(q(DriveActions::awayStatus()),
                                          Fonts::system(12, FontWeight::regular), palette.orange, 0, this));
     }
     const bool noteArrived = showsNote && !showsNote_;
@@ -493,7 +494,9 @@ void ArrivalCard::rebuild()
     // The meter and the buttons on one line when they fit the card; else the
     // meter without its label; else the meter on a line of its own above the
     // buttons, which keep to the right.
-    const Tier tier = live.tier;
+    // The verdict as soon as the check read the drive, though the drive's
+    // summary waits for the end of the hand-over (the drive's return).
+    const Tier tier = store_.usbReadTier(live).value_or(live.tier);
     const QColor meterColour = signal(tier, scheme_).color();
     const std::vector<double> barHeights{4, 6.5, 9, 11.5, 14};
     const auto meterWidth = [&](bool labelled) {

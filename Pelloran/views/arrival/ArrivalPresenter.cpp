@@ -17,10 +17,11 @@ namespace Pelloran {
 
 namespace {
 
-// Raises the card over each window of the application that comes up while
-// it is shown. "Stays on top" is only a wish to a window manager; a desktop
-// without one stacks the window mapped last on top, and the main window
-// opened after the card would hide it.
+// Raises the card over each window of the application that comes up, or is
+// brought forward, while it is shown. "Stays on top" is only a wish to a
+// window manager; a desktop without one stacks the window mapped or raised
+// last on top, and the main window opened after the card, or brought forward
+// by a second launch, the tray's Open, a link or a notification, would hide it.
 class StaysAbove final : public QObject {
 public:
     explicit StaysAbove(std::function<QWidget*()> panel) : panel_(std::move(panel)) { qApp->installEventFilter(this); }
@@ -28,13 +29,16 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Show) return false;
-        auto* shown = qobject_cast<QWidget*>(watched);
+        // Shown, raised (every raise of a window tells it of its new place
+        // in the stack), or made the active window.
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Show && type != QEvent::ZOrderChange && type != QEvent::WindowActivate) return false;
+        auto* window = qobject_cast<QWidget*>(watched);
         QWidget* panel = panel_();
-        if (!shown || !panel || shown == panel || !shown->isWindow() || !panel->isVisible()) return false;
-        const Qt::WindowType type = shown->windowType();
-        if (type == Qt::Popup || type == Qt::ToolTip) return false; // menus and tips close by themselves
-        // Once the shown window is mapped, so the card goes over it.
+        if (!window || !panel || window == panel || !window->isWindow() || !panel->isVisible()) return false;
+        const Qt::WindowType kind = window->windowType();
+        if (kind == Qt::Popup || kind == Qt::ToolTip) return false; // menus and tips close by themselves
+        // Once the window is mapped or restacked, so the card goes over it.
         QTimer::singleShot(0, panel, [panel] { panel->raise(); });
         return false;
     }

@@ -223,7 +223,7 @@ DriveRow::DriveRow(DriveStore& store, DriveSummary drive, ColorScheme scheme, st
         [](DriveStore::Field field) {
             using Field = DriveStore::Field;
             return field == Field::speeds || field == Field::ejectStates || field == Field::usbApprovals ||
-                   field == Field::usbReads;
+                   field == Field::usbReads || field == Field::usbUnreturned;
         },
         [this] { follow(); });
     setDrive(drive_);
@@ -275,16 +275,23 @@ void DriveRow::rebuildLine(const Palette& palette)
     updateGeometry();
 }
 
-bool DriveRow::showsActions() const { return forcesActions_ || hover_->hovered() || checking_; }
+bool DriveRow::showsActions() const
+{
+    if (!actionState().offersAny()) return false;
+    return forcesActions_ || hover_->hovered() || checking_;
+}
 
 bool DriveRow::dimmed() const { return PanelWording::dimmed(drive_, store_.ejectState(drive_)); }
 
 MenuBarRowActions::State DriveRow::actionState() const
 {
     MenuBarRowActions::State state;
+    // A drive that is away can be neither read, mounted nor ejected.
+    const bool away = store_.isAway(drive_);
+    state.checkNow = !away;
     state.checking = checking_;
-    state.mountAgain = hooks_.canMountAgain && hooks_.mountAgain && hooks_.canMountAgain(drive_);
-    state.eject = offersEject(drive_, store_.ejectState(drive_), store_.ejectAvailable());
+    state.mountAgain = !away && hooks_.canMountAgain && hooks_.mountAgain && hooks_.canMountAgain(drive_);
+    state.eject = !away && offersEject(drive_, store_.ejectState(drive_), store_.ejectAvailable());
     state.ejectHelp = PanelWording::ejectHelp(drive_);
     state.ejectLabel = PanelWording::ejectLabel(drive_);
     const auto eject = store_.ejectState(drive_);

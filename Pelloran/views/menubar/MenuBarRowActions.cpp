@@ -118,6 +118,7 @@ void MenuBarRowActions::apply()
     check_->setContent(ButtonContent::symbolOnly(state_.checking ? std::string() : std::string("arrow.clockwise"), name));
     check_->setToolTip(name);
     check_->setEnabled(!state_.checking);
+    check_->setVisible(state_.checkNow);
     spinner_->setVisible(state_.checking);
 
     // Mount again wins over Eject: the two never show together.

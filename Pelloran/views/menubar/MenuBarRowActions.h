@@ -13,7 +13,7 @@ class StyledButton;
 
 // The small icon buttons a tray panel row shows while the pointer is over
 // it: Check now, then Mount again when it is offered, else Eject when it is
-// offered, else nothing more. It holds no logic: the row hands in what
+// offered, else nothing more; a drive that is away offers none of them. It holds no logic: the row hands in what
 // applies and what each button does, and the bar draws the buttons, their
 // busy states, tooltips and names for screen readers.
 class MenuBarRowActions : public QWidget {
@@ -26,7 +26,10 @@ public:
         std::string ejectLabel;  // its name for screen readers
         bool mounting = false;   // the drive's volumes are being mounted again
         bool ejecting = false;   // the drive is being ejected
+        bool checkNow = true;    // Check now is offered (never for a drive that is away)
         bool operator==(const State&) const = default;
+        // Any button shows: without one the row keeps its speeds and meter.
+        bool offersAny() const { return checkNow || mountAgain || eject; }
     };
     struct Actions {
         std::function<void()> onCheck;

@@ -223,7 +223,7 @@ QWidget* makeActivityCard(const OverviewInput& input, ColorScheme scheme, const 
     std::optional<SavedBenchmark> saved;
     if (bench && bench->log() && actions.lastBenchmark) saved = bench->log()->savedFor(input.drive);
     const auto benchmark = activityBenchmark(bench ? &bench->phase() : nullptr,
-                                             static_cast<bool>(actions.benchmarkPanel), saved);
+                                             static_cast<bool>(actions.benchmarkPanel), saved, input.away);
     auto* surface = new ActivitySurface(palette, actions.liveViewer, parent);
     auto* stack = cardStack(surface, 0);
 

@@ -116,8 +116,9 @@ TextBlock* heroFactValue(const std::string& value, const QColor& color, QWidget*
 
 } // namespace
 
-SmartMark::SmartMark(DriveKit::SMARTStatus status, const QColor& signal, const Palette& palette, QWidget* parent)
-    : QWidget(parent), status_(status), text_(smartMarkText(status)), signal_(signal), palette_(palette)
+SmartMark::SmartMark(DriveKit::SMARTStatus status, bool readOverUSB, const QColor& signal, const Palette& palette,
+                     QWidget* parent)
+    : QWidget(parent), status_(status), text_(smartMarkText(status, readOverUSB)), signal_(signal), palette_(palette)
 {
     setToolTip(toQString(text_.tooltip));
     setAccessibleName(toQString(text_.before + text_.status + text_.after));

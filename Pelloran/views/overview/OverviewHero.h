@@ -13,7 +13,8 @@ namespace Pelloran {
 // seal when verified and a triangle when failing.
 class SmartMark : public QWidget {
 public:
-    SmartMark(DriveKit::SMARTStatus status, const QColor& signal, const Palette& palette, QWidget* parent = nullptr);
+    SmartMark(DriveKit::SMARTStatus status, bool readOverUSB, const QColor& signal, const Palette& palette,
+              QWidget* parent = nullptr);
     const SmartMarkText& content() const { return text_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -68,7 +68,7 @@ HeroContent heroContent(const DriveSummary& drive, bool backupSettingsReachable)
     return hero;
 }
 
-SmartMarkText smartMarkText(DriveKit::SMARTStatus status)
+SmartMarkText smartMarkText(DriveKit::SMARTStatus status, bool readOverUSB)
 {
     // The status word is a placeholder of the whole text, so a language may
     // put it anywhere; it is found again to colour it on its own.
@@ -79,7 +79,7 @@ SmartMarkText smartMarkText(DriveKit::SMARTStatus status)
     mark.before = at == std::string::npos ? whole : whole.substr(0, at);
     mark.after = at == std::string::npos ? std::string() : whole.substr(at + marker.size());
     mark.status = DriveKit::smartStatusLabel(status);
-    mark.tooltip = OverviewWording::smartTooltip(status);
+    mark.tooltip = OverviewWording::smartTooltip(status, readOverUSB);
     mark.warns = status == DriveKit::SMARTStatus::failing;
     return mark;
 }
@@ -142,12 +142,12 @@ ActivityFigures activityFigures(const DriveSummary& drive, LiveSpeed speed, Live
 }
 
 ActivityBenchmark activityBenchmark(const BenchmarkModel::Phase* phase, bool panelGiven,
-                                    const std::optional<SavedBenchmark>& saved)
+                                    const std::optional<SavedBenchmark>& saved, bool away)
 {
     using Case = BenchmarkModel::Phase::Case;
     ActivityBenchmark shown;
     const Case kind = phase ? phase->kind : Case::idle;
-    if (phase && panelGiven) shown.buttonEnabled = kind != Case::running && kind != Case::confirm;
+    if (phase && panelGiven && !away) shown.buttonEnabled = kind != Case::running && kind != Case::confirm;
     shown.showsPanel = phase && panelGiven && kind != Case::idle;
     shown.showsLastBenchmark = showsLastBenchmark(saved, kind);
     return shown;

@@ -42,6 +42,7 @@ struct OverviewInput {
     bool autoCheckUSB = true;
     bool usbAvailable = false;            // the USB hand-over works on this computer
     std::set<std::string> approvedUSB;    // usbSignature values the user approved
+    bool away = false;                    // the drive is away after its hand-over: nothing needing it is offered
     bool heroOnly = false;                // render runs: the page ends after the hero
 };
 
@@ -78,7 +79,9 @@ struct SmartMarkText {
     bool warns = false; // the drive itself says it is failing
     bool operator==(const SmartMarkText&) const = default;
 };
-SmartMarkText smartMarkText(DriveKit::SMARTStatus status);
+// `readOverUSB`: the drive's data came through a USB hand-over (a USB
+// drive not read live through the system), and so did its verdict.
+SmartMarkText smartMarkText(DriveKit::SMARTStatus status, bool readOverUSB = false);
 
 // ---- Hero facts.
 
@@ -115,7 +118,8 @@ ActivityFigures activityFigures(const DriveSummary& drive, LiveSpeed speed, Live
 // benchmark model (none when the page has no model) and the drive's saved
 // benchmark. The button offers the benchmark only when the host also gives
 // the panel that shows the offer: without it an offer would have nowhere to
-// appear and would leave the button switched off.
+// appear and would leave the button switched off. A drive that is away
+// (`away`) has nothing attached to measure: the button is off.
 struct ActivityBenchmark {
     bool buttonEnabled = false;      // "Benchmark…": off while the offer waits or a benchmark runs
     bool showsPanel = false;         // the benchmark panel: every phase but idle
@@ -123,7 +127,7 @@ struct ActivityBenchmark {
     bool operator==(const ActivityBenchmark&) const = default;
 };
 ActivityBenchmark activityBenchmark(const BenchmarkModel::Phase* phase, bool panelGiven,
-                                    const std::optional<SavedBenchmark>& saved);
+                                    const std::optional<SavedBenchmark>& saved, bool away = false);
 // The last benchmark row shows only while the model is idle, for a saved
 // benchmark that measured something (its verdict has a level).
 bool showsLastBenchmark(const std::optional<SavedBenchmark>& saved, BenchmarkModel::Phase::Case phase);

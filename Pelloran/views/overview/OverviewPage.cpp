@@ -195,7 +195,8 @@ void OverviewPage::build()
     }
     entering(dial_, 0);
     dialColumn->addWidget(dial_, 0, Qt::AlignHCenter);
-    auto* mark = new SmartMark(drive.smartStatus, signal(drive.tier, scheme_).color(), palette, body_);
+    auto* mark = new SmartMark(drive.smartStatus, drive.readOverHandOver(), signal(drive.tier, scheme_).color(), palette,
+                               body_);
     mark->setObjectName("smartMark");
     entering(mark, 0);
     dialColumn->addWidget(mark, 0, Qt::AlignHCenter);

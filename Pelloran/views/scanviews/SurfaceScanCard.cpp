@@ -134,9 +134,9 @@ double SurfaceScanCard::fullScanMinutes(const DriveSummary& drive)
     return static_cast<double>(drive.capacityBytes) / speed / 60;
 }
 
-bool SurfaceScanCard::scanBlocked(bool reading, const std::optional<EjectState>& eject)
+bool SurfaceScanCard::scanBlocked(bool reading, const std::optional<EjectState>& eject, bool away)
 {
-    if (reading) return true;
+    if (reading || away) return true;
     if (!eject) return false;
     return eject->kind == EjectState::Kind::ejected || eject->kind == EjectState::Kind::mounting ||
            eject->kind == EjectState::Kind::mountFailed;
@@ -258,7 +258,7 @@ SurfaceScanCard::SurfaceScanCard(DriveStore& store, DriveSummary drive, ColorSch
     storeObserver_ = store_.observe([this](DriveStore::Field field) {
         using Field = DriveStore::Field;
         if (field == Field::usbScans || field == Field::usbScanWaits || field == Field::usbReads ||
-            field == Field::usbReadStates || field == Field::ejectStates) {
+            field == Field::usbReadStates || field == Field::ejectStates || field == Field::usbUnreturned) {
             refresh();
         }
     });
@@ -346,7 +346,7 @@ void SurfaceScanCard::refresh()
     }
 
     buttons_->setVisible(layout_.showsButtons);
-    const bool blocked = scanBlocked(reading, store_.ejectState(drive_));
+    const bool blocked = scanBlocked(reading, store_.ejectState(drive_), store_.isAway(drive_));
     quickButton_->setEnabled(!blocked);
     fullButton_->setEnabled(!blocked);
     doneButton_->setVisible(layout_.afterScan);

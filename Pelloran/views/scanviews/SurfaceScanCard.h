@@ -83,8 +83,10 @@ public:
     static std::string stepLine(const std::optional<USBReadState>& state, bool waiting = false);
     // The Full scan's estimated minutes: capacity at 80 % of the link's ceiling (at most 500 MB/s), else 240 MB/s.
     static double fullScanMinutes(const DriveSummary& drive);
-    // The scan buttons are blocked while a hand-over holds the drive or it is ejected, being mounted or failed to mount.
-    static bool scanBlocked(bool reading, const std::optional<EjectState>& eject);
+    // The scan buttons are blocked while a hand-over holds the drive, while it
+    // is ejected, being mounted or failed to mount, and while it is away
+    // after a hand-over it did not come back from (`away`).
+    static bool scanBlocked(bool reading, const std::optional<EjectState>& eject, bool away = false);
 
     const ScanCardLayout& layout() const { return layout_; }
     StyledButton* quickButton() const { return quickButton_; }

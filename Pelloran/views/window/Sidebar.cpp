@@ -92,6 +92,8 @@ bool outAfterEject(const std::optional<WindowModel::EjectState>& state)
 std::vector<Sidebar::MenuItem> Sidebar::menuItems(const DriveSummary& drive) const
 {
     std::vector<MenuItem> items;
+    // A drive that is away can be neither mounted, ejected nor read.
+    if (model_.isAway(drive)) return items;
     if (model_.canMountAgain(drive)) {
         items.push_back({MenuItem::Action::mountAgain, qText(formatted("Mount %@ again", {drive.name}))});
     } else if (drive.canEject() && model_.ejectAvailable() && !outAfterEject(model_.ejectState(drive.id))) {

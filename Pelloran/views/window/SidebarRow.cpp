@@ -214,9 +214,11 @@ bool SidebarDriveRow::event(QEvent* event)
 
 void SidebarDriveRow::contextMenuEvent(QContextMenuEvent* event)
 {
+    const auto items = sidebar_.menuItems(drive_);
+    if (items.empty()) return; // a drive that is away offers nothing
     QMenu menu(this);
     styleMenu(menu, scheme_);
-    for (const Sidebar::MenuItem& item : sidebar_.menuItems(drive_)) {
+    for (const Sidebar::MenuItem& item : items) {
         const auto action = item.action;
         const DriveSummary drive = drive_;
         Sidebar* sidebar = &sidebar_;

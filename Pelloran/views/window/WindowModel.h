@@ -65,6 +65,9 @@ public:
     virtual bool canMountAgain(const DriveSummary& drive) const = 0;
     // Whether the drive can be handed over for a health read here.
     virtual bool usbHandOverOffered(const DriveSummary& drive) const = 0;
+    // The drive is listed from the report of a hand-over it did not come back
+    // from: not attached, so nothing that needs it is offered.
+    virtual bool isAway(const DriveSummary&) const { return false; }
 
     virtual void eject(const DriveSummary& drive) = 0;
     virtual void mountAgain(const DriveSummary& drive) = 0;

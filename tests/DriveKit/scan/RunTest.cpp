@@ -95,17 +95,25 @@ TEST(SurfaceScanRun, ReadsAWholeHealthyDrive)
     for (std::uint64_t i = 0; i < 20; ++i) expected.emplace_back(i * 1024, 1024);
     EXPECT_EQ(rig.reads(), expected);
 
-    // Progress at the first loop read, then whenever more than half a second passed, then at the end.
+    // Progress after every loop read, then at the end.
     std::vector<std::int64_t> done;
     std::vector<double> seconds;
     for (const auto& report : progress.reports) {
         done.push_back(report.readsDone);
         seconds.push_back(std::round(report.seconds * 10) / 10);
     }
-    EXPECT_EQ(done, (std::vector<std::int64_t>{2, 8, 14, 20, 20}));
-    EXPECT_EQ(seconds, (std::vector<double>{0.1, 0.7, 1.3, 1.9, 1.9}));
+    std::vector<std::int64_t> everyRead;
+    std::vector<double> everyTenth;
+    for (std::int64_t read = 2; read <= 20; ++read) {
+        everyRead.push_back(read);
+        everyTenth.push_back(static_cast<double>(read - 1) / 10);
+    }
+    everyRead.push_back(20);
+    everyTenth.push_back(1.9);
+    EXPECT_EQ(done, everyRead);
+    EXPECT_EQ(seconds, everyTenth);
     EXPECT_EQ(progress.reports.back(), result);
-    EXPECT_EQ(quietDuringScan, std::vector<bool>(5, true));
+    EXPECT_EQ(quietDuringScan, std::vector<bool>(everyRead.size(), true));
     EXPECT_TRUE(rig.drive->log().notesSuccesses());
     // The transport's success lines stayed out of the log while the scan ran.
     EXPECT_EQ(rig.lines(), (std::vector<std::string>{"scan reads with READ (10), 512 KB (answered in 100 ms)"}));
@@ -218,6 +226,29 @@ TEST(SurfaceScanRun, AnEnclosureThatSaysItStoppedEndsTheScanAtOnce)
     ASSERT_EQ(reads.size(), 21u);
     EXPECT_EQ(reads.back(), (std::pair<std::uint64_t, std::uint32_t>{20480, 1024}));
     EXPECT_TRUE(rig.drive->log().notesSuccesses());
+}
+
+// An enclosure that goes silent: what was read before the read it never
+// answers has been told already, bytes and time, whatever the pace of the
+// reads before it.
+TEST(SurfaceScanRun, TheReadsBeforeAStallAreToldBeforeIt)
+{
+    Rig rig(R"({"blocks": 102400, "readMs": 7.64, "stopsAnsweringAfterReads": 50, "reportsStopping": false})");
+    Progress progress;
+    std::optional<DriveKit::SurfaceScan::Result> beforeTheStall;
+    const auto stalledRead = [&] { return rig.reads().size() > 50; };
+    const auto result = run(*rig.drive, Mode::full, std::nullopt, never(),
+                            [&](const Result& report) {
+                                if (!stalledRead()) beforeTheStall = report;
+                                progress.reports.push_back(report);
+                            },
+                            rig.clock);
+    ASSERT_TRUE(beforeTheStall);
+    EXPECT_EQ(beforeTheStall->readsDone, 50);
+    EXPECT_EQ(beforeTheStall->bytesRead, 50u * 524288u);
+    EXPECT_NEAR(beforeTheStall->seconds, 49 * 0.00764, 1e-9) << "read 0 came from negotiation";
+    EXPECT_EQ(result.readsDone, 50);
+    EXPECT_EQ(result.stopped, enclosureStopped);
 }
 
 TEST(SurfaceScanRun, CancelledMidScan)

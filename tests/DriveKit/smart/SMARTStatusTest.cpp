@@ -20,6 +20,31 @@ TEST(SMARTStatus, FromTheCriticalWarningByte)
     }
 }
 
+// Data read over a USB enclosure's own pipes gives the verdict the drive
+// works out itself: a pre-failure attribute at or below its threshold fails.
+TEST(SMARTStatus, FromTheAttributesAsTheDriveJudgesThem)
+{
+    const auto attribute = [](std::uint8_t id, std::uint16_t flags, std::uint8_t value, std::uint8_t threshold) {
+        return ATAAttribute{id, flags, value, value, threshold, 0};
+    };
+    struct Case {
+        const char* what;
+        std::vector<ATAAttribute> attributes;
+        SMARTStatus status;
+    };
+    const std::vector<Case> cases{
+        {"no data", {}, SMARTStatus::notSupported},
+        {"no thresholds page", {attribute(5, 0x33, 100, 0), attribute(9, 0x32, 50, 0)}, SMARTStatus::notSupported},
+        {"thresholds, none crossed", {attribute(5, 0x33, 200, 140), attribute(198, 0x30, 200, 0)}, SMARTStatus::verified},
+        {"a pre-failure attribute at its threshold", {attribute(5, 0x33, 140, 140)}, SMARTStatus::failing},
+        {"an old-age attribute at its threshold", {attribute(5, 0x33, 200, 140), attribute(194, 0x22, 30, 40)},
+         SMARTStatus::verified},
+        {"a threshold of 254 never fails", {attribute(5, 0x33, 200, 140), attribute(10, 0x33, 100, 254)},
+         SMARTStatus::verified},
+    };
+    for (const auto& c : cases) EXPECT_EQ(smartStatusFromAttributes(c.attributes), c.status) << c.what;
+}
+
 TEST(SMARTStatus, RawValuesLabelsAndJson)
 {
     struct Case {

@@ -81,6 +81,15 @@ bool waitShown(QWidget& window)
     return true;
 }
 
+// Lets the X server and the application act on what was asked of them.
+void settleOnScreen()
+{
+    for (int round = 0; round < 20; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
 // What the display shows now over a window's frame.
 QImage onScreen(const QRect& frame)
 {
@@ -177,6 +186,17 @@ TEST(OnAnXDisplayWithoutACompositor, OurFloatingWindowsArePlainShapedAndNeverBla
             over.save(QString::fromStdString((pictures / ("x11-arrival-card-over-window-" + themeName(scheme) + ".png")).string()));
             EXPECT_NE(over.pixelColor(over.width() / 2, over.height() / 2), mainWindowColor)
                 << "the card above the main window, " << themeName(scheme);
+
+            // The main window brought forward while the card is up, as a
+            // second launch or the tray's Open does: the card stays above it.
+            mainWindow->raise();
+            mainWindow->activateWindow();
+            settleOnScreen();
+            const QImage forward = onScreen(card);
+            forward.save(QString::fromStdString(
+                (pictures / ("x11-arrival-card-over-window-brought-forward-" + themeName(scheme) + ".png")).string()));
+            EXPECT_NE(forward.pixelColor(forward.width() / 2, forward.height() / 2), mainWindowColor)
+                << "the card above the main window brought forward, " << themeName(scheme);
             mainWindow.reset();
 
             AssignPresenter guide({[screen, area] { return std::vector<std::pair<QRect, QRect>>{{screen, area}}; },

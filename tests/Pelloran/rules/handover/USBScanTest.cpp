@@ -1,5 +1,6 @@
 #include "Pelloran/rules/handover/ScriptedAccessoryAccess.h"
 #include "Pelloran/rules/handover/USBHealth.h"
+#include "Pelloran/rules/scan/ScanWording.h"
 
 #include "DriveKit/discovery/Discovery.h"
 #include "Platform/SimulatedMachine.h"
@@ -169,4 +170,21 @@ TEST(USBScanLine, NamesTheReadsTheStopAndTheSystemsReadSize)
          "stopped answering. (the system reads 64 KB at once)"},
     };
     for (const auto& c : cases) EXPECT_EQ(USBHealth::scanLine("disk4", c.result, c.maxBytes), c.line) << c.name;
+}
+
+// The usb log and the scan card tell the slowest read in the same whole
+// milliseconds: one rounding, halves away from zero.
+TEST(USBScanLine, TellsTheSlowestReadAsTheScanCardDoes)
+{
+    for (const auto& [slowest, shown] : std::vector<std::pair<double, const char*>>{
+             {7.64, "8"}, {7.5, "8"}, {7.49, "7"}, {12.9, "13"}, {812.4, "812"}}) {
+        Result result(Mode::full);
+        result.readsPlanned = 2048;
+        result.readsDone = 50;
+        result.reads = DriveKit::SurfaceScan::Reads{false, 524288};
+        result.slowestMs = slowest;
+        const std::string line = USBHealth::scanLine("disk7", result, std::nullopt);
+        EXPECT_NE(line.find(std::string("slowest ") + shown + " ms"), std::string::npos) << line;
+        EXPECT_EQ(Pelloran::ScanWording::details(result), std::string("Nothing unreadable. Slowest read ") + shown + " ms.");
+    }
 }

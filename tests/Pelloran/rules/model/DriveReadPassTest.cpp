@@ -585,6 +585,51 @@ TEST(DriveReadPass, ADriveAwayAfterItsHandOverIsListedFromItsReport)
     }
 }
 
+// The S.M.A.R.T. status of a drive read over the hand-over follows the data
+// its report holds, where the system gives no verdict: attached, and away
+// after its hand-over alike, with the Health-data row saying the same.
+TEST(DriveReadPass, TheSMARTStatusOfAHandOverReportFollowsItsData)
+{
+    const auto machine = usbMachine(4294980001);
+    const std::string key = "34603008-1000204886016";
+    DriveReadPass::Options away;
+    away.awayAfterHandOver = {key};
+    const auto statusRow = [](const DriveSummary& summary) {
+        for (const auto& field : summary.insight.general) {
+            if (field.label == "S.M.A.R.T. status") return field.value;
+        }
+        return std::string("(none)");
+    };
+    struct Case {
+        const char* what;
+        std::vector<DriveKit::ATAAttribute> attributes;
+        DriveKit::SMARTStatus status;
+    };
+    const std::vector<Case> cases{
+        {"thresholds, none crossed", {{5, 0x33, 200, 200, 140, 0}, {9, 0x32, 60, 60, 0, 30000}},
+         DriveKit::SMARTStatus::verified},
+        {"a pre-failure attribute past its threshold", {{5, 0x33, 100, 100, 140, 900}}, DriveKit::SMARTStatus::failing},
+        {"no data to judge", {}, DriveKit::SMARTStatus::notSupported},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto report = handOverReport(machine);
+        report.attributes = c.attributes;
+        const USBReports reports{{key, report}};
+        const auto attached = DriveReadPass(services(machineText(machine))).run(reports, true);
+        const auto kept = DriveReadPass(services(machineText(emptyMachine()))).run(reports, true, away);
+        for (const auto* result : {&attached, &kept}) {
+            ASSERT_EQ(result->summaries.size(), 1u);
+            const auto& summary = result->summaries[0];
+            EXPECT_EQ(summary.smartStatus, c.status);
+            EXPECT_EQ(statusRow(summary), DriveKit::smartStatusLabel(c.status));
+            if (c.status == DriveKit::SMARTStatus::failing) {
+                EXPECT_EQ(summary.tier, Tier::failing);
+            }
+        }
+    }
+}
+
 TEST(DriveReadPass, ADriveThatSaysItIsFailingIsNeverShownBetter)
 {
     DriveSummary summary;

@@ -184,10 +184,14 @@ TEST(ReportSummaries, HandOverSummaryOfAnATAReport)
     EXPECT_EQ(summary.readSource,
               "ATA SMART over USB, read through the enclosure's bridge. Pelloran unmounts the drive for a few seconds "
               "while it reads, then macOS mounts it again.");
-    // A hand-over summary shows none of the report's self-tests and no status of its own.
+    // A hand-over summary shows none of the report's self-tests; its status
+    // is the one its data gives (reallocated sectors above their threshold).
     EXPECT_TRUE(summary.selfTests.empty());
     EXPECT_FALSE(summary.liveUSBHealth);
-    EXPECT_EQ(summary.smartStatus, DriveKit::SMARTStatus::notSupported);
+    EXPECT_EQ(summary.smartStatus, DriveKit::SMARTStatus::verified);
+    EXPECT_EQ(ataSummary(drive, report, std::string("read live"), MountConventions::mac()).smartStatus,
+              DriveKit::SMARTStatus::notSupported)
+        << "read through the system, the system's answer is taken where it is read";
     // The log lists the attributes the drive reported, whatever the report's
     // details (an ATA judgement leaves them empty).
     EXPECT_TRUE(report.details.empty());

@@ -35,7 +35,10 @@ TEST(ScanWording, Details)
         const char* details;
     };
     const Case cases[] = {
-        {"clean", 0, {}, 0, 12.9, std::nullopt, "Nothing unreadable. Slowest read 12 ms."},
+        {"clean", 0, {}, 0, 12.9, std::nullopt, "Nothing unreadable. Slowest read 13 ms."},
+        // Rounded as the usb log's scan line rounds it, halves away from zero.
+        {"a slowest read of 7.64 ms", 0, {}, 0, 7.64, std::nullopt, "Nothing unreadable. Slowest read 8 ms."},
+        {"a slowest read of 7.5 ms", 0, {}, 0, 7.5, std::nullopt, "Nothing unreadable. Slowest read 8 ms."},
         {"everything at once", 3, {4096, 8192}, 5, 812.2, "The drive stopped answering.",
          "3 couldn't be read, the first at sector 4,096. 5 slow reads, the slowest 812 ms. Stopped early: The drive "
          "stopped answering."},
@@ -47,7 +50,7 @@ TEST(ScanWording, Details)
         {"a slowest time no integer holds", 0, {}, 0, std::numeric_limits<double>::infinity(), std::nullopt,
          "Nothing unreadable. Slowest read 0 ms."},
         {"the slowest time in thousands is not grouped", 0, {}, 2, 12345.6, std::nullopt,
-         "Nothing unreadable. 2 slow reads, the slowest 12345 ms."},
+         "Nothing unreadable. 2 slow reads, the slowest 12346 ms."},
     };
     for (const auto& c : cases) {
         Result result(Mode::full);

@@ -75,13 +75,15 @@ struct USBReads : ::testing::Test {
             return drive;
         };
         env.checkOverUSB = [this](const DriveKit::Drive&, const std::string&, bool approved, bool, std::function<void(USBStep)> onStep,
-                                  std::stop_token stop) {
+                                  std::stop_token stop, std::function<void(const DriveKit::HealthReport&)> onRead) {
             ++check.runs;
             check.lastApproved = approved;
             check.onStep = onStep;
             check.stop = stop;
             for (const auto step : check.steps) {
                 onStep(step);
+                // As the hand-over does, the report goes out once the drive is read.
+                if (step == USBStep::reading && check.outcome.result.ok()) onRead(check.outcome.result.value());
                 world.queue.drain(); // the store applies each step before the next comes
                 if (check.afterStep) check.afterStep(step);
                 if (stop.stop_requested()) {
@@ -144,7 +146,7 @@ TEST_F(USBReads, ASuccessfulReadKeepsItsReportAndApprovesTheDrive)
     EXPECT_EQ(store->usbReports().count(*archive.usbKey), 1u);
     EXPECT_EQ(store->usbApprovals().approved.count(*archive.usbSignature), 1u);
     EXPECT_EQ(world.defaults.stringArray("approvedUSB"), std::vector<std::string>{*archive.usbSignature});
-    EXPECT_FALSE(store->usbReadNotReturned(archive));
+    EXPECT_FALSE(store->isAway(archive));
     EXPECT_TRUE(world.arrivalsChecked.empty()) << "a read the user asked for posts no notice";
 
     // The next read of an approved drive waits longer before guiding.
@@ -274,7 +276,7 @@ TEST_F(USBReads, ADriveThatDidNotComeBackKeepsItsReportWithANote)
     world.staleReports = {*archive.usbKey};
     world.settle();
     EXPECT_EQ(store->usbReports().count(*archive.usbKey), 1u);
-    EXPECT_TRUE(store->usbReadNotReturned(archive));
+    EXPECT_TRUE(store->isAway(archive));
     EXPECT_FALSE(state().has_value());
 }
 
@@ -300,7 +302,7 @@ TEST_F(USBReads, ADriveThatStaysAwayAfterItsCheckKeepsItsCardAndReport)
     EXPECT_EQ(ids(store->allDrives()), std::vector<std::string>{archive.id});
     EXPECT_TRUE(store->arrival().has_value()) << "the card stays for its note";
     EXPECT_EQ(store->usbReports().count(*archive.usbKey), 1u) << "the report is kept while the drive is away";
-    EXPECT_TRUE(store->usbReadNotReturned(archive));
+    EXPECT_TRUE(store->isAway(archive));
     EXPECT_EQ(world.readOptions.back().awayAfterHandOver, std::set<std::string>{*archive.usbKey})
         << "the read lists it from its report";
     EXPECT_TRUE(store->usbHandOverOffered(archive)) << "just read over the hand-over, it keeps that answer";
@@ -309,7 +311,7 @@ TEST_F(USBReads, ADriveThatStaysAwayAfterItsCheckKeepsItsCardAndReport)
     world.staleReports.clear();
     world.refresh(*store);
     EXPECT_EQ(store->usbReports().count(*archive.usbKey), 1u);
-    EXPECT_FALSE(store->usbReadNotReturned(archive));
+    EXPECT_FALSE(store->isAway(archive));
     EXPECT_FALSE(store->usbHandOverOffered(archive));
     world.refresh(*store);
     EXPECT_TRUE(world.readOptions.back().awayAfterHandOver.empty()) << "back, it is read as ever";

@@ -284,6 +284,56 @@ TEST_F(USBScans, AScanThatFinishesNoReadForAWhileWaitsForItsDrive)
     EXPECT_TRUE(store->usbScanWaits().empty());
 }
 
+// The engine tells every read as it ends, 7.64 ms apart, and then the drive
+// stops answering after 50 reads. The card shows the 50 reads (not the
+// first report's) as soon as the pace allows, and its time so far goes on
+// from the reading's start while no read ends.
+TEST_F(USBScans, AStalledScanShowsItsReadsAndItsTimeGoesOn)
+{
+    constexpr double readSeconds = 0.00764;
+    const auto reportOf = [](std::int64_t done, double seconds) {
+        auto report = progressOf(done, 7'630'000, Mode::full);
+        report.bytesRead = static_cast<std::uint64_t>(done) * 524'288;
+        report.seconds = seconds;
+        report.reads = DriveKit::SurfaceScan::Reads{false, 524'288};
+        return report;
+    };
+    // What the card reads: the whole seconds so far (as its clock rounds
+    // them) and the bytes read, against the true time since reading began.
+    struct Look {
+        std::int64_t wholeSeconds;
+        std::uint64_t bytes;
+        bool operator==(const Look&) const = default;
+    };
+    std::vector<Look> shown;
+    double elapsed = 0;
+    const auto look = [&] {
+        const auto kept = store->usbScan(archive);
+        ASSERT_TRUE(kept.has_value());
+        shown.push_back({std::llround(kept->seconds), kept->bytesRead});
+    };
+    scan.reports.clear();
+    scan.afterReports = [&] {
+        for (std::int64_t done = 2; done <= 50; ++done) {
+            world.advance(readSeconds);
+            elapsed += readSeconds;
+            scan.progress(reportOf(done, elapsed));
+            world.queue.drain();
+        }
+        // The 51st read is never answered: the card is looked at as time goes by.
+        for (const double wait : {0.05, 0.2, 0.6, 4.0, 60.0}) {
+            world.advance(wait);
+            look();
+        }
+    };
+    ASSERT_TRUE(store->startUSBScan(archive, Mode::full));
+    world.settle();
+    const std::uint64_t fifty = 50u * 524'288;
+    // True times: 0.374 s of reads, then 0.424, 0.624, 1.224, 5.224 and 65.224 s.
+    EXPECT_EQ(shown, (std::vector<Look>{{0, 2u * 524'288}, {1, fifty}, {1, fifty}, {5, fifty}, {65, fifty}}))
+        << "the first report at once, the 50 reads within half a second of it, and the time going on";
+}
+
 TEST_F(USBScans, EndingsWithoutAReadSaveNothing)
 {
     struct Case {

@@ -59,7 +59,7 @@ struct ActionsWorld : StoreWorld::World {
             return true;
         };
         env.checkOverUSB = [this](const DriveKit::Drive&, const std::string&, bool, bool,
-                                  std::function<void(USBStep)> onStep, std::stop_token stop) {
+                                  std::function<void(USBStep)> onStep, std::stop_token stop, std::function<void(const DriveKit::HealthReport&)>) {
             onStep(USBStep::unmounting);
             if (stop.stop_requested()) return USBHealth::Outcome{Support::failure(USBHealth::Error(USBHealth::Failure::of(USBHealth::Failure::Kind::cancelled))), true};
             if (checkFails) return USBHealth::Outcome{Support::failure(*checkFails), true};

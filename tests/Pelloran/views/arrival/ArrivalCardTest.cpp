@@ -3,6 +3,7 @@
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/views/kit/ProblemCallout.h"
 #include "Pelloran/views/kit/ReducedMotion.h"
+#include "Pelloran/views/kit/SignalMeter.h"
 #include "Pelloran/views/kit/StyledButton.h"
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/state/store/StoreWorld.h"
@@ -48,6 +49,22 @@ bool shows(const QWidget& card, const std::string& text)
 {
     const auto all = texts(card);
     return std::find(all.begin(), all.end(), text) != all.end();
+}
+
+// A store's environment in which the hand-over may take `drive`, attached,
+// and finds it by name; the test gives it the check.
+DriveStore::Environment handOverEnvironment(World& world, const DriveSummary& drive)
+{
+    world.attached = {drive};
+    world.usbAccess = true;
+    auto env = world.environment();
+    env.usbAvailable = true;
+    env.findDrive = [](const std::string& name) -> std::optional<DriveKit::Drive> {
+        DriveKit::Drive found;
+        found.bsdName = name;
+        return found;
+    };
+    return env;
 }
 
 struct CardWorld {
@@ -350,17 +367,9 @@ TEST(ArrivalPresenter, TheNoteThatTheDriveDidNotComeBackStartsTheAutomaticHideAg
 {
     World world;
     DriveSummary archive = usbDrive("Archive", "0x1100-1000", Tier::limited);
-    world.attached = {archive};
-    world.usbAccess = true;
-    auto env = world.environment();
-    env.usbAvailable = true;
-    env.findDrive = [](const std::string& name) -> std::optional<DriveKit::Drive> {
-        DriveKit::Drive drive;
-        drive.bsdName = name;
-        return drive;
-    };
+    auto env = handOverEnvironment(world, archive);
     env.checkOverUSB = [](const DriveKit::Drive&, const std::string&, bool, bool, std::function<void(USBStep)>,
-                          std::stop_token) {
+                          std::stop_token, std::function<void(const DriveKit::HealthReport&)>) {
         const DriveKit::HealthReport report(DriveKit::Drive{}, "ATA SMART over USB", "WDC", std::nullopt, std::nullopt,
                                             false, 90, 30, 1000, 1'000'000, {}, {});
         return USBHealth::Outcome{report, false};
@@ -382,11 +391,49 @@ TEST(ArrivalPresenter, TheNoteThatTheDriveDidNotComeBackStartsTheAutomaticHideAg
     world.attached.clear();
     world.staleReports = {*archive.usbKey};
     world.settle();
-    ASSERT_TRUE(store.usbReadNotReturned(archive));
+    ASSERT_TRUE(store.isAway(archive));
     ASSERT_TRUE(shows(*presenter.card(), "The drive didn't come back after the check. Unplug it and plug it back in."));
     const auto fromNote = presenter.autoHideDue();
     ASSERT_TRUE(fromNote.has_value());
     EXPECT_GT(*fromNote, *fromArrival);
+}
+
+// The check reads the drive, then gives it back and waits up to 120 s for
+// it: the card's meter shows what the read found from the moment it is
+// known, not the tier the drive had before it was read.
+TEST(ArrivalCard, TheMeterShowsTheVerdictWhileTheDriveIsGivenBackAndWaitedFor)
+{
+    World world;
+    DriveSummary archive = usbDrive("Archive", "0x1100-1000", Tier::limited);
+    std::optional<Tier> shownWhileWaiting;
+    std::function<void()> whileWaiting;
+    auto env = handOverEnvironment(world, archive);
+    env.checkOverUSB = [&](const DriveKit::Drive&, const std::string&, bool, bool, std::function<void(USBStep)> onStep,
+                           std::stop_token, std::function<void(const DriveKit::HealthReport&)> onRead) {
+        const DriveKit::Finding unreadable{DriveKit::Verdict::failing, "1 sector can't be read.", std::nullopt};
+        const DriveKit::HealthReport report(DriveKit::Drive{}, "ATA SMART over USB", "WDC", std::nullopt, std::nullopt,
+                                            false, std::nullopt, 32, 30000, std::nullopt, {unreadable}, {});
+        onStep(USBStep::reading);
+        onRead(report);
+        onStep(USBStep::returning);
+        world.queue.drain(); // the store applies them while the hand-over waits for the drive
+        if (whileWaiting) whileWaiting();
+        return USBHealth::Outcome{report, false};
+    };
+    DriveStore store(env, false);
+    world.refresh(store);
+    ArrivalCard card(archive, false, store, ArrivalCard::Actions{}, ColorScheme::dark);
+    card.setTimersRunning(false);
+    const auto meter = [&card] { return card.findChild<SignalMeter*>("arrivalMeter"); };
+    whileWaiting = [&] {
+        QCoreApplication::processEvents();
+        ASSERT_NE(meter(), nullptr);
+        shownWhileWaiting = meter()->tier();
+    };
+    card.checkHealth();
+    world.settle();
+    EXPECT_EQ(shownWhileWaiting, Tier::failing) << "known as soon as the drive was read";
+    EXPECT_FALSE(store.usbReadTier(archive).has_value()) << "once the check ended, the drive's summary says it";
 }
 
 namespace {
