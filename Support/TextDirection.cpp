@@ -177,7 +177,8 @@ std::vector<FormatArgument> placedInSentence(const std::vector<FormatArgument>& 
 
 std::string figureWithUnit(const std::string& figure, std::string_view unit, const Locale& locale)
 {
-    return figureWithUnit(figure + " " + std::string(unit), locale);
+    // A line never ends between the two: "40" over "°C" reads as two facts.
+    return figureWithUnit(figure + "\u00A0" + std::string(unit), locale);
 }
 
 std::string figureWithUnit(std::string_view joined, const Locale& locale)

@@ -33,7 +33,8 @@ std::string isolated(std::string_view text);
 std::vector<FormatArgument> placedInSentence(const std::vector<FormatArgument>& arguments);
 
 // The one rule for a figure with its unit. Outside a right-to-left locale
-// the figure and its unit are written as they are ("40 °C"). In one, the pair
+// the figure and its unit are written as they are, joined by a no-break
+// space ("40\u00A0°C") so a line never ends between them. In one, the pair
 // reads right to left wherever it is placed, figure first: the figure at the
 // right, its unit whole to its left, each word in its own order ("°C" never
 // "C°"); a term before the figure stands at its right ("USB ٤٨٠ Mb/s" reads
@@ -41,7 +42,7 @@ std::vector<FormatArgument> placedInSentence(const std::vector<FormatArgument>& 
 // unit shows a text made or read by this rule, whether it draws it whole, in
 // tabular cells or in parts it places itself (the unit at the figure's left).
 
-// A figure and its unit ("40" and "°C") joined by the rule.
+// A figure and its unit ("40" and "°C") joined by the rule, with a no-break space.
 std::string figureWithUnit(const std::string& figure, std::string_view unit, const Locale& locale);
 // A figure already joined with its unit by a language's own format
 // ("412.3 GB", "1,580 MB/s", words apart by a space or a no-break space),

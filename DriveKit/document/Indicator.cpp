@@ -5,6 +5,7 @@
 #include "DriveKit/smart/nvme/NVMeHealth.h"
 #include "DriveKit/text/HealthText.h"
 #include "DriveKit/text/LocalFormat.h"
+#include "Support/TextDirection.h"
 
 #include <array>
 
@@ -20,8 +21,6 @@ using Row = RatedIndicator::Row;
 
 std::string plain(std::int64_t value) { return std::to_string(value); }
 std::string grouped(std::uint64_t value) { return LocalFormat::count(value); }
-
-constexpr std::string_view degreesCelsius = " \u00B0C";
 
 std::string documentLabel(const RatedIndicator& rated)
 {
@@ -61,7 +60,9 @@ std::string documentValue(const RatedIndicator& rated)
     case Row::criticalWarnings:
         return rated.criticalWarning != 0 ? Indicator::criticalText(rated.criticalWarning) : "None";
     case Row::temperature:
-        return rated.temperatureC ? plain(*rated.temperatureC) + std::string(degreesCelsius) : "Not reported";
+        return rated.temperatureC
+                   ? Support::TextDirection::figureWithUnit(plain(*rated.temperatureC), "\u00B0C", Support::Locale::english())
+                   : "Not reported";
     case Row::lastSelfTest:
         return rated.selfTest ? rated.selfTest->kindLabel() + " \u00B7 " + SelfTest::label(rated.selfTest->outcome)
                               : std::string();

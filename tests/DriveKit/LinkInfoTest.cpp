@@ -63,14 +63,14 @@ TEST(LinkInfo, USBInEnglishAndGerman)
         std::int64_t ceiling;
     };
     const Case cases[] = {
-        {12'000'000, "USB 12 Mb/s", "USB 12 Mb/s", 1},
-        {480'000'000, "USB 480 Mb/s", "USB 480 Mb/s", 43},
-        {2'500'000'000, "USB 2.5 Gb/s", "USB 2,5 Gb/s", 225},
-        {5'000'000'000, "USB 5 Gb/s", "USB 5 Gb/s", 450},
-        {10'000'000'000, "USB 10 Gb/s", "USB 10 Gb/s", 1000},
-        {20'000'000'000, "USB 20 Gb/s", "USB 20 Gb/s", 2000},
-        {40'000'000'000, "USB 40 Gb/s", "USB 40 Gb/s", 2000},
-        {9'223'372'036'854'775'807, "USB 9,223,372,036.9 Gb/s", "USB 9.223.372.036,9 Gb/s", 2000},
+        {12'000'000, "USB 12\u00A0Mb/s", "USB 12\u00A0Mb/s", 1},
+        {480'000'000, "USB 480\u00A0Mb/s", "USB 480\u00A0Mb/s", 43},
+        {2'500'000'000, "USB 2.5\u00A0Gb/s", "USB 2,5\u00A0Gb/s", 225},
+        {5'000'000'000, "USB 5\u00A0Gb/s", "USB 5\u00A0Gb/s", 450},
+        {10'000'000'000, "USB 10\u00A0Gb/s", "USB 10\u00A0Gb/s", 1000},
+        {20'000'000'000, "USB 20\u00A0Gb/s", "USB 20\u00A0Gb/s", 2000},
+        {40'000'000'000, "USB 40\u00A0Gb/s", "USB 40\u00A0Gb/s", 2000},
+        {9'223'372'036'854'775'807, "USB 9,223,372,036.9\u00A0Gb/s", "USB 9.223.372.036,9\u00A0Gb/s", 2000},
     };
     for (const auto& c : cases) {
         const auto english = LinkInfo::usb(c.bitsPerSecond, Support::Locale::english());

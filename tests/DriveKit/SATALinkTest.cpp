@@ -47,10 +47,10 @@ TEST(SATALink, FromAWholeIdentifyPage)
 
 TEST(SATALink, SpeedNames)
 {
-    EXPECT_EQ(sataSpeedName(Speed::gen1, Support::Locale::english()), "SATA 1.5 Gb/s");
-    EXPECT_EQ(sataSpeedName(Speed::gen2, Support::Locale::english()), "SATA 3 Gb/s");
-    EXPECT_EQ(sataSpeedName(Speed::gen3, Support::Locale::english()), "SATA 6 Gb/s");
-    EXPECT_EQ(sataSpeedName(Speed::gen1, Support::Locale{"de_DE"}), "SATA 1,5 Gb/s");
+    EXPECT_EQ(sataSpeedName(Speed::gen1, Support::Locale::english()), "SATA 1.5\u00A0Gb/s");
+    EXPECT_EQ(sataSpeedName(Speed::gen2, Support::Locale::english()), "SATA 3\u00A0Gb/s");
+    EXPECT_EQ(sataSpeedName(Speed::gen3, Support::Locale::english()), "SATA 6\u00A0Gb/s");
+    EXPECT_EQ(sataSpeedName(Speed::gen1, Support::Locale{"de_DE"}), "SATA 1,5\u00A0Gb/s");
     EXPECT_EQ(sataSpeedFromRawValue(0), std::nullopt);
     EXPECT_EQ(sataSpeedFromRawValue(3), Speed::gen3);
     EXPECT_EQ(sataSpeedFromRawValue(4), std::nullopt);
@@ -86,7 +86,7 @@ TEST(TransferMode, CombinesLinkAndSATATexts)
         {"fabric with a link", makeDrive(Transport::internalNVMe, pcie, true), std::nullopt,
          TransferMode{"PCIe 3.0 \u00D74", "PCIe 4.0 \u00D74", std::nullopt, std::nullopt, std::nullopt}},
         {"usb with sata", makeDrive(Transport::usb, LinkInfo::usb(5'000'000'000), false), SATALink{Speed::gen2, Speed::gen3},
-         TransferMode{"USB 5 Gb/s", std::nullopt, "SATA 3 Gb/s", "SATA 6 Gb/s", std::nullopt}},
+         TransferMode{"USB 5\u00A0Gb/s", std::nullopt, "SATA 3\u00A0Gb/s", "SATA 6\u00A0Gb/s", std::nullopt}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -39,11 +39,12 @@ TEST(TextDirection, ArgumentsAreIsolatedOnlyInARightToLeftLanguage)
     }
 }
 
-// Only a right-to-left locale marks a figure's unit; every other writes it as before.
+// Only a right-to-left locale marks a figure's unit; every other writes the
+// two as they are, joined by a no-break space so no line ends between them.
 TEST(TextDirection, AFigureAndItsUnitElsewhere)
 {
     for (const char* locale : {"en_US", "de_DE", "ja_JP", "hi_IN"}) {
-        EXPECT_EQ(TextDirection::figureWithUnit("72", "\u00B0C", Locale{locale}), "72 \u00B0C") << locale;
+        EXPECT_EQ(TextDirection::figureWithUnit("72", "\u00B0C", Locale{locale}), "72\u00A0\u00B0C") << locale;
     }
 }
 
@@ -79,5 +80,6 @@ TEST(TextDirection, AFigureOfARightToLeftLanguageIsReadByTheRule)
     EXPECT_FALSE(TextDirection::holdsRightToLeftFigure("480 Mb/s")) << "the digits a model or a path was given";
     // The rule's own texts are read as they were made.
     const std::string temperature = TextDirection::figureWithUnit("\u0663\u0666", "\u00B0C", arabic);
+    EXPECT_EQ(temperature, rli + "\u0663\u0666\u00A0" + fsi + "\u00B0C" + pdi + pdi) << "joined by a no-break space";
     EXPECT_EQ(TextDirection::figureWithUnit(temperature, arabic), temperature);
 }

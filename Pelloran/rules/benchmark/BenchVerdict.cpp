@@ -227,7 +227,7 @@ std::string BenchVerdict::tileSubcaption(int test)
 // The figure and its unit never part at a line's end ("~450 / MB/s").
 std::string BenchVerdict::speedText(std::int64_t mbps)
 {
-    return Support::TextDirection::figureWithUnit(count(mbps) + "\u00A0" + DriveKit::HealthText::speedUnit(),
+    return Support::TextDirection::figureWithUnit(count(mbps), DriveKit::HealthText::speedUnit(),
                                                   Support::Locale::current());
 }
 

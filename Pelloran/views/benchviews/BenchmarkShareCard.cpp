@@ -137,7 +137,7 @@ std::string BenchmarkShareCard::connectionLine(const SavedBenchmark& saved)
 
 std::string BenchmarkShareCard::cardSpeed(double mbps)
 {
-    return Support::TextDirection::figureWithUnit(speedNumberText(mbps) + "\u00A0" + DriveKit::HealthText::speedUnit(),
+    return Support::TextDirection::figureWithUnit(speedNumberText(mbps), DriveKit::HealthText::speedUnit(),
                                                   Support::Locale::current());
 }
 

@@ -85,7 +85,7 @@ TEST(DiscoveryFixtures, MacBookWithCardImageAndEnclosure)
                       {"disk4s1"}, false, false, false, {"not a USB drive"}},
                      // disk5, the disk image, is not a drive.
                      {"disk6", Transport::usb, "Realtek RTL9210 NVME", "Work", 1000204886016, std::nullopt,
-                      "USB 10 Gb/s", 1000, {"disk6s1", "disk6s2", "disk6s3"}, true, false, false,
+                      "USB 10\u00A0Gb/s", 1000, {"disk6s1", "disk6s2", "disk6s3"}, true, false, false,
                       {"it holds the folder you are working in"}},
                  });
 }
@@ -97,12 +97,12 @@ TEST(DiscoveryFixtures, MacStudioWithThunderboltAndMirror)
                      {"disk0", Transport::internalNVMe, "APPLE SSD AP0512Z", "APPLE SSD AP0512Z", 500277790720, true,
                       std::nullopt, 0, {"disk0s2"}, false, true, true, {"not a USB drive", "it holds the startup volume"}},
                      {"disk2", Transport::usb, "JMS578 SATA Bridge", "External drive", 2000398934016, std::nullopt,
-                      "USB 5 Gb/s", 450, {}, true, false, false,
+                      "USB 5\u00A0Gb/s", 450, {}, true, false, false,
                       {"it is a member of a software RAID set", "it holds the folder you are working in"}},
                      {"disk4", Transport::externalNVMe, "Samsung SSD 990 PRO 2TB", "Samsung SSD 990 PRO 2TB",
                       2000398934016, true, "PCIe 3.0 \u00D74", 2800, {"disk4s2"}, false, false, false, {"not a USB drive"}},
                      {"disk10", Transport::usb, "ASM1153 USB3.0", "Ugreen enclosure", 2000398934016, std::nullopt,
-                      "USB 5 Gb/s", 450, {}, true, false, false,
+                      "USB 5\u00A0Gb/s", 450, {}, true, false, false,
                       {"it is a member of a software RAID set", "it holds the folder you are working in"}},
                  });
 }

@@ -126,7 +126,7 @@ TEST(DiscoveryRules, USBFactsAndTheirFallbacks)
     EXPECT_EQ(full.usb->registryID, 77u);
     EXPECT_EQ(full.model, " USB Disk ") << "a blank product name gives way to the USB product name, as read";
     ASSERT_TRUE(full.link.has_value());
-    EXPECT_EQ(full.link->current, "USB 5 Gb/s");
+    EXPECT_EQ(full.link->current, "USB 5\u00A0Gb/s");
 
     const auto& bare = drives[1];
     ASSERT_TRUE(bare.usb.has_value());

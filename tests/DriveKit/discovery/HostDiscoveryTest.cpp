@@ -130,7 +130,7 @@ TEST(HostDiscovery, DescribesEachKindOfDisk)
     EXPECT_EQ(usb.usb->vendorName, "Example Storage Co");
     EXPECT_NE(usb.usb->registryID, 0u);
     ASSERT_TRUE(usb.link.has_value());
-    EXPECT_EQ(usb.link->current, "USB 10 Gb/s");
+    EXPECT_EQ(usb.link->current, "USB 10\u00A0Gb/s");
     EXPECT_EQ(volumeNames(usb), (std::vector<std::string>{"sdc1", "sdc2"}));
     EXPECT_EQ(usb.volumes[0].mountPoint, "/media/alex/Photos") << "the whole file system's mount, not a bind of a folder";
     EXPECT_EQ(usb.volumes[1].name, "backup");

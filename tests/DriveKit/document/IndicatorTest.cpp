@@ -114,7 +114,7 @@ TEST(Indicator, NVMeRows)
         {"Available spare", "100% (threshold 10%)", Status::ok, 100},
         {"Media and data integrity errors", "0", Status::ok, std::nullopt},
         {"Critical warnings", "None", Status::ok, std::nullopt},
-        {"Temperature", "38 \u00B0C", Status::ok, std::nullopt},
+        {"Temperature", "38\u00A0\u00B0C", Status::ok, std::nullopt},
         {"Unsafe shutdowns", "1,204", Status::info, std::nullopt},
         {"Error log entries", "12", Status::info, std::nullopt},
     };
@@ -210,7 +210,7 @@ TEST(Indicator, ATARowsOfAHealthySSD)
     EXPECT_EQ(row(rows, "Last self-test"),
               (Indicator{"Last self-test", "Short \u00B7 Passed", Status::ok, std::nullopt}));
     EXPECT_EQ(row(rows, "Interface CRC errors"), (Indicator{"Interface CRC errors", "3", Status::info, std::nullopt}));
-    EXPECT_EQ(row(rows, "Temperature"), (Indicator{"Temperature", "33 \u00B0C", Status::ok, std::nullopt}));
+    EXPECT_EQ(row(rows, "Temperature"), (Indicator{"Temperature", "33\u00A0\u00B0C", Status::ok, std::nullopt}));
     ASSERT_TRUE(report.dataWrittenBytes);
     EXPECT_EQ(row(rows, "Data written"),
               (Indicator{"Data written", HealthText::bytes(*report.dataWrittenBytes), Status::info, std::nullopt}));

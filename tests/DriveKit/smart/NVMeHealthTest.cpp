@@ -93,7 +93,7 @@ TEST(NVMeHealth, DetailRows)
     const auto rows = NVMeHealth::parse(page("nvme/healthy-log.hex"), std::span<const std::uint8_t>(identify))->details();
     const std::vector<std::pair<std::string, std::string>> expected{
         {"Critical warning", "0x00"},
-        {"Temperature", "35 \u00B0C"},
+        {"Temperature", "35\u00A0\u00B0C"},
         {"Available spare", "100%"},
         {"Available spare threshold", "10%"},
         {"Percentage used", "3%"},
@@ -136,6 +136,6 @@ TEST(NVMeHealth, DetailRowsFollowTheLocale)
     health.dataUnitsRead = 123456;
     const auto rows = health.details();
     EXPECT_EQ(valueOf(rows, "Power-on hours"), "1234567"); // digits without grouping
-    EXPECT_EQ(valueOf(rows, "Temperature"), "41 \u00B0C");
+    EXPECT_EQ(valueOf(rows, "Temperature"), "41\u00A0\u00B0C");
     EXPECT_EQ(valueOf(rows, "Data units read"), "123456 (63,2\u00A0GB)");
 }

@@ -74,7 +74,7 @@ TEST(Readout, ADriveWithHealthData)
     EXPECT_EQ(cell(cells, "written").value, "48.3");
     EXPECT_EQ(cell(cells, "written").unit, "TB");
     EXPECT_EQ(cell(cells, "written").foot, "24\u00D7 its capacity");
-    EXPECT_EQ(cell(cells, "temp").foot, "30-day max 52 \u00B0C");
+    EXPECT_EQ(cell(cells, "temp").foot, "30-day max 52\u00A0\u00B0C");
     EXPECT_DOUBLE_EQ(*cell(cells, "temp").leds, 21.0 / 65.0);
     EXPECT_EQ(cell(cells, "hours").value, "1,234");
     EXPECT_EQ(cell(cells, "hours").unit, "h");
@@ -269,5 +269,5 @@ TEST(Readout, SpareThresholdFromTheHealthLog)
     EXPECT_EQ(Readout::freeNote(FreeSpace{1, 2}), "50% free");
     EXPECT_EQ(Readout::freeNote(FreeSpace{std::numeric_limits<std::int64_t>::max(), 1}), "0% free")
         << "a share too large to be an integer is not cast";
-    EXPECT_EQ(Readout::maxNote(52), "30-day max 52 \u00B0C");
+    EXPECT_EQ(Readout::maxNote(52), "30-day max 52\u00A0\u00B0C");
 }

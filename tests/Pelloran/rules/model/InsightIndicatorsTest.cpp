@@ -148,7 +148,7 @@ TEST(NVMeIndicators, SevenRowsWithValuesNotesAndKeys)
         {"Media and data integrity errors", "0", std::nullopt, Status::ok, "Data the drive couldn't recover",
          "Media and data integrity errors"},
         {"Critical warnings", "None", std::nullopt, Status::ok, "The drive's own alarm bits", "Critical warnings"},
-        {"Temperature", "38 \u00B0C", std::nullopt, Status::ok, "Composite, now", "Temperature"},
+        {"Temperature", "38\u00A0\u00B0C", std::nullopt, Status::ok, "Composite, now", "Temperature"},
         {"Unsafe shutdowns", "1,204", std::nullopt, Status::info,
          "Power lost before the drive could finish; usually harmless", "Unsafe shutdowns"},
         {"Error log entries", "12", std::nullopt, Status::info, "Commands the drive logged as failed; often benign",
@@ -227,20 +227,20 @@ TEST(NVMeIndicators, CriticalWarningsAndTemperature)
         Status temperatureStatus;
     };
     const Case cases[] = {
-        {0, 38, "None", Status::ok, "38 \u00B0C", Status::ok},
-        {2, 38, "temperature", Status::watch, "38 \u00B0C", Status::watch},
-        {8, 38, "read-only", Status::failing, "38 \u00B0C", Status::ok},
-        {3, 38, "spare low, temperature", Status::failing, "38 \u00B0C", Status::watch},
-        {4, 38, "reliability", Status::failing, "38 \u00B0C", Status::ok},
-        {16, 38, "backup failed", Status::warning, "38 \u00B0C", Status::ok},
-        {32, 38, "persistent memory read-only", Status::warning, "38 \u00B0C", Status::ok},
+        {0, 38, "None", Status::ok, "38\u00A0\u00B0C", Status::ok},
+        {2, 38, "temperature", Status::watch, "38\u00A0\u00B0C", Status::watch},
+        {8, 38, "read-only", Status::failing, "38\u00A0\u00B0C", Status::ok},
+        {3, 38, "spare low, temperature", Status::failing, "38\u00A0\u00B0C", Status::watch},
+        {4, 38, "reliability", Status::failing, "38\u00A0\u00B0C", Status::ok},
+        {16, 38, "backup failed", Status::warning, "38\u00A0\u00B0C", Status::ok},
+        {32, 38, "persistent memory read-only", Status::warning, "38\u00A0\u00B0C", Status::ok},
         {0x3F, 38, "spare low, temperature, reliability, read-only, backup failed, persistent memory read-only",
-         Status::failing, "38 \u00B0C", Status::watch},
-        {64, 38, "", Status::ok, "38 \u00B0C", Status::ok}, // only a reserved bit: no word, nothing rated
+         Status::failing, "38\u00A0\u00B0C", Status::watch},
+        {64, 38, "", Status::ok, "38\u00A0\u00B0C", Status::ok}, // only a reserved bit: no word, nothing rated
         {0xC0, std::nullopt, "", Status::ok, "Not reported", Status::ok},
         {0, std::nullopt, "None", Status::ok, "Not reported", Status::ok},
         {2, std::nullopt, "temperature", Status::watch, "Not reported", Status::watch},
-        {0, 95, "None", Status::ok, "95 \u00B0C", Status::ok}, // the temperature itself is not rated here
+        {0, 95, "None", Status::ok, "95\u00A0\u00B0C", Status::ok}, // the temperature itself is not rated here
     };
     for (const auto& c : cases) {
         auto health = healthyLog();
@@ -355,18 +355,18 @@ TEST(ATAIndicators, EachRuleAtItsEdges)
         {"reserved space 95, pre-failure spare attribute tripped", {attribute(232, 9, 0, 10, preFailure)},
          [](auto& r) { r.spare = 95; r.spareAttribute = 232; }, "Available reserved space", "95%", Status::failing},
         {"SSD at 69 \u00B0C", plain, [](auto& r) { r.temperatureC = 69; r.isSSD = true; }, "Temperature",
-         "69 \u00B0C", Status::ok},
+         "69\u00A0\u00B0C", Status::ok},
         {"SSD at 70 \u00B0C", plain, [](auto& r) { r.temperatureC = 70; r.isSSD = true; }, "Temperature",
-         "70 \u00B0C", Status::watch},
+         "70\u00A0\u00B0C", Status::watch},
         {"hard drive at 54 \u00B0C", plain, [](auto& r) { r.temperatureC = 54; r.isSSD = false; }, "Temperature",
-         "54 \u00B0C", Status::ok},
+         "54\u00A0\u00B0C", Status::ok},
         {"hard drive at 55 \u00B0C", plain, [](auto& r) { r.temperatureC = 55; r.isSSD = false; }, "Temperature",
-         "55 \u00B0C", Status::watch},
+         "55\u00A0\u00B0C", Status::watch},
         {"unknown kind at 55 \u00B0C", plain, [](auto& r) { r.temperatureC = 55; r.isSSD = std::nullopt; },
-         "Temperature", "55 \u00B0C", Status::watch},
+         "Temperature", "55\u00A0\u00B0C", Status::watch},
         {"temperature attribute tripped", {attribute(194, 20, 40, 30)},
          [](auto& r) { r.temperatureC = 40; r.isSSD = true; r.temperatureAttribute = 194; }, "Temperature",
-         "40 \u00B0C", Status::warning},
+         "40\u00A0\u00B0C", Status::warning},
         {"attribute at threshold 0 is never tripped", {attribute(3, 0, 5, 0, preFailure)}, none, "Spin-Up Time",
          std::nullopt, Status::ok},
         {"attribute at threshold 254 is never tripped", {attribute(3, 100, 5, 254, preFailure)}, none, "Spin-Up Time",

@@ -226,18 +226,18 @@ TEST(ReportSummaries, ATALogRowsArePerAttribute)
         {{197, 0x32, 100, 100, 0, 0x2'0000'0003},
          {"197 Pending Sectors", "3", "Current 100 \u00B7 worst 100 \u00B7 threshold 0", "Attribute 197"}},
         {{194, 0x22, 67, 48, 0, 0x34'0012'0021},
-         {"194 Temperature", "33 \u00B0C (lowest 18 \u00B0C, highest 52 \u00B0C)", "Current 67 \u00B7 worst 48 \u00B7 threshold 0",
+         {"194 Temperature", "33\u00A0\u00B0C (lowest 18\u00A0\u00B0C, highest 52\u00A0\u00B0C)", "Current 67 \u00B7 worst 48 \u00B7 threshold 0",
           "Attribute 194"}},
         // Highest first, as some drives keep them.
         {{194, 0x22, 67, 48, 0, 0x12'0034'0021},
-         {"194 Temperature", "33 \u00B0C (lowest 18 \u00B0C, highest 52 \u00B0C)", "Current 67 \u00B7 worst 48 \u00B7 threshold 0",
+         {"194 Temperature", "33\u00A0\u00B0C (lowest 18\u00A0\u00B0C, highest 52\u00A0\u00B0C)", "Current 67 \u00B7 worst 48 \u00B7 threshold 0",
           "Attribute 194"}},
         // No range packed, or bytes that cannot be one: the degrees alone.
-        {{190, 0x22, 64, 45, 0, 0x24}, {"190 Airflow Temperature", "36 \u00B0C", "Current 64 \u00B7 worst 45 \u00B7 threshold 0", "Attribute 190"}},
+        {{190, 0x22, 64, 45, 0, 0x24}, {"190 Airflow Temperature", "36\u00A0\u00B0C", "Current 64 \u00B7 worst 45 \u00B7 threshold 0", "Attribute 190"}},
         {{194, 0x22, 64, 45, 0, 0x0101'0001'0024},
-         {"194 Temperature", "36 \u00B0C", "Current 64 \u00B7 worst 45 \u00B7 threshold 0", "Attribute 194"}},
+         {"194 Temperature", "36\u00A0\u00B0C", "Current 64 \u00B7 worst 45 \u00B7 threshold 0", "Attribute 194"}},
         {{194, 0x22, 64, 45, 0, 0x50'0040'0024},
-         {"194 Temperature", "36 \u00B0C", "Current 64 \u00B7 worst 45 \u00B7 threshold 0", "Attribute 194"}},
+         {"194 Temperature", "36\u00A0\u00B0C", "Current 64 \u00B7 worst 45 \u00B7 threshold 0", "Attribute 194"}},
         // A temperature byte of 0 is no temperature: the rules read nothing.
         {{194, 0x22, 64, 45, 0, 0x32'0000'0000},
          {"194 Temperature", "214,748,364,800", "Current 64 \u00B7 worst 45 \u00B7 threshold 0", "Attribute 194"}},

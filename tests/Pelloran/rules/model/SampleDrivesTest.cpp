@@ -46,7 +46,7 @@ TEST(SampleDrives, TheThreeSamples)
     EXPECT_EQ(threshold->value, "99%");
     EXPECT_EQ(threshold->note, "Below this is critical (unless it's 90% or more)");
     EXPECT_EQ(rowValue(internal.healthLog, "Power-on hours"), "5671");
-    EXPECT_EQ(rowValue(internal.healthLog, "Temperature"), "36 \u00B0C");
+    EXPECT_EQ(rowValue(internal.healthLog, "Temperature"), "36\u00A0\u00B0C");
 
     EXPECT_EQ(thunderbolt.name, "WD Blue SN5000");
     EXPECT_EQ(thunderbolt.title, "This drive is healthy.");

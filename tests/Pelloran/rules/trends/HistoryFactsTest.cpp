@@ -23,12 +23,12 @@ TEST(HistoryFacts, Facts)
     for (int hour = 1300; hour > 0; --hour) many.push_back(R(hoursAgo(hour)));
     const std::vector<Case> cases{
         {"no readings, no current temperature", {}, std::nullopt, "Today", "0", "—"},
-        {"no readings: the current temperature", {}, 44, "Today", "0", "44 °C"},
-        {"readings without temperatures: the current one", {R(daysAgo(3)), R(hoursAgo(1))}, 44, "Oct 7, 2024", "2", "44 °C"},
+        {"no readings: the current temperature", {}, 44, "Today", "0", "44\u00A0\u00B0C"},
+        {"readings without temperatures: the current one", {R(daysAgo(3)), R(hoursAgo(1))}, 44, "Oct 7, 2024", "2", "44\u00A0\u00B0C"},
         {"a reading's temperature wins over a hotter current one", {R(daysAgo(3)).temp(38), R(hoursAgo(1))}, 52,
-         "Oct 7, 2024", "2", "38 °C"},
+         "Oct 7, 2024", "2", "38\u00A0\u00B0C"},
         {"the first stored reading, not the earliest date", {R(daysAgo(1)).temp(30), R(daysAgo(5)).temp(41)}, std::nullopt,
-         "Oct 9, 2024", "2", "41 °C"},
+         "Oct 9, 2024", "2", "41\u00A0\u00B0C"},
         {"grouped count", many, std::nullopt, "Aug 17, 2024", "1,300", "—"},
     };
     for (const auto& c : cases) {
@@ -57,7 +57,7 @@ TEST(HistoryFacts, TableOfTheLatestReadings)
     };
     const std::vector<Case> cases{
         {"every cell", R(at("2024-10-08T14:05:00Z"), "watch").lifeLeft(97).temp(41),
-         {"Oct 8, 2024, 2:05\u202fPM", "Watch", "97%", "41 °C"}},
+         {"Oct 8, 2024, 2:05\u202fPM", "Watch", "97%", "41\u00A0\u00B0C"}},
         {"missing values", R(at("2024-10-08T09:00:00Z")), {"Oct 8, 2024, 9:00\u202fAM", "Healthy", "—", "—"}},
         {"a status no tier names reads as Limited", R(at("2024-10-08T09:00:00Z"), "unknown"),
          {"Oct 8, 2024, 9:00\u202fAM", "Limited", "—", "—"}},

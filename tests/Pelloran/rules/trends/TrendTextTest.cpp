@@ -56,7 +56,7 @@ TEST(TrendText, ReadoutLine)
         std::string line;
     };
     const std::vector<Case> cases{
-        {Chart::temperature, 0, "Tue, 8 Oct · 47 °C high, 31 °C low"},
+        {Chart::temperature, 0, "Tue, 8 Oct · 47\u00A0\u00B0C high, 31\u00A0\u00B0C low"},
         {Chart::score, 0, "Tue, 8 Oct · 91 · Healthy"},
         {Chart::life, 0, "Tue, 8 Oct · 3% used · spare 100%"},
         // A day without readings says so in every chart.
@@ -68,9 +68,9 @@ TEST(TrendText, ReadoutLine)
         {Chart::score, 2, "Thu, 10 Oct · Watch"}, // a status without a score
         {Chart::life, 2, "Thu, 10 Oct · 4% used"},
         // No day, or an index outside the days: the latest values.
-        {Chart::temperature, std::nullopt, "30-day high 47 °C"},
-        {Chart::temperature, 3, "30-day high 47 °C"},
-        {Chart::temperature, -1, "30-day high 47 °C"},
+        {Chart::temperature, std::nullopt, "30-day high 47\u00A0\u00B0C"},
+        {Chart::temperature, 3, "30-day high 47\u00A0\u00B0C"},
+        {Chart::temperature, -1, "30-day high 47\u00A0\u00B0C"},
         {Chart::score, std::nullopt, "Latest 91 · Healthy"},
         {Chart::life, std::nullopt, "Latest 4% used"},
     };
@@ -89,7 +89,7 @@ TEST(TrendText, ReadoutLine)
 TEST(TrendText, ValuesOfADay)
 {
     const TestSupport::ScopedLocale british("en_GB");
-    EXPECT_EQ(TrendText::temperatureValues(read(tue, {.tempHigh = 41, .tempLow = 41})), "41 °C");
+    EXPECT_EQ(TrendText::temperatureValues(read(tue, {.tempHigh = 41, .tempLow = 41})), "41\u00A0\u00B0C");
     EXPECT_EQ(TrendText::temperatureValues(read(tue, {.tempHigh = 41})), std::nullopt);
     EXPECT_EQ(TrendText::scoreValues(read(tue, {.score = 1204})), "1,204");
     EXPECT_EQ(TrendText::scoreValues(read(tue, {})), std::nullopt);
@@ -113,8 +113,8 @@ TEST(TrendText, SpokenSummaries)
     };
     const std::vector<Case> cases{
         {"temperature", Chart::temperature, days,
-         "Temperature, last 4 days. Daily highs from 38 °C to 47 °C, lows from 30 °C to 35 °C. Highest in the last 30 "
-         "days: 47 °C, on Wed, 9 Oct. No readings on 1 day."},
+         "Temperature, last 4 days. Daily highs from 38\u00A0\u00B0C to 47\u00A0\u00B0C, lows from 30\u00A0\u00B0C to 35\u00A0\u00B0C. Highest in the last 30 "
+         "days: 47\u00A0\u00B0C, on Wed, 9 Oct. No readings on 1 day."},
         {"temperature without lows", Chart::temperature, {read(tue, {.tempHigh = 40}), unread(wed)},
          "Temperature, last 2 days. Pelloran has no temperature readings for this drive."},
         {"score with two changes", Chart::score, days,

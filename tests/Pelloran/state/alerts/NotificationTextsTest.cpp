@@ -32,7 +32,7 @@ TEST(NotificationTexts, BodiesSayWhatIsKnown)
     EXPECT_EQ(lifeLine(std::nullopt, std::string("about 2 years")), "Lasts about 2 years at your usage.");
     EXPECT_FALSE(lifeLine(std::nullopt, std::nullopt));
 
-    EXPECT_EQ(hotNoteText("Backup", 72), (Text{"Backup is running hot", "It's at 72 °C. Give it some air, or pause big copies for a while."}));
+    EXPECT_EQ(hotNoteText("Backup", 72), (Text{"Backup is running hot", "It's at 72\u00A0\u00B0C. Give it some air, or pause big copies for a while."}));
 
     struct Space {
         DriveKind kind;

@@ -167,7 +167,7 @@ TEST(WidgetStat, TheVolumesStatTakesThePlaceOfTheStatsOnlyAmongTheFirstThree)
     EXPECT_TRUE(choice.showsVolumes());
     choice.stats = {WidgetStat::lifeLeft, WidgetStat::temperature, WidgetStat::freeSpace, WidgetStat::volumes};
     EXPECT_FALSE(choice.showsVolumes());
-    EXPECT_EQ(figure("45", "\u00B0C", std::nullopt, std::nullopt).text(), "45 \u00B0C");
+    EXPECT_EQ(figure("45", "\u00B0C", std::nullopt, std::nullopt).text(), "45\u00A0\u00B0C");
     EXPECT_EQ(figure("91", "%", std::nullopt, "91%").text(), "91%");
     EXPECT_EQ(figure("87", "", std::nullopt, std::nullopt).text(), "87");
     EXPECT_EQ(caption(WidgetStat::smartStatus), "S.M.A.R.T.");

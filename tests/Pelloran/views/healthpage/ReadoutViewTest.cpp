@@ -8,6 +8,8 @@
 #include "Pelloran/views/healthpage/VolumesCard.h"
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/views/window/RenderRun.h"
+#include "Pelloran/RenderChecks.h"
+#include "Support/TextDirection.h"
 #include "TestSupport/TestSupport.h"
 
 #include "Pelloran/SampleDrives.h"
@@ -22,7 +24,9 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 using namespace Pelloran;
 using namespace PelloranTesting;
@@ -116,6 +120,45 @@ TEST(ReadoutView, TheUnitOfAByteCountIsSetApartInEveryLanguage)
         ASSERT_NE(written, cells.end()) << c.locale;
         EXPECT_EQ((*written)->cell().value, c.value) << c.locale;
         EXPECT_EQ((*written)->cell().unit, c.unit) << c.locale;
+    }
+}
+
+// A temperature is one word of the note under the readout's figure: at every
+// width a cell can take whose note holds the temperature whole (150 pt and
+// wider), its line never ends between the figure and its unit ("max. sur 30
+// jours : 52" over "°C"), in a language whose note wraps.
+TEST(ReadoutView, TheHottestNoteKeepsItsTemperatureOnOneLine)
+{
+    struct Case {
+        const char* locale;
+        QChar lastDigit; // of the hottest figure, 52, in the locale's digits
+    };
+    for (const Case& c : {Case{"en_US", u'2'}, Case{"fr_FR", u'2'}, Case{"de_DE", u'2'}, Case{"ar_EG", QChar(0x0662)}}) {
+        const TestSupport::ScopedLocale language(c.locale);
+        const RenderChecks::ScopedLayoutDirection direction(Support::TextDirection::isRightToLeft(c.locale) ? Qt::RightToLeft
+                                                                                                           : Qt::LeftToRight);
+        auto drive = sampleDrives()[0].drive;
+        drive.temperatureC = 37; // no digit of the note's figure in the cell's own
+        const auto cells = Readout::cells(drive, facts());
+        const auto temperature = std::find_if(cells.begin(), cells.end(), [](const auto& cell) { return cell.key == "temp"; });
+        ASSERT_NE(temperature, cells.end()) << c.locale;
+        ReadoutCellView cell(*temperature, false, false, false, Palette(ColorScheme::light));
+        const int oneLine = cell.heightForWidth(1000);
+        bool wrapped = false;
+        for (int width = 150; width <= 360; width += 2) {
+            cell.resize(width, cell.heightForWidth(width));
+            wrapped = wrapped || cell.height() > oneLine;
+            // The note is painted after the figure: its degree sign is the last one.
+            std::optional<double> digitLine;
+            std::optional<double> unitLine;
+            for (const auto& glyph : RenderChecks::drawnGlyphs(cell)) {
+                if (glyph.character == c.lastDigit) digitLine = glyph.centre.y();
+                if (glyph.character == QChar(0x00B0)) unitLine = glyph.centre.y();
+            }
+            ASSERT_TRUE(digitLine && unitLine) << c.locale << " at " << width << ": " << temperature->foot;
+            EXPECT_NEAR(*digitLine, *unitLine, 1) << c.locale << " at " << width << ": " << temperature->foot;
+        }
+        EXPECT_TRUE(wrapped) << c.locale << ": the note never takes a second line, " << temperature->foot;
     }
 }
 

@@ -43,7 +43,7 @@ TEST(HistoryPage, ADriveWithoutReadings)
     const TestSupport::ScopedLocale american("en_US");
     RenderRun::Scoped renderRun(true);
     for (const auto& [temperature, hottest] : std::vector<std::pair<std::optional<std::int64_t>, std::string>>{
-             {std::nullopt, "—"}, {44, "44 °C"}}) {
+             {std::nullopt, "—"}, {44, "44\u00A0\u00B0C"}}) {
         HistoryPage page(input({}, temperature), ColorScheme::dark, calendar());
         EXPECT_EQ(page.factValues(), (std::array<std::string, 3>{"Today", "0", hottest}));
         EXPECT_EQ(page.tab(), HistoryTab::trends); // a new page opens on Trends
@@ -79,8 +79,8 @@ TEST(HistoryPage, TableShowsTheLatestTwelveNewestFirst)
     EXPECT_EQ(page.factValues()[1], "13"); // the fact counts every reading
     ASSERT_EQ(page.tableRows().size(), 12u);
     EXPECT_EQ(page.tableRows().front().status, "Limited"); // the newest, whose tier names none
-    EXPECT_EQ(page.tableRows().front().temperature, "31 °C");
-    EXPECT_EQ(page.tableRows().back().temperature, "42 °C");
+    EXPECT_EQ(page.tableRows().front().temperature, "31\u00A0\u00B0C");
+    EXPECT_EQ(page.tableRows().back().temperature, "42\u00A0\u00B0C");
 }
 
 TEST(HistoryPage, TheChosenTabStaysWhileReadingsComeIn)
@@ -99,7 +99,7 @@ TEST(HistoryPage, TheChosenTabStaysWhileReadingsComeIn)
     page.setInput(input(rows));
     ASSERT_NE(page.trendCharts(), nullptr);
     EXPECT_EQ(page.trendCharts()->hovered(), 1u);
-    EXPECT_EQ(page.factValues()[2], "43 °C");
+    EXPECT_EQ(page.factValues()[2], "43\u00A0\u00B0C");
 
     // A click on Readings: the trends fold away while the table is in place at once.
     QWidget* trends = page.tabContent();

@@ -85,7 +85,7 @@ TEST(TrendCharts, OneHoveredDayForAllThree)
     life->pointerAt(geometry.x(2));
     EXPECT_EQ(panel.hovered(), 2u);
     for (const Chart chart : TrendText::allCharts) EXPECT_EQ(panel.chart(chart)->hovered(), 2u);
-    EXPECT_EQ(panel.readout(Chart::temperature), "Thu, Oct 3 · 37 °C");
+    EXPECT_EQ(panel.readout(Chart::temperature), "Thu, Oct 3 · 37\u00A0\u00B0C");
     EXPECT_EQ(panel.readout(Chart::score), "Thu, Oct 3 · 97 · Healthy");
     // The label margin picks the first day, past the plot the last.
     panel.chart(Chart::score)->pointerAt(3);
@@ -166,7 +166,7 @@ TEST(TrendChart, GridLabelsCarryTheUnitOnTheTopLineOnly)
 {
     const TestSupport::ScopedLocale american("en_US");
     EXPECT_EQ(TrendChart::tickLabel(Chart::temperature, 40, false), "40");
-    EXPECT_EQ(TrendChart::tickLabel(Chart::temperature, 60, true), "60 °C");
+    EXPECT_EQ(TrendChart::tickLabel(Chart::temperature, 60, true), "60\u00A0\u00B0C");
     EXPECT_EQ(TrendChart::tickLabel(Chart::life, 100, true), "100%");
     EXPECT_EQ(TrendChart::tickLabel(Chart::score, 100, true), "100");
 }

@@ -102,9 +102,9 @@ TEST(RightToLeftText, TheDegreeSignStaysBeforeTheC)
         EXPECT_LT(x[static_cast<std::size_t>(degree)], x[static_cast<std::size_t>(degree + 1)]) << "°C, not C°";
         EXPECT_GT(x[static_cast<std::size_t>(seven)], x[static_cast<std::size_t>(degree)]) << "the figure first, at the right";
     }
-    // Elsewhere the figure and its unit are written as they always were.
+    // Elsewhere the figure and its unit are written as they are, held by a no-break space.
     TestSupport::ScopedLocale english("en_US");
-    EXPECT_EQ(DriveKit::LocalFormat::celsius(72), "72 \u00B0C");
+    EXPECT_EQ(DriveKit::LocalFormat::celsius(72), "72\u00A0\u00B0C");
 }
 
 // Every figure with a Latin unit reads one way in Arabic, in a paragraph of
