@@ -5,6 +5,7 @@
 #include "Pelloran/views/healthpage/PaintedText.h"
 #include "Pelloran/views/healthpage/ReadoutView.h"
 #include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/LineBreaks.h"
 #include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/kit/MirrorText.h"
 #include "Pelloran/views/kit/TextBlock.h"
@@ -52,7 +53,8 @@ QWidget* informationColumn(const std::vector<DriveSummary::Field>& rows, const P
         value->setObjectName("value");
         value->setTextFormat(Qt::PlainText);
         // In the layout's direction, whatever the value's first letter ("1 TB (… بايت)").
-        value->setText(Mirror::inParagraph(column->layoutDirection(), qs(field.value)));
+        // Japanese and Chinese wrap between any two letters: never one alone on the last line.
+        value->setText(LineBreaks::lastLettersJoined(Mirror::inParagraph(column->layoutDirection(), qs(field.value))));
         value->setWordWrap(true);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         // At the leading edge, whichever direction the value's first letter reads in.

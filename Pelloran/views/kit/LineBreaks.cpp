@@ -21,6 +21,16 @@ bool LineBreaks::holdsOneLetter(const QString& line)
     return letters.size() == 1 && isHanOrKana(letters.front());
 }
 
+QString LineBreaks::lastLettersJoined(const QString& text)
+{
+    qsizetype last = text.size() - 1;
+    while (last >= 0 && (text[last].isPunct() || text[last].isSpace())) --last;
+    if (last < 1 || !isHanOrKana(text[last]) || !isHanOrKana(text[last - 1])) return text;
+    QString joined = text;
+    joined.insert(last, QChar(0x2060));
+    return joined;
+}
+
 LineBreaks::LineBreaks(const QString& text, const QFont& font, const QTextOption& option, double width,
                        QPaintDevice* device)
     : width_(std::max(width, 1.0))

@@ -27,6 +27,11 @@ public:
     static bool isHanOrKana(QChar character);
     // A line holding one such letter alone, with at most punctuation and spaces after it.
     static bool holdsOneLetter(const QString& line);
+    // The text with its last two such letters joined by a word joiner, for a
+    // view that wraps with its own line breaker (a selectable label): its
+    // last line then never holds one of them alone. Other texts are returned
+    // as they are.
+    static QString lastLettersJoined(const QString& text);
 
 private:
     double width_;

@@ -474,6 +474,31 @@ TEST(HealthPanels, TheVolumeListJoinsAsTheLanguageJoinsAList)
     }
 }
 
+// A value of a language written without spaces wraps between any two
+// letters, but never leaves one alone on its last line, at any width.
+TEST(HealthPanels, AValueNeverLeavesOneLetterAloneOnItsLastLine)
+{
+    const TestSupport::ScopedLocale language("ja_JP");
+    auto shown = drive(Kind::internalSSD);
+    const char* volumes = "\u30b7\u30b9\u30c6\u30e0\u30c7\u30a3\u30b9\u30af\u3001\u30b7\u30b9\u30c6\u30e0\u30c7"
+                          "\u30a3\u30b9\u30af - \u30c7\u30fc\u30bf"; // システムディスク、システムディスク - データ
+    shown.insight.general = {DriveSummary::Field{"Volumes", volumes, "", std::nullopt}};
+    std::unique_ptr<HealthPanel> panel(makeDriveInformationPanel(shown, ColorScheme::light));
+    std::vector<int> lone;
+    for (int width = 260; width <= 520; width += 2) {
+        panel->resize(width, panel->heightForWidth(width));
+        panel->show();
+        QApplication::processEvents();
+        for (const auto& fault : TextFitAudit::check(*panel)) {
+            if (fault.kind == TextFitAudit::Fault::Kind::loneLetter) lone.push_back(width);
+        }
+    }
+    EXPECT_TRUE(lone.empty()) << "one letter alone at widths " << ::testing::PrintToString(lone);
+    const auto values = panel->findChildren<QLabel*>("value");
+    ASSERT_EQ(values.size(), 1);
+    EXPECT_EQ(values.front()->text().remove(QChar(0x2060)), QString::fromUtf8(volumes)) << "shown as it is";
+}
+
 // In a right-to-left layout every value starts at the right edge of its
 // column, whatever its first letter: a bridge's Latin name as much as an
 // Arabic word.
