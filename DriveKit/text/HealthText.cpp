@@ -94,8 +94,18 @@ std::string bytes(std::uint64_t count, const Support::Locale& locale)
         }
         break;
     }
-    return Support::TextDirection::figureWithUnit(Support::formatText(joinedToFigure(texts().text(units[unit])), {number}, locale),
+    return inUnit(units[unit], number, locale);
+}
+
+std::string inUnit(std::string_view unitKey, const std::string& figure, const Support::Locale& locale)
+{
+    return Support::TextDirection::figureWithUnit(Support::formatText(joinedToFigure(texts().text(unitKey)), {figure}, locale),
                                                   locale);
+}
+
+std::string hours(std::uint64_t count, const Support::Locale& locale)
+{
+    return inUnit("hourcount.h", Support::NumberText::integer(count, locale), locale);
 }
 
 std::string speedUnit() { return texts().text("bytecount.MBps"); }

@@ -23,6 +23,14 @@ namespace DriveKit::HealthText {
 // there (Support::TextDirection::figureWithUnit): the figure first, at the right.
 std::string bytes(std::uint64_t count, const Support::Locale& locale = Support::Locale::current());
 
+// A figure already written for the locale set into a unit's pattern of the
+// same style ("bytecount.KB": "4 KB", "4 Ko"; "hourcount.h": "12,345 h",
+// "12,345時間"), joined and read as a byte count is.
+std::string inUnit(std::string_view unitKey, const std::string& figure,
+                   const Support::Locale& locale = Support::Locale::current());
+// A count of hours in the language's short unit: "12,345 h", "12,345時間".
+std::string hours(std::uint64_t count, const Support::Locale& locale = Support::Locale::current());
+
 // The unit of a transfer speed in the same style, as the running language
 // writes it: "MB/s" (French "Mo/s"). Views that set the figure and its unit
 // apart take the unit from here, never a fixed "MB/s".

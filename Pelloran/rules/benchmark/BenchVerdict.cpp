@@ -221,7 +221,7 @@ std::string BenchVerdict::measuringText(int test) { return text(testTexts(test).
 std::string BenchVerdict::tileSubcaption(int test)
 {
     if (test < 2) return formatted("%@, start to end", {DriveKit::HealthText::bytes(1'000'000'000)});
-    return formatted("%@ blocks, scattered", {count(4) + " KB"});
+    return formatted("%@ blocks, scattered", {DriveKit::HealthText::inUnit("bytecount.KB", count(4))});
 }
 
 // The figure and its unit never part at a line's end ("~450 / MB/s").

@@ -370,8 +370,7 @@ std::string BenchmarkModel::wearRange()
     // One value in the byte-count style's gigabytes ("3–4 GB", "3–4 Go"),
     // read as every figure with its unit and never broken across lines.
     const std::string range = DriveKit::LocalFormat::count(3) + "\u2013" + DriveKit::LocalFormat::count(4);
-    return DriveKit::LocalFormat::unbrokenValue(
-        Support::TextDirection::figureWithUnit(DriveKit::formatted("bytecount.GB", {range}), Support::Locale::current()));
+    return DriveKit::LocalFormat::unbrokenValue(DriveKit::HealthText::inUnit("bytecount.GB", range));
 }
 
 } // namespace Pelloran

@@ -173,7 +173,7 @@ std::string hoursText(const std::string& text)
         (void)at;
     }
     if (end == 0) return text;
-    return text.substr(0, static_cast<std::size_t>(end)) + " h";
+    return DriveKit::HealthText::inUnit("hourcount.h", text.substr(0, static_cast<std::size_t>(end)));
 }
 
 std::vector<Figure> keyFigures(const DriveSummary& drive, std::optional<std::int64_t> maxTemperature)
@@ -194,7 +194,7 @@ std::vector<Figure> keyFigures(const DriveSummary& drive, std::optional<std::int
     add("Data written", drive.dataWrittenBytes ? std::optional(bytesText(*drive.dataWrittenBytes))
                                                 : indicatorValue(drive, "Data written"));
     std::optional<std::string> hours;
-    if (drive.powerOnHours) hours = count(*drive.powerOnHours) + " h";
+    if (drive.powerOnHours) hours = DriveKit::HealthText::hours(*drive.powerOnHours);
     else if (auto row = rowValue(drive.insight.general, "Power-on time")) hours = hoursText(*row);
     add("Power-on time", hours);
     add("Data errors", drive.dataErrors ? std::optional(Support::NumberText::ungroupedInteger(

@@ -97,7 +97,7 @@ StatReading StatReading::powerOn(std::uint64_t hours)
 {
     const std::uint64_t days = hours / 24;
     auto reading = fromWhole(formattedPlural("widget.stat.days", days, {static_cast<std::int64_t>(days)}), DriveKit::LocalFormat::count(days));
-    reading.note = DriveKit::LocalFormat::count(hours) + " h";
+    reading.note = DriveKit::HealthText::hours(hours);
     return reading;
 }
 

@@ -181,9 +181,9 @@ TEST(BenchVerdict, NamesAndSpeedsOfTheTests)
     const Case cases[] = {
         {0, "Sequential read", "Sequential read", "Seq read", "Measuring sequential read.", "1\u00A0GB, start to end"},
         {1, "Sequential write", "Sequential write", "Seq write", "Measuring sequential write.", "1\u00A0GB, start to end"},
-        {2, "Random 4K read", "Random 4K read", "Random read", "Measuring random 4K read.", "4 KB blocks, scattered"},
-        {3, "Random 4K write", "Random 4K write", "Random write", "Measuring random 4K write.", "4 KB blocks, scattered"},
-        {7, "Random 4K write", "Random 4K write", "Random write", "Measuring random 4K write.", "4 KB blocks, scattered"},
+        {2, "Random 4K read", "Random 4K read", "Random read", "Measuring random 4K read.", "4\u00A0KB blocks, scattered"},
+        {3, "Random 4K write", "Random 4K write", "Random write", "Measuring random 4K write.", "4\u00A0KB blocks, scattered"},
+        {7, "Random 4K write", "Random 4K write", "Random write", "Measuring random 4K write.", "4\u00A0KB blocks, scattered"},
         {-1, "Random 4K write", "Random 4K write", "Random write", "Measuring random 4K write.", "1\u00A0GB, start to end"},
     };
     for (const auto& c : cases) {

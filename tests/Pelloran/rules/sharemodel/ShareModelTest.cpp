@@ -91,16 +91,20 @@ TEST(PagePacker, PacksWithoutSplittingAndKeepsRunsTogether)
 TEST(ShareFigures, HoursTextReadsTheLeadingNumber)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"1,234 hours (2 years)", "1,234 h"},
-        {"36 hours (1 day)", "36 h"},
-        {"36(1 day)", "36 h"},
-        {"1\u202F234 heures (2 ans)", "1\u202F234 h"}, // French groups with a narrow no-break space
-        {"12\u00A0345 Stunden", "12\u00A0345 h"},
-        {"12 345 hours", "12 345 h"},
+        {"1,234 hours (2 years)", "1,234\u00A0h"},
+        {"36 hours (1 day)", "36\u00A0h"},
+        {"36(1 day)", "36\u00A0h"},
+        {"1\u202F234 heures (2 ans)", "1\u202F234\u00A0h"}, // French groups with a narrow no-break space
+        {"12\u00A0345 Stunden", "12\u00A0345\u00A0h"},
+        {"12 345 hours", "12 345\u00A0h"},
         {"Not reported", "Not reported"},
         {"", ""},
     };
     for (const auto& [input, expected] : cases) EXPECT_EQ(ShareFigures::hoursText(input), expected) << input;
+
+    // The unit is the language's own short word for hours.
+    const TestSupport::ScopedLocale japanese("ja_JP");
+    EXPECT_EQ(ShareFigures::hoursText("1,234\u6642\u9593"), "1,234\u6642\u9593");
 }
 
 TEST(ShareFigures, SpareAndFallbackFigures)

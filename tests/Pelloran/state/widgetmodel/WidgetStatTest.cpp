@@ -54,7 +54,7 @@ TEST(WidgetStat, ReadsEachFigureOfADriveAsNumberUnitNoteAndPhrase)
         {WidgetStat::temperature, figure("45", "\u00B0C", std::nullopt, std::nullopt)},
         {WidgetStat::freeSpace, figure("410", "GB", "41% free", "410\u00A0GB")},
         {WidgetStat::dataWritten, figure("206.6", "TB", "lifetime", "206.6\u00A0TB")},
-        {WidgetStat::powerOnHours, figure("1,234", "days", "29,616 h", "1,234 days")},
+        {WidgetStat::powerOnHours, figure("1,234", "days", "29,616\u00A0h", "1,234 days")},
         {WidgetStat::speedCeiling, figure("6,700", "MB/s", "for this link", std::nullopt)},
         {WidgetStat::smartStatus, figure("Verified", "", "macOS's verdict", std::nullopt)},
         {WidgetStat::forecast, figure("~5", "years", "left at this rate", "~5 years")},
