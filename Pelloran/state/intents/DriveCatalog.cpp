@@ -149,7 +149,9 @@ DriveCatalog DriveCatalog::build(std::optional<SharedState> state,
         return std::find(connectedKeys.begin(), connectedKeys.end(), key) != connectedKeys.end();
     };
     const auto firstAway = static_cast<std::ptrdiff_t>(items.size());
-    for (const auto& [key, entry] : known) {
+    for (const auto& record : known) {
+        const std::string& key = record.first;
+        const auto& entry = record.second;
         // An entry under a connected key stands for that drive: a source may
         // leave those out without changing the answer. Any other is
         // connected when it is the record of a connected drive (the same
