@@ -47,12 +47,18 @@ std::string shortTimeText(Support::Date date, const TimeStyle& style)
 
 std::string hourText(Support::Date date, const TimeStyle& style)
 {
+    // "j": the locale's own hour, with a day period where its clock has one.
+    return skeletonText(date, "j", style);
+}
+
+std::string skeletonText(Support::Date date, std::string_view skeleton, const TimeStyle& style)
+{
     const icu::Locale locale(style.locale.identifier.c_str());
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
     if (U_FAILURE(status) || !generator) return {};
-    // "j": the locale's own hour, with a day period where its clock has one.
-    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString("j"), status);
+    const icu::UnicodeString pattern =
+        generator->getBestPattern(icu::UnicodeString::fromUTF8(icu::StringPiece(skeleton.data(), static_cast<int32_t>(skeleton.size()))), status);
     if (U_FAILURE(status)) return {};
     icu::SimpleDateFormat format(pattern, locale, status);
     auto zone = zoneFor(style);
