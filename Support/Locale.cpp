@@ -83,6 +83,15 @@ void setLocale(std::optional<Locale> locale)
     overrides().locale = std::move(locale);
 }
 
+std::optional<Locale> desktopLocale()
+{
+    const auto posix = firstSet({"LC_ALL", "LC_NUMERIC", "LANG"});
+    if (!posix) return std::nullopt;
+    const auto identifier = localeIdentifier(*posix);
+    if (!identifier) return std::nullopt;
+    return Locale{*identifier};
+}
+
 } // namespace Localization
 
 Locale Locale::current()
@@ -91,10 +100,7 @@ Locale Locale::current()
         std::lock_guard lock(overrides().mutex);
         if (overrides().locale) return *overrides().locale;
     }
-    const auto posix = firstSet({"LC_ALL", "LC_NUMERIC", "LANG"});
-    if (!posix) return english();
-    const auto identifier = Localization::localeIdentifier(*posix);
-    return identifier ? Locale{*identifier} : english();
+    return Localization::desktopLocale().value_or(english());
 }
 
 } // namespace Support

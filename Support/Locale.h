@@ -29,6 +29,11 @@ void setLanguage(std::optional<std::string> language);
 
 void setLocale(std::optional<Locale> locale);
 
+// The desktop's locale, from the environment alone (LC_ALL, LC_NUMERIC,
+// LANG), whatever the process override: nothing in the C or POSIX locale or
+// when none is set, where `Locale::current` falls back to English.
+std::optional<Locale> desktopLocale();
+
 // The identifier part of a POSIX locale name: "de_DE.UTF-8@euro" → "de_DE";
 // "C", "POSIX" and "" give nothing.
 std::optional<std::string> localeIdentifier(const std::string& posixName);

@@ -93,6 +93,14 @@ TEST(HostWordingAudit, KnowsWhatNamesTheMac)
         {"\u518D\u6B21\u70B9\u6309\u4EE5\u5220\u9664", "zh_Hans", true}, // "click again to delete"
         {"\u597D", "zh_Hans", true},                               // the Mac's OK button
         {"\u826F\u597D", "zh_Hans", false},                        // "good": the word, not the button
+        {"\u5B58\u50A8 PDF\u2026", "zh_Hans", true},                // the Mac's "Save PDF…"
+        {"\u5B58\u50A8\u56FE\u50CF\u2026", "zh_Hans", true},           // "Save Image…"
+        {"\u65E0\u6CD5\u5C06\u5176\u5B58\u50A8\u5230\u8BE5\u4F4D\u7F6E", "zh_Hans", true}, // "couldn't save it there"
+        {"\u4FDD\u5B58 PDF\u2026", "zh_Hans", false},                // Linux's
+        {"\u5185\u6838\u7684\u5B58\u50A8\u9A71\u52A8\u7A0B\u5E8F\u2026", "zh_Hans", false}, // the kernel's storage driver…
+        {"\u5B58\u50A8\u7A7A\u95F4", "zh_Hans", false},             // storage space
+        {"\u5DF2\u62F7\u8D1D", "zh_Hans", true},                     // the Mac's "Copied"
+        {"\u5DF2\u590D\u5236", "zh_Hans", false},                    // Linux's
         {"\u63A8\u51FA", "ja", false},                             // only where the table says so
         {"Eject it in Finder.", "zh_Hans", true},
     };

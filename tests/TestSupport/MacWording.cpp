@@ -32,8 +32,11 @@ bool namesTheMac(std::string_view text, std::string_view language)
         std::regex words;
     };
     static const MacWords table[] = {
-        // 宗卷 volume, 装载 mount, 推出 eject, 点按 click, 好 OK: Linux says 卷, 挂载, 弹出, 点击, 确定.
-        {"zh_Hans", std::regex("\u5B97\u5377|\u88C5\u8F7D|\u63A8\u51FA|\u70B9\u6309|^\u597D$")},
+        // 宗卷 volume, 装载 mount, 推出 eject, 点按 click, 好 OK, 拷贝 copy, and 存储 as the command that
+        // saves ("存储…", "存储 PDF…", "存储图像…", "存储到", "存储、拷贝"): Linux says 卷, 挂载, 弹出,
+        // 点击, 确定, 复制, 保存. 存储 as storage (存储驱动程序, 存储空间) is Linux's word too.
+        {"zh_Hans", std::regex("\u5B97\u5377|\u88C5\u8F7D|\u63A8\u51FA|\u70B9\u6309|^\u597D$|\u62F7\u8D1D|"
+                               "\u5B58\u50A8(?:(?: ?[A-Za-z]+|\u56FE\u50CF)?\u2026|\u5230|\u3001)")},
     };
     for (const auto& row : table) {
         if (row.language == language && std::regex_search(text.begin(), text.end(), row.words)) return true;

@@ -10,7 +10,6 @@
 #include "Pelloran/rules/benchmark/BenchmarkFolders.h"
 #include "Pelloran/rules/benchmark/BenchmarkLog.h"
 #include "Pelloran/rules/benchmark/BenchmarkModel.h"
-#include "Pelloran/rules/benchmark/Footprint.h"
 #include "Pelloran/views/benchviews/BenchmarkLinkHook.h"
 #include "Pelloran/views/benchviews/BenchmarkSection.h"
 #include "Pelloran/views/desktop/NotificationPermission.h"
@@ -523,7 +522,7 @@ OverviewInput overviewInput(const DriveStore& store, const Prefs& prefs, const D
     input.approvedUSB = store.usbApprovals().approved;
     input.usbAvailable = store.usbHandOverOffered(drive);
     input.away = store.isAway(drive);
-    input.benchmarkOtherDrivesBytes = Footprint::benchWrites().otherDrives;
+    input.benchmarkOtherDrivesBytes = store.benchWrites().otherDrives;
     return input;
 }
 

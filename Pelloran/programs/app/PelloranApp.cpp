@@ -2,6 +2,7 @@
 
 #include "Pelloran/rules/benchmark/BenchmarkFolders.h"
 #include "Pelloran/rules/benchmark/BenchmarkLinks.h"
+#include "Pelloran/rules/benchmark/Footprint.h"
 
 #include "Pelloran/views/writespages/UndefQtSlotsForWrites.h"
 
@@ -239,6 +240,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         appLog().error("the data folder cannot be kept private: {}", folder.error());
     }
     environment.readingsFile = Platform::Paths::dataFolder() / "readings.json";
+    environment.benchWrites = &Footprint::benchWrites;
     // The store samples live speeds only while the main window can be seen, as its on-screen root reports.
     const MainWindow* mainWindow = nullptr;
     // The tray panel shows live speeds too: it counts as a window on screen while it is open.

@@ -38,7 +38,7 @@ StoreWindowModel::~StoreWindowModel()
 
 std::uint64_t StoreWindowModel::benchmarkBytes() const
 {
-    const Footprint::Bench bench = Footprint::benchWrites();
+    const Footprint::Bench bench = store_.benchWrites();
     return Support::Numbers::saturatingAdd(bench.internalSSD, bench.otherDrives);
 }
 

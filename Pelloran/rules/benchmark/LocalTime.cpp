@@ -2,8 +2,10 @@
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
 #include <cmath>
@@ -38,6 +40,32 @@ std::string shortTimeText(Support::Date date, const TimeStyle& style)
     format->adoptTimeZone(zone.release());
     icu::UnicodeString text;
     format->format(toUDate(date), text);
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+std::string hourText(Support::Date date, const TimeStyle& style)
+{
+    // "j": the locale's own hour, with a day period where its clock has one.
+    return skeletonText(date, "j", style);
+}
+
+std::string skeletonText(Support::Date date, std::string_view skeleton, const TimeStyle& style)
+{
+    const icu::Locale locale(style.locale.identifier.c_str());
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_FAILURE(status) || !generator) return {};
+    const icu::UnicodeString pattern =
+        generator->getBestPattern(icu::UnicodeString::fromUTF8(icu::StringPiece(skeleton.data(), static_cast<int32_t>(skeleton.size()))), status);
+    if (U_FAILURE(status)) return {};
+    icu::SimpleDateFormat format(pattern, locale, status);
+    auto zone = zoneFor(style);
+    if (U_FAILURE(status) || !zone) return {};
+    format.adoptTimeZone(zone.release());
+    icu::UnicodeString text;
+    format.format(toUDate(date), text);
     std::string result;
     text.toUTF8String(result);
     return result;

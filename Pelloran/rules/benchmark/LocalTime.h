@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Pelloran {
 
@@ -19,6 +20,13 @@ struct TimeStyle {
 
 // The time of day in the locale's short time style, without the date: "2:14 PM".
 std::string shortTimeText(Support::Date date, const TimeStyle& style = TimeStyle::current());
+// The hour alone, as the locale writes an hour on a clock face or a chart's
+// axis (its skeleton "j"): "3 PM", "15 h", "15 Uhr", "15時", "٣ م". Empty for
+// an unknown zone.
+std::string hourText(Support::Date date, const TimeStyle& style = TimeStyle::current());
+// The moment in the locale's own pattern for the fields of an ICU skeleton
+// ("j" an hour, "MMMd" a day of a month). Empty for an unknown zone.
+std::string skeletonText(Support::Date date, std::string_view skeleton, const TimeStyle& style = TimeStyle::current());
 
 // The given wall-clock time on the calendar day (in the style's zone) that
 // holds `day`. A time the clocks skip that day becomes the next one that

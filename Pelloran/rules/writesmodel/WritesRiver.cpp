@@ -6,15 +6,10 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Support/Numbers.h"
 
-#include <unicode/dtptngen.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
-#include <memory>
 
 namespace Pelloran {
 
@@ -99,25 +94,7 @@ std::string WritesRiver::clockTime(Support::Date date, const Support::Locale& lo
 
 std::string WritesRiver::hourText(Support::Date date, const Support::Locale& locale) const
 {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale icuLocale(locale.identifier.c_str());
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(icuLocale, status));
-    if (U_FAILURE(status) || !generator) return {};
-    // "j": the locale's own hour, with an AM/PM marker where it uses one.
-    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString("j"), status);
-    if (U_FAILURE(status)) return {};
-    icu::SimpleDateFormat format(pattern, icuLocale, status);
-    if (U_FAILURE(status)) return {};
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
-    if (!zone || *zone == icu::TimeZone::getUnknown()) return {};
-    format.adoptTimeZone(zone.release());
-    icu::UnicodeString out;
-    const auto milliseconds = std::chrono::floor<std::chrono::milliseconds>(date.time_since_epoch()).count();
-    format.format(static_cast<UDate>(milliseconds), out);
-    std::string result;
-    out.toUTF8String(result);
-    return result;
+    return Pelloran::hourText(date, TimeStyle{locale, timeZone});
 }
 
 std::string WriteOwnerNames::bundleName(const std::string& bundlePath)

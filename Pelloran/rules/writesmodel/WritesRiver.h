@@ -75,7 +75,7 @@ struct WritesRiver {
     Support::Date slotStart(std::size_t slot) const { return day + std::chrono::seconds(slotSeconds * static_cast<std::int64_t>(slot)); }
     // A clock time in the river's zone, short style without the date ("14:30", "2:30 PM").
     std::string clockTime(Support::Date date, const Support::Locale& locale = Support::Locale::current()) const;
-    // The hour alone in the river's zone, as the locale writes an hour ("14", "2 PM").
+    // The hour alone in the river's zone, as the locale writes an hour ("15 h", "3 PM").
     std::string hourText(Support::Date date, const Support::Locale& locale = Support::Locale::current()) const;
 };
 

@@ -166,7 +166,7 @@ std::string running(const std::optional<std::string>& chosen)
     return chosen ? resolve({*chosen}, available()) : resolve(systemList(), available());
 }
 
-Support::Locale locale(std::string_view localization, const Support::Locale& desktop)
+Support::Locale locale(std::string_view localization, const std::optional<Support::Locale>& desktop)
 {
     std::string identifier(localization);
     std::replace(identifier.begin(), identifier.end(), '-', '_');
@@ -175,9 +175,10 @@ Support::Locale locale(std::string_view localization, const Support::Locale& des
     char own[ULOC_COUNTRY_CAPACITY] = {};
     uloc_getCountry(identifier.c_str(), own, sizeof own, &status);
     if (U_SUCCESS(status) && own[0]) return Support::Locale{identifier};
+    if (!desktop) return Support::Locale{identifier};
     status = U_ZERO_ERROR;
     char region[ULOC_COUNTRY_CAPACITY] = {};
-    uloc_getCountry(desktop.identifier.c_str(), region, sizeof region, &status);
+    uloc_getCountry(desktop->identifier.c_str(), region, sizeof region, &status);
     if (U_FAILURE(status) || !region[0]) return Support::Locale{identifier};
     return Support::Locale{identifier + "_" + region};
 }
@@ -186,7 +187,8 @@ void use(std::string_view localization)
 {
     std::string identifier(localization);
     std::replace(identifier.begin(), identifier.end(), '-', '_');
-    const Support::Locale desktop = Support::Locale::current();
+    // The desktop's own locale, not the English one the process falls back to without it.
+    const auto desktop = Support::Localization::desktopLocale();
     Support::Localization::setLanguage(identifier);
     Support::Localization::setLocale(locale(identifier, desktop));
 }

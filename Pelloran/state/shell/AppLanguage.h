@@ -59,11 +59,14 @@ std::vector<std::string> available();
 // desktop's languages (`systemList`) resolved against them.
 std::string running(const std::optional<std::string>& chosen);
 
-// The locale numbers, dates, durations and byte counts are written in: the
-// localisation's language with the region of the desktop's locale ("ja" with
-// de_DE gives ja_DE, "en" with C gives en_US), as a localised application's
-// locale is; a localisation naming its own region keeps it.
-Support::Locale locale(std::string_view localization, const Support::Locale& desktop);
+// The locale numbers, dates, times of day, durations and byte counts are
+// written in: the localisation's language with the region of the desktop's
+// locale ("ja" with de_DE gives ja_DE), as a localised application's locale
+// is; a localisation naming its own region keeps it. A desktop in the C
+// locale (none) has no region to lend: "fr" stays "fr", and writes the
+// French 24-hour clock, where the English fallback's US would give it a
+// 12-hour one.
+Support::Locale locale(std::string_view localization, const std::optional<Support::Locale>& desktop);
 
 // Makes a localisation the process's language, and its locale (`locale` of
 // the desktop's) the process's locale, for every text looked up and every

@@ -144,6 +144,8 @@ public:
     const std::map<std::string, Speed>& peaks() const { return peaks_; }
     const std::optional<Support::Date>& lastRefresh() const { return lastRefresh_; }
     const SystemStats& system() const { return system_; }
+    // What this process's benchmarks have written, as the environment tells it.
+    Footprint::Bench benchWrites() const { return env_.benchWrites ? env_.benchWrites() : Footprint::Bench{}; }
     // The one list of readings (the reading history's).
     const std::vector<Reading>& readings() const { return readingHistory_->readings(); }
     const std::optional<std::string>& selectedID() const { return selectedID_; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Pelloran/rules/benchmark/Footprint.h"
 #include "Pelloran/rules/eject/Ejector.h"
 #include "Pelloran/rules/handover/USBHealth.h"
 #include "Pelloran/rules/model/DriveSummary.h"
@@ -55,6 +56,10 @@ struct DriveStoreEnvironment {
     Notifier* notifier = nullptr;
     std::shared_ptr<const Platform::SystemInfo> systemInfo;
     std::shared_ptr<const Platform::BlockStatistics> blockStatistics;
+    // What this process's benchmarks have written since it started (the
+    // program's `Footprint::benchWrites`; none: nothing), beside its own
+    // figures: the window tells the test files apart from its own writes.
+    std::function<Footprint::Bench()> benchWrites;
     std::shared_ptr<Platform::DiskArb> diskArb; // none: no disk watching
     std::filesystem::path readingsFile;         // readings.json (empty: the readings are kept in memory only)
     std::function<void()> reloadWidgetTimelines;

@@ -8,6 +8,7 @@
 #include "Pelloran/views/kit/AnimatedValue.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/ReducedMotion.h"
+#include "Pelloran/views/kit/ShownDrawing.h"
 #include "Pelloran/views/kit/StyledButton.h"
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/views/window/Leaving.h"
@@ -41,10 +42,15 @@ public:
 protected:
     void draw(QPainter* painter) override
     {
+        auto* widget = qobject_cast<QWidget*>(parent());
+        if (!widget) return;
+        // Through a picture of the view, drawn as the screen draws it (in the
+        // application's direction): the source drawn straight onto the screen
+        // takes neither the painter's opacity nor its offset.
+        const QPixmap pixmap = ShownDrawing::picture(*widget, widget->rect(), ShownDrawing::ratio(*painter));
         painter->save();
-        painter->setOpacity(progress_.value());
-        if (!reduce_) painter->translate(0, 6 * (1 - progress_.value()));
-        drawSource(painter);
+        painter->setOpacity(painter->opacity() * progress_.value());
+        painter->drawPixmap(QPointF(0, reduce_ ? 0 : 6 * (1 - progress_.value())), pixmap);
         painter->restore();
     }
 

@@ -12,6 +12,7 @@
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/views/kit/Rail.h"
+#include "Pelloran/views/kit/ShownDrawing.h"
 #include "Pelloran/views/kit/Symbols.h"
 #include "Pelloran/rules/model/DriveInsight.h"
 #include "Support/Numbers.h"
@@ -181,6 +182,7 @@ QImage BenchmarkShareCard::render(const Card& card, double scale)
     image.setDevicePixelRatio(scale);
     image.fill(srgb(14, 11, 23));
     QPainter painter(&image);
+    ShownDrawing::direct(painter);
     paint(painter, card);
     return image;
 }

@@ -1,5 +1,7 @@
 #include "Pelloran/views/kit/Overhang.h"
 
+#include "Pelloran/views/kit/ShownDrawing.h"
+
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QWidget>
@@ -31,12 +33,15 @@ void Overhang::draw(QPainter* painter)
         behind_(*painter, widgetRect);
         painter->restore();
     }
-    // The widget itself, through a pixmap of it: drawing the source straight
+    // The widget itself, through a picture of it: drawing the source straight
     // onto the painter lands it at the wrong offset when a parent is rendered
-    // with QWidget::render (render runs draw that way).
-    QPoint offset;
-    const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
-    if (!pixmap.isNull()) painter->drawPixmap(offset, pixmap);
+    // with QWidget::render (render runs draw that way). The picture is drawn
+    // as the screen draws the widget, in the application's direction.
+    if (auto* widget = qobject_cast<QWidget*>(parent())) {
+        const QRect area = widget->rect();
+        const QPixmap pixmap = ShownDrawing::picture(*widget, area, ShownDrawing::ratio(*painter));
+        if (!pixmap.isNull()) painter->drawPixmap(area.topLeft(), pixmap);
+    }
     if (over_) {
         painter->save();
         painter->setClipRect(reach, Qt::IntersectClip);

@@ -53,6 +53,8 @@ void PaintCache::paint(QPainter& painter, QSizeF size, const std::function<void(
         image_.setDevicePixelRatio(scale);
         image_.fill(Qt::transparent);
         QPainter picture(&image_);
+        // Drawn as it is drawn straight: text placed by the painter's direction stands where it would.
+        picture.setLayoutDirection(painter.layoutDirection());
         draw(picture);
     }
     // A plain copy of the pixels: smoothing would send the copy down the

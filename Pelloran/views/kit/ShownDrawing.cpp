@@ -3,6 +3,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 
+#include <cmath>
+
 namespace Pelloran::ShownDrawing {
 
 void render(QWidget& widget, QPaintDevice& device, const QPoint& offset, QWidget::RenderFlags flags)
@@ -16,9 +18,25 @@ void render(QWidget& widget, QPainter& painter, const QPoint& offset, QWidget::R
 {
     // The painters the widgets open while they are drawn share this one's state.
     const Qt::LayoutDirection before = painter.layoutDirection();
-    painter.setLayoutDirection(QGuiApplication::layoutDirection());
+    direct(painter);
     widget.render(&painter, offset, QRegion(), flags);
     painter.setLayoutDirection(before);
 }
+
+QPixmap picture(QWidget& widget, const QRect& area, double devicePixelRatio, QWidget::RenderFlags flags)
+{
+    if (area.isEmpty()) return {};
+    const double scale = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    QPixmap pixmap(QSize(static_cast<int>(std::ceil(area.width() * scale)), static_cast<int>(std::ceil(area.height() * scale))));
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    if (painter.isActive()) render(widget, painter, -area.topLeft(), flags);
+    return pixmap;
+}
+
+double ratio(const QPainter& painter) { return painter.device() ? painter.device()->devicePixelRatio() : 1.0; }
+
+void direct(QPainter& painter) { painter.setLayoutDirection(QGuiApplication::layoutDirection()); }
 
 } // namespace Pelloran::ShownDrawing

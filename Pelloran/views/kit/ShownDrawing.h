@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QtCore/QPoint>
+#include <QtCore/QRect>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QWidget>
 
 class QPainter;
@@ -14,7 +16,9 @@ namespace Pelloran {
 // with Qt::AlignLeft in a mirrored box sees it start at the box's right edge
 // in Arabic; QWidget::render alone begins its painter on the picture, in no
 // direction, and that text would start at the left. Every off-screen
-// drawing of a widget goes through here, so no view needs a case of its own.
+// drawing of a widget goes through here (a render run's picture, a graphics
+// effect's picture of the widget it draws, a page leaving as a picture), so
+// no view needs a case of its own.
 namespace ShownDrawing {
 
 // Draws the widget and its children onto the device, its top-left corner at `offset`.
@@ -23,6 +27,22 @@ void render(QWidget& widget, QPaintDevice& device, const QPoint& offset = QPoint
 // The same through a painter already open on a picture; its own direction is given back afterwards.
 void render(QWidget& widget, QPainter& painter, const QPoint& offset = QPoint(),
             QWidget::RenderFlags flags = QWidget::DrawChildren);
+
+// A picture of the widget's `area` (in its own coordinates; it may reach past
+// its edges, where what the widget draws around itself falls), transparent
+// where nothing is drawn, at the device pixel ratio of the painter it is
+// laid onto: what a graphics effect lays in the widget's place, and what a
+// part leaving as a picture shows. Null for an empty area.
+QPixmap picture(QWidget& widget, const QRect& area, double devicePixelRatio,
+                QWidget::RenderFlags flags = QWidget::DrawChildren);
+
+// The painter's device pixel ratio (1 without a device).
+double ratio(const QPainter& painter);
+
+// Gives a painter begun on a picture the application's layout direction, for
+// drawing that is no widget's (a shared card, a printed page): what it lays
+// out from the leading edge starts at the right in Arabic, as on screen.
+void direct(QPainter& painter);
 
 } // namespace ShownDrawing
 

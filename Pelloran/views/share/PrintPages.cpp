@@ -3,6 +3,7 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/CardSurface.h"
 #include "Pelloran/views/kit/Palette.h"
+#include "Pelloran/views/kit/ShownDrawing.h"
 #include "Pelloran/views/kit/Tier.h"
 #include "Pelloran/views/share/DocHero.h"
 #include "Pelloran/views/share/DocParts.h"
@@ -12,7 +13,6 @@
 #include "Pelloran/rules/sharemodel/ShareDates.h"
 
 #include <QtCore/QBuffer>
-#include <QtGui/QGuiApplication>
 #include <QtGui/QPageSize>
 #include <QtGui/QPainter>
 #include <QtGui/QPdfWriter>
@@ -21,8 +21,6 @@
 namespace Pelloran {
 
 namespace {
-
-Qt::LayoutDirection appDirection() { return qGuiApp ? QGuiApplication::layoutDirection() : Qt::LeftToRight; }
 
 class PageView : public DocView {
 public:
@@ -163,7 +161,7 @@ std::optional<QByteArray> write(const std::vector<DocViewPtr>& pages, const std:
         writer.setCreator(QStringLiteral("Pelloran"));
         QPainter painter;
         if (!painter.begin(&writer)) return std::nullopt;
-        painter.setLayoutDirection(appDirection());
+        ShownDrawing::direct(painter);
         for (std::size_t index = 0; index < pages.size(); ++index) {
             if (index > 0 && !writer.newPage()) return std::nullopt;
             pages[index]->paint(painter, QRectF(QPointF(0, 0), paper));

@@ -3,6 +3,7 @@
 #include "Pelloran/rules/benchmark/BenchVerdict.h"
 #include "Pelloran/views/benchviews/BenchmarkShareCard.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/views/kit/ShownDrawing.h"
 #include "Pelloran/views/share/PrintPages.h"
 #include "Pelloran/views/share/ScanShareCard.h"
 #include "Pelloran/rules/sharemodel/HealthReportJson.h"
@@ -143,6 +144,7 @@ QImage render(const DocViewPtr& view, double width, double scale)
     image.setDotsPerMeterY(2835);
     image.fill(Qt::white);
     QPainter painter(&image);
+    ShownDrawing::direct(painter);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     view->paint(painter, QRectF(0, 0, width, height));

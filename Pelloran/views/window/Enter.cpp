@@ -1,5 +1,6 @@
 #include "Pelloran/views/window/Enter.h"
 
+#include "Pelloran/views/kit/ShownDrawing.h"
 #include "Pelloran/views/window/RenderRun.h"
 
 #include <QtCore/QEvent>
@@ -75,14 +76,17 @@ void Enter::draw(QPainter* painter)
     const double t = std::min(progress_.value(), 1.0);
     if (t <= 0) return;
     if (t >= 1) leaveWhenInPlace();
+    auto* widget = qobject_cast<QWidget*>(parent());
+    if (!widget) return;
     // Through a picture of the part even in place: a part holding effects of
     // its own cannot draw them straight into a painter that is not shared, as
-    // when the window is pictured (a page leaving).
-    QPoint offset;
-    const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+    // when the window is pictured (a page leaving). The picture is drawn as
+    // the screen draws the part, in the application's direction.
+    const QRect area = boundingRectFor(QRectF(widget->rect())).toAlignedRect();
+    const QPixmap pixmap = ShownDrawing::picture(*widget, area, ShownDrawing::ratio(*painter));
     painter->save();
     painter->setOpacity(painter->opacity() * t);
-    painter->drawPixmap(QPointF(offset) + QPointF(0, riseOffset * (1 - t)), pixmap);
+    painter->drawPixmap(QPointF(area.topLeft()) + QPointF(0, riseOffset * (1 - t)), pixmap);
     painter->restore();
 }
 

@@ -1,6 +1,7 @@
 #include "Pelloran/views/window/Leaving.h"
 
 #include "Pelloran/views/kit/ReducedMotion.h"
+#include "Pelloran/views/kit/ShownDrawing.h"
 #include "Pelloran/views/window/RenderRun.h"
 
 #include <QtCore/QEvent>
@@ -25,7 +26,9 @@ Leaving* Leaving::start(QWidget& content, QWidget& host, std::function<void()> s
         return nullptr;
     }
     if (&content != &host && !host.isAncestorOf(&content)) return nullptr;
-    QPixmap picture = content.grab();
+    // As the screen shows it, in the application's direction, its background included.
+    QPixmap picture = ShownDrawing::picture(content, content.rect(), content.devicePixelRatio(),
+                                            QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
     if (picture.isNull()) return nullptr;
     return new Leaving(std::move(picture), host, content.mapTo(&host, QPoint(0, 0)), std::move(stepped), way);
 }

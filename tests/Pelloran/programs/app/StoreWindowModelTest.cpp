@@ -65,16 +65,15 @@ TEST(StoreWindowModel, PassesTheStoreOnAndTellsOfChanges)
 
 // The sidebar footer's benchmark figure is the tally of the test files this
 // process's benchmarks wrote, on the computer's own SSD and on other drives,
-// and it tells the window that eject is not offered yet.
+// as the store is told it, and it tells the window that eject is not offered yet.
 TEST(StoreWindowModel, BenchmarkBytesAreTheBenchmarksTallyAndEjectIsNotOffered)
 {
     World world;
     auto store = world.make();
     Pelloran::StoreWindowModel model(*store);
-    const std::uint64_t before = model.benchmarkBytes();
-    Pelloran::Footprint::addBenchWrites(3'000'000'000, true);
-    Pelloran::Footprint::addBenchWrites(500'000'000, false);
-    EXPECT_EQ(model.benchmarkBytes() - before, 3'500'000'000U);
+    EXPECT_EQ(model.benchmarkBytes(), 0U);
+    world.benchWrites = {3'000'000'000, 500'000'000};
+    EXPECT_EQ(model.benchmarkBytes(), 3'500'000'000U);
     EXPECT_FALSE(model.ejectAvailable());
 }
 

@@ -155,6 +155,13 @@ TEST(AppLanguage, TheLocaleIsTheRunningLanguageInTheDesktopsRegion)
         EXPECT_EQ(Support::Localization::language(), "zh_Hans");
         EXPECT_EQ(appLayoutDirection(), LayoutDirection::leftToRight);
     }
+    // A desktop in the C locale lends no region (not the US of the English fallback).
+    for (const char* desktop : {"C.UTF-8", "POSIX"}) {
+        ScopedEnvironment all("LC_ALL", std::nullopt), numeric("LC_NUMERIC", std::nullopt), lang("LANG", desktop);
+        Support::Localization::setLocale(std::nullopt);
+        AppLanguage::use("fr");
+        EXPECT_EQ(Support::Locale::current().identifier, "fr") << desktop;
+    }
     Support::Localization::setLanguage(std::string("en"));
     Support::Localization::setLocale(Support::Locale::english());
 }

@@ -131,6 +131,8 @@ struct World {
     int reads = 0;
     std::vector<std::string> arrivalsChecked;
     bool windowVisible = true;
+    // What the process's benchmarks wrote, as the store is told (nothing, whatever this test process ran before).
+    Pelloran::Footprint::Bench benchWrites;
 
     DriveStore::Environment environment()
     {
@@ -157,6 +159,7 @@ struct World {
         env.readingsFile = home / "data" / "readings.json";
         env.reloadWidgetTimelines = [this] { ++widgetReloads; };
         env.windowVisible = [this] { return windowVisible; };
+        env.benchWrites = [this] { return benchWrites; };
         env.driveChecked = [this](const DriveSummary& d) { arrivalsChecked.push_back(d.id); };
         return env;
     }

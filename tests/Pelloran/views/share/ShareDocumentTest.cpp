@@ -9,6 +9,7 @@
 #include "Pelloran/views/kit/StyledButton.h"
 #include "Pelloran/rules/sharemodel/SerialText.h"
 
+#include "Pelloran/RenderChecks.h"
 #include "Pelloran/SampleDrives.h"
 #include "TestSupport/TestSupport.h"
 
@@ -251,6 +252,25 @@ TEST(ShareExport, BenchmarkCard)
     SavedBenchmark empty = saved;
     empty.runs = {};
     EXPECT_FALSE(ShareItem::benchmark(empty));
+}
+
+// A shared picture is laid out as the screen shows the same card: in Arabic
+// the disk's health card runs its rows from the right, as on screen and in
+// the PDF.
+TEST(ShareExport, PicturesAreLaidOutAsTheScreenShowsThem)
+{
+    const auto& drive = PelloranTesting::fixtureSamples().front().drive;
+    for (const auto& [locale, direction] : {std::pair{"en_US", Qt::LeftToRight}, {"ar_EG", Qt::RightToLeft}}) {
+        TestSupport::ScopedLocale language(locale);
+        const RenderChecks::ScopedLayoutDirection layout(direction);
+        constexpr double width = 520; // as it is shared
+        const DocViewPtr view = PrintPages::snapshotImage(drive, contextOf(drive, true), ColorScheme::light, false);
+        DocWidget shown(view, width);
+        const QImage screen = RenderChecks::onScreen(shown);
+        const QImage picture = ShareExport::render(view, width, 2);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_LT(RenderChecks::detailMismatch(screen, picture), 0.1) << locale;
+    }
 }
 
 TEST(DocScanStrip, FoldsRegionsIntoRuns)

@@ -7,12 +7,18 @@
 #include "Pelloran/views/writespages/WritesPage.h"
 #include "Pelloran/views/writespages/WritesPageParts.h"
 #include "Pelloran/views/writespages/WritesRiverView.h"
+#include "Pelloran/state/shell/AppLanguage.h"
+#include "Support/IsoDate.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QHBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace Pelloran;
 
@@ -27,6 +33,37 @@ WritesRiverView::Input busyRiver()
     input.river.total = stream.total;
     input.colors[stream.kind] = Qt::blue;
     return input;
+}
+
+// A text's letters without its spaces, in one order: the runs a label is
+// drawn in come in the order they stand, not the order they are read.
+std::string letters(const QString& text)
+{
+    std::u32string found;
+    for (const char32_t letter : text.toUcs4()) {
+        if (!QChar::isSpace(letter)) found.push_back(letter);
+    }
+    std::sort(found.begin(), found.end());
+    return QString::fromStdU32String(found).toStdString();
+}
+
+// The labels under the river's hour lines, as `letters`: the runs of text
+// drawn in the strip below the river, a label's runs side by side.
+std::vector<std::string> hourLabels(QWidget& view)
+{
+    std::vector<std::pair<QRectF, QString>> labels;
+    for (const auto& run : TextFitAudit::drawn(view)) {
+        if (run.rect.center().y() < view.height() - 16) continue;
+        if (!labels.empty() && run.rect.left() - labels.back().first.right() < 12) {
+            labels.back().first |= run.rect;
+            labels.back().second += run.text;
+        } else {
+            labels.emplace_back(run.rect, run.text);
+        }
+    }
+    std::vector<std::string> found;
+    for (const auto& label : labels) found.push_back(letters(label.second));
+    return found;
 }
 
 } // namespace
@@ -58,6 +95,43 @@ TEST(WritesRiverView, ItsNowStaysInside)
         view.show();
         QCoreApplication::processEvents();
         for (const auto& fault : TextFitAudit::check(view)) ADD_FAILURE() << locale << ": " << fault.describe();
+    }
+}
+
+// The river's hour lines are labelled as the running language writes an
+// hour, in its digits, whatever the desktop's locale lends it: on a desktop in
+// the C locale (a render run, a bare session) French is not given the US
+// 12-hour clock.
+TEST(WritesRiverView, HourLabelsAreWrittenAsTheLanguageWritesAnHour)
+{
+    struct Case {
+        const char* language;
+        const char* desktop; // LANG
+        const char* threeInTheMorning;
+    };
+    const std::vector<Case> cases{
+        {"en", "C.UTF-8", "3\u202FAM"},   {"fr", "C.UTF-8", "03 h"},     {"de", "C.UTF-8", "03 Uhr"},
+        {"ja", "C.UTF-8", "3\u6642"},     {"ar", "C.UTF-8", "\u0663 \u0635"}, {"ar", "ar_EG.UTF-8", "\u0663 \u0635"},
+        {"fr", "fr_FR.UTF-8", "03 h"},
+    };
+    WritesRiverView::Input input = busyRiver();
+    input.river.day = Support::dateFromUnixSeconds(1'799'971'200); // a midnight, UTC
+    input.river.timeZone = "UTC";
+    input.river.streams.front().slots.assign(60, 1'000'000); // ten hours of writes
+    for (const Case& c : cases) {
+        TestSupport::ScopedEnvironment all("LC_ALL", std::nullopt), numeric("LC_NUMERIC", std::nullopt),
+            messages("LC_MESSAGES", std::nullopt), lang("LANG", c.desktop);
+        const TestSupport::ScopedLocale restored("en_US");
+        AppLanguage::use(c.language);
+        ScopedReducedMotion still(true);
+        WritesRiverView view(input, ColorScheme::light, {});
+        view.resize(768, 250);
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.show();
+        QCoreApplication::processEvents();
+        const auto labels = hourLabels(view);
+        EXPECT_NE(std::find(labels.begin(), labels.end(), letters(QString::fromUtf8(c.threeInTheMorning))), labels.end())
+            << c.language << " on " << c.desktop << ": " << ::testing::PrintToString(labels);
     }
 }
 
