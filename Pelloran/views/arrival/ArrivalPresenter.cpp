@@ -105,7 +105,7 @@ void ArrivalPresenter::show(const DriveSummary& drive, const StoreArrival& arriv
     ArrivalCard::Actions actions;
     actions.dismiss = [this, &store] { hide(&store); };
     actions.open = [this, &store, open](const DriveSummary& live) {
-        store.chooseDrive(live.id);
+        store.chooseDrive(live);
         if (open) open();
         hide(&store);
     };
