@@ -110,6 +110,7 @@ void ArrivalPresenter::show(const DriveSummary& drive, const StoreArrival& arriv
         hide(&store);
     };
     actions.resized = [this](QSize size) { resize(size); };
+    actions.pointer = environment_.pointer;
     // The note that the drive did not come back comes long after the
     // arrival (the check, then the wait for the drive): the automatic hide
     // counts again from it, so the note stays readable.
