@@ -242,7 +242,7 @@ QWidget* makeOverview(const AppPageServices& services, const DriveSummary& drive
         return new VolumesCard(input.drive, input.lowSpacePercent, scheme, host);
     };
     actions.driveActions = [&store, scheme](const OverviewInput& input, QWidget* host) -> QWidget* {
-        return new DriveActionsView(store, input.drive.id, scheme, host);
+        return new DriveActionsView(store, input.drive.listKey(), scheme, host);
     };
     actions.scoreInfo = [scheme](const DriveSummary& shown, QWidget* dial) -> QWidget* {
         return new ScoreInfoButton(shown, scheme, dial);
@@ -257,16 +257,13 @@ QWidget* makeOverview(const AppPageServices& services, const DriveSummary& drive
     // A benchmark link for this drive offers its benchmark when the page shows, or at once while it does.
     new BenchmarkLinkHook(*page, drive, bench, BenchmarkLinks::shared(), [&clock = services.clock] { return clock.now(); });
 
-    // The drive is followed by its id: a refresh replaces its summary in place.
+    // The drive is followed by its row: a refresh replaces its summary in place.
     const auto rebuild = [&store, &prefs = services.prefs, &clock = services.clock, page = QPointer<OverviewPage>(page),
                           viewing] {
         if (!page) return;
-        const std::string id = page->input().drive.id;
-        for (const DriveSummary& current : store.allDrives()) {
-            if (current.id != id) continue;
-            viewing->rebuild(*page, [&] { page->setInput(overviewInput(store, prefs, current, clock.now())); }, viewing);
-            return;
-        }
+        const auto current = DriveSummary::listedAs(store.allDrives(), page->input().drive.listKey());
+        if (!current) return;
+        viewing->rebuild(*page, [&] { page->setInput(overviewInput(store, prefs, *current, clock.now())); }, viewing);
     };
     // Changes are followed on the next turn of the event loop, all of one turn
     // in one rebuild: a change can come from inside the page's own handling
@@ -343,37 +340,19 @@ QWidget* makeHealthData(const AppPageServices& services, const DriveSummary& dri
     pageServices.shareControl = [&store, contextFor = shareContextFor(services), &clock = services.clock,
                                  scheme](const DriveSummary& shown, QWidget* host) -> QWidget* {
         const auto item = [&store, contextFor, &clock, scheme, shown] {
-            DriveSummary current = shown;
-            for (const DriveSummary& listed : store.allDrives()) {
-                if (listed.id == shown.id) current = listed;
-            }
+            const DriveSummary current = DriveSummary::listedAs(store.allDrives(), shown.listKey()).value_or(shown);
             return ShareItem::diskHealth(current, contextFor(current), scheme, clock.now());
         };
         return new ShareControl(item, text("Share Disk Health…"), scheme, ShareActions::host(), host);
     };
     auto* page = new HealthDataView(drive, std::nullopt, services.scheme(), pageServices, parent);
-    // The drive is followed by its id: a refresh replaces its summary in place.
+    // The drive is followed by its row: a refresh replaces its summary in place.
     const auto observer = store.observe([&store, page = QPointer<HealthDataView>(page)](DriveStore::Field field) {
         if (!page || field != DriveStore::Field::allDrives) return;
-        for (const DriveSummary& current : store.allDrives()) {
-            if (current.id == page->drive().id) {
-                page->setDrive(current);
-                return;
-            }
-        }
+        if (const auto current = DriveSummary::listedAs(store.allDrives(), page->drive().listKey())) page->setDrive(*current);
     });
     QObject::connect(page, &QObject::destroyed, [&store, observer] { store.removeObserver(observer); });
     return page;
-}
-
-// The current drive summary of the page's drive, followed by its id (a
-// refresh replaces the summary in place); none once it has gone.
-std::optional<DriveSummary> currentDrive(const DriveStore& store, const std::string& id)
-{
-    for (const DriveSummary& drive : store.allDrives()) {
-        if (drive.id == id) return drive;
-    }
-    return std::nullopt;
 }
 
 // Builds a drive page from the store and keeps it up to date: `update` runs
@@ -385,7 +364,9 @@ void followStore(const AppPageServices& services, PageType* page, bool followsKe
     DriveStore& store = services.store;
     const auto refresh = [&store, page = QPointer<PageType>(page), update] {
         if (!page) return;
-        if (const auto drive = currentDrive(store, page->drive().id)) update(*page, *drive);
+        // The page's drive is followed by its row (a refresh replaces the
+        // summary in place); nothing once it has gone.
+        if (const auto drive = DriveSummary::listedAs(store.allDrives(), page->drive().listKey())) update(*page, *drive);
     };
     const auto storeObserver = store.observe([refresh](DriveStore::Field field) {
         if (field == DriveStore::Field::readings || field == DriveStore::Field::allDrives) refresh();

@@ -447,10 +447,9 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
             arrivalPresenter.hide(nullptr);
             return;
         }
-        const auto visible = store.drives();
-        const auto found = std::find_if(visible.begin(), visible.end(),
-                                        [&](const DriveSummary& d) { return d.id == arrival->driveID; });
-        if (found == visible.end()) {
+        // The arriving drive's USB key tells it from a drive that shares its id.
+        const auto found = DriveSummary::withID(store.drives(), arrival->driveID, arrival->usbKey);
+        if (!found) {
             arrivalPresenter.hide(nullptr);
             return;
         }

@@ -45,7 +45,7 @@ std::uint64_t StoreWindowModel::benchmarkBytes() const
 std::optional<WindowModel::Arrival> StoreWindowModel::arrival() const
 {
     if (!store_.arrival()) return std::nullopt;
-    return Arrival{store_.arrival()->driveID};
+    return Arrival{store_.arrival()->driveID, store_.arrival()->usbKey};
 }
 
 WindowModel::Requests StoreWindowModel::requests() const

@@ -19,7 +19,7 @@ public:
 
     std::vector<DriveSummary> drives() const override { return store_.drives(); }
     std::optional<DriveSummary> selectedDrive() const override { return store_.selectedDrive(); }
-    void setSelectedID(const std::string& id) override { store_.chooseDrive(id); }
+    void chooseDrive(const DriveSummary& drive) override { store_.chooseDrive(drive); }
     std::optional<DriveSummary> worstDrive() const override { return store_.worstDrive(); }
     std::optional<DriveSummary> internalDrive() const override { return store_.internalDrive(); }
     std::optional<Arrival> arrival() const override;

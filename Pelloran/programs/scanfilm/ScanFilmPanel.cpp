@@ -73,7 +73,7 @@ QImage scanFilmPanel(const DriveKit::SurfaceScan::Result& result, bool dark, dou
     drives.push_back(film);
     auto store = DriveStore::sample(environment, samples);
     store->setAllDrives(drives);
-    store->setSelectedID(drives.front().id);
+    store->setSelectedDrive(drives.front());
     store->updateSystemStats();
     store->setUSBScans({{*film.usbKey, result}});
     store->setUSBReads({*film.usbKey});

@@ -102,7 +102,8 @@ std::vector<Reading> StoreShots::storedReadings(const std::filesystem::path& rea
 
 QImage StoreShots::framedWindow(SnapshotStage& stage, const std::optional<DriveSummary>& drive, int page)
 {
-    stage.store().setSelectedID(drive ? std::optional<std::string>(drive->id) : std::nullopt);
+    if (drive) stage.store().setSelectedDrive(*drive);
+    else stage.store().setSelectedID(std::nullopt);
     const QImage window = stage.window(static_cast<Page>(page), ColorScheme::dark);
     return PictureEffects::rounded(window, windowCorner, QColor::fromRgbF(1, 1, 1, 0.10f));
 }
@@ -112,7 +113,8 @@ void StoreShots::run(SnapshotStage& stage, SnapshotFolder& folder, const std::fi
     DriveStore& store = stage.store();
     const auto live = stage.readDrives(false);
     store.setAllDrives(live);
-    store.setSelectedID(live.empty() ? std::nullopt : std::optional<std::string>(live.front().id));
+    if (live.empty()) store.setSelectedID(std::nullopt);
+    else store.setSelectedDrive(live.front());
     store.setLastRefresh(stage.clock().now());
     store.updateSystemStats();
     store.setReadings(storedReadings(readingsFile));
@@ -123,7 +125,8 @@ void StoreShots::run(SnapshotStage& stage, SnapshotFolder& folder, const std::fi
     const auto overviewShot = [&stage](std::optional<DriveSummary> drive, ColorScheme scheme) {
         return [&stage, drive, scheme]() -> StoreShot::Content {
             RenderRun::setStoreShot(true);
-            stage.store().setSelectedID(drive ? std::optional<std::string>(drive->id) : std::nullopt);
+            if (drive) stage.store().setSelectedDrive(*drive);
+            else stage.store().setSelectedID(std::nullopt);
             const QImage window = PictureEffects::rounded(stage.window(Page::overview, scheme), windowCorner,
                                                           QColor::fromRgbF(1, 1, 1, 0.10f));
             return [window](QPainter& painter, const QRectF& area) {

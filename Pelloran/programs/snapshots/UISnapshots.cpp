@@ -145,7 +145,8 @@ void UISnapshots::run(SnapshotStage& stage, SnapshotFolder& folder, bool live, c
     if (live) {
         drives = stage.readDrives(true);
         store.setAllDrives(drives);
-        store.setSelectedID(drives.empty() ? std::nullopt : std::optional<std::string>(drives.front().id));
+        if (drives.empty()) store.setSelectedID(std::nullopt);
+        else store.setSelectedDrive(drives.front());
         store.setLastRefresh(stage.clock().now());
         store.updateSystemStats();
     }
@@ -187,12 +188,12 @@ void UISnapshots::run(SnapshotStage& stage, SnapshotFolder& folder, bool live, c
     for (const ColorScheme theme : themes) {
         const std::string name = themeName(theme);
         for (const auto& drive : firstThree) {
-            store.setSelectedID(drive.id);
+            store.setSelectedDrive(drive);
             folder.write(stage.window(std::nullopt, theme), "window-" + name + "-" + kindName(drive.kind));
         }
         // The window on every other page, for the first drive.
         if (!firstThree.empty()) {
-            store.setSelectedID(firstThree.front().id);
+            store.setSelectedDrive(firstThree.front());
             for (const Page page : allPages) {
                 if (page == Page::overview || page == Page::healthData || page == Page::settings) continue;
                 folder.write(stage.window(page, theme),
@@ -276,7 +277,7 @@ void UISnapshots::run(SnapshotStage& stage, SnapshotFolder& folder, bool live, c
 
         // The check stopped: the system would not unmount the drive.
         store.setAllDrives({staged});
-        store.setSelectedID(staged.id);
+        store.setSelectedDrive(staged);
         store.setLastRefresh(stage.clock().now());
         store.updateSystemStats();
         store.setReadings(homeReadings);

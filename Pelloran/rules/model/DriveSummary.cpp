@@ -201,6 +201,27 @@ Support::Result<DriveSummary, std::string> DriveSummary::fromJson(const nlohmann
     return summary;
 }
 
+std::optional<DriveSummary> DriveSummary::listedAs(const std::vector<DriveSummary>& drives, const std::string& listKey)
+{
+    for (const auto& drive : drives) {
+        if (drive.listKey() == listKey) return drive;
+    }
+    return std::nullopt;
+}
+
+std::optional<DriveSummary> DriveSummary::withID(const std::vector<DriveSummary>& drives, const std::string& id,
+                                                 const std::optional<std::string>& listKey)
+{
+    const DriveSummary* first = nullptr;
+    for (const auto& drive : drives) {
+        if (drive.id != id) continue;
+        if (!listKey || drive.listKey() == *listKey) return drive;
+        if (!first) first = &drive;
+    }
+    if (!first) return std::nullopt;
+    return *first;
+}
+
 } // namespace Pelloran
 
 std::size_t std::hash<Pelloran::DriveSummary::VolumeInfo>::operator()(

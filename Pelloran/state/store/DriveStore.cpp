@@ -106,14 +106,14 @@ void DriveStore::landFirstRead(DriveReading reading, ReadingsLoad load)
     setAllDrives(std::move(reading.summaries));
 
     const auto visible = drives();
-    std::optional<std::string> chosen;
+    auto chosen = visible.begin();
     if (const auto* wanted = LaunchFacts::value(env_.arguments, "--drive")) {
-        const auto match = std::find_if(visible.begin(), visible.end(),
-                                        [&](const DriveSummary& d) { return containsIgnoringCase(d.name, *wanted); });
-        if (match != visible.end()) chosen = match->id;
+        chosen = std::find_if(visible.begin(), visible.end(),
+                              [&](const DriveSummary& d) { return containsIgnoringCase(d.name, *wanted); });
+        if (chosen == visible.end()) chosen = visible.begin();
     }
-    if (!chosen && !visible.empty()) chosen = visible.front().id;
-    setSelectedID(chosen);
+    if (chosen != visible.end()) setSelectedDrive(*chosen);
+    else setSelectedID(std::nullopt);
 
     assign(lastRefresh_, std::optional<Support::Date>(now), Field::lastRefresh);
     updateSystemStats();
@@ -143,7 +143,7 @@ std::unique_ptr<DriveStore> DriveStore::sample(Environment environment, const st
     store->setUSBApprovals({});
     store->setAllDrives(drives);
     const auto visible = store->drives();
-    store->setSelectedID(visible.empty() ? std::nullopt : std::optional<std::string>(visible.front().id));
+    if (!visible.empty()) store->setSelectedDrive(visible.front());
     auto speeds = store->speeds_;
     auto history = store->history_;
     auto peaks = store->peaks_;
@@ -190,7 +190,20 @@ void DriveStore::changed(Field which)
 }
 
 void DriveStore::setAllDrives(std::vector<DriveSummary> drives) { assign(allDrives_, std::move(drives), Field::allDrives); }
-void DriveStore::setSelectedID(std::optional<std::string> id) { assign(selectedID_, std::move(id), Field::selectedID); }
+void DriveStore::setSelectedID(std::optional<std::string> id)
+{
+    // The same id keeps the row it was chosen on.
+    if (id == selectedID_) return;
+    setSelection(std::move(id), std::nullopt);
+}
+void DriveStore::setSelectedDrive(const DriveSummary& drive) { setSelection(drive.id, drive.listKey()); }
+void DriveStore::setSelection(std::optional<std::string> id, std::optional<std::string> listKey)
+{
+    if (selectedID_ == id && selectedListKey_ == listKey) return;
+    selectedID_ = std::move(id);
+    selectedListKey_ = std::move(listKey);
+    changed(Field::selectedID);
+}
 void DriveStore::setArrival(std::optional<StoreArrival> arrival) { assign(arrival_, std::move(arrival), Field::arrival); }
 void DriveStore::setEjectStates(std::map<std::string, EjectState> states)
 {
@@ -273,9 +286,9 @@ void DriveStore::requestDrive()
     ++driveRequests_;
     changed(Field::driveRequests);
 }
-void DriveStore::chooseDrive(const std::string& id)
+void DriveStore::chooseDrive(const DriveSummary& drive)
 {
-    setSelectedID(id);
+    setSelectedDrive(drive);
     ++driveChoices_;
     changed(Field::selectedID);
 }
@@ -300,9 +313,7 @@ std::optional<DriveSummary> DriveStore::selectedDrive() const
     const auto visible = drives();
     if (visible.empty()) return std::nullopt;
     if (selectedID_) {
-        for (const auto& drive : visible) {
-            if (drive.id == *selectedID_) return drive;
-        }
+        if (auto selected = DriveSummary::withID(visible, *selectedID_, selectedListKey_)) return selected;
     }
     return visible.front();
 }
@@ -379,7 +390,7 @@ bool DriveStore::open(const std::string& url, const std::function<void(const std
     const auto target = drive(url, drives());
     if (!target) return false;
     if (target->drive) {
-        setSelectedID(target->drive->id);
+        setSelectedDrive(*target->drive);
         if (target->benchmark && requestBenchmark) requestBenchmark(target->drive->id);
     }
     requestDrive();
@@ -451,7 +462,7 @@ void DriveStore::runSystemTicker()
 void DriveStore::runCycleDrives(int step)
 {
     const auto visible = drives();
-    if (!visible.empty()) setSelectedID(visible[static_cast<std::size_t>(step) % visible.size()].id);
+    if (!visible.empty()) setSelectedDrive(visible[static_cast<std::size_t>(step) % visible.size()]);
     if (step + 1 < 12) later(0.9, [this, step] { runCycleDrives(step + 1); });
 }
 

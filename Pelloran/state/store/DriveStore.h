@@ -149,6 +149,9 @@ public:
     // The one list of readings (the reading history's).
     const std::vector<Reading>& readings() const { return readingHistory_->readings(); }
     const std::optional<std::string>& selectedID() const { return selectedID_; }
+    // The list key of the row the selection was made on, when known: what
+    // tells the selected drive from others that share its id.
+    const std::optional<std::string>& selectedListKey() const { return selectedListKey_; }
     const std::optional<StoreArrival>& arrival() const { return arrival_; }
     std::int64_t aboutRequests() const { return aboutRequests_; }
     std::int64_t settingsRequests() const { return settingsRequests_; }
@@ -196,7 +199,11 @@ public:
 
     // ---- Setters (observers told on change only).
     void setAllDrives(std::vector<DriveSummary> drives);
+    // Selects by id alone: the first drive with that id (an unchanged id
+    // keeps the row it was selected on).
     void setSelectedID(std::optional<std::string> id);
+    // Selects the drive as the row it is listed as.
+    void setSelectedDrive(const DriveSummary& drive);
     void setArrival(std::optional<StoreArrival> arrival);
     void setUSBApprovals(USBApprovals approvals); // saved to the settings while `persistsApprovals`
     void setPersistsApprovals(bool persists);
@@ -276,8 +283,8 @@ public:
     void requestAbout();
     void requestSettings();
     void requestDrive();
-    // The person chose a drive: it is selected and `driveChoices` goes up.
-    void chooseDrive(const std::string& id);
+    // The person chose a drive (a row): it is selected and `driveChoices` goes up.
+    void chooseDrive(const DriveSummary& drive);
 
     // ---- Lookups.
     // The visible drives: `allDrives` without the ones the user hid.
@@ -476,6 +483,8 @@ private:
     std::optional<Support::Date> lastRefresh_;
     SystemStats system_;
     std::optional<std::string> selectedID_;
+    std::optional<std::string> selectedListKey_;
+    void setSelection(std::optional<std::string> id, std::optional<std::string> listKey);
     std::optional<StoreArrival> arrival_;
     std::int64_t aboutRequests_ = 0;
     std::int64_t settingsRequests_ = 0;

@@ -200,6 +200,7 @@ void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::
     inputs.previous = allDrives_;
     inputs.drives = list;
     inputs.selectedID = selectedID_;
+    inputs.selectedListKey = selectedListKey_;
     inputs.selectionKey = selectionKey_;
     inputs.knownUSB = {previousUSBKeys_.begin(), previousUSBKeys_.end()};
     inputs.reading = usbReads_;
@@ -216,7 +217,7 @@ void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::
 
     assign(selectionKey_, plan.selectionKey, Field::selectionKey);
     setAllDrives(list);
-    if (plan.selectedID != selectedID_) setSelectedID(plan.selectedID);
+    setSelection(plan.selectedID, plan.selectedListKey);
 
     postAlerts(allDrives_);
 
@@ -274,13 +275,12 @@ void DriveStore::apply(std::int64_t number, Support::Date readStarted, Support::
 
     // The selection settles last. Only a visible drive is chosen as the
     // fallback, as everywhere else a selection is made.
-    const bool selectedListed =
-        selectedID_ && std::any_of(list.begin(), list.end(), [&](const DriveSummary& d) { return d.id == *selectedID_; });
-    if (!selectedListed) {
+    if (!RefreshPlan::listsSelection(list, selectedID_, selectedListKey_)) {
         const bool awayForRead = selectedID_ && selectionKey_ && selectionKey_->usb && usbReads_.count(*selectionKey_->usb) > 0;
         if (!awayForRead) {
             const auto visible = drives();
-            setSelectedID(visible.empty() ? std::nullopt : std::optional<std::string>(visible.front().id));
+            if (visible.empty()) setSelectedID(std::nullopt);
+            else setSelectedDrive(visible.front());
         }
     }
 

@@ -12,23 +12,24 @@ RefreshPlan RefreshPlan::make(Inputs inputs)
     // 1. The key of the selected drive as last seen in a list.
     std::optional<SelectionKey> key = inputs.selectionKey;
     if (inputs.selectedID) {
-        const auto found = std::find_if(inputs.previous.begin(), inputs.previous.end(),
-                                        [&](const DriveSummary& d) { return d.id == *inputs.selectedID; });
-        if (found != inputs.previous.end()) key = SelectionKey{found->usbKey, found->bsdName};
+        if (const auto found = DriveSummary::withID(inputs.previous, *inputs.selectedID, inputs.selectedListKey)) {
+            key = SelectionKey{found->usbKey, found->bsdName};
+        }
     }
     plan.selectionKey = key;
 
     // 2. The selection: kept, else moved to the drive that matches the key.
     plan.selectedID = inputs.selectedID;
-    const bool selectedPresent =
-        inputs.selectedID && std::any_of(inputs.drives.begin(), inputs.drives.end(),
-                                         [&](const DriveSummary& d) { return d.id == *inputs.selectedID; });
-    if (!selectedPresent && key) {
+    plan.selectedListKey = inputs.selectedListKey;
+    if (!listsSelection(inputs.drives, inputs.selectedID, inputs.selectedListKey) && key) {
         const auto match = std::find_if(inputs.drives.begin(), inputs.drives.end(), [&](const DriveSummary& d) {
             if (d.usbKey && key->usb && *d.usbKey == *key->usb) return true;
             return d.bsdName == key->bsd;
         });
-        if (match != inputs.drives.end()) plan.selectedID = match->id;
+        if (match != inputs.drives.end()) {
+            plan.selectedID = match->id;
+            plan.selectedListKey = match->listKey();
+        }
     }
 
     // 3. The USB keys of the new list.
@@ -94,6 +95,15 @@ RefreshPlan RefreshPlan::make(Inputs inputs)
         if (present.count(usbKey) == 0 && inputs.reading.count(usbKey) == 0) plan.droppedScans.insert(usbKey);
     }
     return plan;
+}
+
+bool RefreshPlan::listsSelection(const std::vector<DriveSummary>& drives, const std::optional<std::string>& selectedID,
+                                 const std::optional<std::string>& selectedListKey)
+{
+    if (!selectedID) return false;
+    return std::any_of(drives.begin(), drives.end(), [&](const DriveSummary& d) {
+        return d.id == *selectedID && (!selectedListKey || d.listKey() == *selectedListKey);
+    });
 }
 
 } // namespace Pelloran

@@ -49,8 +49,8 @@ QColor toneColor(DriveActions::Tone tone, const Palette& palette)
 
 } // namespace
 
-DriveActionsView::DriveActionsView(DriveStore& store, std::string driveID, ColorScheme scheme, QWidget* parent)
-    : QWidget(parent), store_(store), driveID_(std::move(driveID)), scheme_(scheme)
+DriveActionsView::DriveActionsView(DriveStore& store, std::string listKey, ColorScheme scheme, QWidget* parent)
+    : QWidget(parent), store_(store), listKey_(std::move(listKey)), scheme_(scheme)
 {
     stack_ = new QVBoxLayout(this);
     stack_->setContentsMargins(0, spaceAbove, 0, 0);
@@ -69,9 +69,8 @@ DriveActionsView::~DriveActionsView() = default;
 
 void DriveActionsView::rebuild()
 {
-    const auto& all = store_.allDrives();
-    const auto drive = std::find_if(all.begin(), all.end(), [&](const DriveSummary& d) { return d.id == driveID_; });
-    if (drive == all.end()) {
+    const auto drive = DriveSummary::listedAs(store_.allDrives(), listKey_);
+    if (!drive) {
         setVisible(false);
         return;
     }
@@ -91,9 +90,8 @@ void DriveActionsView::rebuild()
         widget->setEnabled(button.enabled);
         const auto action = button.action;
         connect(widget, &QAbstractButton::clicked, this, [this, action] {
-            const auto& drives = store_.allDrives();
-            const auto found = std::find_if(drives.begin(), drives.end(), [&](const DriveSummary& d) { return d.id == driveID_; });
-            if (found == drives.end()) return;
+            const auto found = DriveSummary::listedAs(store_.allDrives(), listKey_);
+            if (!found) return;
             const DriveSummary current = *found; // the store may replace its list while it acts
             switch (action) {
             case DriveActions::Action::check: store_.startUSBRead(current, false); break;

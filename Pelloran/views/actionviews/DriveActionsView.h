@@ -26,7 +26,8 @@ class TextBlock;
 // the USB check's start, cancel and retry, Mount again and Eject.
 class DriveActionsView : public QWidget {
 public:
-    DriveActionsView(DriveStore& store, std::string driveID, ColorScheme scheme, QWidget* parent = nullptr);
+    // The drive is the row `listKey` names (DriveSummary::listKey), however its id changes.
+    DriveActionsView(DriveStore& store, std::string listKey, ColorScheme scheme, QWidget* parent = nullptr);
     ~DriveActionsView() override;
     DriveActionsView(const DriveActionsView&) = delete;
     DriveActionsView& operator=(const DriveActionsView&) = delete;
@@ -42,7 +43,7 @@ private:
     void rebuild();
 
     DriveStore& store_;
-    std::string driveID_;
+    std::string listKey_;
     ColorScheme scheme_;
     DriveActions::Inputs inputs_;
     bool built_ = false;

@@ -17,6 +17,7 @@
 #include "DriveKit/text/LocalFormat.h"
 
 #include <QtCore/QEvent>
+#include <QtGui/QCursor>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -24,6 +25,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace Pelloran {
 
@@ -342,6 +344,42 @@ void ArrivalCard::setColorScheme(ColorScheme scheme)
 
 void ArrivalCard::enterEvent(QEnterEvent*) { setHovering(true); }
 void ArrivalCard::leaveEvent(QEvent*) { setHovering(false); }
+
+void ArrivalCard::showEvent(QShowEvent*)
+{
+    QWidget* shownIn = window();
+    if (shownIn != watchedWindow_) {
+        if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = shownIn;
+        if (shownIn != this) shownIn->installEventFilter(this);
+    }
+    const bool drawnHovered = std::exchange(drawnHoveredWhileHidden_, false);
+    followPointer();
+    if (drawnHovered && !hovering_) rebuild();
+}
+
+void ArrivalCard::hideEvent(QHideEvent*)
+{
+    // Hidden, nothing of the card is under the pointer. Nothing is drawn
+    // now (the card may be going with its window): the look follows when
+    // it shows again.
+    drawnHoveredWhileHidden_ = drawnHoveredWhileHidden_ || hovering_;
+    hovering_ = false;
+}
+void ArrivalCard::moveEvent(QMoveEvent*) { followPointer(); }
+
+bool ArrivalCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == watchedWindow_ && event->type() == QEvent::Move) followPointer();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ArrivalCard::followPointer()
+{
+    if (!isVisible()) return setHovering(false);
+    const QPoint pointer = actions_.pointer ? actions_.pointer() : QCursor::pos();
+    setHovering(rect().contains(mapFromGlobal(pointer)));
+}
 
 void ArrivalCard::checkHealth()
 {

@@ -4,6 +4,7 @@
 #include "Pelloran/views/kit/ColorScheme.h"
 #include "Pelloran/state/store/DriveStore.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
@@ -48,6 +49,8 @@ public:
         // after the check: something to read, however long the card has
         // been up.
         std::function<void()> noteShown;
+        // Where the pointer is on the screen; none: the system's pointer.
+        std::function<QPoint()> pointer{};
     };
 
     ArrivalCard(const DriveSummary& initial, bool autoRead, DriveStore& store, Actions actions, ColorScheme scheme,
@@ -83,8 +86,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Whether the pointer rests on the card, from where it is now: the card
+    // can go (behind the hand-over guide), come back and move without the
+    // pointer crossing its edge, and then no crossing tells it.
+    void followPointer();
     void storeChanged();
     void rebuild();
     void restartQuickSteps();
@@ -98,6 +109,7 @@ private:
     int step_ = 0;
     int countdown_ = 5;
     bool hovering_ = false;
+    bool drawnHoveredWhileHidden_ = false; // hidden while drawn as hovered
     bool usbFlow_;
     bool usbFinished_ = false;
     bool timersRunning_ = true;
@@ -109,6 +121,7 @@ private:
     QTimer countdownTimer_;
     QVBoxLayout* column_ = nullptr;
     QSize lastSize_;
+    QPointer<QWidget> watchedWindow_; // the window whose moves the card follows
 };
 
 } // namespace Pelloran

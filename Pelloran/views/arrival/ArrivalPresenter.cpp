@@ -105,11 +105,12 @@ void ArrivalPresenter::show(const DriveSummary& drive, const StoreArrival& arriv
     ArrivalCard::Actions actions;
     actions.dismiss = [this, &store] { hide(&store); };
     actions.open = [this, &store, open](const DriveSummary& live) {
-        store.chooseDrive(live.id);
+        store.chooseDrive(live);
         if (open) open();
         hide(&store);
     };
     actions.resized = [this](QSize size) { resize(size); };
+    actions.pointer = environment_.pointer;
     // The note that the drive did not come back comes long after the
     // arrival (the check, then the wait for the drive): the automatic hide
     // counts again from it, so the note stays readable.

@@ -6,6 +6,7 @@
 #include "Pelloran/views/window/PanelMotion.h"
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QPoint>
 #include <QtCore/QPointer>
 #include <QtCore/QRect>
 #include <QtCore/QTimer>
@@ -38,6 +39,8 @@ public:
         // none: it does. Without, the card is shown plain: no shadow, no
         // transparent room around it, a window shaped to the card.
         std::function<bool()> translucency;
+        // Where the pointer is on the screen; none: the system's pointer.
+        std::function<QPoint()> pointer{};
     };
 
     explicit ArrivalPresenter(Environment environment);

@@ -69,12 +69,12 @@ private:
 std::vector<std::string> structureOf(const PanelSections& sections)
 {
     std::vector<std::string> parts;
-    parts.push_back(sections.ownDrive ? "own:" + sections.ownDrive->id : "own:");
+    parts.push_back(sections.ownDrive ? "own:" + sections.ownDrive->listKey() : "own:");
     parts.push_back(sections.othersAllExternal ? "external" : "other");
-    for (const auto& drive : sections.loose) parts.push_back("loose:" + drive.id);
+    for (const auto& drive : sections.loose) parts.push_back("loose:" + drive.listKey());
     for (const auto& set : sections.sets) {
         parts.push_back("set:" + set.name + (PanelSections::setCanEject(set) ? ":eject" : ""));
-        for (const auto& member : set.drives) parts.push_back("member:" + member.id);
+        for (const auto& member : set.drives) parts.push_back("member:" + member.listKey());
     }
     return parts;
 }
@@ -206,7 +206,7 @@ void MenuBarPanelContent::storeChanged(bool)
         if (sameStructure) {
             if (ownRow_ && sections_.ownDrive) ownRow_->setDrive(*sections_.ownDrive);
             for (const auto& drive : drives_) {
-                if (const auto found = rows_.find(drive.id); found != rows_.end()) found->second->setDrive(drive);
+                if (const auto found = rows_.find(drive.listKey()); found != rows_.end()) found->second->setDrive(drive);
             }
             for (auto& [set, button] : setButtons_) {
                 for (const auto& current : sections_.sets) {
@@ -241,11 +241,9 @@ void MenuBarPanelContent::rebuild()
 
     if (sections_.ownDrive) {
         sectionsColumn_->addWidget(heading("This Mac"));
-        const std::string id = sections_.ownDrive->id;
-        ownRow_ = new OwnDriveRow(*sections_.ownDrive, scheme_, [this, id] {
-            for (const auto& drive : drives_) {
-                if (drive.id == id) return open(drive);
-            }
+        const std::string key = sections_.ownDrive->listKey();
+        ownRow_ = new OwnDriveRow(*sections_.ownDrive, scheme_, [this, key] {
+            if (const auto drive = DriveSummary::listedAs(drives_, key)) open(*drive);
         }, this);
         auto* ownHolder = new QWidget(this);
         auto* ownBox = new QVBoxLayout(ownHolder);
@@ -281,13 +279,11 @@ void MenuBarPanelContent::rebuild()
         listColumn->setContentsMargins(0, 0, 0, 4);
         listColumn->setSpacing(0);
         const auto addRow = [this, listColumn, list](const DriveSummary& drive) {
-            const std::string id = drive.id;
-            auto* row = new DriveRow(store_, drive, scheme_, [this, id] {
-                for (const auto& current : drives_) {
-                    if (current.id == id) return open(current);
-                }
+            const std::string key = drive.listKey();
+            auto* row = new DriveRow(store_, drive, scheme_, [this, key] {
+                if (const auto current = DriveSummary::listedAs(drives_, key)) open(*current);
             }, actions_.rowHooks, false, list);
-            rows_[drive.id] = row;
+            rows_[key] = row;
             rowList_.push_back(row);
             listColumn->addWidget(row);
         };
@@ -360,7 +356,7 @@ void MenuBarPanelContent::updateSetButtons()
 
 void MenuBarPanelContent::open(const DriveSummary& drive)
 {
-    store_.chooseDrive(drive.id);
+    store_.chooseDrive(drive);
     if (actions_.scanRunning && actions_.scanRunning(drive) && actions_.showScanTests) actions_.showScanTests();
     if (actions_.openMain) actions_.openMain();
 }

@@ -179,11 +179,9 @@ void MenuBarLabel::arrivalChanged()
         if (actions_.hideArrival) actions_.hideArrival();
     };
     if (!arrival_ || !prefs_.showPlugCard()) return hide();
-    for (const DriveSummary& drive : model_.drives()) {
-        if (drive.id == arrival_->driveID) {
-            if (actions_.showArrival) actions_.showArrival(drive);
-            return;
-        }
+    if (const auto drive = DriveSummary::withID(model_.drives(), arrival_->driveID, arrival_->usbKey)) {
+        if (actions_.showArrival) actions_.showArrival(*drive);
+        return;
     }
     hide();
 }

@@ -122,7 +122,7 @@ void Sidebar::perform(const MenuItem::Action action, const DriveSummary& drive)
 void Sidebar::clickDrive(const DriveSummary& drive)
 {
     const Transaction click(Motion::snappy);
-    model_.setSelectedID(drive.id);
+    model_.chooseDrive(drive);
     if (!isDrivePage(page_)) go(Page::overview);
 }
 

@@ -37,6 +37,7 @@ public:
     // A drive that was just plugged in and whose card may be shown.
     struct Arrival {
         std::string driveID;
+        std::optional<std::string> usbKey{}; // tells the drive from others that share its id
         bool operator==(const Arrival&) const = default;
     };
 
@@ -46,8 +47,9 @@ public:
     virtual std::vector<DriveSummary> drives() const = 0;
     // The selected visible drive, else the first visible one; none without one.
     virtual std::optional<DriveSummary> selectedDrive() const = 0;
-    // The person chose a drive: it is selected and `Requests::chosen` goes up.
-    virtual void setSelectedID(const std::string& id) = 0;
+    // The person chose a drive's row: it is selected (told apart from
+    // drives that share its id by its list key) and `Requests::chosen` goes up.
+    virtual void chooseDrive(const DriveSummary& drive) = 0;
     // The drive with the worst tier that reports health; the computer's own drive.
     virtual std::optional<DriveSummary> worstDrive() const = 0;
     virtual std::optional<DriveSummary> internalDrive() const = 0;

@@ -34,7 +34,7 @@ TEST(StoreWindowModel, PassesTheStoreOnAndTellsOfChanges)
     ASSERT_EQ(model.drives().size(), 2U);
     EXPECT_EQ(model.worstDrive()->id, "disk4");
 
-    model.setSelectedID("disk4");
+    model.chooseDrive(model.drives()[1]);
     EXPECT_EQ(store->selectedID(), std::optional<std::string>("disk4"));
     EXPECT_EQ(model.selectedDrive()->id, "disk4");
 

@@ -90,7 +90,7 @@ public:
         OverviewInput input;
         input.drive = drive;
         hero = makeOverviewHero(input, scheme, {}, this, [&store, scheme](const OverviewInput& in, QWidget* parent) -> QWidget* {
-            return new DriveActionsView(store, in.drive.id, scheme, parent);
+            return new DriveActionsView(store, in.drive.listKey(), scheme, parent);
         });
         hero->setFixedWidth(560);
         column->addWidget(hero);

@@ -14,6 +14,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QPointer>
+#include <QtGui/QEnterEvent>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
@@ -502,6 +503,62 @@ TEST(ArrivalPresenter, TheCardComesToRestInItsPlaceWhateverMotionWasUnderWay)
         const QSize size = c.size.value_or(panel->size());
         EXPECT_EQ(panel->geometry(), ArrivalPresenter::placement(visible, size, 0)) << c.what;
         EXPECT_TRUE(visible.contains(panel->geometry())) << c.what;
+        presenter.release();
+    }
+}
+
+// The countdown holds while the pointer rests on the card. The card steps
+// aside for the hand-over guide and comes back, or moves, without the
+// pointer crossing its edge: whether it holds then follows where the pointer
+// is, not the last crossing the card saw before it went.
+TEST(ArrivalPresenter, TheCountdownFollowsWhereThePointerIsWhenTheCardComesBackOrMoves)
+{
+    ScopedReducedMotion motion(true);
+    struct Case {
+        const char* what;
+        bool pointerStays; // the pointer is still where it rested on the card
+        std::function<void(ArrivalPresenter&)> steps;
+        int countdown; // after one second
+    };
+    const auto behindTheGuide = [](ArrivalPresenter& presenter) {
+        presenter.stepAside(true);
+        presenter.stepAside(false);
+    };
+    const std::vector<Case> cases{
+        {"back from behind the guide, the pointer gone elsewhere", false, behindTheGuide, 4},
+        {"back from behind the guide, the pointer still on it", true, behindTheGuide, 5},
+        {"moved from under the pointer",
+         true,
+         [](ArrivalPresenter& presenter) {
+             QWidget* panel = presenter.panel();
+             panel->move(panel->pos() + QPoint(0, 400));
+         },
+         4},
+    };
+    for (const auto& c : cases) {
+        CardWorld w;
+        QPoint pointer(20, 880);
+        ArrivalPresenter presenter(ArrivalPresenter::Environment{[] { return std::optional<QRect>(QRect(0, 30, 1440, 870)); },
+                                                                 [] { return ColorScheme::dark; }, [] { return false; },
+                                                                 [&pointer] { return pointer; }});
+        presenter.show(w.archive, StoreArrival{"Archive", {}, w.archive.usbKey, false}, *w.store, {});
+        ArrivalCard* card = presenter.card();
+        ASSERT_NE(card, nullptr);
+        card->setTimersRunning(false);
+        card->setQuickStep(3);
+        QCoreApplication::processEvents();
+        // The pointer comes onto the card.
+        const QPoint onCard = card->mapToGlobal(card->rect().center());
+        pointer = onCard;
+        QEnterEvent enter(QPointF(card->rect().center()), QPointF(card->rect().center()), QPointF(onCard));
+        QCoreApplication::sendEvent(card, &enter);
+        ASSERT_TRUE(card->isHovering()) << c.what;
+
+        if (!c.pointerStays) pointer = QPoint(20, 880);
+        c.steps(presenter);
+        QCoreApplication::processEvents();
+        card->tickCountdown();
+        EXPECT_EQ(card->countdown(), c.countdown) << c.what;
         presenter.release();
     }
 }

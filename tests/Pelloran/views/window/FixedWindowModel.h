@@ -28,19 +28,16 @@ public:
     std::vector<DriveSummary> drives() const override { return list; }
     std::optional<DriveSummary> selectedDrive() const override
     {
-        for (const auto& drive : list) {
-            if (selectedID && drive.id == *selectedID) return drive;
+        if (selectedID) {
+            if (auto selected = DriveSummary::withID(list, *selectedID, selectedKey)) return selected;
         }
         if (!list.empty()) return list.front();
         return std::nullopt;
     }
-    void setSelectedID(const std::string& id) override
-    {
-        calls.push_back("select " + id);
-        selectedID = id;
-        ++counters.chosen;
-        emit changed();
-    }
+    void chooseDrive(const DriveSummary& drive) override { choose(drive.id, drive.listKey()); }
+    // The person chose the first drive with that id.
+    void setSelectedID(const std::string& id) { choose(id, std::nullopt); }
+    std::optional<std::string> selectedKey;
     std::optional<DriveSummary> worstDrive() const override
     {
         std::optional<DriveSummary> worst;
@@ -80,6 +77,16 @@ public:
     void refresh() override { calls.push_back("refresh"); }
 
     void announce() { emit changed(); }
+
+private:
+    void choose(const std::string& id, std::optional<std::string> key)
+    {
+        calls.push_back("select " + id);
+        selectedID = id;
+        selectedKey = std::move(key);
+        ++counters.chosen;
+        emit changed();
+    }
 };
 
 // Drives of a laptop: its own SSD, a USB disk and two members of a mirror.
