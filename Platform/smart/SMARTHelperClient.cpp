@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,6 +86,30 @@ void stopHelper(pid_t process)
 {
     ::kill(process, SIGKILL);
     if (!reaped(process, WNOHANG)) std::thread([process] { reaped(process, 0); }).detach();
+}
+
+// Waits until `process` has ended or `deadline` passes, without reaping it.
+// A pidfd tells the moment the helper exits; a helper exits a few hundred
+// microseconds after its input closes, so polling in whole milliseconds
+// would make every drive read wait for a tick that is mostly idle. Without
+// pidfds (an old kernel) it falls back to short sleeps.
+void awaitExit(pid_t process, Clock::time_point deadline)
+{
+#ifdef SYS_pidfd_open
+    const int handle = static_cast<int>(::syscall(SYS_pidfd_open, process, 0));
+    if (handle >= 0) {
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) break;
+            pollfd exited{handle, POLLIN, 0};
+            const int ready = ::poll(&exited, 1, static_cast<int>(std::min<long long>(left, 1000)));
+            if (ready > 0 || (ready < 0 && errno != EINTR)) break;
+        }
+        ::close(handle);
+        return;
+    }
+#endif
+    if (Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // An ATA SMART client whose commands a helper carries out.
@@ -237,7 +262,7 @@ SMARTHelperConnection::~SMARTHelperConnection()
             stopHelper(process_);
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        awaitExit(process_, deadline);
     }
     process_ = 0;
 }

@@ -99,7 +99,6 @@ struct Timing {
     std::mutex lock;
     std::optional<Steady::time_point> taken; // the hand-over reported the drive taken
     std::optional<Steady::time_point> lastReport;
-    std::optional<DriveKit::SurfaceScan::Result> last;
     std::atomic<bool> ended{false};
 };
 
@@ -211,7 +210,6 @@ int main(int argc, char** argv)
             {
                 std::lock_guard guard(timing.lock);
                 timing.lastReport = Steady::now();
-                timing.last = result;
             }
             if (progress) progress(result);
         };

@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <thread>
 
 using namespace Platform;
@@ -107,6 +111,61 @@ TEST(SMARTHelperConnection, WhatABrokenHelperGives)
     }
     EXPECT_TRUE(log.sink().contains("answered out of turn"));
     EXPECT_TRUE(log.sink().contains("did not answer within 200 ms"));
+}
+
+namespace {
+
+// A helper process whose input is one end of a socket pair; the other end
+// is the connection's. None when the program cannot be started.
+std::unique_ptr<SMARTHelperConnection> helperRunning(const char* program, const char* argument, pid_t& process)
+{
+    int sockets[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return nullptr;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, sockets[1], 0);
+    char* arguments[] = {const_cast<char*>(program), const_cast<char*>(argument), nullptr};
+    char* environment[] = {nullptr};
+    const int spawned = ::posix_spawn(&process, program, &actions, nullptr, arguments, environment);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(sockets[1]);
+    if (spawned != 0) {
+        ::close(sockets[0]);
+        return nullptr;
+    }
+    return std::make_unique<SMARTHelperConnection>(sockets[0], process);
+}
+
+bool gone(pid_t process) { return ::waitpid(process, nullptr, WNOHANG) < 0 && errno == ECHILD; }
+
+} // namespace
+
+// Ending a connection ends its helper and reaps it: one that exits when its
+// input closes is waited for, one that does not is stopped; neither is left
+// behind as a process or a zombie.
+TEST(SMARTHelperConnection, EndingItEndsItsHelper)
+{
+    struct Case {
+        const char* what;
+        const char* program;
+        const char* argument;
+    };
+    const Case cases[] = {
+        {"a helper that ends with its input", "/bin/cat", nullptr},
+        {"a helper that never ends", "/bin/sleep", "600"},
+    };
+    for (const auto& c : cases) {
+        pid_t process = 0;
+        auto connection = helperRunning(c.program, c.argument, process);
+        ASSERT_TRUE(connection) << c.what;
+        connection.reset();
+        // A stopped helper is reaped on a thread of its own: give it time.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!gone(process) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(gone(process)) << c.what;
+    }
 }
 
 TEST(InstalledSMARTHelper, OnlyARootOwnedCopyOutOfOthersReach)
