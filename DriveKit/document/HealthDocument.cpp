@@ -69,8 +69,6 @@ std::optional<HealthDocument::Reading::Method> HealthDocument::methodFromText(st
 
 HealthDocument::Tier HealthDocument::tier(Verdict verdict) { return tierOf(verdict); }
 
-std::string_view HealthDocument::connection(DriveKind kind) { return connectionWord(connectionOf(kind, false)); }
-
 HealthDocument::DriveInfo HealthDocument::DriveInfo::make(
     std::string name, std::optional<std::string> model, std::string device, DriveKind kind, bool insideComputer,
     std::int64_t capacityBytes,

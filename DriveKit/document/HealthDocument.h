@@ -250,9 +250,6 @@ struct HealthDocument {
 
     // The document's form of a verdict: `unknown` becomes `limited`, the rest case for case.
     static Tier tier(Verdict verdict);
-    // The plain English word for a drive kind ("Internal", "SD card", …), for
-    // a drive outside the computer; never localized.
-    static std::string_view connection(DriveKind kind);
 
     // ---- JSON. Writing sorts keys, pretty-prints, leaves slashes and
     // non-ASCII characters unescaped and writes dates in whole UTC seconds.
