@@ -243,7 +243,7 @@ int main(int argc, char** argv)
     // log after the refresh that follows (a scan that read nothing is not saved).
     while (!timing.ended || store.isReadingOverUSB(*drive.usbKey)) queue.waitAndDrain(std::chrono::milliseconds(20));
     const auto savedBefore = Steady::now();
-    while (!store.scanLog().lastScan(drive) && Steady::now() - savedBefore < std::chrono::seconds(30)) {
+    while (!store.scanLog().lastScan(drive, store.allDrives()) && Steady::now() - savedBefore < std::chrono::seconds(30)) {
         queue.waitAndDrain(std::chrono::milliseconds(20));
     }
 

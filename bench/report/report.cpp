@@ -38,13 +38,13 @@ SavedScan savedScan(const DriveSummary& drive, Support::Date now)
                  200.0 + static_cast<double>(region % 97));
     }
     result.map = map;
-    return SavedScan::of(drive, now - std::chrono::hours(30), result);
+    return SavedScan::of(drive, {drive}, now - std::chrono::hours(30), result);
 }
 
 SavedBenchmark savedBenchmark(const DriveSummary& drive, Support::Date now)
 {
     SavedBenchmark saved;
-    saved.driveKey = drive.listKey();
+    saved.driveKey = drive.listKey().text();
     saved.driveName = drive.name;
     saved.model = drive.model;
     saved.connection = drive.connectionWord();

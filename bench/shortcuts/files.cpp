@@ -39,7 +39,7 @@ int main(int argc, char** argv)
         if (i > 0 && drive.kind == Pelloran::DriveSummary::Kind::internalSSD) drive.kind = Pelloran::DriveSummary::Kind::thunderbolt;
         drives.push_back(std::move(drive));
     }
-    Pelloran::SharedFiles::publish(drives, {}, Support::SystemClock::shared().now());
+    Pelloran::SharedFiles::publish(drives, {}, {}, Support::SystemClock::shared().now());
     std::printf("published %ld drives\n", count);
     return 0;
 }

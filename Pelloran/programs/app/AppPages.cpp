@@ -296,8 +296,8 @@ QWidget* makeOverview(const AppPageServices& services, const DriveSummary& drive
 ReportPage::ContextFor shareContextFor(const AppPageServices& services)
 {
     return [&store = services.store, &clock = services.clock](const DriveSummary& drive) {
-        return ShareContext::make(drive, store.readings(), store.lastRefresh(), BenchmarkLog::shared()->savedFor(drive),
-                                  ScanLog::shared()->lastScan(drive), clock.now());
+        return ShareContext::make(drive, store.readings(drive), store.lastRefresh(), BenchmarkLog::shared()->savedFor(drive),
+                                  ScanLog::shared()->lastScan(drive, store.allDrives()), clock.now());
     };
 }
 
@@ -389,7 +389,7 @@ QWidget* makeHistory(const AppPageServices& services, const DriveSummary& drive,
 {
     // The store, the settings and the clock outlive every page; the services value may not.
     const auto input = [&store = services.store, &prefs = services.prefs, &clock = services.clock](const DriveSummary& shown) {
-        return HistoryInput{shown, store.readings(shown.id), prefs.keepDays(), clock.now()};
+        return HistoryInput{shown, store.readings(shown), prefs.keepDays(), clock.now()};
     };
     auto* page = new HistoryPage(input(drive), services.scheme(), userCalendar(), parent);
     followStore<HistoryPage>(services, page, true,
@@ -400,7 +400,7 @@ QWidget* makeHistory(const AppPageServices& services, const DriveSummary& drive,
 QWidget* makeForecast(const AppPageServices& services, const DriveSummary& drive, QWidget* parent)
 {
     const auto input = [&store = services.store, &clock = services.clock](const DriveSummary& shown) {
-        return ForecastInput{shown, store.readings(shown.id), clock.now()};
+        return ForecastInput{shown, store.readings(shown), clock.now()};
     };
     auto* page = new ForecastPage(input(drive), services.scheme(), userCalendar(), services.clock, parent);
     followStore<ForecastPage>(services, page, false,
@@ -493,8 +493,9 @@ OverviewInput overviewInput(const DriveStore& store, const Prefs& prefs, const D
     // The checks card shows the drive's last four readings: only those are
     // taken, newest last, so a long history is not copied on every update.
     const auto& all = store.readings();
+    const SameDrive same(store.allDrives());
     for (auto reading = all.rbegin(); reading != all.rend() && input.readings.size() < checksCardReadings; ++reading) {
-        if (reading->driveID == drive.id) input.readings.push_back(*reading);
+        if (reading->isOf(drive, same)) input.readings.push_back(*reading);
     }
     std::reverse(input.readings.begin(), input.readings.end());
     input.lowSpacePercent = prefs.lowSpacePercentInUse();

@@ -43,6 +43,7 @@ public:
     DriveSettingsStore& operator=(const DriveSettingsStore&) = delete;
 
     std::vector<DriveSummary> allDrives() const override { return store_.allDrives(); }
+    std::vector<DriveSummary> knownRecords() const override { return store_.knownRecords(); }
     const std::vector<Reading>& readings() const override { return store_.readings(); }
     std::size_t approvedUSBCount() const override { return store_.usbApprovals().approved.size(); }
     void forgetApprovedUSBDrives() override { store_.setUSBApprovals({}); }

@@ -448,7 +448,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
             return;
         }
         // The arriving drive's USB key tells it from a drive that shares its id.
-        const auto found = DriveSummary::withID(store.drives(), arrival->driveID, arrival->usbKey);
+        const auto found = DriveSummary::withID(store.drives(), arrival->driveID, arrival->listKey());
         if (!found) {
             arrivalPresenter.hide(nullptr);
             return;

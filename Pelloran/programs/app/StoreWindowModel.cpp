@@ -59,11 +59,11 @@ WindowModel::Requests StoreWindowModel::requests() const
     return requests;
 }
 
-std::optional<WindowModel::EjectState> StoreWindowModel::ejectState(const std::string& id) const
+std::optional<WindowModel::EjectState> StoreWindowModel::ejectState(const DriveSummary& drive) const
 {
-    const auto found = store_.ejectStates().find(id);
-    if (found == store_.ejectStates().end()) return std::nullopt;
-    switch (found->second.kind) {
+    const auto state = store_.ejectState(drive);
+    if (!state) return std::nullopt;
+    switch (state->kind) {
     case Pelloran::EjectState::Kind::refused: return EjectState::refused;
     case Pelloran::EjectState::Kind::ejecting: return EjectState::ejecting;
     case Pelloran::EjectState::Kind::ejected: return EjectState::ejected;

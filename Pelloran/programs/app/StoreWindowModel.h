@@ -26,7 +26,7 @@ public:
     SystemStats system() const override { return store_.system(); }
     std::uint64_t benchmarkBytes() const override;
     Requests requests() const override;
-    std::optional<EjectState> ejectState(const std::string& id) const override;
+    std::optional<EjectState> ejectState(const DriveSummary& drive) const override;
     bool ejectAvailable() const override;
     bool canMountAgain(const DriveSummary& drive) const override { return store_.canMountAgain(drive); }
     bool usbHandOverOffered(const DriveSummary& drive) const override { return store_.usbHandOverOffered(drive); }

@@ -254,7 +254,7 @@ void UISnapshots::run(SnapshotStage& stage, SnapshotFolder& folder, bool live, c
         return SnapshotFolder::render(view);
     };
     const auto actions = [&](const DriveSummary& drive, ColorScheme theme) {
-        DriveActionsView view(store, drive.id, theme);
+        DriveActionsView view(store, drive.listKey(), theme);
         return onWindow(SnapshotFolder::render(view, 760 - 2 * 24), 24, theme);
     };
     const auto card = [&](ColorScheme theme) {
@@ -299,7 +299,7 @@ void UISnapshots::run(SnapshotStage& stage, SnapshotFolder& folder, bool live, c
         }
 
         store.setUSBReadStates({});
-        store.setEjectStates({{staged.id, EjectState{EjectState::Kind::ejected}}});
+        store.setEjectStates({{staged.listKey(), EjectState{EjectState::Kind::ejected}}});
         folder.write(actions(staged, theme), "actions-ejected-" + name);
         store.setEjectStates({});
     }

@@ -67,7 +67,7 @@ void BenchmarkLog::setSaved(SavedBenchmarks saved)
 
 std::optional<SavedBenchmark> BenchmarkLog::savedFor(const DriveSummary& drive) const
 {
-    const auto found = saved_.byDrive.find(drive.listKey());
+    const auto found = saved_.byDrive.find(drive.listKey().text());
     if (found == saved_.byDrive.end()) return std::nullopt;
     // A USB key names a port, not a drive: the benchmark of another model of
     // drive once plugged into it is not this drive's.

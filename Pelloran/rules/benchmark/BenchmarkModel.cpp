@@ -197,7 +197,7 @@ void BenchmarkModel::start(const std::filesystem::path& folder, const DriveSumma
                            double randomSeconds)
 {
     if (phase_.kind == Phase::Case::running) return;
-    if (services_.running->isRunning(drive.listKey())) {
+    if (services_.running->isRunning(drive.listKey().text())) {
         setPhase(Phase::failed(alreadyRunningProblem()));
         return;
     }
@@ -210,11 +210,11 @@ void BenchmarkModel::start(const std::filesystem::path& folder, const DriveSumma
         setPhase(Phase::failed(std::move(*problem)));
         return;
     }
-    if (!services_.running->claim(drive.listKey())) {
+    if (!services_.running->claim(drive.listKey().text())) {
         setPhase(Phase::failed(alreadyRunningProblem()));
         return;
     }
-    claimedDrive_ = drive.listKey();
+    claimedDrive_ = drive.listKey().text();
     runsBefore_ = runs_;
     peakBefore_ = peak_;
     setRuns(BenchRuns{});
@@ -309,7 +309,7 @@ void BenchmarkModel::finish(const Support::Result<BenchRuns, Bench::Failure>& re
 SavedBenchmark BenchmarkModel::savedBenchmark(const DriveSummary& drive) const
 {
     SavedBenchmark saved;
-    saved.driveKey = drive.listKey();
+    saved.driveKey = drive.listKey().text();
     saved.driveName = drive.name;
     saved.model = drive.model;
     saved.connection = drive.connectionWord();

@@ -201,7 +201,7 @@ Support::Result<DriveSummary, std::string> DriveSummary::fromJson(const nlohmann
     return summary;
 }
 
-std::optional<DriveSummary> DriveSummary::listedAs(const std::vector<DriveSummary>& drives, const std::string& listKey)
+std::optional<DriveSummary> DriveSummary::listedAs(const std::vector<DriveSummary>& drives, const ListKey& listKey)
 {
     for (const auto& drive : drives) {
         if (drive.listKey() == listKey) return drive;
@@ -210,7 +210,7 @@ std::optional<DriveSummary> DriveSummary::listedAs(const std::vector<DriveSummar
 }
 
 std::optional<DriveSummary> DriveSummary::withID(const std::vector<DriveSummary>& drives, const std::string& id,
-                                                 const std::optional<std::string>& listKey)
+                                                 const std::optional<ListKey>& listKey)
 {
     const DriveSummary* first = nullptr;
     for (const auto& drive : drives) {

@@ -11,6 +11,7 @@
 #include "Pelloran/rules/model/DriveSummaryField.h"
 #include "Pelloran/rules/model/FreeSpace.h"
 #include "Pelloran/rules/model/HistoryFinding.h"
+#include "Pelloran/rules/model/ListKey.h"
 #include "Pelloran/rules/model/Tier.h"
 #include "Support/Result.h"
 
@@ -117,17 +118,17 @@ struct DriveSummary {
 
     // ---- Identity.
 
-    // A row's identity in the lists: the USB key when present, else `id`.
-    // Two drives can share an id (identical drives in identical enclosures
-    // report one serial); two rows never share a list key.
-    const std::string& listKey() const { return usbKey ? *usbKey : id; }
+    // A row's identity in the lists (ListKey): the USB key when present,
+    // else `id`. Two drives can share an id (identical drives in identical
+    // enclosures report one serial); two rows never share a list key.
+    ListKey listKey() const { return ListKey(usbKey ? *usbKey : id); }
     // The drive listed as the row `listKey`; none.
-    static std::optional<DriveSummary> listedAs(const std::vector<DriveSummary>& drives, const std::string& listKey);
+    static std::optional<DriveSummary> listedAs(const std::vector<DriveSummary>& drives, const ListKey& listKey);
     // The drive `id` names, told apart from others of the same id by the row
     // it was chosen as: the drive with that id and list key, else the first
     // with the id (for a caller that knows only the id); none.
     static std::optional<DriveSummary> withID(const std::vector<DriveSummary>& drives, const std::string& id,
-                                              const std::optional<std::string>& listKey);
+                                              const std::optional<ListKey>& listKey);
     // Who the drive is across launches and processes: "usb:" and the USB
     // signature for a USB drive that has one; else its id when that is more
     // than its BSD name; else "name:", its name, ":" and its capacity.

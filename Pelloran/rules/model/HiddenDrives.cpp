@@ -1,5 +1,6 @@
 #include "Pelloran/rules/model/HiddenDrives.h"
 
+#include "Pelloran/rules/model/SameDrive.h"
 #include "Support/JsonReader.h"
 
 #include <nlohmann/json.hpp>
@@ -23,17 +24,31 @@ bool HiddenDrives::isHidden(const DriveSummary& drive, const std::vector<std::st
     // The computer's own disk cannot be hidden: a list that names it (kept
     // from a build that let it be hidden) leaves it shown.
     if (drive.isSystemDisk()) return false;
-    return holds(hidden, drive.listKey()) || holds(hidden, drive.id);
+    return holds(hidden, drive.listKey().text()) || holds(hidden, drive.id);
 }
 
 bool HiddenDrives::listHides(const std::vector<std::string>& keys, const DriveSummary& drive)
 {
-    return holds(keys, drive.knownKey()) || holds(keys, drive.id) || holds(keys, drive.listKey());
+    return holds(keys, drive.knownKey()) || holds(keys, drive.id) || holds(keys, drive.listKey().text());
 }
 
 std::vector<std::string> HiddenDrives::keysFor(const std::vector<std::string>& hidden,
-                                               const std::vector<DriveSummary>& drives)
+                                               const std::vector<DriveSummary>& attached,
+                                               const std::vector<DriveSummary>& records)
 {
+    // The hidden drives, and the drives left shown: a record is hidden when
+    // the list hides it or it is a hidden attached drive's own.
+    const SameDrive same(attached);
+    std::vector<const DriveSummary*> hiddenDrives;
+    std::vector<const DriveSummary*> shownDrives;
+    for (const auto& drive : attached) (isHidden(drive, hidden) ? hiddenDrives : shownDrives).push_back(&drive);
+    const auto attachedHidden = hiddenDrives;
+    for (const auto& record : records) {
+        const auto mark = SameDrive::Mark::of(record);
+        const bool ofHidden = std::any_of(attachedHidden.begin(), attachedHidden.end(),
+                                          [&](const DriveSummary* drive) { return same.owns(*drive, mark); });
+        (ofHidden || isHidden(record, hidden) ? hiddenDrives : shownDrives).push_back(&record);
+    }
     // Ordered byte by byte, which for UTF-8 is the order of the code points.
     std::set<std::string> keys(hidden.begin(), hidden.end());
     // A key or id that a shown drive answers to too (drives in enclosures of
@@ -41,23 +56,55 @@ std::vector<std::string> HiddenDrives::keysFor(const std::vector<std::string>& h
     // goes by its BSD name) would hide that drive as well: the hidden drive
     // is left to the keys it holds alone, its USB key at least.
     const auto shownAnswer = [&](const std::string& key) {
-        return std::any_of(drives.begin(), drives.end(), [&](const DriveSummary& other) {
-            return !isHidden(other, hidden) && (other.knownKey() == key || other.id == key || other.listKey() == key);
+        return std::any_of(shownDrives.begin(), shownDrives.end(), [&](const DriveSummary* other) {
+            return other->knownKey() == key || other->id == key || other->listKey().text() == key;
         });
     };
-    for (const auto& drive : drives) {
-        if (!isHidden(drive, hidden)) continue;
-        for (const auto& key : {drive.id, drive.knownKey(), drive.listKey()}) {
+    for (const auto* drive : hiddenDrives) {
+        for (const auto& key : {drive->id, drive->knownKey(), drive->listKey().text()}) {
             if (!shownAnswer(key)) keys.insert(key);
         }
     }
     // Readers hide a drive whose key or id the file holds: none of the
     // computer's own disk's, whatever an older copy of it was listed under.
-    for (const auto& drive : drives) {
+    for (const auto& drive : attached) {
         if (!drive.isSystemDisk()) continue;
-        for (const auto& key : {drive.id, drive.knownKey(), drive.listKey()}) keys.erase(key);
+        for (const auto& key : {drive.id, drive.knownKey(), drive.listKey().text()}) keys.erase(key);
+    }
+    for (const auto& record : records) {
+        if (!record.isSystemDisk()) continue;
+        for (const auto& key : {record.id, record.knownKey(), record.listKey().text()}) keys.erase(key);
     }
     return {keys.begin(), keys.end()};
+}
+
+HiddenDrives::DriveKeys HiddenDrives::keysOf(const DriveSummary& drive, const std::vector<DriveSummary>& listed,
+                                             const std::vector<DriveSummary>& records)
+{
+    const SameDrive same(listed);
+    const ListKey row = drive.listKey();
+    DriveKeys keys;
+    keys.hiding.push_back(row.text());
+    if (SameDrive::serialOf(drive) && !same.hasTwin(drive) && drive.id != row.text()) keys.hiding.push_back(drive.id);
+    keys.held.push_back(drive.id);
+    // What another listed drive answers to is that drive's key, never this one's.
+    const auto othersKey = [&](const std::string& key) {
+        return std::any_of(listed.begin(), listed.end(), [&](const DriveSummary& other) {
+            return other.listKey() != row && (other.id == key || other.listKey().text() == key);
+        });
+    };
+    const auto add = [&](const std::string& key) {
+        if (othersKey(key)) return;
+        if (std::find(keys.hiding.begin(), keys.hiding.end(), key) != keys.hiding.end()) return;
+        if (std::find(keys.held.begin(), keys.held.end(), key) != keys.held.end()) return;
+        keys.held.push_back(key);
+    };
+    for (const auto& record : records) {
+        if (!same.owns(drive, SameDrive::Mark::of(record))) continue;
+        add(record.listKey().text());
+        add(record.id);
+    }
+    return keys;
 }
 
 nlohmann::json HiddenDrives::toJson() const { return nlohmann::json{{"version", formatVersion}, {"keys", keys}}; }
@@ -95,9 +142,10 @@ Support::JsonFile::Loaded<HiddenDrives::Decoded> HiddenDrives::load(const std::f
 }
 
 bool HiddenDrives::publish(const std::optional<std::filesystem::path>& path, const std::vector<std::string>& hidden,
-                           const std::vector<DriveSummary>& drives, Support::Date now)
+                           const std::vector<DriveSummary>& attached, const std::vector<DriveSummary>& records,
+                           Support::Date now)
 {
-    const HiddenDrives fresh{keysFor(hidden, drives)};
+    const HiddenDrives fresh{keysFor(hidden, attached, records)};
     if (!path) return false;
     const auto loaded = load(*path, now);
     if (!loaded.safeToWrite()) return false;

@@ -26,10 +26,28 @@ struct HiddenDrives {
     // The person's hidden list, plus for every drive it names (by its USB
     // key, else its id, or by its id) the drive's id, known key and that key,
     // each unless a drive left shown answers to it too (drives share known
-    // keys, and a drive without a serial goes by its BSD name).
+    // keys, and a drive without a serial goes by its BSD name). `attached`:
+    // the app's drives; `records`: the remembered ones. A record of a hidden
+    // attached drive (SameDrive: as it was listed before, under an id or in
+    // a row it no longer shows) is that drive, hidden too, never a shown one.
     // (The list the file holds; named apart from the field it fills.)
     static std::vector<std::string> keysFor(const std::vector<std::string>& hidden,
-                                            const std::vector<DriveSummary>& drives);
+                                            const std::vector<DriveSummary>& attached,
+                                            const std::vector<DriveSummary>& records = {});
+    // The keys of the person's list that concern one drive.
+    struct DriveKeys {
+        // What the drive is hidden under, in order: its row (list key), then
+        // its id where that is a serial no other listed row reports.
+        std::vector<std::string> hiding;
+        // Every other key the list may hold for the drive, all of them
+        // removed when it is shown again: its id, and the rows and ids of
+        // its records (SameDrive), the ones it was hidden under when it was
+        // listed so, unless another listed drive answers to one.
+        std::vector<std::string> held;
+    };
+    // `listed`: the app's drives, the drive among them; `records`: the remembered ones.
+    static DriveKeys keysOf(const DriveSummary& drive, const std::vector<DriveSummary>& listed,
+                            const std::vector<DriveSummary>& records);
     // Whether the person's list hides the drive, as the app's own lists decide it.
     static bool isHidden(const DriveSummary& drive, const std::vector<std::string>& hidden);
     // Whether the file's list hides the drive, as its readers decide it (the
@@ -52,7 +70,8 @@ struct HiddenDrives {
     // widget's timelines are then reloaded). A file that could not be moved
     // aside is never written over.
     static bool publish(const std::optional<std::filesystem::path>& path, const std::vector<std::string>& hidden,
-                        const std::vector<DriveSummary>& drives, Support::Date now);
+                        const std::vector<DriveSummary>& attached, const std::vector<DriveSummary>& records,
+                        Support::Date now);
 
     bool operator==(const HiddenDrives&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "Pelloran/rules/model/KnownDrives.h"
 
 #include "DriveKit/discovery/DriveNaming.h"
+#include "Pelloran/rules/model/SameDrive.h"
 #include "Support/JsonReader.h"
 
 #include <nlohmann/json.hpp>
@@ -28,19 +29,13 @@ std::string KnownDrives::placeOf(const DriveSummary& drive)
 namespace {
 
 // The drive reported a serial: its id is more than its BSD name.
-bool hasSerial(const DriveSummary& drive) { return !drive.id.empty() && drive.id != drive.bsdName; }
+bool reportsSerial(const DriveSummary& drive) { return SameDrive::serialOf(drive).has_value(); }
 
 } // namespace
 
-bool KnownDrives::mayBeSameDrive(const DriveSummary& kept, const DriveSummary& seen)
-{
-    if (kept.knownKey() != seen.knownKey() || !seen.mayHaveRecordedModel(kept.model)) return false;
-    return !(hasSerial(kept) && hasSerial(seen) && kept.id != seen.id);
-}
-
 bool KnownDrives::isRecordOf(std::string_view slot, const DriveSummary& kept, const DriveSummary& attached)
 {
-    if (!mayBeSameDrive(kept, attached)) return false;
+    if (!SameDrive::mayBe(kept, attached)) return false;
     return slot == attached.knownKey() || placeOf(kept) == placeOf(attached);
 }
 
@@ -114,19 +109,19 @@ KnownDrives KnownDrives::merging(const std::vector<DriveSummary>& drives, Suppor
     // a slot of its own (`freeSlot`).
     std::map<std::pair<std::string, std::string>, int> seenNow; // (key, serial) → drives given
     for (const auto& drive : drives) {
-        if (hasSerial(drive)) ++seenNow[{drive.knownKey(), drive.id}];
+        if (reportsSerial(drive)) ++seenNow[{drive.knownKey(), drive.id}];
     }
     std::set<std::string> taken; // the slots written by this refresh
     for (const auto& drive : drives) {
         const std::string key = drive.knownKey();
         const std::string place = placeOf(drive);
         const auto mayBeIt = [&](const auto& entry) {
-            return taken.count(entry.first) == 0 && mayBeSameDrive(entry.second.drive, drive);
+            return taken.count(entry.first) == 0 && SameDrive::mayBe(entry.second.drive, drive);
         };
-        const auto sameSerial = [&](const auto& entry) { return hasSerial(drive) && entry.second.drive.id == drive.id; };
+        const auto sameSerial = [&](const auto& entry) { return reportsSerial(drive) && entry.second.drive.id == drive.id; };
         const auto carriers = std::count_if(merged.entries.begin(), merged.entries.end(),
                                             [&](const auto& entry) { return mayBeIt(entry) && sameSerial(entry); });
-        const bool serialNamesIt = hasSerial(drive) && seenNow[{key, drive.id}] == 1 && carriers <= 1;
+        const bool serialNamesIt = reportsSerial(drive) && seenNow[{key, drive.id}] == 1 && carriers <= 1;
         std::erase_if(merged.entries, [&](const auto& entry) {
             const bool samePlace = placeOf(entry.second.drive) == place;
             // The same drive given twice by this refresh: the later wins.

@@ -46,7 +46,7 @@ struct KnownDrives {
     // drive: drives that share it (identical drives in identical enclosures,
     // often with one serial, or other drives in an enclosure of the same
     // kind) are all kept. A kept record is the drive seen now when it may be
-    // that drive (`mayBeSameDrive`) and it was in the same place, or when
+    // that drive (SameDrive::mayBe) and it was in the same place, or when
     // their serial names no other drive of the key; the key goes to the
     // first drive of it seen now, every other one is kept under `freeSlot`.
     KnownDrives merging(const std::vector<DriveSummary>& drives, Support::Date now) const;
@@ -60,13 +60,10 @@ struct KnownDrives {
     // ---- The questions every reader asks of a record (the widget, the
     // command-line front, the links and the eject requests alike).
 
-    // Whether a kept record may be of the drive seen now: the same known
-    // key, models that do not tell them apart
-    // (DriveSummary::mayHaveRecordedModel) and no two different serials.
-    static bool mayBeSameDrive(const DriveSummary& kept, const DriveSummary& seen);
     // Whether the record kept under `slot` is the attached drive's: it may be
-    // that drive, and it stands under the drive's key (the first drive of a
-    // key seen by a refresh holds it) or was seen in the drive's place.
+    // that drive (SameDrive::mayBe), and it stands under the drive's key (the
+    // first drive of a key seen by a refresh holds it) or was seen in the
+    // drive's place.
     static bool isRecordOf(std::string_view slot, const DriveSummary& kept, const DriveSummary& attached);
     // The record of the attached drive, if any.
     static std::optional<Entry> recordOf(const std::map<std::string, Entry>& entries, const DriveSummary& attached);

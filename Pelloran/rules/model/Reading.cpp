@@ -34,6 +34,7 @@ Reading Reading::fromSummary(const DriveSummary& summary, Support::Date date)
 {
     Reading reading;
     reading.driveID = summary.id;
+    if (auto row = summary.listKey(); row.text() != summary.id) reading.listKey = std::move(row);
     reading.date = date;
     reading.tier = std::string(rawValue(summary.tier));
     reading.score = summary.score;
@@ -59,15 +60,33 @@ std::vector<Reading> Reading::appendHourly(const std::vector<DriveSummary>& driv
     return hourlyRound(drives, std::move(readings), keepDays, system, now).readings;
 }
 
+bool Reading::isOf(const DriveSummary& drive, const SameDrive& same) const
+{
+    if (driveID != drive.id) return false;
+    // The reading keeps the drive's id, which is a serial exactly when the
+    // drive's is, and its row where that is more than the id. A USB drive's
+    // reading without its row was kept before rows were.
+    SameDrive::Mark mark;
+    mark.serial = SameDrive::serialOf(drive);
+    if (listKey) {
+        mark.place = *listKey;
+    } else if (!drive.usbKey) {
+        mark.place = ListKey(driveID);
+    }
+    mark.legacyID = driveID;
+    return same.owns(drive, mark);
+}
+
 Reading::HourlyRound Reading::hourlyRound(const std::vector<DriveSummary>& drives, std::vector<Reading> readings,
                                           std::int64_t keepDays, const std::optional<SystemStats>& system,
                                           Support::Date now)
 {
     HourlyRound round;
+    const SameDrive same(drives);
     for (const auto& drive : drives) {
         if (!getsReadings(drive)) continue;
         const auto last = std::find_if(readings.rbegin(), readings.rend(),
-                                       [&](const Reading& reading) { return reading.driveID == drive.id; });
+                                       [&](const Reading& reading) { return reading.isOf(drive, same); });
         if (last != readings.rend() && tooRecent(last->date, now)) continue;
         Reading reading = fromSummary(drive, now);
         if (drive.isSystemDisk() && system) {
@@ -106,13 +125,15 @@ void Reading::deleteFile(const std::optional<std::filesystem::path>& path)
     std::filesystem::remove(path ? *path : fileURL(), ignored);
 }
 
-std::vector<Reading> readingsOfDrive(const std::vector<Reading>& readings, std::string_view driveID)
+std::vector<Reading> readingsOfDrive(const std::vector<Reading>& readings, const DriveSummary& drive,
+                                     const std::vector<DriveSummary>& listed)
 {
-    std::vector<Reading> drive;
+    const SameDrive same(listed);
+    std::vector<Reading> found;
     for (const auto& reading : readings) {
-        if (reading.driveID == driveID) drive.push_back(reading);
+        if (reading.isOf(drive, same)) found.push_back(reading);
     }
-    return drive;
+    return found;
 }
 
 } // namespace Pelloran
@@ -123,5 +144,6 @@ std::size_t std::hash<Pelloran::Reading>::operator()(const Pelloran::Reading& r)
                                r.temperatureC, r.writtenBytes, r.swapOutBytes,
                                r.bootDate ? std::optional<std::int64_t>(r.bootDate->time_since_epoch().count())
                                           : std::nullopt,
-                               r.spare, r.dataErrors, r.errorLogEntries, r.forecastYears);
+                               r.spare, r.dataErrors, r.errorLogEntries, r.forecastYears,
+                               r.listKey ? std::optional<std::string>(r.listKey->text()) : std::nullopt);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Pelloran/rules/model/DriveSummary.h"
+#include "Pelloran/rules/model/ListKey.h"
+#include "Pelloran/rules/model/SameDrive.h"
 #include "Pelloran/rules/model/SystemStats.h"
 #include "Support/IsoDate.h"
 #include "Support/Result.h"
@@ -18,7 +20,8 @@ namespace Pelloran {
 // One hourly reading of a drive's health, the unit of the app's history. The
 // readings of every drive share one list, oldest first, stored whole in
 // readings.json (its JSON form: ReadingsFile); a drive's readings are those
-// whose `driveID` is its id.
+// whose `driveID` is its id and that SameDrive gives it (`isOf`): of two
+// listed drives that report one serial, each has the readings of its own row.
 struct Reading {
     std::string driveID;                         // the summary's id
     Support::Date date{};                        // when the reading was taken
@@ -33,6 +36,9 @@ struct Reading {
     std::optional<std::uint64_t> dataErrors;
     std::optional<std::uint64_t> errorLogEntries; // the number in the health log's "Error log entries" row
     std::optional<double> forecastYears;         // middle of the life forecast, two decimals
+    // The row the drive was listed as, where that is more than its id (a USB
+    // drive's USB key); absent otherwise, and in readings kept before rows were.
+    std::optional<ListKey> listKey;
 
     // A drive's at least this long after its last reading gets the next one.
     static constexpr double hourSeconds = 3600.0;
@@ -44,8 +50,11 @@ struct Reading {
     // figures empty: only the hourly append fills them.
     static Reading fromSummary(const DriveSummary& summary, Support::Date date);
 
+    // Whether the reading is the drive's, one of the drives `same` was made of.
+    bool isOf(const DriveSummary& drive, const SameDrive& same) const;
+
     // The readings after one hourly round: each drive, in order, gets a new
-    // reading unless its last one in the list is less than an hour old (or a
+    // reading unless its last one in the list (`isOf`, among `drives`) is less than an hour old (or a
     // limited drive other than a USB drive or SD card); the internal drive's
     // carries the swap figures. Then readings older than `keepDays` days are
     // removed, the rest keeping their order. `keepDays` below 1 counts as 1,
@@ -78,8 +87,10 @@ struct Reading {
 // a CJK numeral), or when the value does not fit in 64 bits.
 std::optional<std::uint64_t> digitsValue(std::string_view text);
 
-// The readings of one drive, in list order.
-std::vector<Reading> readingsOfDrive(const std::vector<Reading>& readings, std::string_view driveID);
+// The readings of one drive, in list order: those that are its (Reading::isOf)
+// among the drives listed now (`listed`, the drive among them).
+std::vector<Reading> readingsOfDrive(const std::vector<Reading>& readings, const DriveSummary& drive,
+                                     const std::vector<DriveSummary>& listed);
 
 } // namespace Pelloran
 

@@ -25,13 +25,13 @@ namespace {
 
 enum class Field {
     driveID, date, tier, score, lifeLeft, temperatureC, writtenBytes, swapOutBytes, bootDate, spare, dataErrors,
-    errorLogEntries, forecastYears, unknown
+    errorLogEntries, forecastYears, listKey, unknown
 };
 constexpr std::size_t fieldCount = static_cast<std::size_t>(Field::unknown);
 
 constexpr std::array<std::string_view, fieldCount> fieldNames{
     "driveID", "date", "tier", "score", "lifeLeft", "temperatureC", "writtenBytes", "swapOutBytes", "bootDate",
-    "spare", "dataErrors", "errorLogEntries", "forecastYears"};
+    "spare", "dataErrors", "errorLogEntries", "forecastYears", "listKey"};
 
 Field fieldNamed(std::string_view key)
 {
@@ -47,7 +47,8 @@ Kind kindOf(Field field)
 {
     switch (field) {
     case Field::driveID:
-    case Field::tier: return Kind::text;
+    case Field::tier:
+    case Field::listKey: return Kind::text;
     case Field::date:
     case Field::bootDate: return Kind::date;
     case Field::score:
@@ -288,6 +289,7 @@ private:
         case Field::dataErrors: reading_.dataErrors.reset(); break;
         case Field::errorLogEntries: reading_.errorLogEntries.reset(); break;
         case Field::forecastYears: reading_.forecastYears.reset(); break;
+        case Field::listKey: reading_.listKey.reset(); break;
         case Field::unknown: break;
         }
     }
@@ -300,7 +302,11 @@ private:
 
     void setText(const std::string& value)
     {
-        (field_ == Field::driveID ? reading_.driveID : reading_.tier) = value;
+        if (field_ == Field::listKey) {
+            reading_.listKey = ListKey(value);
+        } else {
+            (field_ == Field::driveID ? reading_.driveID : reading_.tier) = value;
+        }
         present();
     }
     void setDate(Support::Date value)

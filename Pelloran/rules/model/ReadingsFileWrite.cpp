@@ -100,6 +100,10 @@ void appendReading(std::string& out, const Reading& reading)
         out += ",\"forecastYears\":";
         appendNumber(out, *reading.forecastYears);
     }
+    if (reading.listKey) {
+        out += ",\"listKey\":";
+        appendText(out, reading.listKey->text());
+    }
     out.push_back('}');
 }
 

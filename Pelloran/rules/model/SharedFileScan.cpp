@@ -64,7 +64,7 @@ std::optional<SharedState> sharedState(std::string_view text, Keep keep)
     if (scan.peek() != Kind::object) return std::nullopt;
     SharedState state;
     Version version;
-    Got gotDate = Got::none, gotDrives = Got::none;
+    Got gotDate = Got::none, gotDrives = Got::none, gotAway = Got::none;
     (void)scan.beginObject();
     bool first = true;
     std::string_view key;
@@ -80,11 +80,17 @@ std::optional<SharedState> sharedState(std::string_view text, Keep keep)
             state.drives.reserve(std::min<std::size_t>(text.size() / minimalSummaryBytes, maxReservedDrives));
             gotDrives = list(scan, state.drives,
                              [keep](JsonScan& s, DriveSummary& drive) { return driveSummary(s, drive, keep); });
+        } else if (key == "awayUSBKeys") {
+            std::vector<std::string> away;
+            gotAway = list(scan, away, [](JsonScan& s, std::string& item) { return scanning::text(s, item); });
+            state.awayUSBKeys = std::set<std::string>(away.begin(), away.end());
         } else {
             scan.skipValue();
         }
     }
-    if (!scan.finish() || version.newer || !required(gotDate) || !required(gotDrives)) return std::nullopt;
+    if (!scan.finish() || version.newer || !required(gotDate) || !required(gotDrives) || !allowed(gotAway)) {
+        return std::nullopt;
+    }
     return state;
 }
 

@@ -5,20 +5,30 @@
 
 namespace Pelloran::SharedFiles {
 
-Published publish(const std::vector<DriveSummary>& drives, const std::vector<std::string>& hidden, Support::Date now)
+Published publish(const std::vector<DriveSummary>& drives, const std::vector<std::string>& hidden,
+                  const std::set<std::string>& awayUSBKeys, Support::Date now)
 {
-    std::vector<DriveSummary> visible;
+    SharedState state{now, {}, {}};
+    std::vector<DriveSummary> seen;
     for (const auto& drive : drives) {
-        if (!HiddenDrives::isHidden(drive, hidden)) visible.push_back(drive);
+        if (HiddenDrives::isHidden(drive, hidden)) continue;
+        state.drives.push_back(drive);
+        if (SharedState::isAway(drive, awayUSBKeys)) {
+            state.awayUSBKeys.insert(*drive.usbKey);
+        } else {
+            seen.push_back(drive);
+        }
     }
-    (void)SharedState{now, visible}.write(appGroupFileURL(sharedStateName));
+    (void)state.write(appGroupFileURL(sharedStateName));
 
     Published published;
-    published.known = KnownDrives::publish(appGroupFileURL(knownDrivesName), visible, now);
+    published.known = KnownDrives::publish(appGroupFileURL(knownDrivesName), seen, now);
 
-    std::vector<DriveSummary> named = drives;
-    for (const auto& [key, entry] : published.known.entries) named.push_back(entry.drive);
-    published.hiddenWritten = HiddenDrives::publish(appGroupFileURL(hiddenDrivesName), hidden, named, now);
+    std::vector<DriveSummary> records;
+    records.reserve(published.known.entries.size());
+    for (const auto& [key, entry] : published.known.entries) records.push_back(entry.drive);
+    published.hiddenWritten =
+        HiddenDrives::publish(appGroupFileURL(hiddenDrivesName), hidden, drives, records, now);
     return published;
 }
 

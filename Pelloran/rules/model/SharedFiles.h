@@ -4,6 +4,7 @@
 #include "Pelloran/rules/model/KnownDrives.h"
 #include "Support/IsoDate.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,11 @@ struct Published {
 };
 
 // `drives` are all of the app's drives, hidden ones included, in the order of
-// its list; `hidden` is the person's hidden list.
-Published publish(const std::vector<DriveSummary>& drives, const std::vector<std::string>& hidden, Support::Date now);
+// its list; `hidden` is the person's hidden list; `awayUSBKeys` the USB keys
+// of the drives that are away (SharedState::isAway), which are published as
+// such and are not seen now: their remembered records keep when they were.
+Published publish(const std::vector<DriveSummary>& drives, const std::vector<std::string>& hidden,
+                  const std::set<std::string>& awayUSBKeys, Support::Date now);
 
 // At quit: the snapshot goes; known and hidden drives stay.
 void removeSnapshot();

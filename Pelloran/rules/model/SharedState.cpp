@@ -23,11 +23,17 @@ std::optional<std::filesystem::path> appGroupFileURL(std::string_view fileName)
     return container / std::string(fileName);
 }
 
+bool SharedState::isAway(const DriveSummary& drive, const std::set<std::string>& awayUSBKeys)
+{
+    return drive.usbKey && awayUSBKeys.count(*drive.usbKey) > 0;
+}
+
 nlohmann::json SharedState::toJson() const
 {
     return nlohmann::json{{"version", formatVersion},
                           {"date", Support::formatIsoDate(date)},
-                          {"drives", JsonLists::encoded(drives)}};
+                          {"drives", JsonLists::encoded(drives)},
+                          {"awayUSBKeys", awayUSBKeys}};
 }
 
 Support::Result<SharedState, std::string> SharedState::fromJson(const nlohmann::json& json)
@@ -40,6 +46,13 @@ Support::Result<SharedState, std::string> SharedState::fromJson(const nlohmann::
     state.date = reader.date("date");
     state.drives = JsonLists::required<DriveSummary>(reader, "drives", &DriveSummary::fromJson);
     if (!reader.ok()) return Support::failure(reader.error());
+    if (const auto away = json.find("awayUSBKeys"); away != json.end() && !away->is_null()) {
+        if (!away->is_array()) return Support::failure(std::string("shared state: \"awayUSBKeys\" is not a list"));
+        for (const auto& key : *away) {
+            if (!key.is_string()) return Support::failure(std::string("shared state: an away USB key is not text"));
+            state.awayUSBKeys.insert(key.get<std::string>());
+        }
+    }
     return state;
 }
 

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,9 @@ namespace Pelloran {
 std::optional<std::filesystem::path> appGroupFileURL(std::string_view fileName);
 
 // shared-state.json: the drives the app shows (hidden ones left out, in the
-// order of its list) and when it wrote them. Written after every refresh and
-// removed when the app quits; a reader ignores a snapshot that is no longer
-// fresh by its own clock (isFreshAt).
+// order of its list), which of them are away, and when it wrote them.
+// Written after every refresh and removed when the app quits; a reader
+// ignores a snapshot that is no longer fresh by its own clock (isFreshAt).
 struct SharedState {
     static constexpr std::int64_t formatVersion = 1;
     // A reader counts a state while it is under 70 minutes old and dated no
@@ -35,8 +36,20 @@ struct SharedState {
 
     Support::Date date{};
     std::vector<DriveSummary> drives;
+    // The USB keys of the listed drives that are away (`isAway`). A file
+    // without the key (written before it was) says none is.
+    std::set<std::string> awayUSBKeys{};
 
-    // {"version", "date", "drives"}: compact, dates in whole seconds.
+    // The one answer to whether a listed drive is away, asked by the
+    // window, the tray, the widget and the command-line front alike: its
+    // last hand-over (a health read or a scan) kept what it read, but the
+    // drive did not come back after it, so it is listed from that report and
+    // is not attached. `awayUSBKeys`: the USB keys of the drives that did not
+    // come back.
+    static bool isAway(const DriveSummary& drive, const std::set<std::string>& awayUSBKeys);
+    bool isAway(const DriveSummary& drive) const { return isAway(drive, awayUSBKeys); }
+
+    // {"version", "date", "drives", "awayUSBKeys"}: compact, dates in whole seconds.
     nlohmann::json toJson() const;
     // Strict: "date" and "drives" are required and every drive must read; a
     // file of a newer version is refused.

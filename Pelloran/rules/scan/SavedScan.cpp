@@ -10,12 +10,6 @@ namespace Pelloran {
 
 namespace {
 
-void addKey(std::vector<std::string>& keys, const std::optional<std::string>& key)
-{
-    if (!key) return;
-    if (std::find(keys.begin(), keys.end(), *key) == keys.end()) keys.push_back(*key);
-}
-
 // The stored map's two lists are looked at in the parsed document, before
 // the map is decoded, so a damaged file never sizes a list of its own choosing.
 std::optional<std::string> storedMapProblem(const nlohmann::json& result)
@@ -38,26 +32,39 @@ std::optional<std::string> storedMapProblem(const nlohmann::json& result)
 
 } // namespace
 
-std::vector<std::string> SavedScan::candidateKeys(const DriveSummary& drive)
+std::string SavedScan::fileKey(const DriveSummary& drive, const std::vector<DriveSummary>& listed)
 {
-    std::vector<std::string> keys;
-    if (drive.id != drive.bsdName) addKey(keys, drive.id);
-    addKey(keys, drive.usbSignature);
-    addKey(keys, drive.usbKey ? drive.usbKey : std::optional<std::string>(drive.id));
-    return keys;
+    if (const auto serial = SameDrive::serialOf(drive); serial && !SameDrive(listed).hasTwin(drive)) return *serial;
+    return drive.knownKey() + " " + drive.listKey().text();
 }
 
-SavedScan SavedScan::of(const DriveSummary& drive, Support::Date date, DriveKit::SurfaceScan::Result result)
+SavedScan SavedScan::of(const DriveSummary& drive, const std::vector<DriveSummary>& listed, Support::Date date,
+                        DriveKit::SurfaceScan::Result result)
 {
     SavedScan scan;
-    scan.driveKey = candidateKeys(drive).front();
-    if (drive.id != drive.bsdName) scan.serial = drive.id;
+    scan.driveKey = fileKey(drive, listed);
+    scan.serial = SameDrive::serialOf(drive);
     scan.signature = drive.usbSignature;
+    scan.place = drive.listKey().text();
     scan.driveName = drive.name;
     scan.model = drive.model;
     scan.date = date;
     scan.result = std::move(result);
     return scan;
+}
+
+SameDrive::Mark SavedScan::mark() const
+{
+    SameDrive::Mark mark;
+    mark.serial = serial;
+    mark.signature = signature;
+    if (place) {
+        mark.place = ListKey(*place);
+    } else if (!serial && !signature) {
+        mark.place = ListKey(driveKey);
+    }
+    mark.model = model;
+    return mark;
 }
 
 bool SavedScan::isFinished() const { return result.readsPlanned > 0 && result.readsDone >= result.readsPlanned; }
@@ -68,6 +75,7 @@ nlohmann::json SavedScan::toJson() const
     json["driveKey"] = driveKey;
     if (serial) json["serial"] = *serial;
     if (signature) json["signature"] = *signature;
+    if (place) json["place"] = *place;
     json["driveName"] = driveName;
     json["model"] = model;
     json["date"] = Support::formatIsoDate(date);
@@ -83,6 +91,7 @@ Support::Result<SavedScan, std::string> SavedScan::fromJson(const nlohmann::json
     scan.driveKey = reader.string("driveKey");
     scan.serial = reader.optionalString("serial");
     scan.signature = reader.optionalString("signature");
+    scan.place = reader.optionalString("place");
     scan.driveName = reader.string("driveName");
     scan.model = reader.string("model");
     scan.date = reader.date("date");
@@ -114,29 +123,15 @@ std::map<std::string, SavedScan> SavedScans::merging(const SavedScan& scan, std:
     return kept;
 }
 
-std::optional<SavedScan> SavedScans::lastScan(const DriveSummary& drive) const
+std::optional<SavedScan> SavedScans::lastScan(const DriveSummary& drive, const std::vector<DriveSummary>& listed) const
 {
-    const bool hasIdentity = drive.id != drive.bsdName;
-    for (const std::string& key : SavedScan::candidateKeys(drive)) {
-        const auto found = byDrive.find(key);
-        if (found == byDrive.end()) continue;
-        const SavedScan& entry = found->second;
-        bool belongs = false;
-        bool sameSerial = false;
-        if (entry.serial && hasIdentity) {
-            belongs = sameSerial = *entry.serial == drive.id;
-        } else if (entry.signature && drive.usbSignature) {
-            belongs = *entry.signature == *drive.usbSignature;
-        } else {
-            belongs = entry.driveKey == (drive.usbKey ? *drive.usbKey : drive.id);
-        }
-        // Every drive of one size in one enclosure model has the same
-        // signature, and a port's key is any drive's plugged into it: a scan
-        // recorded for another model of drive is never this drive's. A
-        // matching serial names the drive whatever model it showed then.
-        if (belongs && (sameSerial || drive.mayHaveRecordedModel(entry.model))) return entry;
+    const SameDrive same(listed);
+    const SavedScan* newest = nullptr;
+    for (const auto& [key, entry] : byDrive) {
+        if ((!newest || entry.date > newest->date) && same.owns(drive, entry.mark())) newest = &entry;
     }
-    return std::nullopt;
+    if (!newest) return std::nullopt;
+    return *newest;
 }
 
 nlohmann::json SavedScans::toJson() const

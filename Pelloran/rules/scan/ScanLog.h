@@ -45,7 +45,11 @@ public:
     const SavedScans& saved() const { return saved_; }
     // Applies the replace rule; when the scans changed, tells the observers and writes the file.
     void record(const SavedScan& scan);
-    std::optional<SavedScan> lastScan(const DriveSummary& drive) const { return saved_.lastScan(drive); }
+    // The drive's scan, among the drives listed now (SavedScans::lastScan).
+    std::optional<SavedScan> lastScan(const DriveSummary& drive, const std::vector<DriveSummary>& listed) const
+    {
+        return saved_.lastScan(drive, listed);
+    }
     // Forgets every scan ("Delete all").
     void clear();
 

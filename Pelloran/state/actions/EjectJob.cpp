@@ -31,7 +31,7 @@ Support::Result<EjectJob, IntentProblem> EjectJob::prepare(const std::string& id
                                                           const std::vector<DriveSummary>& visibleDrives,
                                                           const std::vector<DriveSummary>& allDrives,
                                                           const HeldByCheck& heldByCheck,
-                                                          const std::map<std::string, EjectState>& ejectStates)
+                                                          const std::map<ListKey, EjectState>& ejectStates)
 {
     std::vector<const DriveSummary*> named;
     for (const auto& listed : visibleDrives) {
@@ -68,7 +68,7 @@ Support::Result<EjectJob, IntentProblem> EjectJob::prepare(const std::string& id
     }
 
     const auto stateOf = [&](const DriveSummary& member) -> std::optional<EjectState::Kind> {
-        const auto state = ejectStates.find(member.id);
+        const auto state = ejectStates.find(member.listKey());
         if (state == ejectStates.end()) return std::nullopt;
         return state->second.kind;
     };

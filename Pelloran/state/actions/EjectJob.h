@@ -35,7 +35,7 @@ struct EjectJob {
                                                            const std::vector<DriveSummary>& visibleDrives,
                                                            const std::vector<DriveSummary>& allDrives,
                                                            const HeldByCheck& heldByCheck,
-                                                           const std::map<std::string, EjectState>& ejectStates);
+                                                           const std::map<ListKey, EjectState>& ejectStates);
     // The same, from the store as it is now.
     static Support::Result<EjectJob, IntentProblem> prepare(const std::string& identifier, const std::string& name,
                                                            const DriveStore& store);

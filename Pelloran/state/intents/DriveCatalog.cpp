@@ -1,6 +1,7 @@
 #include "Pelloran/state/intents/DriveCatalog.h"
 
 #include "Pelloran/rules/model/HiddenDrives.h"
+#include "Pelloran/rules/model/SameDrive.h"
 #include "Pelloran/state/intents/DriveHealthEntity.h"
 #include "Pelloran/state/shell/RefreshRequests.h"
 #include "Pelloran/state/widgetmodel/WidgetTimeline.h"
@@ -115,7 +116,9 @@ DriveCatalog DriveCatalog::load(const Sources& sources, bool refreshFirst, std::
     std::vector<std::string> connected;
     if (chosen) {
         connected.reserve(chosen->drives.size());
-        for (const auto& drive : chosen->drives) connected.push_back(drive.knownKey());
+        for (const auto& drive : chosen->drives) {
+            if (!chosen->isAway(drive)) connected.push_back(drive.knownKey());
+        }
     }
     const auto known = sources.knownDrives(connected);
     const auto hidden = sources.hiddenDrives();
@@ -133,12 +136,29 @@ DriveCatalog DriveCatalog::build(std::optional<SharedState> state,
     // Filled in place, in its final order: a drive summary is a large record,
     // and every list of them made on the way is memory a short answer pays for.
     items.reserve((state ? state->drives.size() : 0) + known.size());
+    // Drives the app lists that are away (SharedState::isAway, the window's
+    // own rule) are not connected: each was last seen when its own record
+    // (SameDrive) was, else when the state was written.
+    std::vector<Item> awayListed;
     if (state) {
+        const SameDrive same(state->drives);
+        for (const auto& drive : state->drives) {
+            if (!state->isAway(drive) || isHidden(drive, hiddenKeys)) continue;
+            Item item{drive, false, state->date};
+            bool found = false;
+            for (const auto& [key, entry] : known) {
+                if (!same.owns(drive, SameDrive::Mark::of(entry.drive))) continue;
+                if (found && entry.lastSeen <= item.checked) continue;
+                item.checked = entry.lastSeen;
+                found = true;
+            }
+            awayListed.push_back(std::move(item));
+        }
         // The internal SSD first, then the others, each in the order published.
         for (const bool internal : {true, false}) {
             for (auto& drive : state->drives) {
                 if ((drive.kind == DriveSummary::Kind::internalSSD) != internal || isHidden(drive, hiddenKeys)) continue;
-                items.push_back(Item{std::move(drive), true, state->date});
+                if (!state->isAway(drive)) items.push_back(Item{std::move(drive), true, state->date});
             }
         }
     }
@@ -149,19 +169,21 @@ DriveCatalog DriveCatalog::build(std::optional<SharedState> state,
         return std::find(connectedKeys.begin(), connectedKeys.end(), key) != connectedKeys.end();
     };
     const auto firstAway = static_cast<std::ptrdiff_t>(items.size());
+    for (auto& item : awayListed) items.push_back(std::move(item));
+    const auto listed = static_cast<std::ptrdiff_t>(items.size());
     for (const auto& record : known) {
         const std::string& key = record.first;
         const auto& entry = record.second;
         // An entry under a connected key stands for that drive: a source may
-        // leave those out without changing the answer. Any other is
-        // connected when it is the record of a connected drive (the same
+        // leave those out without changing the answer. Any other is listed
+        // already when it is the record of a drive of the state (the same
         // drive, in its place); else it is another drive, away, whatever
-        // key or place it shares with the connected ones.
+        // key or place it shares with the listed ones.
         if (isConnected(key)) continue;
-        const auto connected = std::any_of(items.begin(), items.begin() + firstAway, [&](const Item& item) {
+        const auto ofListed = std::any_of(items.begin(), items.begin() + listed, [&](const Item& item) {
             return KnownDrives::isRecordOf(key, entry.drive, item.drive);
         });
-        if (connected) continue;
+        if (ofListed) continue;
         if (isHidden(entry.drive, hiddenKeys)) continue;
         items.push_back(Item{entry.drive, false, entry.lastSeen});
     }

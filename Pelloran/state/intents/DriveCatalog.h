@@ -22,8 +22,9 @@ struct DriveHealthEntity;
 
 // The drives the scripting actions answer from, built from the files the
 // application publishes into its shared folder: the drives of its last look
-// (connected), then every remembered drive that is away, hidden drives left
-// out. It only reads: no file is written and nothing is kept between loads.
+// (connected, but for those the application lists as away), then every
+// remembered drive that is away, hidden drives left out. It only reads: no
+// file is written and nothing is kept between loads.
 struct DriveCatalog {
     static constexpr double pollSeconds = 0.25;
     static constexpr double waitSeconds = 4;          // without a refresh request

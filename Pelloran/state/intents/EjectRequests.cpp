@@ -124,7 +124,7 @@ void EjectRequests::startFresh(DriveStore& store, const EjectJob& job)
     auto states = store.ejectStates();
     bool forgot = false;
     for (const auto& member : job.members) {
-        const auto found = states.find(member.id);
+        const auto found = states.find(member.listKey());
         if (found != states.end() && found->second.kind == EjectState::Kind::refused) {
             states.erase(found);
             forgot = true;
@@ -138,9 +138,10 @@ EjectDriveIntent::Look EjectRequests::lookAt(const DriveStore& store, const Ejec
 {
     using Look = EjectDriveIntent::Look;
     const auto& all = store.allDrives();
-    const bool present = std::any_of(all.begin(), all.end(), [&](const DriveSummary& d) { return d.id == job.drive.id; });
+    const bool present =
+        std::any_of(all.begin(), all.end(), [&](const DriveSummary& d) { return d.listKey() == job.drive.listKey(); });
     if (!present) return Look{true, Look::State::none, {}};
-    const auto found = store.ejectStates().find(job.drive.id);
+    const auto found = store.ejectStates().find(job.drive.listKey());
     if (found == store.ejectStates().end()) return Look{};
     switch (found->second.kind) {
     case EjectState::Kind::ejecting: return Look{false, Look::State::ejecting, {}};

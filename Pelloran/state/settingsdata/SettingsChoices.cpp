@@ -2,6 +2,7 @@
 
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/rules/model/HiddenDrives.h"
 
 #include <algorithm>
 
@@ -70,13 +71,15 @@ std::string driveDetail(const DriveSummary& drive)
 
 bool isShown(const DriveSummary& drive, const std::vector<std::string>& hidden)
 {
-    const auto holds = [&](const std::string& key) { return std::find(hidden.begin(), hidden.end(), key) != hidden.end(); };
-    return !holds(drive.listKey()) && !holds(drive.id);
+    return !HiddenDrives::isHidden(drive, hidden);
 }
 
-void setShown(Prefs& prefs, const DriveSummary& drive, bool shown)
+void setShown(Prefs& prefs, const DriveSummary& drive, bool shown, const std::vector<DriveSummary>& listed,
+              const std::vector<DriveSummary>& records)
 {
-    prefs.setHiddenDrives(Prefs::hiddenList({drive.usbKey, drive.id, drive.bsdName}, !shown, prefs.hiddenDrives()));
+    auto keys = HiddenDrives::keysOf(drive, listed, records);
+    const Prefs::DriveKeys ofDrive{std::move(keys.hiding), std::move(keys.held)};
+    prefs.setHiddenDrives(Prefs::hiddenList(ofDrive, !shown, prefs.hiddenDrives()));
 }
 
 } // namespace Pelloran::SettingsChoices

@@ -33,8 +33,13 @@ std::vector<PlugInRow> plugInRows(bool usbHandOver, std::size_t approvedCount);
 std::vector<DriveSummary> listedDrives(const std::vector<DriveSummary>& all);
 // The row's detail: the connection line, and " · " with the RAID set's name for a member.
 std::string driveDetail(const DriveSummary& drive);
+// The row's switch: on unless the hidden list hides the drive (HiddenDrives::isHidden).
 bool isShown(const DriveSummary& drive, const std::vector<std::string>& hidden);
-void setShown(Prefs& prefs, const DriveSummary& drive, bool shown);
+// Hides the drive, or shows it again, leaving no key of it in the list.
+// `listed`: the store's drives, the drive among them; `records`: the
+// remembered drives, what a drive was listed as before (DriveStore::knownRecords).
+void setShown(Prefs& prefs, const DriveSummary& drive, bool shown, const std::vector<DriveSummary>& listed,
+              const std::vector<DriveSummary>& records);
 
 } // namespace SettingsChoices
 

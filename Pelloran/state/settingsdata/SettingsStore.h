@@ -18,6 +18,9 @@ public:
 
     // Every current drive, hidden ones included, in the store's order.
     virtual std::vector<DriveSummary> allDrives() const = 0;
+    // The remembered drives: what each drive was listed as before (the
+    // Drives tab shows a drive again under every key it was hidden under).
+    virtual std::vector<DriveSummary> knownRecords() const { return {}; }
     virtual const std::vector<Reading>& readings() const = 0;
     // How many USB drives the user has handed over.
     virtual std::size_t approvedUSBCount() const = 0;

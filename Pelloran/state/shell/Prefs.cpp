@@ -139,15 +139,15 @@ void Prefs::removeObserver(ObserverId id) { observers_.erase(id); }
 
 std::vector<std::string> Prefs::hiddenList(const DriveKeys& drive, bool hide, const std::vector<std::string>& current)
 {
-    std::vector<std::string> keys{drive.usbKey.value_or(drive.id)};
-    if (drive.id != drive.bsdName) keys.push_back(drive.id);
+    const auto holds = [](const std::vector<std::string>& keys, const std::string& key) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
     std::vector<std::string> result;
     for (const auto& entry : current) {
-        const bool ofDrive = entry == drive.id || std::find(keys.begin(), keys.end(), entry) != keys.end();
-        if (!ofDrive) result.push_back(entry);
+        if (!holds(drive.hiding, entry) && !holds(drive.held, entry)) result.push_back(entry);
     }
     if (!hide) return result;
-    for (const auto& key : keys) {
+    for (const auto& key : drive.hiding) {
         if (std::find(result.begin(), result.end(), key) == result.end()) result.push_back(key);
     }
     return result;

@@ -116,15 +116,15 @@ public:
     ObserverId observe(std::function<void(Setting)> observer);
     void removeObserver(ObserverId id);
 
-    // The keys under which a drive is hidden.
+    // The keys of the hidden list that concern one drive (HiddenDrives::keysOf).
     struct DriveKeys {
-        std::optional<std::string> usbKey;
-        std::string id;
-        std::string bsdName;
+        std::vector<std::string> hiding; // what it is hidden under, in order
+        std::vector<std::string> held;   // every other key the list may hold for it
     };
-    // The hidden list after hiding or showing a drive: its keys (its USB key,
-    // else its id; then its id unless that is its BSD name) and its id leave
-    // the list; when hiding, its keys are appended once each.
+    // The hidden list after hiding or showing a drive: every key of the drive
+    // leaves the list (showing a drive again leaves nothing that would hide
+    // it again once it shows another of its keys); when hiding, its hiding
+    // keys are appended once each.
     static std::vector<std::string> hiddenList(const DriveKeys& drive, bool hide, const std::vector<std::string>& current);
 
 private:

@@ -197,7 +197,7 @@ void DriveStore::setSelectedID(std::optional<std::string> id)
     setSelection(std::move(id), std::nullopt);
 }
 void DriveStore::setSelectedDrive(const DriveSummary& drive) { setSelection(drive.id, drive.listKey()); }
-void DriveStore::setSelection(std::optional<std::string> id, std::optional<std::string> listKey)
+void DriveStore::setSelection(std::optional<std::string> id, std::optional<ListKey> listKey)
 {
     if (selectedID_ == id && selectedListKey_ == listKey) return;
     selectedID_ = std::move(id);
@@ -205,7 +205,7 @@ void DriveStore::setSelection(std::optional<std::string> id, std::optional<std::
     changed(Field::selectedID);
 }
 void DriveStore::setArrival(std::optional<StoreArrival> arrival) { assign(arrival_, std::move(arrival), Field::arrival); }
-void DriveStore::setEjectStates(std::map<std::string, EjectState> states)
+void DriveStore::setEjectStates(std::map<ListKey, EjectState> states)
 {
     assign(ejectStates_, std::move(states), Field::ejectStates);
 }
@@ -306,7 +306,10 @@ std::vector<DriveSummary> DriveStore::drives() const
     return visible;
 }
 
-std::vector<Reading> DriveStore::readings(const std::string& driveID) const { return readingsOfDrive(readings(), driveID); }
+std::vector<Reading> DriveStore::readings(const DriveSummary& drive) const
+{
+    return readingsOfDrive(readings(), drive, allDrives_);
+}
 
 std::optional<DriveSummary> DriveStore::selectedDrive() const
 {
@@ -349,8 +352,9 @@ std::optional<std::int64_t> DriveStore::recentReadings(const DriveSummary& drive
 {
     const Support::Date cutOff = env_.clock->now() - std::chrono::seconds(2'592'000);
     std::optional<std::int64_t> hottest = drive.temperatureC;
+    const SameDrive same(allDrives_);
     for (const auto& reading : readings()) {
-        if (reading.driveID != drive.id || reading.date < cutOff || !reading.temperatureC) continue;
+        if (reading.date < cutOff || !reading.temperatureC || !reading.isOf(drive, same)) continue;
         if (!hottest || *reading.temperatureC > *hottest) hottest = reading.temperatureC;
     }
     return hottest;

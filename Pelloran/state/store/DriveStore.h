@@ -151,7 +151,7 @@ public:
     const std::optional<std::string>& selectedID() const { return selectedID_; }
     // The list key of the row the selection was made on, when known: what
     // tells the selected drive from others that share its id.
-    const std::optional<std::string>& selectedListKey() const { return selectedListKey_; }
+    const std::optional<ListKey>& selectedListKey() const { return selectedListKey_; }
     const std::optional<StoreArrival>& arrival() const { return arrival_; }
     std::int64_t aboutRequests() const { return aboutRequests_; }
     std::int64_t settingsRequests() const { return settingsRequests_; }
@@ -180,8 +180,12 @@ public:
     const std::set<std::string>& usbScanWaits() const { return usbScanWaits_; }
     const USBApprovals& usbApprovals() const { return usbApprovals_; }
     bool persistsApprovals() const { return persistsApprovals_; }
-    const std::map<std::string, EjectState>& ejectStates() const { return ejectStates_; }
+    // By row: two drives that share an id are ejected and mounted apart.
+    const std::map<ListKey, EjectState>& ejectStates() const { return ejectStates_; }
     const WidgetReloadGate& widgetGate() const { return widgetGate_; }
+    // The remembered drives (known-drives.json) as the last publication
+    // wrote them: what a drive was listed as before, for the hidden list.
+    const std::vector<DriveSummary>& knownRecords() const { return knownRecords_; }
     bool refreshPending() const { return pendingTask_.has_value(); }
     // The USB hand-over's switch for the drive, as the last applied read
     // computed it (the program runs it, the system allows it, this user may
@@ -207,7 +211,7 @@ public:
     void setArrival(std::optional<StoreArrival> arrival);
     void setUSBApprovals(USBApprovals approvals); // saved to the settings while `persistsApprovals`
     void setPersistsApprovals(bool persists);
-    void setEjectStates(std::map<std::string, EjectState> states);
+    void setEjectStates(std::map<ListKey, EjectState> states);
     void setUSBReadStates(std::map<std::string, USBReadState> states);
     void setUSBReads(std::set<std::string> keys);
     void setRecentUSBReads(std::map<std::string, Support::Date> reads);
@@ -289,7 +293,8 @@ public:
     // ---- Lookups.
     // The visible drives: `allDrives` without the ones the user hid.
     std::vector<DriveSummary> drives() const;
-    std::vector<Reading> readings(const std::string& driveID) const;
+    // The drive's readings (Reading::isOf among `allDrives`), in list order.
+    std::vector<Reading> readings(const DriveSummary& drive) const;
     std::optional<DriveSummary> selectedDrive() const;
     // The computer's own disk (DriveSummary::isSystemDisk), the source of the system figures.
     std::optional<DriveSummary> internalDrive() const;
@@ -366,10 +371,10 @@ public:
     static std::optional<EjectRequest> ejectRequest(const RAIDGroup& set);
     // Marks the request's drives ejecting and ejects them on background work.
     void runEject(const EjectRequest& request);
-    void applyEjectResult(const std::vector<std::string>& ids, const Ejector::Outcome& outcome);
+    void applyEjectResult(const std::vector<ListKey>& rows, const Ejector::Outcome& outcome);
     static std::string ejectRefusalText(const Ejector::Outcome& outcome, bool timeMachine);
-    // Whether a drive's entry stays after a refresh that listed `drives`.
-    static bool keepsEjectState(const std::string& id, const EjectState& state, const std::vector<DriveSummary>& drives);
+    // Whether a row's entry stays after a refresh that listed `drives`.
+    static bool keepsEjectState(const ListKey& row, const EjectState& state, const std::vector<DriveSummary>& drives);
     // A USB hand-over (health read, surface scan, mount again) holds the drive.
     bool handOverHolds(const DriveSummary& drive) const;
 
@@ -426,9 +431,9 @@ private:
     void runCycleDrives(int step);
     void runDemoArrival();
     void endEject(const EjectRequest& request, const Ejector::Outcome& outcome);
-    void finishMountAgain(const std::string& key, const std::string& driveID, const std::string& name, bool handedOver);
-    // Removes the ids' refusals 12 s from now (not one a hand-over's end clears), then looks again.
-    void clearRefusalsLater(const std::vector<std::string>& ids);
+    void finishMountAgain(const std::string& key, const ListKey& row, const std::string& name, bool handedOver);
+    // Removes the rows' refusals 12 s from now (not one a hand-over's end clears), then looks again.
+    void clearRefusalsLater(const std::vector<ListKey>& rows);
     // Ends the "a health check is using this drive" refusals of drives whose hand-over ended.
     void clearHandOverRefusals(const std::set<std::string>& endedKeys);
     void runDemoGuide();
@@ -483,8 +488,8 @@ private:
     std::optional<Support::Date> lastRefresh_;
     SystemStats system_;
     std::optional<std::string> selectedID_;
-    std::optional<std::string> selectedListKey_;
-    void setSelection(std::optional<std::string> id, std::optional<std::string> listKey);
+    std::optional<ListKey> selectedListKey_;
+    void setSelection(std::optional<std::string> id, std::optional<ListKey> listKey);
     std::optional<StoreArrival> arrival_;
     std::int64_t aboutRequests_ = 0;
     std::int64_t settingsRequests_ = 0;
@@ -542,7 +547,7 @@ private:
     std::set<std::string> usbScanWaits_;
     USBApprovals usbApprovals_;
     bool persistsApprovals_ = true;
-    std::map<std::string, EjectState> ejectStates_;
+    std::map<ListKey, EjectState> ejectStates_;
     WidgetReloadGate widgetGate_;
     // The shared files' writes, one at a time; only the latest publication is written.
     struct Publisher {
@@ -552,6 +557,7 @@ private:
     std::shared_ptr<Publisher> publisher_ = std::make_shared<Publisher>();
     // The newest publication on disk, and who waits for one.
     std::uint64_t publishedThrough_ = 0;
+    std::vector<DriveSummary> knownRecords_;
     std::vector<std::pair<std::uint64_t, std::function<void()>>> publishedWaiters_;
     void published(std::uint64_t number);
     std::uint64_t pendingGeneration_ = 0;

@@ -2,6 +2,7 @@
 #include "Pelloran/state/store/DriveStore.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -64,6 +65,7 @@ std::vector<DriveSummary> DriveStore::decorate(const std::vector<DriveSummary>& 
 {
     const Support::Date now = env_.clock->now();
     const auto& rowsOf = storedRows(read);
+    const SameDrive same(read);
     std::vector<DriveSummary> decorated;
     decorated.reserve(read.size());
     for (const auto& original : read) {
@@ -73,7 +75,16 @@ std::vector<DriveSummary> DriveStore::decorate(const std::vector<DriveSummary>& 
             continue;
         }
         DriveSummary drive = original;
-        const std::vector<const Reading*>& rows = rowsOf.at(drive.id);
+        // A drive here reports a serial: its id's readings are its own,
+        // unless another listed row reports that serial too.
+        const std::vector<const Reading*>& ofID = rowsOf.at(drive.id);
+        std::vector<const Reading*> ofRow;
+        const bool twin = same.hasTwin(drive);
+        if (twin) {
+            std::copy_if(ofID.begin(), ofID.end(), std::back_inserter(ofRow),
+                         [&](const Reading* reading) { return reading->isOf(drive, same); });
+        }
+        const std::vector<const Reading*>& rows = twin ? ofRow : ofID;
 
         bool fromHistory = false;
         if (auto forecast = lifeForecastFromHistory(drive, rows, now)) {

@@ -38,7 +38,7 @@ void addMountPoints(const DriveSummary& drive, std::vector<std::string>& points)
 
 std::optional<EjectState> DriveStore::ejectState(const DriveSummary& drive) const
 {
-    const auto found = ejectStates_.find(drive.id);
+    const auto found = ejectStates_.find(drive.listKey());
     if (found == ejectStates_.end()) return std::nullopt;
     return found->second;
 }
@@ -56,7 +56,7 @@ std::optional<EjectRequest> DriveStore::ejectRequest(const DriveSummary& drive, 
         }
     }
     if (!drive.canEject()) return std::nullopt;
-    EjectRequest request{{drive.id}, drive.name, drive.disksOnTop, {drive.bsdName}};
+    EjectRequest request{{drive.listKey()}, drive.name, drive.disksOnTop, {drive.bsdName}};
     std::sort(request.disksOnTop.begin(), request.disksOnTop.end());
     request.disksOnTop.erase(std::unique(request.disksOnTop.begin(), request.disksOnTop.end()), request.disksOnTop.end());
     addMountPoints(drive, request.mountPoints);
@@ -71,12 +71,12 @@ std::optional<EjectRequest> DriveStore::ejectRequest(const RAIDGroup& set)
         // A disk inside the computer is never taken out, whatever set it is in.
         if (member.isSystemDisk() || member.hostsBootVolume || member.isInsideComputer()) return std::nullopt;
         if (!member.mountPoint && !member.raid) return std::nullopt;
-        request.ids.push_back(member.id);
+        request.rows.push_back(member.listKey());
         request.bsdNames.push_back(member.bsdName);
         request.disksOnTop.insert(request.disksOnTop.end(), member.disksOnTop.begin(), member.disksOnTop.end());
         addMountPoints(member, request.mountPoints);
     }
-    if (request.ids.empty()) return std::nullopt;
+    if (request.rows.empty()) return std::nullopt;
     std::sort(request.disksOnTop.begin(), request.disksOnTop.end());
     request.disksOnTop.erase(std::unique(request.disksOnTop.begin(), request.disksOnTop.end()), request.disksOnTop.end());
     return request;
@@ -88,8 +88,8 @@ void DriveStore::eject(const DriveSummary& drive)
     if (handOverHolds(drive)) {
         // No timer clears this one: the hand-over's end does (or the next eject).
         auto states = ejectStates_;
-        states[drive.id] = EjectState{EjectState::Kind::refused,
-                                      text("A health check is using this drive. Cancel it first."), true};
+        states[drive.listKey()] = EjectState{EjectState::Kind::refused,
+                                             text("A health check is using this drive. Cancel it first."), true};
         setEjectStates(std::move(states));
         return;
     }
@@ -105,17 +105,17 @@ void DriveStore::eject(const DriveSummary& drive)
         if (all != shown) {
             ejectLog().notice("eject of {} refused: a member of its set is hidden", drive.bsdName);
             auto states = ejectStates_;
-            states[drive.id] = EjectState{EjectState::Kind::refused, IntentProblem::partOfRAID(drive.name).message()};
+            states[drive.listKey()] = EjectState{EjectState::Kind::refused, IntentProblem::partOfRAID(drive.name).message()};
             setEjectStates(std::move(states));
-            clearRefusalsLater({drive.id});
+            clearRefusalsLater({drive.listKey()});
             return;
         }
     }
     const auto request = ejectRequest(drive, groups);
     if (!request) return;
     // Two ejects of one drive would each write their own outcome over the other's.
-    for (const auto& id : request->ids) {
-        const auto found = ejectStates_.find(id);
+    for (const auto& row : request->rows) {
+        const auto found = ejectStates_.find(row);
         if (found != ejectStates_.end() && found->second.kind == EjectState::Kind::ejecting) {
             ejectLog().info("eject of {} asked for while one runs; left to the running one", request->name);
             return;
@@ -123,8 +123,8 @@ void DriveStore::eject(const DriveSummary& drive)
     }
     // A set that is out stays listed with its RAID facts: ejecting it again
     // would report a second eject of drives already out.
-    const bool allOut = std::all_of(request->ids.begin(), request->ids.end(), [&](const std::string& id) {
-        const auto found = ejectStates_.find(id);
+    const bool allOut = std::all_of(request->rows.begin(), request->rows.end(), [&](const ListKey& row) {
+        const auto found = ejectStates_.find(row);
         return found != ejectStates_.end() && isOut(found->second);
     });
     if (allOut) {
@@ -134,11 +134,11 @@ void DriveStore::eject(const DriveSummary& drive)
     // A set goes whole or not at all: a member a hand-over holds keeps the
     // whole set in place, and its row says why.
     for (const auto& member : visible) {
-        if (member.id == drive.id || !handOverHolds(member)) continue;
-        if (std::find(request->ids.begin(), request->ids.end(), member.id) == request->ids.end()) continue;
+        if (member.listKey() == drive.listKey() || !handOverHolds(member)) continue;
+        if (std::find(request->rows.begin(), request->rows.end(), member.listKey()) == request->rows.end()) continue;
         auto states = ejectStates_;
-        states[member.id] = EjectState{EjectState::Kind::refused,
-                                       text("A health check is using this drive. Cancel it first."), true};
+        states[member.listKey()] = EjectState{EjectState::Kind::refused,
+                                              text("A health check is using this drive. Cancel it first."), true};
         setEjectStates(std::move(states));
         return;
     }
@@ -151,7 +151,7 @@ void DriveStore::ejectSet(const RAIDGroup& set)
     // own list decides, through the same checks as any eject.
     if (set.drives.empty()) return;
     for (const auto& drive : drives()) {
-        if (drive.id == set.drives.front().id) return eject(drive);
+        if (drive.listKey() == set.drives.front().listKey()) return eject(drive);
     }
 }
 
@@ -159,9 +159,9 @@ void DriveStore::runEject(const EjectRequest& request)
 {
     if (!env_.ejectDisks || !env_.background || !env_.queue) return;
     auto states = ejectStates_;
-    for (const auto& id : request.ids) states[id] = EjectState{EjectState::Kind::ejecting};
+    for (const auto& row : request.rows) states[row] = EjectState{EjectState::Kind::ejecting};
     setEjectStates(std::move(states));
-    ejectLog().info("ejecting {} ({} drive(s))", request.name, request.ids.size());
+    ejectLog().info("ejecting {} ({} drive(s))", request.name, request.rows.size());
     std::weak_ptr<Alive> alive = alive_;
     env_.background->run([this, alive, request, eject = env_.ejectDisks, queue = env_.queue] {
         auto outcome = eject(request);
@@ -174,23 +174,23 @@ void DriveStore::runEject(const EjectRequest& request)
 void DriveStore::endEject(const EjectRequest& request, const Ejector::Outcome& outcome)
 {
     ejectLog().info("eject of {} ended: {}", request.name, outcome.description());
-    applyEjectResult(request.ids, outcome);
+    applyEjectResult(request.rows, outcome);
     if (outcome.kind == Ejector::Outcome::Kind::ejected) {
         if (env_.notifier && env_.prefs) {
-            NotificationTexts::driveEjected(*env_.notifier, *env_.prefs, request.name, static_cast<std::int64_t>(request.ids.size()));
+            NotificationTexts::driveEjected(*env_.notifier, *env_.prefs, request.name, static_cast<std::int64_t>(request.rows.size()));
         }
         scheduleRefresh();
         return;
     }
-    clearRefusalsLater(request.ids);
+    clearRefusalsLater(request.rows);
 }
 
-void DriveStore::clearRefusalsLater(const std::vector<std::string>& ids)
+void DriveStore::clearRefusalsLater(const std::vector<ListKey>& rows)
 {
-    later(ejectRefusalSeconds, [this, ids] {
+    later(ejectRefusalSeconds, [this, rows] {
         auto states = ejectStates_;
-        for (const auto& id : ids) {
-            const auto found = states.find(id);
+        for (const auto& row : rows) {
+            const auto found = states.find(row);
             // A later eject, or a refusal the hand-over's end clears, is left alone.
             if (found == states.end() || found->second.kind != EjectState::Kind::refused || found->second.heldByHandOver) {
                 continue;
@@ -202,13 +202,13 @@ void DriveStore::clearRefusalsLater(const std::vector<std::string>& ids)
     });
 }
 
-void DriveStore::applyEjectResult(const std::vector<std::string>& ids, const Ejector::Outcome& outcome)
+void DriveStore::applyEjectResult(const std::vector<ListKey>& rows, const Ejector::Outcome& outcome)
 {
     const bool ejected = outcome.kind == Ejector::Outcome::Kind::ejected;
     bool timeMachine = false;
     if (!ejected) {
         for (const auto& drive : drives()) {
-            if (std::find(ids.begin(), ids.end(), drive.id) == ids.end()) continue;
+            if (std::find(rows.begin(), rows.end(), drive.listKey()) == rows.end()) continue;
             if (std::any_of(drive.volumes.begin(), drive.volumes.end(), [](const auto& v) { return v.isTimeMachine; })) {
                 timeMachine = true;
             }
@@ -216,8 +216,8 @@ void DriveStore::applyEjectResult(const std::vector<std::string>& ids, const Eje
     }
     const auto refusal = ejected ? std::string() : ejectRefusalText(outcome, timeMachine);
     auto states = ejectStates_;
-    for (const auto& id : ids) {
-        states[id] = ejected ? EjectState{EjectState::Kind::ejected} : EjectState{EjectState::Kind::refused, refusal};
+    for (const auto& row : rows) {
+        states[row] = ejected ? EjectState{EjectState::Kind::ejected} : EjectState{EjectState::Kind::refused, refusal};
     }
     setEjectStates(std::move(states));
 }
@@ -229,10 +229,11 @@ std::string DriveStore::ejectRefusalText(const Ejector::Outcome& outcome, bool t
     return formatted("%@ If Time Machine is backing up to it, wait for the backup to finish.", {message});
 }
 
-bool DriveStore::keepsEjectState(const std::string& id, const EjectState& state, const std::vector<DriveSummary>& drives)
+bool DriveStore::keepsEjectState(const ListKey& row, const EjectState& state, const std::vector<DriveSummary>& drives)
 {
     if (state.kind == EjectState::Kind::refused || state.kind == EjectState::Kind::ejecting) return true;
-    return std::any_of(drives.begin(), drives.end(), [&](const DriveSummary& d) { return d.id == id && !d.mountPoint; });
+    return std::any_of(drives.begin(), drives.end(),
+                       [&](const DriveSummary& d) { return d.listKey() == row && !d.mountPoint; });
 }
 
 void DriveStore::clearHandOverRefusals(const std::set<std::string>& endedKeys)
@@ -240,7 +241,7 @@ void DriveStore::clearHandOverRefusals(const std::set<std::string>& endedKeys)
     auto states = ejectStates_;
     for (const auto& drive : allDrives_) {
         if (!drive.usbKey || !endedKeys.contains(*drive.usbKey)) continue;
-        const auto found = states.find(drive.id);
+        const auto found = states.find(drive.listKey());
         if (found != states.end() && found->second.kind == EjectState::Kind::refused && found->second.heldByHandOver) {
             states.erase(found);
         }
@@ -275,7 +276,7 @@ void DriveStore::mountAgain(const DriveSummary& drive)
         return;
     }
     auto states = ejectStates_;
-    states[drive.id] = EjectState{EjectState::Kind::mounting};
+    states[drive.listKey()] = EjectState{EjectState::Kind::mounting};
     setEjectStates(std::move(states));
     // While it runs, the hand-over holds the drive: no health read, scan or eject of it starts.
     auto reads = usbReads_;
@@ -286,16 +287,15 @@ void DriveStore::mountAgain(const DriveSummary& drive)
     const bool available = takeOverAnswer(drive);
     std::weak_ptr<Alive> alive = alive_;
     env_.background->run([this, alive, queue = env_.queue, mount = env_.mountAgainOverUSB, fresh = std::move(*fresh),
-                          key, id = drive.id, name = drive.name, available] {
+                          key, row = drive.listKey(), name = drive.name, available] {
         const bool handedOver = mount(fresh, name, available);
-        queue->post([this, alive, key, id, name, handedOver] {
-            if (alive.lock()) finishMountAgain(key, id, name, handedOver);
+        queue->post([this, alive, key, row, name, handedOver] {
+            if (alive.lock()) finishMountAgain(key, row, name, handedOver);
         });
     });
 }
 
-void DriveStore::finishMountAgain(const std::string& key, const std::string& driveID, const std::string& name,
-                                  bool handedOver)
+void DriveStore::finishMountAgain(const std::string& key, const ListKey& row, const std::string& name, bool handedOver)
 {
     auto reads = usbReads_;
     reads.erase(key);
@@ -305,14 +305,14 @@ void DriveStore::finishMountAgain(const std::string& key, const std::string& dri
     recent[key] = env_.clock->now();
     setRecentUSBReads(std::move(recent));
     std::weak_ptr<Alive> alive = alive_;
-    refresh([this, alive, driveID, name, handedOver] {
+    refresh([this, alive, row, name, handedOver] {
         if (!alive.lock()) return;
         // Pruned by the refresh: the volumes came back, or the drive left.
-        const auto found = ejectStates_.find(driveID);
+        const auto found = ejectStates_.find(row);
         if (found == ejectStates_.end() || found->second.kind != EjectState::Kind::mounting) return;
         if (!handedOver) usbLog().notice("mount again: {} wasn't handed over", name);
         auto states = ejectStates_;
-        states[driveID] = EjectState{EjectState::Kind::mountFailed};
+        states[row] = EjectState{EjectState::Kind::mountFailed};
         setEjectStates(std::move(states));
     });
 }

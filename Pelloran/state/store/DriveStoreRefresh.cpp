@@ -1,5 +1,6 @@
 #include "Pelloran/state/store/DriveStore.h"
 
+#include "Pelloran/rules/model/SameDrive.h"
 #include "Pelloran/state/shell/Prefs.h"
 #include "Support/Logger.h"
 
@@ -64,10 +65,15 @@ std::vector<std::string> DriveStore::mountChanges(const std::vector<DriveSummary
         if (d.isNotMounted()) return "not mounted";
         return d.mountPoint ? "mounted" : "no volumes";
     };
+    // Each row of the new list is compared with the row it was (SameDrive):
+    // a drive kept listed after a hand-over is never compared with another
+    // that reports its serial.
+    const SameDrive same(after);
     std::vector<std::string> lines;
     for (const auto& drive : after) {
         if (drive.isSystemDisk()) continue;
-        const auto old = std::find_if(before.begin(), before.end(), [&](const DriveSummary& d) { return d.id == drive.id; });
+        const auto old = std::find_if(before.begin(), before.end(),
+                                      [&](const DriveSummary& d) { return same.owns(drive, SameDrive::Mark::of(d)); });
         if (old == before.end()) continue;
         if (old->isNotMounted() == drive.isNotMounted()) continue;
         lines.push_back(drive.bsdName + ": " + word(*old) + " \u2192 " + word(drive));

@@ -98,7 +98,7 @@ RefreshPlan RefreshPlan::make(Inputs inputs)
 }
 
 bool RefreshPlan::listsSelection(const std::vector<DriveSummary>& drives, const std::optional<std::string>& selectedID,
-                                 const std::optional<std::string>& selectedListKey)
+                                 const std::optional<ListKey>& selectedListKey)
 {
     if (!selectedID) return false;
     return std::any_of(drives.begin(), drives.end(), [&](const DriveSummary& d) {

@@ -35,7 +35,7 @@ struct RefreshPlan {
         std::vector<DriveSummary> previous; // the list before this refresh, hidden drives included
         std::vector<DriveSummary> drives;   // the new list, drives away for a hand-over kept in it
         std::optional<std::string> selectedID;
-        std::optional<std::string> selectedListKey; // the row the selection was made on, when known
+        std::optional<ListKey> selectedListKey; // the row the selection was made on, when known
         std::optional<SelectionKey> selectionKey;
         std::set<std::string> knownUSB;     // the USB keys of the previous refresh's list
         std::set<std::string> reading;      // USB keys with a hand-over task running
@@ -54,7 +54,7 @@ struct RefreshPlan {
     static constexpr double recentSeconds = 60.0;
 
     std::optional<std::string> selectedID;
-    std::optional<std::string> selectedListKey;
+    std::optional<ListKey> selectedListKey;
     std::optional<SelectionKey> selectionKey;
     std::optional<Arriving> arriving;
     bool closesArrival = false;
@@ -67,7 +67,7 @@ struct RefreshPlan {
     // Whether `drives` lists the selected drive: a drive with the id, and
     // with the list key when one is known (another drive may share the id).
     static bool listsSelection(const std::vector<DriveSummary>& drives, const std::optional<std::string>& selectedID,
-                               const std::optional<std::string>& selectedListKey);
+                               const std::optional<ListKey>& selectedListKey);
 
     bool operator==(const RefreshPlan&) const = default;
 };

@@ -17,15 +17,20 @@ void DriveStore::publishSharedState()
     changed(Field::widgetGate);
     const std::uint64_t number = ++publisher_->latest;
     auto publish = [publisher = publisher_, number, drives = allDrives_,
-                    hidden = env_.prefs ? env_.prefs->hiddenDrives() : std::vector<std::string>{}, now] {
+                    hidden = env_.prefs ? env_.prefs->hiddenDrives() : std::vector<std::string>{},
+                    away = usbUnreturned_, now] {
         std::lock_guard lock(publisher->mutex);
-        if (publisher->latest != number) return std::optional<bool>();
-        return std::optional<bool>(SharedFiles::publish(drives, hidden, now).hiddenWritten);
+        if (publisher->latest != number) return std::optional<SharedFiles::Published>();
+        return std::optional<SharedFiles::Published>(SharedFiles::publish(drives, hidden, away, now));
     };
-    const auto landed = [this, reload, number](std::optional<bool> hiddenWritten) {
-        if ((reload || hiddenWritten.value_or(false)) && env_.reloadWidgetTimelines) env_.reloadWidgetTimelines();
+    const auto landed = [this, reload, number](std::optional<SharedFiles::Published> done) {
+        if ((reload || (done && done->hiddenWritten)) && env_.reloadWidgetTimelines) env_.reloadWidgetTimelines();
         // A write skipped for a newer publication: that one's landing lets the waiters go.
-        if (hiddenWritten) published(number);
+        if (done) {
+            knownRecords_.clear();
+            for (auto& [key, entry] : done->known.entries) knownRecords_.push_back(std::move(entry.drive));
+            published(number);
+        }
     };
     if (!env_.background || !env_.queue) {
         landed(publish());
@@ -34,9 +39,9 @@ void DriveStore::publishSharedState()
     std::weak_ptr<Alive> alive = alive_;
     auto* queue = env_.queue;
     env_.background->run([alive, queue, publish = std::move(publish), landed] {
-        const auto hiddenWritten = publish();
-        queue->post([alive, hiddenWritten, landed] {
-            if (alive.lock()) landed(hiddenWritten);
+        auto done = publish();
+        queue->post([alive, done = std::move(done), landed]() mutable {
+            if (alive.lock()) landed(std::move(done));
         });
     });
 }

@@ -25,6 +25,8 @@ struct StoreArrival {
     Support::Date date{};
     std::optional<std::string> usbKey;
     bool autoRead = false; // the card starts the drive's USB health read by itself
+    // The row of the arriving drive: what tells it from others that share its id.
+    ListKey listKey() const { return ListKey(usbKey.value_or(driveID)); }
     bool operator==(const StoreArrival&) const = default;
 };
 

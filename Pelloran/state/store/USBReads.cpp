@@ -3,6 +3,7 @@
 // kept for later refreshes, the drives handed over before, and the guide.
 #include "Pelloran/state/store/DriveStore.h"
 
+#include "Pelloran/rules/model/SharedState.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Support/Logger.h"
 
@@ -274,10 +275,7 @@ std::optional<USBStep> DriveStore::cancelledUSBStep(const DriveSummary& drive) c
     return found->second;
 }
 
-bool DriveStore::isAway(const DriveSummary& drive) const
-{
-    return drive.usbKey && usbUnreturned_.count(*drive.usbKey) > 0;
-}
+bool DriveStore::isAway(const DriveSummary& drive) const { return SharedState::isAway(drive, usbUnreturned_); }
 
 void DriveStore::forgetApprovedUSBDrives() { setUSBApprovals(USBApprovals{}); }
 

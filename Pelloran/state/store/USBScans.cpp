@@ -288,7 +288,7 @@ void DriveStore::finishUSBScan(const std::string& key, std::uint64_t readNumber,
                     break;
                 }
             }
-            scanLog_->record(SavedScan::of(scanned, env_.clock->now(), *result));
+            scanLog_->record(SavedScan::of(scanned, allDrives_, env_.clock->now(), *result));
         }
         // The scan has ended once it is saved: a quit waiting for it (`stopScans`) may go on.
         releaseScanStopWaiters(key);

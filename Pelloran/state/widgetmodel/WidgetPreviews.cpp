@@ -117,7 +117,7 @@ std::vector<WidgetPreview> widgetPreviews(Support::Date date)
         return known;
     };
     sources.now = [date] { return date; };
-    sources.hiddenKeys = [keys = HiddenDrives::keysFor({qvo.listKey()}, drives)] { return keys; };
+    sources.hiddenKeys = [keys = HiddenDrives::keysFor({qvo.listKey().text()}, drives)] { return keys; };
     sources.lowSpacePercent = [] { return std::int64_t{10}; };
     WidgetPreview hidden{"hidden", WidgetTimeline::entry(chosen(qvo), sources)};
     hidden.entry.source = HealthEntry::Source::preview;

@@ -124,6 +124,9 @@ HealthEntry entry(const WidgetChoice& choice, const Sources& sources)
     made.date = sources.now();
     made.choice = choice;
     if (auto state = freshState(made.date, sources)) {
+        // A drive the application lists as away is not attached: the widget
+        // shows it as any drive that is not (its record, "Last seen …").
+        std::erase_if(state->drives, [&](const DriveSummary& drive) { return state->isAway(drive); });
         made.drives = std::move(state->drives);
         made.source = HealthEntry::Source::app;
     } else {

@@ -49,7 +49,7 @@ QColor toneColor(DriveActions::Tone tone, const Palette& palette)
 
 } // namespace
 
-DriveActionsView::DriveActionsView(DriveStore& store, std::string listKey, ColorScheme scheme, QWidget* parent)
+DriveActionsView::DriveActionsView(DriveStore& store, ListKey listKey, ColorScheme scheme, QWidget* parent)
     : QWidget(parent), store_(store), listKey_(std::move(listKey)), scheme_(scheme)
 {
     stack_ = new QVBoxLayout(this);

@@ -27,7 +27,7 @@ class TextBlock;
 class DriveActionsView : public QWidget {
 public:
     // The drive is the row `listKey` names (DriveSummary::listKey), however its id changes.
-    DriveActionsView(DriveStore& store, std::string listKey, ColorScheme scheme, QWidget* parent = nullptr);
+    DriveActionsView(DriveStore& store, ListKey listKey, ColorScheme scheme, QWidget* parent = nullptr);
     ~DriveActionsView() override;
     DriveActionsView(const DriveActionsView&) = delete;
     DriveActionsView& operator=(const DriveActionsView&) = delete;
@@ -43,7 +43,7 @@ private:
     void rebuild();
 
     DriveStore& store_;
-    std::string listKey_;
+    ListKey listKey_;
     ColorScheme scheme_;
     DriveActions::Inputs inputs_;
     bool built_ = false;

@@ -69,12 +69,12 @@ private:
 std::vector<std::string> structureOf(const PanelSections& sections)
 {
     std::vector<std::string> parts;
-    parts.push_back(sections.ownDrive ? "own:" + sections.ownDrive->listKey() : "own:");
+    parts.push_back(sections.ownDrive ? "own:" + sections.ownDrive->listKey().text() : "own:");
     parts.push_back(sections.othersAllExternal ? "external" : "other");
-    for (const auto& drive : sections.loose) parts.push_back("loose:" + drive.listKey());
+    for (const auto& drive : sections.loose) parts.push_back("loose:" + drive.listKey().text());
     for (const auto& set : sections.sets) {
         parts.push_back("set:" + set.name + (PanelSections::setCanEject(set) ? ":eject" : ""));
-        for (const auto& member : set.drives) parts.push_back("member:" + member.listKey());
+        for (const auto& member : set.drives) parts.push_back("member:" + member.listKey().text());
     }
     return parts;
 }
@@ -241,7 +241,7 @@ void MenuBarPanelContent::rebuild()
 
     if (sections_.ownDrive) {
         sectionsColumn_->addWidget(heading("This Mac"));
-        const std::string key = sections_.ownDrive->listKey();
+        const ListKey key = sections_.ownDrive->listKey();
         ownRow_ = new OwnDriveRow(*sections_.ownDrive, scheme_, [this, key] {
             if (const auto drive = DriveSummary::listedAs(drives_, key)) open(*drive);
         }, this);
@@ -279,7 +279,7 @@ void MenuBarPanelContent::rebuild()
         listColumn->setContentsMargins(0, 0, 0, 4);
         listColumn->setSpacing(0);
         const auto addRow = [this, listColumn, list](const DriveSummary& drive) {
-            const std::string key = drive.listKey();
+            const ListKey key = drive.listKey();
             auto* row = new DriveRow(store_, drive, scheme_, [this, key] {
                 if (const auto current = DriveSummary::listedAs(drives_, key)) open(*current);
             }, actions_.rowHooks, false, list);

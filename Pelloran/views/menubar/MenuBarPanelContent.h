@@ -97,7 +97,7 @@ private:
     PanelText* title_;
     PanelText* subtitle_;
     OwnDriveRow* ownRow_ = nullptr;
-    std::map<std::string, DriveRow*> rows_; // by list key
+    std::map<ListKey, DriveRow*> rows_;
     std::vector<DriveRow*> rowList_; // in the order they stand
     std::vector<std::pair<RAIDGroup, StyledButton*>> setButtons_;
     std::vector<PanelText*> facts_;

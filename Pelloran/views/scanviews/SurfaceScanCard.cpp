@@ -287,7 +287,7 @@ void SurfaceScanCard::refresh()
     const auto result = store_.usbScan(drive_);
     const bool reading = drive_.usbKey && store_.isReadingOverUSB(*drive_.usbKey);
     const bool waiting = reading && store_.usbScanWaiting(drive_);
-    const auto saved = store_.scanLog().lastScan(drive_);
+    const auto saved = store_.scanLog().lastScan(drive_, store_.allDrives());
     layout_ = ScanCardLayout::make(result, reading, saved.has_value());
 
     globeRow_->setVisible(result && layout_.showsGlobe);

@@ -179,7 +179,7 @@ void MenuBarLabel::arrivalChanged()
         if (actions_.hideArrival) actions_.hideArrival();
     };
     if (!arrival_ || !prefs_.showPlugCard()) return hide();
-    if (const auto drive = DriveSummary::withID(model_.drives(), arrival_->driveID, arrival_->usbKey)) {
+    if (const auto drive = DriveSummary::withID(model_.drives(), arrival_->driveID, arrival_->listKey())) {
         if (actions_.showArrival) actions_.showArrival(*drive);
         return;
     }

@@ -453,7 +453,9 @@ QWidget* SettingsPage::drivesTab()
         auto* toggle = addSwitch(
             "show:" + drive.id, qs(formatted("Show %@", {drive.name})),
             [&prefs, drive] { return SettingsChoices::isShown(drive, prefs.hiddenDrives()); },
-            [&prefs, drive](bool on) { SettingsChoices::setShown(prefs, drive, on); });
+            [&prefs, &store = services_.store, drive](bool on) {
+                SettingsChoices::setShown(prefs, drive, on, store.allDrives(), store.knownRecords());
+            });
         card->addRow(new SettingsRow(qs(drive.name), qs(SettingsChoices::driveDetail(drive)), palette_,
                                      index + 1 == listed.size(), toggle));
     }

@@ -134,7 +134,7 @@ MainWindow::~MainWindow()
 
 std::string MainWindow::contentKey(const std::optional<DriveSummary>& selected, Page page)
 {
-    return (selected ? selected->listKey() : std::string("-")) + "-" + std::string(rawValue(page));
+    return (selected ? selected->listKey().text() : std::string("-")) + "-" + std::string(rawValue(page));
 }
 
 Leaving* MainWindow::leavingPage() const { return leaving_; }

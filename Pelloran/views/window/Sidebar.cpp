@@ -96,7 +96,7 @@ std::vector<Sidebar::MenuItem> Sidebar::menuItems(const DriveSummary& drive) con
     if (model_.isAway(drive)) return items;
     if (model_.canMountAgain(drive)) {
         items.push_back({MenuItem::Action::mountAgain, qText(formatted("Mount %@ again", {drive.name}))});
-    } else if (drive.canEject() && model_.ejectAvailable() && !outAfterEject(model_.ejectState(drive.id))) {
+    } else if (drive.canEject() && model_.ejectAvailable() && !outAfterEject(model_.ejectState(drive))) {
         const std::string title = drive.raid ? CommonWording::raidMemberEjectHelp(drive.raid->setName,
                                                                                    drive.raid->memberCount)
                                              : formatted("Eject %@", {drive.name});
@@ -177,8 +177,8 @@ void Sidebar::addHeading(const char* key, bool first)
 void Sidebar::addDriveRow(const DriveSummary& drive, bool selected, std::optional<Motion::Spring> animation,
                           std::map<std::string, QAbstractButton*>& kept)
 {
-    const bool mark = marksEject(model_.ejectState(drive.id), drive);
-    const std::string key = drive.listKey();
+    const bool mark = marksEject(model_.ejectState(drive), drive);
+    const std::string key = drive.listKey().text();
     SidebarDriveRow* row = nullptr;
     if (kept.count(key) > 0) {
         // Two drives under one row key: the second gets a row of its own for

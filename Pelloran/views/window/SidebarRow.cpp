@@ -121,7 +121,7 @@ SidebarDriveRow::SidebarDriveRow(const DriveSummary& drive, ColorScheme scheme, 
 {
     setFixedHeight(Sidebar::rowHeight);
     setCursor(Qt::PointingHandCursor);
-    setObjectName(QString::fromStdString(drive.listKey()));
+    setObjectName(QString::fromStdString(drive.listKey().text()));
     connect(this, &QAbstractButton::clicked, this, [this] { sidebar_.clickDrive(drive_); });
     setDrive(drive, false);
 }

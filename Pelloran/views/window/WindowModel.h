@@ -37,7 +37,9 @@ public:
     // A drive that was just plugged in and whose card may be shown.
     struct Arrival {
         std::string driveID;
-        std::optional<std::string> usbKey{}; // tells the drive from others that share its id
+        std::optional<std::string> usbKey{};
+        // The row of the arriving drive: what tells it from others that share its id.
+        ListKey listKey() const { return ListKey(usbKey.value_or(driveID)); }
         bool operator==(const Arrival&) const = default;
     };
 
@@ -60,7 +62,8 @@ public:
     virtual std::uint64_t benchmarkBytes() const = 0;
     virtual Requests requests() const = 0;
 
-    virtual std::optional<EjectState> ejectState(const std::string& id) const = 0;
+    // The drive's eject state, by its row.
+    virtual std::optional<EjectState> ejectState(const DriveSummary& drive) const = 0;
     // Whether drives can be ejected from the application at all; without
     // it nothing offers an eject.
     virtual bool ejectAvailable() const { return true; }

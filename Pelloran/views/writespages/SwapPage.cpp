@@ -120,7 +120,7 @@ SwapPage::~SwapPage() { store_.removeObserver(observer_); }
 std::vector<DailySeries::Day> SwapPage::swapDays(const DriveStore& store, const DriveKit::Calendar& calendar)
 {
     const auto internal = store.internalDrive();
-    const auto readings = store.readings(internal ? internal->id : std::string());
+    const auto readings = internal ? store.readings(*internal) : std::vector<Reading>{};
     return DailySeries::swapPerDay(readings, 14, calendar);
 }
 

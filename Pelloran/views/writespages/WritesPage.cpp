@@ -159,7 +159,7 @@ WritesPanelsInput WritesPage::input() const
     // The computer's own disk, or the page's drive when it has none that shows.
     const DriveSummary shown = services_.store.internalDrive().value_or(drive_);
     input.forecast = shown.forecast;
-    input.rows = services_.store.readings(shown.id);
+    input.rows = services_.store.readings(shown);
     input.selected = selected_;
     input.tab = tab_;
     return input;

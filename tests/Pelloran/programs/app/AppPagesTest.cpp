@@ -101,7 +101,7 @@ TEST(AppPages, OverviewFollowsTheSelectedDriveInTheStore)
     const DriveSummary selected = *app.store->selectedDrive();
     EXPECT_EQ(page->input().drive, selected);
     EXPECT_EQ(page->input().lastRefresh, app.store->lastRefresh());
-    EXPECT_EQ(page->input().readings, app.store->readings(selected.id));
+    EXPECT_EQ(page->input().readings, app.store->readings(selected));
 
     app.window->show();
     settle();
@@ -245,7 +245,7 @@ TEST(AppPages, HistoryAndForecastFollowTheStoresReadings)
     const DriveSummary drive = *app.store->selectedDrive();
     const auto calendar = DriveKit::ZonedCalendar::current();
     app.store->setReadings(SampleHistory::readings(drive, 30, app.world.clock.now(), calendar));
-    const std::size_t stored = app.store->readings(drive.id).size();
+    const std::size_t stored = app.store->readings(drive).size();
     ASSERT_GT(stored, 0u);
 
     app.window->setPage(Page::history);

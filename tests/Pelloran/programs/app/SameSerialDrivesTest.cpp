@@ -71,7 +71,7 @@ struct TwinWorld {
     SidebarDriveRow* sidebarRow(const DriveSummary& drive) const
     {
         for (auto* row : all<SidebarDriveRow>(*window->sidebar()->listColumn())) {
-            if (row->objectName().toStdString() == drive.listKey()) return row;
+            if (row->objectName().toStdString() == drive.listKey().text()) return row;
         }
         return nullptr;
     }

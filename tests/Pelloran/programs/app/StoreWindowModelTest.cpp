@@ -52,9 +52,9 @@ TEST(StoreWindowModel, PassesTheStoreOnAndTellsOfChanges)
                                                      {Kind::ejected, Shown::ejected},   {Kind::mounting, Shown::mounting},
                                                      {Kind::mountFailed, Shown::mountFailed}};
     for (const auto& [kind, shown] : states) {
-        store->setEjectStates({{"disk4", Pelloran::EjectState{kind, ""}}});
-        EXPECT_EQ(model.ejectState("disk4"), shown);
-        EXPECT_EQ(model.ejectState("disk2"), std::nullopt);
+        store->setEjectStates({{Pelloran::ListKey("disk4"), Pelloran::EjectState{kind, ""}}});
+        EXPECT_EQ(model.ejectState(summary("disk4", Tier::warning)), shown);
+        EXPECT_EQ(model.ejectState(summary("disk2", Tier::healthy)), std::nullopt);
     }
 
     EXPECT_FALSE(model.arrival());

@@ -258,7 +258,7 @@ TEST(StoreWindowRender, EverySimulatedMachineInBothThemes)
             ASSERT_EQ(rows.size(), ordered.size());
             for (std::size_t index = 0; index < rows.size(); ++index) {
                 const DriveSummary& drive = ordered[index];
-                EXPECT_EQ(rows[index].key, drive.listKey());
+                EXPECT_EQ(rows[index].key, drive.listKey().text());
                 EXPECT_EQ(rows[index].accessibleName,
                           formatted("%@, %@, %@", {drive.name, drive.connectionLine(), Pelloran::name(drive.tier)}));
                 EXPECT_EQ(rows[index].frame.left(), 10);

@@ -83,7 +83,7 @@ TEST(ShortcutsProgram, BadArgumentsGiveTheirExitStatusAndErrorLine)
         id = drives[0].knownKey();
         drives[1].name = "Twin";
         drives[2].name = "Twin";
-        Pelloran::SharedFiles::publish(drives, {}, Support::SystemClock::shared().now());
+        Pelloran::SharedFiles::publish(drives, {}, {}, Support::SystemClock::shared().now());
     }
     // No copy of the application runs (its channel lives in this runtime folder).
     const std::vector<std::string> environment{"PELLORAN_HOME=" + home.string(), "XDG_RUNTIME_DIR=" + runtime.string(),

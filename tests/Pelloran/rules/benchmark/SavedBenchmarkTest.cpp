@@ -170,7 +170,7 @@ TEST(BenchmarkLog, TheModelShownChangesAndTheBenchmarkStaysTheDrives)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BenchmarkLog log(nullptr);
-        auto saved = savedOf(c.benchmarked.listKey(), 100);
+        auto saved = savedOf(c.benchmarked.listKey().text(), 100);
         saved.model = c.benchmarked.model;
         log.record(saved);
         EXPECT_EQ(log.savedFor(c.now).has_value(), c.shown);

@@ -165,11 +165,11 @@ TEST(DriveSummary, EveryFieldTakesPartInEquality)
 TEST(DriveSummary, ListKeyIsTheUSBKeyWhenThereIsOne)
 {
     DriveSummary summary = fullSummary();
-    EXPECT_EQ(summary.listKey(), "336592896-4000787030016");
+    EXPECT_EQ(summary.listKey(), ListKey("336592896-4000787030016"));
     summary.id = "disk4";
-    EXPECT_EQ(summary.listKey(), "336592896-4000787030016");
+    EXPECT_EQ(summary.listKey(), ListKey("336592896-4000787030016"));
     summary.usbKey.reset();
-    EXPECT_EQ(summary.listKey(), "disk4");
+    EXPECT_EQ(summary.listKey(), ListKey("disk4"));
 }
 
 TEST(RAIDGroup, SetsInTheOrderTheirNamesFirstAppear)

@@ -1,4 +1,5 @@
 #include "Pelloran/rules/model/Reading.h"
+#include "Pelloran/rules/model/ReadingsFile.h"
 #include "Pelloran/rules/model/ReportSummaries.h"
 #include "DriveKit/smart/nvme/NVMeHealth.h"
 #include "TestSupport/TestSupport.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <set>
 
@@ -124,7 +126,8 @@ std::vector<Reading> appended(const std::vector<DriveSummary>& drives, const std
 
 std::size_t readingsOf(const std::vector<Reading>& readings, const std::string& id)
 {
-    return readingsOfDrive(readings, id).size();
+    return static_cast<std::size_t>(
+        std::count_if(readings.begin(), readings.end(), [&](const Reading& reading) { return reading.driveID == id; }));
 }
 
 } // namespace
@@ -161,6 +164,48 @@ TEST(Reading, OneReadingPerDrivePerHour)
             EXPECT_EQ(result.back().date, now) << c.name;
         }
     }
+}
+
+// Two listed drives that report one serial (identical drives whose
+// enclosures report the same one) each have the readings of their own row:
+// each gets its hourly reading, its figures are never the other's, and a
+// reading stored with its row keeps it through readings.json. Readings kept
+// before rows were stay with the id (they cannot be told apart).
+TEST(Reading, TwinsThatReportOneSerialKeepReadingsOfTheirOwnRow)
+{
+    auto offsite = drive("WD-WCC7K1234567", Kind::usb);
+    offsite.usbKey = "337641472-4000787030016";
+    offsite.bsdName = "disk10";
+    offsite.temperatureC = 31;
+    auto vault = offsite;
+    vault.usbKey = "338690048-4000787030016";
+    vault.bsdName = "disk11";
+    vault.temperatureC = 55;
+    const std::vector<DriveSummary> listed{offsite, vault};
+
+    auto readings = appended(listed, {});
+    ASSERT_EQ(readings.size(), 2u) << "each twin gets its own reading";
+    EXPECT_EQ(readings[0].listKey, ListKey("337641472-4000787030016"));
+    readings = appended(listed, readings);
+    EXPECT_EQ(readings.size(), 2u) << "and only one an hour";
+
+    const auto decoded = ReadingsFile::decode(ReadingsFile::encode(readings));
+    ASSERT_EQ(decoded.readings, readings);
+    const auto ofOffsite = readingsOfDrive(decoded.readings, offsite, listed);
+    const auto ofVault = readingsOfDrive(decoded.readings, vault, listed);
+    ASSERT_EQ(ofOffsite.size(), 1u);
+    ASSERT_EQ(ofVault.size(), 1u);
+    EXPECT_EQ(ofOffsite[0].temperatureC, 31);
+    EXPECT_EQ(ofVault[0].temperatureC, 55);
+    // Alone, a drive has every reading of its serial, wherever it was plugged in.
+    auto moved = offsite;
+    moved.usbKey = "339738624-4000787030016";
+    EXPECT_EQ(readingsOfDrive(decoded.readings, moved, {moved}).size(), 2u);
+
+    Reading older = readings[0];
+    older.listKey.reset();
+    EXPECT_EQ(readingsOfDrive({older}, offsite, listed).size(), 1u);
+    EXPECT_EQ(readingsOfDrive({older}, vault, listed).size(), 1u);
 }
 
 TEST(Reading, LimitedDrivesGetReadingsOnlyOverUSBOrAsSDCards)

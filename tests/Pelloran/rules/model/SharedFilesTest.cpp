@@ -371,13 +371,35 @@ TEST(KnownDrives, HiddenKeys)
     EXPECT_FALSE(HiddenDrives::isHidden(root, {"vda"}));
 }
 
+// A hidden drive's remembered record from before (limited, under its BSD
+// name, in the same port) is that drive, hidden too: never a shown drive
+// whose keys the hidden one must leave alone. Its row goes into the file, so
+// a reader leaves the record out instead of listing the attached drive as
+// one that is not connected. A key a shown drive's record answers to stays out.
+TEST(KnownDrives, ARecordOfAHiddenDriveIsHiddenToo)
+{
+    const std::string signature = "152D:0578:4000787030016";
+    DriveSummary checked = usbDrive("WD-WCC7K1234567", "337641472-4000787030016", signature);
+    checked.bsdName = "disk10";
+    DriveSummary stale = checked;
+    stale.id = "disk10";
+    DriveSummary vault = usbDrive("disk11", "338690048-4000787030016", signature);
+    vault.bsdName = "disk11";
+
+    const auto keys = HiddenDrives::keysFor({"WD-WCC7K1234567"}, {checked, vault}, {stale, vault});
+    EXPECT_EQ(keys, (std::vector<std::string>{"337641472-4000787030016", "WD-WCC7K1234567", "disk10"}));
+    EXPECT_TRUE(HiddenDrives::listHides(keys, checked));
+    EXPECT_TRUE(HiddenDrives::listHides(keys, stale)) << "the record of the hidden drive";
+    EXPECT_FALSE(HiddenDrives::listHides(keys, vault));
+}
+
 TEST_F(AppGroupFiles, PublishingWritesTheThreeFilesAndTheHiddenListOnlyWhenItChanged)
 {
     const DriveSummary internal = drive("S4EWNX0R123456", Kind::internalSSD);
     const DriveSummary usb = usbDrive("S5STNF0T812345X", "336592896-4000787030016", "174C:55AA:4000787030016");
     const std::vector<std::string> hidden{"336592896-4000787030016"};
 
-    const auto first = Pelloran::SharedFiles::publish({internal, usb}, hidden, now);
+    const auto first = Pelloran::SharedFiles::publish({internal, usb}, hidden, {}, now);
     EXPECT_TRUE(first.hiddenWritten);
     const auto state = SharedState::read(file("shared-state.json"));
     ASSERT_TRUE(state);
@@ -391,14 +413,14 @@ TEST_F(AppGroupFiles, PublishingWritesTheThreeFilesAndTheHiddenListOnlyWhenItCha
     // Again with no change: the hidden list is not written again.
     fs::last_write_time(file("hidden-drives.json"), fs::last_write_time(file("hidden-drives.json")) - std::chrono::hours(1));
     const auto stamp = fs::last_write_time(file("hidden-drives.json"));
-    EXPECT_FALSE(Pelloran::SharedFiles::publish({internal, usb}, hidden, now + std::chrono::minutes(5)).hiddenWritten);
+    EXPECT_FALSE(Pelloran::SharedFiles::publish({internal, usb}, hidden, {}, now + std::chrono::minutes(5)).hiddenWritten);
     EXPECT_EQ(fs::last_write_time(file("hidden-drives.json")), stamp);
     const auto known = KnownDrives::load(file("known-drives.json"), now);
     ASSERT_TRUE(known.value);
     EXPECT_EQ(known.value->known.entries.at("S4EWNX0R123456").lastSeen, wholeSeconds(now + std::chrono::minutes(5)));
 
     // Unhiding changes the list; a drive no longer attached stays known.
-    EXPECT_TRUE(Pelloran::SharedFiles::publish({usb}, {}, now + std::chrono::minutes(10)).hiddenWritten);
+    EXPECT_TRUE(Pelloran::SharedFiles::publish({usb}, {}, {}, now + std::chrono::minutes(10)).hiddenWritten);
     const auto later = KnownDrives::load(file("known-drives.json"), now);
     EXPECT_EQ(later.value->known.entries.size(), 2u);
 
@@ -455,7 +477,7 @@ TEST_F(AppGroupFiles, ABadEntryIsSkippedAndTheOldFileSetAsideBeforeItIsReplaced)
     EXPECT_EQ(hidden.value->hidden.keys, (std::vector<std::string>{"S1", "S9"}));
     EXPECT_EQ(hidden.value->skipped, 2u);
     // Even when the readable keys are the new list, the file is rewritten (after it is set aside).
-    EXPECT_TRUE(HiddenDrives::publish(file("hidden-drives.json"), {"S1", "S9"}, {}, now));
+    EXPECT_TRUE(HiddenDrives::publish(file("hidden-drives.json"), {"S1", "S9"}, {}, {}, now));
     EXPECT_EQ(setAside("hidden-drives.json").size(), 1u);
     EXPECT_EQ(HiddenDrives::load(file("hidden-drives.json"), now).value->skipped, 0u);
 }
@@ -480,7 +502,7 @@ TEST_F(AppGroupFiles, UnreadableAndNewerFilesAreMovedAsideAndNeverWrittenOver)
         fs::remove_all(container);
         fs::create_directories(container);
         TestSupport::writeFile(file(c.file), c.text);
-        Pelloran::SharedFiles::publish({drive("S1", Kind::usb)}, {"S1"}, now);
+        Pelloran::SharedFiles::publish({drive("S1", Kind::usb)}, {"S1"}, {}, now);
         ASSERT_EQ(setAside(c.file).size(), 1u) << c.name;
         EXPECT_EQ(TestSupport::readFile(setAside(c.file)[0]), c.text) << c.name;
         // A new file took its place.
@@ -499,7 +521,7 @@ TEST_F(AppGroupFiles, UnreadableAndNewerFilesAreMovedAsideAndNeverWrittenOver)
     ASSERT_EQ(::chmod(container.c_str(), 0500), 0);
     // S1 is shown, S2 hidden: the known drives are merged with the shown one.
     const auto published =
-        Pelloran::SharedFiles::publish({drive("S1", Kind::usb), drive("S2", Kind::usb)}, {"S2"}, now);
+        Pelloran::SharedFiles::publish({drive("S1", Kind::usb), drive("S2", Kind::usb)}, {"S2"}, {}, now);
     ASSERT_EQ(::chmod(container.c_str(), 0700), 0);
     EXPECT_FALSE(published.hiddenWritten);
     ASSERT_EQ(published.known.entries.size(), 1u) << "the merge is kept in memory";

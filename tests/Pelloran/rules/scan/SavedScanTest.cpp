@@ -103,28 +103,94 @@ TEST(SavedScans, SeventeenthDriveDropsTheOldest)
     EXPECT_TRUE(byDrive.count("d14"));
 }
 
-TEST(SavedScans, KeysAndLookUp)
+TEST(SavedScans, FileKeysAndLookUp)
 {
-    EXPECT_EQ(SavedScan::candidateKeys(drive("SER1", "disk4", "05AC:1:2", "loc-2")),
-              (std::vector<std::string>{"SER1", "05AC:1:2", "loc-2"}));
-    EXPECT_EQ(SavedScan::candidateKeys(drive("disk4", "disk4", "05AC:1:2")),
-              (std::vector<std::string>{"05AC:1:2", "disk4"}));
-    EXPECT_EQ(SavedScan::candidateKeys(drive("disk4", "disk4", std::nullopt, "loc-2")), (std::vector<std::string>{"loc-2"}));
-    EXPECT_EQ(SavedScan::candidateKeys(drive("disk4", "disk4")), (std::vector<std::string>{"disk4"}));
-
     const DriveSummary serial = drive("SER1", "disk4");
+    EXPECT_EQ(SavedScan::fileKey(serial, {serial}), "SER1");
+    DriveSummary stick = drive("disk6", "disk6", "05AC:1:2", "loc-2");
+    stick.kind = DriveSummary::Kind::usb;
+    EXPECT_EQ(SavedScan::fileKey(stick, {stick}), "usb:05AC:1:2 loc-2") << "no serial: the signature and the port";
+
     SavedScans saved;
-    saved.byDrive["SER1"] = SavedScan::of(serial, at(0), result(4, 4));
-    EXPECT_TRUE(saved.lastScan(serial));
+    saved.byDrive["SER1"] = SavedScan::of(serial, {serial}, at(0), result(4, 4));
+    EXPECT_TRUE(saved.lastScan(serial, {serial}));
     // Filed under the id but recorded for another serial: not this drive's.
     saved.byDrive["SER1"].serial = "SER2";
-    EXPECT_FALSE(saved.lastScan(serial));
+    EXPECT_FALSE(saved.lastScan(serial, {serial}));
 
-    const DriveSummary stick = drive("disk6", "disk6", "05AC:1:2", "loc-2");
-    saved.byDrive["05AC:1:2"] = SavedScan::of(stick, at(0), result(4, 4));
-    EXPECT_EQ(saved.byDrive["05AC:1:2"].driveKey, "05AC:1:2");
-    EXPECT_TRUE(saved.lastScan(stick));
-    EXPECT_FALSE(saved.lastScan(drive("disk6", "disk6", "05AC:9:9", "loc-2")));
+    const SavedScan ofStick = SavedScan::of(stick, {stick}, at(0), result(4, 4));
+    saved.byDrive[ofStick.driveKey] = ofStick;
+    EXPECT_EQ(ofStick.place, "loc-2");
+    EXPECT_TRUE(saved.lastScan(stick, {stick}));
+    EXPECT_FALSE(saved.lastScan(drive("disk6", "disk6", "05AC:9:9", "loc-2"), {stick}));
+}
+
+// A USB signature names an enclosure model and a size, never a drive: every
+// identical enclosure with an identical drive has it. A saved scan is a
+// drive's when its serial is the drive's; without one on either side, only
+// when the signature and the row (the port) are the drive's too, and never
+// when the scanned drive's serial is listed in another row.
+TEST(SavedScans, ASignatureAloneNamesNoDrive)
+{
+    const std::string signature = "152D:0578:4000787030016";
+    const auto usb = [&](std::string id, std::string bsd, std::string port) {
+        DriveSummary shown = drive(std::move(id), std::move(bsd), signature, std::move(port));
+        shown.kind = DriveSummary::Kind::usb;
+        shown.model = "WDC WD40EFRX-68N32N0";
+        return shown;
+    };
+    const DriveSummary first = usb("disk7", "disk7", "336592896-4000787030016");
+    const DriveSummary second = usb("disk10", "disk10", "337641472-4000787030016");
+    const DriveSummary third = usb("disk11", "disk11", "338690048-4000787030016");
+    const DriveSummary firstChecked = usb("WD-WCC7K7654321", "disk7", "336592896-4000787030016");
+    const DriveSummary firstMoved = usb("disk12", "disk12", "339738624-4000787030016");
+    const DriveSummary firstCheckedMoved = usb("WD-WCC7K7654321", "disk12", "339738624-4000787030016");
+    const DriveSummary twinA = usb("WD-WCC7K1234567", "disk13", "340787200-4000787030016");
+    const DriveSummary twinB = usb("WD-WCC7K1234567", "disk14", "341835776-4000787030016");
+    struct Case {
+        const char* what;
+        DriveSummary scanned;
+        std::vector<DriveSummary> listedThen;
+        DriveSummary asked;
+        std::vector<DriveSummary> listedNow;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"another drive in an identical enclosure", first, {first}, second, {first, second, third}, false},
+        {"the third identical one", first, {first}, third, {first, second, third}, false},
+        {"the scanned drive in its port", first, {first}, first, {first, second}, true},
+        {"the scanned drive in its port, checked since", first, {first}, firstChecked, {firstChecked}, true},
+        {"the scanned drive in another port, without its serial", first, {first}, firstMoved, {firstMoved}, false},
+        {"a serial follows its drive to another port", firstChecked, {firstChecked}, firstCheckedMoved,
+         {firstCheckedMoved}, true},
+        {"its port without a serial, while the serial is listed elsewhere", firstChecked, {firstChecked}, first,
+         {first, firstCheckedMoved}, false},
+        {"twins that report one serial: the twin scanned", twinA, {twinA, twinB}, twinA, {twinA, twinB}, true},
+        {"twins that report one serial: the other twin", twinA, {twinA, twinB}, twinB, {twinA, twinB}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SavedScans saved;
+        const SavedScan entry = SavedScan::of(c.scanned, c.listedThen, at(0), result(4, 4, 0, 3, {4000542197}));
+        saved.byDrive[entry.driveKey] = entry;
+        const auto decoded = SavedScans::decode(saved.toJson());
+        ASSERT_TRUE(decoded.ok());
+        const auto found = decoded.value().scans.lastScan(c.asked, c.listedNow);
+        EXPECT_EQ(found.has_value(), c.shown);
+    }
+
+    // Identical drives scanned in turn keep a scan each.
+    std::map<std::string, SavedScan> byDrive;
+    byDrive = SavedScans::merging(SavedScan::of(first, {first, second}, at(0), result(4, 4, 0, 3)), byDrive);
+    byDrive = SavedScans::merging(SavedScan::of(second, {first, second}, at(5), result(4, 4)), byDrive);
+    byDrive = SavedScans::merging(SavedScan::of(twinA, {twinA, twinB}, at(6), result(4, 4, 0, 1)), byDrive);
+    byDrive = SavedScans::merging(SavedScan::of(twinB, {twinA, twinB}, at(7), result(4, 4)), byDrive);
+    EXPECT_EQ(byDrive.size(), 4u);
+    const SavedScans all{byDrive};
+    EXPECT_EQ(all.lastScan(first, {first, second})->result.failedReads, 3);
+    EXPECT_EQ(all.lastScan(second, {first, second})->result.failedReads, 0);
+    EXPECT_EQ(all.lastScan(twinA, {twinA, twinB})->result.failedReads, 1);
+    EXPECT_EQ(all.lastScan(twinB, {twinA, twinB})->result.failedReads, 0);
 }
 
 // Drives of one size in one enclosure model share a signature, and a port's
@@ -138,24 +204,26 @@ TEST(SavedScans, AScanOfAnotherModelIsNeverTheDrives)
     samsung.model = "Samsung SSD 870 EVO 1TB";
 
     SavedScans saved;
-    saved.byDrive["152D:0583:1000204886016"] = SavedScan::of(crucial, at(0), result(4, 4, 0, 1, {1900081373}));
-    EXPECT_TRUE(saved.lastScan(crucial));
-    EXPECT_FALSE(saved.lastScan(samsung)) << "the other model's scan under the shared signature";
+    saved.byDrive["152D:0583:1000204886016"] = SavedScan::of(crucial, {crucial}, at(0), result(4, 4, 0, 1, {1900081373}));
+    EXPECT_TRUE(saved.lastScan(crucial, {crucial, samsung}));
+    EXPECT_FALSE(saved.lastScan(samsung, {crucial, samsung})) << "the other model's scan under the shared signature";
 
     // The same port later holds a Samsung whose own scan is filed under its
     // serial; a Crucial scan under the port's key is passed over.
     DriveSummary samsungWithSerial = samsung;
     samsungWithSerial.id = "S5Y1NX0T123456";
-    saved.byDrive["loc-2"] = SavedScan::of(crucial, at(0), result(4, 4));
+    // (A scan kept before scans kept their row: filed under the port.)
+    saved.byDrive["loc-2"] = SavedScan::of(crucial, {crucial}, at(0), result(4, 4));
     saved.byDrive["loc-2"].driveKey = "loc-2";
     saved.byDrive["loc-2"].serial.reset();
     saved.byDrive["loc-2"].signature.reset();
-    EXPECT_FALSE(saved.lastScan(samsungWithSerial));
-    saved.byDrive["S5Y1NX0T123456"] = SavedScan::of(samsungWithSerial, at(5), result(4, 4));
-    const auto own = saved.lastScan(samsungWithSerial);
+    saved.byDrive["loc-2"].place.reset();
+    EXPECT_FALSE(saved.lastScan(samsungWithSerial, {samsungWithSerial}));
+    saved.byDrive["S5Y1NX0T123456"] = SavedScan::of(samsungWithSerial, {samsungWithSerial}, at(5), result(4, 4));
+    const auto own = saved.lastScan(samsungWithSerial, {samsungWithSerial});
     ASSERT_TRUE(own);
     EXPECT_EQ(own->model, samsung.model);
-    EXPECT_EQ(own->driveKey, "S5Y1NX0T123456") << "its own key comes first";
+    EXPECT_EQ(own->driveKey, "S5Y1NX0T123456");
 }
 
 // One drive in one enclosure as it shows in turn: limited (its model not
@@ -198,12 +266,12 @@ TEST(SavedScans, TheModelShownChangesAndTheScanStaysTheDrives)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SavedScans saved;
-        const SavedScan entry = SavedScan::of(c.scanned, at(0), result(4, 4, 0, 1, {1900081373}));
+        const SavedScan entry = SavedScan::of(c.scanned, {c.scanned}, at(0), result(4, 4, 0, 1, {1900081373}));
         saved.byDrive[entry.driveKey] = entry;
         // Stored and read back: an entry of an older file is matched the same way.
         const auto decoded = SavedScans::decode(saved.toJson());
         ASSERT_TRUE(decoded.ok());
-        const auto found = decoded.value().scans.lastScan(c.now);
+        const auto found = decoded.value().scans.lastScan(c.now, {c.now});
         EXPECT_EQ(found.has_value(), c.shown);
         if (found) {
             EXPECT_EQ(*found, entry);

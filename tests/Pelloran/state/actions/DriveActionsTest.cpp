@@ -250,7 +250,7 @@ TEST(EjectJob, Prepare)
         const char* name;
         std::string identifier;
         std::vector<DriveSummary> all;
-        std::map<std::string, EjectState> states;
+        std::map<ListKey, EjectState> states;
         bool checking;
         std::optional<IntentProblem> problem;
         std::vector<std::string> members;
@@ -267,10 +267,10 @@ TEST(EjectJob, Prepare)
         {"a set with a hidden member", "M2", withHidden, {}, false, IntentProblem::partOfRAID("M2"), {}},
         {"a set holding the boot volume", "M4", visible, {}, false, IntentProblem::startupDisk("M3"), {}},
         {"a check holds it", "Backup", visible, {}, true, IntentProblem::checking("Backup"), {}},
-        {"an eject runs", "M1", visible, {{"M2", EjectState{Kind::ejecting}}}, false, IntentProblem::ejecting("Raid2TB"), {}},
-        {"already ejected", "Backup", visible, {{"Backup", EjectState{Kind::ejected}}}, false,
+        {"an eject runs", "M1", visible, {{m2.listKey(), EjectState{Kind::ejecting}}}, false, IntentProblem::ejecting("Raid2TB"), {}},
+        {"already ejected", "Backup", visible, {{backup.listKey(), EjectState{Kind::ejected}}}, false,
          IntentProblem::cannotEject("Backup", true), {}},
-        {"a refusal is no state", "Backup", visible, {{"Backup", EjectState{Kind::refused, "no"}}}, false, std::nullopt,
+        {"a refusal is no state", "Backup", visible, {{backup.listKey(), EjectState{Kind::refused, "no"}}}, false, std::nullopt,
          {"Backup"}},
         {"no volume at all", "Bare", visible, {}, false, IntentProblem::cannotEject("Bare", false), {}},
         {"an id identical drives share", left.knownKey(), visible, {}, false,

@@ -279,8 +279,8 @@ TEST(DriveCatalogSources, ReadTheFilesTheApplicationPublishes)
     travel.name = "Travel";
     const auto backup = drive("Backup");
     const auto secret = drive("Secret");
-    SharedFiles::publish({backup, travel, secret}, {"Secret"}, noon() - 2h);
-    SharedFiles::publish({backup}, {"Secret"}, noon() - 1min);
+    SharedFiles::publish({backup, travel, secret}, {"Secret"}, {}, noon() - 2h);
+    SharedFiles::publish({backup}, {"Secret"}, {}, noon() - 1min);
     const auto container = home.path() / "data" / "group";
     const auto before = TestSupport::readFile(container / "known-drives.json");
 

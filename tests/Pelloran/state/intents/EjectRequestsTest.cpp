@@ -149,7 +149,7 @@ TEST(EjectRequests, AnEarlierRefusalIsNotThisRequestsOutcome)
     world.attached = {backup};
     auto store = world.make();
     world.refresh(*store);
-    store->setEjectStates({{"Backup", EjectState{EjectState::Kind::refused, "The drive was busy an hour ago."}}});
+    store->setEjectStates({{backup.listKey(), EjectState{EjectState::Kind::refused, "The drive was busy an hour ago."}}});
 
     auto services = EjectRequests::Services::forStore(
         *store, [](double) { return true; }, [](std::function<void()> work) { work(); }, world.clock);

@@ -140,6 +140,32 @@ TEST(ShortcutsFront, JsonGivesTheEntitiesFields)
     EXPECT_EQ(stale["dialog"], "Pelloran last looked 5 hours ago. Archive needs attention.");
 }
 
+// A drive the application lists as away (its hand-over kept what it read,
+// but it did not come back) is not connected, as the window and the tray
+// say: the front asks the same rule of the shared state.
+TEST(ShortcutsFront, ADriveTheApplicationListsAsAwayIsNotConnected)
+{
+    auto front = frontWithDrives();
+    auto& travel = front.files.state->drives[1];
+    ASSERT_EQ(travel.name, "Travel");
+    front.files.state->awayUSBKeys = {*travel.usbKey};
+    front.files.remember(travel, noon() - 3min);
+
+    const auto health = front.run({"health", "Travel"});
+    EXPECT_EQ(health.status, ShortcutsFront::answered) << health.errors;
+    EXPECT_EQ(health.output, "Travel is worth watching. Health score 90. Not connected. Last seen 3 minutes ago.\n");
+    EXPECT_EQ(front.run({"attention"}).output, "No drive needs attention.\n") << "connected drives only, as the window";
+
+    const auto all = nlohmann::json::parse(front.run({"--json", "all", "--include-away"}).output);
+    const auto& drives = all["drives"];
+    const auto found = std::find_if(drives.begin(), drives.end(), [](const auto& drive) { return drive["name"] == "Travel"; });
+    ASSERT_NE(found, drives.end());
+    EXPECT_EQ((*found)["isConnected"], false);
+    EXPECT_EQ(std::count_if(drives.begin(), drives.end(), [](const auto& drive) { return drive["name"] == "Travel"; }), 1)
+        << "listed once";
+    EXPECT_EQ(front.run({"all"}).output, "Internal SSD is healthy. Photos is healthy. Photos is healthy.\n");
+}
+
 // Open: the drive's link to the running copy; with none running the
 // application is started with it; a name for several drives is refused with
 // the candidates.

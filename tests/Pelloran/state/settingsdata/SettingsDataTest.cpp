@@ -243,7 +243,7 @@ TEST(SettingsChoices, HidingAndShowingADriveKeepsItsKeysRight)
         prefs.setHiddenDrives({"other"});
         EXPECT_TRUE(SettingsChoices::isShown(testCase.drive, prefs.hiddenDrives())) << testCase.what;
 
-        SettingsChoices::setShown(prefs, testCase.drive, false);
+        SettingsChoices::setShown(prefs, testCase.drive, false, {testCase.drive}, {});
         auto expected = testCase.hiddenAfterHiding;
         expected.insert(expected.begin(), "other");
         EXPECT_EQ(prefs.hiddenDrives(), expected) << testCase.what;
@@ -251,9 +251,56 @@ TEST(SettingsChoices, HidingAndShowingADriveKeepsItsKeysRight)
         // Hidden under its id alone (an older list) still counts as hidden.
         EXPECT_FALSE(SettingsChoices::isShown(testCase.drive, {testCase.drive.id})) << testCase.what;
 
-        SettingsChoices::setShown(prefs, testCase.drive, true);
+        SettingsChoices::setShown(prefs, testCase.drive, true, {testCase.drive}, {});
         EXPECT_EQ(prefs.hiddenDrives(), std::vector<std::string>{"other"}) << testCase.what;
     }
+}
+
+// A drive's id changes with what was read: a USB drive shows its serial once
+// a health check over the hand-over read it, and its BSD name after a
+// restart until it is checked again. Shown again, it leaves no key it was
+// hidden under in the list, whichever id it shows now, or its next check
+// would hide it again. Its remembered records (as it was listed before) say
+// which keys were its. Two drives that report one serial are hidden by row.
+TEST(SettingsChoices, ADriveShownAgainLeavesNoKeyThatHidesIt)
+{
+    const auto usb = [](std::string id, std::string bsd, std::string port) {
+        auto shown = drive(std::move(id), std::move(bsd), "Offsite", DriveSummary::Kind::usb, std::move(port));
+        shown.usbSignature = "152D:0578:4000787030016";
+        shown.model = "WDC WD40EFRX-68N32N0";
+        return shown;
+    };
+    const DriveSummary checked = usb("WD-WCC7K1234567", "disk10", "337641472-4000787030016");
+    const DriveSummary restarted = usb("disk10", "disk10", "337641472-4000787030016");
+    const DriveSummary vault = usb("disk11", "disk11", "338690048-4000787030016");
+    const DriveSummary twin = usb("WD-WCC7K1234567", "disk11", "338690048-4000787030016");
+
+    TemporaryFolder folder;
+    Platform::UserDefaults defaults(folder / "settings.json");
+    Platform::RecordingLoginItem loginItem;
+    Prefs prefs(defaults, loginItem);
+
+    SettingsChoices::setShown(prefs, checked, false, {checked, vault}, {checked, vault});
+    EXPECT_EQ(prefs.hiddenDrives(), (std::vector<std::string>{"337641472-4000787030016", "WD-WCC7K1234567"}));
+    EXPECT_FALSE(SettingsChoices::isShown(restarted, prefs.hiddenDrives())) << "still hidden by its row";
+
+    // After a restart, shown again with the records of the drive as it was listed.
+    SettingsChoices::setShown(prefs, restarted, true, {restarted, vault}, {checked, vault});
+    EXPECT_EQ(prefs.hiddenDrives(), std::vector<std::string>{});
+    EXPECT_TRUE(SettingsChoices::isShown(checked, prefs.hiddenDrives())) << "its next check shows it";
+    EXPECT_TRUE(SettingsChoices::isShown(twin, prefs.hiddenDrives()));
+
+    // A record in another row whose id another listed drive shows is that drive's key, not this one's.
+    prefs.setHiddenDrives({"disk11"});
+    SettingsChoices::setShown(prefs, restarted, true, {restarted, vault}, {vault});
+    EXPECT_EQ(prefs.hiddenDrives(), std::vector<std::string>{"disk11"});
+
+    // Two drives that report one serial: hiding one leaves the other shown.
+    prefs.setHiddenDrives({});
+    SettingsChoices::setShown(prefs, checked, false, {checked, twin}, {});
+    EXPECT_EQ(prefs.hiddenDrives(), std::vector<std::string>{"337641472-4000787030016"});
+    EXPECT_FALSE(SettingsChoices::isShown(checked, prefs.hiddenDrives()));
+    EXPECT_TRUE(SettingsChoices::isShown(twin, prefs.hiddenDrives()));
 }
 
 TEST(SettingsChoices, ListedDrivesLeaveOutTheInternalSSDAndNameTheRAIDSet)

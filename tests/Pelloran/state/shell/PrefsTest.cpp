@@ -172,12 +172,14 @@ TEST(Prefs, HiddenListsAddAndRemoveEveryKeyOfADrive)
         List current;
         List expected;
     };
-    const Keys usb{"20-0x1-64000000000", "usb:174C:55AA:64000000000", "disk4"};
-    const Keys internal{std::nullopt, "disk0", "disk0"};
+    const Keys usb{{"20-0x1-64000000000", "usb:174C:55AA:64000000000"}, {"usb:174C:55AA:64000000000", "S1"}};
+    const Keys internal{{"disk0"}, {"disk0"}};
     const std::vector<Case> cases{
         {"hiding a USB drive adds its USB key and its id", usb, true, {"other"}, {"other", "20-0x1-64000000000", "usb:174C:55AA:64000000000"}},
         {"showing it removes both", usb, false, {"20-0x1-64000000000", "other", "usb:174C:55AA:64000000000"}, {"other"}},
         {"showing removes an id stored alone", usb, false, {"usb:174C:55AA:64000000000"}, {}},
+        {"showing removes every other key it held", usb, false, {"S1", "other"}, {"other"}},
+        {"hiding removes them too", usb, true, {"S1"}, {"20-0x1-64000000000", "usb:174C:55AA:64000000000"}},
         {"an id equal to the BSD name is added once", internal, true, {}, {"disk0"}},
         {"hiding twice adds nothing more", internal, true, {"disk0"}, {"disk0"}},
         {"showing a drive not in the list changes nothing", internal, false, {"a", "b"}, {"a", "b"}},

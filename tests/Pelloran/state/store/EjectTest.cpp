@@ -2,9 +2,6 @@
 
 #include "Pelloran/state/actions/DriveActions.h"
 #include "Pelloran/rules/eject/MachineEjector.h"
-#include "Pelloran/rules/handover/ScriptedAccessoryAccess.h"
-#include "Pelloran/rules/handover/USBHealth.h"
-#include "DriveKit/discovery/Discovery.h"
 #include "Pelloran/rules/model/DeviceLocks.h"
 #include "Pelloran/rules/model/RAIDGroup.h"
 #include "Platform/Machine.h"
@@ -86,7 +83,7 @@ TEST(StoreEject, OneDriveIsMarkedEjectingThenEjectedAndTheStoreLooksAgain)
     world.background.runAll();
     world.queue.drain();
     ASSERT_EQ(world.asked.size(), 1u);
-    EXPECT_EQ(world.asked[0].ids, std::vector<std::string>{"Backup"});
+    EXPECT_EQ(world.asked[0].rows, std::vector<ListKey>{ListKey("1-1")}) << "by row: its USB key";
     EXPECT_EQ(world.asked[0].bsdNames, std::vector<std::string>{"disk-Backup"});
     EXPECT_EQ(world.asked[0].mountPoints, std::vector<std::string>{"/Volumes/Backup"});
     EXPECT_EQ(world.kind("Backup"), EjectState::Kind::ejected);
@@ -104,6 +101,38 @@ TEST(StoreEject, OneDriveIsMarkedEjectingThenEjectedAndTheStoreLooksAgain)
     world.attached.pop_back();
     world.refresh(*world.store);
     EXPECT_TRUE(world.store->ejectStates().empty());
+}
+
+// Identical drives whose enclosures report one serial share an id: each is
+// ejected, refused and pruned by its own row.
+TEST(StoreEject, TwoDrivesThatShareAnIdAreEjectedApart)
+{
+    const auto twin = [](std::string name, std::string port, std::string bsd) {
+        auto made = usbDrive("WD-WCC7K1234567", std::move(port));
+        made.name = std::move(name);
+        made.bsdName = std::move(bsd);
+        return mounted(std::move(made), "/Volumes/" + made.name);
+    };
+    EjectWorld world({twin("Offsite", "1-1", "disk10"), twin("Vault", "1-2", "disk11")});
+    const auto listed = world.store->allDrives();
+    ASSERT_EQ(listed.size(), 2u);
+    const auto& offsite = listed[0];
+    const auto& vault = listed[1];
+    ASSERT_EQ(vault.name, "Vault");
+
+    world.outcomes.push_back(Outcome::busy({}));
+    world.store->eject(vault);
+    EXPECT_EQ(world.store->ejectState(vault)->kind, EjectState::Kind::ejecting);
+    EXPECT_FALSE(world.store->ejectState(offsite)) << "the other drive of that id is not being ejected";
+    world.background.runAll();
+    world.queue.drain();
+    ASSERT_EQ(world.asked.size(), 1u);
+    EXPECT_EQ(world.asked[0].bsdNames, std::vector<std::string>{"disk11"});
+    EXPECT_EQ(world.store->ejectState(vault)->kind, EjectState::Kind::refused);
+    EXPECT_FALSE(world.store->ejectState(offsite));
+
+    world.store->eject(offsite);
+    EXPECT_EQ(world.background.waiting(), 1u) << "the refusal of the other one does not hold this one back";
 }
 
 TEST(StoreEject, TheComputersOwnDiskAndADriveWithNothingMountedAreNeverEjected)
@@ -131,7 +160,7 @@ TEST(StoreEject, AMemberEjectsItsWholeSetInOneRequest)
     world.queue.drain();
     ASSERT_EQ(world.asked.size(), 1u);
     const auto& request = world.asked[0];
-    EXPECT_EQ(request.ids, (std::vector<std::string>{"m1", "m2"}));
+    EXPECT_EQ(request.rows, (std::vector<ListKey>{ListKey("m1"), ListKey("m2")}));
     EXPECT_EQ(request.name, "Mirror");
     EXPECT_EQ(request.bsdNames, (std::vector<std::string>{"disk2", "disk10"}));
     EXPECT_EQ(request.disksOnTop, (std::vector<std::string>{"disk10s1", "disk12", "disk9s1"})) << "string order, once each";
@@ -203,7 +232,7 @@ TEST(StoreEject, ATimeMachineDriveAddsItsHintToARefusalOnly)
     world.queue.drain();
     EXPECT_EQ(world.reason("Backup"), "Something is still using this drive. Close any files or windows on it, then try "
                                       "again. If Time Machine is backing up to it, wait for the backup to finish.");
-    world.store->applyEjectResult({"Backup"}, Outcome::ejected());
+    world.store->applyEjectResult({world.shown("Backup").listKey()}, Outcome::ejected());
     EXPECT_EQ(world.store->ejectState(world.shown("Backup")), EjectState{EjectState::Kind::ejected});
 }
 
@@ -257,7 +286,7 @@ TEST(StoreEject, ASetsEjectKeepsTheGuardsOfEveryEject)
     world.background.runAll();
     world.queue.drain();
     ASSERT_EQ(world.asked.size(), 1u);
-    EXPECT_EQ(world.asked[0].ids, (std::vector<std::string>{"m1", "m2"}));
+    EXPECT_EQ(world.asked[0].rows, (std::vector<ListKey>{ListKey("1-1"), ListKey("1-2")}));
 
     // A set the store no longer lists is not ejected.
     world.store->ejectSet(Pelloran::RAIDGroup{"Gone", "Mirror", "Online", {member("m9", "disk40", {})}});
@@ -291,27 +320,28 @@ TEST(StoreEject, RequestsForASet)
     // A member whose set is not among the groups goes alone (it can: it has RAID facts).
     const auto alone = DriveStore::ejectRequest(good1, {});
     ASSERT_TRUE(alone);
-    EXPECT_EQ(alone->ids, std::vector<std::string>{"m1"});
+    EXPECT_EQ(alone->rows, std::vector<ListKey>{ListKey("m1")});
 }
 
 TEST(StoreEject, WhichStatesARefreshKeeps)
 {
     const std::vector<DriveSummary> listed{usbDrive("Off", "1-1"), mounted(usbDrive("On", "1-2"), "/Volumes/On")};
+    // By row: "1-1" is Off's, "1-2" On's.
     struct Case {
-        const char* id;
+        const char* row;
         EjectState::Kind kind;
         bool kept;
     };
     const std::vector<Case> cases{
         {"Gone", EjectState::Kind::refused, true},     {"Gone", EjectState::Kind::ejecting, true},
-        {"Off", EjectState::Kind::ejected, true},      {"On", EjectState::Kind::ejected, false},
-        {"Gone", EjectState::Kind::ejected, false},    {"Off", EjectState::Kind::mounting, true},
-        {"On", EjectState::Kind::mounting, false},     {"Off", EjectState::Kind::mountFailed, true},
-        {"Gone", EjectState::Kind::mountFailed, false},
+        {"1-1", EjectState::Kind::ejected, true},      {"1-2", EjectState::Kind::ejected, false},
+        {"Gone", EjectState::Kind::ejected, false},    {"1-1", EjectState::Kind::mounting, true},
+        {"1-2", EjectState::Kind::mounting, false},    {"1-1", EjectState::Kind::mountFailed, true},
+        {"Gone", EjectState::Kind::mountFailed, false}, {"Off", EjectState::Kind::ejected, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DriveStore::keepsEjectState(c.id, EjectState{c.kind}, listed), c.kept)
-            << c.id << " " << static_cast<int>(c.kind);
+        EXPECT_EQ(DriveStore::keepsEjectState(ListKey(c.row), EjectState{c.kind}, listed), c.kept)
+            << c.row << " " << static_cast<int>(c.kind);
     }
 }
 
@@ -386,265 +416,4 @@ TEST(StoreEject, TheSimulatedMachineEjectsRefusesAndTimesOut)
     }
     EXPECT_EQ(order, (std::vector<std::string>{"unmount disk12", "unmount disk2", "eject disk2", "unmount disk10",
                                                "eject disk10"}));
-}
-
-namespace {
-
-// A store whose mounts again are answered by the test: each is recorded, the
-// drive reads as `returnsMounted` says afterwards, and the hand-over answers
-// `handsOver`.
-struct MountWorld : World {
-    std::vector<std::string> asked;
-    bool handsOver = true;
-    bool returnsMounted = true;
-    std::unique_ptr<DriveStore> store;
-
-    explicit MountWorld(std::vector<DriveSummary> drives)
-    {
-        attached = std::move(drives);
-        usbAccess = true;
-        auto env = environment();
-        env.usbAvailable = true;
-        env.ejectDisks = [](const EjectRequest&) { return Outcome::ejected(); };
-        env.findDrive = [this](const std::string& bsdName) -> std::optional<DriveKit::Drive> {
-            for (const auto& d : attached) {
-                if (d.bsdName == bsdName) return DriveKit::Drive{};
-            }
-            return std::nullopt;
-        };
-        env.mountAgainOverUSB = [this](const DriveKit::Drive&, const std::string& name, bool available) {
-            asked.push_back(name + (available ? "" : " (unavailable)"));
-            if (handsOver && returnsMounted) {
-                for (auto& d : attached) {
-                    if (d.name == name) d.mountPoint = "/Volumes/" + name;
-                }
-            }
-            return handsOver;
-        };
-        store = std::make_unique<DriveStore>(env, false);
-        refresh(*store);
-    }
-    const DriveSummary& shown(const std::string& id) const
-    {
-        for (const auto& d : store->allDrives()) {
-            if (d.id == id) return d;
-        }
-        throw std::runtime_error("no drive " + id);
-    }
-    std::optional<EjectState::Kind> kind(const std::string& id) const
-    {
-        const auto state = store->ejectState(shown(id));
-        return state ? std::optional(state->kind) : std::nullopt;
-    }
-    void approve(const DriveSummary& drive) { store->setUSBApprovals({{*drive.usbSignature}}); }
-};
-
-DriveSummary unmountedUSB(std::string id, std::string key)
-{
-    auto drive = usbDrive(std::move(id), std::move(key));
-    drive.hasVolumes = true;
-    return drive;
-}
-
-} // namespace
-
-TEST(StoreMountAgain, OfferedOnlyForAnApprovedUSBDriveOutsideASetWhileTheHandOverIsHere)
-{
-    auto thunderbolt = unmountedUSB("Thunder", "1-3");
-    thunderbolt.kind = Kind::thunderbolt;
-    auto raid = member("M1", "disk20", {});
-    raid.hasVolumes = true;
-    raid.usbKey = "1-4";
-    raid.usbSignature = "174C:55AA:1";
-    auto mounted = usbDrive("Mounted", "1-5");
-    mounted.mountPoint = "/Volumes/Mounted";
-    mounted.hasVolumes = true;
-    auto unsigned_ = unmountedUSB("Unsigned", "1-6");
-    unsigned_.usbSignature.reset();
-    struct Case {
-        const char* name;
-        DriveSummary drive;
-        std::optional<EjectState> state;
-        bool approved;
-        bool available;
-        bool offered;
-    };
-    const std::vector<Case> cases{
-        {"ejected, approved", unmountedUSB("Backup", "1-1"), EjectState{EjectState::Kind::ejected}, true, true, true},
-        {"not mounted, no state", unmountedUSB("Backup", "1-1"), std::nullopt, true, true, true},
-        {"mount failed", unmountedUSB("Backup", "1-1"), EjectState{EjectState::Kind::mountFailed}, true, true, true},
-        {"never approved", unmountedUSB("Backup", "1-1"), EjectState{EjectState::Kind::ejected}, false, true, false},
-        {"no hand-over here", unmountedUSB("Backup", "1-1"), EjectState{EjectState::Kind::ejected}, true, false, false},
-        {"mounted, no state", mounted, std::nullopt, true, true, false},
-        {"a Thunderbolt drive", thunderbolt, EjectState{EjectState::Kind::ejected}, true, true, false},
-        {"a RAID member", raid, EjectState{EjectState::Kind::ejected}, true, true, false},
-        {"no USB signature", unsigned_, EjectState{EjectState::Kind::ejected}, true, true, false},
-    };
-    for (const auto& c : cases) {
-        MountWorld world({c.drive});
-        world.usbAccess = c.available;
-        world.refresh(*world.store);
-        if (c.approved && c.drive.usbSignature) world.approve(c.drive);
-        if (c.state) world.store->setEjectStates({{c.drive.id, *c.state}});
-        EXPECT_EQ(world.store->canMountAgain(world.shown(c.drive.id)), c.offered) << c.name;
-        world.store->mountAgain(world.shown(c.drive.id));
-        EXPECT_EQ(world.background.waiting(), c.offered ? 1u : 0u) << c.name;
-    }
-}
-
-TEST(StoreMountAgain, MountingHoldsTheDriveThenTheRefreshEndsIt)
-{
-    struct Case {
-        const char* name;
-        bool handsOver;
-        bool returnsMounted;
-        std::optional<EjectState::Kind> after;
-    };
-    const std::vector<Case> cases{
-        {"handed over, back mounted", true, true, std::nullopt},
-        {"handed over, still unmounted", true, false, EjectState::Kind::mountFailed},
-        {"not handed over", false, false, EjectState::Kind::mountFailed},
-    };
-    for (const auto& c : cases) {
-        MountWorld world({unmountedUSB("Backup", "1-1")});
-        world.handsOver = c.handsOver;
-        world.returnsMounted = c.returnsMounted;
-        world.approve(world.shown("Backup"));
-        world.store->setEjectStates({{"Backup", EjectState{EjectState::Kind::ejected}}});
-
-        world.store->mountAgain(world.shown("Backup"));
-        EXPECT_EQ(world.kind("Backup"), EjectState::Kind::mounting) << c.name;
-        EXPECT_TRUE(world.store->isReadingOverUSB("1-1")) << c.name << ": the hand-over holds the drive";
-        world.store->mountAgain(world.shown("Backup"));
-        EXPECT_EQ(world.background.waiting(), 1u) << c.name << ": a second one while the first runs does nothing";
-        EXPECT_FALSE(world.store->startUSBRead(world.shown("Backup"), false)) << c.name;
-        world.store->eject(world.shown("Backup"));
-        EXPECT_EQ(world.store->ejectState(world.shown("Backup"))->reason,
-                  "A health check is using this drive. Cancel it first.")
-            << c.name << ": an eject is refused while it runs";
-        world.store->setEjectStates({{"Backup", EjectState{EjectState::Kind::mounting}}});
-
-        world.settle();
-        EXPECT_EQ(world.asked, std::vector<std::string>{"Backup"}) << c.name;
-        EXPECT_FALSE(world.store->isReadingOverUSB("1-1")) << c.name;
-        EXPECT_EQ(world.kind("Backup"), c.after) << c.name;
-    }
-}
-
-TEST(StoreMountAgain, ADriveNoLongerFoundIsLeftAlone)
-{
-    MountWorld world({unmountedUSB("Backup", "1-1")});
-    world.approve(world.shown("Backup"));
-    const auto shown = world.shown("Backup");
-    world.attached.clear(); // unplugged since the last refresh
-    world.store->mountAgain(shown);
-    EXPECT_FALSE(world.store->ejectState(shown));
-    EXPECT_EQ(world.background.waiting(), 0u);
-}
-
-// The simulated Mac end to end: a USB drive checked once (so it is approved),
-// ejected, then mounted again through the simulated hand-over; each state's
-// text in the drive actions' status line.
-TEST(StoreMountAgain, TheSimulatedMachineEjectsAUSBDriveAndMountsItAgain)
-{
-    World world;
-    auto loaded = Platform::SimulatedMachine::load(TestSupport::fixturePath("machines/remount.json"));
-    ASSERT_TRUE(loaded.ok());
-    const auto machine = Platform::Machine::simulated(loaded.value());
-    auto standIns = Platform::StandIns::forMachine(machine, world.clock, world.clock);
-    ASSERT_TRUE(standIns.ok()) << standIns.error();
-    auto pass = Pelloran::DriveReadPass::Services::forMachine(machine);
-    ASSERT_TRUE(pass.ok());
-    pass.value().tree = standIns.value().tree;
-    pass.value().deviceLocks = std::make_shared<Pelloran::DeviceLocks>();
-    auto env = world.environment();
-    env.readDrives = DriveStore::readerFor(std::make_shared<const Pelloran::DriveReadPass>(std::move(pass).value()));
-    env.ejectDisks = Pelloran::machineEjector(standIns.value().arbiter, standIns.value().tree,
-                                              standIns.value().openFiles, world.clock);
-    env.usbAvailable = true;
-    auto checker = DriveKit::Checker::Services::of(standIns.value(), world.clock);
-    checker.isRoot = [] { return true; };
-    auto script = Pelloran::ScriptedAccessoryAccess::script(loaded.value()->section("accessoryAccess"));
-    ASSERT_TRUE(script.ok());
-    auto access = std::make_shared<Pelloran::ScriptedAccessoryAccess>(script.value(), world.clock);
-    std::vector<std::string> usbLines;
-    env.findDrive = [tree = standIns.value().tree](const std::string& bsdName) {
-        return DriveKit::Discovery::drive(tree->snapshot(), bsdName);
-    };
-    env.mountAgainOverUSB = [&](const DriveKit::Drive& drive, const std::string& name, bool available) {
-        Pelloran::USBHealth::Services services{checker, access, available,
-                                               [&usbLines](const std::string& line) { usbLines.push_back(line); }};
-        return Pelloran::USBHealth::mountAgain(drive, name, services);
-    };
-    DriveStore store(env, false);
-    world.refresh(store);
-    ASSERT_TRUE(store.usbAccessAvailable());
-
-    const auto find = [&](const std::string& bsdName) {
-        for (const auto& d : store.allDrives()) {
-            if (d.bsdName == bsdName) return d;
-        }
-        throw std::runtime_error("no drive " + bsdName);
-    };
-    const auto line = [&](const std::string& bsdName) {
-        const auto status = Pelloran::DriveActions::status(Pelloran::DriveActions::inputs(store, find(bsdName)));
-        return status ? status->text : std::string();
-    };
-    auto archive = find("disk7");
-    ASSERT_TRUE(archive.mountPoint);
-    EXPECT_FALSE(store.canMountAgain(archive)) << "mounted";
-    store.setUSBApprovals({{*archive.usbSignature}}); // as a finished Check health leaves it
-
-    store.eject(archive);
-    EXPECT_EQ(line("disk7"), "Ejecting…");
-    world.background.runAll();
-    world.queue.drain();
-    EXPECT_EQ(line("disk7"), "Safe to unplug. Still need it? Mount it again.");
-    world.advance(1);
-    world.settle();
-    EXPECT_FALSE(find("disk7").mountPoint);
-    ASSERT_TRUE(store.canMountAgain(find("disk7")));
-
-    store.mountAgain(find("disk7"));
-    EXPECT_EQ(line("disk7"), "Mounting it again…");
-    world.settle();
-    EXPECT_EQ(find("disk7").mountPoint, "/Volumes/Archive");
-    EXPECT_FALSE(store.ejectState(find("disk7"))) << "the refresh that found it mounted ended the state";
-    EXPECT_EQ(line("disk7"), "") << "back to its normal state: a drive read in place has no line";
-    EXPECT_NE(std::find(usbLines.begin(), usbLines.end(), "mount again: back as disk7, mounted"), usbLines.end());
-
-    // A volume Preview and a shell hold: the eject is refused and names them, then the text goes.
-    auto notes = find("disk9");
-    store.eject(notes);
-    world.background.runAll();
-    world.queue.drain();
-    EXPECT_EQ(line("disk9").rfind("In use by Preview (PID 512)", 0), 0u) << line("disk9");
-    EXPECT_EQ(find("disk9").mountPoint, "/Volumes/Notes");
-    world.advance(12.5);
-    world.settle();
-    EXPECT_FALSE(store.ejectState(find("disk9")));
-}
-
-// While mounting again the drive is away from the device tree: the read finds
-// its report's drive gone, yet the report of a drive a hand-over holds stays.
-TEST(StoreMountAgain, TheDrivesReportOutlastsItsTimeAway)
-{
-    MountWorld world({unmountedUSB("Backup", "1-1")});
-    world.approve(world.shown("Backup"));
-    const DriveKit::HealthReport report(DriveKit::Drive{}, "ATA SMART over USB", "Backup", std::nullopt, std::nullopt, false,
-                                        90, 1200, std::nullopt, std::nullopt, {}, {});
-    world.store->setUSBReports({{"1-1", report}});
-    world.store->mountAgain(world.shown("Backup"));
-    const auto away = world.attached;
-    world.attached.clear();
-    world.staleReports = {"1-1"};
-    world.store->refresh();
-    world.background.runAt(1); // the read, while the mount again still holds the drive
-    world.queue.drain();
-    EXPECT_EQ(world.store->usbReports().count("1-1"), 1u);
-    world.attached = away;
-    world.staleReports.clear();
-    world.settle();
-    EXPECT_EQ(world.store->usbReports().count("1-1"), 1u);
-    EXPECT_FALSE(world.store->ejectState(world.shown("Backup"))) << "back and mounted";
 }

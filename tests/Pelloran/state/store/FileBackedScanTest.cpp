@@ -92,7 +92,7 @@ TEST(StoreUSBScans, AFullScanOfAFileBackedDriveReadsTheWholeFile)
         EXPECT_EQ(result->bytesRead, fileBytes);
         EXPECT_EQ(result->totalBlocks * static_cast<std::uint64_t>(result->blockSize), fileBytes);
         EXPECT_EQ(result->unreadableCount(), 0);
-        const auto saved = store.scanLog().lastScan(drive);
+        const auto saved = store.scanLog().lastScan(drive, store.allDrives());
         ASSERT_TRUE(saved);
         EXPECT_EQ(saved->result.bytesRead, fileBytes);
     }

@@ -135,11 +135,52 @@ TEST(RefreshCycle, EjectStatesArePrunedByMount)
     mounted.mountPoint = "/Volumes/Backup";
     world.attached = {internal, mounted};
     world.refresh(*store);
-    store->setEjectStates({{"Backup", EjectState{EjectState::Kind::ejected, ""}},
-                           {"SSD", EjectState{EjectState::Kind::refused, "busy"}},
-                           {"Gone", EjectState{EjectState::Kind::mountFailed, ""}}});
+    store->setEjectStates({{ListKey("Backup"), EjectState{EjectState::Kind::ejected, ""}},
+                           {ListKey("SSD"), EjectState{EjectState::Kind::refused, "busy"}},
+                           {ListKey("Gone"), EjectState{EjectState::Kind::mountFailed, ""}}});
     world.refresh(*store);
-    EXPECT_EQ(store->ejectStates(), (std::map<std::string, EjectState>{{"SSD", EjectState{EjectState::Kind::refused, "busy"}}}));
+    EXPECT_EQ(store->ejectStates(),
+              (std::map<ListKey, EjectState>{{ListKey("SSD"), EjectState{EjectState::Kind::refused, "busy"}}}));
+}
+
+// Mount changes compare each row with the row it was: two listed drives
+// that report one serial (one of them kept listed, away, after its
+// hand-over) are never compared with each other, so nothing changes at
+// every refresh; a drive that showed its serial since is still itself.
+TEST(RefreshCycle, MountChangesPairRowsNotIds)
+{
+    const auto unmounted = [](DriveSummary drive) {
+        drive.hasVolumes = true;
+        drive.mountPoint.reset();
+        return drive;
+    };
+    const auto mountedAt = [](DriveSummary drive, std::string point) {
+        drive.hasVolumes = true;
+        drive.mountPoint = std::move(point);
+        return drive;
+    };
+    auto offsite = mountedAt(usbDrive("WD-WCC7K1234567", "337641472-64"), "/Volumes/Offsite");
+    offsite.bsdName = "disk10";
+    auto vault = unmounted(usbDrive("WD-WCC7K1234567", "338690048-64"));
+    vault.bsdName = "disk11";
+    auto limited = offsite;
+    limited.id = "disk10";
+    struct Case {
+        const char* what;
+        std::vector<DriveSummary> before;
+        std::vector<DriveSummary> after;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases{
+        {"two drives with one serial, neither changed", {offsite, vault}, {offsite, vault}, {}},
+        {"the one away, listed first", {vault, offsite}, {vault, offsite}, {}},
+        {"one of them unmounted", {offsite, vault}, {unmounted(offsite), vault}, {"disk10: mounted \u2192 not mounted"}},
+        {"read with its serial since", {limited}, {unmounted(offsite)}, {"disk10: mounted \u2192 not mounted"}},
+        {"the internal SSD is left out", {internal}, {unmounted(internal)}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DriveStore::mountChanges(c.before, c.after), c.lines) << c.what;
+    }
 }
 
 TEST(RefreshCycle, ObserversHearOnlyOfChanges)

@@ -187,7 +187,7 @@ TEST_F(USBScans, AFinishedScanIsKeptSavedAndShownOnTheLauncherEntry)
     EXPECT_FALSE(store->isScanningOverUSB(archive)) << "complete";
     EXPECT_EQ(store->usbApprovals().approved.count(*archive.usbSignature), 1u);
     // Saved under the drive's first key, with the refreshed drive's names.
-    const auto saved = log->lastScan(archive);
+    const auto saved = log->lastScan(archive, store->allDrives());
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->result, final);
     EXPECT_EQ(saved->driveName, "archive");
@@ -239,8 +239,8 @@ TEST_F(USBScans, StoppingAScanKeepsAndSavesItsPartialResult)
     EXPECT_EQ(store->usbScan(archive)->readsDone, 300);
     EXPECT_FALSE(store->isScanningOverUSB(archive));
     EXPECT_EQ(store->cancelledUSBStep(archive), USBStep::reading);
-    ASSERT_TRUE(log->lastScan(archive).has_value());
-    EXPECT_EQ(log->lastScan(archive)->result.readsDone, 300);
+    ASSERT_TRUE(log->lastScan(archive, store->allDrives()).has_value());
+    EXPECT_EQ(log->lastScan(archive, store->allDrives())->result.readsDone, 300);
 }
 
 // A scan whose drive stops answering sends no report for minutes, or only
@@ -355,7 +355,7 @@ TEST_F(USBScans, EndingsWithoutAReadSaveNothing)
         world.settle();
         EXPECT_EQ(store->usbScan(archive).has_value(), c.keepsResult);
         EXPECT_EQ(state().has_value(), c.failedState);
-        EXPECT_FALSE(log->lastScan(archive).has_value());
+        EXPECT_FALSE(log->lastScan(archive, store->allDrives()).has_value());
         store->clearUSBScan(archive);
     }
 }
@@ -402,7 +402,7 @@ TEST_F(USBScans, StopScansReturnsWhenTheScansEndOrAtTheLimit)
     ASSERT_TRUE(store->startUSBScan(archive, Mode::quick));
     store->stopScans(15, [&] {
         ++released;
-        savedFirst = log->lastScan(archive).has_value();
+        savedFirst = log->lastScan(archive, store->allDrives()).has_value();
     });
     EXPECT_EQ(released, 1);
     world.settle();

@@ -154,6 +154,30 @@ TEST_F(SharedFilesOfTheApp, TheEntryIsBuiltFromTheSharedFiles)
     }
 }
 
+// A drive the application lists as away after its hand-over is not attached:
+// the widget asks the application's own rule of the state and shows it as
+// any drive that is not, from its record.
+TEST_F(SharedFilesOfTheApp, ADriveTheApplicationListsAsAwayIsNotShownAttached)
+{
+    const DriveSummary own = internalSSD();
+    DriveSummary travel = drive("Travel", Kind::usb, Tier::healthy, 80);
+    travel.usbKey = "336592896-1000000000000";
+    KnownDrives known;
+    known.entries[travel.knownKey()] = KnownDrives::Entry{travel, noon() - 2h};
+    write("shared-state.json", SharedState{noon() - 10s, {own, travel}, {*travel.usbKey}}.toJson().dump());
+    write("known-drives.json", known.toJson().dump());
+    write("hidden-drives.json", HiddenDrives{}.toJson().dump());
+
+    const auto sources = WidgetTimeline::Sources::appGroup([] { return std::vector<DriveSummary>{}; }, clock);
+    WidgetChoice choice;
+    choice.driveKey = "Travel";
+    const HealthEntry entry = WidgetTimeline::entry(choice, sources);
+    EXPECT_EQ(entry.source, HealthEntry::Source::app);
+    EXPECT_EQ(timelineIds(entry.drives), std::vector<std::string>{"internal"});
+    EXPECT_TRUE(entry.chosenDriveMissing());
+    EXPECT_EQ(entry.awayLine(), "Last seen 2 hours ago");
+}
+
 TEST_F(SharedFilesOfTheApp, FilesThatCannotBeReadCountAsAbsentAndAreLeftAlone)
 {
     const std::string damaged = "{not json";

@@ -71,7 +71,7 @@ struct ActionsWorld : StoreWorld::World {
         env.ejectDisks = [this](const EjectRequest& request) {
             ++ejects;
             for (auto& drive : attached) {
-                if (std::find(request.ids.begin(), request.ids.end(), drive.id) != request.ids.end()) drive.mountPoint.reset();
+                if (std::find(request.rows.begin(), request.rows.end(), drive.listKey()) != request.rows.end()) drive.mountPoint.reset();
             }
             return Ejector::Outcome::ejected();
         };
@@ -145,7 +145,7 @@ TEST(DriveActionsView, FollowsTheStoresEjectStatesAndEjects)
     EXPECT_EQ(view->statusText(), "Safe to unplug.");
     EXPECT_TRUE(view->buttons().empty());
 
-    world.store->setEjectStates({{"Backup", EjectState{Kind::refused, "In use by Preview (PID 77)."}}});
+    world.store->setEjectStates({{ListKey("1-1"), EjectState{Kind::refused, "In use by Preview (PID 77)."}}});
     QApplication::processEvents();
     EXPECT_EQ(view->statusText(), "In use by Preview (PID 77).");
 }
@@ -226,7 +226,7 @@ TEST(DriveActionsView, HiddenForADriveWithNothingToShow)
     auto ssd = StoreWorld::drive("ssd", DriveSummary::Kind::internalSSD);
     ssd.mountPoint = "/";
     ActionsWorld world({ssd});
-    DriveActionsView view(*world.store, "ssd", ColorScheme::light);
+    DriveActionsView view(*world.store, ssd.listKey(), ColorScheme::light);
     EXPECT_TRUE(view.isHidden());
 }
 
@@ -237,11 +237,11 @@ TEST(EjectAwareLineView, ShowsTheLineOfTheState)
     EjectAwareLineView line(*world.store, world.store->allDrives().front(), palette, "USB · Healthy");
     EXPECT_EQ(line.shownText(), "USB · Healthy");
     EXPECT_EQ(line.shownColor(), palette.ink2);
-    world.store->setEjectStates({{"Backup", EjectState{Kind::refused, "Resource busy."}}});
+    world.store->setEjectStates({{ListKey("1-1"), EjectState{Kind::refused, "Resource busy."}}});
     QApplication::processEvents();
     EXPECT_EQ(line.shownText(), "Resource busy.");
     EXPECT_EQ(line.shownColor(), palette.orange);
-    world.store->setEjectStates({{"Backup", EjectState{Kind::ejected}}});
+    world.store->setEjectStates({{ListKey("1-1"), EjectState{Kind::ejected}}});
     QApplication::processEvents();
     EXPECT_EQ(line.shownText(), "Ejected · safe to unplug");
     EXPECT_EQ(line.shownColor(), palette.ink);
@@ -323,7 +323,7 @@ TEST(DriveActionsView, RendersEachEjectStateInBothThemes)
             if (!state.mounted) drive.mountPoint.reset();
             ActionsWorld world({drive}, true);
             world.store->setUSBApprovals({{*drive.usbSignature}});
-            if (state.eject) world.store->setEjectStates({{"Backup", *state.eject}});
+            if (state.eject) world.store->setEjectStates({{ListKey("1-1"), *state.eject}});
             if (state.usb) world.store->setUSBReadStates({{*drive.usbKey, *state.usb}});
             if (state.usb && std::holds_alternative<USBStep>(*state.usb)) world.store->setUSBReads({*drive.usbKey});
             HeroFrame frame(*world.store, world.store->allDrives().front(), scheme);
@@ -335,7 +335,7 @@ TEST(DriveActionsView, RendersEachEjectStateInBothThemes)
                 drive.mountPoint.reset();
             }
             ActionsWorld world({drive});
-            if (state.state) world.store->setEjectStates({{"Backup", *state.state}});
+            if (state.state) world.store->setEjectStates({{ListKey("1-1"), *state.state}});
             HeroFrame frame(*world.store, world.store->allDrives().front(), scheme);
             const auto image = frame.picture();
             EXPECT_TRUE(image.save(themeFolder + "/" + state.name + ".png")) << state.name;

@@ -264,7 +264,7 @@ TEST(BenchFinish, RunAgainAndShare)
     page.runBenchmark();
     BenchFinish finish(page.model, page.drive, Palette(ColorScheme::light), false, true, page.hooks);
     ASSERT_EQ(shared.size(), 1u);
-    EXPECT_EQ(shared[0], page.world.log->saved().byDrive.at(page.drive.listKey()));
+    EXPECT_EQ(shared[0], page.world.log->saved().byDrive.at(page.drive.listKey().text()));
     EXPECT_NE(finish.results()->shareControl(), nullptr);
 
     // Run again with the picker cancelled: the same result stays.

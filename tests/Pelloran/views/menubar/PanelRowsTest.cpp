@@ -336,7 +336,8 @@ TEST(MenuBarPanel, ALongRowKeepsToThePanelAndShowsItsWholeLine)
     limited.bsdName = "disk5";
     PanelWorld world({ownSSD(), backup(), limited});
     // A refusal that takes two lines beside the speeds and meter.
-    world.store->setEjectStates({{"limited", EjectState{EjectKind::refused, "In use by Preview (PID 4242). Quit it, then try again."}}});
+    world.store->setEjectStates(
+        {{limited.listKey(), EjectState{EjectKind::refused, "In use by Preview (PID 4242). Quit it, then try again."}}});
     ShownPanel shown(world, ColorScheme::light);
     const auto* refused = shown.row("limited")->statusLine()->findChild<TextBlock*>();
     ASSERT_TRUE(refused);
@@ -360,7 +361,7 @@ TEST(MenuBarPanel, AStatusTooLongForTwoLinesEndsWithAnEllipsis)
 {
     PanelWorld world({ownSSD(), backup()});
     ShownPanel shown(world, ColorScheme::light);
-    world.store->setEjectStates({{"backup", EjectState{EjectKind::refused,
+    world.store->setEjectStates({{backup().listKey(), EjectState{EjectKind::refused,
                                                        "In use by Preview (PID 4242) and by Terminal (PID 77). Quit them "
                                                        "or close their files on the drive, then try again."}}});
     settleEvents();
@@ -422,7 +423,7 @@ TEST(MenuBarPanel, RenderedWithEveryKindOfRowInBothThemes)
     thunderbolt.link = "Thunderbolt 4";
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         PanelWorld world({ownSSD(), backup(), thunderbolt, ejected, scanned, raidMember("m1", "disk2"), raidMember("m2", "disk3")});
-        world.store->setEjectStates({{"old", EjectState{EjectKind::ejected}}});
+        world.store->setEjectStates({{ejected.listKey(), EjectState{EjectKind::ejected}}});
         world.store->setUSBReads({"1-2"});
         world.store->setUSBScans({{"1-2", scanAt(64, 100, 2, 0)}});
         world.store->setSpeedData({{"disk4", Speed{212'000'000, 38'000'000}}, {"disk-tb", Speed{1'840'000'000, 0}}}, {}, {});

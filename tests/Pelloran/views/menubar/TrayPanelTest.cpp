@@ -149,8 +149,8 @@ std::vector<std::string> sidebarKeys(const MainWindow& window)
 std::vector<std::string> panelKeys(const MenuBarPanelContent& content)
 {
     std::vector<std::string> keys;
-    if (content.ownRow()) keys.push_back(content.ownRow()->drive().listKey());
-    for (const DriveRow* row : content.rows()) keys.push_back(row->drive().listKey());
+    if (content.ownRow()) keys.push_back(content.ownRow()->drive().listKey().text());
+    for (const DriveRow* row : content.rows()) keys.push_back(row->drive().listKey().text());
     return keys;
 }
 

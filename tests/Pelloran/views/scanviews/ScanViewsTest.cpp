@@ -297,7 +297,7 @@ TEST(ScanGlobeView, DrawsTheGlobeOnShareCards)
     result.failedReads = 1;
     result.unreadable = {4096};
     result.map->mark(1000, ScanMap::State::unreadable, std::nullopt);
-    const SavedScan saved = SavedScan::of(drive, Support::Date{} + std::chrono::seconds(1'800'000'000), result);
+    const SavedScan saved = SavedScan::of(drive, {drive}, Support::Date{} + std::chrono::seconds(1'800'000'000), result);
     const auto cardImage = [&saved] {
         const auto item = ShareItem::surfaceScan(saved);
         EXPECT_TRUE(item);
@@ -408,7 +408,7 @@ TEST(SurfaceScanCard, FollowsAScanFromTheButtonsToTheSavedScan)
     world.settle();
     EXPECT_TRUE(card.layout().afterScan);
     EXPECT_TRUE(card.layout().showsSentences);
-    ASSERT_TRUE(log->lastScan(drive).has_value());
+    ASSERT_TRUE(log->lastScan(drive, store.allDrives()).has_value());
     card.doneButton()->click();
     EXPECT_TRUE(card.layout().showsLastScan);
     EXPECT_TRUE(card.quickButton()->isEnabled());

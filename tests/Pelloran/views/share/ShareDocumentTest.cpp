@@ -51,13 +51,13 @@ SavedScan savedScan(const DriveSummary& drive)
     map.mark(700, DriveKit::ScanMap::State::slow, 10.0);
     map.mark(1500, DriveKit::ScanMap::State::unreadable, std::nullopt);
     result.map = map;
-    return SavedScan::of(drive, at(-3600), result);
+    return SavedScan::of(drive, {drive}, at(-3600), result);
 }
 
 SavedBenchmark savedBenchmark(const DriveSummary& drive)
 {
     SavedBenchmark saved;
-    saved.driveKey = drive.listKey();
+    saved.driveKey = drive.listKey().text();
     saved.driveName = drive.name;
     saved.model = drive.model;
     saved.connection = "USB";

@@ -19,7 +19,7 @@ public:
     std::uint64_t bench = 0;
     Requests counters;
     std::optional<Arrival> arriving;
-    std::map<std::string, EjectState> ejectStates;
+    std::map<Pelloran::ListKey, EjectState> ejectStates;
     std::map<std::string, bool> mountAgain_;
     bool usb = false;
     bool ejects = true;
@@ -37,7 +37,7 @@ public:
     void chooseDrive(const DriveSummary& drive) override { choose(drive.id, drive.listKey()); }
     // The person chose the first drive with that id.
     void setSelectedID(const std::string& id) { choose(id, std::nullopt); }
-    std::optional<std::string> selectedKey;
+    std::optional<Pelloran::ListKey> selectedKey;
     std::optional<DriveSummary> worstDrive() const override
     {
         std::optional<DriveSummary> worst;
@@ -58,9 +58,9 @@ public:
     Pelloran::SystemStats system() const override { return stats; }
     std::uint64_t benchmarkBytes() const override { return bench; }
     Requests requests() const override { return counters; }
-    std::optional<EjectState> ejectState(const std::string& id) const override
+    std::optional<EjectState> ejectState(const DriveSummary& drive) const override
     {
-        const auto found = ejectStates.find(id);
+        const auto found = ejectStates.find(drive.listKey());
         if (found == ejectStates.end()) return std::nullopt;
         return found->second;
     }
@@ -79,7 +79,7 @@ public:
     void announce() { emit changed(); }
 
 private:
-    void choose(const std::string& id, std::optional<std::string> key)
+    void choose(const std::string& id, std::optional<Pelloran::ListKey> key)
     {
         calls.push_back("select " + id);
         selectedID = id;

@@ -125,8 +125,8 @@ TEST(SidebarMotion, DriveRowsFollowTheClickButNotTheStoreNorASwitchToAnotherKind
         fixture.model.list = {ssd, usb, card};
         fixture.model.selectedID = c.from;
         Sidebar& sidebar = fixture.makeSidebar();
-        const std::string fromRow = fixture.model.selectedDrive()->listKey();
-        const std::string toRow = c.to.listKey();
+        const std::string fromRow = fixture.model.selectedDrive()->listKey().text();
+        const std::string toRow = c.to.listKey().text();
         ASSERT_EQ(fixture.emphasis(fromRow), 1) << c.name;
 
         if (c.click) {
@@ -154,7 +154,7 @@ TEST(SidebarMotion, RowsKeepTheirPlaceAndOrderAcrossChanges)
     MotionFixture fixture;
     fixture.model.list = {internalSSD(), usbDisk()};
     Sidebar& sidebar = fixture.makeSidebar();
-    QAbstractButton* ssdRow = fixture.row(internalSSD().listKey());
+    QAbstractButton* ssdRow = fixture.row(internalSSD().listKey().text());
     ASSERT_NE(ssdRow, nullptr);
 
     // A drive arrives between the two and the selection moves to the card:
@@ -162,20 +162,20 @@ TEST(SidebarMotion, RowsKeepTheirPlaceAndOrderAcrossChanges)
     fixture.model.list = {internalSSD(), sdCard(), usbDisk()};
     fixture.model.selectedID = sdCard().id;
     fixture.model.announce();
-    EXPECT_EQ(fixture.row(internalSSD().listKey()), ssdRow);
+    EXPECT_EQ(fixture.row(internalSSD().listKey().text()), ssdRow);
     std::vector<std::string> names;
     for (auto* button : sidebar.listColumn()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
         names.push_back(button->objectName().toStdString());
     }
-    const std::vector<std::string> expected{internalSSD().listKey(), sdCard().listKey(), usbDisk().listKey(),
+    const std::vector<std::string> expected{internalSSD().listKey().text(), sdCard().listKey().text(), usbDisk().listKey().text(),
                                             "Overview", "Health data", "Health report"};
     EXPECT_EQ(names, expected);
 
     // A drive that goes leaves no row behind.
     fixture.model.list = {internalSSD()};
     fixture.model.announce();
-    EXPECT_EQ(fixture.row(usbDisk().listKey()), nullptr);
-    EXPECT_FALSE(sidebar.rowEmphasis(usbDisk().listKey()));
+    EXPECT_EQ(fixture.row(usbDisk().listKey().text()), nullptr);
+    EXPECT_FALSE(sidebar.rowEmphasis(usbDisk().listKey().text()));
 }
 
 TEST(SidebarMotion, TheGearTurnsVioletWithTheClickAndAtOnceOtherwise)
@@ -312,7 +312,7 @@ TEST(MainWindowMotion, RequestsSwitchWithTheSnappySpringAnExternalDriveAtOnce)
     fixture.model.announce();
     EXPECT_EQ(window.page(), Page::overview);
     EXPECT_EQ(window.sidebar()->rowEmphasis("Overview"), 1.0);
-    EXPECT_EQ(window.sidebar()->rowEmphasis(usbDisk().listKey()), 1.0);
+    EXPECT_EQ(window.sidebar()->rowEmphasis(usbDisk().listKey().text()), 1.0);
     EXPECT_FALSE(window.sidebar()->rowEmphasis("History")) << "no History row for an external drive";
 }
 

@@ -1,0 +1,80 @@
+#include "Pelloran/rules/model/SameDrive.h"
+
+#include <algorithm>
+
+namespace Pelloran {
+
+SameDrive::Mark SameDrive::Mark::of(const DriveSummary& drive)
+{
+    Mark mark;
+    mark.serial = serialOf(drive);
+    mark.signature = drive.usbSignature;
+    mark.place = drive.listKey();
+    mark.model = drive.model;
+    return mark;
+}
+
+SameDrive::SameDrive(const std::vector<DriveSummary>& listed) : listed_(&listed)
+{
+    for (const auto& drive : listed) {
+        if (auto serial = serialOf(drive)) serials_.emplace_back(drive.listKey(), std::move(*serial));
+    }
+}
+
+std::optional<std::string> SameDrive::serialOf(const DriveSummary& drive)
+{
+    if (drive.id.empty() || drive.id == drive.bsdName) return std::nullopt;
+    return drive.id;
+}
+
+bool SameDrive::mayBe(const DriveSummary& kept, const DriveSummary& seen)
+{
+    if (kept.knownKey() != seen.knownKey() || !seen.mayHaveRecordedModel(kept.model)) return false;
+    const auto keptSerial = serialOf(kept);
+    const auto seenSerial = serialOf(seen);
+    return !(keptSerial && seenSerial && *keptSerial != *seenSerial);
+}
+
+bool SameDrive::reportedElsewhere(const std::string& serial, const ListKey& row) const
+{
+    return std::any_of(serials_.begin(), serials_.end(),
+                       [&](const auto& listed) { return listed.second == serial && listed.first != row; });
+}
+
+bool SameDrive::hasTwin(const DriveSummary& drive) const
+{
+    const auto serial = serialOf(drive);
+    return serial && reportedElsewhere(*serial, drive.listKey());
+}
+
+bool SameDrive::owns(const DriveSummary& drive, const Mark& record) const
+{
+    const ListKey row = drive.listKey();
+    const auto serial = serialOf(drive);
+    if (record.serial && serial) {
+        if (*record.serial != *serial) return false;
+        // Identical drives whose enclosures report one serial: the row tells them apart.
+        if (record.place && reportedElsewhere(*serial, row)) return *record.place == row;
+        return true;
+    }
+    // One side knows no serial. A record whose serial another row reports is
+    // that drive's: it is attached there.
+    if (record.serial && reportedElsewhere(*record.serial, row)) return false;
+    if (!record.place) return !record.signature && record.legacyID && *record.legacyID == drive.id;
+    // A signature names an enclosure model and size, never a drive: only
+    // with the place does it say anything, and the models must agree.
+    if (*record.place != row) return false;
+    if (record.signature && drive.usbSignature && *record.signature != *drive.usbSignature) return false;
+    return !record.model || drive.mayHaveRecordedModel(*record.model);
+}
+
+const DriveSummary* SameDrive::rowOf(const DriveSummary& earlier) const
+{
+    const Mark mark = Mark::of(earlier);
+    for (const auto& drive : *listed_) {
+        if (owns(drive, mark)) return &drive;
+    }
+    return nullptr;
+}
+
+} // namespace Pelloran

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Pelloran/rules/model/DriveSummary.h"
+#include "Pelloran/rules/model/ListKey.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Pelloran {
+
+// The one answer to "is this stored record this listed drive's?", asked by
+// every store that keeps something of a drive: saved scans, the hidden list,
+// mount changes, readings, eject states and the known drives.
+//
+// A serial names a drive when both sides know one. Without it, a USB
+// signature names only an enclosure's model and size (every identical
+// enclosure with an identical drive has it), so it counts only together with
+// the place, the row the drive was listed as (its USB key: one drive in one
+// port); and a record whose serial another listed row reports is that row's,
+// never this one's. Where two listed rows report one serial (identical drives
+// whose enclosures report the same serial), the place tells them apart.
+class SameDrive {
+public:
+    // What a record keeps of the drive it was made for.
+    struct Mark {
+        std::optional<std::string> serial;    // the drive's id when that was a serial (more than its BSD name)
+        std::optional<std::string> signature; // its USB signature
+        std::optional<ListKey> place;         // the row it was listed as
+        std::optional<std::string> model;     // the model it showed, where the record keeps one
+        // A record kept before records kept their place: its drive's id, which
+        // then stands for the drive alone (as such records were always read).
+        std::optional<std::string> legacyID;
+
+        // Everything the drive tells now.
+        static Mark of(const DriveSummary& drive);
+
+        bool operator==(const Mark&) const = default;
+    };
+
+    // `listed`: every drive listed now, attached or kept listed after a hand-over.
+    explicit SameDrive(const std::vector<DriveSummary>& listed);
+
+    // Whether the record belongs to `drive`, one of the listed drives.
+    bool owns(const DriveSummary& drive, const Mark& record) const;
+    // Another listed row reports the drive's serial: only the row tells them apart.
+    bool hasTwin(const DriveSummary& drive) const;
+    // The first listed drive that `earlier` (a row of an earlier list) is.
+    const DriveSummary* rowOf(const DriveSummary& earlier) const;
+
+    // The serial the drive reports: its id when that is more than its BSD name.
+    static std::optional<std::string> serialOf(const DriveSummary& drive);
+    // Whether a kept record may be of the drive seen now, as far as what
+    // does not place them tells: the same known key, models that do not tell
+    // them apart (DriveSummary::mayHaveRecordedModel) and no two different
+    // serials. The known drives' merge pairs this with the place.
+    static bool mayBe(const DriveSummary& kept, const DriveSummary& seen);
+
+private:
+    // Another listed row than `row` reports `serial`.
+    bool reportedElsewhere(const std::string& serial, const ListKey& row) const;
+
+    const std::vector<DriveSummary>* listed_;
+    std::vector<std::pair<ListKey, std::string>> serials_; // (row, serial) of each listed drive that reports one
+};
+
+} // namespace Pelloran
