@@ -185,9 +185,15 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     // The card that asks in the application's own words before the system does,
     // at the top right of the main screen (none without a screen: the card then
     // says so, and the notifier does not wait on it); plain where nothing
-    // translucent is drawn.
+    // translucent is drawn. Under a plug-in card that is up (its presenter is
+    // made below), so neither hides the other.
+    const ArrivalPresenter* cardAbovePrimer = nullptr;
     NotificationPrimer primer(NotificationPrimer::Environment{
-        primaryScreenArea, []() -> std::optional<QRect> { return std::nullopt; }, scheme, drawsTranslucency});
+        primaryScreenArea,
+        [&cardAbovePrimer]() -> std::optional<QRect> {
+            return cardAbovePrimer ? cardAbovePrimer->panelFrame() : std::nullopt;
+        },
+        scheme, drawsTranslucency});
     Notifier notifier(defaults, *notifications, clock, &primer, [] { return randomUUID(); });
 
     // The queue outlives the waiting thread, which posts into it.
@@ -294,6 +300,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     // On an X display without a compositing manager nothing translucent is
     // drawn (a transparent pixel shows black): the panels take their plain forms.
     ArrivalPresenter arrivalPresenter(ArrivalPresenter::Environment{primaryScreenArea, scheme, drawsTranslucency});
+    cardAbovePrimer = &arrivalPresenter;
     // A click in another application's window lowers the guide's curtains.
     Platform::XInputOutsideClicks outsideClicks;
     AssignPresenter assignPresenter(AssignPresenter::Environment{
@@ -577,6 +584,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     store.scanSession().unobserve(scanShowObserver);
     store.removeObserver(arrivalObserver);
     // The card and the guide follow the store: they go before it does.
+    cardAbovePrimer = nullptr;
     arrivalPresenter.release();
     assignPresenter.release();
     store.clearSharedStateAndReloadWidgets(restart.isRestarting());

@@ -1,11 +1,10 @@
 #include "Pelloran/views/arrival/ArrivalCard.h"
 
+#include "Pelloran/views/arrival/ArrivalCardParts.h"
+
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/state/actions/DriveActions.h"
-#include "Pelloran/views/kit/ButtonLook.h"
 #include "Pelloran/views/kit/Fonts.h"
-#include "Pelloran/views/kit/Mirror.h"
-#include "Pelloran/views/kit/MirrorText.h"
 #include "Pelloran/views/kit/OKLab.h"
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/views/kit/ProblemCallout.h"
@@ -14,209 +13,25 @@
 #include "Pelloran/views/kit/StyledButton.h"
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/views/kit/Tier.h"
-#include "DriveKit/text/LocalFormat.h"
 
 #include <QtCore/QEvent>
 #include <QtGui/QCursor>
-#include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
-#include <cmath>
 #include <utility>
 
 namespace Pelloran {
 
 namespace {
 
-// The drive drawing: an enclosure, its slot and its activity light, stroked.
-class DriveGlyph : public QWidget {
-public:
-    DriveGlyph(const QColor& ink, QWidget* parent) : QWidget(parent), ink_(ink) { setFixedSize(34, 34); }
-
-    static QPainterPath path(const QRectF& box)
-    {
-        const double s = box.width() / 34;
-        QPainterPath path = continuousRoundedRect(QRectF(box.x() + 4 * s, box.y() + 7 * s, 26 * s, 20 * s), 4 * s);
-        path.moveTo(box.x() + 10 * s, box.y() + 22 * s);
-        path.lineTo(box.x() + 16 * s, box.y() + 22 * s);
-        path.moveTo(box.x() + 24 * s, box.y() + 22 * s);
-        path.lineTo(box.x() + 24.01 * s, box.y() + 22 * s);
-        return path;
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(ink_, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path(QRectF(0, 0, 34, 34)));
-    }
-
-private:
-    QColor ink_;
-};
-
-// One line of text, cut with an ellipsis when it does not fit.
-class OneLine : public QWidget {
-public:
-    OneLine(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-        : QWidget(parent), text_(text), font_(font), color_(color)
-    {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setFixedHeight(static_cast<int>(std::ceil(Fonts::line(font_, text_).height())));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setFont(font_);
-        painter.setPen(color_);
-        const QString shown = Mirror::elided(QFontMetricsF(font_), text_, width());
-        const auto line = Fonts::line(font_, shown);
-        painter.drawText(Mirror::textStart(*this, QPointF(0, line.ascent), line.width), Mirror::drawn(painter, shown));
-    }
-
-private:
-    QString text_;
-    QFont font_;
-    QColor color_;
-};
-
-// A line of the step list: its marker slot (an arrow at the current line, a
-// cross where the check stopped) and its text in the line's shade.
-class StepRow : public QWidget {
-public:
-    StepRow(const QString& text, int marker, const QColor& ink, const QColor& accent, QWidget* parent)
-        : QWidget(parent), marker_(marker), accent_(accent)
-    {
-        setObjectName("step");
-        row_ = new QHBoxLayout(this);
-        row_->setSpacing(0);
-        row_->addWidget(new TextBlock(text, Fonts::system(12.5, FontWeight::regular), ink, 0, this), 1);
-        keepGutter();
-    }
-
-protected:
-    void changeEvent(QEvent* event) override
-    {
-        QWidget::changeEvent(event);
-        if (event->type() == QEvent::LayoutDirectionChange) keepGutter();
-    }
-
-    void paintEvent(QPaintEvent*) override
-    {
-        if (marker_ == 0) return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        // The marker column leads the line; the arrow points along it.
-        Mirror::mirrorShapes(painter, *this);
-        const double middle = QFontMetricsF(Fonts::system(12.5, FontWeight::regular)).height() / 2;
-        if (marker_ == 1) {
-            const QRectF box(2, middle - 5, 10, 10);
-            QPainterPath arrow;
-            arrow.moveTo(box.x() + 0.25 * 10, box.y() + 0.15 * 10);
-            arrow.lineTo(box.x() + 0.82 * 10, box.y() + 0.5 * 10);
-            arrow.lineTo(box.x() + 0.25 * 10, box.y() + 0.85 * 10);
-            arrow.closeSubpath();
-            painter.fillPath(arrow, accent_);
-        } else {
-            painter.setPen(QPen(accent_, 1.8, Qt::SolidLine, Qt::RoundCap));
-            painter.drawLine(QPointF(3.5, middle - 3.5), QPointF(10.5, middle + 3.5));
-            painter.drawLine(QPointF(10.5, middle - 3.5), QPointF(3.5, middle + 3.5));
-        }
-    }
-
-private:
-    // The 14-pt marker column and the 8-pt gap at the leading edge, where
-    // the marker is painted: at the right in a right-to-left layout.
-    void keepGutter()
-    {
-        const bool rightToLeft = Mirror::isRightToLeft(*this);
-        row_->setContentsMargins(rightToLeft ? 0 : 22, 0, rightToLeft ? 22 : 0, 0);
-    }
-
-    QHBoxLayout* row_;
-    int marker_;
-    QColor accent_;
-};
-
-// The hint while the hand-over waits for the user, on a faint rounded plate.
-class HintPlate : public QWidget {
-public:
-    HintPlate(const QString& text, ColorScheme scheme, QWidget* parent) : QWidget(parent), scheme_(scheme)
-    {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(10, 10, 10, 10);
-        layout->addWidget(new TextBlock(text, Fonts::system(12, FontWeight::regular), Palette(scheme).ink, 0, this));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(continuousRoundedRect(QRectF(rect()), 10),
-                         scheme_ == ColorScheme::dark ? srgb(255, 255, 255, 0.07) : srgb(18, 15, 28, 0.06));
-    }
-
-private:
-    ColorScheme scheme_;
-};
-
-// "Dismiss" and the seconds left before the card closes, in the ghost style;
-// the number dims while the pointer rests on the card (the count holds then).
-class CountdownButton : public StyledButton {
-public:
-    CountdownButton(int seconds, bool dimmed, ColorScheme scheme, QWidget* parent)
-        : StyledButton(ButtonContent(QString::fromStdString(Pelloran::text("Dismiss"))), ButtonStyle::ghost, false, scheme, parent),
-          seconds_(QString::fromStdString(DriveKit::LocalFormat::count(seconds))), dimmed_(dimmed), scheme_(scheme)
-    {
-        setAccessibleName(QString::fromStdString(ArrivalProgress::dismissLabel(seconds)));
-        setFixedWidth(StyledButton::sizeHint().width() + 6 + static_cast<int>(std::ceil(numberWidth())));
-    }
-    QSize sizeHint() const override { return QSize(minimumWidth(), StyledButton::sizeHint().height()); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const ButtonLook look = currentLook();
-        paintButtonBody(painter, QRectF(rect()), look, ButtonContent(QString()));
-        const QFont font = Fonts::system(look.fontPoints, FontWeight::medium);
-        const QFontMetricsF metrics(font);
-        const QString title = QString::fromStdString(Pelloran::text("Dismiss"));
-        const double contentWidth = metrics.horizontalAdvance(title) + 6 + numberWidth();
-        const double left = width() / 2.0 - contentWidth / 2;
-        const double baseline = height() / 2.0 - metrics.height() / 2 + metrics.ascent();
-        painter.setFont(font);
-        painter.setPen(look.text);
-        painter.drawText(QPointF(left, baseline), title);
-        painter.setOpacity(dimmed_ ? 0.4 : 1.0);
-        painter.setPen(Palette(scheme_).ink3);
-        painter.drawText(QPointF(left + metrics.horizontalAdvance(title) + 6, baseline), seconds_);
-    }
-
-private:
-    double numberWidth() const
-    {
-        const QFont font = Fonts::system(12, FontWeight::medium);
-        return QFontMetricsF(font).horizontalAdvance(seconds_);
-    }
-    QString seconds_;
-    bool dimmed_;
-    ColorScheme scheme_;
-};
-
 QString q(const std::string& value) { return QString::fromStdString(value); }
 
 } // namespace
+
+using namespace ArrivalCardParts;
 
 ArrivalCard::ArrivalCard(const DriveSummary& initial, bool autoRead, DriveStore& store, Actions actions,
                          ColorScheme scheme, QWidget* parent)

@@ -17,11 +17,34 @@ namespace Pelloran {
 
 namespace {
 
-// Raises the card over each window of the application that comes up, or is
-// brought forward, while it is shown. "Stays on top" is only a wish to a
-// window manager; a desktop without one stacks the window mapped or raised
-// last on top, and the main window opened after the card, or brought forward
-// by a second launch, the tray's Open, a link or a notification, would hide it.
+// A panel the user opened: the tray panel, the notification question, a
+// share panel, a question that waits for an answer (a floating or dialog
+// window that takes clicks; the guide's curtains take none). It is the
+// user's newest business: the card never covers it.
+bool isOpenPanel(const QWidget& window, const QWidget& card)
+{
+    if (&window == &card || !window.isWindow() || !window.isVisible()) return false;
+    if (window.windowFlags().testFlag(Qt::WindowTransparentForInput)) return false;
+    const Qt::WindowType kind = window.windowType();
+    return kind == Qt::Tool || kind == Qt::Dialog;
+}
+
+// Puts the panels the user has open back above the card, after the card
+// was mapped or raised.
+void keepUnderOpenPanels(const QWidget& card)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (isOpenPanel(*window, card)) window->raise();
+    }
+}
+
+// Raises the card over each of the application's ordinary windows (the main
+// window) that comes up, or is brought forward, while it is shown. "Stays on
+// top" is only a wish to a window manager; a desktop without one stacks the
+// window mapped or raised last on top, and the main window opened after the
+// card, or brought forward by a second launch, the tray's Open, a link or a
+// notification, would hide it. A panel the user opens is not such a window:
+// the card stays under it, and under those still open when it goes up.
 class StaysAbove final : public QObject {
 public:
     explicit StaysAbove(std::function<QWidget*()> panel) : panel_(std::move(panel)) { qApp->installEventFilter(this); }
@@ -36,10 +59,13 @@ protected:
         auto* window = qobject_cast<QWidget*>(watched);
         QWidget* panel = panel_();
         if (!window || !panel || window == panel || !window->isWindow() || !panel->isVisible()) return false;
-        const Qt::WindowType kind = window->windowType();
-        if (kind == Qt::Popup || kind == Qt::ToolTip) return false; // menus and tips close by themselves
+        // Menus and tips close by themselves; panels and dialogs stay above the card.
+        if (window->windowType() != Qt::Window) return false;
         // Once the window is mapped or restacked, so the card goes over it.
-        QTimer::singleShot(0, panel, [panel] { panel->raise(); });
+        QTimer::singleShot(0, panel, [panel] {
+            panel->raise();
+            keepUnderOpenPanels(*panel);
+        });
         return false;
     }
 
@@ -145,6 +171,8 @@ void ArrivalPresenter::show(const DriveSummary& drive, const StoreArrival& arriv
     } else {
         PanelMotion::slideIn(*panel_, target, opacity);
     }
+    // Mapped last, the card would lie over a panel the user has open.
+    if (!steppedAside_) keepUnderOpenPanels(*panel_);
     QObject::connect(&hideTimer_, &QTimer::timeout, panel_, [this, &store] { hide(&store); });
     startAutoHide();
 }
@@ -241,6 +269,7 @@ void ArrivalPresenter::stepAside(bool on)
         panel_->setWindowOpacity(0);
         panel_->show();
         panel_->raise();
+        keepUnderOpenPanels(*panel_);
     } else if (on && !panel_->isVisible()) {
         return;
     }

@@ -21,8 +21,9 @@ class QWidget;
 namespace Pelloran {
 
 // Puts the plug-in card on screen: one frameless floating panel at the top
-// right of the main screen's visible area, above ordinary windows, that never
-// takes focus. It slides the card in, fits the panel to the card as it grows
+// right of the main screen's visible area, above ordinary windows (the main
+// window) but never above a panel the user has open (the tray panel, the
+// notification question), that never takes focus. It slides the card in, fits the panel to the card as it grows
 // and shrinks (the top right corner stays put), fades it out, hides it by
 // itself three minutes after the last show, and while the hand-over guide is
 // up keeps the card invisible and lets clicks through it. Main thread only.

@@ -104,7 +104,16 @@ void AssignPresenter::update(const DriveSummary& drive, USBStep step, DriveStore
         lowerCurtains();
         break;
     case USBStep::returning:
-        if (!isGuided(drive) || guide_.phase() != AssignGuide::Phase::waiting) break;
+        if (!isGuided(drive)) break;
+        if (guide_.phase() == AssignGuide::Phase::received) {
+            // The drive has been read and let go: the guide has nothing left
+            // to lead to, and "Reading its health…" would no longer be true
+            // through the wait for the drive's return. The card it kept aside
+            // comes back with what the read found.
+            close();
+            break;
+        }
+        if (guide_.phase() != AssignGuide::Phase::waiting) break;
         guide_.setPhase(AssignGuide::Phase::givingBack);
         lowerCurtains();
         break;

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -56,7 +57,7 @@ TEST(FloatingWindowsOnX, WithoutACompositorEachIsPlainAndShaped)
     while (const std::size_t read = std::fread(chunk.data(), 1, chunk.size(), child)) output.append(chunk.data(), read);
     const int status = pclose(child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 2 tests"), std::string::npos) << output;
 }
 
 namespace {
@@ -120,6 +121,37 @@ ShareItem shareItem()
 }
 
 std::string themeName(ColorScheme scheme) { return scheme == ColorScheme::dark ? "dark" : "light"; }
+
+bool sameColour(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 && std::abs(a.blue() - b.blue()) <= 2;
+}
+
+// Which window the display shows where `top` and `under` overlap: of the
+// pixels where their own pictures differ, the share that shows `top`'s
+// (1: all of it lies on top; 0: none). The screen's picture is saved
+// under `name`.
+double shareOnTop(QWidget& top, QWidget& under, const std::string& name)
+{
+    const QRect overlap = top.frameGeometry().intersected(under.frameGeometry());
+    if (overlap.isEmpty()) return 0;
+    const QImage shown = onScreen(overlap);
+    shown.save(QString::fromStdString((std::filesystem::current_path() / "renders" / (name + ".png")).string()));
+    const QImage topOwn = top.grab(QRect(overlap.topLeft() - top.frameGeometry().topLeft(), overlap.size())).toImage();
+    const QImage underOwn = under.grab(QRect(overlap.topLeft() - under.frameGeometry().topLeft(), overlap.size())).toImage();
+    if (shown.size() != topOwn.size() || shown.size() != underOwn.size()) return 0;
+    qint64 telling = 0;
+    qint64 showsTop = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor topPixel = topOwn.pixelColor(x, y);
+            if (sameColour(topPixel, underOwn.pixelColor(x, y))) continue;
+            ++telling;
+            if (sameColour(shown.pixelColor(x, y), topPixel)) ++showsTop;
+        }
+    }
+    return telling == 0 ? 0 : static_cast<double>(showsTop) / static_cast<double>(telling);
+}
 
 } // namespace
 
@@ -231,4 +263,89 @@ TEST(OnAnXDisplayWithoutACompositor, OurFloatingWindowsArePlainShapedAndNeverBla
             tray.close();
         }
     }
+}
+
+// The plug-in card stays above the main window, but a panel the user opens
+// while it is up (the tray panel, the notification question) is the user's
+// newest business: it lies over the card, whose summary line and first
+// rows it would otherwise lose, and takes the clicks there; so does one
+// still open when another card comes, or when the main window is brought
+// forward. Without a window manager the display stacks what was mapped or
+// raised last on top, so only the application's own order decides.
+TEST(OnAnXDisplayWithoutACompositor, ThePlugInCardNeverCoversAPanelTheUserOpened)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        GTEST_SKIP() << "runs on an X display, in the child process FloatingWindowsOnX starts";
+    }
+    ScopedReducedMotion motion(true);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    std::filesystem::create_directories(std::filesystem::current_path() / "renders");
+    std::unique_ptr<QWidget> desktop(plainWindow(desktopColor, screen));
+    ASSERT_TRUE(waitShown(*desktop));
+    const auto scheme = [] { return ColorScheme::dark; };
+    World world;
+    std::unique_ptr<DriveStore> store = world.make();
+    const DriveSummary archive = usbDrive("Archive", "0x1100-1000", Tier::limited);
+    const DriveSummary vault = usbDrive("Vault", "0x2200-1000", Tier::limited);
+
+    ArrivalPresenter arrival({[area] { return std::optional<QRect>(area); }, scheme, PelloranAppParts::drawsTranslucency});
+    arrival.show(archive, StoreArrival{"Archive", {}, archive.usbKey, false}, *store, {});
+    ASSERT_TRUE(waitShown(*arrival.panel()));
+    std::unique_ptr<QWidget> mainWindow(plainWindow(mainWindowColor, area));
+    ASSERT_TRUE(waitShown(*mainWindow));
+    settleOnScreen();
+    const QImage card = onScreen(arrival.panel()->frameGeometry());
+    ASSERT_NE(card.pixelColor(card.width() / 2, card.height() / 2), mainWindowColor) << "the card above the main window";
+
+    {
+        MenuBarPanel::Actions actions;
+        actions.now = [&world] { return world.clock.now(); };
+        TrayPanelWindow::Environment environment;
+        environment.scheme = scheme;
+        environment.availableArea = [area](const std::optional<QPoint>&) { return area; };
+        environment.pointer = [area] { return QPoint(area.right() - 40, area.top() + 2); };
+        environment.uptime = [&world] { return world.clock.uptime(); };
+        environment.focusOnAWindow = [] { return Platform::X11Desktop::focusOnAWindow().value_or(true); };
+        TrayPanelWindow tray(*store, actions, environment);
+        tray.toggle(std::nullopt);
+        ASSERT_TRUE(waitShown(tray));
+        settleOnScreen();
+        ASSERT_TRUE(tray.frameGeometry().intersects(arrival.panel()->frameGeometry())) << "both at the top right";
+        EXPECT_GT(shareOnTop(tray, *arrival.panel(), "x11-tray-panel-opened-over-a-card"), 0.9)
+            << "the tray panel opened over the card lies on top of it";
+
+        // Another drive arrives while the panel is open: its card comes under it.
+        arrival.show(vault, StoreArrival{"Vault", {}, vault.usbKey, false}, *store, {});
+        settleOnScreen();
+        EXPECT_GT(shareOnTop(tray, *arrival.panel(), "x11-tray-panel-over-a-new-card"), 0.9)
+            << "a card that comes while the tray panel is open stays under it";
+        tray.close();
+        settleOnScreen();
+    }
+
+    // The notification question, shown where the card is (as when it came first).
+    NotificationPrimer primer({[area] { return std::optional<QRect>(area); }, [] { return std::optional<QRect>(); }, scheme,
+                               PelloranAppParts::drawsTranslucency});
+    ASSERT_TRUE(primer.show({}, {}));
+    ASSERT_TRUE(waitShown(*primer.panel()));
+    settleOnScreen();
+    EXPECT_GT(shareOnTop(*primer.panel(), *arrival.panel(), "x11-primer-over-a-card"), 0.9)
+        << "the notification question lies over the card";
+
+    // The main window brought forward (a second launch, a link): the card
+    // goes over it, the question stays over the card.
+    mainWindow->raise();
+    mainWindow->activateWindow();
+    settleOnScreen();
+    EXPECT_GT(shareOnTop(*primer.panel(), *arrival.panel(), "x11-primer-over-a-card-window-forward"), 0.9)
+        << "the question stays over the card when the main window comes forward";
+    const QRect cardFrame = arrival.panel()->frameGeometry();
+    const QPoint beside(cardFrame.left() + 4, cardFrame.center().y());
+    ASSERT_FALSE(primer.panel()->frameGeometry().contains(beside));
+    EXPECT_NE(onScreen(QRect(beside, QSize(1, 1))).pixelColor(0, 0), mainWindowColor)
+        << "the card is still above the main window";
+
+    primer.hide();
+    arrival.release();
 }

@@ -1,5 +1,7 @@
 #include "Pelloran/views/arrival/ArrivalPresenter.h"
 #include "Pelloran/views/arrival/AssignPresenter.h"
+#include "Pelloran/views/kit/ReducedMotion.h"
+#include "Pelloran/views/kit/SignalMeter.h"
 #include "Pelloran/views/kit/StyledButton.h"
 #include "Platform/pointer/ScriptedOutsideClicks.h"
 #include "Pelloran/RenderChecks.h"
@@ -83,12 +85,96 @@ TEST(AssignPresenter, FollowsTheHandOverFromWaitingToItsEnd)
     w.guide.update(w.archive, USBStep::reading, *w.store);
     EXPECT_EQ(w.guide.guide().phase(), Phase::received);
     EXPECT_TRUE(w.guide.curtains().empty());
+    EXPECT_EQ(w.footer(), "Got it. Reading its health\u2026");
+    EXPECT_TRUE(w.buttons().empty()) << "nothing to press while the drive is read";
+    // Read and let go: the guide has led to all there was, and the card it
+    // kept aside comes back for the wait for the drive's return.
     w.guide.update(w.archive, USBStep::returning, *w.store);
-    EXPECT_EQ(w.footer(), "Got it. Reading its health\u2026") << "returning after received keeps the footer";
-    EXPECT_TRUE(w.buttons().empty());
-    w.guide.close();
     EXPECT_FALSE(w.guide.key().has_value());
     EXPECT_FALSE(w.arrival.isSteppedAside());
+}
+
+// The hand-over of a check the user asked for on the card: the guide comes
+// up and the card steps aside; the drive is read and let go, and then the
+// wait for the drive's return may last up to 120 s. Through that wait the
+// card is back, with the verdict of the read, and no guide says a read is
+// going on.
+TEST(AssignPresenter, OnceTheDriveIsReadTheCardComesBackWithItsVerdictForTheWait)
+{
+    ScopedReducedMotion motion(true);
+    World world;
+    DriveSummary archive = usbDrive("Archive", "0x1100-1000", Tier::limited);
+    archive.usbProductName = "USB to ATA/ATAPI Bridge";
+    world.attached = {archive};
+    world.usbAccess = true;
+    auto env = world.environment();
+    env.usbAvailable = true;
+    env.findDrive = [](const std::string& name) -> std::optional<DriveKit::Drive> {
+        DriveKit::Drive found;
+        found.bsdName = name;
+        return found;
+    };
+    ArrivalPresenter arrival{ArrivalPresenter::Environment{[] { return std::optional<QRect>(mainVisible); },
+                                                           [] { return ColorScheme::dark; }, {}}};
+    AssignPresenter guide{AssignPresenter::Environment{[] { return std::vector<std::pair<QRect, QRect>>{{mainFrame, mainVisible}}; },
+                                                       [] { return ColorScheme::dark; }, &arrival, {}, {}, nullptr, {}}};
+    env.guide = &guide;
+    struct Seen {
+        bool guideUp = false;
+        bool cardAside = false;
+        bool cardShown = false;
+        std::optional<std::string> guideKey;
+        std::optional<Tier> meter;
+    };
+    Seen waitingForTheUser;
+    Seen waitingForTheReturn;
+    const auto look = [&] {
+        QCoreApplication::processEvents();
+        Seen seen;
+        seen.guideUp = guide.isShown();
+        seen.guideKey = guide.key();
+        seen.cardAside = arrival.isSteppedAside();
+        seen.cardShown = arrival.panel() && arrival.panel()->isVisible();
+        if (arrival.card()) {
+            if (auto* meter = arrival.card()->findChild<SignalMeter*>("arrivalMeter")) seen.meter = meter->tier();
+        }
+        return seen;
+    };
+    env.checkOverUSB = [&](const DriveKit::Drive&, const std::string&, bool, bool, std::function<void(USBStep)> onStep,
+                           std::stop_token, std::function<void(const DriveKit::HealthReport&)> onRead) {
+        const DriveKit::Finding unreadable{DriveKit::Verdict::failing, "1 sector can't be read.", std::nullopt};
+        const DriveKit::HealthReport report(DriveKit::Drive{}, "ATA SMART over USB", "WDC", std::nullopt, std::nullopt,
+                                            false, std::nullopt, 32, 30000, std::nullopt, {unreadable}, {});
+        onStep(USBStep::waitingForAssignment);
+        world.queue.drain();
+        waitingForTheUser = look();
+        onStep(USBStep::reading);
+        onRead(report);
+        onStep(USBStep::returning);
+        world.queue.drain(); // the store applies them while the hand-over waits for the drive
+        waitingForTheReturn = look();
+        return USBHealth::Outcome{report, true};
+    };
+    DriveStore store(env, false);
+    world.refresh(store);
+    arrival.show(archive, StoreArrival{archive.id, {}, archive.usbKey, false}, store, {});
+    ASSERT_NE(arrival.card(), nullptr);
+    arrival.card()->setTimersRunning(false);
+    arrival.card()->checkHealth();
+    world.settle();
+
+    EXPECT_TRUE(waitingForTheUser.guideUp);
+    EXPECT_TRUE(waitingForTheUser.cardAside) << "the guide has the corner while the user hands the drive over";
+
+    EXPECT_FALSE(waitingForTheReturn.guideKey.has_value()) << "the guide is closed once the read is over";
+    EXPECT_FALSE(waitingForTheReturn.cardAside);
+    EXPECT_TRUE(waitingForTheReturn.cardShown) << "the card is back during the wait";
+    EXPECT_EQ(waitingForTheReturn.meter, Tier::failing) << "with the verdict of the read";
+    EXPECT_EQ(AssignGuide::footer(guide.guide().phase()), "Got it. Reading its health\u2026")
+        << "the closed guide keeps its last words for a later presentation to replace";
+
+    guide.release();
+    arrival.release();
 }
 
 TEST(AssignPresenter, AClickInAnotherApplicationLowersTheCurtains)
