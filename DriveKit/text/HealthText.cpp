@@ -54,17 +54,17 @@ std::string joinedToFigure(std::string_view pattern)
 
 } // namespace
 
-std::string bytes(std::uint64_t count, const Support::Locale& locale)
+namespace {
+
+using UnitKeys = std::array<std::string_view, 6>;
+constexpr UnitKeys byteUnits{"bytecount.KB", "bytecount.MB", "bytecount.GB", "bytecount.TB", "bytecount.PB", "bytecount.EB"};
+constexpr UnitKeys rateUnits{"ratecount.KBps", "ratecount.MBps", "ratecount.GBps",
+                             "ratecount.TBps", "ratecount.PBps", "ratecount.EBps"};
+
+// A count of 1000 or more in the largest of the units (KB to EB) that keeps
+// its figure below 1000, rounded as the byte-count style rounds.
+std::string scaled(std::uint64_t value, const UnitKeys& units, const Support::Locale& locale)
 {
-    const auto value = static_cast<std::uint64_t>(Support::Numbers::clampToInt64(count));
-    if (value < 1000) {
-        return Support::TextDirection::figureWithUnit(
-            Support::formatText(joinedToFigure(texts().plural("bytecount.bytes", value)),
-                                {Support::NumberText::integer(value, locale)}, locale),
-            locale);
-    }
-    static constexpr std::array<std::string_view, 6> units{"bytecount.KB", "bytecount.MB", "bytecount.GB",
-                                                           "bytecount.TB", "bytecount.PB", "bytecount.EB"};
     std::uint64_t divisor = 1000;
     std::size_t unit = 0;
     while (unit + 1 < units.size() && value / divisor >= 1000) {
@@ -95,6 +95,27 @@ std::string bytes(std::uint64_t count, const Support::Locale& locale)
         break;
     }
     return inUnit(units[unit], number, locale);
+}
+
+} // namespace
+
+std::string bytes(std::uint64_t count, const Support::Locale& locale)
+{
+    const auto value = static_cast<std::uint64_t>(Support::Numbers::clampToInt64(count));
+    if (value < 1000) {
+        return Support::TextDirection::figureWithUnit(
+            Support::formatText(joinedToFigure(texts().plural("bytecount.bytes", value)),
+                                {Support::NumberText::integer(value, locale)}, locale),
+            locale);
+    }
+    return scaled(value, byteUnits, locale);
+}
+
+std::string bytesPerSecond(std::uint64_t count, const Support::Locale& locale)
+{
+    const auto value = static_cast<std::uint64_t>(Support::Numbers::clampToInt64(count));
+    if (value < 1000) return inUnit("ratecount.Bps", Support::NumberText::integer(value, locale), locale);
+    return scaled(value, rateUnits, locale);
 }
 
 std::string inUnit(std::string_view unitKey, const std::string& figure, const Support::Locale& locale)

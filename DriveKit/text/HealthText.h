@@ -23,6 +23,13 @@ namespace DriveKit::HealthText {
 // there (Support::TextDirection::figureWithUnit): the figure first, at the right.
 std::string bytes(std::uint64_t count, const Support::Locale& locale = Support::Locale::current());
 
+// A transfer rate in bytes per second in the same style, its unit whole
+// ("171 KB/s", "4.2 MB/s", French "171 Ko/s"): the count as `bytes` scales
+// and rounds it, in the per-second form of that unit; below 1000 in bytes
+// per second ("512 B/s"). Joined and read as a byte count is, never a byte
+// count with "/s" put after it.
+std::string bytesPerSecond(std::uint64_t count, const Support::Locale& locale = Support::Locale::current());
+
 // A figure already written for the locale set into a unit's pattern of the
 // same style ("bytecount.KB": "4 KB", "4 Ko"; "hourcount.h": "12,345 h",
 // "12,345時間"), joined and read as a byte count is.

@@ -67,7 +67,12 @@ std::string sentences(const std::vector<std::string>& fragments)
 
 std::string code(std::string_view text)
 {
-    return "\u2066" + replaceAll(text, " \u00D7", "\u00A0\u00D7") + "\u2069";
+    const std::string joined = replaceAll(text, " \u00D7", "\u00A0\u00D7");
+    // A token holding a figure the language wrote ("USB ١٠ Gb/s") reads as
+    // every figure with its unit does; a left-to-right isolate around it would
+    // turn the order the rule gave it around ("١٠ Gb/s USB").
+    if (Support::TextDirection::holdsRightToLeftFigure(joined)) return Support::TextDirection::placedRightToLeft(joined);
+    return "\u2066" + joined + "\u2069";
 }
 
 std::string unbrokenRange(std::string_view text)

@@ -35,7 +35,9 @@ std::string decimal(double value, int digits, const Support::Locale& locale = Su
 std::string sentences(const std::vector<std::string>& fragments);
 
 // A technical token for a translated sentence: " ×" becomes a no-break space
-// and ×, and the whole is isolated left-to-right.
+// and ×, and the whole is isolated left-to-right; a token holding a figure in
+// a right-to-left script's digits ("USB ١٠ Gb/s") is placed by the one rule
+// for a figure with its unit instead (Support::TextDirection).
 std::string code(std::string_view text);
 
 // Every en dash becomes word joiner, en dash, word joiner, so a range never

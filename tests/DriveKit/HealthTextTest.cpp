@@ -43,6 +43,32 @@ TEST(HealthText, ByteCountsInDecimalUnits)
     }
 }
 
+// A transfer rate is a byte count's figure with the per-second form of its
+// unit, written whole by the language ("Ko/s"; together in Korean), never a
+// byte count with "/s" put after it.
+TEST(HealthText, TransferRatesCarryTheirWholeUnit)
+{
+    struct Case {
+        std::uint64_t bytesPerSecond;
+        const char* english;
+        const char* french;
+        const char* korean;
+    };
+    const Case cases[] = {
+        {512, "512\u00A0B/s", "512\u00A0o/s", "512B/s"},
+        {171'000, "171\u00A0KB/s", "171\u00A0Ko/s", "171KB/s"},
+        {999'500, "1\u00A0MB/s", "1\u00A0Mo/s", "1MB/s"},
+        {4'200'000, "4.2\u00A0MB/s", "4,2\u00A0Mo/s", "4.2MB/s"},
+        {1'250'000'000, "1.3\u00A0GB/s", "1,3\u00A0Go/s", "1.3GB/s"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [locale, expected] : {std::pair{"en_US", c.english}, {"fr_FR", c.french}, {"ko_KR", c.korean}}) {
+            TestSupport::ScopedLocale language(locale);
+            EXPECT_EQ(HealthText::bytesPerSecond(c.bytesPerSecond), expected) << locale << ", " << c.bytesPerSecond;
+        }
+    }
+}
+
 // In every language a byte count is one unbreakable word: the space a
 // language writes between the figure and its unit is one no-break space,
 // never an ordinary one nor two (French writes its own no-break space), and

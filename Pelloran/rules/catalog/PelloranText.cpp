@@ -19,6 +19,11 @@ std::string formatted(std::string_view key, const std::vector<Support::FormatArg
     return Support::formatText(texts().text(key), Support::TextDirection::placedInSentence(arguments));
 }
 
+std::string formattedFigure(std::string_view key, const std::vector<Support::FormatArgument>& arguments)
+{
+    return Support::TextDirection::figureWithUnit(formatted(key, arguments), Support::Locale::current());
+}
+
 std::string formattedPlural(std::string_view key, std::uint64_t n, const std::vector<Support::FormatArgument>& arguments)
 {
     return Support::formatText(texts().plural(key, n), Support::TextDirection::placedInSentence(arguments));

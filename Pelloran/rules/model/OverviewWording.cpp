@@ -49,7 +49,7 @@ Tip tip(Tier tier, std::int64_t swapPercent)
 std::string activityHeader(const std::string& link, std::optional<std::int64_t> ceilingMBps)
 {
     if (!ceilingMBps || *ceilingMBps < 1) return link;
-    return formatted("%@ \u00B7 up to ~%@ MB/s", {link, count(*ceilingMBps)});
+    return formattedFigure("%@ \u00B7 up to ~%@ MB/s", {link, count(*ceilingMBps)});
 }
 
 std::string pastReading(std::optional<std::int64_t> lifeLeft, std::string_view storedTier)

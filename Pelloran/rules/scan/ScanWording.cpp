@@ -42,12 +42,12 @@ std::string durationText(double seconds)
 
 std::string speedText(std::int64_t mbps)
 {
-    return formatted("%@ MB/s", {DriveKit::LocalFormat::count(mbps)});
+    return formattedFigure("%@ MB/s", {DriveKit::LocalFormat::count(mbps)});
 }
 
 std::string averageText(std::int64_t mbps)
 {
-    return formatted("average %@ MB/s", {DriveKit::LocalFormat::count(mbps)});
+    return formattedFigure("average %@ MB/s", {DriveKit::LocalFormat::count(mbps)});
 }
 
 std::string clockText(double seconds)

@@ -140,7 +140,8 @@ std::string writesRateText(double bytesPerSecond, const Support::Locale& locale)
     const double rounded = Support::Numbers::roundHalfAwayFromZero(bytesPerSecond);
     constexpr double limit = 18446744073709551615.0;
     const auto bytes = rounded >= limit ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(rounded);
-    return writesByteText(bytes, locale) + "/s";
+    constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return DriveKit::HealthText::bytesPerSecond(std::min(bytes, largest), locale);
 }
 
 } // namespace Pelloran

@@ -103,7 +103,8 @@ private:
 // largest signed 64-bit value is written as that value.
 std::string writesByteText(std::uint64_t bytes, const Support::Locale& locale = Support::Locale::current());
 // A rate in bytes per second: "–" below 1000 or when not a number; else the
-// rounded byte count followed by "/s".
+// rounded rate in the byte-count style's rate units, its unit whole
+// ("171 KB/s"; DriveKit::HealthText::bytesPerSecond).
 std::string writesRateText(double bytesPerSecond, const Support::Locale& locale = Support::Locale::current());
 
 } // namespace Pelloran

@@ -58,7 +58,7 @@ std::vector<std::string> figures(const DriveSummary& drive)
     std::vector<std::string> sentences;
     if (drive.score) sentences.push_back(formatted("Health score %lld.", {*drive.score}));
     if (drive.lifeLeft) sentences.push_back(lifeLeftSentence(*drive.lifeLeft));
-    if (drive.temperatureC) sentences.push_back(formatted("Temperature %lld °C.", {*drive.temperatureC}));
+    if (drive.temperatureC) sentences.push_back(formattedFigure("Temperature %lld °C.", {*drive.temperatureC}));
     return sentences;
 }
 

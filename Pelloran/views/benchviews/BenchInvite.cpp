@@ -48,7 +48,6 @@ InviteContent InviteContent::of(const DriveSummary& drive)
         content.spokenValue = formattedPlural("Ready. The link tops out near %lld megabytes per second.",
                                               static_cast<std::uint64_t>(std::max<std::int64_t>(*drive.ceilingMBps, 0)), {*drive.ceilingMBps});
     } else {
-        content.dialCaption = DriveKit::HealthText::speedUnit();
         content.spokenValue = text("Ready");
     }
     content.title = formatted("How fast is %@, really?", {drive.name});
@@ -185,7 +184,9 @@ BenchInvite::BenchInvite(std::shared_ptr<BenchmarkModel> model, const DriveSumma
 void BenchInvite::redrawDial()
 {
     SpeedDial dial{rev_.value(), content_.dialMaximum, content_.ceiling, std::nullopt, 0, palette_, dark_, {}};
-    const auto readout = DialReadout::standard(q(text("Ready")), LanguageLook::capitals(q(content_.dialCaption)), palette_, 4);
+    const QString caption =
+        content_.dialCaption.empty() ? DialReadout::speedCaption() : LanguageLook::capitals(q(content_.dialCaption));
+    const auto readout = DialReadout::standard(q(text("Ready")), caption, palette_, 4);
     dial.readout = [readout](QPainter& painter, const QPointF& centre) {
         DialReadout ready = readout;
         ready.numberFont = Fonts::system(22, FontWeight::light);

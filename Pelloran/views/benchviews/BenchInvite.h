@@ -20,7 +20,7 @@ struct InviteContent {
     std::optional<double> ceiling;
     double dialMaximum = 100;
     double sweepTarget = 80;
-    std::string dialCaption;      // "Link ~1,674" or "MB/s", before capitals
+    std::string dialCaption;      // "Link ~1,674", before capitals; empty without a ceiling: the dial shows the speed unit
     std::string spokenValue;      // the dial's value for screen readers
     std::string title;            // "How fast is …, really?"
     std::string connection;       // the sentence under the title

@@ -279,7 +279,7 @@ void BenchResults::setT(double t)
     if (ceilingMBps_) dial.ceiling = static_cast<double>(*ceilingMBps_);
     const auto readout = DialReadout::standard(
         q(DriveKit::LocalFormat::count(whole(frame_.dialValue))),
-        LanguageLook::capitals(QStringLiteral("MB/s \u00B7 ") + q(BenchVerdict::shortName(verdict_.bestTest))), palette_);
+        DialReadout::speedCaption(verdict_.bestTest), palette_);
     dial.readout = [readout](QPainter& painter, const QPointF& centre) { readout.paint(painter, centre); };
     dial_->setDial(std::move(dial));
     update(); // the ring behind the dial

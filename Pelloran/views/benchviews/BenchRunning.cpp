@@ -183,8 +183,7 @@ void BenchRunning::paintEvent(QPaintEvent*)
     SpeedDial dial{live, top_.value(), std::nullopt, model_->peak(), 0, palette_, dark_, {}};
     if (drive_.ceilingMBps) dial.ceiling = static_cast<double>(*drive_.ceilingMBps);
     auto readout = DialReadout::standard(
-        speedText_.text(), LanguageLook::capitals(QStringLiteral("MB/s \u00B7 ") + q(BenchVerdict::shortName(f.test))),
-        palette_);
+        speedText_.text(), DialReadout::speedCaption(f.test), palette_);
     readout.rollingNumber = &speedText_;
     dial.readout = [&readout](QPainter& p, const QPointF& centre) { readout.paint(p, centre); };
     Mirror::readable(painter, 0, SpeedDial::width, [&] { dial.paint(painter); });

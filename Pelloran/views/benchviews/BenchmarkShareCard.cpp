@@ -10,6 +10,7 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/FalconLogo.h"
 #include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/views/kit/Rail.h"
 #include "Pelloran/views/kit/ShownDrawing.h"
@@ -62,7 +63,7 @@ double drawWrapped(QPainter& painter, double x, double y, double width, const QS
     QString line;
     double top = y;
     const auto flush = [&] {
-        painter.drawText(QPointF(x, top + metrics.ascent()), line);
+        Mirror::drawText(painter, QPointF(x, top + metrics.ascent()), line);
         top += metrics.height() + lineSpacing;
         line.clear();
     };
@@ -80,8 +81,15 @@ double baselineText(QPainter& painter, const QPointF& baseline, const QString& t
 {
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(baseline, text);
+    Mirror::drawText(painter, baseline, text);
     return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+// A figure in tabular digits from its left end, reading the right way in a mirrored card.
+void tabular(QPainter& painter, const QPointF& baseline, const QString& text, double tracking = 0)
+{
+    const double width = Fonts::tabularWidth(painter.font(), text, tracking);
+    Mirror::readable(painter, baseline.x(), baseline.x() + width, [&] { Fonts::drawTabular(painter, baseline, text, tracking); });
 }
 
 } // namespace
@@ -106,15 +114,20 @@ void paintBenchmarkMark(QPainter& painter, const QPointF& topLeft, const BenchVe
     const Palette palette(ColorScheme::dark);
     painter.save();
     if (verdict.ribbon) {
-        painter.translate(topLeft.x(), topLeft.y() + 16);
-        painter.scale(1.3, 1.3);
-        PrizeRibbon{q(*verdict.ribbon), std::nullopt}.paint(painter, QPointF(0, -PrizeRibbon::height / 2));
+        const PrizeRibbon ribbon{q(*verdict.ribbon), std::nullopt};
+        Mirror::readable(painter, topLeft.x(), topLeft.x() + 1.3 * ribbon.width(), [&] {
+            painter.translate(topLeft.x(), topLeft.y() + 16);
+            painter.scale(1.3, 1.3);
+            ribbon.paint(painter, QPointF(0, -PrizeRibbon::height / 2));
+        });
         painter.restore();
         return;
     }
     const double side = Symbols::side(20);
-    Symbols::paint(painter, verdict.level == BenchVerdict::Level::solid ? "flag.checkered" : "checkmark.circle",
-                   QRectF(topLeft.x(), topLeft.y() + 16 - side / 2, side, side), palette.ink2);
+    Mirror::readable(painter, topLeft.x(), topLeft.x() + side, [&] {
+        Symbols::paint(painter, verdict.level == BenchVerdict::Level::solid ? "flag.checkered" : "checkmark.circle",
+                       QRectF(topLeft.x(), topLeft.y() + 16 - side / 2, side, side), palette.ink2);
+    });
     const QFont font = tracked(Fonts::monospaced(14, FontWeight::semibold), 2);
     const QFontMetricsF metrics(font);
     baselineText(painter, QPointF(topLeft.x() + side + 10, topLeft.y() + 16 + (metrics.ascent() - metrics.descent()) / 2),
@@ -201,6 +214,14 @@ void BenchmarkShareCard::paint(QPainter& painter, const Card& card)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    // Laid out from the leading edge, as the results on screen are: in a
+    // right-to-left language the whole card is mirrored (the glows too, from
+    // its top-leading corner), its words, figures, logo, symbols and dial
+    // drawn the right way round where they land.
+    if (painter.layoutDirection() == Qt::RightToLeft) {
+        painter.translate(width, 0);
+        painter.scale(-1, 1);
+    }
     if (card.framed) paintCertificateGround(painter, QRectF(0, 0, width, height), 2);
     const double left = cardInsetX;
     const double right = width - cardInsetX;
@@ -212,7 +233,8 @@ void BenchmarkShareCard::paint(QPainter& painter, const Card& card)
     const double headerBaseline = y + wordmarkMetrics.ascent();
     QPainterPath logo = FalconLogo::fittedPath(QRectF(left, y + 2, 30, wordmarkMetrics.height() - 4));
     logo.setFillRule(Qt::OddEvenFill);
-    painter.fillPath(logo, Brand::gradient(QPointF(left, y), QPointF(left + 30, y + 20)));
+    Mirror::readable(painter, left, left + 30,
+                     [&] { painter.fillPath(logo, Brand::gradient(QPointF(left, y), QPointF(left + 30, y + 20))); });
     double x = left + 38;
     x += baselineText(painter, QPointF(x, headerBaseline), QStringLiteral("Pelloran"), wordmark, palette.ink) + 14;
     const QFont kindFont = tracked(Fonts::monospaced(13, FontWeight::medium), 2);
@@ -230,13 +252,14 @@ void BenchmarkShareCard::paint(QPainter& painter, const Card& card)
     if (saved.ceilingMBps) dial.ceiling = static_cast<double>(*saved.ceilingMBps);
     const auto readout = DialReadout::standard(
         q(speedNumberText(verdict.best)),
-        LanguageLook::capitals(QStringLiteral("MB/s \u00B7 ") + q(BenchVerdict::shortName(verdict.bestTest))), palette);
+        DialReadout::speedCaption(verdict.bestTest), palette);
     dial.readout = [readout](QPainter& p, const QPointF& centre) { readout.paint(p, centre); };
-    painter.save();
-    painter.translate(left, mainTop);
-    painter.scale(1.5, 1.5);
-    dial.paint(painter);
-    painter.restore();
+    // The dial is drawn as it is everywhere (its scale runs clockwise), at the leading edge.
+    Mirror::readable(painter, left, left + 1.5 * SpeedDial::width, [&] {
+        painter.translate(left, mainTop);
+        painter.scale(1.5, 1.5);
+        dial.paint(painter);
+    });
 
     const double columnLeft = left + 318 + 52;
     const double columnWidth = right - columnLeft;
@@ -257,7 +280,7 @@ void BenchmarkShareCard::paint(QPainter& painter, const Card& card)
         painter.setFont(percentFont);
         painter.setPen(palette.ink);
         const double baseline = cy + percentMetrics.ascent();
-        Fonts::drawTabular(painter, QPointF(columnLeft, baseline), percentText, -1.5);
+        tabular(painter, QPointF(columnLeft, baseline), percentText, -1.5);
         const double used = Fonts::tabularWidth(percentFont, percentText, -1.5) + 12;
         baselineText(painter, QPointF(columnLeft + used, baseline),
                      q(formatted("of the ~%@ this link can carry", {BenchVerdict::speedText(*saved.ceilingMBps)})),
@@ -299,7 +322,7 @@ void BenchmarkShareCard::paint(QPainter& painter, const Card& card)
         const QString number = q(speedNumberText(average));
         painter.setFont(numberFont);
         painter.setPen(palette.ink);
-        Fonts::drawTabular(painter, QPointF(tx, ty + numberMetrics.ascent()), number);
+        tabular(painter, QPointF(tx, ty + numberMetrics.ascent()), number);
         baselineText(painter, QPointF(tx + Fonts::tabularWidth(numberFont, number) + 6, ty + numberMetrics.ascent()),
                      QString::fromStdString(DriveKit::HealthText::speedUnit()), Fonts::system(15, FontWeight::regular), palette.ink2);
         ty += numberMetrics.height() + 10;

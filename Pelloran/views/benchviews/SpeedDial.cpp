@@ -1,9 +1,12 @@
 #include "Pelloran/views/benchviews/SpeedDial.h"
 
+#include "DriveKit/text/HealthText.h"
 #include "DriveKit/text/LocalFormat.h"
+#include "Pelloran/rules/benchmark/BenchVerdict.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/FalconLogo.h"
 #include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/LanguageLook.h"
 #include "Pelloran/views/kit/RollingText.h"
 #include "Support/Numbers.h"
 
@@ -204,6 +207,13 @@ DialReadout DialReadout::standard(const QString& number, const QString& caption,
     readout.captionFont = Fonts::mono();
     Fonts::setTracking(readout.captionFont, 1.4);
     return readout;
+}
+
+QString DialReadout::speedCaption(std::optional<int> test)
+{
+    const QString unit = QString::fromStdString(DriveKit::HealthText::speedUnit());
+    if (!test) return unit;
+    return unit + QStringLiteral(" \u00B7 ") + LanguageLook::capitals(QString::fromStdString(BenchVerdict::shortName(*test)));
 }
 
 void DialReadout::paint(QPainter& painter, const QPointF& centre) const

@@ -58,7 +58,7 @@ struct SpeedDial {
 // The readout most dials show: a large number over a small capitalised caption.
 struct DialReadout {
     QString number;
-    QString caption; // already in capitals
+    QString caption; // as shown: a caption's words already in capitals
     QColor numberColor;
     QColor captionColor;
     double spacing = 2;
@@ -71,6 +71,11 @@ struct DialReadout {
     // The number in the 30-pt ultra-light figure face, the caption in the
     // tracked monospaced caption face.
     static DialReadout standard(const QString& number, const QString& caption, const Palette& palette, double spacing = 2);
+    // The caption under a speed: the speed unit as the running language
+    // writes it beside the tiles ("MB/s", French "Mo/s"), never set in
+    // capitals, then " · " and the test's short name in capitals
+    // ("MB/s · SEQ READ"); the unit alone without a test.
+    static QString speedCaption(std::optional<int> test = std::nullopt);
     void paint(QPainter& painter, const QPointF& centre) const;
 };
 

@@ -1,6 +1,7 @@
 #include "Pelloran/views/kit/LanguageLook.h"
 
 #include "Pelloran/rules/catalog/LetterCase.h"
+#include "Pelloran/views/kit/QtDialogPaths.h"
 #include "Pelloran/views/kit/QtWords.h"
 #include "Pelloran/state/shell/AppLanguage.h"
 #include "Support/Locale.h"
@@ -42,6 +43,8 @@ void apply()
     // Removed and installed again, so it stays the last installed, asked first.
     QCoreApplication::removeTranslator(ours);
     QCoreApplication::installTranslator(ours);
+    // Qt's dialogs write their paths left to right in a right-to-left layout.
+    QtDialogPaths::install();
 }
 
 QStringList fallbackFamilies()

@@ -135,6 +135,9 @@ QTextOption paragraph(Qt::LayoutDirection direction, QTextOption::WrapMode wrap)
     QTextOption option;
     option.setTextDirection(direction);
     option.setWrapMode(wrap);
+    // A text layout takes Qt::AlignLeft as the left, whatever the direction:
+    // every line starts at the leading edge only when told which it is.
+    option.setAlignment(leading(direction));
     return option;
 }
 

@@ -136,8 +136,8 @@ ActivityFigures activityFigures(const DriveSummary& drive, LiveSpeed speed, Live
     const Support::Locale locale = Support::Locale::current();
     figures.read = Support::NumberText::ungroupedInteger(wholeMegabytesPerSecond(speed.read), locale);
     figures.write = Support::NumberText::ungroupedInteger(wholeMegabytesPerSecond(speed.write), locale);
-    figures.readPeak = formatted("Peak %lld MB/s", {wholeMegabytesPerSecond(peak.read)});
-    figures.writePeak = formatted("Peak %lld MB/s", {wholeMegabytesPerSecond(peak.write)});
+    figures.readPeak = formattedFigure("Peak %lld MB/s", {wholeMegabytesPerSecond(peak.read)});
+    figures.writePeak = formattedFigure("Peak %lld MB/s", {wholeMegabytesPerSecond(peak.write)});
     return figures;
 }
 

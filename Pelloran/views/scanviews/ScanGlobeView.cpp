@@ -140,7 +140,7 @@ std::string ScanGlobeView::findingText(State state, std::int64_t mbps)
     switch (state) {
     case State::notRead: return text("Not read yet");
     case State::fine: return ScanWording::speedText(mbps);
-    case State::slow: return formatted("A slow read \u00b7 %@ MB/s", {DriveKit::LocalFormat::count(mbps)});
+    case State::slow: return formattedFigure("A slow read \u00b7 %@ MB/s", {DriveKit::LocalFormat::count(mbps)});
     case State::unreadable: return text("Couldn't be read");
     }
     return text("Not read yet");

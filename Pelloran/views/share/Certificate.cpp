@@ -91,11 +91,14 @@ DocViewPtr make(const DriveSummary& drive, const ShareContext& context)
     auto local = textView(localSpec);
     const double headHeight = std::max(20.0, heading->height(1e6));
     stack->add(std::make_shared<FixedView>(headHeight, [heading, local, headHeight](QPainter& painter, const QRectF& rect) {
-        DocParts::paintLogo(painter, QRectF(rect.left(), rect.top() + (headHeight - 20) / 2, 30, 20));
+        // From the leading edge: the logo, the heading, and the kind at the trailing end.
+        DocParts::paintLogo(painter, placedOnPage(painter, rect, QRectF(rect.left(), rect.top() + (headHeight - 20) / 2, 30, 20)));
         const double h = heading->height(1e6);
-        heading->paint(painter, QRectF(rect.left() + 39, rect.top() + (headHeight - h) / 2, heading->naturalWidth() + 1, h));
+        heading->paint(painter, placedOnPage(painter, rect, QRectF(rect.left() + 39, rect.top() + (headHeight - h) / 2,
+                                                                   heading->naturalWidth() + 1, h)));
         const double x = rect.left() + 39 + heading->naturalWidth() + 12;
-        local->paint(painter, QRectF(x, rect.top(), std::max(rect.right() - x, 1.0), local->height(rect.right() - x)));
+        const double width = std::max(rect.right() - x, 1.0);
+        local->paint(painter, placedOnPage(painter, rect, QRectF(x, rect.top(), width, local->height(width))));
     }));
 
     std::vector<BaselineRow::Cell> score;

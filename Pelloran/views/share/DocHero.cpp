@@ -7,6 +7,7 @@
 #include "Pelloran/views/share/DocParts.h"
 #include "Pelloran/views/share/ShareSections.h"
 #include "Pelloran/rules/sharemodel/ReportPlan.h"
+#include "Support/TextDirection.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QPainter>
@@ -76,6 +77,9 @@ DocViewPtr makeSignalMeter(Tier tier, const QColor& signal, const Palette& palet
     return std::make_shared<FixedView>(
         height,
         [bars, barsWidth, label, height, labelHeight, signal, unlit, lit, scale](QPainter& painter, const QRectF& rect) {
+            // The bars lead the label (at its right in a right-to-left
+            // language) and rise to the right in every language, as on screen.
+            const double barsLeft = placedOnPage(painter, rect, QRectF(rect.left(), rect.top(), barsWidth, height)).left();
             painter.save();
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);
@@ -83,11 +87,12 @@ DocViewPtr makeSignalMeter(Tier tier, const QColor& signal, const Palette& palet
             const double top = bottom - (bars[0].y + bars[0].height);
             for (std::size_t index = 0; index < bars.size(); ++index) {
                 painter.setBrush(static_cast<int>(index) < lit ? signal : unlit);
-                painter.drawRect(QRectF(rect.left() + bars[index].x, top + bars[index].y, bars[index].width, bars[index].height));
+                painter.drawRect(QRectF(barsLeft + bars[index].x, top + bars[index].y, bars[index].width, bars[index].height));
             }
             painter.restore();
-            label->paint(painter, QRectF(rect.left() + barsWidth + 10 * scale, bottom - labelHeight, label->naturalWidth() + 1,
-                                         labelHeight));
+            label->paint(painter, placedOnPage(painter, rect,
+                                               QRectF(rect.left() + barsWidth + 10 * scale, bottom - labelHeight,
+                                                      label->naturalWidth() + 1, labelHeight)));
         },
         barsWidth + 10 * scale + label->naturalWidth());
 }
@@ -105,7 +110,9 @@ DocViewPtr makeDocHero(const DriveSummary& drive, const DocStyle& style, std::op
     nameSpec.maxLines = heroNameLines;
     stack->add(textView(nameSpec));
     stack->add(textView(textSpec(ReportPlan::driveLine(drive), b, FontWeight::regular, palette.ink2)), 2);
-    std::string device = "/dev/" + drive.bsdName;
+    // The path reads left to right in every language, a right-to-left one too.
+    std::string device = Support::TextDirection::textsAreRightToLeft() ? Support::TextDirection::isolated("/dev/" + drive.bsdName)
+                                                                       : "/dev/" + drive.bsdName;
     if (serial) device += " · " + formatted("Serial %@", {*serial});
     stack->add(textView(textSpec(device, b * 0.87, FontWeight::regular, palette.ink3, true)), 3);
 

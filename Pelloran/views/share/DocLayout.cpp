@@ -4,12 +4,15 @@
 #include "Pelloran/views/kit/LanguageLook.h"
 #include "Pelloran/views/kit/LineBreaks.h"
 #include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/MirrorText.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
+#include <QtWidgets/QStyle>
 
 #include <fmt/format.h>
 
@@ -25,7 +28,23 @@ namespace {
 
 double dpiOf(const QPaintDevice* device) { return device ? std::max(device->logicalDpiY(), 1) : 72.0; }
 
-QString shownText(const TextSpec& spec) { return spec.upper ? LanguageLook::capitals(spec.text) : spec.text; }
+// Documents are laid out as the screen's pages are, in the running
+// language's direction: every paragraph reads in it, whatever its first
+// letter, and a text without right-to-left letters (a model, a path) or a
+// figure with its unit is placed into it as a run of its own.
+Qt::LayoutDirection paragraphDirection() { return QGuiApplication::layoutDirection(); }
+
+QString shownText(const TextSpec& spec)
+{
+    return Mirror::inParagraph(paragraphDirection(), spec.upper ? LanguageLook::capitals(spec.text) : spec.text);
+}
+
+// The alignment on the page: the leading edge (Qt::AlignLeft) is the right in
+// a right-to-left language, the trailing one (Qt::AlignRight) the left.
+Qt::Alignment pageAlignment(Qt::Alignment align)
+{
+    return QStyle::visualAlignment(paragraphDirection(), align) & Qt::AlignHorizontal_Mask;
+}
 
 struct Laid {
     std::unique_ptr<QTextLayout> layout;
@@ -42,8 +61,9 @@ Laid lay(const TextSpec& spec, double width, const QPaintDevice* device, double 
     Laid laid;
     laid.layout = std::make_unique<QTextLayout>(shownText(spec), docFont(sized, device), const_cast<QPaintDevice*>(device));
     // One line is laid out left-aligned on an unbounded line; its caller places it.
-    QTextOption option(spec.oneLine ? Qt::AlignLeft : spec.align);
-    option.setWrapMode(spec.oneLine ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextOption option = Mirror::paragraph(paragraphDirection(), spec.oneLine ? QTextOption::NoWrap
+                                                                                : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setAlignment(spec.oneLine ? Qt::AlignLeft | Qt::AlignAbsolute : pageAlignment(spec.align) | Qt::AlignAbsolute);
     laid.layout->setTextOption(option);
     // Lines are laid out in points of the 72-dpi world: a device of another
     // density gets the same positions scaled. A little room over the width: a
@@ -85,8 +105,9 @@ Measured measured(const TextSpec& spec, double width, double scale)
 {
     static std::unordered_map<std::string, Measured> table;
     std::string key = spec.text.toStdString();
-    key += fmt::format("|{}|{}|{}|{}|{}|{}|{}|{}|{}", spec.size, static_cast<int>(spec.weight), spec.mono, spec.lineSpacing,
-                       static_cast<int>(spec.align), spec.upper, spec.tracking, spec.oneLine, width * 1000 + scale);
+    key += fmt::format("|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}", spec.size, static_cast<int>(spec.weight), spec.mono, spec.lineSpacing,
+                       static_cast<int>(spec.align), spec.upper, spec.tracking, spec.oneLine, width * 1000 + scale,
+                       static_cast<int>(paragraphDirection()));
     if (const auto found = table.find(key); found != table.end()) return found->second;
     if (table.size() > 20'000) table.clear();
     Laid laid = lay(spec, width, measuringDevice(), scale);
@@ -99,8 +120,8 @@ double naturalWidthOf(const TextSpec& spec, double scale = 1.0)
 {
     static std::unordered_map<std::string, double> table;
     std::string key = spec.text.toStdString();
-    key += fmt::format("|{}|{}|{}|{}|{}|{}", spec.size * scale, static_cast<int>(spec.weight), spec.mono, spec.upper,
-                       spec.tracking, spec.lineSpacing);
+    key += fmt::format("|{}|{}|{}|{}|{}|{}|{}", spec.size * scale, static_cast<int>(spec.weight), spec.mono, spec.upper,
+                       spec.tracking, spec.lineSpacing, static_cast<int>(paragraphDirection()));
     if (const auto found = table.find(key); found != table.end()) return found->second;
     if (table.size() > 20'000) table.clear();
     Laid laid = lay(spec, 1e6, measuringDevice(), scale);
@@ -222,11 +243,16 @@ void TextView::paint(QPainter& painter, const QRectF& rect) const
     painter.translate(rect.topLeft());
     painter.scale(1.0 / toDevice, 1.0 / toDevice);
     painter.setPen(spec_.color);
-    if (spec_.oneLine && spec_.align & Qt::AlignRight) {
+    const Qt::Alignment align = pageAlignment(spec_.align);
+    if (spec_.oneLine) {
         const double natural = laid.layout->lineCount() ? laid.layout->lineAt(0).naturalTextWidth() : 0;
-        laid.layout->draw(&painter, QPointF(rect.width() * toDevice - natural, 0));
+        const double room = rect.width() * toDevice - natural;
+        laid.layout->draw(&painter, QPointF(align & Qt::AlignRight ? room : align & Qt::AlignHCenter ? room / 2 : 0, 0));
     } else {
-        laid.layout->draw(&painter, QPointF(0, 0));
+        // Lines are laid a little wider than the box (wrapTolerance): a line
+        // set at its right edge is moved back into it.
+        const double over = wrapTolerance * toDevice;
+        laid.layout->draw(&painter, QPointF(align & Qt::AlignRight ? -over : align & Qt::AlignHCenter ? -over / 2 : 0, 0));
     }
     painter.restore();
 }
@@ -253,6 +279,12 @@ void VStack::paint(QPainter& painter, const QRectF& rect) const
         item.view->paint(painter, QRectF(rect.left(), y, rect.width(), h));
         y += h;
     }
+}
+
+QRectF placedOnPage(const QPainter& painter, const QRectF& within, const QRectF& logical)
+{
+    if (painter.layoutDirection() != Qt::RightToLeft) return logical;
+    return QRectF(within.left() + within.right() - logical.right(), logical.top(), logical.width(), logical.height());
 }
 
 void Padded::paint(QPainter& painter, const QRectF& rect) const

@@ -148,6 +148,13 @@ private:
     bool alignTops_;
 };
 
+// Where a part laid out from the left edge of `within` stands on the page:
+// the same place measured from the right edge in a right-to-left language
+// (the painter's layout direction), as rows of cells are placed, so a
+// view that places its parts itself (a logo before its words, a symbol
+// before its label) mirrors with the page. Its own drawing is not mirrored.
+QRectF placedOnPage(const QPainter& painter, const QRectF& within, const QRectF& logical);
+
 // Draws a paint function in a fixed height.
 class FixedView : public DocView {
 public:

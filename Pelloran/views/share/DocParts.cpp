@@ -148,16 +148,20 @@ DocViewPtr footer(const DocStyle& style, const AppVersion& version, Support::Dat
     auto factsView = textView(factsSpec);
     const double rowHeight = std::max({f, product->height(1e6), factsView->height(1e6)});
     auto rowView = std::make_shared<FixedView>(rowHeight, [product, factsView, f, rowHeight](QPainter& painter, const QRectF& rect) {
-        const QRectF logo(rect.left(), rect.top() + (rowHeight - f) / 2, f * 1.5, f);
-        paintLogo(painter, logo);
-        const double productX = logo.right() + 8;
+        // Laid out from the leading edge: the logo and the product line there,
+        // the facts at the trailing end (mirrored in a right-to-left language).
+        const double logoWidth = f * 1.5;
+        paintLogo(painter, placedOnPage(painter, rect, QRectF(rect.left(), rect.top() + (rowHeight - f) / 2, logoWidth, f)));
+        const double productX = rect.left() + logoWidth + 8;
         const double productWidth = product->naturalWidth() + 1;
-        product->paint(painter, QRectF(productX, rect.top() + (rowHeight - product->height(1e6)) / 2, productWidth,
-                                       product->height(1e6)));
+        product->paint(painter, placedOnPage(painter, rect,
+                                             QRectF(productX, rect.top() + (rowHeight - product->height(1e6)) / 2, productWidth,
+                                                    product->height(1e6))));
         const double factsX = productX + productWidth + 12;
         const double factsWidth = std::max(rect.right() - factsX, 1.0);
         const double factsHeight = factsView->height(factsWidth);
-        factsView->paint(painter, QRectF(factsX, rect.top() + (rowHeight - factsHeight) / 2, factsWidth, factsHeight));
+        factsView->paint(painter, placedOnPage(painter, rect,
+                                               QRectF(factsX, rect.top() + (rowHeight - factsHeight) / 2, factsWidth, factsHeight)));
     });
     return ruled(std::make_shared<Padded>(rowView, style.body * 0.8, 0, 0, 0), ruleColor(style), true);
 }

@@ -47,9 +47,11 @@ public:
         nameSpec.tracking = -0.8;
         column_ = std::make_shared<VStack>();
         column_->add(std::make_shared<FixedView>(std::max(20.0, mark_->height(1e6)), [this, palette](QPainter& painter, const QRectF& rect) {
-            Symbols::paint(painter, markSymbol(saved_.result), QRectF(rect.left(), rect.top(), 20, 20), palette.ink2);
-            mark_->paint(painter, QRectF(rect.left() + 30, rect.top() + (20 - mark_->height(1e6)) / 2, mark_->naturalWidth() + 1,
-                                         mark_->height(1e6)));
+            Symbols::paint(painter, markSymbol(saved_.result), placedOnPage(painter, rect, QRectF(rect.left(), rect.top(), 20, 20)),
+                           palette.ink2);
+            mark_->paint(painter, placedOnPage(painter, rect,
+                                               QRectF(rect.left() + 30, rect.top() + (20 - mark_->height(1e6)) / 2,
+                                                      mark_->naturalWidth() + 1, mark_->height(1e6))));
         }));
         column_->add(textView(nameSpec), 18);
         column_->add(textView(textSpec(ScanWording::headline(result), 18, FontWeight::regular, palette.ink2)), 6);
@@ -106,7 +108,9 @@ public:
         y += headerHeight + 18;
         const double columnWidth = w - 360 - 48;
         const double rowHeight = std::max(360.0, column_->height(columnWidth));
-        const QRectF square(x, y + (rowHeight - 360) / 2, 360, 360);
+        // From the leading edge: the map, then the column; the four figures in order.
+        const QRectF content(x, y, w, rowHeight);
+        const QRectF square = placedOnPage(painter, content, QRectF(x, y + (rowHeight - 360) / 2, 360, 360));
         if (picture()) {
             picture()(painter, square, saved_);
         } else if (saved_.result.map && saved_.result.map->count() > 0) {
@@ -115,13 +119,14 @@ public:
             strip->paint(painter, QRectF(square.left(), square.center().y() - h / 2, square.width(), h));
         }
         const double columnHeight = column_->height(columnWidth);
-        column_->paint(painter, QRectF(x + 360 + 48, y + (rowHeight - columnHeight) / 2, columnWidth, columnHeight));
+        column_->paint(painter, placedOnPage(painter, content,
+                                             QRectF(x + 360 + 48, y + (rowHeight - columnHeight) / 2, columnWidth, columnHeight)));
         y += rowHeight + 18;
         const double cellWidth = (w - 3 * 14) / 4;
         double cellHeight = 0;
         for (const auto& cell : cells_) cellHeight = std::max(cellHeight, cell->height(cellWidth - 36) + 28);
         for (std::size_t index = 0; index < cells_.size(); ++index) {
-            const QRectF box(x + static_cast<double>(index) * (cellWidth + 14), y, cellWidth, cellHeight);
+            const QRectF box = placedOnPage(painter, content, QRectF(x + static_cast<double>(index) * (cellWidth + 14), y, cellWidth, cellHeight));
             painter.save();
             painter.setRenderHint(QPainter::Antialiasing);
             const auto path = continuousRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 14);

@@ -2,6 +2,7 @@
 
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/views/kit/ReducedMotion.h"
 #include "Pelloran/views/window/RenderRun.h"
@@ -9,6 +10,7 @@
 #include "Pelloran/views/writespages/WritesPageParts.h"
 
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -271,6 +273,12 @@ void WritesRiverView::paintFrame(QPainter& painter, const Input& input, const Wr
     }
     constexpr std::array<double, 4> preferred{0.62, 0.38, 0.84, 0.2};
     std::vector<RiverRect> placed;
+    // Time runs left to right, but the labels and the card read in the
+    // running language's direction: a name, then its share after it, from
+    // the leading edge (the right in Arabic), as the list's rows have them.
+    painter.save();
+    painter.setLayoutDirection(QGuiApplication::layoutDirection());
+    const bool rightToLeft = painter.layoutDirection() == Qt::RightToLeft;
     for (std::size_t i = 0; i < labelled.size(); ++i) {
         const auto* stream = streamOf(river, labelled[i]);
         if (!stream) continue;
@@ -278,52 +286,64 @@ void WritesRiverView::paintFrame(QPainter& painter, const Input& input, const Wr
         const QFont nameFont = Fonts::system(11, focused ? FontWeight::semibold : FontWeight::medium);
         const QFont shareFont = Fonts::system(11, FontWeight::regular);
         const QString name = qs(stream->name);
-        const QString share = QStringLiteral(" ") + qs(WritesRiver::shareText(stream->share));
+        const QString share = qs(WritesRiver::shareText(stream->share));
         const QFontMetricsF nameMetrics(nameFont);
         const QFontMetricsF shareMetrics(shareFont);
-        const double width = std::min(400.0, nameMetrics.horizontalAdvance(name) + shareMetrics.horizontalAdvance(share));
+        const double nameWidth = nameMetrics.horizontalAdvance(Mirror::drawn(painter, name));
+        const double gap = shareMetrics.horizontalAdvance(QLatin1Char(' '));
+        const double shareWidth = shareMetrics.horizontalAdvance(Mirror::drawn(painter, share));
+        const double width = std::min(400.0, nameWidth + gap + shareWidth);
         const double height = std::min(40.0, std::max(nameMetrics.height(), shareMetrics.height()));
         const auto place = layout.labelRect(labelled[i], width, height, preferred[i % 4], placed);
         if (!place) continue;
         placed.push_back(*place);
         const QRectF box = qRect(*place);
         const double baseline = box.center().y() + (nameMetrics.ascent() - nameMetrics.descent()) / 2;
-        double x = box.center().x() - width / 2;
+        // The label's row, laid out from its leading end: the name, a space, the share.
+        const double left = box.center().x() - width / 2;
+        const double nameLeft = rightToLeft ? left + width - nameWidth : left;
+        const double shareLeft = rightToLeft ? left : left + nameWidth + gap;
         painter.setFont(nameFont);
         painter.setPen(palette.ink);
-        painter.drawText(QPointF(x, baseline), name);
-        x += nameMetrics.horizontalAdvance(name);
+        Mirror::drawText(painter, QPointF(nameLeft, baseline), name);
         painter.setFont(shareFont);
         painter.setPen(palette.ink2);
-        painter.drawText(QPointF(x, baseline), share);
+        Mirror::drawText(painter, QPointF(shareLeft, baseline), share);
     }
 
-    // The card of the stream under the pointer.
-    if (!hover) return;
-    const auto kind = layout.kind(*hover);
-    const WritesRiver::Stream* stream = kind ? streamOf(river, *kind) : nullptr;
-    if (!stream) return;
-    const std::size_t slot = layout.slotShown(stream->slots, hover->x);
-    const std::uint64_t bytes = slot < stream->slots.size() ? stream->slots[slot] : 0;
-    const QString title = qs(stream->name);
-    const QString detail = qs(formatted("river.hover", {river.clockTime(river.slotStart(slot)), writesByteText(bytes)}));
-    const QFont titleFont = Fonts::system(12, FontWeight::semibold);
-    const QFont detailFont = Fonts::system(11, FontWeight::regular);
-    const QFontMetricsF titleMetrics(titleFont);
-    const QFontMetricsF detailMetrics(detailFont);
-    const double cardWidth = std::max(titleMetrics.horizontalAdvance(title), detailMetrics.horizontalAdvance(detail)) + 18;
-    const double cardHeight = titleMetrics.height() + 2 + detailMetrics.height() + 12;
-    const QRectF card(std::min(hover->x + 12, rect.maxX() - 150), std::max(hover->y - 46, 0.0), cardWidth, cardHeight);
-    QPainterPath shape;
-    shape.addRoundedRect(card, 7, 7);
-    painter.fillPath(shape, palette.raised);
-    painter.strokePath(shape, QPen(palette.hairline, 1));
-    painter.setFont(titleFont);
-    painter.setPen(palette.ink);
-    painter.drawText(QPointF(card.left() + 9, card.top() + 6 + titleMetrics.ascent()), title);
-    painter.setFont(detailFont);
-    painter.setPen(palette.ink2);
-    painter.drawText(QPointF(card.left() + 9, card.top() + 6 + titleMetrics.height() + 2 + detailMetrics.ascent()), detail);
+    // The card of the stream under the pointer, its texts at its leading edge.
+    const auto paintCard = [&] {
+        if (!hover) return;
+        const auto kind = layout.kind(*hover);
+        const WritesRiver::Stream* stream = kind ? streamOf(river, *kind) : nullptr;
+        if (!stream) return;
+        const std::size_t slot = layout.slotShown(stream->slots, hover->x);
+        const std::uint64_t bytes = slot < stream->slots.size() ? stream->slots[slot] : 0;
+        const QString title = Mirror::drawn(painter, qs(stream->name));
+        const QString detail = Mirror::drawn(painter, qs(formatted("river.hover", {river.clockTime(river.slotStart(slot)), writesByteText(bytes)})));
+        const QFont titleFont = Fonts::system(12, FontWeight::semibold);
+        const QFont detailFont = Fonts::system(11, FontWeight::regular);
+        const QFontMetricsF titleMetrics(titleFont);
+        const QFontMetricsF detailMetrics(detailFont);
+        const double titleWidth = titleMetrics.horizontalAdvance(title);
+        const double detailWidth = detailMetrics.horizontalAdvance(detail);
+        const double cardWidth = std::max(titleWidth, detailWidth) + 18;
+        const double cardHeight = titleMetrics.height() + 2 + detailMetrics.height() + 12;
+        const QRectF card(std::min(hover->x + 12, rect.maxX() - 150), std::max(hover->y - 46, 0.0), cardWidth, cardHeight);
+        QPainterPath shape;
+        shape.addRoundedRect(card, 7, 7);
+        painter.fillPath(shape, palette.raised);
+        painter.strokePath(shape, QPen(palette.hairline, 1));
+        const auto leading = [&](double textWidth) { return rightToLeft ? card.right() - 9 - textWidth : card.left() + 9; };
+        painter.setFont(titleFont);
+        painter.setPen(palette.ink);
+        painter.drawText(QPointF(leading(titleWidth), card.top() + 6 + titleMetrics.ascent()), title);
+        painter.setFont(detailFont);
+        painter.setPen(palette.ink2);
+        painter.drawText(QPointF(leading(detailWidth), card.top() + 6 + titleMetrics.height() + 2 + detailMetrics.ascent()), detail);
+    };
+    paintCard();
+    painter.restore();
 }
 
 } // namespace Pelloran

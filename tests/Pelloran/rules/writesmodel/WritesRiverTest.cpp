@@ -116,7 +116,7 @@ TEST(WritesRiver, NamesSharesPeaksAndTexts)
 
     EXPECT_EQ(writesRateText(999, english), "\u2013");
     EXPECT_EQ(writesRateText(std::nan(""), english), "\u2013");
-    EXPECT_EQ(writesRateText(1499.5, english), writesByteText(1500, english) + "/s");
+    EXPECT_EQ(writesRateText(1499.5, english), "2\u00A0KB/s");
     EXPECT_EQ(writesByteText(UINT64_MAX, english), writesByteText(INT64_MAX, english));
 
     WritesRiver river;

@@ -8,6 +8,7 @@
 
 #include "Pelloran/rules/benchmark/BenchmarkTestSupport.h"
 #include "Pelloran/rules/benchmark/BenchVerdict.h"
+#include "DriveKit/text/HealthText.h"
 #include "Pelloran/programs/snapshots/TextFitAudit.h"
 #include "Pelloran/views/benchviews/SpeedDial.h"
 #include "Pelloran/views/kit/Fonts.h"
@@ -404,6 +405,107 @@ TEST(BenchRunning, LaysOutFromTheLeadingEdge)
         const QColor rtl = rightToLeft.image.pixelColor(width - 1 - x, static_cast<int>(bar));
         EXPECT_LE(std::abs(ltr.red() - rtl.red()) + std::abs(ltr.green() - rtl.green()) + std::abs(ltr.blue() - rtl.blue()), 24)
             << "the bar at " << x - left << " pt from its leading end";
+    }
+}
+
+// The caption under the dial writes the speed unit as the language writes
+// it beside the tiles ("Mo/s" in French), never in capitals: only the
+// test's name is set in capitals ("Mo/s · LECT. SÉQ."). The same in every
+// view with a dial: the invitation without a link, the run, the results
+// and the share card.
+TEST(BenchmarkViews, TheDialsUnitIsTheLanguagesOwn)
+{
+    RenderRun::Scoped renderRun(true);
+    for (const char* locale : {"en_US", "fr_FR", "de_DE"}) {
+        TestSupport::ScopedLocale language(locale);
+        const QString unit = QString::fromStdString(DriveKit::HealthText::speedUnit());
+        const auto read = [](QWidget& view) {
+            QString all;
+            for (const auto& run : TextFitAudit::drawn(view)) all += run.text + QLatin1Char('\n');
+            return all;
+        };
+        std::vector<std::pair<std::string, QString>> shown;
+        for (const auto sample : {BenchmarkModel::Sample::invite, BenchmarkModel::Sample::running, BenchmarkModel::Sample::jackpot}) {
+            ModelWorld world;
+            auto model = BenchmarkModel::sample(sample, world.services());
+            DriveSummary drive = thunderboltDrive();
+            // Without a link the invitation's dial shows the unit alone.
+            if (sample == BenchmarkModel::Sample::invite) drive.ceilingMBps.reset();
+            drive.space = FreeSpace{500'000'000'000, 1'000'000'000'000};
+            BenchViewHooks hooks;
+            hooks.now = [clock = world.clock] { return clock->now(); };
+            BenchmarkSection section(model, drive, ColorScheme::dark, hooks, true);
+            section.setAttribute(Qt::WA_DontShowOnScreen);
+            section.resize(760, section.layout()->totalHeightForWidth(760));
+            section.show();
+            QApplication::processEvents();
+            shown.emplace_back("sample " + std::to_string(int(sample)), read(section));
+        }
+        SavedBenchmark saved;
+        saved.driveKey = "nvme-SN-1";
+        saved.driveName = "Studio SSD";
+        saved.connection = "Thunderbolt";
+        saved.ceilingMBps = 1674;
+        saved.date = BenchmarkModel::sampleDate();
+        saved.runs = BenchRuns::fromLists({{1571, 1580, 1589}, {1402, 1431, 1388}, {43, 45, 44}, {98, 104, 92}});
+        BenchmarkShareCard card({saved, "1.0 (1)", saved.date, true});
+        card.resize(BenchmarkShareCard::width, BenchmarkShareCard::height);
+        shown.emplace_back("the share card", read(card));
+        const QString caption = unit + QStringLiteral(" \u00B7 ");
+        for (const auto& [what, text] : shown) {
+            EXPECT_FALSE(text.contains(unit.toUpper())) << locale << ", " << what << ": the unit in capitals";
+            EXPECT_TRUE(text.contains(unit)) << locale << ", " << what;
+            if (what != "sample 0") {
+                EXPECT_TRUE(text.contains(caption)) << locale << ", " << what << ": " << text.toStdString();
+            }
+        }
+    }
+}
+
+// The benchmark's share image is laid out as the results on screen are: in
+// Arabic from the right, each tile's average at the right with its unit
+// after it to the left, as every figure with its unit reads there.
+TEST(BenchmarkShareCard, ReadsFromTheRightInARightToLeftLanguage)
+{
+    SavedBenchmark saved;
+    saved.driveKey = "nvme-SN-1";
+    saved.driveName = "Studio SSD";
+    saved.connection = "Thunderbolt";
+    saved.ceilingMBps = 1674;
+    saved.date = BenchmarkModel::sampleDate();
+    saved.runs = BenchRuns::fromLists({{1571, 1580, 1589}, {1402, 1431, 1388}, {43, 45, 44}, {98, 104, 92}});
+    for (const auto& [locale, direction] : {std::pair{"ar_EG", Qt::RightToLeft}, std::pair{"en_US", Qt::LeftToRight}}) {
+        SCOPED_TRACE(locale);
+        TestSupport::ScopedLocale language(locale);
+        const RenderChecks::ScopedLayoutDirection layout(direction);
+        BenchmarkShareCard card({saved, "1.0 (1)", saved.date, true});
+        const auto runs = TextFitAudit::drawn(card);
+        // The wordmark at the top, at the leading side.
+        const auto wordmark = std::find_if(runs.begin(), runs.end(), [](const auto& run) { return run.text.contains(QStringLiteral("Pelloran")); });
+        ASSERT_NE(wordmark, runs.end());
+        EXPECT_EQ(wordmark->rect.center().x() > BenchmarkShareCard::width / 2.0, direction == Qt::RightToLeft) << "the wordmark";
+        // Each tile's unit beside its figure: the figure first, at the leading side.
+        const double unitSize = Fonts::system(15, FontWeight::regular).pointSizeF();
+        const double figureSize = Fonts::system(40, FontWeight::ultraLight).pointSizeF();
+        int units = 0;
+        for (const auto& unit : runs) {
+            if (std::abs(unit.font.pointSizeF() - unitSize) > 0.01 || !unit.text.contains(QString::fromStdString(DriveKit::HealthText::speedUnit()))) continue;
+            // The figure nearest to the unit on its line is its own.
+            const TextFitAudit::Drawn* nearest = nullptr;
+            for (const auto& figure : runs) {
+                if (std::abs(figure.font.pointSizeF() - figureSize) > 0.01 || std::abs(figure.rect.bottom() - unit.rect.bottom()) > 20) continue;
+                const auto distance = [&unit](const TextFitAudit::Drawn& run) { return std::abs(run.rect.center().x() - unit.rect.center().x()); };
+                if (!nearest || distance(figure) < distance(*nearest)) nearest = &figure;
+            }
+            if (!nearest) continue;
+            ++units;
+            if (direction == Qt::RightToLeft) {
+                EXPECT_GT(nearest->rect.left(), unit.rect.right()) << nearest->text.toStdString();
+            } else {
+                EXPECT_LT(nearest->rect.right(), unit.rect.left()) << nearest->text.toStdString();
+            }
+        }
+        EXPECT_GE(units, 4) << "the four tiles";
     }
 }
 

@@ -9,6 +9,8 @@
 #include "DriveKit/text/HealthText.h"
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/benchmark/BenchVerdict.h"
+#include "Pelloran/views/writespages/UndefQtSlotsForWrites.h"
+#include "Pelloran/rules/writesmodel/WritesRiver.h"
 
 #include "Pelloran/RenderChecks.h"
 #include "TestSupport/TestSupport.h"
@@ -122,6 +124,7 @@ TEST(RightToLeftText, AFigureAndItsUnitReadOneWayEverywhere)
         {"a byte count in GB", QString::fromStdString(DriveKit::HealthText::bytes(412'300'000'000)), QStringLiteral("GB")},
         {"a byte count in KB", QString::fromStdString(DriveKit::HealthText::bytes(13'000)), QStringLiteral("KB")},
         {"a speed", QString::fromStdString(BenchVerdict::speedText(1580)), QStringLiteral("MB/s")},
+        {"a write rate", QString::fromStdString(writesRateText(171'000)), QStringLiteral("KB/s")},
         {"a USB link", QString::fromStdString(DriveKit::LinkInfo::usb(480'000'000).current), QStringLiteral("Mb/s")},
         {"a SATA link", QString::fromStdString(DriveKit::sataSpeedName(DriveKit::SATALink::Speed::gen3)), QStringLiteral("Gb/s")},
     };
@@ -140,6 +143,51 @@ TEST(RightToLeftText, AFigureAndItsUnitReadOneWayEverywhere)
             EXPECT_TRUE(readsAsWritten(item.text, item.unit, direction)) << item.what << ": the unit keeps its own order";
         }
     }
+}
+
+// A link with a figure ("USB ١٠ Gb/s") placed into a benchmark sentence
+// reads as the figure rule has it wherever the sentence is made: the term
+// first, at the right, then the figure, then its unit; as the invitation
+// places it, so do the result, limit and share card sentences.
+TEST(RightToLeftText, ALinkInASentenceReadsTermFigureUnit)
+{
+    TestSupport::ScopedLocale arabic("ar_EG");
+    const std::string link = DriveKit::LinkInfo::usb(10'000'000'000).current;
+    const std::string speed = BenchVerdict::speedText(900);
+    const std::string percent = DriveKit::LocalFormat::percent(94);
+    struct Case {
+        const char* what;
+        QString sentence;
+    };
+    const Case cases[] = {
+        {"the share sentence", QString::fromStdString(BenchVerdict::shareSentence(0, speed, percent, 960, link))},
+        {"the limit sentence", QString::fromStdString(BenchVerdict::limitSentence(1, speed, 960, link))},
+        {"the invitation", QString::fromStdString(Pelloran::formatted(
+                               "This %@ link tops out near %@, the orange mark on the dial. Let\u2019s see how close it gets.",
+                               {link, speed}))},
+    };
+    for (const Case& item : cases) {
+        const QString& text = item.sentence;
+        ASSERT_TRUE(Mirror::hasRightToLeftLetters(text)) << item.what << ": the Arabic catalog is used";
+        const int term = static_cast<int>(text.indexOf(QStringLiteral("USB")));
+        const int unit = static_cast<int>(text.indexOf(QStringLiteral("Gb/s")));
+        ASSERT_GE(term, 0) << item.what;
+        ASSERT_GT(unit, term) << item.what;
+        int figure = -1;
+        for (int index = term; index < unit && figure < 0; ++index) {
+            if (text[index].isDigit()) figure = index;
+        }
+        ASSERT_GE(figure, 0) << item.what << ": the figure in Arabic-Indic digits";
+        const auto x = centres(text, Qt::RightToLeft);
+        const auto at = [&x](int index) { return x[static_cast<std::size_t>(index)]; };
+        EXPECT_GT(at(term), at(figure)) << item.what << ": USB first, at the right of its figure";
+        EXPECT_GT(at(figure), at(unit)) << item.what << ": the figure at the right of its unit";
+        EXPECT_TRUE(readsAsWritten(text, QStringLiteral("Gb/s"), Qt::RightToLeft)) << item.what;
+        EXPECT_TRUE(readsAsWritten(text, QStringLiteral("USB"), Qt::RightToLeft)) << item.what;
+    }
+    // A link without a figure of the language ("PCIe 3.0 ×2") reads as it is written.
+    const QString pcie = QString::fromStdString(BenchVerdict::shareSentence(0, speed, percent, 960, std::string("PCIe 3.0 \u00D72")));
+    EXPECT_TRUE(readsAsWritten(pcie, QString::fromUtf8("PCIe 3.0\u00A0\u00D72"), Qt::RightToLeft)) << pcie.toStdString();
 }
 
 // A figure with its unit drawn with tabular digits reads as its text does:

@@ -313,6 +313,34 @@ TEST(Sidebar, FooterMirrorsInARightToLeftLayout)
     }
 }
 
+// Every line of the footer's sentence starts at the leading edge of its
+// box: in Arabic the wrapped lines stand at the right under the first one,
+// never at the left beside the gear.
+TEST(Sidebar, FooterLinesStartAtTheLeadingEdge)
+{
+    for (const auto& [locale, direction] : {std::pair{"ar_EG", Qt::RightToLeft}, std::pair{"en_US", Qt::LeftToRight}}) {
+        const TestSupport::ScopedLocale language(locale);
+        SidebarFooter footer(Palette(ColorScheme::light), {}, {});
+        footer.setLayoutDirection(direction);
+        footer.setFigures(131'000, 5.5, 3'000'000'000);
+        const int width = Sidebar::sidebarWidth - 20;
+        footer.resize(width, footer.heightForWidth(width));
+        // The runs of each line (lines more than 8 pt apart), by their leading ends.
+        std::vector<std::pair<double, double>> lines; // middle, leading end
+        for (const auto& run : TextFitAudit::drawn(footer)) {
+            const double end = direction == Qt::RightToLeft ? run.rect.right() : -run.rect.left();
+            const double middle = run.rect.center().y();
+            const auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return std::abs(l.first - middle) < 8; });
+            if (line == lines.end()) lines.emplace_back(middle, end);
+            else line->second = std::max(line->second, end);
+        }
+        ASSERT_GE(lines.size(), 3u) << locale << ": the sentence wraps";
+        for (const auto& line : lines) {
+            EXPECT_NEAR(line.second, lines.front().second, 1.5) << locale << ": the line at " << line.first;
+        }
+    }
+}
+
 TEST(Sidebar, ReportsItsHeightOnlyOnceListAndFooterAreMeasured)
 {
     {

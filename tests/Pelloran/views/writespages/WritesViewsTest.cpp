@@ -1,4 +1,5 @@
 #include "Pelloran/programs/snapshots/TextFitAudit.h"
+#include "Pelloran/RenderChecks.h"
 #include "Pelloran/views/kit/CardSurface.h"
 #include "Pelloran/views/kit/FittedLine.h"
 #include "Pelloran/views/kit/Fonts.h"
@@ -12,6 +13,7 @@
 #include "TestSupport/TestSupport.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QHBoxLayout>
 
 #include <gtest/gtest.h>
@@ -133,6 +135,89 @@ TEST(WritesRiverView, HourLabelsAreWrittenAsTheLanguageWritesAnHour)
         EXPECT_NE(std::find(labels.begin(), labels.end(), letters(QString::fromUtf8(c.threeInTheMorning))), labels.end())
             << c.language << " on " << c.desktop << ": " << ::testing::PrintToString(labels);
     }
+}
+
+// In Arabic a river label reads as the list's rows and the Busiest card
+// do: the stream's name at the leading edge (the right), its share after it
+// to the left, a space apart, never between the name's own words. The card
+// of the stream under the pointer stands its texts at its leading edge.
+TEST(WritesRiverView, LabelsAndTheCardReadFromTheLeadingEdgeInArabic)
+{
+    TestSupport::ScopedLocale arabic("ar_EG");
+    const RenderChecks::ScopedLayoutDirection rightToLeft(Qt::RightToLeft);
+    ScopedReducedMotion still(true);
+    struct Label {
+        QString name;
+        double share;
+    };
+    const std::vector<Label> labels{{QString::fromUtf8("Linux \u0648\u0627\u0644\u0646\u0638\u0627\u0645"), 0.51},
+                                    {QStringLiteral("Photos"), 0.34}};
+    WritesRiverView::Input input;
+    const QColor colors[] = {Qt::blue, Qt::red};
+    for (std::size_t index = 0; index < labels.size(); ++index) {
+        const auto kind = WritesRiver::Kind::of(DriveKit::WriteOwner::tool("/usr/bin/tool" + std::to_string(index)));
+        const std::uint64_t each = static_cast<std::uint64_t>(labels[index].share * 10'000'000);
+        input.river.streams.push_back({kind, labels[index].name.toStdString(), std::vector<std::uint64_t>(60, each), 60 * each,
+                                       labels[index].share});
+        input.river.total += 60 * each;
+        input.colors[kind] = colors[index];
+    }
+    constexpr int width = 700;
+    constexpr int height = 250;
+    WritesRiverView view(input, ColorScheme::light, {});
+    view.resize(width, height);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.show();
+    QCoreApplication::processEvents();
+
+    const auto glyphs = RenderChecks::drawnGlyphs(view);
+    for (const Label& label : labels) {
+        // The label's line: the glyphs beside its name's first letter.
+        const auto first = std::find_if(glyphs.begin(), glyphs.end(), [&](const auto& glyph) { return glyph.character == label.name[0]; });
+        ASSERT_NE(first, glyphs.end()) << label.name.toStdString() << " is labelled";
+        double nameLeft = 1e9, shareRight = -1e9, latinLeft = 1e9, arabicRight = -1e9;
+        for (const auto& glyph : glyphs) {
+            if (std::abs(glyph.centre.y() - first->centre.y()) > 2 || std::abs(glyph.centre.x() - first->centre.x()) > 160) continue;
+            if (glyph.character.isDigit() || glyph.character == QChar(0x066A)) {
+                shareRight = std::max(shareRight, glyph.centre.x());
+            } else if (label.name.contains(glyph.character) && !glyph.character.isSpace()) {
+                nameLeft = std::min(nameLeft, glyph.centre.x());
+                if (glyph.character.script() == QChar::Script_Arabic) arabicRight = std::max(arabicRight, glyph.centre.x());
+                else latinLeft = std::min(latinLeft, glyph.centre.x());
+            }
+        }
+        ASSERT_GT(shareRight, -1e9) << label.name.toStdString() << ": its share is drawn";
+        EXPECT_LT(shareRight + 4, nameLeft) << label.name.toStdString() << ": the share after the name, apart from it";
+        if (arabicRight > -1e9) {
+            EXPECT_LT(arabicRight, latinLeft) << label.name.toStdString() << ": the name's first word at the right";
+        }
+    }
+
+    // The pointer on the first stream: its card's title and detail end at the card's right edge.
+    const WritesRiverLayout layout(input.river, WritesRiverView::riverRect(width, height));
+    const double x = width / 2.0;
+    std::optional<double> y;
+    for (double probe = 0; probe < height && !y; probe += 1) {
+        if (layout.kind({x, probe}) == input.river.streams.front().kind) y = probe;
+    }
+    ASSERT_TRUE(y.has_value());
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, *y + 4), QPointF(x, *y + 4), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &move);
+    const auto runs = TextFitAudit::drawn(view);
+    // The card is drawn last: its title in the 12-pt face, then its detail.
+    const double titleSize = Fonts::system(12, FontWeight::semibold).pointSizeF();
+    const auto inTitleFace = [&](const TextFitAudit::Drawn& run) { return std::abs(run.font.pointSizeF() - titleSize) < 0.01; };
+    const auto title = std::find_if(runs.begin(), runs.end(), inTitleFace);
+    ASSERT_NE(title, runs.end()) << "the card is drawn";
+    double titleRight = -1e9, detailRight = -1e9, titleLeft = 1e9, detailLeft = 1e9;
+    for (auto run = title; run != runs.end(); ++run) {
+        const bool isTitle = inTitleFace(*run);
+        (isTitle ? titleRight : detailRight) = std::max(isTitle ? titleRight : detailRight, run->rect.right());
+        (isTitle ? titleLeft : detailLeft) = std::min(isTitle ? titleLeft : detailLeft, run->rect.left());
+    }
+    ASSERT_GT(detailRight, -1e9) << "the card's detail is drawn";
+    EXPECT_NEAR(titleRight, detailRight, 1.5) << "the title and the detail end at the card's right edge";
+    EXPECT_GT(std::abs(titleLeft - detailLeft), 1.5) << "texts of different widths start apart";
 }
 
 // A stat panel's value keeps one line: given less room than it takes, it
