@@ -12,6 +12,7 @@
 #include "Pelloran/rules/scanfilmmodel/ScanFilmClock.h"
 #include "Pelloran/rules/scanfilmmodel/ScanFilmInfo.h"
 #include "Pelloran/rules/scanfilmmodel/ScanFilmPlan.h"
+#include "Pelloran/views/scanviews/SurfaceScanCard.h"
 
 #include <QtGui/QImage>
 
@@ -45,6 +46,10 @@ public:
     ScanFilmRun(ScanFilmPlan plan, std::filesystem::path folder, std::vector<ScanFilmArguments::UsageSample> usage,
                 std::optional<QImage> icon, std::optional<std::set<std::string>> only,
                 std::optional<ScanFilmArguments::FrameRange> frames);
+
+    // Where the film's card says a scan stays seen once its window is closed:
+    // the places of the computer the film is made on, as the window's card says.
+    void setProgressPlaces(ScanProgressPlaces places) { places_ = places; }
 
     // Writes the whole film; an error names what could not be made or written.
     Support::Result<std::int64_t, std::string> run();
@@ -90,6 +95,7 @@ private:
     std::optional<QImage> icon_;
     std::optional<std::set<std::string>> only_;
     std::optional<ScanFilmArguments::FrameRange> frames_;
+    ScanProgressPlaces places_;
     ScanFilmClock clock_;
     ScanFilmSchedule schedule_;
     ScanGlobe globe_;
