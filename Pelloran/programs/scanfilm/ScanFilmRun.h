@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -46,6 +47,9 @@ public:
     ScanFilmRun(ScanFilmPlan plan, std::filesystem::path folder, std::vector<ScanFilmArguments::UsageSample> usage,
                 std::optional<QImage> icon, std::optional<std::set<std::string>> only,
                 std::optional<ScanFilmArguments::FrameRange> frames);
+    ~ScanFilmRun();
+    ScanFilmRun(const ScanFilmRun&) = delete;
+    ScanFilmRun& operator=(const ScanFilmRun&) = delete;
 
     // Where the film's card says a scan stays seen once its window is closed:
     // the places of the computer the film is made on, as the window's card says.
@@ -96,6 +100,11 @@ private:
     std::optional<std::set<std::string>> only_;
     std::optional<ScanFilmArguments::FrameRange> frames_;
     ScanProgressPlaces places_;
+    // The card of the card takes: the application's surface-scan card over a
+    // store of the film's own, made at the first card frame and then shown
+    // each frame's state.
+    struct Card;
+    std::unique_ptr<Card> card_;
     ScanFilmClock clock_;
     ScanFilmSchedule schedule_;
     ScanGlobe globe_;

@@ -48,6 +48,17 @@ void layOut(QWidget& card)
 
 } // namespace
 
+struct ScanFilmRun::Card {
+    Card(const DriveKit::SurfaceScan::Result& result, ColorScheme scheme, ScanProgressPlaces places)
+        : stage(result), view(stage.store(), stage.drive(), scheme, nullptr, places)
+    {
+    }
+    ScanFilmStage stage;
+    SurfaceScanCard view;
+};
+
+ScanFilmRun::~ScanFilmRun() = default;
+
 QImage ScanFilmRun::cardImage(const GlobePainter& painter, double c, std::int64_t frame, const ScanFilmPlan::Take& take,
                               std::vector<double>& globeFrame)
 {
@@ -57,23 +68,30 @@ QImage ScanFilmRun::cardImage(const GlobePainter& painter, double c, std::int64_
     // The application's own surface-scan card, over a store in which the film
     // drive is being scanned as far as the film has played it: what the card
     // shows, in which direction and with which sentences, is the window's.
-    ScanFilmStage stage(tally_.result());
+    if (!card_) card_ = std::make_unique<Card>(tally_.result(), scheme, places_);
+    card_->stage.show(tally_.result());
     // The usage graph moves on by one sample per film second from the take's first frame.
     const auto seconds = std::max<std::int64_t>(0, static_cast<std::int64_t>(static_cast<double>(frame - take.from) / plan_.fps));
     const auto given = std::min<std::size_t>(usage_.size(), static_cast<std::size_t>(seconds) + ScanUsage::maxSamples);
+    ScanUsage usage;
     for (std::size_t i = given > ScanUsage::maxSamples ? given - ScanUsage::maxSamples : 0; i < given; ++i) {
-        stage.store().scanSession().appendUsage(usage_[i].cpu, usage_[i].memory);
+        usage.append(usage_[i].cpu, usage_[i].memory);
     }
-    SurfaceScanCard card(stage.store(), stage.drive(), scheme, nullptr, places_);
+    card_->stage.store().scanSession().setUsage(std::move(usage));
+    SurfaceScanCard& card = card_->view;
     card.drawGlobeWith(side, [this, &painter, c](QPainter& canvas, QSizeF size) { painter.draw(canvas, motion_, size, c); });
     layOut(card);
 
     // Drawn into a picture of its own, as a render run draws a view: a painter
     // moved onto the plate would move the pictures its buttons draw of themselves.
     QImage drawn = transparentImage(QSizeF(card.size()), take.scale);
+    if (!drawn.isNull()) {
+        drawn.setDevicePixelRatio(take.scale);
+        ShownDrawing::render(card, drawn);
+    }
+    // The frame's painter is gone after the frame.
+    card.drawGlobeWith(side, [](QPainter&, QSizeF) {});
     if (drawn.isNull()) return drawn;
-    drawn.setDevicePixelRatio(take.scale);
-    ShownDrawing::render(card, drawn);
 
     QImage image = transparentImage(QSizeF(card.width() + 2 * plate, card.height() + 2 * plate), take.scale);
     if (image.isNull()) return image;

@@ -37,9 +37,11 @@ ScanFilmStage::ScanFilmStage(const DriveKit::SurfaceScan::Result& result)
     store_->setAllDrives(drives);
     store_->setSelectedDrive(drives.front());
     store_->updateSystemStats();
-    store_->setUSBScans({{*drive_.usbKey, result}});
+    show(result);
     store_->setUSBReads({*drive_.usbKey});
 }
+
+void ScanFilmStage::show(const DriveKit::SurfaceScan::Result& result) { store_->setUSBScans({{*drive_.usbKey, result}}); }
 
 ScanFilmStage::~ScanFilmStage() = default;
 

@@ -27,6 +27,8 @@ public:
 
     DriveStore& store() { return *store_; }
     const DriveSummary& drive() const { return drive_; }
+    // The film drive scanned as far as `result` from now on.
+    void show(const DriveKit::SurfaceScan::Result& result);
 
 private:
     Support::ManualClock clock_;
