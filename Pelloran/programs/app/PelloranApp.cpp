@@ -76,8 +76,7 @@
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/diskarb/DiskArb.h"
 #include "Platform/blockdevice/BlockDevices.h"
-#include "Platform/dock/LauncherEntryDock.h"
-#include "Platform/dock/RecordingDock.h"
+#include "Platform/dock/MachineDock.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
@@ -352,16 +351,11 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     mainWindow = &window;
 
     // The dock: the launcher entry on this computer's desktop, a recorder on a simulated machine.
-    std::unique_ptr<Platform::Dock> dock;
-    if (machine.isSimulated()) {
-        dock = std::make_unique<Platform::RecordingDock>();
-    } else {
-        dock = std::make_unique<Platform::LauncherEntryDock>([&window] {
-            if (!window.isVisible()) return;
-            window.raise();
-            window.activateWindow();
-        });
-    }
+    const std::unique_ptr<Platform::Dock> dock = Platform::dockOf(machine, [&window] {
+        if (!window.isVisible()) return;
+        window.raise();
+        window.activateWindow();
+    });
     DockPolicy dockPolicy(*dock, DockWindows::list, facts.isUnderTests, DockWindows::orderOutMainWindows);
     scanTile.setDock(dock.get());
     policyForScans = &dockPolicy;

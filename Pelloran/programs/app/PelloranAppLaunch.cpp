@@ -12,6 +12,7 @@
 #include "Pelloran/state/shell/LaunchFacts.h"
 #include "Pelloran/views/window/Page.h"
 #include "Pelloran/views/window/RenderRun.h"
+#include "Platform/dock/MachineDock.h"
 #include "Support/Clock.h"
 #include "Support/Wording.h"
 
@@ -91,13 +92,17 @@ std::optional<int> renderScanFilmLaunch(int& argc, char** argv, const std::vecto
         std::printf("%s\n", text("render-scan-frames: no output folder given after --render-scan-frames").c_str());
         return 1;
     }
-    if (!PelloranApp::chooseMachine(standInMachine)) return 1;
+    const auto choice = PelloranApp::chooseMachine(standInMachine);
+    if (!choice) return 1;
+    // The card's note names the places a scan stays seen on this machine, as the window's card does.
+    ScanProgressPlaces places;
+    places.onLauncher = Platform::dockOf(choice->machine, [] {})->showsProgress();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     RenderRun::quietPlatformNotes();
     QApplication application(argc, argv);
     LanguageLook::apply();
     QApplication::setApplicationName(QStringLiteral("Pelloran"));
-    return renderScanFilm(*folder, arguments);
+    return renderScanFilm(*folder, arguments, places);
 }
 
 } // namespace PelloranAppParts

@@ -23,7 +23,8 @@ int failed(const std::string& error)
 
 } // namespace
 
-int renderScanFilm(const std::filesystem::path& folder, const std::vector<std::string>& arguments)
+int renderScanFilm(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                   ScanProgressPlaces places)
 {
     using namespace ScanFilmArguments;
     const auto planValue = flagValue("--plan", arguments);
@@ -55,6 +56,7 @@ int renderScanFilm(const std::filesystem::path& folder, const std::vector<std::s
 
     const std::filesystem::path output = std::filesystem::absolute(folder);
     ScanFilmRun film(std::move(plan.value()), output, std::move(usage), std::move(icon), std::move(only), frames);
+    film.setProgressPlaces(places);
     const auto written = film.run();
     if (!written.ok()) return failed(written.error());
     if (film.writer().failed() > 0) {

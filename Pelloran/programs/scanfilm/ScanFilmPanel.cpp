@@ -3,13 +3,7 @@
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/views/kit/ShownDrawing.h"
 #include "Pelloran/views/menubar/MenuBarPanel.h"
-#include "Pelloran/state/shell/Notifier.h"
-#include "Pelloran/state/shell/Prefs.h"
-#include "Pelloran/state/store/DriveStore.h"
-#include "Platform/login/RecordingLoginItem.h"
-#include "Platform/notifications/RecordingNotifications.h"
-#include "Platform/defaults/UserDefaults.h"
-#include "Support/Clock.h"
+#include "Pelloran/programs/scanfilm/ScanFilmStage.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -49,38 +43,12 @@ DriveSummary scanFilmDrive(std::uint64_t bytes)
 
 QImage scanFilmPanel(const DriveKit::SurfaceScan::Result& result, bool dark, double scale)
 {
-    // A store of its own, in memory only: nothing of the user's settings,
-    // readings or notifications is read or written for a picture.
-    Support::ManualClock clock(Support::SystemClock::shared().now());
-    Platform::UserDefaults defaults(std::nullopt, clock);
-    Platform::RecordingLoginItem loginItem;
-    Prefs prefs(defaults, loginItem);
-    Platform::RecordingNotifications notifications;
-    Notifier notifier(defaults, notifications, clock, nullptr, [] { return std::string("film"); });
-    DriveStore::Environment environment;
-    environment.clock = &clock;
-    environment.scheduler = &clock;
-    environment.prefs = &prefs;
-    environment.defaults = &defaults;
-    environment.notifier = &notifier;
-
-    const auto& samples = DriveSummary::samples();
-    const auto internal = std::find_if(samples.begin(), samples.end(),
-                                       [](const DriveSummary& d) { return d.kind == DriveSummary::Kind::internalSSD; });
-    const DriveSummary film = scanFilmDrive(result.totalBlocks * static_cast<std::uint64_t>(std::max<std::int64_t>(result.blockSize, 0)));
-    std::vector<DriveSummary> drives;
-    if (internal != samples.end()) drives.push_back(*internal);
-    drives.push_back(film);
-    auto store = DriveStore::sample(environment, samples);
-    store->setAllDrives(drives);
-    store->setSelectedDrive(drives.front());
-    store->updateSystemStats();
-    store->setUSBScans({{*film.usbKey, result}});
-    store->setUSBReads({*film.usbKey});
+    ScanFilmStage stage(result);
+    DriveStore& store = stage.store();
 
     const ColorScheme scheme = dark ? ColorScheme::dark : ColorScheme::light;
     const Palette palette(scheme);
-    MenuBarPanel panel(*store, scheme, MenuBarPanel::Actions{});
+    MenuBarPanel panel(store, scheme, MenuBarPanel::Actions{});
     panel.ensurePolished();
     const QSize hint = panel.sizeHint();
     const int width = std::max(hint.width(), 1);

@@ -12,11 +12,13 @@
 #include "Pelloran/rules/scanfilmmodel/ScanFilmClock.h"
 #include "Pelloran/rules/scanfilmmodel/ScanFilmInfo.h"
 #include "Pelloran/rules/scanfilmmodel/ScanFilmPlan.h"
+#include "Pelloran/views/scanviews/SurfaceScanCard.h"
 
 #include <QtGui/QImage>
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -45,6 +47,13 @@ public:
     ScanFilmRun(ScanFilmPlan plan, std::filesystem::path folder, std::vector<ScanFilmArguments::UsageSample> usage,
                 std::optional<QImage> icon, std::optional<std::set<std::string>> only,
                 std::optional<ScanFilmArguments::FrameRange> frames);
+    ~ScanFilmRun();
+    ScanFilmRun(const ScanFilmRun&) = delete;
+    ScanFilmRun& operator=(const ScanFilmRun&) = delete;
+
+    // Where the film's card says a scan stays seen once its window is closed:
+    // the places of the computer the film is made on, as the window's card says.
+    void setProgressPlaces(ScanProgressPlaces places) { places_ = places; }
 
     // Writes the whole film; an error names what could not be made or written.
     Support::Result<std::int64_t, std::string> run();
@@ -90,6 +99,12 @@ private:
     std::optional<QImage> icon_;
     std::optional<std::set<std::string>> only_;
     std::optional<ScanFilmArguments::FrameRange> frames_;
+    ScanProgressPlaces places_;
+    // The card of the card takes: the application's surface-scan card over a
+    // store of the film's own, made at the first card frame and then shown
+    // each frame's state.
+    struct Card;
+    std::unique_ptr<Card> card_;
     ScanFilmClock clock_;
     ScanFilmSchedule schedule_;
     ScanGlobe globe_;

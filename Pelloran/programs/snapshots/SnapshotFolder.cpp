@@ -45,8 +45,14 @@ bool SnapshotFolder::create() const
 
 bool SnapshotFolder::write(const QImage& picture, const std::string& name)
 {
+    // A picture that could not be drawn is skipped; a run that checks its
+    // pictures counts it as blank.
+    if (picture.isNull()) {
+        TextFitAudit::Collector::notDrawn(name);
+        return false;
+    }
     TextFitAudit::Collector::named(name);
-    if (picture.isNull() || name.empty()) return false;
+    if (name.empty()) return false;
     const auto file = folder_ / (name + ".png");
     if (!picture.save(QString::fromStdString(file.string()), "PNG")) return false;
     // A name written again (a live run's two drives of one kind) is one file.

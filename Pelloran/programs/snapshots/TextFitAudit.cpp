@@ -9,6 +9,8 @@
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
 #include <QtGui/QTextItem>
+#include <QtWidgets/QGraphicsEffect>
+#include <QtCore/QSignalBlocker>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -287,6 +289,7 @@ std::string TextFitAudit::Fault::describe() const
     case Kind::notShown:
         return (QStringLiteral("shows no \"") + text + QStringLiteral("\" where it should stand, in ") + widget)
             .toStdString();
+    case Kind::noWords: return (QStringLiteral("draws no words, in ") + widget).toStdString();
     }
     const bool broken = kind == Kind::brokenValue || kind == Kind::loneLetter;
     line += QStringLiteral(": \"") + text + QStringLiteral("\" ") + box4(textRect) +
@@ -305,6 +308,24 @@ std::vector<Run> recorded(QWidget& widget)
     RecordingDevice device(widget.size());
     ShownDrawing::render(widget, device);
     auto runs = std::move(device.engine().runs);
+    // A widget drawn through a graphics effect (a button with its glow)
+    // reaches its parent as a picture of itself, where no text is seen: its
+    // own text is recorded from the widget drawn alone, without the effect.
+    // One inside it with an effect of its own is recorded the same way.
+    for (QWidget* child : widget.findChildren<QWidget*>()) {
+        QGraphicsEffect* effect = child->graphicsEffect();
+        if (!effect || !effect->isEnabled() || !child->isVisibleTo(&widget) || child->width() <= 0 ||
+            child->height() <= 0) {
+            continue;
+        }
+        const QSignalBlocker quiet(effect);
+        effect->setEnabled(false);
+        RecordingDevice alone(child->size());
+        ShownDrawing::render(*child, alone);
+        effect->setEnabled(true);
+        auto& drawn = alone.engine().runs;
+        runs.insert(runs.end(), std::make_move_iterator(drawn.begin()), std::make_move_iterator(drawn.end()));
+    }
     for (auto& run : runs) run.inView = inView(widget, run.painter, run.inWidget);
     return runs;
 }
@@ -351,9 +372,38 @@ std::optional<TextFitAudit::Fault> TextFitAudit::missing(QWidget& view, const QW
     return std::nullopt;
 }
 
-std::vector<TextFitAudit::Fault> TextFitAudit::check(QWidget& widget)
+namespace {
+
+std::vector<TextFitAudit::Fault> faultsOf(QWidget& widget, const std::vector<Run>& runs);
+
+} // namespace
+
+std::vector<TextFitAudit::Fault> TextFitAudit::check(QWidget& widget) { return faultsOf(widget, recorded(widget)); }
+
+namespace {
+
+// A picture of a view that drew no letter and no figure shows nothing of what
+// it is named after: its drive, page or state was not found, or the view hid itself.
+std::optional<TextFitAudit::Fault> wordlessOf(QWidget& view, const std::vector<Run>& runs)
 {
-    const auto runs = recorded(widget);
+    const bool words = std::any_of(runs.begin(), runs.end(), [](const Run& run) { return !lettersOf(run.text).isEmpty(); });
+    if (words) return std::nullopt;
+    TextFitAudit::Fault fault;
+    fault.kind = TextFitAudit::Fault::Kind::noWords;
+    fault.widget = nameOf(&view);
+    fault.box = QRectF(QPointF(0, 0), QSizeF(view.size()));
+    return fault;
+}
+
+} // namespace
+
+std::optional<TextFitAudit::Fault> TextFitAudit::wordless(QWidget& view) { return wordlessOf(view, recorded(view)); }
+
+namespace {
+
+std::vector<TextFitAudit::Fault> faultsOf(QWidget& widget, const std::vector<Run>& runs)
+{
+    using Fault = TextFitAudit::Fault;
     std::vector<Fault> faults;
     for (const auto& run : runs) {
         const QRectF& text = run.inWidget;
@@ -429,6 +479,8 @@ std::vector<TextFitAudit::Fault> TextFitAudit::check(QWidget& widget)
     return faults;
 }
 
+} // namespace
+
 namespace {
 
 TextFitAudit::Collector* current = nullptr;
@@ -442,8 +494,20 @@ TextFitAudit::Collector::~Collector() { current = previous_; }
 void TextFitAudit::Collector::rendered(QWidget& widget)
 {
     if (!current) return;
-    auto found = check(widget);
+    const auto runs = recorded(widget);
+    auto found = faultsOf(widget, runs);
     current->pending_.insert(current->pending_.end(), found.begin(), found.end());
+    if (auto blank = wordlessOf(widget, runs)) current->pending_.push_back(std::move(*blank));
+}
+
+void TextFitAudit::Collector::notDrawn(const std::string& picture)
+{
+    if (!current) return;
+    Fault fault;
+    fault.kind = Fault::Kind::noWords;
+    fault.widget = QStringLiteral("no view: the picture could not be drawn");
+    current->pending_.push_back(std::move(fault));
+    named(picture);
 }
 
 void TextFitAudit::Collector::expectShown(QWidget& view, const QWidget* part, const QString& words)

@@ -30,11 +30,12 @@ namespace Pelloran {
 // light digits ("0バイト").
 // A picture can also be asked to show words in one of its parts (a window's
 // page its title): a part that draws none of them, or is missing, shows
-// nothing of what the picture is of.
+// nothing of what the picture is of. Every picture's view draws words: one
+// that draws none is blank.
 class TextFitAudit {
 public:
     struct Fault {
-        enum class Kind { wider, taller, overlaps, brokenValue, loneLetter, mixedWeights, notShown };
+        enum class Kind { wider, taller, overlaps, brokenValue, loneLetter, mixedWeights, notShown, noWords };
         Kind kind = Kind::wider;
         QString text;
         QString widget; // the painting widget's class and object name
@@ -62,6 +63,11 @@ public:
     // of text that the part or a widget inside it draws. A fault when it does not.
     static std::optional<Fault> missing(QWidget& view, const QWidget* part, const QString& words);
 
+    // Paints the view and finds whether it draws any word (a letter or a
+    // figure): a fault when it draws none, as a view does whose drive or
+    // state was not found.
+    static std::optional<Fault> wordless(QWidget& view);
+
     // While a collector is installed, every picture SnapshotFolder renders is
     // checked and its faults are kept here, named after the picture
     // (SnapshotFolder::write names them).
@@ -77,8 +83,11 @@ public:
         // Pictures checked.
         int pictures() const { return pictures_; }
 
-        // Called by the snapshot run: a view just rendered, and the name its picture was written under.
+        // Called by the snapshot run: a view just rendered, and the name its
+        // picture was written under. A view that draws no words is a fault.
         static void rendered(QWidget& widget);
+        // A picture that could not be drawn at all: a fault under its name.
+        static void notDrawn(const std::string& picture);
         // The view just rendered must show `words` in `part` (see `missing`).
         static void expectShown(QWidget& view, const QWidget* part, const QString& words);
         static void named(const std::string& picture);

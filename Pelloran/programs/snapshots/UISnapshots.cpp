@@ -24,8 +24,10 @@
 
 #include <QtGui/QPainter>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -96,6 +98,16 @@ QImage guideScene(const QImage& guideWindow, ColorScheme scheme)
     return image;
 }
 
+// The drives with `drive` in its own row, or after them when none is its row.
+std::vector<DriveSummary> listedWith(std::vector<DriveSummary> drives, const DriveSummary& drive)
+{
+    const auto row = std::find_if(drives.begin(), drives.end(),
+                                  [&](const DriveSummary& listed) { return listed.listKey() == drive.listKey(); });
+    if (row != drives.end()) *row = drive;
+    else drives.push_back(drive);
+    return drives;
+}
+
 } // namespace
 
 const char* UISnapshots::kindName(DriveSummary::Kind kind)
@@ -108,6 +120,17 @@ const char* UISnapshots::kindName(DriveSummary::Kind kind)
     case DriveSummary::Kind::other: return "other";
     }
     return "other";
+}
+
+std::vector<std::string> UISnapshots::driveNames(const std::vector<DriveSummary>& drives)
+{
+    std::vector<std::string> names;
+    std::map<DriveSummary::Kind, int> seen;
+    for (const auto& drive : drives) {
+        const int number = ++seen[drive.kind];
+        names.push_back(std::string(kindName(drive.kind)) + (number > 1 ? "-" + std::to_string(number) : std::string()));
+    }
+    return names;
 }
 
 std::optional<DriveSummary> UISnapshots::handOverDrive(const std::vector<DriveSummary>& drives,
@@ -150,7 +173,8 @@ void UISnapshots::run(SnapshotStage& stage, SnapshotFolder& folder, bool live, c
         store.setLastRefresh(stage.clock().now());
         store.updateSystemStats();
     }
-    const std::vector<DriveSummary> firstThree(drives.begin(), drives.begin() + std::min<std::ptrdiff_t>(3, std::ssize(drives)));
+    // Each drive its own pictures, named apart when drives share a kind.
+    const std::vector<std::string> driveName = driveNames(drives);
 
     HealthEntry entry;
     entry.date = stage.clock().now();
@@ -163,9 +187,9 @@ void UISnapshots::run(SnapshotStage& stage, SnapshotFolder& folder, bool live, c
     std::vector<Reading> homeReadings;
     if (live) {
         homeReadings = StoreShots::storedReadings(readingsFile);
-    } else if (!firstThree.empty()) {
+    } else if (!drives.empty()) {
         const auto calendar = DriveKit::ZonedCalendar::current();
-        homeReadings = SampleHistory::readings(firstThree.front(), 60, stage.clock().now(), calendar);
+        homeReadings = SampleHistory::readings(drives.front(), 60, stage.clock().now(), calendar);
     }
     store.setReadings(homeReadings);
 
@@ -187,17 +211,16 @@ void UISnapshots::run(SnapshotStage& stage, SnapshotFolder& folder, bool live, c
     // Windows, the tray panel and the widgets.
     for (const ColorScheme theme : themes) {
         const std::string name = themeName(theme);
-        for (const auto& drive : firstThree) {
-            store.setSelectedDrive(drive);
-            folder.write(stage.window(std::nullopt, theme), "window-" + name + "-" + kindName(drive.kind));
+        for (std::size_t index = 0; index < drives.size(); ++index) {
+            store.setSelectedDrive(drives[index]);
+            folder.write(stage.window(std::nullopt, theme), "window-" + name + "-" + driveName[index]);
         }
         // The window on every other page, for the first drive.
-        if (!firstThree.empty()) {
-            store.setSelectedDrive(firstThree.front());
+        if (!drives.empty()) {
+            store.setSelectedDrive(drives.front());
             for (const Page page : allPages) {
                 if (page == Page::overview || page == Page::healthData || page == Page::settings) continue;
-                folder.write(stage.window(page, theme),
-                             "window-" + name + "-" + kindName(firstThree.front().kind) + "-" + fileName(page));
+                folder.write(stage.window(page, theme), "window-" + name + "-" + driveName.front() + "-" + fileName(page));
             }
         }
         folder.write(PictureEffects::rounded(stage.menuPanel(theme), 14), "menu-" + name);
@@ -214,11 +237,11 @@ void UISnapshots::run(SnapshotStage& stage, SnapshotFolder& folder, bool live, c
             folder.write(onWindow(stage.page(Page::settings, std::nullopt, theme, SettingsPage::pageWidth), 28, theme),
                          "settings-" + std::string(rawValue(tab)) + "-" + name);
         }
-        for (const auto& drive : firstThree) {
-            for (const std::string& tab : stage.healthDataTabs(drive, theme)) {
+        for (std::size_t index = 0; index < drives.size(); ++index) {
+            for (const std::string& tab : stage.healthDataTabs(drives[index], theme)) {
                 stage.defaults().set(std::string(healthDataTabKey), tab);
-                folder.write(onWindow(stage.page(Page::healthData, drive, theme, 808), 28, theme),
-                             std::string("health-") + kindName(drive.kind) + "-" + tab + "-" + name);
+                folder.write(onWindow(stage.page(Page::healthData, drives[index], theme, 808), 28, theme),
+                             "health-" + driveName[index] + "-" + tab + "-" + name);
             }
         }
     }
@@ -273,6 +296,10 @@ void UISnapshots::run(SnapshotStage& stage, SnapshotFolder& folder, bool live, c
             folder.write(guideWindow(theme, AssignGuide::Phase::timedOut), "assign-window-timedout-" + name);
             folder.write(guideScene(guideWindow(theme, AssignGuide::Phase::waiting), theme), "assign-scene-" + name);
         }
+        // The drive-actions view follows its drive among the store's rows:
+        // the hand-over drive is listed, in its own row when the run's list
+        // has it, else after the run's drives (a live run's sample drive).
+        store.setAllDrives(listedWith(drives, *handOver));
         folder.write(actions(*handOver, theme), "actions-" + name);
 
         // The check stopped: the system would not unmount the drive.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace Pelloran {
@@ -30,6 +31,10 @@ struct UISnapshots {
 
     // A drive kind's name in file names ("internalSSD", "thunderbolt", …).
     static const char* kindName(DriveSummary::Kind kind);
+    // Each drive's name in file names, in the list's order: its kind's name,
+    // and for a later drive of a kind already named, its number among the
+    // drives of that kind ("usb", "usb-2", "usb-3").
+    static std::vector<std::string> driveNames(const std::vector<DriveSummary>& drives);
 };
 
 } // namespace Pelloran

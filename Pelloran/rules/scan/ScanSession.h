@@ -60,13 +60,14 @@ public:
     bool sampling() const { return sampler_.has_value(); }
     // Adds a sample (the demonstration's, and the sampler's own).
     void appendUsage(double cpuPercent, std::uint64_t memoryBytes);
+    // Shows a usage whole, in place of the samples kept (a film plays samples of its own).
+    void setUsage(ScanUsage usage);
 
     // Told after `usage` or `showRequests` changed.
     ObserverId observe(std::function<void()> changed);
     void unobserve(ObserverId id);
 
 private:
-    void setUsage(ScanUsage usage);
     void setScanRunning(bool running);
     void scheduleSample(std::uint64_t generation);
     void sample(std::uint64_t generation);

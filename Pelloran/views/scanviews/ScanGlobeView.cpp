@@ -45,7 +45,7 @@ std::uint64_t capped(std::uint64_t bytes)
 
 // The readout: how far the scan got over the kind of scan, on a soft patch
 // of the window's colour, centred on a canvas of `size`.
-void paintReadout(QPainter& painter, QSizeF size, const QString& figure, const QString& caption, ColorScheme scheme)
+void drawReadout(QPainter& painter, QSizeF size, const QString& figure, const QString& caption, ColorScheme scheme)
 {
     const Palette palette(scheme);
     const QFont figureFont = Fonts::system(44, FontWeight::ultraLight);
@@ -82,7 +82,7 @@ void paintCachedReadout(QPainter& painter, QSizeF size, const QString& figure, c
     const QTransform device = painter.deviceTransform();
     const double scale = device.m11();
     if (device.type() > QTransform::TxScale || !(scale > 0) || !qFuzzyCompare(device.m22(), scale)) {
-        paintReadout(painter, size, figure, caption, scheme);
+        drawReadout(painter, size, figure, caption, scheme);
         return;
     }
     struct Picture {
@@ -106,7 +106,7 @@ void paintCachedReadout(QPainter& painter, QSizeF size, const QString& figure, c
         shown.image.fill(Qt::transparent);
         QPainter picture(&shown.image);
         picture.translate(0, -band.top());
-        paintReadout(picture, size, figure, caption, scheme);
+        drawReadout(picture, size, figure, caption, scheme);
     }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false); // a plain copy of its pixels
@@ -289,14 +289,30 @@ void ScanGlobeView::paintFrame(QPainter& painter, QSizeF size, double time, cons
     motion.readsSeen = result.readsDone;
     const GlobePainter globePainter(globe(map.count()), map, head(result, running), GlobeColors::forScheme(scheme), animating);
     globePainter.draw(painter, motion, size, time);
-    if (!readout) return;
+    if (readout) paintReadout(painter, size, result, scheme);
+}
+
+void ScanGlobeView::paintReadout(QPainter& painter, QSizeF size, const DriveKit::SurfaceScan::Result& result,
+                                 ColorScheme scheme)
+{
     paintCachedReadout(painter, size, qs(DriveKit::LocalFormat::percent(result.percentDone())),
                        PaintedText::caption(ScanWording::modeTitle(result.mode)), scheme);
+}
+
+void ScanGlobeView::setDrawing(Drawing drawing)
+{
+    drawing_ = std::move(drawing);
+    update();
 }
 
 void ScanGlobeView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (drawing_) {
+        drawing_(painter, QSizeF(width(), height()));
+        if (readout_) paintReadout(painter, QSizeF(width(), height()), result_, scheme_);
+        return;
+    }
     const bool animating = animates();
     double time = motion_.frozenAt;
     if (animating) {

@@ -9,6 +9,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,11 @@ public:
 
     void setResult(DriveKit::SurfaceScan::Result result, bool running);
     void setColorScheme(ColorScheme scheme);
+    // Draws the globe itself into a canvas of the given size, in place of the
+    // view's own painter and clock: a film that plays a scan of its own draws
+    // its globe with its own motion and time. The readout stays the view's.
+    using Drawing = std::function<void(QPainter&, QSizeF)>;
+    void setDrawing(Drawing drawing);
     const DriveKit::SurfaceScan::Result& result() const { return result_; }
     bool animates() const;
     const GlobeMotion& motion() const { return motion_; }
@@ -60,6 +66,9 @@ public:
     // Draws one frame at motion time `time` (render runs, benchmarks and the widget).
     static void paintFrame(QPainter& painter, QSizeF size, double time, const DriveKit::SurfaceScan::Result& result,
                            bool running, bool animating, bool readout, ColorScheme scheme, GlobeMotion& motion);
+    // The readout alone, centred on a canvas of `size`: the result's percent over its kind of scan.
+    static void paintReadout(QPainter& painter, QSizeF size, const DriveKit::SurfaceScan::Result& result,
+                             ColorScheme scheme);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -80,6 +89,7 @@ private:
     QElapsedTimer clock_;
     QTimer timer_;
     std::optional<QPointF> hover_;
+    Drawing drawing_;
 };
 
 } // namespace Pelloran

@@ -281,6 +281,12 @@ void SurfaceScanCard::setDrive(DriveSummary drive)
     refresh();
 }
 
+void SurfaceScanCard::drawGlobeWith(int side, std::function<void(QPainter&, QSizeF)> drawing)
+{
+    globe_->setFixedSize(side, side);
+    globe_->setDrawing(std::move(drawing));
+}
+
 void SurfaceScanCard::refresh()
 {
     const Palette palette(scheme_);

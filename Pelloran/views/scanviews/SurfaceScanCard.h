@@ -9,11 +9,13 @@
 
 #include <QtWidgets/QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 
 class QHBoxLayout;
 class QLabel;
+class QPainter;
 class QVBoxLayout;
 
 namespace Pelloran {
@@ -76,6 +78,12 @@ public:
 
     void setDrive(DriveSummary drive);
     const DriveSummary& drive() const { return drive_; }
+
+    // The globe `side` points square, drawn by `drawing` in place of its own
+    // painter and clock: the scan film shows this card with the globe of the
+    // scan it plays.
+    void drawGlobeWith(int side, std::function<void(QPainter&, QSizeF)> drawing);
+    ScanGlobeView* globeView() const { return globe_; }
 
     static std::optional<ScanNote> enclosureNote(const std::optional<DriveKit::SurfaceScan::Result>& result);
     // The line beside the globe while it waits for its map, and while a

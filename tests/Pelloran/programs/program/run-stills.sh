@@ -8,6 +8,8 @@
 #                drawn at; a second run from a relative folder, over a home
 #                full of this user's own settings, gives the same bytes
 #   live         the UI snapshots of the simulated machine's own drives
+#   live-drives  the same of a machine with several drives of one kind: each
+#                drive its own window and Health data pictures, none replaced
 #   page         the snapshots with every window on the Writes by app page
 #                (--page), their texts checked: each window shows its page
 #   refusals     a flag without a folder, and a folder that cannot be made,
@@ -130,6 +132,22 @@ live)
   ls "$user_home"/live/window-dark-*.png > /dev/null 2>&1 || fail "no window picture of the machine's drives"
   for name in menu-dark widget-large-light settings-general-dark bench-invite-light assign-scene-dark actions-ejected-light; do
     [ -s "$user_home/live/$name.png" ] || fail "$name.png is missing"
+  done
+  ;;
+live-drives)
+  run "$user_home/home" --live --render-snapshots "$user_home/live" --check-text
+  if [ -s "$user_home/live/text-fit.txt" ]; then cat "$user_home/live/text-fit.txt" >&2; fi
+  expect_success "--render-snapshots --live --check-text" "Snapshots written to $user_home/live"
+  # The pictures checked are the files written: none was drawn over another.
+  checked="$(sed -n 's/^Every text fits its box in the \([0-9]*\) pictures checked\.$/\1/p' <<< "$output")"
+  [ "$checked" = "$(ls "$user_home/live" | wc -l)" ] ||
+    fail "$checked pictures checked, $(ls "$user_home/live" | wc -l) files written"
+  for theme in dark light; do
+    windows="$(cd "$user_home/live" && ls | grep -E "^window-$theme-usb(-[0-9]+)?\.png$")"
+    [ "$(wc -l <<< "$windows")" -eq 6 ] || { echo "$windows" >&2; fail "expected a $theme window picture of each of the six USB drives"; }
+    [ "$(cd "$user_home/live" && md5sum $windows | cut -d' ' -f1 | sort -u | wc -l)" -eq 6 ] ||
+      fail "two $theme window pictures of USB drives are the same picture"
+    [ -s "$user_home/live/health-usb-6-summary-$theme.png" ] || fail "health-usb-6-summary-$theme.png is missing"
   done
   ;;
 page)

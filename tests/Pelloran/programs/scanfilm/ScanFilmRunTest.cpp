@@ -1,12 +1,20 @@
 #include "Pelloran/programs/scanfilm/ScanFilmEntry.h"
 #include "Pelloran/programs/scanfilm/ScanFilmRun.h"
+#include "Pelloran/programs/scanfilm/ScanFilmStage.h"
 #include "Pelloran/programs/scanfilm/ScanFilmWriter.h"
+#include "Pelloran/views/kit/Palette.h"
+#include "Pelloran/views/kit/ShownDrawing.h"
+#include "Pelloran/views/scanviews/ScanGlobeView.h"
+#include "Pelloran/views/scanviews/SurfaceScanCard.h"
+#include "Pelloran/RenderChecks.h"
 
 #include "TestSupport/TestSupport.h"
 
 #include <nlohmann/json.hpp>
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 
 #include <gtest/gtest.h>
 
@@ -203,11 +211,15 @@ TEST(ScanFilmRun, CardFollowsTheRunningLanguagesDirection)
 {
     struct Case {
         const char* locale;
+        Qt::LayoutDirection direction;
         double globeX;
     };
-    const std::vector<Case> cases{{"en_US", 24 + 20}, {"de_DE", 24 + 20}, {"ar_EG", 24 + 808 - 20 - 160}};
+    const std::vector<Case> cases{{"en_US", Qt::LeftToRight, 24 + 20},
+                                  {"de_DE", Qt::LeftToRight, 24 + 20},
+                                  {"ar_EG", Qt::RightToLeft, 24 + 808 - 20 - 160}};
     for (const Case& c : cases) {
         const TestSupport::ScopedLocale locale(c.locale);
+        const RenderChecks::ScopedLayoutDirection layout(c.direction);
         TestSupport::TemporaryFolder folder;
         ScanFilmRun film(plan(R"({"frames": 1, "size": 160, "takes": [
                                  {"name": "card", "kind": "card", "from": 0, "to": 1, "scale": 1}]})"),
@@ -217,6 +229,92 @@ TEST(ScanFilmRun, CardFollowsTheRunningLanguagesDirection)
         ASSERT_TRUE(info["takes"][0].contains("globe")) << c.locale;
         EXPECT_EQ(info["takes"][0]["globe"][0].get<double>(), c.globeX) << c.locale;
         EXPECT_EQ(info["takes"][0]["globe"][2].get<double>(), 160) << c.locale;
+    }
+}
+
+namespace {
+
+// The window's surface-scan card over a store in which the film drive is
+// scanned as far as `result`, at the card take's width, drawn as a render
+// run draws a view at scale 1, on the window's colour, 24 points around.
+// `globe` is where its globe lies in the picture.
+QImage windowsCard(const DriveKit::SurfaceScan::Result& result, ScanProgressPlaces places, int side, QRect& globe)
+{
+    ScanFilmStage stage(result);
+    SurfaceScanCard card(stage.store(), stage.drive(), ColorScheme::dark, nullptr, places);
+    card.drawGlobeWith(side, [](QPainter&, QSizeF) {});
+    card.setAttribute(Qt::WA_DontShowOnScreen);
+    for (int round = 0; round < 2; ++round) {
+        card.resize(808, std::max(card.heightForWidth(808), card.minimumSizeHint().height()));
+        card.show();
+        QCoreApplication::processEvents();
+    }
+    // Drawn as the snapshot run draws a view: a picture of its own, laid on the plate.
+    QImage drawn(card.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    ShownDrawing::render(card, drawn);
+    QImage image(card.width() + 48, card.height() + 48, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Palette(ColorScheme::dark).window);
+    QPainter painter(&image);
+    painter.drawImage(QPoint(24, 24), drawn);
+    painter.end();
+    globe = QRect(card.globeView()->mapTo(&card, QPoint(24, 24)), card.globeView()->size());
+    return image;
+}
+
+} // namespace
+
+// The film's card is the window's: the same sections in the same places, in
+// the running language's direction (in Arabic its figures read from the
+// right), saying where the scan stays seen as the window's card says it on
+// the computer the film is made on. Only the globe is the film's own.
+TEST(ScanFilmRun, TheCardIsTheWindowsCard)
+{
+    struct Case {
+        const char* what;
+        const char* locale;
+        Qt::LayoutDirection direction;
+        Support::Wording wording;
+        ScanProgressPlaces places;
+    };
+    const std::vector<Case> cases{
+        {"English on a Mac", "en_US", Qt::LeftToRight, Support::Wording::mac, {true, true}},
+        {"Arabic on a Mac", "ar_EG", Qt::RightToLeft, Support::Wording::mac, {true, true}},
+        {"this computer, whose dock shows no entry of Pelloran's", "en_US", Qt::LeftToRight, Support::Wording::host,
+         {true, false}},
+        {"this computer with a launcher entry, in Arabic", "ar_EG", Qt::RightToLeft, Support::Wording::host, {true, true}},
+    };
+    for (const Case& c : cases) {
+        const TestSupport::ScopedLocale locale(c.locale);
+        const RenderChecks::ScopedLayoutDirection layout(c.direction);
+        const TestSupport::ScopedWording wording(c.wording);
+        TestSupport::TemporaryFolder folder;
+        // Half the scan read at the card's frame.
+        ScanFilmRun film(plan(R"({"fps": 10, "frames": 6, "size": 330, "dark": true, "scan": [[0, 0], [1, 1]],
+                                 "takes": [{"name": "card", "kind": "card", "from": 5, "to": 6, "scale": 1}]})"),
+                         folder.path() / "film", {}, std::nullopt, std::nullopt, std::nullopt);
+        film.setProgressPlaces(c.places);
+        ASSERT_TRUE(film.run().ok()) << c.what;
+        ASSERT_GT(film.result().readsDone, 0) << c.what;
+        const QImage drawn =
+            QImage(QString::fromStdString((folder.path() / "film" / "card" / "0005.png").string())).convertToFormat(QImage::Format_ARGB32);
+        QRect globe;
+        const QImage window = windowsCard(film.result(), c.places, 330, globe).convertToFormat(QImage::Format_ARGB32);
+        if (drawn.size() != window.size()) {
+            ADD_FAILURE() << c.what << ": the film's card is " << drawn.width() << " × " << drawn.height()
+                          << " pixels, the window's " << window.width() << " × " << window.height();
+            continue;
+        }
+        const auto info = nlohmann::json::parse(contents(folder.path() / "film" / "frames.json"));
+        EXPECT_EQ(info["takes"][0]["globe"],
+                  (nlohmann::json{globe.x(), globe.y(), globe.width(), globe.height()})) << c.what;
+        std::int64_t differing = 0;
+        for (int y = 0; y < window.height(); ++y) {
+            for (int x = 0; x < window.width(); ++x) {
+                if (!globe.contains(x, y) && drawn.pixel(x, y) != window.pixel(x, y)) ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0) << c.what << ": pixels outside the globe that the window's card draws otherwise";
     }
 }
 

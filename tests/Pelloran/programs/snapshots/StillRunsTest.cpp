@@ -206,9 +206,11 @@ TEST(UISnapshots, EveryPictureOfASampleRunShowsOneHome)
     for (const auto& [picture, count] : readingsShown) EXPECT_EQ(count, history->second) << picture;
 }
 
-// Every window picture of a sample run shows the page it is named after:
-// the page's head stands in the page area, never the sky alone.
-TEST(UISnapshots, EveryWindowPictureShowsItsPage)
+// Every picture of a sample run shows what it is named after: each window
+// picture its page's head in the page area, never the sky alone; every
+// picture words, drawn over more than the window's colour (the drive-actions
+// pictures find their drive by its row).
+TEST(UISnapshots, EveryPictureShowsWhatItIsNamedAfter)
 {
     SampleRun sample;
     ASSERT_TRUE(sample.folder.create());
@@ -217,9 +219,47 @@ TEST(UISnapshots, EveryWindowPictureShowsItsPage)
     sample.run();
     const auto& written = sample.folder.written();
     ASSERT_TRUE(std::count(written.begin(), written.end(), "window-dark-internalSSD-writes-by-app"));
+    for (const char* name : {"actions-dark", "actions-light", "actions-stopped-dark", "actions-stopped-light",
+                                    "actions-ejected-dark", "actions-ejected-light"}) {
+        EXPECT_TRUE(std::count(written.begin(), written.end(), name)) << name;
+    }
     for (const std::string& fault : collector.faults()) {
         EXPECT_EQ(fault.find(": shows no "), std::string::npos) << fault;
+        EXPECT_EQ(fault.find(": draws no words"), std::string::npos) << fault;
     }
+    for (const std::string& name : written) {
+        const QImage picture(QString::fromStdString((sample.folder.path() / (name + ".png")).string()));
+        ASSERT_FALSE(picture.isNull()) << name;
+        const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
+        const QRgb first = pixels.pixel(0, 0);
+        bool drawn = false;
+        for (int y = 0; y < pixels.height() && !drawn; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+            drawn = std::any_of(line, line + pixels.width(), [first](QRgb pixel) { return pixel != first; });
+        }
+        EXPECT_TRUE(drawn) << name << " is one colour alone";
+    }
+}
+
+// Each drive of a run has its own pictures: a drive of a kind already named
+// takes its number among the drives of that kind.
+TEST(UISnapshots, EachDriveItsOwnName)
+{
+    struct Case {
+        const char* what;
+        std::vector<DriveSummary> drives;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases{
+        {"the sample drives", DriveSummary::samples(), {"internalSSD", "thunderbolt", "usb"}},
+        {"three USB drives between others",
+         {drive("a", Kind::usb), drive("b", Kind::internalSSD), drive("c", Kind::usb), drive("d", Kind::sdCard),
+          drive("e", Kind::usb)},
+         {"usb", "internalSSD", "usb-2", "sdCard", "usb-3"}},
+        {"two disks of this computer", {drive("sda", Kind::other, false, true), drive("sdb", Kind::other)}, {"other", "other-2"}},
+        {"none", {}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UISnapshots::driveNames(c.drives), c.names) << c.what;
 }
 
 TEST(SnapshotFolder, WritesEachPictureAtTwiceItsPointSize)

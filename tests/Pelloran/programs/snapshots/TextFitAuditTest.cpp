@@ -303,6 +303,39 @@ TEST(TextFitAudit, TheCollectorNamesEachFaultAfterItsPicture)
     EXPECT_FALSE(SnapshotFolder::render(cut).isNull());
 }
 
+// A picture shows what it is named after in words: one whose view draws no
+// letter and no figure (a drive that was not found, a view that hid itself)
+// or that could not be drawn at all is blank, and fails the run's check.
+TEST(TextFitAudit, APictureThatDrawsNoWordsIsBlank)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QPainter&, const QWidget&)> paint;
+        bool blank;
+    };
+    const std::vector<Case> cases{
+        {"a-word", [](QPainter& p, const QWidget& w) { p.drawText(w.rect(), Qt::AlignLeft, QStringLiteral("Eject")); }, false},
+        {"a-figure", [](QPainter& p, const QWidget& w) { p.drawText(w.rect(), Qt::AlignLeft, QStringLiteral("37 %")); }, false},
+        {"only-a-surface", [](QPainter& p, const QWidget& w) { p.fillRect(w.rect(), Qt::darkGray); }, true},
+        {"only-a-dash", [](QPainter& p, const QWidget& w) { p.drawText(w.rect(), Qt::AlignLeft, QStringLiteral(" \u2014 ")); },
+         true},
+    };
+    SnapshotFolder folder(std::filesystem::path("/nonexistent/never-made"));
+    TextFitAudit::Collector collector;
+    for (const Case& c : cases) {
+        Painted view({160, 40}, c.paint);
+        folder.write(SnapshotFolder::render(view), c.name);
+    }
+    // A picture that could not be drawn at all.
+    folder.write(QImage(), "not-drawn");
+    std::vector<std::string> blank;
+    for (const std::string& fault : collector.faults()) {
+        if (fault.find(": draws no words") != std::string::npos) blank.push_back(fault.substr(0, fault.find(':')));
+    }
+    EXPECT_EQ(blank, (std::vector<std::string>{"only-a-surface", "only-a-dash", "not-drawn"}));
+    EXPECT_EQ(collector.faults().size(), blank.size());
+}
+
 // A picture asked to show words in one of its parts (a window's page its
 // title) is at fault when that part draws none of them, whatever the rest
 // of the picture draws (the sidebar names the page too), or is missing.
