@@ -7,11 +7,15 @@
 #include <QtCore/QRegularExpression>
 #include <QtGui/QPaintDevice>
 #include <QtGui/QPaintEngine>
+#include <QtGui/QGlyphRun>
 #include <QtGui/QPainter>
+#include <QtGui/QRawFont>
 #include <QtGui/QTextItem>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -32,9 +36,11 @@ struct Run {
     QFont font;
     bool rightToLeft = false;
     QString widget;
-    QRectF inWidget;
+    QRectF inWidget; // the run's line box: its advance across, the ascent and descent of its faces up and down
+    QRectF ink;      // where its glyphs put ink, in the painting widget's coordinates
     QRectF box;
     QRectF inView;
+    QRectF inkInView;
     const QWidget* painter = nullptr;
 };
 
@@ -57,6 +63,41 @@ bool drawsNothing(const QString& text)
 {
     return std::all_of(text.begin(), text.end(),
                        [](QChar character) { return character.isSpace() || character.category() == QChar::Other_Format; });
+}
+
+// Where the glyphs of a run put ink, from the run's origin on its baseline:
+// the union of each glyph's own outline box, in whichever face drew it. A
+// face of another script (Arabic, Thai) may reach past the line box of the
+// font the run was set in, and a light figure's digits stay well inside it;
+// what is cut or whole is the ink.
+QRectF inkOf(const QTextItem& item, QPaintDevice* device)
+{
+    QTextLayout layout(item.text(), item.font(), device);
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setTextDirection(item.renderFlags().testFlag(QTextItem::RightToLeft) ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return {};
+    }
+    line.setLineWidth(std::max(1.0, line.naturalTextWidth()) + 1);
+    layout.endLayout();
+    const double start = line.naturalTextRect().left();
+    QRectF ink;
+    for (const QGlyphRun& glyphs : line.glyphRuns()) {
+        const QRawFont face = glyphs.rawFont();
+        const auto indexes = glyphs.glyphIndexes();
+        const auto positions = glyphs.positions();
+        for (qsizetype index = 0; index < indexes.size() && index < positions.size(); ++index) {
+            const QRectF outline = face.boundingRect(indexes[index]);
+            if (outline.isEmpty()) continue;
+            ink |= outline.translated(positions[index].x() - start, positions[index].y() - line.ascent());
+        }
+    }
+    return ink;
 }
 
 bool invisible(const QPainter& painter)
@@ -83,18 +124,22 @@ public:
     {
         QPainter* drawing = painter();
         if (!drawing || drawsNothing(item.text()) || invisible(*drawing)) return;
+        // A widget's own painting, or a canvas painted straight onto the device.
         const auto* widget = dynamic_cast<const QWidget*>(drawing->device());
-        if (!widget) return;
+        const QRectF area = widget ? QRectF(widget->rect())
+                                   : QRectF(0, 0, drawing->device()->width(), drawing->device()->height());
         const QTransform toWidget = drawing->combinedTransform();
         Run run;
         run.text = item.text();
         run.font = item.font();
         run.rightToLeft = item.renderFlags().testFlag(QTextItem::RightToLeft);
-        run.widget = nameOf(widget);
+        run.widget = widget ? nameOf(widget) : QStringLiteral("the canvas");
         run.painter = widget;
         run.inWidget = toWidget.mapRect(
             QRectF(position.x(), position.y() - item.ascent(), item.width(), item.ascent() + item.descent()));
-        run.box = QRectF(widget->rect());
+        const QRectF ink = inkOf(item, drawing->device());
+        run.ink = ink.isEmpty() ? QRectF() : toWidget.mapRect(ink.translated(position));
+        run.box = area;
         if (drawing->hasClipping()) run.box = run.box.intersected(toWidget.mapRect(drawing->clipBoundingRect()));
         runs.push_back(std::move(run));
     }
@@ -305,7 +350,27 @@ std::vector<Run> recorded(QWidget& widget)
     RecordingDevice device(widget.size());
     ShownDrawing::render(widget, device);
     auto runs = std::move(device.engine().runs);
-    for (auto& run : runs) run.inView = inView(widget, run.painter, run.inWidget);
+    for (auto& run : runs) {
+        run.inView = inView(widget, run.painter, run.inWidget);
+        run.inkInView = run.ink.isEmpty() ? QRectF() : inView(widget, run.painter, run.ink);
+    }
+    return runs;
+}
+
+// Every run of text a canvas paints straight onto a picture of `size` points.
+std::vector<Run> recorded(QSize size, const std::function<void(QPainter&)>& paint)
+{
+    if (size.isEmpty()) return {};
+    RecordingDevice device(size);
+    {
+        QPainter painter(&device);
+        paint(painter);
+    }
+    auto runs = std::move(device.engine().runs);
+    for (auto& run : runs) {
+        run.inView = run.inWidget;
+        run.inkInView = run.ink;
+    }
     return runs;
 }
 
@@ -351,20 +416,26 @@ std::optional<TextFitAudit::Fault> TextFitAudit::missing(QWidget& view, const QW
     return std::nullopt;
 }
 
-std::vector<TextFitAudit::Fault> TextFitAudit::check(QWidget& widget)
+namespace {
+
+std::vector<TextFitAudit::Fault> faultsOf(const std::vector<Run>& runs)
 {
-    const auto runs = recorded(widget);
+    using Fault = TextFitAudit::Fault;
     std::vector<Fault> faults;
+    // A run fits when its ink does: its line box may reach past its box
+    // (a display figure set in a tall face, a fallback face's taller line),
+    // what is drawn may not.
     for (const auto& run : runs) {
-        const QRectF& text = run.inWidget;
+        if (run.ink.isEmpty()) continue;
+        const QRectF& ink = run.ink;
         const QRectF& box = run.box;
         Fault fault;
         fault.text = run.text;
         fault.widget = run.widget;
-        fault.textRect = run.inView;
-        fault.box = inView(widget, run.painter, box);
-        const bool wider = text.left() < box.left() - slack || text.right() > box.right() + slack;
-        const bool taller = text.top() < box.top() - verticalSlack || text.bottom() > box.bottom() + verticalSlack;
+        fault.textRect = run.inkInView;
+        fault.box = box.translated(run.inView.topLeft() - run.inWidget.topLeft());
+        const bool wider = ink.left() < box.left() - slack || ink.right() > box.right() + slack;
+        const bool taller = ink.top() < box.top() - verticalSlack || ink.bottom() > box.bottom() + verticalSlack;
         if (wider && !elided(run.text)) {
             fault.kind = Fault::Kind::wider;
             faults.push_back(fault);
@@ -373,16 +444,18 @@ std::vector<TextFitAudit::Fault> TextFitAudit::check(QWidget& widget)
             faults.push_back(fault);
         }
     }
-    // Runs that lie on each other: more than a third of the lower one's
-    // height and more than a point across. The same text at the same place
-    // (a glow drawn under its text) is one run, and so is a line set tighter
-    // than its letters' advances (a display figure's tabular cells).
+    // Runs whose ink lies on each other: more than a third of the lower
+    // one's height and more than a point across. The same text at the same
+    // place (a glow drawn under its text) is one run, and so is a line set
+    // tighter than its letters' advances (a display figure's tabular cells).
     for (std::size_t i = 0; i < runs.size(); ++i) {
         for (std::size_t j = i + 1; j < runs.size(); ++j) {
-            const QRectF shared = runs[i].inView.intersected(runs[j].inView);
+            const QRectF& one = runs[i].inkInView;
+            const QRectF& other = runs[j].inkInView;
+            const QRectF shared = one.intersected(other);
             if (shared.isEmpty() || shared.width() <= slack) continue;
             if (trackedOn(runs[i], runs[j]) || trackedOn(runs[j], runs[i])) continue;
-            if (shared.height() < std::min(runs[i].inView.height(), runs[j].inView.height()) / 3) continue;
+            if (shared.height() < std::min(one.height(), other.height()) / 3) continue;
             if (runs[i].text == runs[j].text && std::abs(runs[i].inView.left() - runs[j].inView.left()) < 2 &&
                 std::abs(runs[i].inView.top() - runs[j].inView.top()) < 2) {
                 continue;
@@ -391,8 +464,8 @@ std::vector<TextFitAudit::Fault> TextFitAudit::check(QWidget& widget)
             fault.kind = Fault::Kind::overlaps;
             fault.text = runs[j].text;
             fault.widget = runs[j].widget;
-            fault.textRect = runs[j].inView;
-            fault.box = runs[i].inView;
+            fault.textRect = other;
+            fault.box = one;
             faults.push_back(fault);
         }
     }
@@ -429,6 +502,15 @@ std::vector<TextFitAudit::Fault> TextFitAudit::check(QWidget& widget)
     return faults;
 }
 
+} // namespace
+
+std::vector<TextFitAudit::Fault> TextFitAudit::check(QWidget& widget) { return faultsOf(recorded(widget)); }
+
+std::vector<TextFitAudit::Fault> TextFitAudit::check(QSize size, const std::function<void(QPainter&)>& paint)
+{
+    return faultsOf(recorded(size, paint));
+}
+
 namespace {
 
 TextFitAudit::Collector* current = nullptr;
@@ -443,6 +525,13 @@ void TextFitAudit::Collector::rendered(QWidget& widget)
 {
     if (!current) return;
     auto found = check(widget);
+    current->pending_.insert(current->pending_.end(), found.begin(), found.end());
+}
+
+void TextFitAudit::Collector::painted(QSize size, const std::function<void(QPainter&)>& paint)
+{
+    if (!current) return;
+    auto found = check(size, paint);
     current->pending_.insert(current->pending_.end(), found.begin(), found.end());
 }
 
