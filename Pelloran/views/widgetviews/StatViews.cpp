@@ -154,11 +154,16 @@ void StatRow::paintEvent(QPaintEvent*)
     const QFontMetricsF valueMetrics(valueStyle_.font);
     const double baseline = rowPadding + std::max(captionMetrics.ascent(), valueMetrics.ascent());
 
-    // The caption keeps its width; the value gives way first.
+    // The value gives way first, shrinking to its least scale; past that the
+    // caption gives up width and is cut, and the figure stays whole.
+    const double captionNatural = lineWidth(shownText(caption_, captionStyle_), captionFont, captionStyle_);
+    const double valueLeast = lineWidth(value_, scaledFont(valueStyle_, valueStyle_.minimumScale), valueStyle_);
     const double captionWidth =
-        std::min<double>(lineWidth(shownText(caption_, captionStyle_), captionFont, captionStyle_), width());
-    paintFittedText(painter, QRectF(0, baseline - captionMetrics.ascent(), captionWidth, captionMetrics.height()),
-                    fitText(caption_, captionStyle_, captionWidth), captionStyle_);
+        std::clamp(std::min(captionNatural, width() - rowGap - valueLeast), 0.0, static_cast<double>(width()));
+    if (captionWidth > 0) {
+        paintFittedText(painter, QRectF(0, baseline - captionMetrics.ascent(), captionWidth, captionMetrics.height()),
+                        fitText(caption_, captionStyle_, captionWidth), captionStyle_);
+    }
 
     const double room = std::max(0.0, width() - captionWidth - rowGap);
     const auto valueFit = fitText(value_, valueStyle_, room);

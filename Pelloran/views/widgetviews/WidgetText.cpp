@@ -74,7 +74,8 @@ QFont scaledFont(const WidgetTextStyle& style, double scale)
 double lineWidth(const QString& line, const QFont& font, const WidgetTextStyle& style)
 {
     if (style.tabularDigits) return Fonts::tabularWidth(font, line, font.letterSpacing());
-    return QFontMetricsF(font).horizontalAdvance(line);
+    const double advance = QFontMetricsF(font).horizontalAdvance(line);
+    return line.isEmpty() ? advance : advance - font.letterSpacing();
 }
 
 WidgetTextFit fitText(const QString& text, const WidgetTextStyle& style, double width)
@@ -107,6 +108,34 @@ WidgetTextFit fitText(const QString& text, const WidgetTextStyle& style, double 
     const QFontMetricsF metrics(smallest);
     for (auto& line : fit.lines) {
         if (lineWidth(line, smallest, style) > width) line = metrics.elidedText(line, Qt::ElideRight, width);
+    }
+    return fit;
+}
+
+namespace {
+
+bool cut(const WidgetTextFit& fit, const QString& text)
+{
+    return !text.contains(QChar(0x2026)) && fit.lines.join(QString()).contains(QChar(0x2026));
+}
+
+} // namespace
+
+WidgetTextFit fitParts(const QStringList& parts, const QString& joiner, const WidgetTextStyle& style, double width)
+{
+    WidgetTextStyle oneLine = style;
+    oneLine.lineLimit = 1;
+    const QString whole = parts.join(joiner);
+    WidgetTextFit fit = fitText(whole, oneLine, width);
+    if (parts.size() < 2 || !cut(fit, whole)) return fit;
+    fit.scale = 1;
+    for (const auto& part : parts) fit.scale = std::min(fit.scale, fitText(part, oneLine, width).scale);
+    const QFont font = scaledFont(style, fit.scale);
+    const QFontMetricsF metrics(font);
+    fit.lines.clear();
+    for (const auto& part : parts) {
+        const QString shown = shownText(part, style);
+        fit.lines << (lineWidth(shown, font, style) > width + 0.01 ? metrics.elidedText(shown, Qt::ElideRight, width) : shown);
     }
     return fit;
 }
@@ -153,7 +182,23 @@ WidgetText::WidgetText(const QString& text, const WidgetTextStyle& style, QWidge
     setSizePolicy(policy);
 }
 
-WidgetTextFit WidgetText::fit() const { return fitText(text_, style_, width()); }
+WidgetText::WidgetText(const QStringList& parts, const QString& joiner, const WidgetTextStyle& style, QWidget* parent)
+    : WidgetText(parts.join(joiner), style, parent)
+{
+    parts_ = parts;
+    joiner_ = joiner;
+    if (parts_.size() > 1) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+}
+
+WidgetTextFit WidgetText::fit() const
+{
+    if (parts_.size() > 1) return fitParts(parts_, joiner_, style_, width());
+    return fitText(text_, style_, width());
+}
 
 QSize WidgetText::sizeHint() const
 {
@@ -169,7 +214,7 @@ QSize WidgetText::minimumSizeHint() const
 
 int WidgetText::heightForWidth(int width) const
 {
-    const auto lines = fitText(text_, style_, width).lines;
+    const auto lines = parts_.size() > 1 ? fitParts(parts_, joiner_, style_, width).lines : fitText(text_, style_, width).lines;
     const auto count = std::max<qsizetype>(1, lines.size());
     return static_cast<int>(
         std::ceil(lineHeight(scaledFont(style_, 1), shownText(text_, style_)) * static_cast<double>(count)));

@@ -33,18 +33,26 @@ struct WidgetTextFit {
 QString shownText(const QString& text, const WidgetTextStyle& style);
 // The font at a scale, with the style's tracking scaled along.
 QFont scaledFont(const WidgetTextStyle& style, double scale);
-// The width of one line in a font.
+// The width of one line in a font: its letters' advances and the tracking
+// between them (none after the last letter, where nothing is drawn).
 double lineWidth(const QString& line, const QFont& font, const WidgetTextStyle& style);
 // Fits the text into the width: at full size when it fits in its line limit,
 // else at the largest scale (not below the minimum) at which it fits, else
 // at the minimum, cut.
 WidgetTextFit fitText(const QString& text, const WidgetTextStyle& style, double width);
+// Fits parts that read as one line joined by `joiner` ("98% life left ·
+// about 6 years left"): as one line when it fits, shrunk as the style
+// allows; else each part on a line of its own, all at the largest scale at
+// which each fits, so that the joined line is never cut inside a part.
+WidgetTextFit fitParts(const QStringList& parts, const QString& joiner, const WidgetTextStyle& style, double width);
 
 // One widget text: plain text (device names pass through unchanged, never as
 // markup), one line unless the style allows more.
 class WidgetText : public QWidget {
 public:
     WidgetText(const QString& text, const WidgetTextStyle& style, QWidget* parent = nullptr);
+    // Parts shown joined by `joiner` on one line, or one a line where that line would be cut (fitParts).
+    WidgetText(const QStringList& parts, const QString& joiner, const WidgetTextStyle& style, QWidget* parent = nullptr);
 
     const QString& text() const { return text_; }
     const WidgetTextStyle& style() const { return style_; }
@@ -53,7 +61,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return style_.lineLimit > 1; }
+    bool hasHeightForWidth() const override { return style_.lineLimit > 1 || parts_.size() > 1; }
     int heightForWidth(int width) const override;
 
 protected:
@@ -61,6 +69,8 @@ protected:
 
 private:
     QString text_;
+    QStringList parts_;
+    QString joiner_;
     WidgetTextStyle style_;
 };
 
