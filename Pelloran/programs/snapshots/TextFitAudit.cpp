@@ -9,6 +9,7 @@
 #include <QtGui/QPaintEngine>
 #include <QtGui/QGlyphRun>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtGui/QRawFont>
 #include <QtGui/QTextItem>
 #include <QtGui/QTextLayout>
@@ -66,7 +67,9 @@ bool drawsNothing(const QString& text)
 }
 
 // Where the glyphs of a run put ink, from the run's origin on its baseline:
-// the union of each glyph's own outline box, in whichever face drew it. A
+// the union of the boxes of each glyph's outline, in whichever face drew it
+// (the outline itself, not the face's metrics, which are rounded to whole
+// pixels of the point-sized device). A
 // face of another script (Arabic, Thai) may reach past the line box of the
 // font the run was set in, and a light figure's digits stay well inside it;
 // what is cut or whole is the ink.
@@ -92,7 +95,7 @@ QRectF inkOf(const QTextItem& item, QPaintDevice* device)
         const auto indexes = glyphs.glyphIndexes();
         const auto positions = glyphs.positions();
         for (qsizetype index = 0; index < indexes.size() && index < positions.size(); ++index) {
-            const QRectF outline = face.boundingRect(indexes[index]);
+            const QRectF outline = face.pathForGlyph(indexes[index]).boundingRect();
             if (outline.isEmpty()) continue;
             ink |= outline.translated(positions[index].x() - start, positions[index].y() - line.ascent());
         }
@@ -444,16 +447,21 @@ std::vector<TextFitAudit::Fault> faultsOf(const std::vector<Run>& runs)
             faults.push_back(fault);
         }
     }
-    // Runs whose ink lies on each other: more than a third of the lower
-    // one's height and more than a point across. The same text at the same
-    // place (a glow drawn under its text) is one run, and so is a line set
-    // tighter than its letters' advances (a display figure's tabular cells).
+    // Runs that lie on each other: their ink shares more than a third of the
+    // lower one's height and more than a point across, and so do their
+    // places on their lines (neighbours on one line, whose letters' ink
+    // reaches a little past their advances, touch without lying on each
+    // other; a tall face's line over the line under it holds no ink there).
+    // The same text at the same place (a glow drawn under its text) is one
+    // run, and so is a line set tighter than its letters' advances (a display
+    // figure's tabular cells).
     for (std::size_t i = 0; i < runs.size(); ++i) {
         for (std::size_t j = i + 1; j < runs.size(); ++j) {
             const QRectF& one = runs[i].inkInView;
             const QRectF& other = runs[j].inkInView;
             const QRectF shared = one.intersected(other);
             if (shared.isEmpty() || shared.width() <= slack) continue;
+            if (runs[i].inView.intersected(runs[j].inView).width() <= slack) continue;
             if (trackedOn(runs[i], runs[j]) || trackedOn(runs[j], runs[i])) continue;
             if (shared.height() < std::min(one.height(), other.height()) / 3) continue;
             if (runs[i].text == runs[j].text && std::abs(runs[i].inView.left() - runs[j].inView.left()) < 2 &&

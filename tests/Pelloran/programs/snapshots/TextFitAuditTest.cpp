@@ -133,12 +133,20 @@ TEST(TextFitAudit, FindsTextCutAtItsBoxOrLyingOverOtherText)
              Fonts::drawTabular(p, QPointF(4, 48), QStringLiteral("8.6 GB"), -1.4);
          },
          {}},
-        {"two runs of one line a fifth of their size on each other", {400, 60},
+        {"two runs of one line set a fifth of their size into each other, their letters' bearings apart", {400, 60},
          [](QPainter& p, const QWidget&) {
              p.setFont(Fonts::system(40, FontWeight::ultraLight));
              const double eight = QFontMetricsF(p.font()).horizontalAdvance(QStringLiteral("8"));
              p.drawText(QPointF(4, 48), QStringLiteral("8"));
              p.drawText(QPointF(4 + eight - 8, 48), QStringLiteral("."));
+         },
+         {}},
+        {"two runs of one line whose letters lie on each other", {400, 60},
+         [](QPainter& p, const QWidget&) {
+             p.setFont(Fonts::system(40, FontWeight::ultraLight));
+             const double eight = QFontMetricsF(p.font()).horizontalAdvance(QStringLiteral("8"));
+             p.drawText(QPointF(4, 48), QStringLiteral("8"));
+             p.drawText(QPointF(4 + eight - 16, 48), QStringLiteral("."));
          },
          {FaultKind::overlaps}},
         {"a light figure in a box that holds its ink, not its face's whole line", {200, 30},
@@ -329,7 +337,8 @@ TEST(TextFitAudit, TextOfSiblingsThatOverlapIsFound)
     const auto faults = TextFitAudit::check(parent);
     ASSERT_EQ(kinds(faults), std::vector<FaultKind>{FaultKind::overlaps}) << shown(faults);
     EXPECT_EQ(faults.front().text, QStringLiteral("Right column"));
-    EXPECT_NEAR(faults.front().textRect.left(), 40, 1) << "in the view's coordinates";
+    // Its ink, in the view's coordinates: the "R" stands its side bearing in from where it is drawn.
+    EXPECT_NEAR(faults.front().textRect.left(), 41, 1.5) << "in the view's coordinates";
     EXPECT_NE(faults.front().describe().find("lies over other text: \"Right column\""), std::string::npos)
         << faults.front().describe();
 
