@@ -52,12 +52,21 @@ protected:
         // The figure leads its unit; both read the right way.
         Mirror::mirrorShapes(painter, *this);
         const double available = width();
-        const double scale = std::clamp(available / std::max(naturalWidth(1), 1.0), 0.5, 1.0);
+        double scale = std::clamp(available / std::max(naturalWidth(1), 1.0), 0.5, 1.0);
+        // A box shorter than the figure's ink (a row of taller lines above
+        // and below it took the height) shrinks it too, down to the same half.
+        QRectF ink = inkAt(scale);
+        if (ink.height() > height()) {
+            scale = std::max(0.5, scale * height() / ink.height());
+            ink = inkAt(scale);
+        }
         const QFont numberFont = scaledFont(numberStyle_, scale);
         const QFont unitFont = scaledFont(unitStyle_, scale);
         const QFontMetricsF numberMetrics(numberFont, painter.device());
-        const double fullHeight = QFontMetricsF(numberStyle_.font).height();
-        const double baseline = (fullHeight - numberMetrics.height()) / 2 + numberMetrics.ascent();
+        // The line centred in the height it is given; its face's line may
+        // reach past it, its ink may not.
+        double baseline = (height() - numberMetrics.height()) / 2 + numberMetrics.ascent();
+        baseline = std::max(std::min(baseline, height() - ink.bottom()), -ink.top());
         QString number = number_;
         const double unitWidth = unit_.isEmpty() ? 0 : gap * scale + lineWidth(unit_, unitFont, unitStyle_);
         if (lineWidth(number, numberFont, numberStyle_) + unitWidth > available) {
@@ -75,6 +84,14 @@ protected:
 
 private:
     static constexpr double gap = 3;
+
+    // Where the number and its unit put ink at a scale, from the baseline.
+    QRectF inkAt(double scale) const
+    {
+        QRectF ink = QFontMetricsF(scaledFont(numberStyle_, scale)).tightBoundingRect(number_);
+        if (!unit_.isEmpty()) ink |= QFontMetricsF(scaledFont(unitStyle_, scale)).tightBoundingRect(unit_);
+        return ink;
+    }
 
     double naturalWidth(double scale) const
     {

@@ -194,6 +194,16 @@ WidgetText::WidgetText(const QStringList& parts, const QString& joiner, const Wi
     }
 }
 
+void WidgetText::setText(const QString& text)
+{
+    if (text == text_ && parts_.size() < 2) return;
+    text_ = text;
+    parts_.clear();
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
 WidgetTextFit WidgetText::fit() const
 {
     if (parts_.size() > 1) return fitParts(parts_, joiner_, style_, width());

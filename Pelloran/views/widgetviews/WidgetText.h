@@ -55,6 +55,7 @@ public:
     WidgetText(const QStringList& parts, const QString& joiner, const WidgetTextStyle& style, QWidget* parent = nullptr);
 
     const QString& text() const { return text_; }
+    void setText(const QString& text);
     const WidgetTextStyle& style() const { return style_; }
     // What the text looks like at its present width.
     WidgetTextFit fit() const;

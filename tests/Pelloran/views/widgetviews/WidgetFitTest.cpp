@@ -7,6 +7,7 @@
 #include "Pelloran/views/widgetviews/WidgetText.h"
 
 #include "Pelloran/state/widgetmodel/WidgetDrives.h"
+#include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,8 @@ std::vector<std::string> cutTexts(const HealthEntry& entry, WidgetFamily family)
     for (const auto& drive : entry.drives) names.insert(drive.name);
     if (entry.lastSeen) names.insert(entry.lastSeen->drive.name);
     if (entry.choice.driveName) names.insert(*entry.choice.driveName);
+    // Nothing drawn reaches past its box (a figure squeezed by taller lines around it).
+    for (const auto& fault : TextFitAudit::check(frame)) cut.push_back(fault.describe());
     for (auto* line : partsOf<WidgetText>(frame)) {
         if (!line->isVisibleTo(&frame) || names.contains(line->text().toStdString())) continue;
         if (line->fit().lines.join(QLatin1Char(' ')).contains(QChar(0x2026)) && !line->text().contains(QChar(0x2026))) {
@@ -131,14 +134,18 @@ TEST(WidgetViews, EveryWidgetSaysItsFiguresAndCountsWholeInEveryLanguage)
         crowded.drives.push_back(more);
     }
     states.push_back({"crowded", crowded});
-    for (const char* language : {"en", "de", "es", "fr", "ja", "ko", "zh-Hans", "hi", "th", "ar"}) {
-        AppLanguage::use(language);
-        LanguageLook::apply();
-        for (const auto& state : states) {
-            for (const auto family : everyFamily) {
-                for (const auto& text : cutTexts(state.entry, family)) {
-                    ADD_FAILURE() << language << " " << state.name << " " << static_cast<int>(family) << ": “" << text
-                                  << "” is cut";
+    // In a Mac's wording and in this computer's ("システムディスク" is a taller line than "Macintosh HD").
+    for (const auto wording : {Support::Wording::mac, Support::Wording::host}) {
+        const TestSupport::ScopedWording worded(wording);
+        for (const char* language : {"en", "de", "es", "fr", "ja", "ko", "zh-Hans", "hi", "th", "ar"}) {
+            AppLanguage::use(language);
+            LanguageLook::apply();
+            for (const auto& state : states) {
+                for (const auto family : everyFamily) {
+                    for (const auto& text : cutTexts(state.entry, family)) {
+                        ADD_FAILURE() << language << (wording == Support::Wording::host ? " host " : " ") << state.name
+                                      << " " << static_cast<int>(family) << ": “" << text << "” is cut";
+                    }
                 }
             }
         }
