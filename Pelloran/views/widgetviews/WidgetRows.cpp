@@ -67,6 +67,8 @@ DriveList::DriveList(const std::vector<DriveSummary>& drives, std::int64_t limit
     const auto total = static_cast<std::int64_t>(loose.size() + sets.size());
     const auto shown = std::clamp<std::int64_t>(limit, 0, total);
     Stack stack(Stack::Axis::vertical, 0, Qt::AlignLeft, this);
+    // Its rows do not set its least height (minimumSizeHint does): it may be given less than they take.
+    stack.layout()->setSizeConstraint(QLayout::SetNoConstraint);
     const auto linked = [&](WidgetLink* row, const DriveSummary& drive) {
         if (environment.rowLinks) {
             // Drives that share a known key are told apart by the link.
@@ -127,10 +129,10 @@ void DriveList::showRows(std::size_t count)
     more_ = total_ - static_cast<std::int64_t>(shown_);
     moreLine_->setText(more_ > 0 ? QString::fromStdString(formatted("+ %lld more", {more_})) : QString());
     moreLine_->setVisible(more_ > 0);
-    if (gap_) {
-        gap_->changeSize(0, more_ > 0 && shown_ > 0 ? moreGap : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
-        layout()->invalidate();
-    }
+    if (gap_) gap_->changeSize(0, more_ > 0 && shown_ > 0 ? moreGap : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    // Placed now, not at the next pass of the event loop: a picture may be taken first.
+    layout()->invalidate();
+    layout()->activate();
 }
 
 } // namespace Pelloran

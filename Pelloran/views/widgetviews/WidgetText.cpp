@@ -187,11 +187,6 @@ WidgetText::WidgetText(const QStringList& parts, const QString& joiner, const Wi
 {
     parts_ = parts;
     joiner_ = joiner;
-    if (parts_.size() > 1) {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
 }
 
 void WidgetText::setText(const QString& text)
@@ -199,6 +194,7 @@ void WidgetText::setText(const QString& text)
     if (text == text_ && parts_.size() < 2) return;
     text_ = text;
     parts_.clear();
+    partLines_ = 1;
     setAccessibleName(text);
     updateGeometry();
     update();
@@ -214,17 +210,29 @@ QSize WidgetText::sizeHint() const
 {
     const QFont font = scaledFont(style_, 1);
     const double width = lineWidth(shownText(text_, style_), font, style_);
-    return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(lineHeight(font, shownText(text_, style_)))));
+    return QSize(static_cast<int>(std::ceil(width)), minimumSizeHint().height());
 }
 
 QSize WidgetText::minimumSizeHint() const
 {
-    return QSize(0, static_cast<int>(std::ceil(lineHeight(scaledFont(style_, 1), shownText(text_, style_)))));
+    // Parts on lines of their own ask for those lines once the width they are given has put them there.
+    const double lines = static_cast<double>(std::max(1, partLines_));
+    return QSize(0, static_cast<int>(std::ceil(lineHeight(scaledFont(style_, 1), shownText(text_, style_)) * lines)));
+}
+
+void WidgetText::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (parts_.size() < 2) return;
+    const int lines = static_cast<int>(std::max<qsizetype>(1, fit().lines.size()));
+    if (lines == partLines_) return;
+    partLines_ = lines;
+    updateGeometry();
 }
 
 int WidgetText::heightForWidth(int width) const
 {
-    const auto lines = parts_.size() > 1 ? fitParts(parts_, joiner_, style_, width).lines : fitText(text_, style_, width).lines;
+    const auto lines = fitText(text_, style_, width).lines;
     const auto count = std::max<qsizetype>(1, lines.size());
     return static_cast<int>(
         std::ceil(lineHeight(scaledFont(style_, 1), shownText(text_, style_)) * static_cast<double>(count)));

@@ -62,16 +62,18 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return style_.lineLimit > 1 || parts_.size() > 1; }
+    bool hasHeightForWidth() const override { return style_.lineLimit > 1; }
     int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString text_;
     QStringList parts_;
     QString joiner_;
+    int partLines_ = 1; // the lines the parts took at the width last given
     WidgetTextStyle style_;
 };
 

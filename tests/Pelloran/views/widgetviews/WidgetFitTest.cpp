@@ -4,12 +4,16 @@
 #include "Pelloran/views/kit/LanguageLook.h"
 #include "Pelloran/views/widgetviews/StatViews.h"
 #include "Pelloran/views/widgetviews/WidgetFrame.h"
+#include "Pelloran/views/widgetviews/WidgetRows.h"
 #include "Pelloran/views/widgetviews/WidgetText.h"
 
 #include "Pelloran/state/widgetmodel/WidgetDrives.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QBoxLayout>
 
 #include <algorithm>
 #include <set>
@@ -94,6 +98,16 @@ std::vector<std::string> cutTexts(const HealthEntry& entry, WidgetFamily family)
     for (const auto& drive : entry.drives) names.insert(drive.name);
     if (entry.lastSeen) names.insert(entry.lastSeen->drive.name);
     if (entry.choice.driveName) names.insert(*entry.choice.driveName);
+    // Every part stands inside the part that holds it: one that reaches out
+    // (a layout taller than its widget) is cut at that edge.
+    for (const QWidget* part : frame.findChildren<QWidget*>()) {
+        if (!part->isVisibleTo(&frame) || part->size().isEmpty()) continue;
+        const QWidget& holder = *part->parentWidget();
+        if (!holder.rect().contains(part->geometry())) {
+            cut.push_back(std::string(typeid(*part).name()) + " reaches out of its " + typeid(holder).name() + " to " +
+                          std::to_string(part->geometry().bottom()) + " of " + std::to_string(holder.height()));
+        }
+    }
     // Nothing drawn reaches past its box (a figure squeezed by taller lines around it).
     for (const auto& fault : TextFitAudit::check(frame)) cut.push_back(fault.describe());
     for (auto* line : partsOf<WidgetText>(frame)) {
@@ -187,3 +201,39 @@ TEST(WidgetViews, AStatRowsValueShrinksBeforeItsCaptionIsCut)
     EXPECT_EQ(figures(narrow), figures(row.value())) << narrow.toStdString();
 }
 
+
+// Given less height than its rows take, the list shows the rows that fit
+// whole and counts the others; it never asks for more height than its
+// "more" line, so a widget of taller lines above it still fits its frame.
+TEST(WidgetViews, ADriveListGivenLessHeightShowsTheRowsThatFitAndCountsTheRest)
+{
+    std::vector<DriveSummary> drives;
+    for (int index = 0; index < 5; ++index) drives.push_back(drive("d" + std::to_string(index)));
+    QWidget holder;
+    auto* layout = new QVBoxLayout(&holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* list = new DriveList(drives, 3, {}, false, drawnInApp());
+    layout->addWidget(list);
+    const int rowHeight = list->rows().front()->sizeHint().height();
+    EXPECT_LT(list->minimumSizeHint().height(), rowHeight) << "the more line alone";
+    EXPECT_GE(list->sizeHint().height(), 3 * rowHeight);
+    holder.setAttribute(Qt::WA_DontShowOnScreen);
+    holder.setFixedSize(300, 2 * rowHeight + rowHeight / 2 + 4);
+    holder.show();
+    layout->activate();
+    QCoreApplication::processEvents();
+    ASSERT_LE(list->height(), holder.height()) << "the list keeps to the height it is given";
+    std::size_t shown = 0;
+    for (auto* row : list->rows()) {
+        if (!row->isVisibleTo(&holder)) continue;
+        ++shown;
+        EXPECT_LE(row->geometry().bottom(), list->height()) << "a shown row is whole";
+    }
+    EXPECT_EQ(shown, 2U);
+    EXPECT_EQ(list->moreCount(), 3) << "the row that did not fit is counted with the two left out";
+    // Given its height again, it shows its three rows.
+    holder.setFixedSize(300, list->sizeHint().height());
+    layout->activate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->moreCount(), 2);
+}
