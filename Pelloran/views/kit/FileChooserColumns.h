@@ -12,8 +12,9 @@ namespace Pelloran {
 namespace FileChooserColumns {
 
 // Widens each column of the chooser's detail view that is narrower than
-// its header, and the date column to hold a whole date as the file list
-// writes it. A chooser of the desktop's own (no detail view) is left as it is.
+// its header, the date column to hold a whole date as the file list writes
+// it, and the sidebar to hold its places' names. A chooser of the desktop's
+// own (no detail view) is left as it is.
 void fit(QFileDialog& dialog);
 
 } // namespace FileChooserColumns

@@ -16,6 +16,7 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeView>
 
@@ -156,6 +157,11 @@ TEST(BenchmarkFolder, TheChooserSpeaksTheRunningLanguage)
         // A whole date and time as QFileSystemModel writes one: the system locale's short format.
         const QString date = QLocale::system().toString(QDateTime(QDate(2027, 12, 31), QTime(23, 59)), QLocale::ShortFormat);
         EXPECT_GT(header->sectionSize(3), tree->fontMetrics().horizontalAdvance(date)) << date.toStdString() << " is cut";
+        // The sidebar's places ("Ordinateur") are as wide as their names.
+        auto* sidebar = dialog->findChild<QListView*>("sidebar");
+        ASSERT_NE(sidebar, nullptr);
+        EXPECT_GE(sidebar->viewport()->width(), sidebar->sizeHintForColumn(0)) << "a place in the sidebar is cut";
+        EXPECT_LE(header->length(), tree->viewport()->width()) << "the list shows every column";
         const TestSupport::TemporaryFolder folder;
         EXPECT_EQ(dialog->iconProvider()->type(QFileInfo(QString::fromStdString(folder.path().string()))),
                   ours("filedialog.folderKind"));
