@@ -24,6 +24,7 @@
 #include "Pelloran/views/share/SharePanel.h"
 #include "Pelloran/views/forecastpage/ForecastPage.h"
 #include "Pelloran/views/historypage/HistoryPage.h"
+#include "Pelloran/views/kit/FileChooserColumns.h"
 #include "Pelloran/views/actionviews/DriveActionsView.h"
 #include "Pelloran/views/overview/OverviewPage.h"
 #include "Pelloran/views/settingspage/SettingsDialogs.h"
@@ -148,6 +149,7 @@ void chooseBenchmarkFolder(QWidget* window, const BenchmarkModel::FolderRequest&
     dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(request.prompt));
     if (request.startFolder) dialog->setDirectory(QString::fromStdString(request.startFolder->string()));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    FileChooserColumns::fit(*dialog);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
         const QStringList chosen = dialog->selectedFiles();
         if (result != QDialog::Accepted || chosen.isEmpty()) {

@@ -1,19 +1,15 @@
 #include "Pelloran/programs/snapshots/TextFitAudit.h"
+#include "Pelloran/programs/snapshots/TextRunRecorder.h"
 
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/LineBreaks.h"
-#include "Pelloran/views/kit/ShownDrawing.h"
 
 #include <QtCore/QRegularExpression>
-#include <QtGui/QPaintDevice>
-#include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
-#include <QtGui/QTextItem>
-#include <QtWidgets/QGraphicsEffect>
-#include <QtCore/QSignalBlocker>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -22,121 +18,17 @@ namespace Pelloran {
 
 namespace {
 
+using TextRuns::inView;
+using TextRuns::nameOf;
+using TextRuns::recorded;
+using Run = TextRuns::Run;
+
 // How far a run may reach past its box before it is cut visibly: antialiased
 // edges and rounding of glyph boxes, in points. Lines are placed on whole
 // points while their heights are not, so a paragraph's last line may stand a
 // little lower than the heights add up to.
 constexpr double slack = 1.0;
 constexpr double verticalSlack = 1.5;
-
-struct Run {
-    QString text;
-    QFont font;
-    bool rightToLeft = false;
-    QString widget;
-    QRectF inWidget;
-    QRectF box;
-    QRectF inView;
-    const QWidget* painter = nullptr;
-};
-
-QString nameOf(const QWidget* widget)
-{
-    if (!widget) return QStringLiteral("?");
-    QString name = QString::fromLatin1(widget->metaObject()->className());
-    // A plain QWidget subclass without Q_OBJECT reports its base; its C++ type says more.
-    const char* type = typeid(*widget).name();
-    name += QStringLiteral(" (") + QString::fromLatin1(type) + QLatin1Char(')');
-    if (!widget->objectName().isEmpty()) name += QLatin1Char(' ') + widget->objectName();
-    return name;
-}
-
-// A run of spaces and format characters only (direction marks and
-// isolates around a name placed into a right-to-left sentence) draws no
-// ink: the face it is shaped in may be taller than its line, but nothing of
-// it can be cut.
-bool drawsNothing(const QString& text)
-{
-    return std::all_of(text.begin(), text.end(),
-                       [](QChar character) { return character.isSpace() || character.category() == QChar::Other_Format; });
-}
-
-bool invisible(const QPainter& painter)
-{
-    return painter.opacity() < 0.02 || painter.pen().color().alphaF() < 0.02 || painter.pen().style() == Qt::NoPen;
-}
-
-// Keeps where each run of text would be drawn; draws nothing.
-class RecordingEngine : public QPaintEngine {
-public:
-    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
-    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
-    void drawPath(const QPainterPath&) override {}
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    Type type() const override { return QPaintEngine::User; }
-
-    void drawTextItem(const QPointF& position, const QTextItem& item) override
-    {
-        QPainter* drawing = painter();
-        if (!drawing || drawsNothing(item.text()) || invisible(*drawing)) return;
-        const auto* widget = dynamic_cast<const QWidget*>(drawing->device());
-        if (!widget) return;
-        const QTransform toWidget = drawing->combinedTransform();
-        Run run;
-        run.text = item.text();
-        run.font = item.font();
-        run.rightToLeft = item.renderFlags().testFlag(QTextItem::RightToLeft);
-        run.widget = nameOf(widget);
-        run.painter = widget;
-        run.inWidget = toWidget.mapRect(
-            QRectF(position.x(), position.y() - item.ascent(), item.width(), item.ascent() + item.descent()));
-        run.box = QRectF(widget->rect());
-        if (drawing->hasClipping()) run.box = run.box.intersected(toWidget.mapRect(drawing->clipBoundingRect()));
-        runs.push_back(std::move(run));
-    }
-
-    std::vector<Run> runs;
-};
-
-// A device of the widget's size that paints through the recording engine, at
-// one pixel per point: text is laid out the same at every scale (the fonts
-// are unhinted), and the engine then sees points.
-class RecordingDevice : public QPaintDevice {
-public:
-    explicit RecordingDevice(QSize size) : reference_(size, QImage::Format_ARGB32_Premultiplied) {}
-    QPaintEngine* paintEngine() const override { return &engine_; }
-    RecordingEngine& engine() { return engine_; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmWidth: return reference_.width();
-        case PdmHeight: return reference_.height();
-        case PdmWidthMM: return reference_.widthMM();
-        case PdmHeightMM: return reference_.heightMM();
-        case PdmNumColors: return 0;
-        case PdmDepth: return 32;
-        case PdmDpiX: return reference_.logicalDpiX();
-        case PdmDpiY: return reference_.logicalDpiY();
-        case PdmPhysicalDpiX: return reference_.physicalDpiX();
-        case PdmPhysicalDpiY: return reference_.physicalDpiY();
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
-        }
-        return 0;
-    }
-
-private:
-    QImage reference_;
-    mutable RecordingEngine engine_;
-};
 
 bool elided(const QString& text) { return text.contains(QChar(0x2026)); }
 
@@ -160,12 +52,6 @@ bool trackedOn(const Run& run, const Run& next)
            run.inView.right() - next.inView.left() <= size * trackingShare;
 }
 
-QRectF inView(const QWidget& root, const QWidget* widget, const QRectF& rect)
-{
-    if (!widget || widget == &root) return rect;
-    const QPoint offset = widget->mapTo(&root, QPoint(0, 0));
-    return rect.translated(offset);
-}
 
 // One line of a widget's text: the runs it drew side by side on one baseline, in one face.
 struct Line {
@@ -299,39 +185,6 @@ std::string TextFitAudit::Fault::describe() const
     return line.toStdString();
 }
 
-namespace {
-
-// Every run of text the widget and its children draw, placed in the widget's coordinates.
-std::vector<Run> recorded(QWidget& widget)
-{
-    if (widget.width() <= 0 || widget.height() <= 0) return {};
-    RecordingDevice device(widget.size());
-    ShownDrawing::render(widget, device);
-    auto runs = std::move(device.engine().runs);
-    // A widget drawn through a graphics effect (a button with its glow)
-    // reaches its parent as a picture of itself, where no text is seen: its
-    // own text is recorded from the widget drawn alone, without the effect.
-    // One inside it with an effect of its own is recorded the same way.
-    for (QWidget* child : widget.findChildren<QWidget*>()) {
-        QGraphicsEffect* effect = child->graphicsEffect();
-        if (!effect || !effect->isEnabled() || !child->isVisibleTo(&widget) || child->width() <= 0 ||
-            child->height() <= 0) {
-            continue;
-        }
-        const QSignalBlocker quiet(effect);
-        effect->setEnabled(false);
-        RecordingDevice alone(child->size());
-        ShownDrawing::render(*child, alone);
-        effect->setEnabled(true);
-        auto& drawn = alone.engine().runs;
-        runs.insert(runs.end(), std::make_move_iterator(drawn.begin()), std::make_move_iterator(drawn.end()));
-    }
-    for (auto& run : runs) run.inView = inView(widget, run.painter, run.inWidget);
-    return runs;
-}
-
-} // namespace
-
 std::vector<TextFitAudit::Drawn> TextFitAudit::drawn(QWidget& widget)
 {
     std::vector<Drawn> texts;
@@ -374,11 +227,11 @@ std::optional<TextFitAudit::Fault> TextFitAudit::missing(QWidget& view, const QW
 
 namespace {
 
-std::vector<TextFitAudit::Fault> faultsOf(QWidget& widget, const std::vector<Run>& runs);
+std::vector<TextFitAudit::Fault> faultsOf(const std::vector<Run>& runs);
 
 } // namespace
 
-std::vector<TextFitAudit::Fault> TextFitAudit::check(QWidget& widget) { return faultsOf(widget, recorded(widget)); }
+std::vector<TextFitAudit::Fault> TextFitAudit::check(QWidget& widget) { return faultsOf(recorded(widget)); }
 
 namespace {
 
@@ -401,20 +254,24 @@ std::optional<TextFitAudit::Fault> TextFitAudit::wordless(QWidget& view) { retur
 
 namespace {
 
-std::vector<TextFitAudit::Fault> faultsOf(QWidget& widget, const std::vector<Run>& runs)
+std::vector<TextFitAudit::Fault> faultsOf(const std::vector<Run>& runs)
 {
     using Fault = TextFitAudit::Fault;
     std::vector<Fault> faults;
+    // A run fits when its ink does: its line box may reach past its box
+    // (a display figure set in a tall face, a fallback face's taller line),
+    // what is drawn may not.
     for (const auto& run : runs) {
-        const QRectF& text = run.inWidget;
+        if (run.ink.isEmpty()) continue;
+        const QRectF& ink = run.ink;
         const QRectF& box = run.box;
         Fault fault;
         fault.text = run.text;
         fault.widget = run.widget;
-        fault.textRect = run.inView;
-        fault.box = inView(widget, run.painter, box);
-        const bool wider = text.left() < box.left() - slack || text.right() > box.right() + slack;
-        const bool taller = text.top() < box.top() - verticalSlack || text.bottom() > box.bottom() + verticalSlack;
+        fault.textRect = run.inkInView;
+        fault.box = box.translated(run.inView.topLeft() - run.inWidget.topLeft());
+        const bool wider = ink.left() < box.left() - slack || ink.right() > box.right() + slack;
+        const bool taller = ink.top() < box.top() - verticalSlack || ink.bottom() > box.bottom() + verticalSlack;
         if (wider && !elided(run.text)) {
             fault.kind = Fault::Kind::wider;
             faults.push_back(fault);
@@ -423,16 +280,23 @@ std::vector<TextFitAudit::Fault> faultsOf(QWidget& widget, const std::vector<Run
             faults.push_back(fault);
         }
     }
-    // Runs that lie on each other: more than a third of the lower one's
-    // height and more than a point across. The same text at the same place
-    // (a glow drawn under its text) is one run, and so is a line set tighter
-    // than its letters' advances (a display figure's tabular cells).
+    // Runs that lie on each other: their ink shares more than a third of the
+    // lower one's height and more than a point across, and so do their
+    // places on their lines (neighbours on one line, whose letters' ink
+    // reaches a little past their advances, touch without lying on each
+    // other; a tall face's line over the line under it holds no ink there).
+    // The same text at the same place (a glow drawn under its text) is one
+    // run, and so is a line set tighter than its letters' advances (a display
+    // figure's tabular cells).
     for (std::size_t i = 0; i < runs.size(); ++i) {
         for (std::size_t j = i + 1; j < runs.size(); ++j) {
-            const QRectF shared = runs[i].inView.intersected(runs[j].inView);
+            const QRectF& one = runs[i].inkInView;
+            const QRectF& other = runs[j].inkInView;
+            const QRectF shared = one.intersected(other);
             if (shared.isEmpty() || shared.width() <= slack) continue;
+            if (runs[i].inView.intersected(runs[j].inView).width() <= slack) continue;
             if (trackedOn(runs[i], runs[j]) || trackedOn(runs[j], runs[i])) continue;
-            if (shared.height() < std::min(runs[i].inView.height(), runs[j].inView.height()) / 3) continue;
+            if (shared.height() < std::min(one.height(), other.height()) / 3) continue;
             if (runs[i].text == runs[j].text && std::abs(runs[i].inView.left() - runs[j].inView.left()) < 2 &&
                 std::abs(runs[i].inView.top() - runs[j].inView.top()) < 2) {
                 continue;
@@ -441,8 +305,8 @@ std::vector<TextFitAudit::Fault> faultsOf(QWidget& widget, const std::vector<Run
             fault.kind = Fault::Kind::overlaps;
             fault.text = runs[j].text;
             fault.widget = runs[j].widget;
-            fault.textRect = runs[j].inView;
-            fault.box = runs[i].inView;
+            fault.textRect = other;
+            fault.box = one;
             faults.push_back(fault);
         }
     }
@@ -481,6 +345,11 @@ std::vector<TextFitAudit::Fault> faultsOf(QWidget& widget, const std::vector<Run
 
 } // namespace
 
+std::vector<TextFitAudit::Fault> TextFitAudit::check(QSize size, const std::function<void(QPainter&)>& paint)
+{
+    return faultsOf(recorded(size, paint));
+}
+
 namespace {
 
 TextFitAudit::Collector* current = nullptr;
@@ -495,7 +364,7 @@ void TextFitAudit::Collector::rendered(QWidget& widget)
 {
     if (!current) return;
     const auto runs = recorded(widget);
-    auto found = faultsOf(widget, runs);
+    auto found = faultsOf(runs);
     current->pending_.insert(current->pending_.end(), found.begin(), found.end());
     if (auto blank = wordlessOf(widget, runs)) current->pending_.push_back(std::move(*blank));
 }
@@ -508,6 +377,13 @@ void TextFitAudit::Collector::notDrawn(const std::string& picture)
     fault.widget = QStringLiteral("no view: the picture could not be drawn");
     current->pending_.push_back(std::move(fault));
     named(picture);
+}
+
+void TextFitAudit::Collector::painted(QSize size, const std::function<void(QPainter&)>& paint)
+{
+    if (!current) return;
+    auto found = check(size, paint);
+    current->pending_.insert(current->pending_.end(), found.begin(), found.end());
 }
 
 void TextFitAudit::Collector::expectShown(QWidget& view, const QWidget* part, const QString& words)

@@ -2,23 +2,31 @@
 
 #include <QtCore/QRectF>
 #include <QtCore/QString>
+#include <QtCore/QSize>
 #include <QtGui/QFont>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+class QPainter;
 class QWidget;
 
 namespace Pelloran {
 
 // Finds text that does not fit where a view draws it. The view is painted,
 // as a picture would be, into a device that keeps only where each run of
-// text goes; a run is at fault when it reaches past its box (the rectangle of
-// the widget that paints it, narrowed by any clip the painter set: Qt cuts
-// it there, with no ellipsis), or when it lies over a run another widget
-// drew. A line elided with "…" fits by its making; text drawn on purpose
-// outside every box (none is) would need a box of its own.
+// text goes and where its glyphs put ink; a run is at fault when its ink
+// reaches past its box (the rectangle of the widget that paints it, or of a
+// canvas painted straight onto the picture, narrowed by any clip the painter
+// set: Qt cuts it there, with no ellipsis), or when its ink lies over a run
+// another widget drew. What is drawn is judged, not the face's nominal line:
+// a light figure whose line box is a little taller than its box is whole,
+// and a glyph of a fallback face (Arabic, Thai) that reaches below the line
+// of the font it was set in is cut when the box ends above it. A line elided
+// with "…" fits by its making; text drawn on purpose outside every box (none
+// is) would need a box of its own.
 // Text that fits can still break badly. The lines one widget draws in one
 // face, each straight under the one before, are a paragraph, and a break
 // between two of its lines is at fault where it falls inside a value (a
@@ -39,13 +47,15 @@ public:
         Kind kind = Kind::wider;
         QString text;
         QString widget; // the painting widget's class and object name
-        QRectF textRect; // in the view's coordinates
+        QRectF textRect; // its ink, in the view's coordinates
         QRectF box;      // the box, or the other run for an overlap, or the line before for a break
         std::string describe() const;
     };
 
     // Paints the widget and its children and gives every fault, in painting order.
     static std::vector<Fault> check(QWidget& widget);
+    // The same for a canvas that `paint` draws onto a picture of `size` points.
+    static std::vector<Fault> check(QSize size, const std::function<void(QPainter&)>& paint);
 
     // A run of text as the view drew it, in the view's coordinates: one
     // direction, one face; its characters in logical order.
@@ -88,6 +98,8 @@ public:
         static void rendered(QWidget& widget);
         // A picture that could not be drawn at all: a fault under its name.
         static void notDrawn(const std::string& picture);
+        // A canvas just painted onto a picture of `size` points, by `paint`.
+        static void painted(QSize size, const std::function<void(QPainter&)>& paint);
         // The view just rendered must show `words` in `part` (see `missing`).
         static void expectShown(QWidget& view, const QWidget* part, const QString& words);
         static void named(const std::string& picture);

@@ -51,18 +51,24 @@ std::string mediumStatus(const HealthEntry& entry, const DriveSummary& drive)
     return WidgetPhrases::lifeLeft(*drive.lifeLeft);
 }
 
+std::vector<std::string> largeDetailParts(const HealthEntry& entry, const DriveSummary& drive)
+{
+    if (entry.chosenDriveMissing()) return {missingLine(entry)};
+    std::vector<std::string> parts;
+    if (drive.lifeLeft) parts.push_back(WidgetPhrases::lifeLeft(*drive.lifeLeft));
+    if (const auto asOf = entry.asOfText(drive.id)) {
+        parts.push_back(formatted("as of %@", {*asOf}));
+    } else if (drive.forecast) {
+        parts.push_back(drive.forecast->leftPhrase());
+    }
+    return parts;
+}
+
 std::string largeDetail(const HealthEntry& entry, const DriveSummary& drive)
 {
-    if (entry.chosenDriveMissing()) return missingLine(entry);
-    std::optional<std::string> life;
-    if (drive.lifeLeft) life = WidgetPhrases::lifeLeft(*drive.lifeLeft);
-    std::optional<std::string> when;
-    if (const auto asOf = entry.asOfText(drive.id)) {
-        when = formatted("as of %@", {*asOf});
-    } else if (drive.forecast) {
-        when = drive.forecast->leftPhrase();
-    }
-    return joined({life, when});
+    std::vector<std::optional<std::string>> parts;
+    for (auto& part : largeDetailParts(entry, drive)) parts.emplace_back(std::move(part));
+    return joined(parts);
 }
 
 std::string rowStatus(const DriveSummary& drive, bool statusOnly)

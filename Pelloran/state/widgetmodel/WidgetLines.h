@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The one-line texts of the widget's views, worked out apart from drawing.
 // Parts of a line are joined with " · " and absent parts left out.
@@ -25,6 +26,9 @@ std::string mediumStatus(const HealthEntry& entry, const DriveSummary& drive);
 // when it was last seen (else "Not connected"); else its life left and
 // "as of …" (or, without an as-of date, its forecast's left phrase).
 std::string largeDetail(const HealthEntry& entry, const DriveSummary& drive);
+// The same line's parts, in order, before they are joined: the view puts
+// them on lines of their own where the joined line would be cut.
+std::vector<std::string> largeDetailParts(const HealthEntry& entry, const DriveSummary& drive);
 
 // The status of a drive in a list row: its life left (unless only the status
 // is asked for), else "limited info" for a drive without health data, else

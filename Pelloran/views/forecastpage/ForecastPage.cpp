@@ -82,11 +82,15 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setFont(font_);
+        // Letters the light sans face lacks come from a face of regular weight
+        // alone: beside them the figures take that weight too.
+        const QString words = toQString(shown());
+        const QFont font = Fonts::oneWeight(font_, words);
+        painter.setFont(font);
         painter.setPen(palette_.ink);
         // One line: what does not fit ends with an ellipsis. It starts at the
         // leading edge: a widget's painter would align it by its first letter.
-        const QString line = Mirror::elided(QFontMetricsF(font_), toQString(shown()), width());
+        const QString line = Mirror::elided(QFontMetricsF(font), words, width());
         painter.drawText(QRectF(rect()), Mirror::leading(layoutDirection()) | Qt::AlignVCenter | Qt::TextSingleLine,
                          Mirror::drawn(painter, line));
     }

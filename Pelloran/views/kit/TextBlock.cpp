@@ -6,6 +6,9 @@
 #include "Pelloran/views/kit/MirrorText.h"
 
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QGlyphRun>
+#include <QtGui/QPainterPath>
+#include <QtGui/QRawFont>
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
 
@@ -28,6 +31,43 @@ bool breaksAnywhere(const QString& text)
         return (code >= 0x0E00 && code < 0x0E80) || (code >= 0x3000 && code < 0xA000) || (code >= 0xAC00 && code < 0xD7B0) ||
                (code >= 0xFF00 && code < 0xFFF0);
     });
+}
+
+// A text whose marks may stand above or below the line its face sets: a
+// combining mark, or a letter of Hebrew, Arabic, the Indic scripts, Thai,
+// Lao, Tibetan, Myanmar or Khmer (and Arabic's presentation forms).
+bool mayReachPastItsLine(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar character) {
+        const char16_t code = character.unicode();
+        return character.isMark() || (code >= 0x0590 && code < 0x1100) || (code >= 0x1780 && code < 0x1800) ||
+               (code >= 0xFB1D && code < 0xFE00) || (code >= 0xFE70 && code < 0xFF00);
+    });
+}
+
+// How far the ink of the first line reaches above its top and that of the
+// last below its bottom, from the outlines of their glyphs.
+std::pair<double, double> inkPastLines(const std::vector<QTextLine>& lines)
+{
+    if (lines.empty()) return {0, 0};
+    const auto inkOf = [](const QTextLine& line) {
+        QRectF ink;
+        for (const QGlyphRun& glyphs : line.glyphRuns()) {
+            const QRawFont face = glyphs.rawFont();
+            const auto indexes = glyphs.glyphIndexes();
+            const auto positions = glyphs.positions();
+            for (qsizetype index = 0; index < indexes.size() && index < positions.size(); ++index) {
+                const QRectF outline = face.pathForGlyph(indexes[index]).boundingRect();
+                if (!outline.isEmpty()) ink |= outline.translated(positions[index]);
+            }
+        }
+        return ink;
+    };
+    const QRectF first = inkOf(lines.front());
+    const QRectF last = lines.size() == 1 ? first : inkOf(lines.back());
+    const double above = first.isEmpty() ? 0 : std::max(0.0, lines.front().y() - first.top());
+    const double below = last.isEmpty() ? 0 : std::max(0.0, last.bottom() - (lines.back().y() + lines.back().height()));
+    return {above, below};
 }
 
 } // namespace
@@ -106,17 +146,21 @@ double TextBlock::layOut(double width, QPainter* painter, QStringList* shown) co
     }
     layout.endLayout();
     if (elided && shown) shown->append(elided->first);
+    // Marks of some scripts (a damma over an Arabic hamza, a kasratan under
+    // its letter) reach past the line their face sets: the block makes room
+    // for the ink of its first and last lines, and draws them that far down.
+    const auto [above, below] = mayReachPastItsLine(text_) ? inkPastLines(drawn) : std::pair<double, double>{0, 0};
     if (painter) {
-        for (const QTextLine& line : drawn) line.draw(painter, QPointF(0, 0));
+        for (const QTextLine& line : drawn) line.draw(painter, QPointF(0, above));
         if (elided) {
             const QFontMetricsF metrics(font_, painter->device());
             const QString text = Mirror::drawn(*painter, elided->first);
             const double advance = metrics.horizontalAdvance(text);
             const double x = layoutDirection() == Qt::RightToLeft ? width - advance : 0;
-            painter->drawText(QPointF(x, elided->second + metrics.ascent()), text);
+            painter->drawText(QPointF(x, above + elided->second + metrics.ascent()), text);
         }
     }
-    return y;
+    return y + above + below;
 }
 
 QStringList TextBlock::shownLines(double width) const

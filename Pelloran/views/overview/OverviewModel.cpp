@@ -57,6 +57,15 @@ HeroContent heroContent(const DriveSummary& drive, bool backupSettingsReachable)
     hero.devicePath = "/dev/" + drive.bsdName;
     hero.title = drive.title;
     hero.line = drive.line;
+    // The forecast's span is one value: a line never breaks inside "14–20+ años".
+    if (drive.forecast) {
+        const std::string span = drive.forecast->text();
+        const std::string held = DriveKit::LocalFormat::unbrokenValue(span);
+        for (auto at = span.empty() ? std::string::npos : hero.line.find(span); at != std::string::npos;
+             at = hero.line.find(span, at + held.size())) {
+            hero.line.replace(at, span.size(), held);
+        }
+    }
     switch (drive.tier) {
     case Tier::warning: hero.backup = BackupButton::checkBackups; break;
     case Tier::failing:

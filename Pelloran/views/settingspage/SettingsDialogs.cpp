@@ -1,5 +1,7 @@
 #include "Pelloran/views/settingspage/SettingsDialogs.h"
 
+#include "Pelloran/views/kit/FileChooserColumns.h"
+
 #include <QtCore/QDir>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMessageBox>
@@ -15,6 +17,7 @@ std::optional<std::filesystem::path> HostSettingsDialogs::chooseExportFile(const
     // A name typed without its extension still saves a .csv file.
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     dialog.selectFile(QDir::home().filePath(suggestedName));
+    FileChooserColumns::fit(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const QString chosen = dialog.selectedFiles().constFirst();
     if (chosen.isEmpty()) return std::nullopt;

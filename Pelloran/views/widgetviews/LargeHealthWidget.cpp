@@ -64,8 +64,11 @@ LargeHealthWidget::LargeHealthWidget(const HealthEntry& entry, const WidgetEnvir
         if (missing) facts.add(makeAwayTag(environment, entry.chosenDriveHidden));
         else facts.add(makeWidgetMeter(drive->tier, true, 0.8, environment));
         facts.fill(widgetText(drive->name, widgetTextStyle(15, FontWeight::regular, palette.ink)));
-        facts.fill(widgetText(WidgetLines::largeDetail(entry, *drive),
-                              widgetTextStyle(11.5, FontWeight::regular, palette.ink2, 0.8)));
+        // Its parts go on lines of their own where the line would be cut: no figure of it is lost.
+        QStringList detail;
+        for (const auto& part : WidgetLines::largeDetailParts(entry, *drive)) detail << QString::fromStdString(part);
+        facts.fill(new WidgetText(detail, QStringLiteral(" \u00B7 "),
+                                  widgetTextStyle(11.5, FontWeight::regular, palette.ink2, 0.8)));
         if (!missing && canBenchmark(*drive)) {
             facts.gap(4 + 2);
             facts.add(new BenchmarkButton(*drive, BenchmarkButton::Style::text(), environment));

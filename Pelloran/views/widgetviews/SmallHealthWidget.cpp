@@ -55,7 +55,11 @@ SmallHealthWidget::SmallHealthWidget(const HealthEntry& entry, const WidgetEnvir
     } else {
         stack.fill(dimmed(new BigStat(stat, *drive, environment), dim));
     }
+    // The spacer pins the caption to the bottom; squeezed to nothing, it
+    // leaves one spacing between the stat and the caption, not two, so a
+    // caption led by the taller "Not connected" tag still leaves the ring whole.
     stack.spacer(0);
+    stack.gap(0);
     stack.fill(new DriveCaption(entry, *drive, stat != WidgetStat::volumes, environment));
 }
 

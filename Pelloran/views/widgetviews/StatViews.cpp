@@ -52,12 +52,21 @@ protected:
         // The figure leads its unit; both read the right way.
         Mirror::mirrorShapes(painter, *this);
         const double available = width();
-        const double scale = std::clamp(available / std::max(naturalWidth(1), 1.0), 0.5, 1.0);
+        double scale = std::clamp(available / std::max(naturalWidth(1), 1.0), 0.5, 1.0);
+        // A box shorter than the figure's ink (a row of taller lines above
+        // and below it took the height) shrinks it too, down to the same half.
+        QRectF ink = inkAt(scale);
+        if (ink.height() > height()) {
+            scale = std::max(0.5, scale * height() / ink.height());
+            ink = inkAt(scale);
+        }
         const QFont numberFont = scaledFont(numberStyle_, scale);
         const QFont unitFont = scaledFont(unitStyle_, scale);
         const QFontMetricsF numberMetrics(numberFont, painter.device());
-        const double fullHeight = QFontMetricsF(numberStyle_.font).height();
-        const double baseline = (fullHeight - numberMetrics.height()) / 2 + numberMetrics.ascent();
+        // The line centred in the height it is given; its face's line may
+        // reach past it, its ink may not.
+        double baseline = (height() - numberMetrics.height()) / 2 + numberMetrics.ascent();
+        baseline = std::max(std::min(baseline, height() - ink.bottom()), -ink.top());
         QString number = number_;
         const double unitWidth = unit_.isEmpty() ? 0 : gap * scale + lineWidth(unit_, unitFont, unitStyle_);
         if (lineWidth(number, numberFont, numberStyle_) + unitWidth > available) {
@@ -75,6 +84,14 @@ protected:
 
 private:
     static constexpr double gap = 3;
+
+    // Where the number and its unit put ink at a scale, from the baseline.
+    QRectF inkAt(double scale) const
+    {
+        QRectF ink = QFontMetricsF(scaledFont(numberStyle_, scale)).tightBoundingRect(number_);
+        if (!unit_.isEmpty()) ink |= QFontMetricsF(scaledFont(unitStyle_, scale)).tightBoundingRect(unit_);
+        return ink;
+    }
 
     double naturalWidth(double scale) const
     {
@@ -154,11 +171,16 @@ void StatRow::paintEvent(QPaintEvent*)
     const QFontMetricsF valueMetrics(valueStyle_.font);
     const double baseline = rowPadding + std::max(captionMetrics.ascent(), valueMetrics.ascent());
 
-    // The caption keeps its width; the value gives way first.
+    // The value gives way first, shrinking to its least scale; past that the
+    // caption gives up width and is cut, and the figure stays whole.
+    const double captionNatural = lineWidth(shownText(caption_, captionStyle_), captionFont, captionStyle_);
+    const double valueLeast = lineWidth(value_, scaledFont(valueStyle_, valueStyle_.minimumScale), valueStyle_);
     const double captionWidth =
-        std::min<double>(lineWidth(shownText(caption_, captionStyle_), captionFont, captionStyle_), width());
-    paintFittedText(painter, QRectF(0, baseline - captionMetrics.ascent(), captionWidth, captionMetrics.height()),
-                    fitText(caption_, captionStyle_, captionWidth), captionStyle_);
+        std::clamp(std::min(captionNatural, width() - rowGap - valueLeast), 0.0, static_cast<double>(width()));
+    if (captionWidth > 0) {
+        paintFittedText(painter, QRectF(0, baseline - captionMetrics.ascent(), captionWidth, captionMetrics.height()),
+                        fitText(caption_, captionStyle_, captionWidth), captionStyle_);
+    }
 
     const double room = std::max(0.0, width() - captionWidth - rowGap);
     const auto valueFit = fitText(value_, valueStyle_, room);

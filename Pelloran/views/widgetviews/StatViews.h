@@ -28,8 +28,10 @@ private:
     std::optional<StatReading> reading_;
 };
 
-// One stat as a line: the caption on the left, which keeps its width, and the
-// value on the right, which shrinks to three quarters before it is cut.
+// One stat as a line: the caption on the left and the value on the right. The
+// value gives way first, shrinking to three quarters; a value still too wide
+// then takes width from the caption, which is cut, so that a figure is never
+// cut while its caption stands whole.
 class StatRow : public QWidget {
 public:
     StatRow(WidgetStat stat, const DriveSummary& drive, const WidgetEnvironment& environment, QWidget* parent = nullptr);

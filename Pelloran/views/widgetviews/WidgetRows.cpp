@@ -19,6 +19,9 @@ namespace Pelloran {
 
 namespace {
 
+// Points between the last row and the "more" line.
+constexpr int moreGap = 3;
+
 // The row's parts: glyph, name over line, meter; 3 points above and below.
 void layOutRow(QWidget* row, Tier tier, DriveSummary::Kind kind, const std::string& title, const std::string& line,
                const WidgetEnvironment& environment)
@@ -64,6 +67,8 @@ DriveList::DriveList(const std::vector<DriveSummary>& drives, std::int64_t limit
     const auto total = static_cast<std::int64_t>(loose.size() + sets.size());
     const auto shown = std::clamp<std::int64_t>(limit, 0, total);
     Stack stack(Stack::Axis::vertical, 0, Qt::AlignLeft, this);
+    // Its rows do not set its least height (minimumSizeHint does): it may be given less than they take.
+    stack.layout()->setSizeConstraint(QLayout::SetNoConstraint);
     const auto linked = [&](WidgetLink* row, const DriveSummary& drive) {
         if (environment.rowLinks) {
             // Drives that share a known key are told apart by the link.
@@ -87,11 +92,47 @@ DriveList::DriveList(const std::vector<DriveSummary>& drives, std::int64_t limit
         const auto& set = sets[static_cast<std::size_t>(index)];
         linked(new WidgetRAIDRow(set, statusOnly, environment), set.drives.front());
     }
-    if (shown < total) {
-        more_ = total - shown;
-        stack.gap(3);
-        stack.fill(widgetText(formatted("+ %lld more", {more_}), widgetTextStyle(10.5, FontWeight::regular, palette.ink3)));
-    }
+    // The "more" line is always there, shown while rows are left out, 3 points under the last row shown.
+    stack.layout()->addSpacing(0);
+    gap_ = stack.layout()->itemAt(stack.layout()->count() - 1)->spacerItem();
+    moreLine_ = widgetText("", widgetTextStyle(10.5, FontWeight::regular, palette.ink3));
+    stack.fill(moreLine_);
+    stack.spacer(0);
+    total_ = total;
+    showRows(rows_.size());
+}
+
+int DriveList::heightFor(std::size_t count) const
+{
+    int height = 0;
+    for (std::size_t index = 0; index < count && index < rows_.size(); ++index) height += rows_[index]->sizeHint().height();
+    if (static_cast<std::int64_t>(count) < total_) height += (count > 0 ? moreGap : 0) + moreLine_->sizeHint().height();
+    return height;
+}
+
+QSize DriveList::sizeHint() const { return QSize(QWidget::sizeHint().width(), heightFor(rows_.size())); }
+
+QSize DriveList::minimumSizeHint() const { return QSize(0, total_ > 0 ? heightFor(0) : 0); }
+
+void DriveList::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    std::size_t fitting = rows_.size();
+    while (fitting > 0 && heightFor(fitting) > height()) --fitting;
+    if (fitting != shown_) showRows(fitting);
+}
+
+void DriveList::showRows(std::size_t count)
+{
+    shown_ = std::min(count, rows_.size());
+    for (std::size_t index = 0; index < rows_.size(); ++index) rows_[index]->setVisible(index < shown_);
+    more_ = total_ - static_cast<std::int64_t>(shown_);
+    moreLine_->setText(more_ > 0 ? QString::fromStdString(formatted("+ %lld more", {more_})) : QString());
+    moreLine_->setVisible(more_ > 0);
+    if (gap_) gap_->changeSize(0, more_ > 0 && shown_ > 0 ? moreGap : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    // Placed now, not at the next pass of the event loop: a picture may be taken first.
+    layout()->invalidate();
+    layout()->activate();
 }
 
 } // namespace Pelloran

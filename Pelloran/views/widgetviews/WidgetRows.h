@@ -5,6 +5,8 @@
 #include "Pelloran/views/widgetviews/WidgetEnvironment.h"
 #include "Pelloran/views/widgetviews/WidgetLink.h"
 
+#include <QtWidgets/QSpacerItem>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -41,18 +43,39 @@ private:
 // outside RAID sets first, then one row per set, at most `limit` rows, and a
 // "+ N more" line counting the rows left out. With row links on (only in the
 // desktop widget) every row opens its drive in the application.
+// Given less height than its rows take (lines of a script set taller, as
+// Japanese or Arabic, above it), it shows the rows that fit whole and counts
+// the others in the "more" line, rather than squeeze a row until its words
+// are cut.
 class DriveList : public QWidget {
 public:
     DriveList(const std::vector<DriveSummary>& drives, std::int64_t limit, const std::map<std::string, std::string>& asOf,
               bool statusOnly, const WidgetEnvironment& environment, QWidget* parent = nullptr);
 
+    // The rows made, up to the limit; those the height left room for are shown.
     const std::vector<WidgetLink*>& rows() const { return rows_; }
-    // How many rows were left out; 0 without a "more" line.
+    // How many drives and sets the list leaves out; 0 without a "more" line.
     std::int64_t moreCount() const { return more_; }
 
+    // Every row up to the limit, and the "more" line when some are left out.
+    QSize sizeHint() const override;
+    // The "more" line alone.
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The height the first `count` rows take, with the "more" line when they leave some out.
+    int heightFor(std::size_t count) const;
+    void showRows(std::size_t count);
+
     std::vector<WidgetLink*> rows_;
+    WidgetText* moreLine_ = nullptr;
+    QSpacerItem* gap_ = nullptr;
+    std::int64_t total_ = 0;
     std::int64_t more_ = 0;
+    std::size_t shown_ = 0;
 };
 
 } // namespace Pelloran

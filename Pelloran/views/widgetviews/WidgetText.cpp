@@ -74,7 +74,8 @@ QFont scaledFont(const WidgetTextStyle& style, double scale)
 double lineWidth(const QString& line, const QFont& font, const WidgetTextStyle& style)
 {
     if (style.tabularDigits) return Fonts::tabularWidth(font, line, font.letterSpacing());
-    return QFontMetricsF(font).horizontalAdvance(line);
+    const double advance = QFontMetricsF(font).horizontalAdvance(line);
+    return line.isEmpty() ? advance : advance - font.letterSpacing();
 }
 
 WidgetTextFit fitText(const QString& text, const WidgetTextStyle& style, double width)
@@ -107,6 +108,34 @@ WidgetTextFit fitText(const QString& text, const WidgetTextStyle& style, double 
     const QFontMetricsF metrics(smallest);
     for (auto& line : fit.lines) {
         if (lineWidth(line, smallest, style) > width) line = metrics.elidedText(line, Qt::ElideRight, width);
+    }
+    return fit;
+}
+
+namespace {
+
+bool cut(const WidgetTextFit& fit, const QString& text)
+{
+    return !text.contains(QChar(0x2026)) && fit.lines.join(QString()).contains(QChar(0x2026));
+}
+
+} // namespace
+
+WidgetTextFit fitParts(const QStringList& parts, const QString& joiner, const WidgetTextStyle& style, double width)
+{
+    WidgetTextStyle oneLine = style;
+    oneLine.lineLimit = 1;
+    const QString whole = parts.join(joiner);
+    WidgetTextFit fit = fitText(whole, oneLine, width);
+    if (parts.size() < 2 || !cut(fit, whole)) return fit;
+    fit.scale = 1;
+    for (const auto& part : parts) fit.scale = std::min(fit.scale, fitText(part, oneLine, width).scale);
+    const QFont font = scaledFont(style, fit.scale);
+    const QFontMetricsF metrics(font);
+    fit.lines.clear();
+    for (const auto& part : parts) {
+        const QString shown = shownText(part, style);
+        fit.lines << (lineWidth(shown, font, style) > width + 0.01 ? metrics.elidedText(shown, Qt::ElideRight, width) : shown);
     }
     return fit;
 }
@@ -153,18 +182,52 @@ WidgetText::WidgetText(const QString& text, const WidgetTextStyle& style, QWidge
     setSizePolicy(policy);
 }
 
-WidgetTextFit WidgetText::fit() const { return fitText(text_, style_, width()); }
+WidgetText::WidgetText(const QStringList& parts, const QString& joiner, const WidgetTextStyle& style, QWidget* parent)
+    : WidgetText(parts.join(joiner), style, parent)
+{
+    parts_ = parts;
+    joiner_ = joiner;
+}
+
+void WidgetText::setText(const QString& text)
+{
+    if (text == text_ && parts_.size() < 2) return;
+    text_ = text;
+    parts_.clear();
+    partLines_ = 1;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+WidgetTextFit WidgetText::fit() const
+{
+    if (parts_.size() > 1) return fitParts(parts_, joiner_, style_, width());
+    return fitText(text_, style_, width());
+}
 
 QSize WidgetText::sizeHint() const
 {
     const QFont font = scaledFont(style_, 1);
     const double width = lineWidth(shownText(text_, style_), font, style_);
-    return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(lineHeight(font, shownText(text_, style_)))));
+    return QSize(static_cast<int>(std::ceil(width)), minimumSizeHint().height());
 }
 
 QSize WidgetText::minimumSizeHint() const
 {
-    return QSize(0, static_cast<int>(std::ceil(lineHeight(scaledFont(style_, 1), shownText(text_, style_)))));
+    // Parts on lines of their own ask for those lines once the width they are given has put them there.
+    const double lines = static_cast<double>(std::max(1, partLines_));
+    return QSize(0, static_cast<int>(std::ceil(lineHeight(scaledFont(style_, 1), shownText(text_, style_)) * lines)));
+}
+
+void WidgetText::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (parts_.size() < 2) return;
+    const int lines = static_cast<int>(std::max<qsizetype>(1, fit().lines.size()));
+    if (lines == partLines_) return;
+    partLines_ = lines;
+    updateGeometry();
 }
 
 int WidgetText::heightForWidth(int width) const

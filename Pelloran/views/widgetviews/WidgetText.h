@@ -33,20 +33,29 @@ struct WidgetTextFit {
 QString shownText(const QString& text, const WidgetTextStyle& style);
 // The font at a scale, with the style's tracking scaled along.
 QFont scaledFont(const WidgetTextStyle& style, double scale);
-// The width of one line in a font.
+// The width of one line in a font: its letters' advances and the tracking
+// between them (none after the last letter, where nothing is drawn).
 double lineWidth(const QString& line, const QFont& font, const WidgetTextStyle& style);
 // Fits the text into the width: at full size when it fits in its line limit,
 // else at the largest scale (not below the minimum) at which it fits, else
 // at the minimum, cut.
 WidgetTextFit fitText(const QString& text, const WidgetTextStyle& style, double width);
+// Fits parts that read as one line joined by `joiner` ("98% life left ·
+// about 6 years left"): as one line when it fits, shrunk as the style
+// allows; else each part on a line of its own, all at the largest scale at
+// which each fits, so that the joined line is never cut inside a part.
+WidgetTextFit fitParts(const QStringList& parts, const QString& joiner, const WidgetTextStyle& style, double width);
 
 // One widget text: plain text (device names pass through unchanged, never as
 // markup), one line unless the style allows more.
 class WidgetText : public QWidget {
 public:
     WidgetText(const QString& text, const WidgetTextStyle& style, QWidget* parent = nullptr);
+    // Parts shown joined by `joiner` on one line, or one a line where that line would be cut (fitParts).
+    WidgetText(const QStringList& parts, const QString& joiner, const WidgetTextStyle& style, QWidget* parent = nullptr);
 
     const QString& text() const { return text_; }
+    void setText(const QString& text);
     const WidgetTextStyle& style() const { return style_; }
     // What the text looks like at its present width.
     WidgetTextFit fit() const;
@@ -58,9 +67,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString text_;
+    QStringList parts_;
+    QString joiner_;
+    int partLines_ = 1; // the lines the parts took at the width last given
     WidgetTextStyle style_;
 };
 

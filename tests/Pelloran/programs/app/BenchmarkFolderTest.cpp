@@ -11,8 +11,12 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialogButtonBox>
+#include <QtCore/QDateTime>
+#include <QtCore/QLocale>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeView>
 
@@ -104,14 +108,16 @@ TEST(BenchmarkFolder, TheChooserShowsOverTheMainWindowAfterASecondLaunch)
 // The chooser speaks the running language in every word Qt draws for it,
 // from the application's catalogs: in Arabic, whose Qt translation lacks
 // some ("Folder") and words Cancel as a bare imperative, and in Hindi and
-// Thai, which Qt has no translation for. Its buttons are as wide as their words.
+// Thai, which Qt has no translation for. Its buttons are as wide as their
+// words, and its columns as their headers ("Modifié le", "Modificado"); the
+// date column holds a whole date as the file list writes it.
 TEST(BenchmarkFolder, TheChooserSpeaksTheRunningLanguage)
 {
     // The application's look in English again once the languages below are done.
     struct English {
         ~English() { LanguageLook::apply(); }
     } english;
-    for (const char* locale : {"ar_EG", "hi_IN", "th_TH", "de_DE"}) {
+    for (const char* locale : {"ar_EG", "hi_IN", "th_TH", "de_DE", "fr_FR", "es_ES"}) {
         SCOPED_TRACE(locale);
         const TestSupport::ScopedLocale language(locale);
         LanguageLook::apply();
@@ -144,6 +150,18 @@ TEST(BenchmarkFolder, TheChooserSpeaksTheRunningLanguage)
         for (int column = 0; column < 4; ++column) headers.push_back(tree->model()->headerData(column, Qt::Horizontal).toString());
         EXPECT_EQ(headers, (std::vector<QString>{ours("filedialog.name"), ours("filedialog.size"), ours("filedialog.kind"),
                                                  ours("filedialog.modified")}));
+        QHeaderView* header = tree->header();
+        for (int column = 0; column < 4; ++column) {
+            EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << headers[static_cast<std::size_t>(column)].toStdString() << " is cut";
+        }
+        // A whole date and time as QFileSystemModel writes one: the system locale's short format.
+        const QString date = QLocale::system().toString(QDateTime(QDate(2027, 12, 31), QTime(23, 59)), QLocale::ShortFormat);
+        EXPECT_GT(header->sectionSize(3), tree->fontMetrics().horizontalAdvance(date)) << date.toStdString() << " is cut";
+        // The sidebar's places ("Ordinateur") are as wide as their names.
+        auto* sidebar = dialog->findChild<QListView*>("sidebar");
+        ASSERT_NE(sidebar, nullptr);
+        EXPECT_GE(sidebar->viewport()->width(), sidebar->sizeHintForColumn(0)) << "a place in the sidebar is cut";
+        EXPECT_LE(header->length(), tree->viewport()->width()) << "the list shows every column";
         const TestSupport::TemporaryFolder folder;
         EXPECT_EQ(dialog->iconProvider()->type(QFileInfo(QString::fromStdString(folder.path().string()))),
                   ours("filedialog.folderKind"));

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Every text of the UI snapshots fits its box in one language of the language
-# menu: run-text-fit.sh <program> <machine file> <catalog folder> <code>; an
-# empty machine file runs it on this computer.
-# The sample snapshot run in that language (--language), checking its texts
-# (--check-text), must end with status 0; its faults are printed otherwise.
+# Every text of a still render run's pictures fits its box in one language of
+# the language menu: run-text-fit.sh <program> <machine file> <catalog folder>
+# <code> [run flag]; an empty machine file runs it on this computer. The run
+# flag is --render-snapshots (the default: the sample UI snapshots),
+# --render-store-shots or --render-widget-shot.
+# The run in that language (--language), checking its texts (--check-text),
+# must end with status 0; its faults are printed otherwise.
 # A language whose catalogs are not there yet is skipped (status 77): it
 # would draw English, which the "en" case checks.
 set -u
-program="$1" machine="$2" catalogs="$3" code="$4"
+program="$1" machine="$2" catalogs="$3" code="$4" run="${5:---render-snapshots}"
 folder_name="${code//-/_}"
 if [ "$code" != en ] && [ ! -d "$catalogs/$folder_name" ]; then
   echo "run-text-fit: no catalogs in $code yet"
@@ -19,12 +21,12 @@ as() { "${as_user[@]}" "$@"; }
 as mkdir -p "$user_home/tmp"
 output="$(cd "$user_home" && as env -u PELLORAN_UNDER_TESTS -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
   PELLORAN_HOME="$user_home/home" PELLORAN_MACHINE="$machine" TMPDIR="$user_home/tmp" timeout 900 \
-  "$program" --render-snapshots "$user_home/shots" --language "$code" --check-text 2>&1)"
+  "$program" "$run" "$user_home/shots" --language "$code" --check-text 2>&1)"
 status=$?
 printf '%s\n' "$output"
 if [ -s "$user_home/shots/text-fit.txt" ]; then cat "$user_home/shots/text-fit.txt"; fi
 if [ "$status" -ne 0 ]; then
-  echo "run-text-fit: the $code snapshots end with status $status" >&2
+  echo "run-text-fit: $run in $code ends with status $status" >&2
   exit 1
 fi
 exit 0

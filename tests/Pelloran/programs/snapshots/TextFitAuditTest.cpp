@@ -41,6 +41,19 @@ private:
 };
 
 const QString longText = QStringLiteral("Eine ziemlich lange Überschrift, die nicht passt");
+// Lines whose letters come from faces of their own that reach below the sans face's line.
+const QString arabicHeadline = QString::fromUtf8("في لمحة");
+const QString thaiHeadline = QString::fromUtf8("ดูไดรฟ์ของคุณได้ในพริบตา");
+
+// A widget of the size given; a height of 0 is the headline font's own line,
+// of -1 the line of the Arabic headline as it is set.
+QSize sized(QSize size)
+{
+    const QFont headline = Fonts::system(44, FontWeight::semibold);
+    if (size.height() == 0) return QSize(size.width(), static_cast<int>(std::ceil(QFontMetricsF(headline).height())));
+    if (size.height() < 0) return QSize(size.width(), static_cast<int>(std::ceil(Fonts::line(headline, arabicHeadline).height())));
+    return size;
+}
 
 std::vector<FaultKind> kinds(const std::vector<TextFitAudit::Fault>& faults)
 {
@@ -120,14 +133,59 @@ TEST(TextFitAudit, FindsTextCutAtItsBoxOrLyingOverOtherText)
              Fonts::drawTabular(p, QPointF(4, 48), QStringLiteral("8.6 GB"), -1.4);
          },
          {}},
-        {"two runs of one line a fifth of their size on each other", {400, 60},
+        {"two runs of one line set a fifth of their size into each other, their letters' bearings apart", {400, 60},
          [](QPainter& p, const QWidget&) {
              p.setFont(Fonts::system(40, FontWeight::ultraLight));
              const double eight = QFontMetricsF(p.font()).horizontalAdvance(QStringLiteral("8"));
              p.drawText(QPointF(4, 48), QStringLiteral("8"));
              p.drawText(QPointF(4 + eight - 8, 48), QStringLiteral("."));
          },
+         {}},
+        {"two runs of one line whose letters lie on each other", {400, 60},
+         [](QPainter& p, const QWidget&) {
+             p.setFont(Fonts::system(40, FontWeight::ultraLight));
+             const double eight = QFontMetricsF(p.font()).horizontalAdvance(QStringLiteral("8"));
+             p.drawText(QPointF(4, 48), QStringLiteral("8"));
+             p.drawText(QPointF(4 + eight - 16, 48), QStringLiteral("."));
+         },
          {FaultKind::overlaps}},
+        {"a light figure in a box that holds its ink, not its face's whole line", {200, 30},
+         [](QPainter& p, const QWidget&) {
+             p.setFont(Fonts::system(34, FontWeight::light));
+             ASSERT_GT(QFontMetricsF(p.font()).height(), 30 + 1.5);
+             Fonts::drawTabular(p, QPointF(2, 27), QStringLiteral("5–9"), 0);
+         },
+         {}},
+        {"an Arabic figure over the note under it, where only its face's line reaches", {200, 80},
+         [](QPainter& p, const QWidget&) {
+             p.setLayoutDirection(Qt::RightToLeft);
+             p.setFont(Fonts::system(34, FontWeight::light));
+             p.drawText(QPointF(60, 36), QString::fromUtf8("٥–٩"));
+             p.setFont(Fonts::system(10.5, FontWeight::regular));
+             p.drawText(QPointF(20, 58), QString::fromUtf8("المتبقي بهذا"));
+         },
+         {}},
+        {"an Arabic headline cut at the line of the Latin face it was set in", {900, 0},
+         [](QPainter& p, const QWidget& w) {
+             p.setFont(Fonts::system(44, FontWeight::semibold));
+             p.drawText(QRectF(0, 0, w.width(), QFontMetricsF(p.font()).height()), Qt::AlignHCenter | Qt::AlignTop,
+                        arabicHeadline);
+         },
+         {FaultKind::taller}},
+        {"the same headline in a box as tall as its words are set", {900, -1},
+         [](QPainter& p, const QWidget& w) {
+             p.setFont(Fonts::system(44, FontWeight::semibold));
+             p.drawText(QRectF(0, 0, w.width(), Fonts::line(p.font(), arabicHeadline).height()),
+                        Qt::AlignHCenter | Qt::AlignTop, arabicHeadline);
+         },
+         {}},
+        {"Thai vowels below cut at the Latin face's line", {900, 0},
+         [](QPainter& p, const QWidget& w) {
+             p.setFont(Fonts::system(44, FontWeight::semibold));
+             p.drawText(QRectF(0, 0, w.width(), QFontMetricsF(p.font()).height()), Qt::AlignHCenter | Qt::AlignTop,
+                        thaiHeadline);
+         },
+         {FaultKind::taller}},
         {"a faded-out text is not seen", {80, 40},
          [](QPainter& p, const QWidget& w) {
              p.setOpacity(0);
@@ -136,11 +194,14 @@ TEST(TextFitAudit, FindsTextCutAtItsBoxOrLyingOverOtherText)
          {}},
     };
     for (const auto& each : cases) {
-        Painted widget(each.size, each.paint);
+        Painted widget(sized(each.size), each.paint);
         widget.setAttribute(Qt::WA_DontShowOnScreen);
         widget.show();
         const auto faults = TextFitAudit::check(widget);
         EXPECT_EQ(kinds(faults), each.faults) << each.name << shown(faults);
+        // The same drawing straight onto a canvas of that size is judged alike.
+        const auto painted = TextFitAudit::check(widget.size(), [&](QPainter& p) { each.paint(p, widget); });
+        EXPECT_EQ(kinds(painted), each.faults) << each.name << " on a canvas" << shown(painted);
     }
 }
 
@@ -276,7 +337,8 @@ TEST(TextFitAudit, TextOfSiblingsThatOverlapIsFound)
     const auto faults = TextFitAudit::check(parent);
     ASSERT_EQ(kinds(faults), std::vector<FaultKind>{FaultKind::overlaps}) << shown(faults);
     EXPECT_EQ(faults.front().text, QStringLiteral("Right column"));
-    EXPECT_NEAR(faults.front().textRect.left(), 40, 1) << "in the view's coordinates";
+    // Its ink, in the view's coordinates: the "R" stands its side bearing in from where it is drawn.
+    EXPECT_NEAR(faults.front().textRect.left(), 41, 1.5) << "in the view's coordinates";
     EXPECT_NE(faults.front().describe().find("lies over other text: \"Right column\""), std::string::npos)
         << faults.front().describe();
 

@@ -302,13 +302,27 @@ TEST(Translations, TheTenLanguagesAreComplete)
 namespace {
 
 // A word a translation settled against: where it stands in any translated
-// text, the catalog has drifted back to it.
+// text, the catalog has drifted back to it. A quotation mark at either end
+// of the wrong text stands for that end of a whole text or for a quotation
+// mark inside one («…», “…”, „…“, 「…」), so a tier's name that a sentence
+// quotes is held to the settled name as the name alone is.
 struct SettledTerm {
     const char* language; // catalog folder
     const char* wrong;    // the text that must not appear
-    const char* reason;   // what the catalog says instead
+    const char* settled;  // what the catalog says instead, a text it holds; nullptr: no catalog text writes it
+    const char* reason;   // why, naming the settled text
     int rightInForm = -1; // the plural form (its index) in which the text is right after all; -1: none
 };
+
+// The text with each quotation mark as a plain " (the space French sets
+// inside guillemets dropped), and a " at each end, so that a wrong text
+// quoted on one side or both matches a whole text and a quoted name alike.
+std::string quotesMarked(const std::string& form)
+{
+    static const std::regex opening("(«|“|„|「|『|‹)(\u202F|\u00A0| )?");
+    static const std::regex closing("(\u202F|\u00A0| )?(»|”|」|』|›)");
+    return "\"" + std::regex_replace(std::regex_replace(form, opening, "\""), closing, "\"") + "\"";
+}
 
 // Every translated form of a language, with where it stands.
 template <typename Visit>
@@ -325,93 +339,150 @@ void eachTranslatedForm(const BundleSources& bundle, const std::string& language
     }
 }
 
+// Whether any translated text of the language, in either bundle, holds the text.
+bool holds(const std::vector<BundleSources>& all, const std::string& language, const std::string& text)
+{
+    bool found = false;
+    for (const auto& bundle : all) {
+        eachTranslatedForm(bundle, language, [&](const PoFile&, const PoEntry&, const std::string& form) {
+            found = found || form.find(text) != std::string::npos;
+        });
+    }
+    return found;
+}
+
 } // namespace
 
+// The settled-term rows find a wrong name that a sentence quotes, not only a
+// text that is the name alone, and leave a quoted name that merely ends alike.
+TEST(Translations, SettledTermsFindQuotedNamesInsideSentences)
+{
+    const struct {
+        const char* form;
+        const char* wrong;
+        bool found;
+    } cases[] = {
+        {"تحت المراقبة", "\"تحت المراقبة\"", true},
+        {"من «سليم» إلى «تحت المراقبة»، وهكذا.", "\"تحت المراقبة\"", true},
+        {"Passé de « À surveiller » à « Alerte »", "\"Alerte\"", true},
+        {"Von „Gesund“ auf „Auffällig“", "\"Auffällig\"", true},
+        {"状態が「限定」になりました", "\"限定", true},
+        {"من «سليم» إلى «مراقبة»، وهكذا.", "\"تحت المراقبة\"", false},
+        {"„Datenschutz & Sicherheit“", "e Sicherheit\"", false},
+        {"Geringe Sicherheit", "e Sicherheit\"", true},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(quotesMarked(each.form).find(each.wrong) != std::string::npos, each.found) << each.form << " / " << each.wrong;
+    }
+}
+
 // Each catalog keeps the words its language settled on for one idea, so one
-// thing is never called two names (or a wrong one) across the application.
+// thing is never called two names (or a wrong one) across the application;
+// the settled word each row names is the one the catalog holds.
 TEST(Translations, KeepTheTermsEachLanguageSettledOn)
 {
     const SettledTerm terms[] = {
-        {"de", "Suchfehler", "a seek is head positioning: Positionierfehler"},
-        {"de", "oder Suche", "a seek is head positioning: Positionierung"},
-        {"de", " Sicherheit\"", "forecast confidence is Zuverlässigkeit, not security"},
-        {"de", "Pelloran Laufwerkszustand", "compound with a hyphen: Pelloran-Laufwerkszustand"},
-        {"de", "Pelloran Zustandsbericht", "compound with a hyphen: Pelloran-Zustandsbericht"},
-        {"de", "“ zu „", "a change of state reads von … auf …"},
-        {"de", "Schreibtisch", "the desktop is Desktop"},
-        {"de", "\"Tempo\"", "speed is Geschwindigkeit"},
-        {"de", "Höchsttempo", "speed is Geschwindigkeit"},
-        {"de", "Strom verloren", "Stromverlust"},
-        {"de", "Wie Mac", "the language menu's first entry is Systemsprache"},
-        {"de", "Prüfen alle", "how often Pelloran checks is the Prüfintervall"},
-        {"fr", "MB/s", "French writes Mo/s"},
-        {"fr", "\u00a0GB", "French writes Go"},
-        {"fr", "\u00a0KB", "French writes Ko"},
-        {"fr", "Incorrigibles", "Non corrigibles (…)"},
-        {"fr", "incorrigible", "non corrigible(s)"},
-        {"fr", "Cette semaine, ", "this past week is la semaine passée"},
-        {"fr", "aux infos limitées", "avec infos limitées"},
-        {"fr", "dommages de manipulation", "dommage physique (choc)"},
-        {"fr", "disques à surveiller", "À surveiller is the Watch tier; attention is demandent de l’attention"},
-        {"es", "Vigilancia", "the Watch tier is En observación"},
-        {"es", "\"Fallando\"", "the Failing tier and status is Con fallos"},
-        {"es", "Incorregible", "No corregibles"},
-        {"es", "incorregible", "no corregible(s)"},
-        {"es", "dejó de responder", "what stopped answering just now ha dejado de responder"},
-        {"es", "de horas de encendido", "Con %lld horas de encendido; the many form (millions) says de", 1},
-        {"es", "búsqueda", "a seek is posicionamiento"},
-        {"es", "falló por un fallo", "no failing by a failure"},
-        {"es", "ítem", "the menu-bar item is an icono"},
-        {"es", "prueba de rendimiento", "the benchmark is the test de velocidad; prueba is a self-test"},
-        {"es", "Prueba de rendimiento", "the benchmark is the test de velocidad; prueba is a self-test"},
-        {"es", "archivo de prueba", "the benchmark's file is the archivo de medición"},
-        {"ja", "情報限定", "limited info is 情報不足"},
-        {"ja", "\"限定", "limited reads as a limited edition: 情報不足"},
-        {"ja", "早期に停止", "stopped early is 途中で停止"},
-        {"ja", "自己診断", "the self-test is セルフテスト"},
-        {"ja", "シーケンシャル", "sequential is 順次, short enough for the dial"},
-        {"ja", "読取", "read is 読み取り"},
-        {"ja", "書込", "write is 書き込み"},
-        {"ja", "All rights reserved", "the copyright line is translated"},
-        {"ja", "最低 %", "no space between a word and its figure inside Japanese brackets: 最低%2$@"},
-        {"ja", "スキャンのフィルム", "the scan film is written as スキャン動画のフレーム"},
-        {"ja", "独自の行", "a command gets no line of its own: 個別の行には表示されません"},
-        {"ko", "건강 검사", "a check is 확인; 검사 is a scan"},
-        {"ko", "\"다시 검사\"", "a check is 확인; 검사 is a scan"},
-        {"ko", "가리기", "hide is 숨기기"},
-        {"ko", "\"연결 안 됨\"", "not connected is 연결되지 않음"},
-        {"ko", "데스크탑", "the desktop is 데스크톱"},
-        {"ko", "\"제한됨", "the Limited tier is 정보 제한됨"},
-        {"ko", "고장 나고", "a failing drive is 고장이 임박"},
-        {"ko", "실시간으로\"", "an About value ends in a noun: 실시간 읽기"},
-        {"zh_Hans", "正在失效", "the Failing tier is 濒临故障"},
-        {"zh_Hans", "\"已失效\"", "the Failed tier is 已故障"},
-        {"zh_Hans", "\"忽略", "dismiss is 关闭"},
-        {"zh_Hans", "预留", "the reserve is 备用空间"},
-        {"zh_Hans", "结论", "the verdict is 判定结果, S.M.A.R.T.'s 判定"},
-        {"zh_Hans", "个受限", "limited is 信息有限"},
-        {"hi", "सेटिंग्ज़", "सेटिंग्स"},
-        {"hi", "अधूरा", "a degraded set is डिग्रेडेड"},
-        {"th", "(offline uncorrectable)", "translated"},
-        {"th", "(pending)", "translated"},
-        {"th", "ตรวจดู", "a check is ตรวจสอบ"},
-        {"ar", "الأداة…", "a widget is a ودجت, not a tool"},
-        {"ar", "إضافة أداة", "a widget is a ودجت, not a tool"},
-        {"ar", "أدوات لسطح", "widgets are ودجات, not tools"},
-        {"ar", "عرض التبديل", "swap is ذاكرة التبديل"},
-        {"ar", "\"يتعطّل\"", "the Failing tier is an adjective: متدهور"},
-        {"ar", "%lld يومان", "a figure is followed by يوم"},
-        {"ar", "\"التبديل\"", "swap is ذاكرة التبديل"},
-        {"ar", "\"تحت المراقبة\"", "the Watch tier is مراقبة"},
-        {"ar", "\"النقر على", "an instruction is an imperative: انقر على"},
-        {"ar", "\"متصلة\"", "an online RAID set is تعمل, not connected"},
+        {"de", "Suchfehler", "Positionierfehler", "a seek is head positioning: Positionierfehler"},
+        {"de", "oder Suche", "Positionierung", "a seek is head positioning: Positionierung"},
+        {"de", "e Sicherheit\"", "Zuverlässigkeit", "forecast confidence is Zuverlässigkeit, not security"},
+        {"de", "Pelloran Laufwerkszustand", "Pelloran-Laufwerkszustand", "compound with a hyphen: Pelloran-Laufwerkszustand"},
+        {"de", "Pelloran Zustandsbericht", "Pelloran-Zustandsbericht", "compound with a hyphen: Pelloran-Zustandsbericht"},
+        {"de", "“ zu „", "“ auf „", "a change of state reads von „…“ auf „…“"},
+        {"de", "Schreibtisch", "Desktop", "the desktop is Desktop"},
+        {"de", "\"Tempo\"", "Geschwindigkeit", "speed is Geschwindigkeit"},
+        {"de", "Höchsttempo", "Geschwindigkeit", "speed is Geschwindigkeit"},
+        {"de", "Strom verloren", "Stromverlust", "power lost is Stromverlust"},
+        {"de", "Wie Mac", "Systemsprache", "the language menu's first entry is Systemsprache"},
+        {"de", "Prüfen alle", "Prüfintervall", "how often Pelloran checks is the Prüfintervall"},
+        {"de", "\"Art\"", "Typ", "the folder chooser's kind column is Typ"},
+        {"fr", "MB/s", "Mo/s", "French writes Mo/s"},
+        {"fr", "\u00a0GB", nullptr, "French writes Go, as the byte-count style does"},
+        {"fr", "\u00a0KB", nullptr, "French writes Ko, as the byte-count style does"},
+        {"fr", "Incorrigibles", "Non corrigibles", "Non corrigibles (…)"},
+        {"fr", "incorrigible", "non corrigible", "non corrigible(s)"},
+        {"fr", "Cette semaine, ", "la semaine passée", "this past week is la semaine passée"},
+        {"fr", "aux infos limitées", "avec infos limitées", "avec infos limitées"},
+        {"fr", "dommages de manipulation", "dommage physique", "dommage physique (choc)"},
+        {"fr", "disques à surveiller", "demandent de l’attention",
+         "À surveiller is the Watch tier; attention is demandent de l’attention"},
+        {"fr", "Pas revenu", "Non reconnecté", "a drive that did not come back is Non reconnecté"},
+        {"fr", "\"Date de modification\"", "Modifié le", "the folder chooser's date column is Modifié le, which fits it"},
+        {"es", "Vigilancia", "En observación", "the Watch tier is En observación"},
+        {"es", "\"Fallando\"", "Con fallos", "the Failing tier and status is Con fallos"},
+        {"es", "Incorregible", "No corregibles", "No corregibles"},
+        {"es", "incorregible", "no corregible", "no corregible(s)"},
+        {"es", "dejó de responder", "ha dejado de responder", "what stopped answering just now ha dejado de responder"},
+        {"es", "No se pudo montar", "No se ha podido montar", "what failed just now No se ha podido montar"},
+        {"es", "de horas de encendido", "horas de encendido", "Con %lld horas de encendido; the many form (millions) says de", 1},
+        {"es", "búsqueda", "posicionamiento", "a seek is posicionamiento"},
+        {"es", "falló por un fallo", nullptr, "no failing by a failure"},
+        {"es", "ítem", "icono", "the menu-bar item is an icono"},
+        {"es", "prueba de rendimiento", "test de velocidad", "the benchmark is the test de velocidad; prueba is a self-test"},
+        {"es", "Prueba de rendimiento", "test de velocidad", "the benchmark is the test de velocidad; prueba is a self-test"},
+        {"es", "archivo de prueba", "archivo de medición", "the benchmark's file is the archivo de medición"},
+        {"es", "propio de la unidad", "del propio disco", "the drive's own verdict is del propio disco"},
+        {"es", "\"Clase\"", "Tipo", "the folder chooser's kind column is Tipo"},
+        {"es", "\"Fecha de modificación\"", "Modificado", "the folder chooser's date column is Modificado, which fits it"},
+        {"ja", "情報限定", "情報不足", "limited info is 情報不足"},
+        {"ja", "\"限定", "情報不足", "limited reads as a limited edition: 情報不足"},
+        {"ja", "早期に停止", "途中で停止", "stopped early is 途中で停止"},
+        {"ja", "自己診断", "セルフテスト", "the self-test is セルフテスト"},
+        {"ja", "シーケンシャル", "順次", "sequential is 順次, short enough for the dial"},
+        {"ja", "読取", "読み取り", "read is 読み取り"},
+        {"ja", "書込", "書き込み", "write is 書き込み"},
+        {"ja", "All rights reserved", nullptr, "the copyright line is translated"},
+        {"ja", "最低 %", "最低%2$@", "no space between a word and its figure inside Japanese brackets: 最低%2$@"},
+        {"ja", "スキャンのフィルム", "スキャン動画のフレーム", "the scan film is written as スキャン動画のフレーム"},
+        {"ja", "独自の行", "個別の行には表示されません", "a command gets no line of its own: 個別の行には表示されません"},
+        {"ko", "건강 검사", "확인", "a check is 확인; 검사 is a scan"},
+        {"ko", "\"다시 검사\"", "확인", "a check is 확인; 검사 is a scan"},
+        {"ko", "가리기", "숨기기", "hide is 숨기기"},
+        {"ko", "\"연결 안 됨\"", "연결되지 않음", "not connected is 연결되지 않음"},
+        {"ko", "데스크탑", "데스크톱", "the desktop is 데스크톱"},
+        {"ko", "\"제한됨", "정보 제한됨", "the Limited tier is 정보 제한됨"},
+        {"ko", "고장 나고", "고장이 임박", "a failing drive is 고장이 임박"},
+        {"ko", "실시간으로\"", "실시간 읽기", "an About value ends in a noun: 실시간 읽기"},
+        {"ko", "에 마지막으로 연결", "마지막 연결 %@", "when a drive was last seen reads 마지막 연결 %@, whatever phrase of time follows"},
+        {"zh_Hans", "正在失效", "濒临故障", "the Failing tier is 濒临故障"},
+        {"zh_Hans", "\"已失效\"", "已故障", "the Failed tier is 已故障"},
+        {"zh_Hans", "\"忽略", "关闭", "dismiss is 关闭"},
+        {"zh_Hans", "预留", "备用空间", "the reserve is 备用空间"},
+        {"zh_Hans", "结论", "判定结果", "the verdict is 判定结果, S.M.A.R.T.'s 判定"},
+        {"zh_Hans", "个受限", "信息有限", "limited is 信息有限"},
+        {"zh_Hans", "驱动器", "磁盘", "a drive is 磁盘"},
+        {"zh_Hans", "\"种类\"", "类型", "the folder chooser's kind column is 类型"},
+        {"hi", "सेटिंग्ज़", "सेटिंग्स", "settings are सेटिंग्स"},
+        {"hi", "अधूरा", "डिग्रेडेड", "a degraded set is डिग्रेडेड"},
+        {"hi", "पिछली बार %@ देखी", "अंतिम बार देखी गई: %@",
+         "the relative date comes in the nominative (पिछला सप्ताह), so it follows a colon: अंतिम बार देखी गई: %@"},
+        {"th", "(offline uncorrectable)", nullptr, "translated"},
+        {"th", "(pending)", nullptr, "translated"},
+        {"th", "ตรวจดู", "ตรวจสอบ", "a check is ตรวจสอบ"},
+        {"ar", "الأداة…", "ودجت", "a widget is a ودجت, not a tool"},
+        {"ar", "إضافة أداة", "ودجت", "a widget is a ودجت, not a tool"},
+        {"ar", "أدوات لسطح", "ودجات", "widgets are ودجات, not tools"},
+        {"ar", "عرض التبديل", "ذاكرة التبديل", "swap is ذاكرة التبديل"},
+        {"ar", "\"يتعطّل\"", "متدهور", "the Failing tier is an adjective: متدهور"},
+        {"ar", "%lld يومان", "%lld يوم", "a figure is followed by يوم: %lld يوم"},
+        {"ar", "\"التبديل\"", "ذاكرة التبديل", "swap is ذاكرة التبديل"},
+        {"ar", "\"تحت المراقبة\"", "«مراقبة»", "the Watch tier is مراقبة, also where a sentence quotes it: «مراقبة»"},
+        {"ar", "\"النقر على", "يُرجى النقر على", "an instruction asks politely: يُرجى النقر على"},
+        {"ar", "\"متصلة\"", "تعمل", "an online RAID set is تعمل, not connected"},
+        {"ar", "\"الحاسوب\"", "الكمبيوتر", "the computer is الكمبيوتر"},
+        {"ar", "من %lld اختبارات", "من %lld اختبارًا", "tests done of a count reads من %lld اختبارًا"},
     };
-    for (const auto& bundle : bundles()) {
-        for (const auto& term : terms) {
+    const auto all = bundles();
+    for (const auto& term : terms) {
+        if (term.settled) {
+            EXPECT_NE(std::string(term.reason).find(term.settled), std::string::npos)
+                << term.language << " " << term.wrong << ": the reason “" << term.reason << "” names no “" << term.settled << "”";
+            EXPECT_TRUE(holds(all, term.language, term.settled))
+                << term.language << ": no text says “" << term.settled << "”, the settled form of “" << term.wrong << "”";
+        }
+        for (const auto& bundle : all) {
             eachTranslatedForm(bundle, term.language, [&](const PoFile& file, const PoEntry& entry, const std::string& form) {
                 if (entry.isPlural && &form - entry.forms.data() == term.rightInForm) return;
-                const std::string quoted = "\"" + form + "\"";
-                EXPECT_EQ(quoted.find(term.wrong), std::string::npos)
+                EXPECT_EQ(quotesMarked(form).find(term.wrong), std::string::npos)
                     << file.path.string() << ":" << entry.line << " " << entry.key << ": “" << form << "” — " << term.reason;
             });
         }

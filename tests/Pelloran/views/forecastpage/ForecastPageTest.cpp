@@ -1,6 +1,7 @@
 #include "Pelloran/views/forecastpage/ForecastChart.h"
 #include "Pelloran/views/forecastpage/ForecastPage.h"
 #include "Pelloran/views/forecastpage/WhatIf.h"
+#include "Pelloran/programs/snapshots/TextFitAudit.h"
 #include "Pelloran/views/window/RenderRun.h"
 #include "Pelloran/RenderChecks.h"
 #include "Support/Clock.h"
@@ -99,6 +100,27 @@ TEST(ForecastPage, TheHeadlineStartsAtTheLeadingEdge)
         ASSERT_LT(ink.right - ink.left, image.width() / 2) << "the line is shorter than its box";
         if (direction == Qt::RightToLeft) EXPECT_GT(ink.right, image.width() - 12) << direction;
         else EXPECT_LT(ink.left, 12) << direction;
+    }
+}
+
+// A headline whose figures stand beside letters the light sans face lacks
+// ("14〜20年以上", "14–20+ साल") is set in one weight: those letters come from
+// a face of regular weight alone, and light figures beside them would read
+// as two weights.
+TEST(ForecastPage, AHeadlineWithLettersOfAnotherFaceIsSetInOneWeight)
+{
+    RenderRun::Scoped renderRun(true);
+    Fixture fixture;
+    for (const char* locale : {"ja_JP", "hi_IN", "th_TH", "en_US"}) {
+        const TestSupport::ScopedLocale language(locale);
+        ForecastPage page(ForecastInput{drive(DriveKit::LifeForecast{14, 30, Confidence::medium, false}, 3), {}, now},
+                          ColorScheme::dark, calendar(), fixture.clock);
+        page.resize(900, 900);
+        page.show();
+        QApplication::processEvents();
+        for (const auto& fault : TextFitAudit::check(page)) {
+            EXPECT_NE(fault.kind, TextFitAudit::Fault::Kind::mixedWeights) << locale << ": " << fault.describe();
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 #include "Pelloran/views/overview/OverviewModel.h"
 
 #include "Pelloran/views/overview/DateText.h"
+#include "DriveKit/text/LocalFormat.h"
+#include "Pelloran/rules/model/DriveLine.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +113,24 @@ TEST(OverviewHero, ModelBackupButtonAndDevicePath)
         const auto unreachable = heroContent(summary, false);
         EXPECT_EQ(unreachable.backup, BackupButton::none) << c.what;
         EXPECT_EQ(unreachable.advice, hero.advice) << c.what;
+    }
+}
+
+// The hero's line never breaks inside the forecast's span: "14–20+ años"
+// stays one value, its range dash and the space before its unit held.
+TEST(OverviewHero, TheLineHoldsTheForecastsSpanTogether)
+{
+    for (const char* locale : {"es_ES", "en_US"}) {
+        const TestSupport::ScopedLocale language(locale);
+        auto summary = drive(Kind::internalSSD);
+        summary.forecast = DriveKit::LifeForecast{14, 31, DriveKit::LifeForecast::Confidence::medium, false};
+        const std::string span = summary.forecast->text();
+        summary.line = "It has 97% of its rated life left. " + forecastSentence(*summary.forecast) + " Nothing to do.";
+        const auto hero = heroContent(summary);
+        EXPECT_EQ(hero.line.find(span), std::string::npos) << locale << ": " << hero.line;
+        EXPECT_NE(hero.line.find(DriveKit::LocalFormat::unbrokenValue(span)), std::string::npos) << locale << ": " << hero.line;
+        // Only the span: the rest of the line breaks as before.
+        EXPECT_NE(hero.line.find("Nothing to do."), std::string::npos) << locale;
     }
 }
 

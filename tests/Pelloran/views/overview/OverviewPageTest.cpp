@@ -356,7 +356,7 @@ TEST(OverviewPage, ShowsTheModelsTextsAndNumbers)
         const auto hero = heroContent(drive, true);
 
         EXPECT_EQ(textOf(page, "title"), drive.title);
-        EXPECT_EQ(textOf(page, "line"), drive.line);
+        EXPECT_EQ(textOf(page, "line"), hero.line) << "the drive's line, its forecast's span held together";
         EXPECT_EQ(textOf(page, "devicePath"), "/dev/" + drive.bsdName);
         EXPECT_EQ(page->findChild<QWidget*>("model") != nullptr, hero.model.has_value());
         EXPECT_EQ(page->findChild<QWidget*>("backup") != nullptr, hero.backup != BackupButton::none);

@@ -1,0 +1,22 @@
+#pragma once
+
+class QFileDialog;
+
+namespace Pelloran {
+
+// The columns of Qt's own file chooser, wide enough for the running
+// language. Qt sizes them once, for English words and a date with a
+// two-digit year ("10/29/81 02:02PM"): a translated header ("Modifié le")
+// or a date in the file list's own format ("28/12/2026 23:58") is cut at
+// the column's edge, the date in its middle, losing its year or month.
+namespace FileChooserColumns {
+
+// Widens each column of the chooser's detail view that is narrower than
+// its header, the date column to hold a whole date as the file list writes
+// it, and the sidebar to hold its places' names. A chooser of the desktop's
+// own (no detail view) is left as it is.
+void fit(QFileDialog& dialog);
+
+} // namespace FileChooserColumns
+
+} // namespace Pelloran
