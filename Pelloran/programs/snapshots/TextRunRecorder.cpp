@@ -1,14 +1,12 @@
 #include "Pelloran/programs/snapshots/TextRunRecorder.h"
 
+#include "Pelloran/views/kit/GlyphInk.h"
 #include "Pelloran/views/kit/ShownDrawing.h"
 
 #include <QtCore/QSignalBlocker>
-#include <QtGui/QGlyphRun>
 #include <QtGui/QPaintDevice>
 #include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
-#include <QtGui/QRawFont>
 #include <QtGui/QTextItem>
 #include <QtGui/QTextLayout>
 #include <QtWidgets/QGraphicsEffect>
@@ -32,13 +30,8 @@ bool drawsNothing(const QString& text)
                        [](QChar character) { return character.isSpace() || character.category() == QChar::Other_Format; });
 }
 
-// Where the glyphs of a run put ink, from the run's origin on its baseline:
-// the union of the boxes of each glyph's outline, in whichever face drew it
-// (the outline itself, not the face's metrics, which are rounded to whole
-// pixels of the point-sized device). A
-// face of another script (Arabic, Thai) may reach past the line box of the
-// font the run was set in, and a light figure's digits stay well inside it;
-// what is cut or whole is the ink.
+// Where the glyphs of a run put ink, from the run's origin on its baseline,
+// laid out as the run was drawn (GlyphInk: what is cut or whole is the ink).
 QRectF inkOf(const QTextItem& item, QPaintDevice* device)
 {
     QTextLayout layout(item.text(), item.font(), device);
@@ -54,19 +47,8 @@ QRectF inkOf(const QTextItem& item, QPaintDevice* device)
     }
     line.setLineWidth(std::max(1.0, line.naturalTextWidth()) + 1);
     layout.endLayout();
-    const double start = line.naturalTextRect().left();
-    QRectF ink;
-    for (const QGlyphRun& glyphs : line.glyphRuns()) {
-        const QRawFont face = glyphs.rawFont();
-        const auto indexes = glyphs.glyphIndexes();
-        const auto positions = glyphs.positions();
-        for (qsizetype index = 0; index < indexes.size() && index < positions.size(); ++index) {
-            const QRectF outline = face.pathForGlyph(indexes[index]).boundingRect();
-            if (outline.isEmpty()) continue;
-            ink |= outline.translated(positions[index].x() - start, positions[index].y() - line.ascent());
-        }
-    }
-    return ink;
+    const QRectF ink = GlyphInk::ofLine(line);
+    return ink.isEmpty() ? ink : ink.translated(-line.naturalTextRect().left(), -line.ascent());
 }
 
 bool invisible(const QPainter& painter)

@@ -1,14 +1,12 @@
 #include "Pelloran/views/kit/TextBlock.h"
 
 #include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/GlyphInk.h"
 #include "Pelloran/views/kit/LineBreaks.h"
 #include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/kit/MirrorText.h"
 
 #include <QtGui/QFontMetricsF>
-#include <QtGui/QGlyphRun>
-#include <QtGui/QPainterPath>
-#include <QtGui/QRawFont>
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
 
@@ -50,21 +48,8 @@ bool mayReachPastItsLine(const QString& text)
 std::pair<double, double> inkPastLines(const std::vector<QTextLine>& lines)
 {
     if (lines.empty()) return {0, 0};
-    const auto inkOf = [](const QTextLine& line) {
-        QRectF ink;
-        for (const QGlyphRun& glyphs : line.glyphRuns()) {
-            const QRawFont face = glyphs.rawFont();
-            const auto indexes = glyphs.glyphIndexes();
-            const auto positions = glyphs.positions();
-            for (qsizetype index = 0; index < indexes.size() && index < positions.size(); ++index) {
-                const QRectF outline = face.pathForGlyph(indexes[index]).boundingRect();
-                if (!outline.isEmpty()) ink |= outline.translated(positions[index]);
-            }
-        }
-        return ink;
-    };
-    const QRectF first = inkOf(lines.front());
-    const QRectF last = lines.size() == 1 ? first : inkOf(lines.back());
+    const QRectF first = GlyphInk::ofLine(lines.front());
+    const QRectF last = lines.size() == 1 ? first : GlyphInk::ofLine(lines.back());
     const double above = first.isEmpty() ? 0 : std::max(0.0, lines.front().y() - first.top());
     const double below = last.isEmpty() ? 0 : std::max(0.0, last.bottom() - (lines.back().y() + lines.back().height()));
     return {above, below};

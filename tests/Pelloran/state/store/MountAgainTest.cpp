@@ -65,18 +65,8 @@ struct MountWorld : World {
         store = std::make_unique<DriveStore>(env, false);
         refresh(*store);
     }
-    const DriveSummary& shown(const std::string& id) const
-    {
-        for (const auto& d : store->allDrives()) {
-            if (d.id == id) return d;
-        }
-        throw std::runtime_error("no drive " + id);
-    }
-    std::optional<EjectState::Kind> kind(const std::string& id) const
-    {
-        const auto state = store->ejectState(shown(id));
-        return state ? std::optional(state->kind) : std::nullopt;
-    }
+    const DriveSummary& shown(const std::string& id) const { return listedDrive(*store, id); }
+    std::optional<EjectState::Kind> kind(const std::string& id) const { return ejectKind(*store, id); }
     void approve(const DriveSummary& drive) { store->setUSBApprovals({{*drive.usbSignature}}); }
 };
 

@@ -14,6 +14,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -183,5 +185,21 @@ struct World {
     }
     std::filesystem::path groupFile(const char* name) const { return home / "data" / "group" / name; }
 };
+
+// The drive `store` lists with the id `id` (the test fails when there is none).
+inline const DriveSummary& listedDrive(const DriveStore& store, const std::string& id)
+{
+    for (const auto& d : store.allDrives()) {
+        if (d.id == id) return d;
+    }
+    throw std::runtime_error("no drive " + id);
+}
+
+// The eject state `store` keeps for the drive listed with the id `id`; none.
+inline std::optional<Pelloran::EjectState::Kind> ejectKind(const DriveStore& store, const std::string& id)
+{
+    const auto state = store.ejectState(listedDrive(store, id));
+    return state ? std::optional(state->kind) : std::nullopt;
+}
 
 } // namespace StoreWorld
