@@ -19,12 +19,15 @@ bool holds(const std::vector<std::string>& list, const std::string& text)
 
 } // namespace
 
-bool HiddenDrives::isHidden(const DriveSummary& drive, const std::vector<std::string>& hidden)
+bool HiddenDrives::isHidden(const DriveSummary& drive, const std::vector<std::string>& hidden, const SameDrive& same)
 {
     // The computer's own disk cannot be hidden: a list that names it (kept
     // from a build that let it be hidden) leaves it shown.
     if (drive.isSystemDisk()) return false;
-    return holds(hidden, drive.listKey().text()) || holds(hidden, drive.id);
+    if (holds(hidden, drive.listKey().text())) return true;
+    // A serial the list holds names the drive wherever it is plugged in,
+    // unless another listed drive reports it too: the serial hid one of them.
+    return SameDrive::serialOf(drive) && !same.hasTwin(drive) && holds(hidden, drive.id);
 }
 
 bool HiddenDrives::listHides(const std::vector<std::string>& keys, const DriveSummary& drive)
@@ -41,13 +44,14 @@ std::vector<std::string> HiddenDrives::keysFor(const std::vector<std::string>& h
     const SameDrive same(attached);
     std::vector<const DriveSummary*> hiddenDrives;
     std::vector<const DriveSummary*> shownDrives;
-    for (const auto& drive : attached) (isHidden(drive, hidden) ? hiddenDrives : shownDrives).push_back(&drive);
+    for (const auto& drive : attached) (isHidden(drive, hidden, same) ? hiddenDrives : shownDrives).push_back(&drive);
     const auto attachedHidden = hiddenDrives;
+    const auto attachedShown = shownDrives;
     for (const auto& record : records) {
         const auto mark = SameDrive::Mark::of(record);
         const bool ofHidden = std::any_of(attachedHidden.begin(), attachedHidden.end(),
                                           [&](const DriveSummary* drive) { return same.owns(*drive, mark); });
-        (ofHidden || isHidden(record, hidden) ? hiddenDrives : shownDrives).push_back(&record);
+        (ofHidden || isHidden(record, hidden, same) ? hiddenDrives : shownDrives).push_back(&record);
     }
     // Ordered byte by byte, which for UTF-8 is the order of the code points.
     std::set<std::string> keys(hidden.begin(), hidden.end());
@@ -65,11 +69,13 @@ std::vector<std::string> HiddenDrives::keysFor(const std::vector<std::string>& h
             if (!shownAnswer(key)) keys.insert(key);
         }
     }
-    // Readers hide a drive whose key or id the file holds: none of the
-    // computer's own disk's, whatever an older copy of it was listed under.
-    for (const auto& drive : attached) {
-        if (!drive.isSystemDisk()) continue;
-        for (const auto& key : {drive.id, drive.knownKey(), drive.listKey().text()}) keys.erase(key);
+    // Readers hide a drive whose key or id the file holds: none of an
+    // attached drive the app shows (a key of the list that such a drive
+    // answers to too, as the serial of a drive hidden alone that an
+    // identical drive beside it reports, hid another drive), the computer's
+    // own disk among them, whatever an older copy of it was listed under.
+    for (const auto* drive : attachedShown) {
+        for (const auto& key : {drive->id, drive->knownKey(), drive->listKey().text()}) keys.erase(key);
     }
     for (const auto& record : records) {
         if (!record.isSystemDisk()) continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Pelloran/rules/model/DriveSummary.h"
+#include "Pelloran/rules/model/SameDrive.h"
 #include "Support/IsoDate.h"
 #include "Support/JsonFile.h"
 #include "Support/Result.h"
@@ -48,8 +49,12 @@ struct HiddenDrives {
     // `listed`: the app's drives, the drive among them; `records`: the remembered ones.
     static DriveKeys keysOf(const DriveSummary& drive, const std::vector<DriveSummary>& listed,
                             const std::vector<DriveSummary>& records);
-    // Whether the person's list hides the drive, as the app's own lists decide it.
-    static bool isHidden(const DriveSummary& drive, const std::vector<std::string>& hidden);
+    // Whether the person's list hides the drive, as the app's own lists
+    // decide it: the list holds its row (list key), or its id where that is
+    // a serial no other listed row reports (`same`, made of the drives
+    // listed now, the drive among them). Of drives that report one serial
+    // each is hidden by its row alone, as `keysOf` hides it.
+    static bool isHidden(const DriveSummary& drive, const std::vector<std::string>& hidden, const SameDrive& same);
     // Whether the file's list hides the drive, as its readers decide it (the
     // widget, the command-line front).
     static bool listHides(const std::vector<std::string>& keys, const DriveSummary& drive);

@@ -10,8 +10,9 @@ Published publish(const std::vector<DriveSummary>& drives, const std::vector<std
 {
     SharedState state{now, {}, {}};
     std::vector<DriveSummary> seen;
+    const SameDrive same(drives);
     for (const auto& drive : drives) {
-        if (HiddenDrives::isHidden(drive, hidden)) continue;
+        if (HiddenDrives::isHidden(drive, hidden, same)) continue;
         state.drives.push_back(drive);
         if (SharedState::isAway(drive, awayUSBKeys)) {
             state.awayUSBKeys.insert(*drive.usbKey);

@@ -1,5 +1,6 @@
 #include "Pelloran/state/settingsdata/ReadingsCSV.h"
 
+#include "Pelloran/rules/model/SameDrive.h"
 #include "Support/IsoDate.h"
 
 namespace Pelloran::ReadingsCSV {
@@ -30,13 +31,6 @@ bool isPlainWord(std::string_view text)
 
 } // namespace
 
-std::map<std::string, std::string> driveNames(const std::vector<DriveSummary>& drives)
-{
-    std::map<std::string, std::string> names;
-    for (const auto& drive : drives) names.emplace(drive.id, drive.name);
-    return names;
-}
-
 std::string quotedCell(std::string_view text)
 {
     std::string cell = "\"";
@@ -49,15 +43,21 @@ std::string quotedCell(std::string_view text)
     return cell;
 }
 
-std::string text(const std::vector<Reading>& readings, const std::map<std::string, std::string>& names)
+std::string text(const std::vector<Reading>& readings, const std::vector<DriveSummary>& drives)
 {
+    const SameDrive same(drives);
+    const auto nameOf = [&](const Reading& reading) -> const std::string& {
+        for (const auto& drive : drives) {
+            if (reading.isOf(drive, same)) return drive.name;
+        }
+        return reading.driveID;
+    };
     std::string out{header};
     out += '\n';
     for (const auto& reading : readings) {
-        const auto name = names.find(reading.driveID);
         std::string line = Support::formatIsoDate(reading.date);
         line += ',';
-        line += quotedCell(name != names.end() ? name->second : reading.driveID);
+        line += quotedCell(nameOf(reading));
         line += ',';
         // The tier is one of our own raw names, but it comes from a file that
         // can be edited: anything but a plain word is quoted and guarded.

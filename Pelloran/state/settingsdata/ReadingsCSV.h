@@ -3,7 +3,6 @@
 #include "Pelloran/rules/model/DriveSummary.h"
 #include "Pelloran/rules/model/Reading.h"
 
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,15 +18,17 @@ namespace ReadingsCSV {
 inline constexpr std::string_view header =
     "date,drive,status,health,life_left_percent,temperature_c,data_written_bytes";
 
-// Drive id → shown name, for the drives given.
-std::map<std::string, std::string> driveNames(const std::vector<DriveSummary>& drives);
 
 // A name as one quoted cell: inner quotes doubled, and a name a spreadsheet
 // would take for a formula (starting with =, +, -, @, a tab or a carriage
 // return) led by an apostrophe, so it shows as the text it is.
 std::string quotedCell(std::string_view text);
 
-std::string text(const std::vector<Reading>& readings, const std::map<std::string, std::string>& names);
+// `drives`: the drives listed now. Each reading is named by the drive it is
+// of among them (Reading::isOf: two drives that report one serial each have
+// their own, and a drive named by its BSD name is not another machine's of
+// that name), else by its drive id.
+std::string text(const std::vector<Reading>& readings, const std::vector<DriveSummary>& drives);
 
 } // namespace ReadingsCSV
 

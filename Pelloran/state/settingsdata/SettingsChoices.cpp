@@ -69,9 +69,9 @@ std::string driveDetail(const DriveSummary& drive)
     return detail;
 }
 
-bool isShown(const DriveSummary& drive, const std::vector<std::string>& hidden)
+bool isShown(const DriveSummary& drive, const std::vector<std::string>& hidden, const std::vector<DriveSummary>& listed)
 {
-    return !HiddenDrives::isHidden(drive, hidden);
+    return !HiddenDrives::isHidden(drive, hidden, SameDrive(listed));
 }
 
 void setShown(Prefs& prefs, const DriveSummary& drive, bool shown, const std::vector<DriveSummary>& listed,

@@ -33,8 +33,9 @@ std::vector<PlugInRow> plugInRows(bool usbHandOver, std::size_t approvedCount);
 std::vector<DriveSummary> listedDrives(const std::vector<DriveSummary>& all);
 // The row's detail: the connection line, and " · " with the RAID set's name for a member.
 std::string driveDetail(const DriveSummary& drive);
-// The row's switch: on unless the hidden list hides the drive (HiddenDrives::isHidden).
-bool isShown(const DriveSummary& drive, const std::vector<std::string>& hidden);
+// The row's switch: on unless the hidden list hides the drive
+// (HiddenDrives::isHidden). `listed`: the store's drives, the drive among them.
+bool isShown(const DriveSummary& drive, const std::vector<std::string>& hidden, const std::vector<DriveSummary>& listed);
 // Hides the drive, or shows it again, leaving no key of it in the list.
 // `listed`: the store's drives, the drive among them; `records`: the
 // remembered drives, what a drive was listed as before (DriveStore::knownRecords).

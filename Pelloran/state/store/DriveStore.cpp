@@ -298,10 +298,11 @@ void DriveStore::chooseDrive(const DriveSummary& drive)
 std::vector<DriveSummary> DriveStore::drives() const
 {
     const auto hidden = hiddenList(env_.prefs);
+    const SameDrive same(allDrives_);
     std::vector<DriveSummary> visible;
     visible.reserve(allDrives_.size());
     for (const auto& drive : allDrives_) {
-        if (!HiddenDrives::isHidden(drive, hidden)) visible.push_back(drive);
+        if (!HiddenDrives::isHidden(drive, hidden, same)) visible.push_back(drive);
     }
     return visible;
 }

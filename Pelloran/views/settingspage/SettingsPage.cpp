@@ -451,8 +451,10 @@ QWidget* SettingsPage::drivesTab()
     for (std::size_t index = 0; index < listed.size(); ++index) {
         const DriveSummary& drive = listed[index];
         auto* toggle = addSwitch(
-            "show:" + drive.id, qs(formatted("Show %@", {drive.name})),
-            [&prefs, drive] { return SettingsChoices::isShown(drive, prefs.hiddenDrives()); },
+            "show:" + drive.listKey().text(), qs(formatted("Show %@", {drive.name})),
+            [&prefs, &store = services_.store, drive] {
+                return SettingsChoices::isShown(drive, prefs.hiddenDrives(), store.allDrives());
+            },
             [&prefs, &store = services_.store, drive](bool on) {
                 SettingsChoices::setShown(prefs, drive, on, store.allDrives(), store.knownRecords());
             });
@@ -490,7 +492,7 @@ void SettingsPage::exportReadings()
     const auto file = services_.dialogs.chooseExportFile(qs(text("Pelloran readings")) + QStringLiteral(".csv"));
     if (!file) return;
     const auto& store = services_.store;
-    const auto csv = ReadingsCSV::text(store.readings(), ReadingsCSV::driveNames(store.allDrives()));
+    const auto csv = ReadingsCSV::text(store.readings(), store.allDrives());
     // A file the person saves to share: readable as their other new files are.
     const auto written = Support::JsonFile::writeAtomically(*file, csv, Support::JsonFile::FileAccess::userMask);
     if (!written) services_.dialogs.alert(qs(text("Couldn't export the readings.")), qs(written.error().description));

@@ -335,12 +335,15 @@ TEST(AppPages, SettingsPageListsTheStoresDrives)
 
     const auto listed = SettingsChoices::listedDrives(app.store->allDrives());
     ASSERT_FALSE(listed.empty()) << "the machine has external drives";
-    for (const auto& drive : listed) EXPECT_NE(page->settingsSwitch("show:" + drive.id), nullptr) << drive.id;
+    // Each switch is named by its drive's row: two drives may share an id.
+    for (const auto& drive : listed) {
+        EXPECT_NE(page->settingsSwitch("show:" + drive.listKey().text()), nullptr) << drive.listKey();
+    }
 
     // A drive that leaves the store leaves the list.
     auto drives = app.store->allDrives();
-    const std::string gone = listed.front().id;
-    std::erase_if(drives, [&gone](const DriveSummary& d) { return d.id == gone; });
+    const std::string gone = listed.front().listKey().text();
+    std::erase_if(drives, [&gone](const DriveSummary& d) { return d.listKey().text() == gone; });
     app.store->setAllDrives(drives);
     settle();
     EXPECT_EQ(page->settingsSwitch("show:" + gone), nullptr);

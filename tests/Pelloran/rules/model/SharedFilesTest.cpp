@@ -351,7 +351,8 @@ TEST(KnownDrives, HiddenKeys)
         // A list kept from a build that let it be hidden still shows the computer's own disk.
         {"the internal SSD is never hidden", {"gone-drive", "S4EWNX0R123456"}, {"gone-drive"}},
         {"nor the disk a Linux computer runs from", {"vda", "name:Internal drive:274877906944"}, {}},
-        {"a known key alone hides nothing more", {"usb:174C:55AA:4000787030016"}, {"usb:174C:55AA:4000787030016"}},
+        // Kept from a build that hid by known key: the drive it names is shown, and readers show it too.
+        {"a known key alone hides no drive shown", {"usb:174C:55AA:4000787030016"}, {}},
     };
     DriveSummary root = drive("vda", Kind::other);
     root.bsdName = "vda";
@@ -364,11 +365,52 @@ TEST(KnownDrives, HiddenKeys)
     for (const auto& c : cases) {
         EXPECT_EQ(HiddenDrives::keysFor(c.hidden, {usb, internal, root, earlier}), c.keys) << c.name;
     }
-    EXPECT_TRUE(HiddenDrives::isHidden(usb, {"336592896-4000787030016"}));
-    EXPECT_TRUE(HiddenDrives::isHidden(usb, {"S5STNF0T812345X"}));
-    EXPECT_FALSE(HiddenDrives::isHidden(internal, {"336592896-4000787030016"}));
-    EXPECT_FALSE(HiddenDrives::isHidden(internal, {"S4EWNX0R123456"}));
-    EXPECT_FALSE(HiddenDrives::isHidden(root, {"vda"}));
+    const std::vector<DriveSummary> listed{usb, internal, root};
+    const SameDrive same(listed);
+    EXPECT_TRUE(HiddenDrives::isHidden(usb, {"336592896-4000787030016"}, same));
+    EXPECT_TRUE(HiddenDrives::isHidden(usb, {"S5STNF0T812345X"}, same));
+    EXPECT_FALSE(HiddenDrives::isHidden(internal, {"336592896-4000787030016"}, same));
+    EXPECT_FALSE(HiddenDrives::isHidden(internal, {"S4EWNX0R123456"}, same));
+    EXPECT_FALSE(HiddenDrives::isHidden(root, {"vda"}, same));
+}
+
+// A drive hidden while it was the only one of its serial is hidden under its
+// row and its serial. An identical drive that reports the same serial,
+// plugged in beside it, is another drive: the serial hid one of them, and
+// only the row tells which. Alone, the serial names the drive wherever it is
+// plugged in.
+TEST(KnownDrives, ADriveReportingTheSerialOfAHiddenOneBesideItIsShown)
+{
+    const std::string signature = "152D:0578:4000787030016";
+    DriveSummary archive = usbDrive("WD-WCC7K1234567", "336592896-4000787030016", signature);
+    archive.bsdName = "disk7";
+    DriveSummary offsite = usbDrive("WD-WCC7K1234567", "337641472-4000787030016", signature);
+    offsite.bsdName = "disk10";
+    const auto keys = HiddenDrives::keysOf(archive, {archive}, {});
+    ASSERT_EQ(keys.hiding, (std::vector<std::string>{"336592896-4000787030016", "WD-WCC7K1234567"}));
+    const std::vector<std::string> hidden = keys.hiding;
+    struct Case {
+        const char* what;
+        std::vector<DriveSummary> listed;
+        std::vector<bool> hiddenNow;
+    };
+    const Case cases[] = {
+        {"the hidden drive alone", {archive}, {true}},
+        {"both plugged in", {archive, offsite}, {true, false}},
+        {"the other alone", {offsite}, {true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SameDrive same(c.listed);
+        std::vector<bool> hiddenNow;
+        for (const auto& drive : c.listed) hiddenNow.push_back(HiddenDrives::isHidden(drive, hidden, same));
+        EXPECT_EQ(hiddenNow, c.hiddenNow);
+        // The file the widget and the command-line front read agrees.
+        const auto file = HiddenDrives::keysFor(hidden, c.listed);
+        std::vector<bool> read;
+        for (const auto& drive : c.listed) read.push_back(HiddenDrives::listHides(file, drive));
+        EXPECT_EQ(read, c.hiddenNow);
+    }
 }
 
 // A hidden drive's remembered record from before (limited, under its BSD

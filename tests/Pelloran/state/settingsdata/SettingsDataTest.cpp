@@ -123,12 +123,45 @@ TEST(ReadingsCSV, TextHasTheHeaderAndOneLinePerReading)
     full.temperatureC = 41;
     full.writtenBytes = 123456789012ULL;
     auto edited = reading("S2", "=cmd|' /C calc'!A0");
-    const auto names = ReadingsCSV::driveNames({drive("S1", "sda", "Work \"SSD\"", DriveSummary::Kind::usb)});
-    EXPECT_EQ(ReadingsCSV::text({full, edited}, names),
+    const std::vector<DriveSummary> drives{drive("S1", "sda", "Work \"SSD\"", DriveSummary::Kind::usb)};
+    EXPECT_EQ(ReadingsCSV::text({full, edited}, drives),
               std::string(ReadingsCSV::header) +
                   "\n"
                   "2026-03-01T10:00:00Z,\"Work \"\"SSD\"\"\",healthy,97,88,41,123456789012\n"
                   "2026-03-01T10:00:00Z,\"S2\",\"'=cmd|' /C calc'!A0\",,,,\n");
+}
+
+// A reading is named by the drive it is of among those listed now: two
+// drives that report one serial are told apart by the row each reading kept,
+// and a BSD name names no drive across machines or plugs.
+TEST(ReadingsCSV, EachReadingIsNamedByItsOwnDrive)
+{
+    const std::string serial = "WD-WCC7K1234567";
+    const DriveSummary offsite = drive(serial, "disk10", "Offsite", DriveSummary::Kind::usb, "0x1400000-4000787030016");
+    const DriveSummary vault = drive(serial, "disk11", "Vault", DriveSummary::Kind::usb, "0x1500000-4000787030016");
+    const DriveSummary card = drive("disk4", "disk4", "CAMERA", DriveSummary::Kind::sdCard);
+    const DriveSummary stick = drive("disk7", "disk7", "Stick", DriveSummary::Kind::usb, "0x1400000-64000000000");
+    const auto keptIn = [](Reading made, const DriveSummary& drive) {
+        made.listKey = drive.listKey();
+        return made;
+    };
+    struct Case {
+        const char* what;
+        Reading reading;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"the first of two drives of one serial", keptIn(reading(serial), offsite), "Offsite"},
+        {"the second of two drives of one serial", keptIn(reading(serial), vault), "Vault"},
+        {"a card read by its BSD name", reading("disk4"), "CAMERA"},
+        {"a drive that was disk7 in another port", keptIn(reading("disk7"), drive("disk7", "disk7", "Old", DriveSummary::Kind::usb, "0x9900000-64000000000")), "disk7"},
+        {"the drive that is disk7 now", keptIn(reading("disk7"), stick), "Stick"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ReadingsCSV::text({c.reading}, {offsite, vault, card, stick}),
+                  std::string(ReadingsCSV::header) + "\n2026-03-01T10:00:00Z,\"" + c.name + "\",healthy,,,,\n");
+    }
 }
 
 TEST(DataDeletion, RemovesEverythingAndForgetsItWhenTheFilesGo)
@@ -241,15 +274,15 @@ TEST(SettingsChoices, HidingAndShowingADriveKeepsItsKeysRight)
         Platform::RecordingLoginItem loginItem;
         Prefs prefs(defaults, loginItem);
         prefs.setHiddenDrives({"other"});
-        EXPECT_TRUE(SettingsChoices::isShown(testCase.drive, prefs.hiddenDrives())) << testCase.what;
+        EXPECT_TRUE(SettingsChoices::isShown(testCase.drive, prefs.hiddenDrives(), {testCase.drive})) << testCase.what;
 
         SettingsChoices::setShown(prefs, testCase.drive, false, {testCase.drive}, {});
         auto expected = testCase.hiddenAfterHiding;
         expected.insert(expected.begin(), "other");
         EXPECT_EQ(prefs.hiddenDrives(), expected) << testCase.what;
-        EXPECT_FALSE(SettingsChoices::isShown(testCase.drive, prefs.hiddenDrives())) << testCase.what;
+        EXPECT_FALSE(SettingsChoices::isShown(testCase.drive, prefs.hiddenDrives(), {testCase.drive})) << testCase.what;
         // Hidden under its id alone (an older list) still counts as hidden.
-        EXPECT_FALSE(SettingsChoices::isShown(testCase.drive, {testCase.drive.id})) << testCase.what;
+        EXPECT_FALSE(SettingsChoices::isShown(testCase.drive, {testCase.drive.id}, {testCase.drive})) << testCase.what;
 
         SettingsChoices::setShown(prefs, testCase.drive, true, {testCase.drive}, {});
         EXPECT_EQ(prefs.hiddenDrives(), std::vector<std::string>{"other"}) << testCase.what;
@@ -282,13 +315,13 @@ TEST(SettingsChoices, ADriveShownAgainLeavesNoKeyThatHidesIt)
 
     SettingsChoices::setShown(prefs, checked, false, {checked, vault}, {checked, vault});
     EXPECT_EQ(prefs.hiddenDrives(), (std::vector<std::string>{"337641472-4000787030016", "WD-WCC7K1234567"}));
-    EXPECT_FALSE(SettingsChoices::isShown(restarted, prefs.hiddenDrives())) << "still hidden by its row";
+    EXPECT_FALSE(SettingsChoices::isShown(restarted, prefs.hiddenDrives(), {restarted, vault})) << "still hidden by its row";
 
     // After a restart, shown again with the records of the drive as it was listed.
     SettingsChoices::setShown(prefs, restarted, true, {restarted, vault}, {checked, vault});
     EXPECT_EQ(prefs.hiddenDrives(), std::vector<std::string>{});
-    EXPECT_TRUE(SettingsChoices::isShown(checked, prefs.hiddenDrives())) << "its next check shows it";
-    EXPECT_TRUE(SettingsChoices::isShown(twin, prefs.hiddenDrives()));
+    EXPECT_TRUE(SettingsChoices::isShown(checked, prefs.hiddenDrives(), {checked, vault})) << "its next check shows it";
+    EXPECT_TRUE(SettingsChoices::isShown(twin, prefs.hiddenDrives(), {checked, twin}));
 
     // A record in another row whose id another listed drive shows is that drive's key, not this one's.
     prefs.setHiddenDrives({"disk11"});
@@ -299,8 +332,8 @@ TEST(SettingsChoices, ADriveShownAgainLeavesNoKeyThatHidesIt)
     prefs.setHiddenDrives({});
     SettingsChoices::setShown(prefs, checked, false, {checked, twin}, {});
     EXPECT_EQ(prefs.hiddenDrives(), std::vector<std::string>{"337641472-4000787030016"});
-    EXPECT_FALSE(SettingsChoices::isShown(checked, prefs.hiddenDrives()));
-    EXPECT_TRUE(SettingsChoices::isShown(twin, prefs.hiddenDrives()));
+    EXPECT_FALSE(SettingsChoices::isShown(checked, prefs.hiddenDrives(), {checked, twin}));
+    EXPECT_TRUE(SettingsChoices::isShown(twin, prefs.hiddenDrives(), {checked, twin}));
 }
 
 TEST(SettingsChoices, ListedDrivesLeaveOutTheInternalSSDAndNameTheRAIDSet)

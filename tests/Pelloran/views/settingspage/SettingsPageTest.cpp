@@ -469,13 +469,14 @@ TEST(SettingsPage, DriveSwitchesHideAndShowDrives)
     SettingsPage page(fixture.services(), ColorScheme::dark);
     page.selectTab(SettingsTab::drives);
     EXPECT_EQ(page.settingsSwitch("show:I"), nullptr) << "the internal drive has no row";
-    SettingsSwitch* shown = page.settingsSwitch("show:S1");
+    // Named by the drive's row (its USB key here): two drives may share an id.
+    SettingsSwitch* shown = page.settingsSwitch("show:2-1-1000204886016");
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->accessibleName(), "Show T7 Shield");
     shown->click();
     EXPECT_EQ(fixture.prefs.hiddenDrives(), (std::vector<std::string>{"2-1-1000204886016", "S1"}));
     fixture.prefs.setHiddenDrives({});
-    EXPECT_TRUE(page.settingsSwitch("show:S1")->isChecked());
+    EXPECT_TRUE(page.settingsSwitch("show:2-1-1000204886016")->isChecked());
 }
 
 TEST(SettingsPage, DeleteAllTakesTwoClicksAndTellsWhatStayed)
