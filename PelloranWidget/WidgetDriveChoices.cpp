@@ -4,6 +4,7 @@
 #include "Pelloran/rules/model/HiddenDrives.h"
 
 #include <algorithm>
+#include <set>
 
 namespace Pelloran::WidgetTimeline {
 
@@ -11,9 +12,16 @@ std::vector<DriveChoice> driveChoices(const Sources& sources)
 {
     const Support::Date now = sources.now();
     const auto hiddenKeys = sources.hiddenKeys();
+    // Every drive the application or the widget's reading lists, and which
+    // of them are away: listed after a hand-over they did not come back
+    // from, they are not attached.
     std::vector<DriveSummary> listed;
+    std::set<std::string> awayUSBKeys;
+    Support::Date listedAt = now;
     if (auto state = freshState(now, sources)) {
         listed = std::move(state->drives);
+        awayUSBKeys = std::move(state->awayUSBKeys);
+        listedAt = state->date;
     } else {
         const auto read = sources.readDrives();
         const auto known = sources.knownDrives();
@@ -22,38 +30,58 @@ std::vector<DriveChoice> driveChoices(const Sources& sources)
     }
     // The computer's own drive first (on Linux the disk holding "/", whatever its kind).
     std::stable_partition(listed.begin(), listed.end(), [](const DriveSummary& drive) { return drive.isSystemDisk(); });
+    const SameDrive same(listed);
 
-    // The remembered drives that are away: a record of a listed drive is that
-    // drive, any other is away, whatever key it shares with the listed ones.
+    // The remembered drives: a record of a listed drive is that drive, any
+    // other is away, whatever key it shares with the listed ones.
     const auto known = sources.knownDrives();
-    std::vector<const KnownDrives::Entry*> away;
-    for (const auto& [slot, entry] : known) {
+    struct Away {
+        const DriveSummary* drive;
+        Support::Date lastSeen;
+    };
+    std::vector<const DriveSummary*> attached;
+    std::vector<Away> away;
+    for (const auto& drive : listed) {
+        if (!SharedState::isAway(drive, awayUSBKeys)) {
+            attached.push_back(&drive);
+            continue;
+        }
+        // A listed drive that is away was last seen when its own record was.
+        Away item{&drive, listedAt};
+        bool found = false;
+        for (const auto& [slot, entry] : known) {
+            if (!KnownDrives::isRecordOf(entry.drive, drive, same) || (found && entry.lastSeen <= item.lastSeen)) continue;
+            item.lastSeen = entry.lastSeen;
+            found = true;
+        }
+        away.push_back(item);
+    }
+    for (const auto& record : known) {
+        const KnownDrives::Entry& entry = record.second; // named, not bound: a lambda below takes it
         const bool present = std::any_of(listed.begin(), listed.end(), [&](const DriveSummary& drive) {
-            return KnownDrives::isRecordOf(slot, entry.drive, drive);
+            return KnownDrives::isRecordOf(entry.drive, drive, same);
         });
         if (present || HiddenDrives::listHides(hiddenKeys, entry.drive)) continue;
-        away.push_back(&entry);
+        away.push_back({&entry.drive, entry.lastSeen});
     }
-    std::stable_sort(away.begin(), away.end(),
-                     [](const KnownDrives::Entry* a, const KnownDrives::Entry* b) { return a->lastSeen > b->lastSeen; });
+    std::stable_sort(away.begin(), away.end(), [](const Away& a, const Away& b) { return a.lastSeen > b.lastSeen; });
 
     // Each choice is kept under the text that names its drive alone among them.
-    std::vector<const DriveSummary*> offered;
-    for (const auto& drive : listed) offered.push_back(&drive);
-    for (const auto* entry : away) offered.push_back(&entry->drive);
+    std::vector<const DriveSummary*> offered = attached;
+    for (const auto& item : away) offered.push_back(item.drive);
     const auto keyOf = [&](const DriveSummary& drive) {
         return KnownDrives::nameAmong(
             drive, offered, [](const DriveSummary* other) -> const DriveSummary& { return *other; }, true);
     };
     std::vector<DriveChoice> choices;
-    for (const auto& drive : listed) {
-        choices.push_back({keyOf(drive), drive.name, drive.connectionLine(), drive.isSystemDisk()});
+    for (const auto* drive : attached) {
+        choices.push_back({keyOf(*drive), drive->name, drive->connectionLine(), drive->isSystemDisk()});
     }
     HealthEntry clock; // relative times against now, a later date reading as now
     clock.date = now;
-    for (const auto* entry : away) {
-        choices.push_back({keyOf(entry->drive), entry->drive.name,
-                           formatted("Not connected · last seen %@", {clock.relativeText(entry->lastSeen)}), false});
+    for (const auto& item : away) {
+        choices.push_back({keyOf(*item.drive), item.drive->name,
+                           formatted("Not connected · last seen %@", {clock.relativeText(item.lastSeen)}), false});
     }
     return choices;
 }

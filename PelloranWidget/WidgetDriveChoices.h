@@ -18,8 +18,10 @@ struct DriveChoice {
 
 // The drives the picker offers now: the drives the widget would show (the
 // application's fresh state, else the widget's own reading, hidden ones left
-// out), the computer's own drive first; then the remembered drives that are
-// not plugged in and not hidden, last seen newest first.
+// out), the computer's own drive first; then the drives that are away, not
+// hidden, last seen newest first: those the application lists as away
+// (SharedState::isAway), each last seen when its record was, and the
+// remembered drives that are no listed drive's own (SameDrive).
 std::vector<DriveChoice> driveChoices(const Sources& sources);
 
 } // namespace Pelloran::WidgetTimeline

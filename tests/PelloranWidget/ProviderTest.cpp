@@ -226,6 +226,43 @@ TEST_F(WidgetFiles, ThePickerTellsApartDrivesThatShareAKey)
     EXPECT_TRUE(HiddenDrives::listHides(hidden, second));
 }
 
+// A drive the application lists as away after its hand-over is not plugged
+// in: the picker offers it as not connected, last seen when its own record
+// was (else when the state was written), among the other drives that are
+// away, never as a connected one.
+TEST_F(WidgetFiles, ThePickerSaysADriveListedAsAwayIsNotConnected)
+{
+    DriveSummary vault = usbDrive("disk11", "152D:0578:4000787030016", Tier::healthy);
+    vault.name = "Vault";
+    vault.usbKey = "287522290663424-4000787030016";
+    DriveSummary stick = usbDrive("disk6", "174C:55AA:1000000000000");
+    stick.name = "Stick";
+    const DriveSummary older = drive("Older");
+    SharedState state{noon() - 1min, {internalSSD(), stick, vault}};
+    state.awayUSBKeys = {*vault.usbKey};
+    write("shared-state.json", state.toJson().dump());
+    KnownDrives known;
+    known.entries[vault.knownKey()] = {vault, noon() - 3h};
+    known.entries[older.knownKey()] = {older, noon() - 72h};
+    write("known-drives.json", known.toJson().dump());
+
+    std::vector<std::pair<std::string, std::string>> offered;
+    for (const auto& choice : WidgetTimeline::driveChoices(sources())) offered.emplace_back(choice.name, choice.detail);
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"Internal SSD", "Internal SSD"},
+        {"Stick", "USB · 5 Gb/s"},
+        {"Vault", "Not connected · last seen 3 hours ago"},
+        {"Older", "Not connected · last seen 3 days ago"},
+    };
+    EXPECT_EQ(offered, expected);
+
+    // Without a record of its own it was last seen when the state was written.
+    write("known-drives.json", KnownDrives{}.toJson().dump());
+    const auto choices = WidgetTimeline::driveChoices(sources());
+    ASSERT_EQ(choices.size(), 3u);
+    EXPECT_EQ(choices[2].detail, "Not connected · last seen 1 minute ago");
+}
+
 // Stale: the picker lists the widget's own reading, hidden drives left out.
 TEST_F(WidgetFiles, AStalePickerReadsTheDrives)
 {

@@ -33,10 +33,9 @@ bool reportsSerial(const DriveSummary& drive) { return SameDrive::serialOf(drive
 
 } // namespace
 
-bool KnownDrives::isRecordOf(std::string_view slot, const DriveSummary& kept, const DriveSummary& attached)
+bool KnownDrives::isRecordOf(const DriveSummary& kept, const DriveSummary& attached, const SameDrive& same)
 {
-    if (!SameDrive::mayBe(kept, attached)) return false;
-    return slot == attached.knownKey() || placeOf(kept) == placeOf(attached);
+    return same.owns(attached, SameDrive::Mark::of(kept));
 }
 
 bool KnownDrives::answersTo(const DriveSummary& drive, std::string_view key)
@@ -45,16 +44,18 @@ bool KnownDrives::answersTo(const DriveSummary& drive, std::string_view key)
 }
 
 std::optional<KnownDrives::Entry> KnownDrives::recordOf(const std::map<std::string, Entry>& entries,
-                                                        const DriveSummary& attached)
+                                                        const DriveSummary& attached, const SameDrive& same)
 {
     if (const auto atKey = entries.find(attached.knownKey());
-        atKey != entries.end() && isRecordOf(atKey->first, atKey->second.drive, attached)) {
+        atKey != entries.end() && isRecordOf(atKey->second.drive, attached, same)) {
         return atKey->second;
     }
+    const Entry* newest = nullptr;
     for (const auto& [slot, entry] : entries) {
-        if (isRecordOf(slot, entry.drive, attached)) return entry;
+        if ((!newest || entry.lastSeen > newest->lastSeen) && isRecordOf(entry.drive, attached, same)) newest = &entry;
     }
-    return std::nullopt;
+    if (!newest) return std::nullopt;
+    return *newest;
 }
 
 std::optional<KnownDrives::Entry> KnownDrives::named(const std::map<std::string, Entry>& entries, std::string_view key)

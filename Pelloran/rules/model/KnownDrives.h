@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Pelloran/rules/model/DriveSummary.h"
+#include "Pelloran/rules/model/SameDrive.h"
 #include "Support/IsoDate.h"
 #include "Support/JsonFile.h"
 #include "Support/Result.h"
@@ -60,13 +61,15 @@ struct KnownDrives {
     // ---- The questions every reader asks of a record (the widget, the
     // command-line front, the links and the eject requests alike).
 
-    // Whether the record kept under `slot` is the attached drive's: it may be
-    // that drive (SameDrive::mayBe), and it stands under the drive's key (the
-    // first drive of a key seen by a refresh holds it) or was seen in the
-    // drive's place.
-    static bool isRecordOf(std::string_view slot, const DriveSummary& kept, const DriveSummary& attached);
-    // The record of the attached drive, if any.
-    static std::optional<Entry> recordOf(const std::map<std::string, Entry>& entries, const DriveSummary& attached);
+    // Whether the kept record is the attached drive's, one of the drives
+    // `same` was made of (SameDrive: the serial where both know one, else the
+    // place, never the key alone, which every drive of an enclosure kind and
+    // size shares).
+    static bool isRecordOf(const DriveSummary& kept, const DriveSummary& attached, const SameDrive& same);
+    // The record of the attached drive, if any: the one under its key when
+    // that is its own, else the most recently seen of its own.
+    static std::optional<Entry> recordOf(const std::map<std::string, Entry>& entries, const DriveSummary& attached,
+                                         const SameDrive& same);
     // Whether `key` names the drive: its known key, its id, or its place,
     // the text that tells apart drives that share the other two.
     static bool answersTo(const DriveSummary& drive, std::string_view key);

@@ -17,11 +17,17 @@ bool isStartupDisk(const DriveSummary& drive) { return drive.isSystemDisk() || d
 
 // The drives an id names, each with the id that names it alone (its own id:
 // the known key is what they share).
-std::string candidateList(const std::vector<const DriveSummary*>& drives)
+// Each candidate with the text that names it alone among the drives (two
+// identical drives may share an id as well as a known key).
+std::string candidateList(const std::vector<const DriveSummary*>& drives, const std::vector<DriveSummary>& visibleDrives)
 {
     std::vector<std::string> named;
     named.reserve(drives.size());
-    for (const auto* drive : drives) named.push_back(formatted("intents.problem.candidate", {drive->name, drive->id}));
+    for (const auto* drive : drives) {
+        const auto key =
+            KnownDrives::nameAmong(*drive, visibleDrives, [](const DriveSummary& other) -> const DriveSummary& { return other; });
+        named.push_back(formatted("intents.problem.candidate", {drive->name, key}));
+    }
     return Support::ListText::standardAnd(named, Support::Locale::current());
 }
 
@@ -31,7 +37,8 @@ Support::Result<EjectJob, IntentProblem> EjectJob::prepare(const std::string& id
                                                           const std::vector<DriveSummary>& visibleDrives,
                                                           const std::vector<DriveSummary>& allDrives,
                                                           const HeldByCheck& heldByCheck,
-                                                          const std::map<ListKey, EjectState>& ejectStates)
+                                                          const std::map<ListKey, EjectState>& ejectStates,
+                                                          const IsAway& isAway)
 {
     std::vector<const DriveSummary*> named;
     for (const auto& listed : visibleDrives) {
@@ -40,8 +47,11 @@ Support::Result<EjectJob, IntentProblem> EjectJob::prepare(const std::string& id
     if (named.empty()) return Support::failure(IntentProblem::notConnected(name));
     // Identical drives in identical enclosures share a known key: which one
     // was meant cannot be told, so none is ejected.
-    if (named.size() > 1) return Support::failure(IntentProblem::ambiguousDrive(candidateList(named)));
+    if (named.size() > 1) return Support::failure(IntentProblem::ambiguousDrive(candidateList(named, visibleDrives)));
     const DriveSummary& drive = *named.front();
+    // Listed from its report after a hand-over it did not come back from:
+    // not attached, so nothing to eject.
+    if (isAway && isAway(drive)) return Support::failure(IntentProblem::notConnected(drive.name));
     if (isStartupDisk(drive)) return Support::failure(IntentProblem::startupDisk(drive.name));
 
     EjectJob job;
@@ -97,7 +107,8 @@ Support::Result<EjectJob, IntentProblem> EjectJob::prepare(const std::string& id
                                                           const DriveStore& store)
 {
     return prepare(identifier, name, store.drives(), store.allDrives(),
-                   [&store](const DriveSummary& held) { return store.handOverHolds(held); }, store.ejectStates());
+                   [&store](const DriveSummary& held) { return store.handOverHolds(held); }, store.ejectStates(),
+                   [&store](const DriveSummary& listed) { return store.isAway(listed); });
 }
 
 std::string EjectJob::confirmation() const

@@ -26,16 +26,21 @@ struct EjectJob {
 
     // Tells whether a USB health check holds a drive.
     using HeldByCheck = std::function<bool(const DriveSummary&)>;
+    // Tells whether a listed drive is away (DriveStore::isAway).
+    using IsAway = std::function<bool(const DriveSummary&)>;
 
     // `identifier` is a drive's remembering key (knownKey) or id; `name` is
     // what to call it when it is not found. An identifier that several
-    // drives answer to is refused, naming them. Only visible drives are found;
-    // `allDrives` (hidden ones too) tells whether a set is seen whole.
+    // drives answer to is refused, naming each by the text that names it
+    // alone (KnownDrives::nameAmong). Only visible drives are found, and a
+    // drive that is away is not connected; `allDrives` (hidden ones too)
+    // tells whether a set is seen whole.
     static Support::Result<EjectJob, IntentProblem> prepare(const std::string& identifier, const std::string& name,
                                                            const std::vector<DriveSummary>& visibleDrives,
                                                            const std::vector<DriveSummary>& allDrives,
                                                            const HeldByCheck& heldByCheck,
-                                                           const std::map<ListKey, EjectState>& ejectStates);
+                                                           const std::map<ListKey, EjectState>& ejectStates,
+                                                           const IsAway& isAway = {});
     // The same, from the store as it is now.
     static Support::Result<EjectJob, IntentProblem> prepare(const std::string& identifier, const std::string& name,
                                                            const DriveStore& store);

@@ -140,14 +140,17 @@ DriveCatalog DriveCatalog::build(std::optional<SharedState> state,
     // own rule) are not connected: each was last seen when its own record
     // (SameDrive) was, else when the state was written.
     std::vector<Item> awayListed;
+    // Made of the state's list before its drives move into the items: it
+    // keeps what it asks of them (their rows and serials).
+    std::optional<SameDrive> same;
     if (state) {
-        const SameDrive same(state->drives);
+        same.emplace(state->drives);
         for (const auto& drive : state->drives) {
             if (!state->isAway(drive) || isHidden(drive, hiddenKeys)) continue;
             Item item{drive, false, state->date};
             bool found = false;
             for (const auto& [key, entry] : known) {
-                if (!same.owns(drive, SameDrive::Mark::of(entry.drive))) continue;
+                if (!same->owns(drive, SameDrive::Mark::of(entry.drive))) continue;
                 if (found && entry.lastSeen <= item.checked) continue;
                 item.checked = entry.lastSeen;
                 found = true;
@@ -181,7 +184,7 @@ DriveCatalog DriveCatalog::build(std::optional<SharedState> state,
         // key or place it shares with the listed ones.
         if (isConnected(key)) continue;
         const auto ofListed = std::any_of(items.begin(), items.begin() + listed, [&](const Item& item) {
-            return KnownDrives::isRecordOf(key, entry.drive, item.drive);
+            return KnownDrives::isRecordOf(entry.drive, item.drive, *same);
         });
         if (ofListed) continue;
         if (isHidden(entry.drive, hiddenKeys)) continue;

@@ -114,9 +114,18 @@ std::vector<DriveSummary> HealthEntry::otherDrives() const
     if (!shown || chosenDriveMissing()) return drives;
     std::vector<DriveSummary> others;
     for (const auto& drive : drives) {
-        if (drive.id != shown->id) others.push_back(drive);
+        if (drive.listKey() != shown->listKey()) others.push_back(drive);
     }
     return others;
+}
+
+std::string HealthEntry::linkKey(const DriveSummary& drive) const
+{
+    const auto shown = shownDrive();
+    if (shown && choice.driveKey && shown->listKey() == drive.listKey() && matchesDriveKey(drive, *choice.driveKey)) {
+        return *choice.driveKey;
+    }
+    return KnownDrives::nameAmong(drive, drives, [](const DriveSummary& other) -> const DriveSummary& { return other; });
 }
 
 std::optional<DriveSummary> HealthEntry::worstDrive() const
@@ -176,16 +185,16 @@ std::string HealthEntry::relativeText(Support::Date earlier) const
                                                       timeZone ? std::optional<std::string_view>(*timeZone) : std::nullopt);
 }
 
-std::optional<std::string> HealthEntry::asOfText(const std::string& driveID) const
+std::optional<std::string> HealthEntry::asOfText(const DriveSummary& drive) const
 {
-    const auto found = asOf.find(driveID);
+    const auto found = asOf.find(drive.listKey());
     if (found == asOf.end()) return std::nullopt;
     return relativeText(found->second);
 }
 
 std::optional<std::string> HealthEntry::asOfLine(const DriveSummary& drive) const
 {
-    const auto phrase = asOfText(drive.id);
+    const auto phrase = asOfText(drive);
     if (!phrase) return std::nullopt;
     return formatted("As of %@", {*phrase});
 }

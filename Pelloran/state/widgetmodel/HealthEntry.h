@@ -35,7 +35,7 @@ struct HealthEntry {
     // not because it is unplugged: the widget says so instead of "Not connected".
     bool chosenDriveHidden = false;
     Source source = Source::preview;
-    std::map<std::string, Support::Date> asOf; // by drive id: when a drive's shown figures were read
+    std::map<ListKey, Support::Date> asOf; // by row: when a drive's shown figures were read
     std::int64_t lowSpacePercent = 10;
     // The time zone days are counted in for relative times and the time of
     // day is told in (an ICU zone identifier); this computer's when absent.
@@ -50,8 +50,14 @@ struct HealthEntry {
     // A drive was chosen and none of the drives is it.
     bool chosenDriveMissing() const;
     // The drives besides the shown one (all of them when none is shown or the
-    // chosen one is missing), in order.
+    // chosen one is missing), in order. The shown drive is told apart by its
+    // row: identical drives may report one serial, their id.
     std::vector<DriveSummary> otherDrives() const;
+    // The text a link names a drive of the entry by, so the application
+    // opens that drive and no other of its known key or id: for the shown
+    // drive the key it was chosen under where that names it, else the text
+    // that names it alone among the entry's drives (KnownDrives::nameAmong).
+    std::string linkKey(const DriveSummary& drive) const;
     // The most severe drive that has health data; the first of equals.
     std::optional<DriveSummary> worstDrive() const;
 
@@ -67,7 +73,7 @@ struct HealthEntry {
     // entry's own moment.
     std::string relativeText(Support::Date earlier) const;
     // The relative time of a drive's figures; nothing without an as-of date.
-    std::optional<std::string> asOfText(const std::string& driveID) const;
+    std::optional<std::string> asOfText(const DriveSummary& drive) const;
     // "As of 3 hours ago" under a drive's name; nothing without an as-of date.
     std::optional<std::string> asOfLine(const DriveSummary& drive) const;
     // "Last seen 2 days ago" for the remembered chosen drive; nothing without one.

@@ -56,7 +56,7 @@ std::vector<std::string> largeDetailParts(const HealthEntry& entry, const DriveS
     if (entry.chosenDriveMissing()) return {missingLine(entry)};
     std::vector<std::string> parts;
     if (drive.lifeLeft) parts.push_back(WidgetPhrases::lifeLeft(*drive.lifeLeft));
-    if (const auto asOf = entry.asOfText(drive.id)) {
+    if (const auto asOf = entry.asOfText(drive)) {
         parts.push_back(formatted("as of %@", {*asOf}));
     } else if (drive.forecast) {
         parts.push_back(drive.forecast->leftPhrase());

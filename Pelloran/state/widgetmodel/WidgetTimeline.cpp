@@ -152,16 +152,17 @@ HealthEntry entry(const WidgetChoice& choice, const Sources& sources)
     return made;
 }
 
-std::pair<std::vector<DriveSummary>, std::map<std::string, Support::Date>>
+std::pair<std::vector<DriveSummary>, std::map<ListKey, Support::Date>>
 widgetDrives(const std::vector<DriveSummary>& read, const std::map<std::string, KnownDrives::Entry>& known,
              const std::vector<std::string>& hiddenKeys)
 {
     std::vector<DriveSummary> shown;
-    std::map<std::string, Support::Date> asOf;
+    std::map<ListKey, Support::Date> asOf;
+    const SameDrive same(read);
     for (const auto& drive : read) {
         if (isHidden(drive, hiddenKeys)) continue;
-        auto [showing, date] = widgetDrive(drive, KnownDrives::recordOf(known, drive));
-        if (date) asOf[showing.id] = *date;
+        auto [showing, date] = widgetDrive(drive, KnownDrives::recordOf(known, drive, same));
+        if (date) asOf[drive.listKey()] = *date;
         shown.push_back(std::move(showing));
     }
     return {std::move(shown), std::move(asOf)};

@@ -64,9 +64,10 @@ std::optional<SharedState> freshState(Support::Date now, const Sources& sources)
 HealthEntry entry(const WidgetChoice& choice, const Sources& sources);
 
 // The drives the widget shows from its own reading, hidden ones left out,
-// and when each drive's shown figures were read, for those that show a
-// remembered reading.
-std::pair<std::vector<DriveSummary>, std::map<std::string, Support::Date>>
+// and when each drive's shown figures were read (by row), for those that
+// show a remembered reading: a drive's own record (SameDrive), never that of
+// another drive of its known key.
+std::pair<std::vector<DriveSummary>, std::map<ListKey, Support::Date>>
 widgetDrives(const std::vector<DriveSummary>& read, const std::map<std::string, KnownDrives::Entry>& known,
              const std::vector<std::string>& hiddenKeys);
 

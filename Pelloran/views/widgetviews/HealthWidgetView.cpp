@@ -14,9 +14,10 @@ std::string HealthWidgetView::tapLink(const HealthEntry& entry)
     const auto shown = entry.shownDrive();
     if (!shown) return deepLink(DeepLinkHost::drive, entry.choice.driveKey);
     // The shown drive by the key it was chosen under where that names it
-    // (drives that share a known key are told apart by it), else by its own.
+    // (drives that share a known key are told apart by it), else by the
+    // text that names it alone.
     const bool chosenNamesIt = entry.choice.driveKey && matchesDriveKey(*shown, *entry.choice.driveKey);
-    return deepLink(DeepLinkHost::drive, chosenNamesIt ? *entry.choice.driveKey : shown->knownKey());
+    return deepLink(DeepLinkHost::drive, chosenNamesIt ? *entry.choice.driveKey : entry.linkKey(*shown));
 }
 
 HealthWidgetView::HealthWidgetView(const HealthEntry& entry, WidgetFamily family, const WidgetEnvironment& environment,

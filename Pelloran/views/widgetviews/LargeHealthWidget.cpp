@@ -28,7 +28,7 @@ std::int64_t LargeHealthWidget::listLimit(const HealthEntry& entry)
 std::map<std::string, std::string> LargeHealthWidget::asOfTexts(const HealthEntry& entry)
 {
     std::map<std::string, std::string> texts;
-    for (const auto& [id, date] : entry.asOf) texts[id] = entry.relativeText(date);
+    for (const auto& [row, date] : entry.asOf) texts[row.text()] = entry.relativeText(date);
     return texts;
 }
 
@@ -71,7 +71,7 @@ LargeHealthWidget::LargeHealthWidget(const HealthEntry& entry, const WidgetEnvir
                                   widgetTextStyle(11.5, FontWeight::regular, palette.ink2, 0.8)));
         if (!missing && canBenchmark(*drive)) {
             facts.gap(4 + 2);
-            facts.add(new BenchmarkButton(*drive, BenchmarkButton::Style::text(), environment));
+            facts.add(new BenchmarkButton(*drive, entry.linkKey(*drive), BenchmarkButton::Style::text(), environment));
         }
         driveRow.add(facts.layout(), 1);
         driveRow.spacer(0);
@@ -98,7 +98,8 @@ LargeHealthWidget::LargeHealthWidget(const HealthEntry& entry, const WidgetEnvir
         stack.fill(widgetText(text("Plug in a drive and Pelloran checks it."),
                               widgetTextStyle(12, FontWeight::regular, palette.ink2)));
     }
-    stack.fill(new DriveList(others, listLimit(entry), asOfTexts(entry), false, environment));
+    stack.fill(new DriveList(others, listLimit(entry), asOfTexts(entry), false, environment, nullptr,
+                             [entry](const DriveSummary& other) { return entry.linkKey(other); }));
     stack.spacer(0);
 }
 

@@ -84,10 +84,9 @@ void RefreshButton::paintEvent(QPaintEvent*)
     Symbols::paint(painter, "arrow.clockwise", glyphSquare(rect()), color_);
 }
 
-BenchmarkButton::BenchmarkButton(const DriveSummary& drive, Style style, const WidgetEnvironment& environment,
-                                 QWidget* parent)
-    : WidgetButton(parent), style_(style), palette_(environment.scheme),
-      link_(deepLink(DeepLinkHost::benchmark, drive.knownKey()))
+BenchmarkButton::BenchmarkButton(const DriveSummary& drive, const std::string& key, Style style,
+                                 const WidgetEnvironment& environment, QWidget* parent)
+    : WidgetButton(parent), style_(style), palette_(environment.scheme), link_(deepLink(DeepLinkHost::benchmark, key))
 {
     setAccessibleName(QString::fromStdString(formatted("Run benchmark on %@", {drive.name})));
     if (style_.iconSize) {
@@ -142,7 +141,9 @@ WidgetActions::WidgetActions(const HealthEntry& entry, double size, const Widget
     Stack stack(Stack::Axis::horizontal, 2, Qt::AlignVCenter, this);
     const auto shown = entry.shownDrive();
     offersBenchmark_ = !entry.chosenDriveMissing() && shown && canBenchmark(*shown);
-    if (offersBenchmark_) stack.add(new BenchmarkButton(*shown, BenchmarkButton::Style::icon(size), environment));
+    if (offersBenchmark_) {
+        stack.add(new BenchmarkButton(*shown, entry.linkKey(*shown), BenchmarkButton::Style::icon(size), environment));
+    }
     stack.add(new RefreshButton(size, environment));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

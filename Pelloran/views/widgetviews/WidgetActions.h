@@ -57,7 +57,8 @@ public:
         static Style text() { return Style{}; }
     };
 
-    BenchmarkButton(const DriveSummary& drive, Style style, const WidgetEnvironment& environment,
+    // `key`: the text its link names the drive by (HealthEntry::linkKey).
+    BenchmarkButton(const DriveSummary& drive, const std::string& key, Style style, const WidgetEnvironment& environment,
                     QWidget* parent = nullptr);
 
     const std::string& link() const { return link_; }

@@ -59,7 +59,8 @@ WidgetRAIDRow::WidgetRAIDRow(const RAIDGroup& group, bool statusOnly, const Widg
 
 DriveList::DriveList(const std::vector<DriveSummary>& drives, std::int64_t limit,
                      const std::map<std::string, std::string>& asOf, bool statusOnly,
-                     const WidgetEnvironment& environment, QWidget* parent)
+                     const WidgetEnvironment& environment, QWidget* parent,
+                     std::function<std::string(const DriveSummary&)> linkKey)
     : QWidget(parent)
 {
     const Palette palette(environment.scheme);
@@ -72,8 +73,9 @@ DriveList::DriveList(const std::vector<DriveSummary>& drives, std::int64_t limit
     const auto linked = [&](WidgetLink* row, const DriveSummary& drive) {
         if (environment.rowLinks) {
             // Drives that share a known key are told apart by the link.
-            const auto key =
-                KnownDrives::nameAmong(drive, drives, [](const DriveSummary& d) -> const DriveSummary& { return d; });
+            const auto key = linkKey ? linkKey(drive)
+                                     : KnownDrives::nameAmong(drive, drives,
+                                                              [](const DriveSummary& d) -> const DriveSummary& { return d; });
             row->setLink(deepLink(DeepLinkHost::drive, key), [environment](const std::string& link) {
                 environment.open(link);
             });
@@ -84,7 +86,7 @@ DriveList::DriveList(const std::vector<DriveSummary>& drives, std::int64_t limit
     const auto looseShown = std::min<std::int64_t>(shown, static_cast<std::int64_t>(loose.size()));
     for (std::int64_t index = 0; index < looseShown; ++index) {
         const auto& drive = loose[static_cast<std::size_t>(index)];
-        const auto found = asOf.find(drive.id);
+        const auto found = asOf.find(drive.listKey().text());
         const std::optional<std::string> phrase = found == asOf.end() ? std::nullopt : std::optional(found->second);
         linked(new WidgetDriveRow(drive, phrase, statusOnly, environment), drive);
     }

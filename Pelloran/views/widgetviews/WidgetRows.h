@@ -7,6 +7,7 @@
 
 #include <QtWidgets/QSpacerItem>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -49,8 +50,13 @@ private:
 // are cut.
 class DriveList : public QWidget {
 public:
+    // `asOf`: by a drive's row (its list key's text), the relative time of
+    // figures read earlier. `linkKey`: the text a row's link names its drive
+    // by (HealthEntry::linkKey, which tells it from the featured drive too);
+    // none given: the text that names it alone among `drives`.
     DriveList(const std::vector<DriveSummary>& drives, std::int64_t limit, const std::map<std::string, std::string>& asOf,
-              bool statusOnly, const WidgetEnvironment& environment, QWidget* parent = nullptr);
+              bool statusOnly, const WidgetEnvironment& environment, QWidget* parent = nullptr,
+              std::function<std::string(const DriveSummary&)> linkKey = {});
 
     // The rows made, up to the limit; those the height left room for are shown.
     const std::vector<WidgetLink*>& rows() const { return rows_; }

@@ -1,8 +1,11 @@
 #include "Pelloran/state/actions/DriveActions.h"
 #include "Pelloran/state/actions/EjectAwareLine.h"
 #include "Pelloran/state/actions/EjectJob.h"
+#include "Pelloran/rules/model/KnownDrives.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Pelloran;
 using Kind = EjectState::Kind;
@@ -243,8 +246,17 @@ TEST(EjectJob, Prepare)
     };
     const auto left = twin("disk5", "1-1");
     const auto right = twin("disk6", "1-2");
-    const std::vector<DriveSummary> visible{internalSSD(), backup, bare,  m1,   m2,
-                                            bootMember,    bootOther, factless, left, right};
+    // Identical drives whose enclosures report one serial, their id.
+    auto offsite = twin("WD-WCC7K1234567", "1-3");
+    offsite.bsdName = "disk10";
+    offsite.name = "Offsite";
+    offsite.usbSignature = "152D:0578:4000787030016";
+    auto vault = offsite;
+    vault.bsdName = "disk11";
+    vault.name = "Vault";
+    vault.usbKey = "1-4";
+    const std::vector<DriveSummary> visible{internalSSD(), backup, bare,  m1,   m2,    bootMember,
+                                            bootOther,     factless, left, right, offsite, vault};
 
     struct Case {
         const char* name;
@@ -254,6 +266,7 @@ TEST(EjectJob, Prepare)
         bool checking;
         std::optional<IntentProblem> problem;
         std::vector<std::string> members;
+        std::vector<ListKey> away{}; // the rows of the drives away after their hand-over
     };
     auto withHidden = visible;
     withHidden.push_back(raidMember("M9", "Raid2TB", 3));
@@ -276,10 +289,21 @@ TEST(EjectJob, Prepare)
         {"an id identical drives share", left.knownKey(), visible, {}, false,
          IntentProblem::ambiguousDrive("Elements (id disk5) and Elements (id disk6)"), {}},
         {"one of them by its own id", "disk6", visible, {}, false, std::nullopt, {"disk6"}},
+        {"a serial two drives report", offsite.id, visible, {}, false,
+         IntentProblem::ambiguousDrive("Offsite (id " + KnownDrives::placeOf(offsite) + ") and Vault (id " +
+                                       KnownDrives::placeOf(vault) + ")"),
+         {}},
+        {"one of them by its place", KnownDrives::placeOf(vault), visible, {}, false, std::nullopt, {vault.id}},
+        {"a drive away after its hand-over", "Backup", visible, {}, false, IntentProblem::notConnected("Backup"), {},
+         {backup.listKey()}},
+        {"another drive than the one away", "Backup", visible, {}, false, std::nullopt, {"Backup"}, {vault.listKey()}},
     };
     for (const auto& c : cases) {
+        const auto isAway = [&](const DriveSummary& drive) {
+            return std::find(c.away.begin(), c.away.end(), drive.listKey()) != c.away.end();
+        };
         const auto job = EjectJob::prepare(c.identifier, "the name", visible, c.all,
-                                           [&](const DriveSummary&) { return c.checking; }, c.states);
+                                           [&](const DriveSummary&) { return c.checking; }, c.states, isAway);
         if (c.problem) {
             ASSERT_FALSE(job.ok()) << c.name;
             EXPECT_EQ(job.error(), *c.problem) << c.name;

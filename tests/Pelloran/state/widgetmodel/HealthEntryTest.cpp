@@ -167,13 +167,50 @@ TEST(HealthEntry, TheMediumFooterSpeaksOfTheOtherDrives)
 TEST(HealthEntry, AsOfLinesAreRelativeToTheEntryAndNeverInTheFuture)
 {
     HealthEntry entry = entryOf({internalSSD(), drive("A"), drive("B")});
-    entry.asOf["A"] = noon() - 3h;
-    entry.asOf["B"] = noon() + 1min;
-    EXPECT_EQ(entry.asOfText("A"), "3 hours ago");
+    entry.asOf[ListKey("A")] = noon() - 3h;
+    entry.asOf[ListKey("B")] = noon() + 1min;
+    EXPECT_EQ(entry.asOfText(entry.drives[1]), "3 hours ago");
     EXPECT_EQ(entry.asOfLine(entry.drives[1]), "As of 3 hours ago");
     EXPECT_EQ(entry.asOfLine(entry.drives[2]), "As of now");
     EXPECT_FALSE(entry.asOfLine(entry.drives[0])) << "a drive without an as-of date has no as-of line";
     EXPECT_EQ(entry.relativeText(noon() - 26h), "yesterday");
+}
+
+// Identical drives in identical enclosures may report one serial, their id:
+// the widget tells them apart by their rows. Featuring one leaves the other
+// among the other drives, each link names its own drive, and an as-of date
+// is its own drive's.
+TEST(HealthEntry, DrivesThatShareAnIDAreToldApartByTheirRows)
+{
+    const auto enclosed = [](const std::string& port, const std::string& name) {
+        DriveSummary made = usbDrive("WD-WCC7K1234567", "152D:0578:4000787030016", Tier::healthy);
+        made.bsdName = "disk" + port;
+        made.name = name;
+        made.usbKey = port + "-4000787030016";
+        return made;
+    };
+    const DriveSummary offsite = enclosed("10", "Offsite");
+    const DriveSummary vault = enclosed("11", "Vault");
+    HealthEntry entry = entryOf({internalSSD(), offsite, vault}, KnownDrives::placeOf(vault));
+    ASSERT_TRUE(entry.shownDrive());
+    ASSERT_EQ(entry.shownDrive()->name, "Vault");
+    std::vector<std::string> others;
+    for (const auto& other : entry.otherDrives()) others.push_back(other.name);
+    EXPECT_EQ(others, (std::vector<std::string>{"Internal SSD", "Offsite"}));
+
+    for (const auto& each : entry.drives) {
+        const auto key = entry.linkKey(each);
+        std::vector<std::string> named;
+        for (const auto& other : entry.drives) {
+            if (matchesDriveKey(other, key)) named.push_back(other.name);
+        }
+        EXPECT_EQ(named, std::vector<std::string>{each.name}) << key;
+    }
+    EXPECT_EQ(entry.linkKey(vault), KnownDrives::placeOf(vault)) << "the key it was chosen under";
+
+    entry.asOf[offsite.listKey()] = noon() - 3h;
+    EXPECT_EQ(entry.asOfLine(offsite), "As of 3 hours ago");
+    EXPECT_FALSE(entry.asOfLine(vault));
 }
 
 TEST(HealthEntry, RAIDSetsAreRepresentedByTheirMostSevereMemberWithData)

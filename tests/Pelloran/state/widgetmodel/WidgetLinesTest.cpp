@@ -34,7 +34,7 @@ TEST(WidgetLines, TheCaptionsStatusLineTakesTheFirstRuleThatApplies)
     EXPECT_EQ(WidgetLines::captionStatus(entry, worn), "91% life left");
     entry.choice.stat = WidgetStat::lifeLeft;
     EXPECT_EQ(WidgetLines::captionStatus(entry, worn), "Thunderbolt") << "the big figure already says the life left";
-    entry.asOf["Worn"] = noon() - 3h;
+    entry.asOf[ListKey("Worn")] = noon() - 3h;
     EXPECT_EQ(WidgetLines::captionStatus(entry, worn), "As of 3 hours ago") << "even when the drive has a life left";
     EXPECT_EQ(WidgetLines::captionStatus(entryShowing(plain), plain), "SD card \u00B7 built-in reader");
 
@@ -57,7 +57,7 @@ TEST(WidgetLines, TheMediumAndLargeLinesUnderTheName)
     EXPECT_EQ(WidgetLines::largeDetail(entry, ssd), "98% life left");
     ssd.forecast = DriveKit::LifeForecast{6, 6, DriveKit::LifeForecast::Confidence::medium, false};
     EXPECT_EQ(WidgetLines::largeDetail(entry, ssd), "98% life left \u00B7 about 6 years left");
-    entry.asOf["SSD"] = noon() - 3h;
+    entry.asOf[ListKey("SSD")] = noon() - 3h;
     EXPECT_EQ(WidgetLines::largeDetail(entry, ssd), "98% life left \u00B7 as of 3 hours ago");
     EXPECT_EQ(WidgetLines::mediumStatus(entry, ssd), "As of 3 hours ago");
 

@@ -140,7 +140,7 @@ TEST_F(SharedFilesOfTheApp, TheEntryIsBuiltFromTheSharedFiles)
             EXPECT_EQ(entry.shownDrive()->id, "Travel");
             EXPECT_EQ(entry.lastSeen->lastSeen, noon() - 2h);
         }
-        const auto asOf = entry.asOf.find("Travel");
+        const auto asOf = entry.asOf.find(ListKey("Travel"));
         EXPECT_EQ(asOf == entry.asOf.end() ? std::nullopt : std::optional(asOf->second), each.travelAsOf);
         if (each.travelAsOf) {
             // Shown with the application's full reading and the free space read now.
@@ -222,6 +222,46 @@ TEST(WidgetTimeline, ARememberedReadingStandsInForALimitedOneOfTheSameDrive)
     std::tie(shown, date) = WidgetTimeline::widgetDrive(read, std::nullopt);
     EXPECT_EQ(shown, read);
     EXPECT_FALSE(date);
+}
+
+// Identical drives in identical enclosures share their known key, and read
+// only from the outside they report no serial: each shows the remembered
+// reading of its own (the one seen in its place), never another's.
+TEST(WidgetTimeline, ADriveReadLimitedShowsItsOwnRememberedReadingAlone)
+{
+    const auto enclosed = [](const std::string& disk, const std::string& port) {
+        DriveSummary made = usbDrive(disk, "152D:0578:4000787030016");
+        made.name = "Untitled";
+        made.model = "WDC WD40EFRX-68N32N0";
+        made.usbKey = port + "-" + std::to_string(made.capacityBytes);
+        return made;
+    };
+    const DriveSummary offsite = enclosed("disk10", "0x1400000");
+    const DriveSummary vault = enclosed("disk11", "0x1500000");
+    DriveSummary checked = offsite;
+    checked.tier = Tier::failing;
+    checked.score = 20;
+    KnownDrives known;
+    known.entries[checked.knownKey()] = {checked, noon() - 2h};
+
+    struct Case {
+        const char* what;
+        std::vector<DriveSummary> read;
+        std::vector<Tier> tiers;
+    };
+    const Case cases[] = {
+        {"both plugged in", {internalSSD(), offsite, vault}, {Tier::healthy, Tier::failing, Tier::limited}},
+        {"the other alone", {internalSSD(), vault}, {Tier::healthy, Tier::limited}},
+        {"the drive alone", {internalSSD(), offsite}, {Tier::healthy, Tier::failing}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [drives, asOf] = WidgetTimeline::widgetDrives(c.read, known.entries, {});
+        std::vector<Tier> tiers;
+        for (const auto& shown : drives) tiers.push_back(shown.tier);
+        EXPECT_EQ(tiers, c.tiers);
+        EXPECT_EQ(asOf.count(vault.listKey()), 0u);
+    }
 }
 
 TEST(WidgetTimeline, ALowConfidenceForecastBorrowsTheRememberedOne)
