@@ -194,14 +194,7 @@ std::string ArrivalProgress::dismissLabel(int seconds)
 
 DriveSummary ArrivalProgress::liveDrive(const DriveSummary& drive, const std::vector<DriveSummary>& drives)
 {
-    if (drive.usbKey) {
-        for (const auto& candidate : drives) {
-            if (candidate.usbKey && *candidate.usbKey == *drive.usbKey) return candidate;
-        }
-    }
-    for (const auto& candidate : drives) {
-        if (candidate.id == drive.id) return candidate;
-    }
+    if (auto listed = DriveSummary::listedAs(drives, drive.listKey())) return std::move(*listed);
     return drive;
 }
 

@@ -55,7 +55,8 @@ struct ArrivalProgress {
 
     static std::string factsLine(const DriveSummary& drive, const std::optional<std::string>& extra);
     static std::string dismissLabel(int seconds);
-    // The current record of the same drive: by USB key first, then by id, else the one given.
+    // The current record of the same drive: the drive listed in its row (its
+    // list key), else the one given. Another drive reporting its id is not it.
     static DriveSummary liveDrive(const DriveSummary& drive, const std::vector<DriveSummary>& drives);
     // The USB read ended: the old state was set and the new one is none or failed.
     static bool readEnded(const std::optional<USBReadState>& from, const std::optional<USBReadState>& to, bool usbFlow);

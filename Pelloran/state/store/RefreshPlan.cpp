@@ -40,20 +40,28 @@ RefreshPlan RefreshPlan::make(Inputs inputs)
         present.insert(*drive.usbKey);
     }
 
-    // 4. Keys busy with a hand-over, and the ids listed before.
+    // 4. Keys busy with a hand-over, and the rows of the new list that were
+    // listed before: each drive of the previous list is paired with the row
+    // it is now (SameDrive), so a drive that reports the serial of one
+    // listed before, beside it, is not taken for it.
     std::set<std::string> busy = inputs.reading;
     for (const auto& [usbKey, ended] : inputs.recentReads) {
         if (Support::secondsBetween(inputs.now, ended) < recentSeconds) busy.insert(usbKey);
     }
-    std::set<std::string> previousIDs;
-    for (const auto& drive : inputs.previous) previousIDs.insert(drive.id);
+    const SameDrive same(inputs.drives);
+    std::set<ListKey> listedBefore;
+    for (const auto& drive : inputs.previous) {
+        for (const auto& now : inputs.drives) {
+            if (same.owns(now, SameDrive::Mark::of(drive))) listedBefore.insert(now.listKey());
+        }
+    }
 
     // 5. At most one arriving drive per refresh.
     if (!inputs.isFirstRead) {
         const auto arrived = std::find_if(inputs.drives.begin(), inputs.drives.end(), [&](const DriveSummary& d) {
             // A drive inside the computer is never plugged in: it does not arrive.
             if (d.isSystemDisk() || d.isInsideComputer()) return false;
-            if (previousIDs.count(d.id) > 0) return false;
+            if (listedBefore.count(d.listKey()) > 0) return false;
             return !d.usbKey || (inputs.knownUSB.count(*d.usbKey) == 0 && busy.count(*d.usbKey) == 0);
         });
         if (arrived != inputs.drives.end()) {
@@ -62,19 +70,17 @@ RefreshPlan RefreshPlan::make(Inputs inputs)
         }
     }
 
-    // 6. The open card closes when its drive left, unless a hand-over holds
-    // it, or its hand-over ended without the drive coming back: the card
-    // stays to say so.
+    // 6. The open card closes when its drive left its row (another drive
+    // may report its id: identical drives can share a serial, and a BSD name
+    // passes to the next drive plugged in), unless a hand-over holds it, or
+    // its hand-over ended without the drive coming back: the card stays to
+    // say so.
     if (!plan.arriving && inputs.arrival) {
         const auto& card = *inputs.arrival;
-        const bool listedByID = std::any_of(inputs.drives.begin(), inputs.drives.end(),
-                                            [&](const DriveSummary& d) { return d.id == card.driveID; });
-        const bool listedByUSB = card.usbKey && std::any_of(inputs.drives.begin(), inputs.drives.end(), [&](const DriveSummary& d) {
-                                     return d.usbKey && *d.usbKey == *card.usbKey;
-                                 });
+        const bool listed = DriveSummary::listedAs(inputs.drives, card.listKey()).has_value();
         const bool heldByHandOver = card.usbKey && inputs.reading.count(*card.usbKey) > 0;
         const bool notReturned = card.usbKey && inputs.unreturned.count(*card.usbKey) > 0;
-        plan.closesArrival = !listedByID && !listedByUSB && !heldByHandOver && !notReturned;
+        plan.closesArrival = !listed && !heldByHandOver && !notReturned;
     }
 
     // 7. Recent hand-overs: at most 60 s past the start of a read, and only

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Pelloran/rules/model/DriveSummary.h"
+#include "Pelloran/rules/model/SameDrive.h"
 #include "Pelloran/state/store/StoreTypes.h"
 #include "Support/IsoDate.h"
 

@@ -119,7 +119,10 @@ TEST(ArrivalProgress, TheFactsLineSaysWhatItCan)
     EXPECT_EQ(done.facts(drive, true), "1\u00A0TB \u00b7 85% life left");
 }
 
-TEST(ArrivalProgress, TheLiveDriveIsFoundByUSBKeyFirst)
+// The card follows its drive's row: a drive in another port that reports
+// the same id (identical drives can share a serial, and a BSD name passes
+// to the next drive plugged in) is another drive, never the card's.
+TEST(ArrivalProgress, TheLiveDriveIsTheDriveInTheCardsRow)
 {
     auto given = usbDrive();
     auto byID = usbDrive();
@@ -128,9 +131,15 @@ TEST(ArrivalProgress, TheLiveDriveIsFoundByUSBKeyFirst)
     auto byKey = usbDrive();
     byKey.id = "other";
     byKey.name = "by key";
+    auto thunderbolt = usbDrive();
+    thunderbolt.kind = DriveSummary::Kind::thunderbolt;
+    thunderbolt.usbKey.reset();
+    auto thunderboltNow = thunderbolt;
+    thunderboltNow.name = "by its id, its row";
     EXPECT_EQ(ArrivalProgress::liveDrive(given, {byID, byKey}).name, "by key");
-    EXPECT_EQ(ArrivalProgress::liveDrive(given, {byID}).name, "by id");
+    EXPECT_EQ(ArrivalProgress::liveDrive(given, {byID}).name, "Archive");
     EXPECT_EQ(ArrivalProgress::liveDrive(given, {}).name, "Archive");
+    EXPECT_EQ(ArrivalProgress::liveDrive(thunderbolt, {byID, thunderboltNow}).name, "by its id, its row");
     EXPECT_TRUE(ArrivalProgress::readEnded(USBReadState(USBStep::reading), std::nullopt, true));
     EXPECT_TRUE(ArrivalProgress::readEnded(USBReadState(USBStep::reading), USBReadState(problemAt(USBStep::reading)), true));
     EXPECT_FALSE(ArrivalProgress::readEnded(std::nullopt, std::nullopt, true));

@@ -45,6 +45,14 @@ TEST(RefreshPlan, WhichDriveArrives)
     unreadSSD.isInternal = true;
     DriveSummary sata = drive("SATA", Kind::other, Tier::healthy, "sda");
     sata.isInternal = true;
+    // Identical drives in identical enclosures can report one serial.
+    DriveSummary offsite = usbDrive("WD-1", "0x1400-4000");
+    offsite.bsdName = "disk10";
+    DriveSummary vault = usbDrive("WD-1", "0x1500-4000");
+    vault.bsdName = "disk11";
+    DriveSummary vaultMoved = offsite;
+    vaultMoved.usbKey = "0x1600-4000";
+    vaultMoved.bsdName = "disk12";
     struct Case {
         const char* name;
         std::vector<DriveSummary> previous;
@@ -60,10 +68,14 @@ TEST(RefreshPlan, WhichDriveArrives)
         {"the internal drive never arrives", {}, {internalNewID}, {}, {}, false, std::nullopt},
         {"a USB drive seen last time does not arrive under a new id", {planStick}, {stickNewID}, {"0x1100-64"}, {}, false, std::nullopt},
         {"a hand-over that ended 58 s ago holds the drive back", {}, {planStick}, {}, {{"0x1100-64", -56}}, false, std::nullopt},
-        {"one that ended 60 s ago does not", {}, {planStick}, {}, {{"0x1100-64", -58}}, false, "STICK"},
+        {"one that ended 60 s ago does not", {}, {planStick}, {}, {{"0x1100-64", -58}}, false, "0x1100-64"},
         {"two new drives: only the first", {internal}, {internal, card, thunderbolt}, {}, {}, false, "CARD"},
         {"an unread internal SSD never arrives", {}, {unreadSSD}, {}, {}, false, std::nullopt},
         {"nor a disk inside the computer", {internal}, {internal, sata, thunderbolt}, {}, {}, false, "TB"},
+        {"a drive reporting the serial of one listed beside it arrives", {internal, offsite}, {internal, offsite, vault},
+         {"0x1400-4000"}, {}, false, "0x1500-4000"},
+        {"a drive plugged into another port does not", {internal, offsite}, {internal, vaultMoved}, {"0x1400-4000"}, {},
+         false, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +85,7 @@ TEST(RefreshPlan, WhichDriveArrives)
         for (const auto& [key, seconds] : c.recentEnded) in.recentReads[key] = at(seconds);
         std::vector<std::string> asked;
         in.checksOnArrival = [&](const DriveSummary& d) {
-            asked.push_back(d.id);
+            asked.push_back(d.listKey().text());
             return true;
         };
         const auto plan = RefreshPlan::make(in);
@@ -82,8 +94,9 @@ TEST(RefreshPlan, WhichDriveArrives)
             EXPECT_TRUE(asked.empty());
             continue;
         }
-        EXPECT_EQ(plan.arriving->drive.id, *c.arriving);
-        EXPECT_EQ(plan.arriving->card, (StoreArrival{*c.arriving, at(2), plan.arriving->drive.usbKey, true}));
+        EXPECT_EQ(plan.arriving->drive.listKey().text(), *c.arriving);
+        EXPECT_EQ(plan.arriving->card,
+                  (StoreArrival{plan.arriving->drive.id, at(2), plan.arriving->drive.usbKey, true}));
         EXPECT_EQ(asked, std::vector<std::string>{*c.arriving}) << "the callback is asked once, of the arriving drive";
         EXPECT_FALSE(plan.closesArrival);
     }
@@ -130,24 +143,35 @@ TEST(RefreshPlan, TheCardClosesWhenItsDriveLeftUnlessAHandOverHoldsIt)
     const StoreArrival stickCard{"STICK", at(-10), std::string("0x1100-64"), false};
     DriveSummary stickOtherID = planStick;
     stickOtherID.id = "STICK-2";
+    // An identical drive in another port reporting the same serial, or
+    // named by the BSD name the card's drive had.
+    DriveSummary sameSerialElsewhere = planStick;
+    sameSerialElsewhere.usbKey = "0x1200-64";
+    const StoreArrival unreadCard{"disk6", at(-10), std::string("0x1100-64"), false};
+    DriveSummary disk6Elsewhere = usbDrive("disk6", "0x1300-64");
+    disk6Elsewhere.bsdName = "disk6";
     struct Case {
         const char* name;
+        StoreArrival card;
         std::vector<DriveSummary> drives;
         std::set<std::string> reading;
         std::map<std::string, double> recentEnded;
         bool closes;
     };
     const std::vector<Case> cases{
-        {"listed by id", {internal, planStick}, {}, {}, false},
-        {"listed by USB key under another id", {internal, stickOtherID}, {}, {}, false},
-        {"gone", {internal}, {}, {}, true},
-        {"gone while its hand-over runs", {internal}, {"0x1100-64"}, {}, false},
-        {"gone after its hand-over ended", {internal}, {}, {{"0x1100-64", -5}}, true},
+        {"listed by id", stickCard, {internal, planStick}, {}, {}, false},
+        {"listed by USB key under another id", stickCard, {internal, stickOtherID}, {}, {}, false},
+        {"gone", stickCard, {internal}, {}, {}, true},
+        {"gone while its hand-over runs", stickCard, {internal}, {"0x1100-64"}, {}, false},
+        {"gone after its hand-over ended", stickCard, {internal}, {}, {{"0x1100-64", -5}}, true},
+        {"gone, another drive of its serial in another port", stickCard, {internal, sameSerialElsewhere}, {}, {}, true},
+        {"gone, another drive of its BSD name in another port", unreadCard, {internal, disk6Elsewhere}, {}, {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto in = inputs({internal, planStick}, c.drives);
-        in.arrival = stickCard;
+        // The other drives were listed before too: none of them arrives now.
+        auto in = inputs({internal, planStick, sameSerialElsewhere, disk6Elsewhere}, c.drives);
+        in.arrival = c.card;
         in.reading = c.reading;
         for (const auto& [key, seconds] : c.recentEnded) in.recentReads[key] = at(seconds);
         EXPECT_EQ(RefreshPlan::make(in).closesArrival, c.closes);
