@@ -327,7 +327,7 @@ QWidget* makeHealthData(const AppPageServices& services, const DriveSummary& dri
             return new SelfTestCard(*runner, shown, scheme(), holder);
         };
         pageServices.selfTestHeld = [runner](const DriveSummary& shown) {
-            const std::string key = SelfTestRunner::runKey(shown);
+            const ListKey key = SelfTestRunner::runKey(shown);
             return runner->runs().count(key) > 0 || runner->finished().count(key) > 0 || runner->problems().count(key) > 0;
         };
     }

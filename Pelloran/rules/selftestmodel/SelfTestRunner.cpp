@@ -117,7 +117,7 @@ SelfTestRunner::SelfTestRunner(Services services) : services_(std::move(services
 
 SelfTestRunner::~SelfTestRunner() { *alive_ = false; }
 
-std::string SelfTestRunner::runKey(const DriveSummary& drive) { return drive.usbKey ? *drive.usbKey : drive.id; }
+ListKey SelfTestRunner::runKey(const DriveSummary& drive) { return drive.listKey(); }
 
 SelfTestRunner::ObserverId SelfTestRunner::observe(std::function<void()> changed)
 {
@@ -137,10 +137,25 @@ void SelfTestRunner::changed()
     }
 }
 
+void SelfTestRunner::takeRow(const DriveSummary& drive)
+{
+    const ListKey key = runKey(drive);
+    const auto kept = drives_.find(key);
+    const std::vector<DriveSummary> listed{drive};
+    if (kept != drives_.end() && !SameDrive(listed).owns(drive, kept->second) && !runs_.count(key)) {
+        const bool had = finished_.erase(key) + problems_.erase(key) + estimates_.erase(key) > 0;
+        drives_[key] = SameDrive::Mark::of(drive);
+        if (had) changed();
+        return;
+    }
+    drives_[key] = SameDrive::Mark::of(drive);
+}
+
 void SelfTestRunner::check(const DriveSummary& drive)
 {
+    takeRow(drive);
     if (refusesRealDrives()) return;
-    const std::string key = runKey(drive);
+    const ListKey key = runKey(drive);
     const std::string bsdName = drive.bsdName;
     auto reading = std::make_shared<Reading>();
     const auto hooks = services_.drive;
@@ -173,8 +188,9 @@ void SelfTestRunner::check(const DriveSummary& drive)
 
 void SelfTestRunner::start(Kind kind, const DriveSummary& drive)
 {
-    const std::string key = runKey(drive);
+    const ListKey key = runKey(drive);
     if (runs_.count(key)) return; // one test per drive at a time
+    takeRow(drive);
     const std::string bsdName = drive.bsdName;
     problems_.erase(key);
     finished_.erase(key);
@@ -224,12 +240,12 @@ void SelfTestRunner::start(Kind kind, const DriveSummary& drive)
         });
 }
 
-void SelfTestRunner::dismiss(const std::string& key)
+void SelfTestRunner::dismiss(const ListKey& key)
 {
     if (finished_.erase(key) > 0) changed();
 }
 
-void SelfTestRunner::poll(const std::string& key, const std::string& bsdName, Support::Duration interval)
+void SelfTestRunner::poll(const ListKey& key, const std::string& bsdName, Support::Duration interval)
 {
     // One loop per drive: a loop still running (it may be finishing the
     // drive's last test) follows the new test too, at the new pace.
@@ -238,14 +254,14 @@ void SelfTestRunner::poll(const std::string& key, const std::string& bsdName, Su
     if (!running) nextReading(key, bsdName);
 }
 
-void SelfTestRunner::endLoop(const std::string& key)
+void SelfTestRunner::endLoop(const ListKey& key)
 {
     loops_.erase(key);
     baselines_.erase(key);
     staleReadings_.erase(key);
 }
 
-void SelfTestRunner::nextReading(const std::string& key, const std::string& bsdName)
+void SelfTestRunner::nextReading(const ListKey& key, const std::string& bsdName)
 {
     if (!runs_.count(key)) {
         endLoop(key);
@@ -276,7 +292,7 @@ void SelfTestRunner::nextReading(const std::string& key, const std::string& bsdN
     });
 }
 
-void SelfTestRunner::applyReading(const std::string& key, const std::string& bsdName, const Reading& reading)
+void SelfTestRunner::applyReading(const ListKey& key, const std::string& bsdName, const Reading& reading)
 {
     if (!reading.progress) {
         // The drive no longer answers: the test cannot be followed, and the user is told so.

@@ -2,6 +2,7 @@
 
 #include "DriveKit/smart/SelfTest.h"
 #include "Pelloran/rules/model/DriveSummary.h"
+#include "Pelloran/rules/model/SameDrive.h"
 #include "Support/Clock.h"
 
 #include <cstdint>
@@ -110,27 +111,33 @@ public:
     SelfTestRunner(const SelfTestRunner&) = delete;
     SelfTestRunner& operator=(const SelfTestRunner&) = delete;
 
-    // A drive's key for the runner's records: its USB key, else its id.
-    static std::string runKey(const DriveSummary& drive);
+    // A drive's key for the runner's records: its row (list key).
+    static ListKey runKey(const DriveSummary& drive);
 
-    const std::map<std::string, Run>& runs() const { return runs_; }
-    const std::map<std::string, Finished>& finished() const { return finished_; }
-    const std::map<std::string, std::string>& problems() const { return problems_; }
-    const std::map<std::string, Estimates>& estimates() const { return estimates_; }
+    const std::map<ListKey, Run>& runs() const { return runs_; }
+    const std::map<ListKey, Finished>& finished() const { return finished_; }
+    const std::map<ListKey, std::string>& problems() const { return problems_; }
+    const std::map<ListKey, Estimates>& estimates() const { return estimates_; }
 
-    // Learns the drive's test durations and adopts a test it is running now.
+    // Learns the drive's test durations and adopts a test it is running now
+    // (after `takeRow`).
     void check(const DriveSummary& drive);
+    // The drive is in its row now: what the runner kept for the row of
+    // another drive that was in it (plugged into the same port, SameDrive),
+    // its result, problem and durations, is forgotten, unless a test of it
+    // still runs.
+    void takeRow(const DriveSummary& drive);
     // Starts a test, unless the drive's test is followed already.
     void start(Kind kind, const DriveSummary& drive);
     // Forgets the drive's result.
-    void dismiss(const std::string& key);
+    void dismiss(const ListKey& key);
 
     // Told after every change of the runs, results, problems or estimates.
     ObserverId observe(std::function<void()> changed);
     void removeObserver(ObserverId id);
 
     // Whether a polling loop follows the drive now.
-    bool isPolling(const std::string& key) const { return loops_.count(key) != 0; }
+    bool isPolling(const ListKey& key) const { return loops_.count(key) != 0; }
 
     // A test's duration on its button: "about 2 h" from 120 minutes on, else "about 5 min".
     static std::string durationText(int minutes);
@@ -155,24 +162,25 @@ private:
         std::optional<DriveKit::SelfTest::Entry> newestEntry;
     };
 
-    void poll(const std::string& key, const std::string& bsdName, Support::Duration interval);
-    void nextReading(const std::string& key, const std::string& bsdName);
-    void applyReading(const std::string& key, const std::string& bsdName, const Reading& reading);
-    void endLoop(const std::string& key);
+    void poll(const ListKey& key, const std::string& bsdName, Support::Duration interval);
+    void nextReading(const ListKey& key, const std::string& bsdName);
+    void applyReading(const ListKey& key, const std::string& bsdName, const Reading& reading);
+    void endLoop(const ListKey& key);
     void changed();
     bool refusesRealDrives() const { return services_.drive.isReal && services_.underTests; }
 
     Services services_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    std::map<std::string, Run> runs_;
-    std::map<std::string, Finished> finished_;
-    std::map<std::string, std::string> problems_;
-    std::map<std::string, Estimates> estimates_;
+    std::map<ListKey, Run> runs_;
+    std::map<ListKey, Finished> finished_;
+    std::map<ListKey, std::string> problems_;
+    std::map<ListKey, Estimates> estimates_;
     // The loop that follows each drive, with its pause; at most one per drive.
-    std::map<std::string, Support::Duration> loops_;
+    std::map<ListKey, Support::Duration> loops_;
     // The log's mark when the followed test began (none: the log could not be read).
-    std::map<std::string, std::optional<DriveKit::SelfTest::LogMark>> baselines_;
-    std::map<std::string, int> staleReadings_;
+    std::map<ListKey, std::optional<DriveKit::SelfTest::LogMark>> baselines_;
+    std::map<ListKey, int> staleReadings_;
+    std::map<ListKey, SameDrive::Mark> drives_; // the drive each row's records are of
     std::map<ObserverId, std::function<void()>> observers_;
     ObserverId nextObserver_ = 1;
 };

@@ -78,7 +78,7 @@ private:
 };
 
 template <typename Map>
-auto entryOf(const Map& map, const std::string& key) -> std::optional<typename Map::mapped_type>
+auto entryOf(const Map& map, const ListKey& key) -> std::optional<typename Map::mapped_type>
 {
     const auto found = map.find(key);
     if (found == map.end()) return std::nullopt;
@@ -160,6 +160,8 @@ void SelfTestCard::setDrive(DriveSummary drive)
 {
     const bool newKey = SelfTestRunner::runKey(drive) != SelfTestRunner::runKey(drive_);
     drive_ = std::move(drive);
+    // Another drive plugged into the row's port shows none of the one before's results.
+    runner_.takeRow(drive_);
     refresh();
     rebuildLog();
     if (newKey && isVisible()) {
@@ -193,7 +195,7 @@ QWidget* SelfTestCard::makeButtons()
 
 void SelfTestCard::refresh()
 {
-    const std::string key = SelfTestRunner::runKey(drive_);
+    const ListKey key = SelfTestRunner::runKey(drive_);
     const auto input = panelInput(drive_, entryOf(runner_.runs(), key), entryOf(runner_.finished(), key));
     if (input) {
         if (panel_) {

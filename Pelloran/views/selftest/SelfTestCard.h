@@ -63,7 +63,7 @@ private:
     QHBoxLayout* buttonRow_ = nullptr;
     SelfTestGlobePanel* panel_ = nullptr;
     QWidget* log_ = nullptr;
-    std::string checkedKey_;
+    ListKey checkedKey_;
 };
 
 } // namespace Pelloran

@@ -80,7 +80,7 @@ struct Bench {
 };
 
 template <typename Map>
-auto lookUp(const Map& map, const std::string& key) -> std::optional<typename Map::mapped_type>
+auto lookUp(const Map& map, const ListKey& key) -> std::optional<typename Map::mapped_type>
 {
     const auto found = map.find(key);
     if (found == map.end()) return std::nullopt;
@@ -123,7 +123,7 @@ TEST(SelfTestRunner, ShortTestsFollowedToTheirEnd)
         Support::ScopedMemoryLog log;
         Bench bench;
         const auto drive = Bench::drive(c.disk);
-        const std::string key = SelfTestRunner::runKey(drive);
+        const ListKey key = SelfTestRunner::runKey(drive);
         bench.runner->check(drive);
         EXPECT_EQ(lookUp(bench.runner->estimates(), key), (SelfTestRunner::Estimates{2, 30}));
         bench.runner->start(Kind::short_, drive);
@@ -150,6 +150,46 @@ TEST(SelfTestRunner, ShortTestsFollowedToTheirEnd)
         EXPECT_EQ(lines, c.logged);
         bench.runner->dismiss(key);
         EXPECT_FALSE(lookUp(bench.runner->finished(), key));
+    }
+}
+
+// The runner's records follow a row (a drive in a port). Another drive
+// plugged into that port later, of another serial, shows none of the drive
+// before's: neither its result nor its problem nor its test durations; the
+// same drive, read with or without its serial, keeps them.
+TEST(SelfTestRunner, AnotherDriveInTheRowHasNoneOfTheRecordsOfTheOneBefore)
+{
+    struct Case {
+        const char* what;
+        std::string idNow; // the id of the drive in the row afterwards
+        bool kept;
+    };
+    const Case cases[] = {
+        {"another drive of the model in the port", "S3Z9NB0K999999", false},
+        {"the same drive", "S3Z9NB0K123456", true},
+        {"the same drive, read without its serial", "disk6", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench bench;
+        DriveSummary tested = Bench::drive("disk6");
+        tested.id = "S3Z9NB0K123456";
+        tested.model = "Samsung SSD 870 EVO 1TB";
+        bench.runner->check(tested);
+        bench.runner->start(Kind::short_, tested);
+        bench.follow("disk6", SelfTestRunner::shortInterval);
+        const auto key = SelfTestRunner::runKey(tested);
+        ASSERT_TRUE(lookUp(bench.runner->finished(), key));
+
+        DriveSummary now = tested;
+        now.id = c.idNow;
+        ASSERT_EQ(SelfTestRunner::runKey(now), key) << "the same row";
+        int told = 0;
+        bench.runner->observe([&] { ++told; });
+        bench.runner->takeRow(now);
+        EXPECT_EQ(lookUp(bench.runner->finished(), key).has_value(), c.kept);
+        EXPECT_EQ(lookUp(bench.runner->estimates(), key).has_value(), c.kept);
+        EXPECT_EQ(told, c.kept ? 0 : 1);
     }
 }
 
@@ -200,7 +240,7 @@ TEST(SelfTestRunner, TestsTheDriveNeverRan)
     SelfTestRunner runner(std::move(services));
 
     runner.start(Kind::extended, stuck);
-    const std::string key = SelfTestRunner::runKey(stuck);
+    const ListKey key = SelfTestRunner::runKey(stuck);
     for (int reading = 1; reading < SelfTestRunner::staleReadingLimit; ++reading) {
         bench.clock.advance(SelfTestRunner::extendedInterval);
         ASSERT_TRUE(runner.runs().count(key)) << "still waiting for the drive at reading " << reading;
