@@ -178,10 +178,12 @@ void announceToScreenReaders(const std::string& words)
 }
 
 // A benchmark model whose reports come back on the main thread; its folder
-// chooser stands over the window of `page` (set once the page is made), and
-// `folders` (none: this computer's) say where a folder lies.
+// chooser stands over the window of `page` (set once the page is made),
+// `folders` (none: this computer's) say where a folder lies, and a finished
+// run is filed as its drive's among `listedDrives`.
 std::shared_ptr<BenchmarkModel> hostBenchmarkModel(std::shared_ptr<QPointer<QWidget>> page,
-                                                   std::shared_ptr<BenchmarkFolders> folders)
+                                                   std::shared_ptr<BenchmarkFolders> folders,
+                                                   std::function<std::vector<DriveSummary>()> listedDrives)
 {
     const auto post = [](BenchmarkModel::Task task) {
         QMetaObject::invokeMethod(qApp, std::move(task), Qt::QueuedConnection);
@@ -192,6 +194,7 @@ std::shared_ptr<BenchmarkModel> hostBenchmarkModel(std::shared_ptr<QPointer<QWid
     };
     auto benchServices = BenchmarkModel::Services::host(post, pick);
     if (folders) benchServices.folders = std::move(folders);
+    benchServices.listedDrives = std::move(listedDrives);
     return BenchmarkModel::create(std::move(benchServices));
 }
 
@@ -250,8 +253,9 @@ QWidget* makeOverview(const AppPageServices& services, const DriveSummary& drive
         return new ScoreInfoButton(shown, scheme, dial);
     };
     addBenchmarkActions(actions, services, scheme);
+    actions.listedDrives = [&store] { return store.allDrives(); };
     auto benchHost = std::make_shared<QPointer<QWidget>>();
-    auto bench = hostBenchmarkModel(benchHost, services.benchmarkFolders);
+    auto bench = hostBenchmarkModel(benchHost, services.benchmarkFolders, actions.listedDrives);
     auto* page = new OverviewPage(overviewInput(store, services.prefs, drive, services.clock.now()), scheme,
                                   actions, bench, parent);
     *benchHost = page;
@@ -298,7 +302,7 @@ QWidget* makeOverview(const AppPageServices& services, const DriveSummary& drive
 ReportPage::ContextFor shareContextFor(const AppPageServices& services)
 {
     return [&store = services.store, &clock = services.clock](const DriveSummary& drive) {
-        return ShareContext::make(drive, store.readings(drive), store.lastRefresh(), BenchmarkLog::shared()->savedFor(drive),
+        return ShareContext::make(drive, store.readings(drive), store.lastRefresh(), BenchmarkLog::shared()->savedFor(drive, store.allDrives()),
                                   ScanLog::shared()->lastScan(drive, store.allDrives()), clock.now());
     };
 }

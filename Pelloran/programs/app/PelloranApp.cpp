@@ -537,8 +537,8 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
         quitQuestion.setStore(scansForQuit);
         // A benchmark link leaves its request for the drive's page, which offers the benchmark when it shows.
         inbox.installHandler([&store, &clock](const std::string& link) {
-            store.open(link, [&clock](const std::string& driveID) {
-                BenchmarkLinks::shared().setRequest(BenchmarkLinks::Request{driveID, clock.now()});
+            store.open(link, [&clock](const ListKey& row) {
+                BenchmarkLinks::shared().setRequest(BenchmarkLinks::Request{row, clock.now()});
             });
         });
         requests.start(requestTarget, facts);

@@ -16,9 +16,9 @@ void BenchmarkLinks::setRequest(std::optional<Request> request)
     for (const auto& [id, changed] : observers) changed();
 }
 
-bool BenchmarkLinks::claim(const std::string& driveID, Support::Date now)
+bool BenchmarkLinks::claim(const ListKey& row, Support::Date now)
 {
-    if (!request_ || request_->driveID != driveID) return false;
+    if (!request_ || request_->row != row) return false;
     const Support::Date date = request_->date;
     setRequest(std::nullopt);
     return now - date < freshFor;

@@ -65,14 +65,10 @@ void BenchmarkLog::setSaved(SavedBenchmarks saved)
     for (const auto& [id, changed] : observers) changed();
 }
 
-std::optional<SavedBenchmark> BenchmarkLog::savedFor(const DriveSummary& drive) const
+std::optional<SavedBenchmark> BenchmarkLog::savedFor(const DriveSummary& drive,
+                                                    const std::vector<DriveSummary>& listed) const
 {
-    const auto found = saved_.byDrive.find(drive.listKey().text());
-    if (found == saved_.byDrive.end()) return std::nullopt;
-    // A USB key names a port, not a drive: the benchmark of another model of
-    // drive once plugged into it is not this drive's.
-    if (!drive.mayHaveRecordedModel(found->second.model)) return std::nullopt;
-    return found->second;
+    return saved_.lastFor(drive, listed);
 }
 
 void BenchmarkLog::record(const SavedBenchmark& benchmark)

@@ -54,9 +54,9 @@ public:
     const SavedBenchmarks& saved() const { return saved_; }
     // Observers hear of a different value; an equal one is stored silently.
     void setSaved(SavedBenchmarks saved);
-    // The benchmark filed under the drive's USB key, else its id, when the
-    // model it was recorded with may be the drive's (DriveSummary::mayHaveRecordedModel).
-    std::optional<SavedBenchmark> savedFor(const DriveSummary& drive) const;
+    // The drive's last benchmark (SavedBenchmarks::lastFor): the newest
+    // whose drive it is (SameDrive) among `listed`, the drives listed now.
+    std::optional<SavedBenchmark> savedFor(const DriveSummary& drive, const std::vector<DriveSummary>& listed) const;
     // Files a finished benchmark and writes the store.
     void record(const SavedBenchmark& benchmark);
 

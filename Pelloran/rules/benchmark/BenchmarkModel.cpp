@@ -309,7 +309,7 @@ void BenchmarkModel::finish(const Support::Result<BenchRuns, Bench::Failure>& re
 SavedBenchmark BenchmarkModel::savedBenchmark(const DriveSummary& drive) const
 {
     SavedBenchmark saved;
-    saved.driveKey = drive.listKey().text();
+    saved.fileFor(drive, services_.listedDrives ? services_.listedDrives() : std::vector<DriveSummary>{drive});
     saved.driveName = drive.name;
     saved.model = drive.model;
     saved.connection = drive.connectionWord();

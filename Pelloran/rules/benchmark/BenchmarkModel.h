@@ -99,6 +99,10 @@ public:
         std::shared_ptr<RunningBenchmarks> running;
         std::function<std::uint64_t()> seed;            // a new seed for each benchmark
         std::size_t chunkBytes = Bench::sequentialChunkBytes;
+        // The drives listed now, which tell a finished run's drive from others
+        // that share its serial or its enclosure's signature (SameDrive); none
+        // given: the drive alone.
+        std::function<std::vector<DriveSummary>()> listedDrives;
 
         // This computer: its clocks, detached threads, its folders and files,
         // the journal in the data folder, random seeds from the system. The

@@ -13,6 +13,28 @@
 
 namespace Pelloran {
 
+void SavedBenchmark::fileFor(const DriveSummary& drive, const std::vector<DriveSummary>& listed)
+{
+    driveKey = SameDrive(listed).recordKey(drive);
+    serial = SameDrive::serialOf(drive);
+    signature = drive.usbSignature;
+    place = drive.listKey().text();
+}
+
+SameDrive::Mark SavedBenchmark::mark() const
+{
+    SameDrive::Mark mark;
+    mark.serial = serial;
+    mark.signature = signature;
+    if (place) {
+        mark.place = ListKey(*place);
+    } else if (!serial && !signature) {
+        mark.place = ListKey(driveKey);
+    }
+    mark.model = model;
+    return mark;
+}
+
 nlohmann::json SavedBenchmark::toJson() const
 {
     nlohmann::json json{{"driveKey", driveKey},
@@ -21,6 +43,9 @@ nlohmann::json SavedBenchmark::toJson() const
                         {"connection", connection},
                         {"date", Support::formatIsoDate(date)},
                         {"runs", runs.toJson()}};
+    if (serial) json["serial"] = *serial;
+    if (signature) json["signature"] = *signature;
+    if (place) json["place"] = *place;
     if (link) json["link"] = *link;
     if (ceilingMBps) json["ceilingMBps"] = *ceilingMBps;
     return json;
@@ -32,6 +57,9 @@ Support::Result<SavedBenchmark, std::string> SavedBenchmark::fromJson(const nloh
     Support::JsonReader reader(json, "saved benchmark");
     SavedBenchmark saved;
     saved.driveKey = reader.string("driveKey");
+    saved.serial = reader.optionalString("serial");
+    saved.signature = reader.optionalString("signature");
+    saved.place = reader.optionalString("place");
     saved.driveName = reader.string("driveName");
     saved.model = reader.string("model");
     saved.connection = reader.string("connection");
@@ -58,6 +86,18 @@ SavedBenchmarks SavedBenchmarks::inserting(const SavedBenchmark& benchmark) cons
     SavedBenchmarks kept;
     for (std::size_t i = 0; i < maxDrives; ++i) kept.byDrive.emplace(newestFirst[i]->driveKey, *newestFirst[i]);
     return kept;
+}
+
+std::optional<SavedBenchmark> SavedBenchmarks::lastFor(const DriveSummary& drive,
+                                                      const std::vector<DriveSummary>& listed) const
+{
+    const SameDrive same(listed);
+    const SavedBenchmark* newest = nullptr;
+    for (const auto& [key, saved] : byDrive) {
+        if ((!newest || saved.date > newest->date) && same.owns(drive, saved.mark())) newest = &saved;
+    }
+    if (!newest) return std::nullopt;
+    return *newest;
 }
 
 nlohmann::json SavedBenchmarks::toJson() const

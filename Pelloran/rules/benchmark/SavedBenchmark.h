@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Pelloran/rules/benchmark/BenchRuns.h"
+#include "Pelloran/rules/model/DriveSummary.h"
+#include "Pelloran/rules/model/SameDrive.h"
 #include "Support/IsoDate.h"
 #include "Support/Result.h"
 
@@ -10,12 +12,16 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Pelloran {
 
 // The last benchmark of one drive, kept across launches.
 struct SavedBenchmark {
-    std::string driveKey;   // the drive's USB key, else its id
+    std::string driveKey;   // the key it is filed under (SameDrive::recordKey when it ran)
+    std::optional<std::string> serial;    // the drive's id when that was a serial
+    std::optional<std::string> signature; // its USB signature, when it has one
+    std::optional<std::string> place;     // the row it was listed as (its list key); absent in older files
     std::string driveName;  // its display name when it was tested
     std::string model;      // its model
     std::string connection; // how it is connected, in a word or two
@@ -24,6 +30,15 @@ struct SavedBenchmark {
     Support::Date date;     // when the benchmark ran (whole seconds when stored)
     BenchRuns runs;
 
+    // Files the benchmark as the drive's, one of `listed` (the drives listed
+    // now): its key, and what tells its drive apart (serial, signature, row).
+    void fileFor(const DriveSummary& drive, const std::vector<DriveSummary>& listed);
+    // What the benchmark keeps of its drive, for SameDrive. One kept before
+    // benchmarks kept their drive was filed under its row (USB key, else id).
+    SameDrive::Mark mark() const;
+
+    // {"driveKey", "serial"?, "signature"?, "place"?, "driveName", "model", "connection", "link"?,
+    // "ceilingMBps"?, "date", "runs"}
     nlohmann::json toJson() const;
     static Support::Result<SavedBenchmark, std::string> fromJson(const nlohmann::json& json);
 
@@ -39,6 +54,9 @@ struct SavedBenchmarks {
     // A copy with the benchmark filed under its drive key, replacing that
     // drive's earlier one; beyond 32 drives only the 32 newest remain.
     SavedBenchmarks inserting(const SavedBenchmark& benchmark) const;
+    // The drive's benchmark: the newest whose drive it is (SameDrive), among
+    // the drives listed now (`listed`, the drive among them).
+    std::optional<SavedBenchmark> lastFor(const DriveSummary& drive, const std::vector<DriveSummary>& listed) const;
 
     // {"version": 1, "byDrive": {"<key>": {…}, …}}; compact.
     nlohmann::json toJson() const;

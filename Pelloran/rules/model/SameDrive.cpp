@@ -68,6 +68,12 @@ bool SameDrive::owns(const DriveSummary& drive, const Mark& record) const
     return !record.model || drive.mayHaveRecordedModel(*record.model);
 }
 
+std::string SameDrive::recordKey(const DriveSummary& drive) const
+{
+    if (auto serial = serialOf(drive); serial && !hasTwin(drive)) return std::move(*serial);
+    return drive.knownKey() + " " + drive.listKey().text();
+}
+
 const DriveSummary* SameDrive::rowOf(const DriveSummary& earlier) const
 {
     const Mark mark = Mark::of(earlier);

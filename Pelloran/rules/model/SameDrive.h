@@ -48,6 +48,11 @@ public:
     bool hasTwin(const DriveSummary& drive) const;
     // The first listed drive that `earlier` (a row of an earlier list) is.
     const DriveSummary* rowOf(const DriveSummary& earlier) const;
+    // The key a record of one listed drive is filed under, one per drive:
+    // its serial when no other listed row reports it, else its known key
+    // and its row (a USB signature names an enclosure model and size, not a
+    // drive: two drives in identical enclosures never share a key).
+    std::string recordKey(const DriveSummary& drive) const;
 
     // The serial the drive reports: its id when that is more than its BSD name.
     static std::optional<std::string> serialOf(const DriveSummary& drive);

@@ -34,8 +34,7 @@ std::optional<std::string> storedMapProblem(const nlohmann::json& result)
 
 std::string SavedScan::fileKey(const DriveSummary& drive, const std::vector<DriveSummary>& listed)
 {
-    if (const auto serial = SameDrive::serialOf(drive); serial && !SameDrive(listed).hasTwin(drive)) return *serial;
-    return drive.knownKey() + " " + drive.listKey().text();
+    return SameDrive(listed).recordKey(drive);
 }
 
 SavedScan SavedScan::of(const DriveSummary& drive, const std::vector<DriveSummary>& listed, Support::Date date,

@@ -390,13 +390,13 @@ std::optional<DriveStore::LinkTarget> DriveStore::drive(const std::string& url, 
     return target;
 }
 
-bool DriveStore::open(const std::string& url, const std::function<void(const std::string&)>& requestBenchmark)
+bool DriveStore::open(const std::string& url, const std::function<void(const ListKey&)>& requestBenchmark)
 {
     const auto target = drive(url, drives());
     if (!target) return false;
     if (target->drive) {
         setSelectedDrive(*target->drive);
-        if (target->benchmark && requestBenchmark) requestBenchmark(target->drive->id);
+        if (target->benchmark && requestBenchmark) requestBenchmark(target->drive->listKey());
     }
     requestDrive();
     return true;

@@ -310,9 +310,9 @@ public:
     };
     static std::optional<LinkTarget> drive(const std::string& url, const std::vector<DriveSummary>& drives);
     // Selects the drive the link names and raises `driveRequests`; a benchmark
-    // request goes to `requestBenchmark` with the drive id. False for a URL
-    // that is not the application's.
-    bool open(const std::string& url, const std::function<void(const std::string& driveID)>& requestBenchmark);
+    // request goes to `requestBenchmark` with the drive's row. False for a
+    // URL that is not the application's.
+    bool open(const std::string& url, const std::function<void(const ListKey& row)>& requestBenchmark);
 
     // ---- Refresh.
     // Reads every drive on background work and applies the result when it

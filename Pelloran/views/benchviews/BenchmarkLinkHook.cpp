@@ -34,7 +34,7 @@ bool BenchmarkLinkHook::eventFilter(QObject* watched, QEvent* event)
 void BenchmarkLinkHook::check()
 {
     if (!links_.request()) return;
-    if (links_.claim(drive_.id, now_())) bench_->offer(drive_);
+    if (links_.claim(drive_.listKey(), now_())) bench_->offer(drive_);
 }
 
 } // namespace Pelloran

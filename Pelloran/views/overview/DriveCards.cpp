@@ -221,7 +221,10 @@ QWidget* makeActivityCard(const OverviewInput& input, ColorScheme scheme, const 
     const Palette palette(scheme);
     const auto figures = activityFigures(input.drive, input.speed, input.peak);
     std::optional<SavedBenchmark> saved;
-    if (bench && bench->log() && actions.lastBenchmark) saved = bench->log()->savedFor(input.drive);
+    if (bench && bench->log() && actions.lastBenchmark) {
+        saved = bench->log()->savedFor(input.drive, actions.listedDrives ? actions.listedDrives()
+                                                                          : std::vector<DriveSummary>{input.drive});
+    }
     const auto benchmark = activityBenchmark(bench ? &bench->phase() : nullptr,
                                              static_cast<bool>(actions.benchmarkPanel), saved, input.away);
     auto* surface = new ActivitySurface(palette, actions.liveViewer, parent);

@@ -122,7 +122,9 @@ void OverviewPage::setInput(OverviewInput input)
     // breakdown, the advice) under the reader, and the live speeds change
     // every second: while one is open only the activity card follows them,
     // and the rest of the page catches up once it closes.
-    if (input.drive.id == input_.drive.id) {
+    // The same drive is the same row: drives in two rows may share an id.
+    const bool sameDrive = input.drive.listKey() == input_.drive.listKey();
+    if (sameDrive) {
         // A popover of the activity card itself goes with the card.
         if (QWidget* popover = openPopover(); popover && !holds(activity_, popover)) {
             input_.speed = input.speed;
@@ -140,7 +142,6 @@ void OverviewPage::setInput(OverviewInput input)
     }
     held_.reset();
     const auto before = input_.drive.score;
-    const bool sameDrive = input.drive.id == input_.drive.id;
     input_ = std::move(input);
     // Another drive comes on screen with an entrance of its own.
     if (!sameDrive) enteredAt_.reset();

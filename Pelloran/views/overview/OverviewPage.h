@@ -47,6 +47,9 @@ struct OverviewActions {
     std::function<QWidget*(const std::shared_ptr<BenchmarkModel>&, const DriveSummary&, QWidget* parent)> benchmarkPanel;
     // The activity card's row that recalls the drive's last benchmark.
     std::function<QWidget*(const SavedBenchmark&, QWidget* parent)> lastBenchmark;
+    // The drives listed now, among which the drive's last benchmark is told
+    // from another drive's (SameDrive); none given: the drive alone.
+    std::function<std::vector<DriveSummary>()> listedDrives;
 };
 
 // The Overview page of one drive: the score dial with its S.M.A.R.T. mark

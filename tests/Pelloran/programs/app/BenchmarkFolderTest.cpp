@@ -63,7 +63,7 @@ TEST(BenchmarkFolder, TheChooserShowsOverTheMainWindowAfterASecondLaunch)
     const auto drive = app.store->selectedDrive();
     ASSERT_TRUE(drive && drive->mountPoint);
     // The second launch: the link, and the window shown but not made active.
-    BenchmarkLinks::shared().setRequest(BenchmarkLinks::Request{drive->id, app.world.clock.now()});
+    BenchmarkLinks::shared().setRequest(BenchmarkLinks::Request{drive->listKey(), app.world.clock.now()});
     QApplication::setActiveWindow(nullptr);
     settle();
     OverviewPage* page = app.overview();

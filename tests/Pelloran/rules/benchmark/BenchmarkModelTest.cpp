@@ -134,7 +134,7 @@ TEST(BenchmarkModel, WalksEveryStepAndProgressOnlyMovesForward)
     EXPECT_EQ(model->ranAt(), std::chrono::floor<std::chrono::seconds>(world.clock->now()));
 
     // Saved under the drive's key with the drive's facts.
-    const auto saved = world.log->savedFor(drive);
+    const auto saved = world.log->savedFor(drive, {drive});
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->driveKey, "nvme-SN-1");
     EXPECT_EQ(saved->driveName, "Studio SSD");
@@ -194,8 +194,8 @@ TEST(BenchmarkModel, AFailedBenchmarkKeepsTheResultsShownBeforeIt)
     model->dismiss();
     EXPECT_EQ(model->phase(), Phase::done());
     EXPECT_EQ(model->runs(), finished);
-    EXPECT_EQ(world.log->savedFor(drive)->runs, finished) << "a failed benchmark is not saved";
-    EXPECT_EQ(world.log->savedFor(drive)->driveKey, "usb:0x1234:0x5678:SER");
+    EXPECT_EQ(world.log->savedFor(drive, {drive})->runs, finished) << "a failed benchmark is not saved";
+    EXPECT_EQ(world.log->savedFor(drive, {drive})->driveKey, "usb-1") << "filed under the serial it reports";
 
     // Each benchmark's end is logged: how it stopped, or the speeds it measured.
     std::vector<std::string> ends;
@@ -407,7 +407,7 @@ TEST(BenchmarkModel, RunsOnAThreadOfItsOwnIntoARealFolder)
     ASSERT_TRUE(queue.drainUntil([&] { return model->phase().kind != Phase::Case::running; }, std::chrono::seconds(120)));
     ASSERT_EQ(model->phase(), Phase::done()) << model->phase().reason;
     for (const auto& list : model->runs().samples) EXPECT_EQ(list.size(), 3u);
-    EXPECT_TRUE(log->savedFor(usbDrive()));
+    EXPECT_TRUE(log->savedFor(usbDrive(), {usbDrive()}));
     const auto after = Footprint::benchWrites();
     EXPECT_GE(after.otherDrives - before.otherDrives, static_cast<std::uint64_t>(3 * fileBytes));
     EXPECT_EQ(after.internalSSD, before.internalSSD);

@@ -107,17 +107,18 @@ TEST(BenchmarkLog, FilesByUsbKeyElseIdAndTellsObservers)
     int changes = 0;
     log.observe([&] { ++changes; });
 
+    const std::vector<DriveSummary> listed{usbDrive(), thunderboltDrive()};
     auto usbSaved = savedOf("usb:0x1234:0x5678:SER", 100);
     usbSaved.model = usbDrive().model;
     log.record(usbSaved);
-    EXPECT_EQ(log.savedFor(usbDrive()), usbSaved);
-    EXPECT_EQ(log.savedFor(thunderboltDrive()), std::nullopt);
+    EXPECT_EQ(log.savedFor(usbDrive(), listed), usbSaved);
+    EXPECT_EQ(log.savedFor(thunderboltDrive(), listed), std::nullopt);
     EXPECT_EQ(changes, 1);
     // Another model of drive later plugged into the same port has the same
     // USB key: the benchmark is not its own.
     DriveSummary other = usbDrive();
     other.model = "Another Portable SSD";
-    EXPECT_EQ(log.savedFor(other), std::nullopt);
+    EXPECT_EQ(log.savedFor(other, {other}), std::nullopt);
     log.setSaved(log.saved());
     EXPECT_EQ(changes, 1) << "an equal value is stored silently";
 
@@ -128,7 +129,7 @@ TEST(BenchmarkLog, FilesByUsbKeyElseIdAndTellsObservers)
     auto thunderboltSaved = savedOf("nvme-SN-1", 100);
     thunderboltSaved.model = thunderboltDrive().model;
     memoryOnly.record(thunderboltSaved);
-    EXPECT_TRUE(memoryOnly.savedFor(thunderboltDrive()));
+    EXPECT_TRUE(memoryOnly.savedFor(thunderboltDrive(), listed));
     EXPECT_FALSE(memoryOnly.hasStore());
 }
 
@@ -171,10 +172,96 @@ TEST(BenchmarkLog, TheModelShownChangesAndTheBenchmarkStaysTheDrives)
         SCOPED_TRACE(c.what);
         BenchmarkLog log(nullptr);
         auto saved = savedOf(c.benchmarked.listKey().text(), 100);
+        saved.fileFor(c.benchmarked, {c.benchmarked});
         saved.model = c.benchmarked.model;
         log.record(saved);
-        EXPECT_EQ(log.savedFor(c.now).has_value(), c.shown);
+        EXPECT_EQ(log.savedFor(c.now, {c.now}).has_value(), c.shown);
     }
+}
+
+// A benchmark is its drive's (SameDrive), not its port's: a USB key names one
+// drive in one port only while it is plugged in, and identical drives in
+// identical enclosures share their enclosure's signature and model, some a
+// serial too. Each case benchmarks one drive among those then listed and asks
+// for another drive's among those listed later.
+TEST(BenchmarkLog, ABenchmarkIsShownForItsOwnDriveAlone)
+{
+    const auto enclosed = [](std::string id, std::string bsdName, std::string port) {
+        DriveSummary drive = usbDrive();
+        drive.id = std::move(id);
+        drive.bsdName = std::move(bsdName);
+        drive.model = "WDC WD40EFRX-68N32N0";
+        drive.usbSignature = "152D:0578:4000787030016";
+        drive.usbKey = port + "-4000787030016";
+        return drive;
+    };
+    const DriveSummary archive = enclosed("WD-WCC7K0000001", "disk7", "0x1400000");
+    const DriveSummary archiveMoved = enclosed("WD-WCC7K0000001", "disk9", "0x1500000");
+    const DriveSummary offsite = enclosed("WD-WCC7K0000002", "disk7", "0x1400000");
+    const DriveSummary twin = enclosed("WD-WCC7K0000001", "disk10", "0x1500000");
+    const DriveSummary unread = enclosed("disk7", "disk7", "0x1400000");
+    struct Case {
+        const char* what;
+        const DriveSummary& benchmarked;
+        std::vector<DriveSummary> listedThen;
+        const DriveSummary& asked;
+        std::vector<DriveSummary> listedNow;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"another drive of the model, later in the same port", archive, {archive}, offsite, {offsite}, false},
+        {"the drive, later in another port", archive, {archive}, archiveMoved, {archiveMoved}, true},
+        {"the drive, in its port", archive, {archive}, archive, {archive}, true},
+        {"the drive read without its serial, in its port", archive, {archive}, unread, {unread}, true},
+        {"a drive reporting its serial beside it", archive, {archive, twin}, twin, {archive, twin}, false},
+        {"the drive, beside a drive reporting its serial", archive, {archive, twin}, archive, {archive, twin}, true},
+        {"a drive reporting its serial, plugged in later", archive, {archive}, twin, {archive, twin}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BenchmarkLog log(nullptr);
+        auto saved = savedOf("-", 100);
+        saved.fileFor(c.benchmarked, c.listedThen);
+        saved.model = c.benchmarked.model;
+        log.record(saved);
+        EXPECT_EQ(log.savedFor(c.asked, c.listedNow).has_value(), c.shown);
+    }
+
+    // Identical drives benchmarked in turn in one port each keep their own.
+    BenchmarkLog log(nullptr);
+    for (const auto& [drive, date] : {std::pair{archive, 100}, std::pair{offsite, 200}}) {
+        auto saved = savedOf("-", date);
+        saved.fileFor(drive, {drive});
+        saved.model = drive.model;
+        saved.driveName = drive.id;
+        log.record(saved);
+    }
+    for (const auto& drive : {archive, offsite}) {
+        const auto saved = log.savedFor(drive, {drive});
+        ASSERT_TRUE(saved) << drive.id;
+        EXPECT_EQ(saved->driveName, drive.id);
+    }
+}
+
+// What a benchmark keeps of its drive is kept in the file; one kept before
+// that reads as filed under its row.
+TEST(SavedBenchmarks, TheDriveItWasRunOnIsKept)
+{
+    DriveSummary drive = usbDrive();
+    drive.id = "WD-WCC7K0000001";
+    drive.usbSignature = "152D:0578:4000787030016";
+    auto saved = savedOf("-", 100);
+    saved.fileFor(drive, {drive});
+    EXPECT_EQ(saved.driveKey, "WD-WCC7K0000001");
+    const auto json = saved.toJson();
+    EXPECT_EQ(json["serial"], "WD-WCC7K0000001");
+    EXPECT_EQ(json["signature"], "152D:0578:4000787030016");
+    EXPECT_EQ(json["place"], "usb:0x1234:0x5678:SER");
+    EXPECT_EQ(SavedBenchmark::fromJson(json).value(), saved);
+
+    const auto older = SavedBenchmark::fromJson(savedOf("usb:0x1234:0x5678:SER", 100).toJson()).value();
+    EXPECT_EQ(older.mark().place, ListKey("usb:0x1234:0x5678:SER"));
+    EXPECT_EQ(older.mark().serial, std::nullopt);
 }
 
 TEST(SavedBenchmarks, SpeedNumberText)

@@ -108,7 +108,7 @@ TEST(StoreLookups, ApplicationLinks)
         auto store = world.make();
         store->setAllDrives({mounted, failing, stick});
         std::optional<std::string> benchmark;
-        EXPECT_EQ(store->open(c.url, [&](const std::string& id) { benchmark = id; }), c.accepted);
+        EXPECT_EQ(store->open(c.url, [&](const ListKey& row) { benchmark = row.text(); }), c.accepted);
         EXPECT_EQ(store->selectedID(), c.selected);
         EXPECT_EQ(benchmark, c.benchmark);
         EXPECT_EQ(store->driveRequests(), c.accepted ? 1 : 0);

@@ -265,7 +265,7 @@ TEST(BenchFinish, RunAgainAndShare)
     page.runBenchmark();
     BenchFinish finish(page.model, page.drive, Palette(ColorScheme::light), false, true, page.hooks);
     ASSERT_EQ(shared.size(), 1u);
-    EXPECT_EQ(shared[0], page.world.log->saved().byDrive.at(page.drive.listKey().text()));
+    EXPECT_EQ(shared[0], page.world.log->savedFor(page.drive, {page.drive}));
     EXPECT_NE(finish.results()->shareControl(), nullptr);
 
     // Run again with the picker cancelled: the same result stays.
@@ -295,24 +295,31 @@ TEST(BenchmarkLinkHook, OffersTheBenchmarkOfItsOwnDrive)
     const auto now = page.world.clock->now();
 
     // Pending before the page shows: claimed when it does.
-    links.setRequest(BenchmarkLinks::Request{page.drive.id, now});
+    links.setRequest(BenchmarkLinks::Request{page.drive.listKey(), now});
     EXPECT_EQ(page.model->phase().kind, Case::idle);
     card.show();
     QApplication::processEvents();
     EXPECT_EQ(page.model->phase().kind, Case::confirm);
     EXPECT_FALSE(links.request());
 
-    // Another drive's request waits for its page.
+    // Another drive's request waits for its page, also that of a drive
+    // reporting this one's id in another row (identical drives can share a serial).
     page.model->dismiss();
-    links.setRequest(BenchmarkLinks::Request{"disk9", now});
+    links.setRequest(BenchmarkLinks::Request{ListKey("disk9"), now});
+    EXPECT_EQ(page.model->phase().kind, Case::idle);
+    EXPECT_TRUE(links.request());
+    DriveSummary twin = page.drive;
+    twin.usbKey = "0x9900000-" + std::to_string(twin.capacityBytes);
+    ASSERT_NE(twin.listKey(), page.drive.listKey());
+    links.setRequest(BenchmarkLinks::Request{twin.listKey(), now});
     EXPECT_EQ(page.model->phase().kind, Case::idle);
     EXPECT_TRUE(links.request());
 
     // On screen: a request for this drive is offered at once; a stale one is dropped.
-    links.setRequest(BenchmarkLinks::Request{page.drive.id, now - 121s});
+    links.setRequest(BenchmarkLinks::Request{page.drive.listKey(), now - 121s});
     EXPECT_EQ(page.model->phase().kind, Case::idle);
     EXPECT_FALSE(links.request());
-    links.setRequest(BenchmarkLinks::Request{page.drive.id, now});
+    links.setRequest(BenchmarkLinks::Request{page.drive.listKey(), now});
     EXPECT_EQ(page.model->phase().kind, Case::confirm);
 
     // A failing drive's link shows the refusal.
@@ -320,7 +327,7 @@ TEST(BenchmarkLinkHook, OffersTheBenchmarkOfItsOwnDrive)
     failing.tier = Tier::failed;
     hook.setDrive(failing);
     page.model->dismiss();
-    links.setRequest(BenchmarkLinks::Request{page.drive.id, now + 1s});
+    links.setRequest(BenchmarkLinks::Request{page.drive.listKey(), now + 1s});
     EXPECT_EQ(page.model->phase().kind, Case::refused);
 }
 

@@ -1,0 +1,198 @@
+#include "OverviewPageSupport.h"
+
+using namespace Pelloran;
+using namespace OverviewTesting;
+using BenchPhase = BenchmarkModel::Phase;
+
+// The store's live speeds come every second: an open popover (here the
+// advice) stays open through them, only the activity card follows them, and
+// the page catches up with the newest input once the popover closes.
+TEST(OverviewPage, AnOpenPopoverOutlivesTheLiveUpdates)
+{
+    auto drive = sampleDrives()[1].drive;
+    drive.tier = Tier::warning;
+    const auto input = inputFor(drive);
+    OverviewPage page(input, ColorScheme::light, OverviewActions{});
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.show();
+    QPointer<QWidget> hero = page.findChild<QWidget*>("hero");
+    QPointer<QWidget> activity = page.findChild<QWidget*>("activity");
+    child<StyledButton>(&page, "advice")->click();
+    QPointer<QWidget> popover = QApplication::activePopupWidget();
+    ASSERT_NE(popover, nullptr);
+    ASSERT_EQ(popover->objectName(), "advicePopover");
+
+    for (int tick = 1; tick <= 3; ++tick) {
+        auto next = input;
+        next.speed = LiveSpeed{tick * 1e6, 0};
+        next.drive.tier = Tier::failing; // what a refresh would also change
+        page.setInput(next);
+        QApplication::processEvents();
+        ASSERT_TRUE(popover) << tick;
+        EXPECT_TRUE(popover->isVisible()) << tick;
+        EXPECT_TRUE(hero) << "the rest of the page waits for the popover";
+        QWidget* card = page.findChild<QWidget*>("activity");
+        EXPECT_NE(card, activity.data()) << "the activity card is built afresh for the new speeds";
+        activity = card;
+        EXPECT_EQ(page.input().speed, next.speed);
+        EXPECT_EQ(page.input().drive.tier, Tier::warning);
+    }
+
+    popover->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    // The replaced blocks are deleted on a later turn than the rebuild.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(popover);
+    EXPECT_FALSE(hero) << "closed: the page is rebuilt";
+    EXPECT_EQ(page.input().drive.tier, Tier::failing);
+    EXPECT_EQ(page.input().speed, (LiveSpeed{3e6, 0}));
+
+    // Nothing open: each input rebuilds the page at once.
+    hero = page.findChild<QWidget*>("hero");
+    page.setInput(input);
+    EXPECT_TRUE(!hero || !hero->isVisible()) << "taken off the page at once";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(hero);
+    EXPECT_EQ(page.input().drive.tier, Tier::warning);
+
+    // A drive that reports this one's id from another row (identical drives
+    // can share a serial) is another drive: it is shown at once, never held
+    // behind the popover of the drive before it.
+    child<StyledButton>(&page, "advice")->click();
+    popover = QApplication::activePopupWidget();
+    ASSERT_NE(popover, nullptr);
+    auto twin = input;
+    twin.drive.usbKey = "0x9900000-" + std::to_string(twin.drive.capacityBytes);
+    twin.drive.tier = Tier::failing;
+    page.setInput(twin);
+    EXPECT_EQ(page.input().drive.listKey(), twin.drive.listKey());
+    EXPECT_EQ(page.input().drive.tier, Tier::failing);
+}
+
+// "Benchmark…" offers the drive's benchmark through the page's model; the
+// model's phase switches the button, the panel and the last benchmark row.
+TEST(OverviewPage, BenchmarkButtonDrivesTheModel)
+{
+    BenchmarkTesting::ModelWorld world;
+    world.launchAtOnce = false;
+    auto model = world.model();
+    auto drive = BenchmarkTesting::thunderboltDrive();
+    auto input = inputFor(drive);
+    int viewers = 0;
+    std::vector<int> panels; // the phase each panel was built for
+    auto actions = everyAction();
+    const auto makePanel = actions.benchmarkPanel;
+    actions.benchmarkPanel = [&](const std::shared_ptr<BenchmarkModel>& bench, const DriveSummary& shown, QWidget* parent) {
+        EXPECT_EQ(bench, model);
+        EXPECT_EQ(shown.id, drive.id);
+        panels.push_back(static_cast<int>(bench->phase().kind));
+        return makePanel(bench, shown, parent);
+    };
+    actions.lastBenchmark = [](const SavedBenchmark&, QWidget* parent) { return new QWidget(parent); };
+    actions.liveViewer = [&](bool on) { viewers += on ? 1 : -1; };
+
+    auto page = std::make_unique<OverviewPage>(input, ColorScheme::light, actions, model);
+    page->setAttribute(Qt::WA_DontShowOnScreen);
+    page->show();
+    const auto button = [&] { return child<StyledButton>(page.get(), "benchmark"); };
+    const auto panelPhase = [&]() -> std::optional<int> {
+        QWidget* panel = page->findChild<QWidget*>("benchmarkPanel");
+        if (!panel) return std::nullopt;
+        return panel->property("phase").toInt();
+    };
+    const auto lastRow = [&] { return page->findChild<QWidget*>("lastBenchmark") != nullptr; };
+
+    EXPECT_TRUE(button()->isEnabled());
+    EXPECT_FALSE(panelPhase());
+    EXPECT_FALSE(lastRow()) << "nothing saved yet";
+
+    // Pressed: the invitation; the button is off while it waits.
+    button()->click();
+    EXPECT_EQ(model->phase(), BenchPhase::confirm());
+    EXPECT_FALSE(button()->isEnabled());
+    EXPECT_EQ(panelPhase(), static_cast<int>(BenchPhase::Case::confirm));
+    button()->click();
+    EXPECT_EQ(panels.size(), 1U) << "a switched-off button offers nothing again";
+
+    // "Not now": back to idle, the panel goes and the button comes back.
+    model->dismiss();
+    EXPECT_EQ(model->phase(), BenchPhase::idle());
+    EXPECT_FALSE(panelPhase());
+    EXPECT_TRUE(button()->isEnabled());
+
+    // A benchmark runs: one panel for the whole run, not one per test.
+    button()->click();
+    model->pickVolume(drive);
+    ASSERT_EQ(model->phase().kind, BenchPhase::Case::running);
+    EXPECT_FALSE(button()->isEnabled());
+    EXPECT_EQ(panelPhase(), static_cast<int>(BenchPhase::Case::running));
+    const std::size_t beforeRun = panels.size();
+    {
+        auto launched = std::move(world.launched);
+        world.launched.clear();
+        for (auto& task : launched) task();
+    }
+    world.queue.drain();
+    ASSERT_EQ(model->phase(), BenchPhase::done());
+    const int running = static_cast<int>(BenchPhase::Case::running);
+    EXPECT_EQ(std::count(panels.begin() + static_cast<std::ptrdiff_t>(beforeRun) - 1, panels.end(), running), 1)
+        << "the tests of a run keep their panel";
+    EXPECT_EQ(panelPhase(), static_cast<int>(BenchPhase::Case::done));
+    EXPECT_TRUE(button()->isEnabled()) << "after a finished benchmark it offers the benchmark again";
+    EXPECT_FALSE(lastRow()) << "the results show instead of the row";
+    ASSERT_TRUE(world.log->savedFor(drive, {drive}));
+
+    // A failing drive is refused; the refusal leaves the button on.
+    auto failing = drive;
+    failing.tier = Tier::failing;
+    page->setInput(inputFor(failing));
+    button()->click();
+    EXPECT_EQ(model->phase(), BenchPhase::refused());
+    EXPECT_EQ(panelPhase(), static_cast<int>(BenchPhase::Case::refused));
+    EXPECT_TRUE(button()->isEnabled());
+
+    // Rebuilt cards never dropped the live viewer: one card on screen.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(viewers, 1);
+
+    // A page whose model is idle shows the saved benchmark's row, and the row
+    // leaves when the saved benchmark does.
+    auto second = world.model();
+    OverviewPage recalled(inputFor(drive), ColorScheme::dark, actions, second);
+    EXPECT_TRUE(recalled.findChild<QWidget*>("lastBenchmark") != nullptr);
+    world.log->setSaved({});
+    EXPECT_EQ(recalled.findChild<QWidget*>("lastBenchmark"), nullptr);
+
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(viewers, 0);
+    model->offer(drive); // the page has gone: nobody is told any more
+}
+
+TEST(OverviewPage, InternalCardsLeadToSwapForecastAndReport)
+{
+    std::vector<OverviewLink> links;
+    OverviewActions actions;
+    actions.go = [&](OverviewLink link) { links.push_back(link); };
+    auto input = inputFor(sampleDrives()[0].drive);
+    input.system.swapOutBytesSinceBoot = input.system.writtenSinceBootBytes / 2; // swap case: "See swap →"
+    OverviewPage page(input, ColorScheme::dark, actions);
+    child<StyledButton>(&page, "seeSwap")->click();
+    child<StyledButton>(&page, "tipButton")->click();
+    child<StyledButton>(&page, "share")->click();
+    EXPECT_EQ(links, (std::vector<OverviewLink>{OverviewLink::swap, OverviewLink::swap, OverviewLink::report}));
+}
+
+TEST(OverviewPage, HeroOnlyEndsAfterTheHero)
+{
+    for (const auto& sample : sampleDrives()) {
+        auto input = inputFor(sample.drive);
+        input.heroOnly = true;
+        OverviewPage page(input, ColorScheme::light, {});
+        EXPECT_EQ(page.findChild<QWidget*>("activity"), nullptr) << sample.name;
+        EXPECT_EQ(page.findChild<QWidget*>("checks"), nullptr) << sample.name;
+        EXPECT_EQ(page.findChild<QWidget*>("writes"), nullptr) << sample.name;
+        EXPECT_NE(page.findChild<QWidget*>("hero"), nullptr) << sample.name;
+    }
+}
