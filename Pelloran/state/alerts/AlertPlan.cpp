@@ -34,16 +34,18 @@ AlertPlan AlertPlan::plan(const std::vector<DriveSummary>& drives, const std::ma
     result.lastTiers = remembered;
     if (drives.empty()) return result;
 
+    const SameDrive same(drives);
     for (const auto& drive : drives) {
         if (drive.tier == Tier::limited) continue;
-        if (const auto entry = result.lastTiers.find(drive.id); entry != result.lastTiers.end()) {
+        const std::string key = same.recordKey(drive);
+        if (const auto entry = result.lastTiers.find(key); entry != result.lastTiers.end()) {
             if (const auto former = tierFromRawValue(entry->second)) {
-                if (severityRank(drive.tier) > severityRank(*former)) result.alerts.emplace_back(Worse{drive, *former});
+                if (severityRank(drive.tier) > severityRank(*former)) result.alerts.emplace_back(Worse{drive, *former, key});
             }
         }
-        result.lastTiers[drive.id] = std::string(rawValue(drive.tier));
+        result.lastTiers[key] = std::string(rawValue(drive.tier));
         if (drive.temperatureC && *drive.temperatureC >= hotCelsius) {
-            result.alerts.emplace_back(Hot{drive, *drive.temperatureC});
+            result.alerts.emplace_back(Hot{drive, *drive.temperatureC, key});
         }
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Pelloran/rules/model/DriveSummary.h"
+#include "Pelloran/rules/model/SameDrive.h"
 #include "Pelloran/rules/model/Tier.h"
 
 #include <cstdint>
@@ -19,11 +20,13 @@ struct AlertPlan {
     struct Worse {
         DriveSummary drive;
         Tier from = Tier::healthy;
+        std::string key; // the drive's key in the memory and its notes' identity (SameDrive::recordKey)
         bool operator==(const Worse&) const = default;
     };
     struct Hot {
         DriveSummary drive;
         std::int64_t celsius = 0;
+        std::string key; // as Worse::key
         bool operator==(const Hot&) const = default;
     };
     struct LowSpace {
@@ -39,7 +42,11 @@ struct AlertPlan {
     static constexpr std::int64_t hotCelsius = 70;
 
     std::vector<Alert> alerts;
-    std::map<std::string, std::string> lastTiers; // drive id → tier word
+    // Each drive's key → tier word. A drive's key names it alone among the
+    // drives listed (SameDrive::recordKey): its serial, unless another listed
+    // drive reports it too or it has none (a BSD name passes from drive to
+    // drive), then its known key and its row.
+    std::map<std::string, std::string> lastTiers;
 
     // Per non-limited drive in order its worse alert then its hot alert; then
     // every low-space alert, drive by drive and volume by volume. A remembered
@@ -47,6 +54,29 @@ struct AlertPlan {
     // now, or limited now, stay as they were.
     static AlertPlan plan(const std::vector<DriveSummary>& drives, const std::map<std::string, std::string>& remembered,
                           std::int64_t lowSpacePercent);
+
+    // A memory kept by drive id (before drives were kept under their key)
+    // read as keyed by drive: each drive listed now takes what its id held,
+    // unless its own key holds something already, and the id entries so
+    // taken go. Entries of drives not listed now stay as they were (a
+    // serial is its drive's key still). Two drives that reported one id
+    // both take it: it was the memory of one of them.
+    template <typename Value>
+    static std::map<std::string, Value> keyedByDrive(std::map<std::string, Value> memory,
+                                                     const std::vector<DriveSummary>& drives)
+    {
+        const SameDrive same(drives);
+        std::vector<std::string> taken;
+        for (const auto& drive : drives) {
+            const std::string key = same.recordKey(drive);
+            const auto byID = memory.find(drive.id);
+            if (key == drive.id || byID == memory.end()) continue;
+            memory.try_emplace(key, byID->second);
+            taken.push_back(drive.id);
+        }
+        for (const auto& id : taken) memory.erase(id);
+        return memory;
+    }
 
     bool operator==(const AlertPlan&) const = default;
 };

@@ -116,6 +116,11 @@ public:
     // (ISO 8601): the note is tried again at each refresh within its own
     // interval from then, and dropped after it.
     static constexpr const char* worseRetriesKey = "worseRetries";
+    // Set once the alert memory ("lastTiers", "worseRetries" and the
+    // notes' "notified.<id>" times) is kept under each drive's key
+    // (SameDrive::recordKey) rather than its id; a memory without it is
+    // read as kept by id once (AlertPlan::keyedByDrive).
+    static constexpr const char* alertsByDriveKey = "alertsKeptByDrive";
 
     // A live store starts its first read of every drive at once, on
     // background work, and shows its empty state until the read lands; a
@@ -428,6 +433,8 @@ private:
     void runSampler(std::uint64_t generation);
     void startWatching();
     void pruneAlertMemory(const std::vector<DriveSummary>& drives);
+    // The notes' delivery times kept under a listed drive's id move to its key.
+    void moveNoteTimesToDriveKeys(const std::vector<DriveSummary>& drives);
     void runCycleDrives(int step);
     void runDemoArrival();
     void endEject(const EjectRequest& request, const Ejector::Outcome& outcome);

@@ -44,10 +44,10 @@ std::map<std::string, Support::Date> rememberedRetries(const Platform::UserDefau
     return retries;
 }
 
-NotificationTexts::DriveFacts factsOf(const DriveSummary& drive)
+NotificationTexts::DriveFacts factsOf(const DriveSummary& drive, const std::string& key)
 {
     NotificationTexts::DriveFacts facts;
-    facts.id = drive.id;
+    facts.id = key;
     facts.name = drive.name;
     facts.tier = drive.tier;
     facts.line = drive.line;
@@ -67,24 +67,32 @@ bool wasDelivered(Notifier::Posted posted)
 void DriveStore::postAlerts(const std::vector<DriveSummary>& drives)
 {
     if (!env_.defaults || !env_.prefs) return;
-    const auto remembered = rememberedTiers(*env_.defaults);
+    auto remembered = rememberedTiers(*env_.defaults);
+    auto retries = rememberedRetries(*env_.defaults);
+    // A memory written when drives were kept by id: each listed drive takes
+    // what its id held, so an upgrade neither loses a change nor tells one twice.
+    const bool byID = !env_.defaults->hasStoredValue(alertsByDriveKey);
+    if (byID && !drives.empty()) {
+        remembered = AlertPlan::keyedByDrive(std::move(remembered), drives);
+        retries = AlertPlan::keyedByDrive(std::move(retries), drives);
+        moveNoteTimesToDriveKeys(drives);
+    }
     const AlertPlan plan = AlertPlan::plan(drives, remembered, env_.prefs->lowSpacePercent());
     auto lastTiers = plan.lastTiers;
     const Support::Date now = env_.clock->now();
-    const auto retries = rememberedRetries(*env_.defaults);
     std::map<std::string, Support::Date> keptRetries;
 
     for (const auto& alert : plan.alerts) {
         if (const auto* worse = std::get_if<AlertPlan::Worse>(&alert)) {
             // Switched off: the change is remembered and never told later.
             if (!env_.prefs->notifyWorse() || !env_.notifier) continue;
-            const auto note = NotificationTexts::worseNote(factsOf(worse->drive), worse->from);
+            const auto note = NotificationTexts::worseNote(factsOf(worse->drive, worse->key), worse->from);
             // A note kept for another try goes once its interval has passed
             // since the first: a change told days late is no news, only
             // noise. A first try dated ahead of now (the clock was set back)
             // starts the interval again.
             std::optional<Support::Date> firstTry;
-            if (const auto kept = retries.find(worse->drive.id); kept != retries.end() && kept->second <= now) {
+            if (const auto kept = retries.find(worse->key); kept != retries.end() && kept->second <= now) {
                 firstTry = kept->second;
             }
             if (firstTry && Support::secondsBetween(now, *firstTry) >= note.hours * 3600.0) continue;
@@ -92,12 +100,12 @@ void DriveStore::postAlerts(const std::vector<DriveSummary>& drives)
             // A note the system did not take leaves the former tier in the
             // memory, so the next refresh tries again instead of losing it.
             if (!wasDelivered(posted)) {
-                lastTiers[worse->drive.id] = std::string(rawValue(worse->from));
-                keptRetries[worse->drive.id] = firstTry.value_or(now);
+                lastTiers[worse->key] = std::string(rawValue(worse->from));
+                keptRetries[worse->key] = firstTry.value_or(now);
             }
         } else if (const auto* hot = std::get_if<AlertPlan::Hot>(&alert)) {
             if (!env_.prefs->notifyHot() || !env_.notifier) continue;
-            (void)env_.notifier->post(NotificationTexts::hotNote(hot->drive.id, hot->drive.name, hot->celsius));
+            (void)env_.notifier->post(NotificationTexts::hotNote(hot->key, hot->drive.name, hot->celsius));
         } else if (const auto* low = std::get_if<AlertPlan::LowSpace>(&alert)) {
             if (!env_.prefs->notifyLowSpace() || !env_.notifier) continue;
             const auto freeText = DriveKit::HealthText::bytes(static_cast<std::uint64_t>(std::max<std::int64_t>(low->free, 0)));
@@ -110,17 +118,26 @@ void DriveStore::postAlerts(const std::vector<DriveSummary>& drives)
     // a drive not listed stays while a reading of it does. The readings are
     // looked through only for the few drives not listed, and only until
     // each is found.
+    // A drive's key is its serial, else its known key and its row: a
+    // reading keeps the serial as its drive's id, and the row where that is
+    // more than the id.
     std::set<std::string_view> gone;
-    for (const auto& [id, word] : lastTiers) gone.insert(id);
-    for (const auto& drive : drives) gone.erase(drive.id);
+    for (const auto& [key, word] : lastTiers) gone.insert(key);
+    const SameDrive same(drives);
+    for (const auto& drive : drives) gone.erase(same.recordKey(drive));
+    const auto endsWithRow = [](std::string_view key, const std::string& row) {
+        return key.size() > row.size() && key.substr(key.size() - row.size()) == row && key[key.size() - row.size() - 1] == ' ';
+    };
     for (auto reading = readings().rbegin(); reading != readings().rend() && !gone.empty(); ++reading) {
-        gone.erase(reading->driveID);
+        const std::string& row = reading->listKey ? reading->listKey->text() : reading->driveID;
+        std::erase_if(gone, [&](std::string_view key) { return key == reading->driveID || endsWithRow(key, row); });
     }
     std::map<std::string, std::string> kept;
     for (auto& [id, word] : lastTiers) {
         if (gone.count(id) == 0) kept.emplace(id, std::move(word));
     }
     env_.defaults->set(lastTiersKey, nlohmann::json(kept));
+    if (byID && !drives.empty()) env_.defaults->set(alertsByDriveKey, true);
     if (keptRetries.empty()) {
         if (env_.defaults->hasStoredValue(worseRetriesKey)) env_.defaults->remove(worseRetriesKey);
     } else {
@@ -128,6 +145,29 @@ void DriveStore::postAlerts(const std::vector<DriveSummary>& drives)
         for (const auto& [id, date] : keptRetries) stored[id] = Support::formatIsoDate(date);
         env_.defaults->set(worseRetriesKey, stored);
     }
+}
+
+void DriveStore::moveNoteTimesToDriveKeys(const std::vector<DriveSummary>& drives)
+{
+    const SameDrive same(drives);
+    std::vector<std::pair<std::string, std::string>> moves; // identity before → identity now
+    for (const auto& drive : drives) {
+        const std::string key = same.recordKey(drive);
+        if (key == drive.id) continue;
+        moves.emplace_back("hot." + drive.id, "hot." + key);
+        for (const Tier tier : allTiers) {
+            const std::string word(rawValue(tier));
+            moves.emplace_back("worse." + drive.id + "." + word, "worse." + key + "." + word);
+        }
+    }
+    std::set<std::string> moved;
+    for (const auto& [before, now] : moves) {
+        const auto when = env_.defaults->date(Notifier::timeKey(before));
+        if (!when) continue;
+        if (!env_.defaults->hasStoredValue(Notifier::timeKey(now))) env_.defaults->setDate(Notifier::timeKey(now), *when);
+        moved.insert(before);
+    }
+    for (const auto& before : moved) env_.defaults->remove(Notifier::timeKey(before));
 }
 
 void DriveStore::pruneAlertMemory(const std::vector<DriveSummary>& drives)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Pelloran;
 using Kind = DriveSummary::Kind;
 
@@ -56,8 +58,8 @@ TEST(AlertPlan, TierChangesAgainstTheMemory)
         if (c.remembered) memory["A"] = *c.remembered;
         const auto plan = AlertPlan::plan({driveOf("A", c.now, 80)}, memory, 10);
         std::vector<AlertPlan::Alert> expected;
-        if (c.worseFrom) expected.emplace_back(AlertPlan::Worse{driveOf("A", c.now, 80), *c.worseFrom});
-        if (c.now != Tier::limited) expected.emplace_back(AlertPlan::Hot{driveOf("A", c.now, 80), 80});
+        if (c.worseFrom) expected.emplace_back(AlertPlan::Worse{driveOf("A", c.now, 80), *c.worseFrom, "A"});
+        if (c.now != Tier::limited) expected.emplace_back(AlertPlan::Hot{driveOf("A", c.now, 80), 80, "A"});
         EXPECT_EQ(plan.alerts, expected);
         EXPECT_EQ(plan.lastTiers.at("other"), "healthy") << "absent drives keep their entry";
         ASSERT_EQ(plan.lastTiers.count("A"), c.stored ? 1U : 0U);
@@ -65,6 +67,82 @@ TEST(AlertPlan, TierChangesAgainstTheMemory)
             EXPECT_EQ(plan.lastTiers.at("A"), *c.stored);
         }
     }
+}
+
+// The memory keeps each drive's tier under a key that names it alone: its
+// serial, else its known key and its row. Identical drives that report one
+// serial are remembered apart, and a BSD name, which the next drive plugged
+// in (or another computer's drive of that name) takes, remembers no drive.
+TEST(AlertPlan, EachDriveIsComparedWithItsOwnPast)
+{
+    const auto enclosed = [](std::string id, std::string bsdName, std::string port, Tier tier) {
+        DriveSummary drive = driveOf(std::move(id), tier);
+        drive.bsdName = std::move(bsdName);
+        drive.usbSignature = "152D:0578:4000787030016";
+        drive.usbKey = port + "-4000787030016";
+        return drive;
+    };
+    const DriveSummary offsite = enclosed("WD-1", "disk10", "0x1400", Tier::healthy);
+    const DriveSummary vault = enclosed("WD-1", "disk11", "0x1500", Tier::warning);
+    DriveSummary card = driveOf("disk7", Tier::failing);
+    card.bsdName = "disk7";
+    card.kind = Kind::thunderbolt;
+    DriveSummary stick = enclosed("disk7", "disk7", "0x1400", Tier::failing);
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> memory;
+        std::vector<DriveSummary> drives;
+        std::size_t worse;
+    };
+    const Case cases[] = {
+        {"two drives of one serial, seen again", AlertPlan::plan({offsite, vault}, {}, 10).lastTiers, {offsite, vault}, 0},
+        {"two drives of one serial, the first alone before", AlertPlan::plan({offsite}, {}, 10).lastTiers,
+         {offsite, vault}, 0},
+        {"the second got worse", AlertPlan::plan({offsite, enclosed("WD-1", "disk11", "0x1500", Tier::watch)}, {}, 10).lastTiers,
+         {offsite, vault}, 1},
+        {"a drive of a BSD name another drive had", {{"disk7", "healthy"}}, {card}, 0},
+        {"a USB drive of a BSD name another drive had", {{"disk7", "healthy"}}, {stick}, 0},
+        {"a drive by its serial", {{"WD-1", "healthy"}}, {vault}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto plan = AlertPlan::plan(c.drives, c.memory, 10);
+        EXPECT_EQ(std::count_if(plan.alerts.begin(), plan.alerts.end(),
+                                [](const AlertPlan::Alert& alert) { return std::holds_alternative<AlertPlan::Worse>(alert); }),
+                  static_cast<std::ptrdiff_t>(c.worse));
+    }
+    // Seen again, each keeps its own tier.
+    const auto twice = AlertPlan::plan({offsite, vault}, AlertPlan::plan({offsite, vault}, {}, 10).lastTiers, 10);
+    EXPECT_EQ(twice.lastTiers.size(), 2u);
+}
+
+// A memory kept by drive id, read once as kept by drive: each listed drive
+// takes what its id held (two drives that reported one id both take it),
+// its own key wins over its id, and entries of drives not listed stay.
+TEST(AlertPlan, AMemoryKeptByIDIsReadAsKeptByDrive)
+{
+    DriveSummary offsite = driveOf("WD-1", Tier::warning);
+    offsite.usbKey = "0x1400-4000";
+    DriveSummary vault = offsite;
+    vault.usbKey = "0x1500-4000";
+    DriveSummary stick = driveOf("disk7", Tier::failing);
+    stick.bsdName = "disk7";
+    stick.usbKey = "0x1600-64";
+    const DriveSummary alone = driveOf("S-ALONE", Tier::watch);
+    const std::vector<DriveSummary> drives{offsite, vault, stick, alone};
+    const SameDrive same(drives);
+    const std::map<std::string, std::string> byID{
+        {"WD-1", "healthy"}, {"disk7", "healthy"}, {"S-ALONE", "healthy"}, {"Away", "watch"}};
+    const auto byDrive = AlertPlan::keyedByDrive(byID, drives);
+    EXPECT_EQ(byDrive, (std::map<std::string, std::string>{{same.recordKey(offsite), "healthy"},
+                                                           {same.recordKey(vault), "healthy"},
+                                                           {same.recordKey(stick), "healthy"},
+                                                           {"S-ALONE", "healthy"},
+                                                           {"Away", "watch"}}));
+    EXPECT_EQ(AlertPlan::plan(drives, byDrive, 10).alerts.size(), 4u) << "each change since is told once";
+    auto kept = byID;
+    kept[same.recordKey(stick)] = "failing";
+    EXPECT_EQ(AlertPlan::keyedByDrive(kept, drives).at(same.recordKey(stick)), "failing");
 }
 
 TEST(AlertPlan, HotFromSeventyDegrees)

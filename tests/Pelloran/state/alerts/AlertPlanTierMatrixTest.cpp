@@ -31,7 +31,7 @@ TEST(AlertPlan, EveryTierChange)
             drive.tier = now;
             const auto plan = AlertPlan::plan({drive}, {{"A", fromWord}}, 10);
             std::vector<AlertPlan::Alert> expected;
-            if (worse.count({fromWord, nowWord})) expected.emplace_back(AlertPlan::Worse{drive, from});
+            if (worse.count({fromWord, nowWord})) expected.emplace_back(AlertPlan::Worse{drive, from, "A"});
             EXPECT_EQ(plan.alerts, expected);
             // A limited drive leaves its memory as it was; every other tier is remembered.
             EXPECT_EQ(plan.lastTiers.at("A"), now == Tier::limited ? fromWord : nowWord);

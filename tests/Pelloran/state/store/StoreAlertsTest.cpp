@@ -152,3 +152,42 @@ TEST(StoreAlerts, MemoryOfDrivesLongGoneIsPruned)
     EXPECT_FALSE(world.defaults.hasStoredValue("notified.worse.Gone.failing"));
     EXPECT_TRUE(world.defaults.hasStoredValue("notified.hot.D1")) << "a time that still holds a note back stays";
 }
+
+// A memory written when drives were kept by id: the first refresh after the
+// upgrade finds each listed drive's tier, note time and kept retry under its
+// id and moves them to the drive's key. A change made meanwhile is told
+// once, a note held back stays held back, and nothing is told twice.
+TEST(StoreAlerts, AMemoryKeptByIDIsReadOnceAsKeptByDrive)
+{
+    World world;
+    world.prefs.setNotifyHot(true);
+    world.defaults.set(DriveStore::lastTiersKey, nlohmann::json({{"disk7", "healthy"}}));
+    world.defaults.setDate("notified.hot.disk7", world.clock.now() - std::chrono::hours(1));
+    auto store = world.make();
+    // Read from outside only, a USB drive is known by its BSD name.
+    DriveSummary stick = usbDrive("disk7", "0x1400000-64", Tier::failing);
+    stick.bsdName = "disk7";
+    stick.temperatureC = 72;
+    world.attached = {stick};
+    world.refresh(*store);
+    const std::vector<DriveSummary> listed{stick};
+    const std::string key = SameDrive(listed).recordKey(stick);
+    ASSERT_NE(key, stick.id);
+    EXPECT_EQ(deliveredIDs(world.notifications), std::vector<std::string>{"worse." + key + ".failing.n"})
+        << "the change since the last launch is told, the hot note held back as before";
+    EXPECT_EQ(world.defaults.object(DriveStore::lastTiersKey), nlohmann::json({{key, "failing"}}));
+    EXPECT_TRUE(world.defaults.hasStoredValue("notified.hot." + key));
+    EXPECT_FALSE(world.defaults.hasStoredValue("notified.hot.disk7"));
+
+    // Read once: a drive that later takes the BSD name is not compared with it.
+    world.advance(60);
+    world.refresh(*store);
+    EXPECT_EQ(world.notifications.delivered().size(), 1U);
+    DriveSummary next = usbDrive("disk8", "0x1500000-64", Tier::failing);
+    next.bsdName = "disk8";
+    world.defaults.set(DriveStore::lastTiersKey, nlohmann::json({{"disk8", "healthy"}}));
+    world.attached = {next};
+    world.advance(60);
+    world.refresh(*store);
+    EXPECT_EQ(world.notifications.delivered().size(), 1U) << "a memory kept by drive has no ids to read";
+}
