@@ -153,6 +153,29 @@ double shareOnTop(QWidget& top, QWidget& under, const std::string& name)
     return telling == 0 ? 0 : static_cast<double>(showsTop) / static_cast<double>(telling);
 }
 
+MenuBarPanel::Actions trayActions(StoreWorld::World& world)
+{
+    MenuBarPanel::Actions actions;
+    actions.now = [&world] { return world.clock.now(); };
+    return actions;
+}
+
+// The tray panel's environment as the application makes it on this display,
+// the pointer at the tray's corner of `area`.
+TrayPanelWindow::Environment trayEnvironment(StoreWorld::World& world, const QRect& area,
+                                             std::function<ColorScheme()> scheme)
+{
+    TrayPanelWindow::Environment environment;
+    environment.scheme = std::move(scheme);
+    environment.availableArea = [area](const std::optional<QPoint>&) { return area; };
+    environment.pointer = [area] { return QPoint(area.right() - 40, area.top() + 2); };
+    environment.uptime = [&world] { return world.clock.uptime(); };
+    // As the application asks: the share panel's host closing leaves the focus to no window,
+    // which must not close the panel that opens next.
+    environment.focusOnAWindow = [] { return Platform::X11Desktop::focusOnAWindow().value_or(true); };
+    return environment;
+}
+
 } // namespace
 
 TEST(OnAnXDisplayWithoutACompositor, OurFloatingWindowsArePlainShapedAndNeverBlack)
@@ -247,17 +270,8 @@ TEST(OnAnXDisplayWithoutACompositor, OurFloatingWindowsArePlainShapedAndNeverBla
             check("share-panel", control->popup(), true);
         }
         {
-            MenuBarPanel::Actions actions;
-            actions.now = [&world] { return world.clock.now(); };
-            TrayPanelWindow::Environment environment;
-            environment.scheme = schemeNow;
-            environment.availableArea = [area](const std::optional<QPoint>&) { return area; };
-            environment.pointer = [area] { return QPoint(area.right() - 40, area.top() + 2); };
-            environment.uptime = [&world] { return world.clock.uptime(); };
-            // As the application asks: the share panel's host closing leaves the focus to no window,
-            // which must not close the panel that opens next.
-            environment.focusOnAWindow = [] { return Platform::X11Desktop::focusOnAWindow().value_or(true); };
-            TrayPanelWindow tray(*store, actions, environment);
+            const auto actions = trayActions(world);
+            TrayPanelWindow tray(*store, actions, trayEnvironment(world, area, schemeNow));
             tray.toggle(std::nullopt);
             check("tray-panel", &tray, false);
             tray.close();
@@ -299,15 +313,8 @@ TEST(OnAnXDisplayWithoutACompositor, ThePlugInCardNeverCoversAPanelTheUserOpened
     ASSERT_NE(card.pixelColor(card.width() / 2, card.height() / 2), mainWindowColor) << "the card above the main window";
 
     {
-        MenuBarPanel::Actions actions;
-        actions.now = [&world] { return world.clock.now(); };
-        TrayPanelWindow::Environment environment;
-        environment.scheme = scheme;
-        environment.availableArea = [area](const std::optional<QPoint>&) { return area; };
-        environment.pointer = [area] { return QPoint(area.right() - 40, area.top() + 2); };
-        environment.uptime = [&world] { return world.clock.uptime(); };
-        environment.focusOnAWindow = [] { return Platform::X11Desktop::focusOnAWindow().value_or(true); };
-        TrayPanelWindow tray(*store, actions, environment);
+        const auto actions = trayActions(world);
+        TrayPanelWindow tray(*store, actions, trayEnvironment(world, area, scheme));
         tray.toggle(std::nullopt);
         ASSERT_TRUE(waitShown(tray));
         settleOnScreen();

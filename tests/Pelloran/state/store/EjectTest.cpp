@@ -1,12 +1,7 @@
-#include "StoreWorld.h"
+#include "EjectingMachine.h"
 
 #include "Pelloran/state/actions/DriveActions.h"
-#include "Pelloran/rules/eject/MachineEjector.h"
-#include "Pelloran/rules/model/DeviceLocks.h"
 #include "Pelloran/rules/model/RAIDGroup.h"
-#include "Platform/Machine.h"
-#include "Platform/SimulatedMachine.h"
-#include "Platform/StandIns.h"
 #include "Platform/diskarb/SimulatedDiskArb.h"
 
 #include <gtest/gtest.h>
@@ -341,19 +336,8 @@ TEST(StoreEject, WhichStatesARefreshKeeps)
 TEST(StoreEject, TheSimulatedMachineEjectsRefusesAndTimesOut)
 {
     World world;
-    auto loaded = Platform::SimulatedMachine::load(TestSupport::fixturePath("machines/eject.json"));
-    ASSERT_TRUE(loaded.ok());
-    const auto machine = Platform::Machine::simulated(loaded.value());
-    auto standIns = Platform::StandIns::forMachine(machine, world.clock, world.clock);
-    ASSERT_TRUE(standIns.ok()) << standIns.error();
-    auto pass = Pelloran::DriveReadPass::Services::forMachine(machine);
-    ASSERT_TRUE(pass.ok());
-    pass.value().tree = standIns.value().tree;
-    pass.value().deviceLocks = std::make_shared<Pelloran::DeviceLocks>();
-    auto env = world.environment();
-    env.readDrives = DriveStore::readerFor(std::make_shared<const Pelloran::DriveReadPass>(std::move(pass).value()));
-    env.ejectDisks = Pelloran::machineEjector(standIns.value().arbiter, standIns.value().tree,
-                                              standIns.value().openFiles, world.clock);
+    auto ejecting = ejectingMachine(world, "machines/eject.json");
+    auto& env = ejecting.env;
     DriveStore store(env, false);
     world.refresh(store);
 
@@ -396,8 +380,8 @@ TEST(StoreEject, TheSimulatedMachineEjectsRefusesAndTimesOut)
     EXPECT_EQ(stateOf("disk2")->kind, EjectState::Kind::ejected);
     EXPECT_EQ(stateOf("disk10")->kind, EjectState::Kind::ejected);
     std::vector<std::string> order;
-    for (const auto& request : standIns.value().arbiter ? std::dynamic_pointer_cast<Platform::SimulatedDiskArb>(
-                                                              standIns.value().arbiter)
+    for (const auto& request : ejecting.standIns.arbiter ? std::dynamic_pointer_cast<Platform::SimulatedDiskArb>(
+                                                              ejecting.standIns.arbiter)
                                                               ->requests()
                                                         : std::vector<Platform::SimulatedDiskArb::Request>{}) {
         if (request.disk == "disk4") continue;

@@ -1,13 +1,9 @@
-#include "StoreWorld.h"
+#include "EjectingMachine.h"
 
 #include "Pelloran/state/actions/DriveActions.h"
 #include "Pelloran/rules/handover/ScriptedAccessoryAccess.h"
 #include "Pelloran/rules/handover/USBHealth.h"
 #include "DriveKit/discovery/Discovery.h"
-#include "Pelloran/rules/model/DeviceLocks.h"
-#include "Platform/Machine.h"
-#include "Platform/SimulatedMachine.h"
-#include "Platform/StandIns.h"
 
 #include <gtest/gtest.h>
 
@@ -179,27 +175,16 @@ TEST(StoreMountAgain, ADriveNoLongerFoundIsLeftAlone)
 TEST(StoreMountAgain, TheSimulatedMachineEjectsAUSBDriveAndMountsItAgain)
 {
     World world;
-    auto loaded = Platform::SimulatedMachine::load(TestSupport::fixturePath("machines/remount.json"));
-    ASSERT_TRUE(loaded.ok());
-    const auto machine = Platform::Machine::simulated(loaded.value());
-    auto standIns = Platform::StandIns::forMachine(machine, world.clock, world.clock);
-    ASSERT_TRUE(standIns.ok()) << standIns.error();
-    auto pass = Pelloran::DriveReadPass::Services::forMachine(machine);
-    ASSERT_TRUE(pass.ok());
-    pass.value().tree = standIns.value().tree;
-    pass.value().deviceLocks = std::make_shared<Pelloran::DeviceLocks>();
-    auto env = world.environment();
-    env.readDrives = DriveStore::readerFor(std::make_shared<const Pelloran::DriveReadPass>(std::move(pass).value()));
-    env.ejectDisks = Pelloran::machineEjector(standIns.value().arbiter, standIns.value().tree,
-                                              standIns.value().openFiles, world.clock);
+    auto ejecting = ejectingMachine(world, "machines/remount.json");
+    auto& env = ejecting.env;
     env.usbAvailable = true;
-    auto checker = DriveKit::Checker::Services::of(standIns.value(), world.clock);
+    auto checker = DriveKit::Checker::Services::of(ejecting.standIns, world.clock);
     checker.isRoot = [] { return true; };
-    auto script = Pelloran::ScriptedAccessoryAccess::script(loaded.value()->section("accessoryAccess"));
+    auto script = Pelloran::ScriptedAccessoryAccess::script(ejecting.machine->section("accessoryAccess"));
     ASSERT_TRUE(script.ok());
     auto access = std::make_shared<Pelloran::ScriptedAccessoryAccess>(script.value(), world.clock);
     std::vector<std::string> usbLines;
-    env.findDrive = [tree = standIns.value().tree](const std::string& bsdName) {
+    env.findDrive = [tree = ejecting.standIns.tree](const std::string& bsdName) {
         return DriveKit::Discovery::drive(tree->snapshot(), bsdName);
     };
     env.mountAgainOverUSB = [&](const DriveKit::Drive& drive, const std::string& name, bool available) {

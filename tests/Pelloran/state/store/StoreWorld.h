@@ -202,4 +202,20 @@ inline std::optional<Pelloran::EjectState::Kind> ejectKind(const DriveStore& sto
     return state ? std::optional(state->kind) : std::nullopt;
 }
 
+// A store's environment in which the hand-over may take `drive`, attached,
+// and finds it by name; the test gives it the check.
+inline DriveStore::Environment handOverEnvironment(World& world, const DriveSummary& drive)
+{
+    world.attached = {drive};
+    world.usbAccess = true;
+    auto env = world.environment();
+    env.usbAvailable = true;
+    env.findDrive = [](const std::string& name) -> std::optional<DriveKit::Drive> {
+        DriveKit::Drive found;
+        found.bsdName = name;
+        return found;
+    };
+    return env;
+}
+
 } // namespace StoreWorld

@@ -52,22 +52,6 @@ bool shows(const QWidget& card, const std::string& text)
     return std::find(all.begin(), all.end(), text) != all.end();
 }
 
-// A store's environment in which the hand-over may take `drive`, attached,
-// and finds it by name; the test gives it the check.
-DriveStore::Environment handOverEnvironment(World& world, const DriveSummary& drive)
-{
-    world.attached = {drive};
-    world.usbAccess = true;
-    auto env = world.environment();
-    env.usbAvailable = true;
-    env.findDrive = [](const std::string& name) -> std::optional<DriveKit::Drive> {
-        DriveKit::Drive found;
-        found.bsdName = name;
-        return found;
-    };
-    return env;
-}
-
 struct CardWorld {
     World world;
     std::unique_ptr<DriveStore> store;

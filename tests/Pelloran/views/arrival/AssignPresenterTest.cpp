@@ -105,15 +105,7 @@ TEST(AssignPresenter, OnceTheDriveIsReadTheCardComesBackWithItsVerdictForTheWait
     World world;
     DriveSummary archive = usbDrive("Archive", "0x1100-1000", Tier::limited);
     archive.usbProductName = "USB to ATA/ATAPI Bridge";
-    world.attached = {archive};
-    world.usbAccess = true;
-    auto env = world.environment();
-    env.usbAvailable = true;
-    env.findDrive = [](const std::string& name) -> std::optional<DriveKit::Drive> {
-        DriveKit::Drive found;
-        found.bsdName = name;
-        return found;
-    };
+    auto env = handOverEnvironment(world, archive);
     ArrivalPresenter arrival{ArrivalPresenter::Environment{[] { return std::optional<QRect>(mainVisible); },
                                                            [] { return ColorScheme::dark; }, {}}};
     AssignPresenter guide{AssignPresenter::Environment{[] { return std::vector<std::pair<QRect, QRect>>{{mainFrame, mainVisible}}; },
