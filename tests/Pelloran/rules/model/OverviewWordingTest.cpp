@@ -237,7 +237,7 @@ TEST(OverviewWording, ConfidenceGainAndWhatIf)
 TEST(OverviewWording, LastCheckAndVolumes)
 {
     using namespace std::chrono;
-    const Support::Date now = *Support::parseIsoDate("2026-06-15T12:00:00Z");
+    const Support::Date moment = *Support::parseIsoDate("2026-06-15T12:00:00Z");
     struct Case {
         const char* locale;
         std::optional<Support::Date> date;
@@ -245,17 +245,17 @@ TEST(OverviewWording, LastCheckAndVolumes)
     };
     const Case cases[] = {
         {"en_US", std::nullopt, "—"},
-        {"en_US", now - seconds(89), "Just now"},
-        {"en_US", now + seconds(10), "Just now"},
-        {"en_US", now - minutes(5), "5 minutes ago"},
-        {"en_US", now - hours(26), "Yesterday"},
-        {"de_DE", now - seconds(30), "Gerade eben"},
-        {"de_DE", now - hours(3), "Vor 3 Stunden"},
+        {"en_US", moment - seconds(89), "Just now"},
+        {"en_US", moment + seconds(10), "Just now"},
+        {"en_US", moment - minutes(5), "5 minutes ago"},
+        {"en_US", moment - hours(26), "Yesterday"},
+        {"de_DE", moment - seconds(30), "Gerade eben"},
+        {"de_DE", moment - hours(3), "Vor 3 Stunden"},
         {"de_DE", std::nullopt, "—"},
     };
     for (const Case& item : cases) {
         const TestSupport::ScopedLocale locale(item.locale);
-        EXPECT_EQ(Wording::lastCheck(item.date, now, "Europe/Berlin"), item.said) << item.locale;
+        EXPECT_EQ(Wording::lastCheck(item.date, moment, "Europe/Berlin"), item.said) << item.locale;
     }
     EXPECT_EQ(Wording::volumeCount(3, false), "3");
     EXPECT_EQ(Wording::volumeCount(1200, false), "1,200");

@@ -165,14 +165,14 @@ TEST(StoreAlerts, AMemoryKeptByIDIsReadOnceAsKeptByDrive)
     world.defaults.setDate("notified.hot.disk7", world.clock.now() - std::chrono::hours(1));
     auto store = world.make();
     // Read from outside only, a USB drive is known by its BSD name.
-    DriveSummary stick = usbDrive("disk7", "0x1400000-64", Tier::failing);
-    stick.bsdName = "disk7";
-    stick.temperatureC = 72;
-    world.attached = {stick};
+    DriveSummary byName = usbDrive("disk7", "0x1400000-64", Tier::failing);
+    byName.bsdName = "disk7";
+    byName.temperatureC = 72;
+    world.attached = {byName};
     world.refresh(*store);
-    const std::vector<DriveSummary> listed{stick};
-    const std::string key = SameDrive(listed).recordKey(stick);
-    ASSERT_NE(key, stick.id);
+    const std::vector<DriveSummary> listed{byName};
+    const std::string key = SameDrive(listed).recordKey(byName);
+    ASSERT_NE(key, byName.id);
     EXPECT_EQ(deliveredIDs(world.notifications), std::vector<std::string>{"worse." + key + ".failing.n"})
         << "the change since the last launch is told, the hot note held back as before";
     EXPECT_EQ(world.defaults.object(DriveStore::lastTiersKey), nlohmann::json({{key, "failing"}}));
