@@ -82,13 +82,13 @@ DocViewPtr make(const DriveSummary& drive, const ShareContext& context)
     const Palette palette(ColorScheme::dark);
     auto stack = std::make_shared<VStack>();
 
-    auto heading = textView(textSpec(text("Pelloran Health Report"), 13, FontWeight::semibold, palette.ink));
-    TextSpec localSpec = textSpec(text("Local report"), 10.5, FontWeight::medium, palette.ink2, true);
-    localSpec.upper = true;
-    localSpec.tracking = 1;
-    localSpec.oneLine = true;
-    localSpec.align = Qt::AlignRight;
-    auto local = textView(localSpec);
+    auto heading = textView(textPiece(text("Pelloran Health Report"), 13, FontWeight::semibold, palette.ink));
+    TextPiece localPiece = textPiece(text("Local report"), 10.5, FontWeight::medium, palette.ink2, true);
+    localPiece.upper = true;
+    localPiece.tracking = 1;
+    localPiece.oneLine = true;
+    localPiece.align = Qt::AlignRight;
+    auto local = textView(localPiece);
     const double headHeight = std::max(20.0, heading->height(1e6));
     stack->add(std::make_shared<FixedView>(headHeight, [heading, local, headHeight](QPainter& painter, const QRectF& rect) {
         // From the leading edge: the logo, the heading, and the kind at the trailing end.
@@ -103,18 +103,18 @@ DocViewPtr make(const DriveSummary& drive, const ShareContext& context)
 
     std::vector<BaselineRow::Cell> score;
     if (drive.score) {
-        TextSpec scoreSpec = textSpec(DriveKit::LocalFormat::count(*drive.score), 56, FontWeight::ultraLight, palette.ink);
-        scoreSpec.tracking = -2;
-        score.push_back({textView(scoreSpec), BaselineRow::Cell::Width::natural});
+        TextPiece scorePiece = textPiece(DriveKit::LocalFormat::count(*drive.score), 56, FontWeight::ultraLight, palette.ink);
+        scorePiece.tracking = -2;
+        score.push_back({textView(scorePiece), BaselineRow::Cell::Width::natural});
     }
     score.push_back({makeSignalMeter(drive.tier, signal(drive.tier, ColorScheme::dark).color(), palette, 1),
                      BaselineRow::Cell::Width::fill});
     stack->add(std::make_shared<Padded>(std::make_shared<BaselineRow>(std::move(score), 12), 0, 0, 6, 0), 20);
 
-    stack->add(std::make_shared<Padded>(textView(textSpec(documentHeadline(drive), 15, FontWeight::medium, palette.ink)), 0, 0, 3, 0));
-    stack->add(textView(textSpec(ReportPlan::driveLine(drive), 13, FontWeight::regular, palette.ink2)));
+    stack->add(std::make_shared<Padded>(textView(textPiece(documentHeadline(drive), 15, FontWeight::medium, palette.ink)), 0, 0, 3, 0));
+    stack->add(textView(textPiece(ReportPlan::driveLine(drive), 13, FontWeight::regular, palette.ink2)));
     if (const auto serial = SerialText::maskedSerial(SerialText::serialNumber(drive), context.fullSerial)) {
-        stack->add(textView(textSpec(formatted("Serial %@", {*serial}), 11.5, FontWeight::regular, palette.ink2, true)), 3);
+        stack->add(textView(textPiece(formatted("Serial %@", {*serial}), 11.5, FontWeight::regular, palette.ink2, true)), 3);
     }
     auto figures = ShareFigures::keyFigures(drive, context.maxTemperature(drive));
     if (auto forecast = forecastFigure(drive)) figures.push_back(*forecast);
@@ -122,7 +122,7 @@ DocViewPtr make(const DriveSummary& drive, const ShareContext& context)
     auto grid = DocParts::ruled(std::make_shared<Padded>(makeKeyStatsGrid(figures, gridStyle), 4, 0, 4, 0),
                                 QColor(255, 255, 255, 26), true);
     stack->add(std::make_shared<Padded>(grid, 18, 0, 18, 0));
-    stack->add(textView(textSpec(footerLine(context), 11.5, FontWeight::regular, srgb(140, 134, 160))));
+    stack->add(textView(textPiece(footerLine(context), 11.5, FontWeight::regular, srgb(140, 134, 160))));
     return std::make_shared<Card>(stack);
 }
 

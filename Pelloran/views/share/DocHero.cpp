@@ -64,11 +64,11 @@ DocViewPtr makeSignalMeter(Tier tier, const QColor& signal, const Palette& palet
 {
     const auto bars = MeterGeometry::bars(scale, {});
     const double barsWidth = (5 * 3 + 4 * 2) * scale;
-    TextSpec labelSpec = textSpec(name(tier), 11 * scale, FontWeight::semibold, palette.ink, true);
-    labelSpec.upper = true;
-    labelSpec.tracking = 1.7 * scale;
-    labelSpec.oneLine = true;
-    auto label = textView(labelSpec);
+    TextPiece labelPiece = textPiece(name(tier), 11 * scale, FontWeight::semibold, palette.ink, true);
+    labelPiece.upper = true;
+    labelPiece.tracking = 1.7 * scale;
+    labelPiece.oneLine = true;
+    auto label = textView(labelPiece);
     const double barsHeight = bars[0].y + bars[0].height;
     const double labelHeight = label->height(1e6);
     const double height = std::max(barsHeight, labelHeight);
@@ -103,35 +103,35 @@ DocViewPtr makeDocHero(const DriveSummary& drive, const DocStyle& style, std::op
     const Palette palette(style.scheme);
     const double b = style.body;
     auto stack = std::make_shared<VStack>();
-    TextSpec nameSpec = textSpec(drive.name, b * 2, FontWeight::light, palette.ink);
-    nameSpec.tracking = b * -0.04;
+    TextPiece namePiece = textPiece(drive.name, b * 2, FontWeight::light, palette.ink);
+    namePiece.tracking = b * -0.04;
     // A name of a few hundred characters (a volume's label) would push the
     // summary past its page: it is cut with an ellipsis after three lines.
-    nameSpec.maxLines = heroNameLines;
-    stack->add(textView(nameSpec));
-    stack->add(textView(textSpec(ReportPlan::driveLine(drive), b, FontWeight::regular, palette.ink2)), 2);
+    namePiece.maxLines = heroNameLines;
+    stack->add(textView(namePiece));
+    stack->add(textView(textPiece(ReportPlan::driveLine(drive), b, FontWeight::regular, palette.ink2)), 2);
     // The path reads left to right in every language, a right-to-left one too.
     std::string device = Support::TextDirection::textsAreRightToLeft() ? Support::TextDirection::isolated("/dev/" + drive.bsdName)
                                                                        : "/dev/" + drive.bsdName;
     if (serial) device += " · " + formatted("Serial %@", {*serial});
-    stack->add(textView(textSpec(device, b * 0.87, FontWeight::regular, palette.ink3, true)), 3);
+    stack->add(textView(textPiece(device, b * 0.87, FontWeight::regular, palette.ink3, true)), 3);
 
     std::vector<BaselineRow::Cell> scoreCells;
     if (drive.score) {
-        TextSpec scoreSpec = textSpec(DriveKit::LocalFormat::count(*drive.score), b * 4.2,
+        TextPiece scorePiece = textPiece(DriveKit::LocalFormat::count(*drive.score), b * 4.2,
                                   style.print ? FontWeight::light : FontWeight::ultraLight, palette.ink);
-        scoreSpec.tracking = b * -0.15;
-        scoreCells.push_back({textView(scoreSpec), BaselineRow::Cell::Width::natural});
+        scorePiece.tracking = b * -0.15;
+        scoreCells.push_back({textView(scorePiece), BaselineRow::Cell::Width::natural});
     }
     scoreCells.push_back({makeSignalMeter(drive.tier, signal(drive.tier, style.scheme).color(), palette, b / 11),
                           BaselineRow::Cell::Width::fill});
     stack->add(std::make_shared<BaselineRow>(std::move(scoreCells), b), b * 1.1);
 
-    stack->add(textView(textSpec(documentHeadline(drive), b * 1.55, FontWeight::light, palette.ink)), drive.score ? 0 : b * 0.8);
-    TextSpec lineSpec = textSpec(drive.tier == Tier::limited ? ReportPlan::noScoreReason(drive) : drive.line, b,
+    stack->add(textView(textPiece(documentHeadline(drive), b * 1.55, FontWeight::light, palette.ink)), drive.score ? 0 : b * 0.8);
+    TextPiece linePiece = textPiece(drive.tier == Tier::limited ? ReportPlan::noScoreReason(drive) : drive.line, b,
                              FontWeight::regular, palette.ink2);
-    lineSpec.lineSpacing = b * 0.2;
-    stack->add(textView(lineSpec), b * 0.4);
+    linePiece.lineSpacing = b * 0.2;
+    stack->add(textView(linePiece), b * 0.4);
     if (checked) stack->add(DocParts::label(ShareSections::checkedText(*checked), style), b * 0.9);
     return stack;
 }
@@ -143,10 +143,10 @@ DocViewPtr makeKeyStatsGrid(const std::vector<std::pair<std::string, std::string
     const double b = style.body;
     const QColor rule = style.print ? srgb(18, 15, 28, 0.2) : withOpacity(palette.hairline, 0.6);
     const auto cell = [&](const std::pair<std::string, std::string>& stat) -> DocViewPtr {
-        TextSpec valueSpec = textSpec(stat.second, b, FontWeight::medium, palette.ink);
-        valueSpec.align = Qt::AlignRight;
+        TextPiece valuePiece = textPiece(stat.second, b, FontWeight::medium, palette.ink);
+        valuePiece.align = Qt::AlignRight;
         return std::make_shared<KeyStatCell>(
-            textView(textSpec(stat.first, b, FontWeight::regular, labelColor.value_or(palette.ink2))), textView(valueSpec));
+            textView(textPiece(stat.first, b, FontWeight::regular, labelColor.value_or(palette.ink2))), textView(valuePiece));
     };
     auto grid = std::make_shared<VStack>();
     for (std::size_t index = 0; index < stats.size(); index += 2) {

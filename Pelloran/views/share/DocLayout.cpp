@@ -34,9 +34,9 @@ double dpiOf(const QPaintDevice* device) { return device ? std::max(device->logi
 // figure with its unit is placed into it as a run of its own.
 Qt::LayoutDirection paragraphDirection() { return QGuiApplication::layoutDirection(); }
 
-QString shownText(const TextSpec& spec)
+QString shownText(const TextPiece& piece)
 {
-    return Mirror::inParagraph(paragraphDirection(), spec.upper ? LanguageLook::capitals(spec.text) : spec.text);
+    return Mirror::inParagraph(paragraphDirection(), piece.upper ? LanguageLook::capitals(piece.text) : piece.text);
 }
 
 // The alignment on the page: the leading edge (Qt::AlignLeft) is the right in
@@ -54,16 +54,16 @@ struct Laid {
 
 constexpr double wrapTolerance = 0.75;
 
-Laid lay(const TextSpec& spec, double width, const QPaintDevice* device, double scale = 1.0)
+Laid lay(const TextPiece& piece, double width, const QPaintDevice* device, double scale = 1.0)
 {
-    TextSpec sized = spec;
+    TextPiece sized = piece;
     sized.size *= scale;
     Laid laid;
-    laid.layout = std::make_unique<QTextLayout>(shownText(spec), docFont(sized, device), const_cast<QPaintDevice*>(device));
+    laid.layout = std::make_unique<QTextLayout>(shownText(piece), docFont(sized, device), const_cast<QPaintDevice*>(device));
     // One line is laid out left-aligned on an unbounded line; its caller places it.
-    QTextOption option = Mirror::paragraph(paragraphDirection(), spec.oneLine ? QTextOption::NoWrap
+    QTextOption option = Mirror::paragraph(paragraphDirection(), piece.oneLine ? QTextOption::NoWrap
                                                                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setAlignment(spec.oneLine ? Qt::AlignLeft | Qt::AlignAbsolute : pageAlignment(spec.align) | Qt::AlignAbsolute);
+    option.setAlignment(piece.oneLine ? Qt::AlignLeft | Qt::AlignAbsolute : pageAlignment(piece.align) | Qt::AlignAbsolute);
     laid.layout->setTextOption(option);
     // Lines are laid out in points of the 72-dpi world: a device of another
     // density gets the same positions scaled. A little room over the width: a
@@ -72,7 +72,7 @@ Laid lay(const TextSpec& spec, double width, const QPaintDevice* device, double 
     const double toDevice = dpiOf(device) / 72.0;
     const double lineWidth = (std::max(width, 1.0) + wrapTolerance) * toDevice;
     std::optional<LineBreaks> breaks;
-    if (!spec.oneLine) {
+    if (!piece.oneLine) {
         breaks.emplace(laid.layout->text(), laid.layout->font(), option, lineWidth, const_cast<QPaintDevice*>(device));
     }
     laid.layout->beginLayout();
@@ -82,7 +82,7 @@ Laid lay(const TextSpec& spec, double width, const QPaintDevice* device, double 
         QTextLine line = laid.layout->createLine();
         if (!line.isValid()) break;
         line.setLineWidth(breaks ? breaks->widthOf(index) : 1e6);
-        if (!first) y += spec.lineSpacing * toDevice;
+        if (!first) y += piece.lineSpacing * toDevice;
         line.setPosition(QPointF(0, y));
         if (first) laid.firstBaseline = line.ascent() / toDevice;
         y += line.height();
@@ -101,30 +101,30 @@ struct Measured {
     double firstBaseline = 0;
 };
 
-Measured measured(const TextSpec& spec, double width, double scale)
+Measured measured(const TextPiece& piece, double width, double scale)
 {
     static std::unordered_map<std::string, Measured> table;
-    std::string key = spec.text.toStdString();
-    key += fmt::format("|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}", spec.size, static_cast<int>(spec.weight), spec.mono, spec.lineSpacing,
-                       static_cast<int>(spec.align), spec.upper, spec.tracking, spec.oneLine, width * 1000 + scale,
+    std::string key = piece.text.toStdString();
+    key += fmt::format("|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}", piece.size, static_cast<int>(piece.weight), piece.mono, piece.lineSpacing,
+                       static_cast<int>(piece.align), piece.upper, piece.tracking, piece.oneLine, width * 1000 + scale,
                        static_cast<int>(paragraphDirection()));
     if (const auto found = table.find(key); found != table.end()) return found->second;
     if (table.size() > 20'000) table.clear();
-    Laid laid = lay(spec, width, measuringDevice(), scale);
+    Laid laid = lay(piece, width, measuringDevice(), scale);
     const Measured result{laid.height, laid.firstBaseline};
     table.emplace(std::move(key), result);
     return result;
 }
 
-double naturalWidthOf(const TextSpec& spec, double scale = 1.0)
+double naturalWidthOf(const TextPiece& piece, double scale = 1.0)
 {
     static std::unordered_map<std::string, double> table;
-    std::string key = spec.text.toStdString();
-    key += fmt::format("|{}|{}|{}|{}|{}|{}|{}", spec.size * scale, static_cast<int>(spec.weight), spec.mono, spec.upper,
-                       spec.tracking, spec.lineSpacing, static_cast<int>(paragraphDirection()));
+    std::string key = piece.text.toStdString();
+    key += fmt::format("|{}|{}|{}|{}|{}|{}|{}", piece.size * scale, static_cast<int>(piece.weight), piece.mono, piece.upper,
+                       piece.tracking, piece.lineSpacing, static_cast<int>(paragraphDirection()));
     if (const auto found = table.find(key); found != table.end()) return found->second;
     if (table.size() > 20'000) table.clear();
-    Laid laid = lay(spec, 1e6, measuringDevice(), scale);
+    Laid laid = lay(piece, 1e6, measuringDevice(), scale);
     double widest = 0;
     for (int index = 0; index < laid.layout->lineCount(); ++index) {
         widest = std::max(widest, laid.layout->lineAt(index).naturalTextWidth());
@@ -134,9 +134,9 @@ double naturalWidthOf(const TextSpec& spec, double scale = 1.0)
 }
 
 // The scale a one-line text is drawn at: 1, or less down to 0.75 to fit.
-double oneLineScale(const TextSpec& spec, double width)
+double oneLineScale(const TextPiece& piece, double width)
 {
-    const double natural = naturalWidthOf(spec);
+    const double natural = naturalWidthOf(piece);
     if (natural <= width || natural <= 0) return 1.0;
     return std::max(0.75, width / natural);
 }
@@ -160,20 +160,20 @@ const QPaintDevice* measuringDevice()
     return &device;
 }
 
-QFont docFont(const TextSpec& spec, const QPaintDevice* device)
+QFont docFont(const TextPiece& piece, const QPaintDevice* device)
 {
-    QFont font = spec.mono ? Fonts::monospaced(spec.size, spec.weight) : Fonts::system(spec.size, spec.weight);
+    QFont font = piece.mono ? Fonts::monospaced(piece.size, piece.weight) : Fonts::system(piece.size, piece.weight);
     const double dpi = dpiOf(device);
     // A point size is the same length on every device; the layout is drawn
     // scaled back to points, so a size of s is s points everywhere.
-    font.setPointSizeF(std::max(spec.size, 0.5));
-    if (spec.tracking != 0) Fonts::setTracking(font, spec.tracking * dpi / 72.0);
+    font.setPointSizeF(std::max(piece.size, 0.5));
+    if (piece.tracking != 0) Fonts::setTracking(font, piece.tracking * dpi / 72.0);
     return font;
 }
 
-TextSpec textSpec(const std::string& text, double size, FontWeight weight, const QColor& color, bool mono)
+TextPiece textPiece(const std::string& text, double size, FontWeight weight, const QColor& color, bool mono)
 {
-    TextSpec result;
+    TextPiece result;
     result.text = QString::fromStdString(text);
     result.size = size;
     result.weight = weight;
@@ -182,21 +182,21 @@ TextSpec textSpec(const std::string& text, double size, FontWeight weight, const
     return result;
 }
 
-TextView::TextView(TextSpec spec) : spec_(std::move(spec)) {}
+TextView::TextView(TextPiece piece) : piece_(std::move(piece)) {}
 
-std::shared_ptr<TextView> textView(TextSpec spec) { return std::make_shared<TextView>(std::move(spec)); }
+std::shared_ptr<TextView> textView(TextPiece piece) { return std::make_shared<TextView>(std::move(piece)); }
 
-TextSpec TextView::bounded(double width) const
+TextPiece TextView::bounded(double width) const
 {
-    if (spec_.maxLines <= 0 || spec_.oneLine) return spec_;
+    if (piece_.maxLines <= 0 || piece_.oneLine) return piece_;
     // Laid out on the measuring device, as heights are: the cut falls at the
     // same place on every device.
-    const Laid laid = lay(spec_, width, measuringDevice());
-    if (laid.layout->lineCount() <= spec_.maxLines) return spec_;
-    const QString text = shownText(spec_);
-    const int lastStart = laid.layout->lineAt(spec_.maxLines - 1).textStart();
-    const QFontMetricsF metrics(docFont(spec_, measuringDevice()), measuringDevice());
-    TextSpec cut = spec_;
+    const Laid laid = lay(piece_, width, measuringDevice());
+    if (laid.layout->lineCount() <= piece_.maxLines) return piece_;
+    const QString text = shownText(piece_);
+    const int lastStart = laid.layout->lineAt(piece_.maxLines - 1).textStart();
+    const QFontMetricsF metrics(docFont(piece_, measuringDevice()), measuringDevice());
+    TextPiece cut = piece_;
     cut.text = text.left(lastStart) + metrics.elidedText(text.mid(lastStart).simplified(), Qt::ElideRight, std::max(width, 1.0));
     cut.upper = false;
     cut.maxLines = 0;
@@ -205,36 +205,36 @@ TextSpec TextView::bounded(double width) const
 
 double TextView::height(double width) const
 {
-    if (spec_.text.isEmpty()) return 0;
-    const TextSpec spec = bounded(width);
-    const double scale = spec.oneLine ? oneLineScale(spec, width) : 1.0;
-    return measured(spec, width, scale).height;
+    if (piece_.text.isEmpty()) return 0;
+    const TextPiece piece = bounded(width);
+    const double scale = piece.oneLine ? oneLineScale(piece, width) : 1.0;
+    return measured(piece, width, scale).height;
 }
 
 double TextView::firstBaseline(double width) const
 {
-    if (spec_.text.isEmpty()) return 0;
-    const TextSpec spec = bounded(width);
-    const double scale = spec.oneLine ? oneLineScale(spec, width) : 1.0;
-    return measured(spec, width, scale).firstBaseline;
+    if (piece_.text.isEmpty()) return 0;
+    const TextPiece piece = bounded(width);
+    const double scale = piece.oneLine ? oneLineScale(piece, width) : 1.0;
+    return measured(piece, width, scale).firstBaseline;
 }
 
-double TextView::naturalWidth() const { return spec_.text.isEmpty() ? 0 : std::ceil(naturalWidthOf(spec_)) + 1; }
+double TextView::naturalWidth() const { return piece_.text.isEmpty() ? 0 : std::ceil(naturalWidthOf(piece_)) + 1; }
 
 void TextView::paint(QPainter& painter, const QRectF& rect) const
 {
-    if (spec_.text.isEmpty()) return;
+    if (piece_.text.isEmpty()) return;
     const QPaintDevice* device = painter.device();
     const double toDevice = dpiOf(device) / 72.0;
     double scale = 1.0;
-    TextSpec shown = bounded(rect.width());
-    if (spec_.oneLine) {
-        scale = oneLineScale(spec_, rect.width());
-        if (naturalWidthOf(spec_, scale) > rect.width() + 0.5) {
-            TextSpec sized = spec_;
+    TextPiece shown = bounded(rect.width());
+    if (piece_.oneLine) {
+        scale = oneLineScale(piece_, rect.width());
+        if (naturalWidthOf(piece_, scale) > rect.width() + 0.5) {
+            TextPiece sized = piece_;
             sized.size *= scale;
             const QFontMetricsF metrics(docFont(sized, measuringDevice()), measuringDevice());
-            shown.text = metrics.elidedText(shownText(spec_), Qt::ElideRight, rect.width());
+            shown.text = metrics.elidedText(shownText(piece_), Qt::ElideRight, rect.width());
             shown.upper = false;
         }
     }
@@ -242,9 +242,9 @@ void TextView::paint(QPainter& painter, const QRectF& rect) const
     painter.save();
     painter.translate(rect.topLeft());
     painter.scale(1.0 / toDevice, 1.0 / toDevice);
-    painter.setPen(spec_.color);
-    const Qt::Alignment align = pageAlignment(spec_.align);
-    if (spec_.oneLine) {
+    painter.setPen(piece_.color);
+    const Qt::Alignment align = pageAlignment(piece_.align);
+    if (piece_.oneLine) {
         const double natural = laid.layout->lineCount() ? laid.layout->lineAt(0).naturalTextWidth() : 0;
         const double room = rect.width() * toDevice - natural;
         laid.layout->draw(&painter, QPointF(align & Qt::AlignRight ? room : align & Qt::AlignHCenter ? room / 2 : 0, 0));

@@ -47,7 +47,7 @@ public:
 using DocViewPtr = std::shared_ptr<const DocView>;
 
 // A run of text in one font.
-struct TextSpec {
+struct TextPiece {
     QString text;
     double size = 13;                       // points
     FontWeight weight = FontWeight::regular;
@@ -62,31 +62,31 @@ struct TextSpec {
 };
 
 // A text in the system face (or the monospaced one), left-aligned, wrapping.
-TextSpec textSpec(const std::string& text, double size, FontWeight weight, const QColor& color, bool mono = false);
+TextPiece textPiece(const std::string& text, double size, FontWeight weight, const QColor& color, bool mono = false);
 
 // The font of a text for a device: sizes are points on every device.
-QFont docFont(const TextSpec& spec, const QPaintDevice* device);
+QFont docFont(const TextPiece& piece, const QPaintDevice* device);
 // The 72-dpi device heights are measured on.
 const QPaintDevice* measuringDevice();
 
 // Text views: wrapping (or one line) at the given width.
 class TextView : public DocView {
 public:
-    explicit TextView(TextSpec spec);
+    explicit TextView(TextPiece piece);
     double height(double width) const override;
     void paint(QPainter& painter, const QRectF& rect) const override;
     double naturalWidth() const override;
     double firstBaseline(double width) const override;
-    const TextSpec& spec() const { return spec_; }
+    const TextPiece& piece() const { return piece_; }
 
 private:
     // The text as laid out at a width: cut after `maxLines` lines with an ellipsis when it runs longer.
-    TextSpec bounded(double width) const;
+    TextPiece bounded(double width) const;
 
-    TextSpec spec_;
+    TextPiece piece_;
 };
 
-std::shared_ptr<TextView> textView(TextSpec spec);
+std::shared_ptr<TextView> textView(TextPiece piece);
 
 // Children one under the other, each with its own space above.
 class VStack : public DocView {

@@ -55,8 +55,8 @@ std::optional<Tier> glyphTier(DriveInsight::Indicator::Status status)
 // A glyph in a colour, as text at its natural width.
 DocViewPtr glyph(double size, const QColor& color)
 {
-    auto glyphSpec = textSpec("\u25B2", size, FontWeight::regular, color);
-    return textView(glyphSpec);
+    auto glyphPiece = textPiece("\u25B2", size, FontWeight::regular, color);
+    return textView(glyphPiece);
 }
 
 } // namespace
@@ -86,12 +86,12 @@ void paintLogo(QPainter& painter, const QRectF& rect)
 
 DocViewPtr wordmark(double size, const QColor& color)
 {
-    TextSpec firstTracked = textSpec("Pel", size, FontWeight::semibold, color);
-    TextSpec restSpec = textSpec("loran", size, FontWeight::light, color);
+    TextPiece firstTracked = textPiece("Pel", size, FontWeight::semibold, color);
+    TextPiece restPiece = textPiece("loran", size, FontWeight::light, color);
     firstTracked.tracking = size * -0.026;
-    restSpec.tracking = size * -0.026;
+    restPiece.tracking = size * -0.026;
     auto a = textView(firstTracked);
-    auto b = textView(restSpec);
+    auto b = textView(restPiece);
     const double logoWidth = size * 1.5;
     const double gap = size * 0.4;
     const double textHeight = a->height(1e6);
@@ -112,22 +112,22 @@ DocViewPtr wordmark(double size, const QColor& color)
 DocViewPtr label(const std::string& text, const DocStyle& style, std::optional<QColor> color)
 {
     const double size = style.body * 0.76;
-    TextSpec labelSpec = textSpec(text, size, FontWeight::medium, color.value_or(paletteOf(style).ink3), true);
-    labelSpec.upper = true;
-    labelSpec.tracking = size * 0.13;
-    return textView(labelSpec);
+    TextPiece labelPiece = textPiece(text, size, FontWeight::medium, color.value_or(paletteOf(style).ink3), true);
+    labelPiece.upper = true;
+    labelPiece.tracking = size * 0.13;
+    return textView(labelPiece);
 }
 
 DocViewPtr header(const std::string& kind, const std::string& trailing, const DocStyle& style)
 {
     const Palette palette = paletteOf(style);
-    TextSpec trailingSpec = std::static_pointer_cast<const TextView>(label(trailing, style))->spec();
-    trailingSpec.oneLine = true;
-    trailingSpec.align = Qt::AlignRight;
+    TextPiece trailingPiece = std::static_pointer_cast<const TextView>(label(trailing, style))->piece();
+    trailingPiece.oneLine = true;
+    trailingPiece.align = Qt::AlignRight;
     std::vector<BaselineRow::Cell> cells{
         {wordmark(style.body * 1.15, palette.ink), BaselineRow::Cell::Width::natural},
         {label(kind, style), BaselineRow::Cell::Width::natural},
-        {textView(trailingSpec), BaselineRow::Cell::Width::fill},
+        {textView(trailingPiece), BaselineRow::Cell::Width::fill},
     };
     return std::make_shared<BaselineRow>(std::move(cells), 10);
 }
@@ -141,11 +141,11 @@ DocViewPtr footer(const DocStyle& style, const AppVersion& version, Support::Dat
     std::string facts = formatted("Made %@", {ShareDates::abbreviatedDate(generated)}) + " · " +
                         formatted("Version %@", {version.text()});
     if (page) facts += " · " + *page;
-    auto product = textView(textSpec(productLine, f, FontWeight::medium, palette.ink2));
-    TextSpec factsSpec = textSpec(facts, f * 0.95, FontWeight::regular, palette.ink3);
-    factsSpec.oneLine = true;
-    factsSpec.align = Qt::AlignRight;
-    auto factsView = textView(factsSpec);
+    auto product = textView(textPiece(productLine, f, FontWeight::medium, palette.ink2));
+    TextPiece factsPiece = textPiece(facts, f * 0.95, FontWeight::regular, palette.ink3);
+    factsPiece.oneLine = true;
+    factsPiece.align = Qt::AlignRight;
+    auto factsView = textView(factsPiece);
     const double rowHeight = std::max({f, product->height(1e6), factsView->height(1e6)});
     auto rowView = std::make_shared<FixedView>(rowHeight, [product, factsView, f, rowHeight](QPainter& painter, const QRectF& rect) {
         // Laid out from the leading edge: the logo and the product line there,
@@ -168,7 +168,7 @@ DocViewPtr footer(const DocStyle& style, const AppVersion& version, Support::Dat
 
 DocViewPtr heading(const std::string& title, const DocStyle& style)
 {
-    auto titleView = textView(textSpec(title, style.body * 1.2, FontWeight::semibold, paletteOf(style).ink));
+    auto titleView = textView(textPiece(title, style.body * 1.2, FontWeight::semibold, paletteOf(style).ink));
     return ruled(std::make_shared<Padded>(titleView, 0, 0, style.body * 0.5, 0), ruleColor(style));
 }
 
@@ -177,9 +177,9 @@ DocViewPtr row(const std::string& labelText, const std::string& value, const Doc
 {
     const Palette palette = paletteOf(style);
     std::vector<BaselineRow::Cell> cells{
-        {textView(textSpec(labelText, style.body * 0.87, FontWeight::regular, palette.ink3)), BaselineRow::Cell::Width::fixed,
+        {textView(textPiece(labelText, style.body * 0.87, FontWeight::regular, palette.ink3)), BaselineRow::Cell::Width::fixed,
          labelWidth.value_or(style.body * 9)},
-        {textView(textSpec(value, style.body, FontWeight::regular, palette.ink, mono)), BaselineRow::Cell::Width::fill},
+        {textView(textPiece(value, style.body, FontWeight::regular, palette.ink, mono)), BaselineRow::Cell::Width::fill},
     };
     const double band = style.body * 0.45;
     return ruled(std::make_shared<Padded>(std::make_shared<BaselineRow>(std::move(cells), 12), band, 0, band, 0),
@@ -189,7 +189,7 @@ DocViewPtr row(const std::string& labelText, const std::string& value, const Doc
 DocViewPtr text(const std::string& content, const DocStyle& style, bool secondary)
 {
     const Palette palette = paletteOf(style);
-    TextSpec paragraph = textSpec(content, style.body, FontWeight::regular, secondary ? palette.ink2 : palette.ink);
+    TextPiece paragraph = textPiece(content, style.body, FontWeight::regular, secondary ? palette.ink2 : palette.ink);
     paragraph.lineSpacing = style.body * 0.25;
     return textView(paragraph);
 }
@@ -199,23 +199,23 @@ DocViewPtr indicatorRow(const DriveInsight::Indicator& indicator, const DocStyle
     const Palette palette = paletteOf(style);
     const double b = style.body;
     auto left = std::make_shared<VStack>();
-    left->add(textView(textSpec(indicator.label, b, FontWeight::regular, palette.ink)));
+    left->add(textView(textPiece(indicator.label, b, FontWeight::regular, palette.ink)));
     if (showsNote && !indicator.note.empty()) {
-        left->add(textView(textSpec(indicator.note, b * 0.87 * 0.95, FontWeight::regular, palette.ink3)), 2);
+        left->add(textView(textPiece(indicator.note, b * 0.87 * 0.95, FontWeight::regular, palette.ink3)), 2);
     }
-    TextSpec valueSpec = textSpec(indicator.value, b * 0.87, FontWeight::regular, palette.ink2, true);
-    valueSpec.align = Qt::AlignRight;
+    TextPiece valuePiece = textPiece(indicator.value, b * 0.87, FontWeight::regular, palette.ink2, true);
+    valuePiece.align = Qt::AlignRight;
     const bool longValue = QString::fromStdString(indicator.value).size() > 22;
-    auto value = textView(valueSpec);
+    auto value = textView(valuePiece);
 
     const auto tier = glyphTier(indicator.status);
-    TextSpec wordSpec = textSpec(indicatorStatusLabel(indicator.status), b * 0.76, tier ? FontWeight::bold : FontWeight::medium,
+    TextPiece wordPiece = textPiece(indicatorStatusLabel(indicator.status), b * 0.76, tier ? FontWeight::bold : FontWeight::medium,
                              tier ? palette.ink : palette.ink3, true);
-    wordSpec.upper = true;
-    wordSpec.tracking = b * 0.76 * 0.08;
+    wordPiece.upper = true;
+    wordPiece.tracking = b * 0.76 * 0.08;
     std::vector<BaselineRow::Cell> statusCells;
     if (tier) statusCells.push_back({glyph(b * 0.76 * 0.9, signalColor(*tier, style.scheme)), BaselineRow::Cell::Width::natural});
-    statusCells.push_back({textView(wordSpec), BaselineRow::Cell::Width::fill});
+    statusCells.push_back({textView(wordPiece), BaselineRow::Cell::Width::fill});
     auto status = std::make_shared<BaselineRow>(std::move(statusCells), 3);
 
     std::vector<BaselineRow::Cell> cells{
@@ -234,25 +234,25 @@ DocViewPtr counts(const DriveInsight& insight, const DocStyle& style)
     using Status = DriveInsight::Indicator::Status;
     const Palette palette = paletteOf(style);
     const double b = style.body;
-    struct CellSpec {
+    struct CountCell {
         const char* key;
         Status status;
         std::optional<Tier> tier;
     };
-    const CellSpec specs[] = {{"tier.failing", Status::failing, Tier::failing},
+    const CountCell countCells[] = {{"tier.failing", Status::failing, Tier::failing},
                               {"Warnings", Status::warning, Tier::warning},
                               {"tier.watch", Status::watch, Tier::watch},
                               {"report.counts.ok", Status::ok, std::nullopt}};
     std::vector<BaselineRow::Cell> cells;
-    for (const CellSpec& cellSpec : specs) {
-        const std::int64_t count = insight.count(cellSpec.status);
+    for (const CountCell& countCell : countCells) {
+        const std::int64_t count = insight.count(countCell.status);
         auto cell = std::make_shared<VStack>();
-        cell->add(label(Pelloran::text(cellSpec.key), style));
+        cell->add(label(Pelloran::text(countCell.key), style));
         std::vector<BaselineRow::Cell> figure{
-            {textView(textSpec(DriveKit::LocalFormat::count(count), b * 1.9, FontWeight::light, palette.ink)),
+            {textView(textPiece(DriveKit::LocalFormat::count(count), b * 1.9, FontWeight::light, palette.ink)),
              BaselineRow::Cell::Width::natural}};
-        if (count >= 1 && cellSpec.tier) {
-            figure.push_back({glyph(b * 0.76, signalColor(*cellSpec.tier, style.scheme)), BaselineRow::Cell::Width::natural});
+        if (count >= 1 && countCell.tier) {
+            figure.push_back({glyph(b * 0.76, signalColor(*countCell.tier, style.scheme)), BaselineRow::Cell::Width::natural});
         }
         cell->add(std::make_shared<BaselineRow>(std::move(figure), 4), 4);
         cells.push_back({cell, BaselineRow::Cell::Width::fill});
@@ -267,8 +267,8 @@ DocViewPtr counts(const DriveInsight& insight, const DocStyle& style)
         } else {
             line = formatted("Time above the drive’s warning temperature: %lld min.", {*insight.warningTempMinutes});
         }
-        TextSpec lineSpec = textSpec(line, b * 0.87, FontWeight::regular, palette.ink2);
-        stack->add(textView(lineSpec), b * 0.6);
+        TextPiece linePiece = textPiece(line, b * 0.87, FontWeight::regular, palette.ink2);
+        stack->add(textView(linePiece), b * 0.6);
     }
     return stack;
 }

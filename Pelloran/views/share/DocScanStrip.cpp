@@ -81,12 +81,12 @@ public:
         : runs_(std::move(runs)), regions_(regions), style_(style)
     {
         for (int tick = 0; tick <= 4; ++tick) {
-            TextSpec spec;
-            spec.text = QString::fromStdString(DocScanStrip::tickText(tick, totalBytes));
-            spec.size = style.body * 0.76;
-            spec.mono = true;
-            spec.color = Palette(style.scheme).ink3;
-            ticks_.push_back(textView(spec));
+            TextPiece piece;
+            piece.text = QString::fromStdString(DocScanStrip::tickText(tick, totalBytes));
+            piece.size = style.body * 0.76;
+            piece.mono = true;
+            piece.color = Palette(style.scheme).ink3;
+            ticks_.push_back(textView(piece));
         }
     }
     double height(double) const override { return style_.body * 2 + style_.body * 0.35 + ticks_.front()->height(1e6); }

@@ -29,7 +29,7 @@ public:
     {
         if (runningHead) {
             // One line over the page's first block, however long the drive's name: cut with an ellipsis.
-            TextSpec head = std::static_pointer_cast<const TextView>(DocParts::label(*runningHead, DocStyle::paper()))->spec();
+            TextPiece head = std::static_pointer_cast<const TextView>(DocParts::label(*runningHead, DocStyle::paper()))->piece();
             head.oneLine = true;
             head_ = textView(std::move(head));
         }
@@ -302,12 +302,12 @@ DocViewPtr summary(const DriveSummary& drive, const ShareContext& context, const
     const auto column = [&](const std::string& labelText, const std::string& value) {
         auto columnStack = std::make_shared<VStack>();
         columnStack->add(DocParts::label(labelText, style));
-        TextSpec valueSpec;
-        valueSpec.text = QString::fromStdString(value);
-        valueSpec.size = b * 1.1;
-        valueSpec.weight = FontWeight::medium;
-        valueSpec.color = palette.ink;
-        columnStack->add(textView(valueSpec), 4);
+        TextPiece valuePiece;
+        valuePiece.text = QString::fromStdString(value);
+        valuePiece.size = b * 1.1;
+        valuePiece.weight = FontWeight::medium;
+        valuePiece.color = palette.ink;
+        columnStack->add(textView(valuePiece), 4);
         return BaselineRow::Cell{columnStack, BaselineRow::Cell::Width::fill};
     };
     const auto checked = context.lastCheck();
@@ -327,12 +327,12 @@ DocViewPtr summary(const DriveSummary& drive, const ShareContext& context, const
         if (!sections.empty()) sections += " · ";
         sections += ReportPlan::title(plan.parts[index]);
     }
-    TextSpec listSpec;
-    listSpec.text = QString::fromStdString(sections);
-    listSpec.size = b * 0.87;
-    listSpec.color = palette.ink2;
-    listSpec.lineSpacing = 2;
-    stack->add(textView(listSpec));
+    TextPiece listPiece;
+    listPiece.text = QString::fromStdString(sections);
+    listPiece.size = b * 0.87;
+    listPiece.color = palette.ink2;
+    listPiece.lineSpacing = 2;
+    stack->add(textView(listPiece));
     return stack;
 }
 

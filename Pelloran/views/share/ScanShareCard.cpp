@@ -39,12 +39,12 @@ public:
         const Palette palette(style.scheme);
         const auto& result = saved_.result;
         header_ = DocParts::header(text("Surface scan"), ShareDates::longDateShortTime(saved_.date), style);
-        TextSpec markSpec = textSpec(markTitle(result), 14, FontWeight::semibold, palette.ink, true);
-        markSpec.upper = true;
-        markSpec.tracking = 2;
-        mark_ = textView(markSpec);
-        TextSpec nameSpec = textSpec(driveName(saved_), 40, FontWeight::light, palette.ink);
-        nameSpec.tracking = -0.8;
+        TextPiece markPiece = textPiece(markTitle(result), 14, FontWeight::semibold, palette.ink, true);
+        markPiece.upper = true;
+        markPiece.tracking = 2;
+        mark_ = textView(markPiece);
+        TextPiece namePiece = textPiece(driveName(saved_), 40, FontWeight::light, palette.ink);
+        namePiece.tracking = -0.8;
         column_ = std::make_shared<VStack>();
         column_->add(std::make_shared<FixedView>(std::max(20.0, mark_->height(1e6)), [this, palette](QPainter& painter, const QRectF& rect) {
             Symbols::paint(painter, markSymbol(saved_.result), placedOnPage(painter, rect, QRectF(rect.left(), rect.top(), 20, 20)),
@@ -53,22 +53,22 @@ public:
                                                QRectF(rect.left() + 30, rect.top() + (20 - mark_->height(1e6)) / 2,
                                                       mark_->naturalWidth() + 1, mark_->height(1e6))));
         }));
-        column_->add(textView(nameSpec), 18);
-        column_->add(textView(textSpec(ScanWording::headline(result), 18, FontWeight::regular, palette.ink2)), 6);
+        column_->add(textView(namePiece), 18);
+        column_->add(textView(textPiece(ScanWording::headline(result), 18, FontWeight::regular, palette.ink2)), 6);
         const bool troubled = result.unreadableCount() > 0 || result.slowReads > 0;
-        TextSpec details = textSpec(ScanWording::details(result), 16, FontWeight::regular, troubled ? palette.orange : palette.ink2);
+        TextPiece details = textPiece(ScanWording::details(result), 16, FontWeight::regular, troubled ? palette.orange : palette.ink2);
         details.lineSpacing = 3;
         column_->add(textView(details), 14);
 
         const auto cell = [&](const char* key, std::string value, bool unit, bool warn) {
             auto stack = std::make_shared<VStack>();
-            TextSpec labelSpec = textSpec(text(key), 12.5, FontWeight::medium, palette.ink3, true);
-            labelSpec.upper = true;
-            labelSpec.tracking = 1.4;
-            stack->add(textView(labelSpec));
+            TextPiece labelPiece = textPiece(text(key), 12.5, FontWeight::medium, palette.ink3, true);
+            labelPiece.upper = true;
+            labelPiece.tracking = 1.4;
+            stack->add(textView(labelPiece));
             std::vector<BaselineRow::Cell> figure{
-                {textView(textSpec(value, 36, FontWeight::ultraLight, warn ? palette.orange : palette.ink)), BaselineRow::Cell::Width::natural}};
-            if (unit) figure.push_back({textView(textSpec(DriveKit::HealthText::speedUnit(), 15, FontWeight::regular, palette.ink2)), BaselineRow::Cell::Width::natural});
+                {textView(textPiece(value, 36, FontWeight::ultraLight, warn ? palette.orange : palette.ink)), BaselineRow::Cell::Width::natural}};
+            if (unit) figure.push_back({textView(textPiece(DriveKit::HealthText::speedUnit(), 15, FontWeight::regular, palette.ink2)), BaselineRow::Cell::Width::natural});
             stack->add(std::make_shared<BaselineRow>(std::move(figure), 6), 6);
             return stack;
         };

@@ -127,7 +127,7 @@ TEST(HealthReportDocument, AVeryLongNameKeepsTheSummaryOnItsPage)
         copy.name = shownName;
         return makeDocHero(copy, style, std::nullopt, std::nullopt)->height(width);
     };
-    const double nameLine = textView(textSpec("Archive", style.body * 2, FontWeight::light, Qt::black))->height(width);
+    const double nameLine = textView(textPiece("Archive", style.body * 2, FontWeight::light, Qt::black))->height(width);
     EXPECT_NEAR(hero(name) - hero("Archive"), (heroNameLines - 1) * nameLine, 1) << "three lines of the name, no more";
 }
 
@@ -161,7 +161,7 @@ TEST(KeyStatsGrid, ALongValueLeavesItsLabelWhole)
     const auto heightOf = [&](const std::string& forecast) {
         return makeKeyStatsGrid({{"Forecast", forecast}, {"Temperature", "41 °C"}}, style)->height(width);
     };
-    const double line = textView(textSpec("Forecast", style.body, FontWeight::regular, Qt::white))->height(1000);
+    const double line = textView(textPiece("Forecast", style.body, FontWeight::regular, Qt::white))->height(1000);
     const double oneLine = heightOf("3–4 years");
     for (const char* value : {"Past its rated endurance", "Not enough data yet"}) {
         EXPECT_LE(heightOf(value), oneLine + line + 0.5) << value << ": two lines of value at most, one of label";
