@@ -21,19 +21,7 @@ void SavedBenchmark::fileFor(const DriveSummary& drive, const std::vector<DriveS
     place = drive.listKey().text();
 }
 
-SameDrive::Mark SavedBenchmark::mark() const
-{
-    SameDrive::Mark mark;
-    mark.serial = serial;
-    mark.signature = signature;
-    if (place) {
-        mark.place = ListKey(*place);
-    } else if (!serial && !signature) {
-        mark.place = ListKey(driveKey);
-    }
-    mark.model = model;
-    return mark;
-}
+SameDrive::Mark SavedBenchmark::mark() const { return SameDrive::Mark::kept(serial, signature, place, driveKey, model); }
 
 nlohmann::json SavedBenchmark::toJson() const
 {

@@ -4,6 +4,23 @@
 
 namespace Pelloran {
 
+SameDrive::Mark SameDrive::Mark::kept(const std::optional<std::string>& serial,
+                                      const std::optional<std::string>& signature,
+                                      const std::optional<std::string>& place, const std::string& key,
+                                      const std::optional<std::string>& model)
+{
+    Mark mark;
+    mark.serial = serial;
+    mark.signature = signature;
+    if (place) {
+        mark.place = ListKey(*place);
+    } else if (!serial && !signature) {
+        mark.place = ListKey(key);
+    }
+    mark.model = model;
+    return mark;
+}
+
 SameDrive::Mark SameDrive::Mark::of(const DriveSummary& drive)
 {
     Mark mark;

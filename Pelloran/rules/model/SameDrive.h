@@ -35,6 +35,12 @@ public:
 
         // Everything the drive tells now.
         static Mark of(const DriveSummary& drive);
+        // What a stored record (a saved scan, a saved benchmark) kept of its
+        // drive, filed under `key`. One kept before records kept their drive
+        // was filed under its row (its USB key, else its id).
+        static Mark kept(const std::optional<std::string>& serial, const std::optional<std::string>& signature,
+                         const std::optional<std::string>& place, const std::string& key,
+                         const std::optional<std::string>& model);
 
         bool operator==(const Mark&) const = default;
     };

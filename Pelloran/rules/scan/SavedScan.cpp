@@ -52,19 +52,7 @@ SavedScan SavedScan::of(const DriveSummary& drive, const std::vector<DriveSummar
     return scan;
 }
 
-SameDrive::Mark SavedScan::mark() const
-{
-    SameDrive::Mark mark;
-    mark.serial = serial;
-    mark.signature = signature;
-    if (place) {
-        mark.place = ListKey(*place);
-    } else if (!serial && !signature) {
-        mark.place = ListKey(driveKey);
-    }
-    mark.model = model;
-    return mark;
-}
+SameDrive::Mark SavedScan::mark() const { return SameDrive::Mark::kept(serial, signature, place, driveKey, model); }
 
 bool SavedScan::isFinished() const { return result.readsPlanned > 0 && result.readsDone >= result.readsPlanned; }
 

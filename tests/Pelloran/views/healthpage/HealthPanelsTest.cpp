@@ -129,7 +129,10 @@ TEST(HealthDataView, CountersReadInTheLocalesFigures)
 }
 
 // The drive's volumes on the Summary card are a list in the language: its
-// words and marks join them, not a Latin comma.
+// words and marks join them, not a Latin comma. The names are the volumes a
+// simulated Mac's disk reports: a volume's name is read from the disk and
+// shown as it is, never a text of the application's (on this computer's
+// disks the names are their own).
 TEST(HealthPanels, TheVolumeListJoinsAsTheLanguageJoinsAList)
 {
     struct Case {
