@@ -139,7 +139,10 @@ std::optional<DriveSummary> UISnapshots::handOverDrive(const std::vector<DriveSu
     std::optional<DriveSummary> found;
     for (const auto* list : {&drives, &samples}) {
         for (const auto& drive : *list) {
-            if (drive.kind != DriveSummary::Kind::usb) continue;
+            // A drive whose health is read without a hand-over (live through the
+            // system's driver, behind an NVMe bridge, in a RAID set) offers no
+            // check: its pictures would show none of the states they are named after.
+            if (!drive.offersUSBCheck(true)) continue;
             found = drive;
             break;
         }

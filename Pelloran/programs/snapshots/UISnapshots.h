@@ -23,7 +23,8 @@ struct UISnapshots {
 
     // The drive of the hand-over pictures, its absent product name, USB
     // signature and mount point filled: the first USB drive of the run's
-    // list, else of the samples; none when neither has one.
+    // list that offers a check over USB, else of the samples; none when
+    // neither has one.
     static std::optional<DriveSummary> handOverDrive(const std::vector<DriveSummary>& drives,
                                                      const std::vector<DriveSummary>& samples);
     // The same drive under the USB key of a drive on a known port.

@@ -183,6 +183,29 @@ TEST(UISnapshots, TheHandOverDriveKeepsWhatItHasAndFillsTheRest)
     EXPECT_TRUE(sample->usbProductName && sample->usbSignature);
     EXPECT_EQ(sample->mountPoint, sample->mountPoint ? *sample->mountPoint : std::string("/Volumes/") + sample->name);
     EXPECT_FALSE(UISnapshots::handOverDrive({drive("internal", Kind::internalSSD)}, {}));
+
+    // A USB drive whose health is read without a hand-over offers no check:
+    // the pictures named after the check's states take the next drive that
+    // offers one, else the sample's.
+    struct Case {
+        const char* name;
+        void (*make)(DriveSummary&);
+    };
+    const Case readWithoutHandOver[] = {
+        {"read live through the system's driver", [](DriveSummary& d) { d.liveUSBHealth = true; }},
+        {"behind an NVMe bridge", [](DriveSummary& d) { d.usbNVMeBridge = true; }},
+        {"a RAID member", [](DriveSummary& d) { d.isRAIDMember = true; }},
+    };
+    for (const auto& each : readWithoutHandOver) {
+        auto first = drive("usbLive", Kind::usb);
+        each.make(first);
+        const auto next = UISnapshots::handOverDrive({first, own}, samples);
+        ASSERT_TRUE(next) << each.name;
+        EXPECT_EQ(next->id, "usb1") << each.name;
+        const auto fallback = UISnapshots::handOverDrive({first}, samples);
+        ASSERT_TRUE(fallback) << each.name;
+        EXPECT_EQ(fallback->id, "qvo") << each.name;
+    }
 }
 
 // The pictures of one run show one home: the Settings → Data picture counts
