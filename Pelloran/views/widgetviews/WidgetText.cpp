@@ -187,6 +187,14 @@ WidgetText::WidgetText(const QStringList& parts, const QString& joiner, const Wi
 {
     parts_ = parts;
     joiner_ = joiner;
+    if (parts_.size() > 1) {
+        // The layout asks its height for the width it gives it, so a picture
+        // drawn after one layout pass already holds every line.
+        QSizePolicy policy = sizePolicy();
+        policy.setVerticalPolicy(QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
 }
 
 void WidgetText::setText(const QString& text)
@@ -232,7 +240,7 @@ void WidgetText::resizeEvent(QResizeEvent* event)
 
 int WidgetText::heightForWidth(int width) const
 {
-    const auto lines = fitText(text_, style_, width).lines;
+    const auto lines = parts_.size() > 1 ? fitParts(parts_, joiner_, style_, width).lines : fitText(text_, style_, width).lines;
     const auto count = std::max<qsizetype>(1, lines.size());
     return static_cast<int>(
         std::ceil(lineHeight(scaledFont(style_, 1), shownText(text_, style_)) * static_cast<double>(count)));

@@ -62,7 +62,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return style_.lineLimit > 1; }
+    // Its height follows its width when it may take several lines, or when its
+    // parts go onto lines of their own where the joined line would be cut.
+    bool hasHeightForWidth() const override { return style_.lineLimit > 1 || parts_.size() > 1; }
     int heightForWidth(int width) const override;
 
 protected:

@@ -1,6 +1,7 @@
 #include "Pelloran/programs/snapshots/TextFitAudit.h"
 #include "Pelloran/state/shell/AppLanguage.h"
 #include "Pelloran/state/widgetmodel/WidgetPreviews.h"
+#include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/LanguageLook.h"
 #include "Pelloran/views/widgetviews/StatViews.h"
 #include "Pelloran/views/widgetviews/WidgetFrame.h"
@@ -81,6 +82,18 @@ std::vector<std::string> cutTexts(const HealthEntry& entry, WidgetFamily family)
     std::vector<std::string> cut;
     WidgetFrame frame(entry, family, drawnInApp());
     frame.picture(1);
+    // As the picture drew them: a line whose parts went onto lines of their
+    // own is as tall as they are, or the lines below its first are cut at its
+    // foot (a layout's whole pixels may round a fraction of one away).
+    for (auto* line : partsOf<WidgetText>(frame)) {
+        if (!line->isVisibleTo(&frame)) continue;
+        const auto fit = line->fit();
+        const double lineHeight =
+            Fonts::line(scaledFont(line->style(), fit.scale), shownText(line->text(), line->style())).height();
+        if (lineHeight * static_cast<double>(fit.lines.size()) > line->height() + 1.0) {
+            cut.push_back(line->text().toStdString() + " (its lines below the first)");
+        }
+    }
     // Each part drawn alone: a dimmed part reaches the picture as a bitmap of it.
     const auto whole = [&](QWidget& part, const QString& value) {
         QString drawn;
