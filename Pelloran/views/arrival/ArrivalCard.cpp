@@ -112,6 +112,10 @@ void ArrivalCard::completeChanged()
 void ArrivalCard::tickCountdown()
 {
     if (!progress().succeeded()) return;
+    // Where the pointer is now, not the last crossing the card was told of:
+    // a card shown again or rebuilt under a resting pointer may never be
+    // told that the pointer left, and its countdown would hold for good.
+    followPointer();
     if (!hovering_) --countdown_;
     if (countdown_ > 0) {
         rebuild();

@@ -58,6 +58,7 @@ struct CardWorld {
     DriveSummary archive = usbDrive("Archive", "0x1100-1000", Tier::limited);
     int dismissed = 0;
     std::vector<std::string> opened;
+    QPoint pointer{-1000, -1000}; // where the pointer is on the screen: off every card until a test moves it
 
     CardWorld()
     {
@@ -74,6 +75,7 @@ struct CardWorld {
         ArrivalCard::Actions actions;
         actions.dismiss = [this] { ++dismissed; };
         actions.open = [this](const DriveSummary& d) { opened.push_back(d.id); };
+        actions.pointer = [this] { return pointer; };
         auto made = std::make_unique<ArrivalCard>(archive, autoRead, *store, actions, scheme);
         made->setTimersRunning(false);
         QCoreApplication::processEvents();
@@ -114,9 +116,13 @@ TEST(ArrivalCard, TheQuickFlowShowsItsButtonsWhenDoneAndCountsDown)
     EXPECT_EQ(buttonTitles(*card), (std::vector<std::string>{"Dismiss", "Open", "Check health"}))
         << "a limited USB drive is offered the check (the first is the counting Dismiss)";
     EXPECT_TRUE(shows(*card, "1\u00A0TB \u00b7 check its health over USB"));
+    card->show();
+    QCoreApplication::processEvents();
+    w.pointer = card->mapToGlobal(card->rect().center());
     card->setHovering(true);
     for (int tick = 0; tick < 10; ++tick) card->tickCountdown();
     EXPECT_EQ(card->countdown(), 5) << "the count holds while the pointer rests on the card";
+    w.pointer = QPoint(-1000, -1000);
     card->setHovering(false);
     for (int tick = 0; tick < 4; ++tick) card->tickCountdown();
     EXPECT_EQ(w.dismissed, 0);
@@ -508,7 +514,12 @@ TEST(ArrivalPresenter, TheCountdownFollowsWhereThePointerIsWhenTheCardComesBackO
         presenter.stepAside(true);
         presenter.stepAside(false);
     };
+    const auto nothing = [](ArrivalPresenter&) {};
     const std::vector<Case> cases{
+        // The card is not always told the pointer left (it was shown again
+        // or rebuilt under it): the countdown asks where the pointer is.
+        {"left by the pointer without a word of it", false, nothing, 4},
+        {"still under the pointer", true, nothing, 5},
         {"back from behind the guide, the pointer gone elsewhere", false, behindTheGuide, 4},
         {"back from behind the guide, the pointer still on it", true, behindTheGuide, 5},
         {"moved from under the pointer",
