@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -48,13 +50,27 @@ TEST(XInputOutsideClicks, SeesClicksThatAnotherClientMakes)
         const auto watch = clicks.watch([&counter] { counter.add(); });
         // Another client's clicks, which go to no window of ours.
         const std::string command = "DISPLAY=" + display.name() + " xdotool click 1 click 3";
-        ASSERT_EQ(std::system(command.c_str()), 0) << "xdotool (tools/setup installs it)";
-        EXPECT_TRUE(counter.waitFor(2));
+        ASSERT_EQ(std::system(command.c_str()), 0) << "xdotool (tools/setup installs it) on " << display.name() << "; "
+                                                   << display.log();
+        EXPECT_TRUE(counter.waitFor(2)) << display.log();
     }
     // The watch is over: later clicks reach no one, and nothing waits on them.
     const std::string command = "DISPLAY=" + display.name() + " xdotool click 1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(std::system(command.c_str()), 0) << display.log();
     EXPECT_EQ(counter.clicks, 2);
+}
+
+// A test's display takes a client however soon it comes after the last one
+// left: a server that reset then refused it (the watch closed, then xdotool).
+TEST(XInputOutsideClicks, TheTestsDisplayTakesAClientRightAfterTheLastOneLeft)
+{
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start (tools/setup installs it)";
+    for (int round = 0; round < 10; ++round) {
+        Display* client = XOpenDisplay(display.name().c_str());
+        ASSERT_NE(client, nullptr) << "round " << round << "; " << display.log();
+        XCloseDisplay(client);
+    }
 }
 
 TEST(XInputOutsideClicks, WithoutADisplayTheWatchSeesNothing)
