@@ -79,11 +79,7 @@ SavedBenchmarks SavedBenchmarks::inserting(const SavedBenchmark& benchmark) cons
 std::optional<SavedBenchmark> SavedBenchmarks::lastFor(const DriveSummary& drive,
                                                       const std::vector<DriveSummary>& listed) const
 {
-    const SameDrive same(listed);
-    const SavedBenchmark* newest = nullptr;
-    for (const auto& [key, saved] : byDrive) {
-        if ((!newest || saved.date > newest->date) && same.owns(drive, saved.mark())) newest = &saved;
-    }
+    const auto* newest = SameDrive(listed).newestOwned(drive, byDrive);
     if (!newest) return std::nullopt;
     return *newest;
 }

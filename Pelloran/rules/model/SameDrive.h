@@ -50,6 +50,17 @@ public:
 
     // Whether the record belongs to `drive`, one of the listed drives.
     bool owns(const DriveSummary& drive, const Mark& record) const;
+    // The newest of stored records filed by key (each with a `date` and the
+    // `mark()` of its drive) that belongs to `drive`; none when none does.
+    template <class Records>
+    const typename Records::mapped_type* newestOwned(const DriveSummary& drive, const Records& records) const
+    {
+        const typename Records::mapped_type* newest = nullptr;
+        for (const auto& [key, record] : records) {
+            if ((!newest || record.date > newest->date) && owns(drive, record.mark())) newest = &record;
+        }
+        return newest;
+    }
     // Another listed row reports the drive's serial: only the row tells them apart.
     bool hasTwin(const DriveSummary& drive) const;
     // The first listed drive that `earlier` (a row of an earlier list) is.

@@ -112,11 +112,7 @@ std::map<std::string, SavedScan> SavedScans::merging(const SavedScan& scan, std:
 
 std::optional<SavedScan> SavedScans::lastScan(const DriveSummary& drive, const std::vector<DriveSummary>& listed) const
 {
-    const SameDrive same(listed);
-    const SavedScan* newest = nullptr;
-    for (const auto& [key, entry] : byDrive) {
-        if ((!newest || entry.date > newest->date) && same.owns(drive, entry.mark())) newest = &entry;
-    }
+    const auto* newest = SameDrive(listed).newestOwned(drive, byDrive);
     if (!newest) return std::nullopt;
     return *newest;
 }

@@ -135,6 +135,8 @@ TEST(HealthDataView, CountersReadInTheLocalesFigures)
 // disks the names are their own).
 TEST(HealthPanels, TheVolumeListJoinsAsTheLanguageJoinsAList)
 {
+    // A Mac's disk: never one of this computer's.
+    const TestSupport::ScopedWording macDisk(Support::Wording::mac);
     struct Case {
         const char* locale;
         const char* volumes;
