@@ -42,7 +42,9 @@ std::optional<std::int64_t> integerText(std::string_view text)
     return value;
 }
 
-bool booleanOf(const nlohmann::json& value)
+// A value as a truth: a JSON truth, a number (true when not zero), or a text
+// spelling one ("true", "yes", "false", "no", a number); nothing otherwise.
+std::optional<bool> booleanOf(const nlohmann::json& value)
 {
     if (value.is_boolean()) return value.get<bool>();
     if (value.is_number_integer() || value.is_number_unsigned()) return value != 0;
@@ -52,20 +54,22 @@ bool booleanOf(const nlohmann::json& value)
         std::transform(text.begin(), text.end(), text.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (text == "true" || text == "yes") return true;
-        const auto number = integerText(text);
-        return number && *number != 0;
+        if (text == "false" || text == "no") return false;
+        if (const auto number = integerText(text)) return *number != 0;
     }
-    return false;
+    return std::nullopt;
 }
 
-std::int64_t integerOf(const nlohmann::json& value)
+// A value as a whole number: a number (a fraction cut), a truth (1 or 0), or
+// a text spelling a whole number; nothing otherwise.
+std::optional<std::int64_t> integerOf(const nlohmann::json& value)
 {
     if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
     if (value.is_number_unsigned()) return Support::Numbers::clampToInt64(value.get<std::uint64_t>());
     if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_number_float()) return Support::Numbers::checkedInt64(value.get<double>()).value_or(0);
-    if (value.is_string()) return integerText(value.get_ref<const std::string&>()).value_or(0);
-    return 0;
+    if (value.is_number_float()) return Support::Numbers::checkedInt64(value.get<double>());
+    if (value.is_string()) return integerText(value.get_ref<const std::string&>());
+    return std::nullopt;
 }
 
 } // namespace
@@ -157,18 +161,22 @@ bool UserDefaults::hasStoredValue(std::string_view key) const
     return document_.at("values").contains(key);
 }
 
-bool UserDefaults::boolean(std::string_view key) const
+bool UserDefaults::boolean(std::string_view key) const { return readBoolean(key).value_or(false); }
+
+std::int64_t UserDefaults::integer(std::string_view key) const { return readInteger(key).value_or(0); }
+
+std::optional<bool> UserDefaults::readBoolean(std::string_view key) const
 {
     std::lock_guard lock(mutex_);
     const auto* value = find(key);
-    return value && booleanOf(*value);
+    return value ? booleanOf(*value) : std::nullopt;
 }
 
-std::int64_t UserDefaults::integer(std::string_view key) const
+std::optional<std::int64_t> UserDefaults::readInteger(std::string_view key) const
 {
     std::lock_guard lock(mutex_);
     const auto* value = find(key);
-    return value ? integerOf(*value) : 0;
+    return value ? integerOf(*value) : std::nullopt;
 }
 
 std::optional<std::string> UserDefaults::string(std::string_view key) const

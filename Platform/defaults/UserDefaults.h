@@ -58,6 +58,11 @@ public:
 
     bool boolean(std::string_view key) const;
     std::int64_t integer(std::string_view key) const;
+    // The same reads, with nothing where the value is absent or cannot be
+    // read as that type ("ten", an object): for a reader that tells an
+    // unreadable value from false or 0.
+    std::optional<bool> readBoolean(std::string_view key) const;
+    std::optional<std::int64_t> readInteger(std::string_view key) const;
     std::optional<std::string> string(std::string_view key) const;
     // Nothing when the value is absent or not an array of texts only.
     std::optional<std::vector<std::string>> stringArray(std::string_view key) const;

@@ -11,17 +11,20 @@ namespace Pelloran::SettingsChoices {
 Options checkMinutes()
 {
     Options options;
-    for (const std::int64_t minutes : {5, 10, 30}) {
-        options.emplace_back(minutes, formatted("settings.checkEvery.minutes", {minutes}));
+    for (const std::int64_t minutes : Prefs::offeredCheckMinutes) {
+        if (minutes == 60) {
+            options.emplace_back(minutes, text("settings.checkEvery.hour"));
+        } else {
+            options.emplace_back(minutes, formatted("settings.checkEvery.minutes", {minutes}));
+        }
     }
-    options.emplace_back(60, text("settings.checkEvery.hour"));
     return options;
 }
 
 Options keepDays()
 {
     Options options;
-    for (const std::int64_t days : {30, 90, 400}) {
+    for (const std::int64_t days : Prefs::offeredKeepDays) {
         options.emplace_back(days, formattedPlural("settings.keepReadings.days", static_cast<std::uint64_t>(days), {days}));
     }
     return options;
@@ -30,7 +33,7 @@ Options keepDays()
 Options lowSpacePercents()
 {
     Options options;
-    for (const std::int64_t percent : {5, 10, 15, 20}) {
+    for (const std::int64_t percent : Prefs::offeredLowSpacePercents) {
         options.emplace_back(percent, DriveKit::LocalFormat::percent(percent));
     }
     return options;

@@ -18,6 +18,7 @@ namespace SettingsChoices {
 // A picker's options: value and label, in order.
 using Options = std::vector<std::pair<std::int64_t, std::string>>;
 
+// The offered values of Prefs, labelled.
 Options checkMinutes();     // 5 min, 10 min, 30 min, 1 hour
 Options keepDays();         // 30, 90, 400 days
 Options lowSpacePercents(); // 5 %, 10 %, 15 %, 20 % in the locale's style

@@ -1,8 +1,34 @@
 #include "Pelloran/state/shell/Prefs.h"
 
+#include "Support/Logger.h"
+
 #include <algorithm>
 
 namespace Pelloran {
+
+namespace {
+
+const Support::Logger& settingsLog()
+{
+    static const Support::Logger logger{"settings"};
+    return logger;
+}
+
+// A stored value as the log shows it: its JSON text, cut short.
+std::string shown(const nlohmann::json& value)
+{
+    constexpr std::size_t longest = 80;
+    std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (text.size() > longest) text = text.substr(0, longest) + "…";
+    return text;
+}
+
+std::string shown(std::int64_t value) { return std::to_string(value); }
+std::string shown(bool value) { return value ? "on" : "off"; }
+std::string shown(Prefs::Appearance value) { return std::string(Prefs::rawValue(value)); }
+std::string shown(const std::vector<std::string>& value) { return value.empty() ? "none" : shown(nlohmann::json(value)); }
+
+} // namespace
 
 std::string_view Prefs::rawValue(Appearance appearance)
 {
@@ -35,19 +61,47 @@ Prefs::Prefs(Platform::UserDefaults& defaults, Platform::LoginItem& loginItem)
     : defaults_(defaults), loginItem_(loginItem)
 {
     defaults_.registerDefaults(registeredDefaults());
-    appearance_ = appearanceFromRawValue(defaults_.string("appearance").value_or("")).value_or(Appearance::system);
-    menuBarShowsScore_ = defaults_.boolean("menuBarShowsScore");
-    showPlugCard_ = defaults_.boolean("showPlugCard");
-    autoCheckUSB_ = defaults_.boolean("autoCheckUSB");
-    checkMinutes_ = defaults_.integer("checkMinutes");
-    hiddenDrives_ = defaults_.stringArray("hiddenDrives").value_or(std::vector<std::string>{});
-    keepDays_ = defaults_.integer("keepDays");
-    notifyWorse_ = defaults_.boolean("notifyWorse");
-    notifyChecked_ = defaults_.boolean("notifyChecked");
-    notifyEjected_ = defaults_.boolean("notifyEjected");
-    notifyLowSpace_ = defaults_.boolean("notifyLowSpace");
-    lowSpacePercent_ = defaults_.integer("lowSpacePercent");
-    notifyHot_ = defaults_.boolean("notifyHot");
+    const auto appearance = appearanceFromRawValue(defaults_.string("appearance").value_or(""));
+    appearance_ = storedOrDefault("appearance", appearance, Appearance::system);
+    menuBarShowsScore_ = storedSwitch("menuBarShowsScore");
+    showPlugCard_ = storedSwitch("showPlugCard");
+    autoCheckUSB_ = storedSwitch("autoCheckUSB");
+    checkMinutes_ = storedChoice("checkMinutes", offeredCheckMinutes);
+    hiddenDrives_ = storedOrDefault("hiddenDrives", defaults_.stringArray("hiddenDrives"), std::vector<std::string>{});
+    keepDays_ = storedChoice("keepDays", offeredKeepDays);
+    notifyWorse_ = storedSwitch("notifyWorse");
+    notifyChecked_ = storedSwitch("notifyChecked");
+    notifyEjected_ = storedSwitch("notifyEjected");
+    notifyLowSpace_ = storedSwitch("notifyLowSpace");
+    lowSpacePercent_ = storedChoice("lowSpacePercent", offeredLowSpacePercents);
+    notifyHot_ = storedSwitch("notifyHot");
+}
+
+// The one rule for every stored setting: the usable value when there is one,
+// else the default, with one log line when a stored value was set aside (no
+// stored value at all is a first launch, and says nothing).
+template <class Value>
+Value Prefs::storedOrDefault(std::string_view key, std::optional<Value> usable, Value fallback) const
+{
+    if (usable) return std::move(*usable);
+    if (defaults_.hasStoredValue(key)) {
+        settingsLog().notice("\"{}\" holds {}, which is not a value pelloran offers for it; {} is used in its place",
+                             key, shown(defaults_.object(key).value_or(nullptr)), shown(fallback));
+    }
+    return fallback;
+}
+
+bool Prefs::storedSwitch(std::string_view key) const
+{
+    return storedOrDefault(key, defaults_.readBoolean(key), registeredDefaults().at(std::string(key)).get<bool>());
+}
+
+template <std::size_t count>
+std::int64_t Prefs::storedChoice(std::string_view key, const std::array<std::int64_t, count>& offered) const
+{
+    const auto read = defaults_.readInteger(key);
+    const bool isOffered = read && std::find(offered.begin(), offered.end(), *read) != offered.end();
+    return storedOrDefault(key, isOffered ? read : std::nullopt, registeredDefaults().at(std::string(key)).get<std::int64_t>());
 }
 
 void Prefs::changed(Setting setting)

@@ -21,11 +21,15 @@ namespace Pelloran {
 // observers hear of a setting only when its value changed. One instance for
 // the process, made by the application entry; main thread only.
 //
-// Values are stored as given. Where a setting has limits, the value in use
+// A stored value is used when it reads as its setting's type and is one the
+// Settings page offers; any other (a hand-edited "ten", a 0 or a 99, a text
+// where a list belongs) is set aside: the setting takes its default, one log
+// line says so, and the file keeps the value until the setting is chosen
+// again. So a value that could not be read never removes data. Assigned
+// values are stored as given; where a setting has limits, the value in use
 // comes from the `…InUse` readers, which every reader of the setting calls:
 // a schedule never runs more often than once a minute, and a history is
-// always kept for at least a day (a keep-days of 0 or less never means
-// "delete everything").
+// always kept for at least a day.
 class Prefs {
 public:
     // The theme: follow the desktop, or always the dark (Void) or light (Lab) one.
@@ -51,6 +55,11 @@ public:
         loginTick,
         loginError,
     };
+
+    // The values Settings offers for the settings that hold a number.
+    static constexpr std::array<std::int64_t, 4> offeredCheckMinutes{5, 10, 30, 60};
+    static constexpr std::array<std::int64_t, 3> offeredKeepDays{30, 90, 400};
+    static constexpr std::array<std::int64_t, 4> offeredLowSpacePercents{5, 10, 15, 20};
 
     // The twelve registered defaults, by key.
     static nlohmann::json registeredDefaults();
@@ -128,6 +137,11 @@ public:
     static std::vector<std::string> hiddenList(const DriveKeys& drive, bool hide, const std::vector<std::string>& current);
 
 private:
+    template <class Value>
+    Value storedOrDefault(std::string_view key, std::optional<Value> usable, Value fallback) const;
+    bool storedSwitch(std::string_view key) const;
+    template <std::size_t count>
+    std::int64_t storedChoice(std::string_view key, const std::array<std::int64_t, count>& offered) const;
     void changed(Setting setting);
     void store(std::string_view key, bool value, bool& field, Setting setting);
     void store(std::string_view key, std::int64_t value, std::int64_t& field, Setting setting);

@@ -144,7 +144,12 @@ void DriveStore::usbStepChanged(USBStep step, const std::string& key, std::uint6
         running->second.stop.request_stop();
         return;
     }
+    const bool scan = running->second.isScan;
     if (env_.guide) env_.guide->update(drive, step, *this);
+    // A scan reads for minutes or hours once it has the drive: the guide has
+    // done its work then, and leaves the scan's card in view. A check ends
+    // within seconds of the drive's arrival and closes the guide as it ends.
+    if (scan && step == USBStep::reading && env_.guide && env_.guide->key() == key) env_.guide->close();
 }
 
 void DriveStore::usbReadTierKnown(Tier tier, const std::string& key, std::uint64_t readNumber)

@@ -55,7 +55,7 @@ std::uint64_t DailyBars::peak(const std::vector<DailySeries::Day>& days)
 {
     std::uint64_t highest = 0;
     for (const auto& day : days) highest = std::max(highest, day.bytes);
-    return highest == 0 ? 1 : highest;
+    return highest;
 }
 
 std::string DailyBars::amount(std::uint64_t bytes) { return DriveKit::HealthText::bytes(bytes); }
@@ -68,6 +68,7 @@ double DailyBars::barWidth(double areaWidth, std::size_t count)
 
 double DailyBars::barHeight(std::uint64_t bytes, std::uint64_t peak)
 {
+    // A peak of 0 (nothing written on any day) scales by 1: every bar is then the 1-pt floor.
     return std::max(1.0, areaHeight * static_cast<double>(bytes) / static_cast<double>(std::max<std::uint64_t>(peak, 1)));
 }
 

@@ -19,13 +19,14 @@ class DailyBars : public QWidget {
 public:
     DailyBars(std::vector<DailySeries::Day> days, const Palette& palette, QWidget* parent = nullptr);
 
-    // The largest amount among the days; 1 when it is 0 or there are no days.
+    // The largest amount among the days (0 without days), as the readout says it.
     static std::uint64_t peak(const std::vector<DailySeries::Day>& days);
     // An amount as the chart writes it: decimal units, 0 as "0 bytes".
     static std::string amount(std::uint64_t bytes);
 
     // The bars' geometry in a bar area of the width (120 pt high).
     static double barWidth(double areaWidth, std::size_t count);
+    // A bar's height: the peak fills the area, and every bar is at least 1 pt.
     static double barHeight(std::uint64_t bytes, std::uint64_t peak);
     static double cornerRadius(double barWidth) { return std::min(barWidth * 0.5, 4.0); }
     // The bar under a horizontal position in the bar area, a gap selecting

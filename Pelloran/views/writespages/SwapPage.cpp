@@ -34,6 +34,16 @@ std::int64_t SwapPanels::swapPercent(const SystemStats& system)
     return static_cast<std::int64_t>(Support::Numbers::roundHalfAwayFromZero(share * 100));
 }
 
+std::string SwapPanels::subtitle(const SystemStats& system)
+{
+    // With no swap at all a Mac makes a swap file as it needs one; a Linux
+    // computer (the host's rendering of the same key) has nowhere to write.
+    if (system.swapTotalBytes == 0) {
+        return text("Your Mac has no swap file yet. When it runs out of memory, macOS makes one on the SSD.");
+    }
+    return text("When your Mac runs out of memory, it writes to the SSD instead.");
+}
+
 double SwapPanels::fill(const SystemStats& system)
 {
     if (system.swapTotalBytes == 0) return 0;
@@ -50,8 +60,7 @@ SwapPanels::SwapPanels(const SystemStats& system, std::vector<DailySeries::Day> 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    auto* head = new ScreenHead(qs(text("Swap")), qs(text("When your Mac runs out of memory, it writes to the SSD instead.")),
-                                nullptr, scheme, this);
+    auto* head = new ScreenHead(qs(text("Swap")), qs(subtitle(system)), nullptr, scheme, this);
     column->addWidget(head);
     column->addSpacing(10);
 

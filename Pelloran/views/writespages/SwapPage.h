@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Pelloran {
@@ -27,6 +28,9 @@ public:
 
     // The share of everything written since start-up that was swap, a whole percent 0…100.
     static std::int64_t swapPercent(const SystemStats& system);
+    // The line under the title: where memory goes when it runs out, which
+    // depends on whether the computer has swap.
+    static std::string subtitle(const SystemStats& system);
     // The rail's fill: swap in use over the swap there is, 0 without swap.
     static double fill(const SystemStats& system);
 };

@@ -1,9 +1,12 @@
 #include "Pelloran/state/shell/Prefs.h"
 
 #include "Platform/login/RecordingLoginItem.h"
+#include "Support/Logger.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Pelloran;
 using Platform::UserDefaults;
@@ -53,7 +56,7 @@ TEST(Prefs, StoredValuesWinAndUnknownKeysAreMigrated)
     std::filesystem::create_directories(fixture.path.parent_path());
     writeFile(fixture.path, R"({"checkMinutes": 30, "notifyHot": true, "appearance": "Lab",
                                 "hiddenDrives": ["usb:1234:5678:64000000000"], "menuBarShowsScore": "no",
-                                "widgetStyle": {"corner": 12}, "keepDays": 0})");
+                                "widgetStyle": {"corner": 12}, "keepDays": 90})");
     {
         UserDefaults defaults(fixture.path);
         Prefs prefs(defaults, fixture.loginItem);
@@ -62,8 +65,7 @@ TEST(Prefs, StoredValuesWinAndUnknownKeysAreMigrated)
         EXPECT_EQ(prefs.appearance(), Prefs::Appearance::lab);
         EXPECT_EQ(prefs.hiddenDrives(), std::vector<std::string>{"usb:1234:5678:64000000000"});
         EXPECT_FALSE(prefs.menuBarShowsScore());
-        EXPECT_EQ(prefs.keepDays(), 0) << "stored as given";
-        EXPECT_EQ(prefs.keepDaysInUse(), 1) << "but a history is never kept for less than a day";
+        EXPECT_EQ(prefs.keepDays(), 90);
         prefs.setNotifyWorse(false);
     }
     const auto written = nlohmann::json::parse(readFile(fixture.path));
@@ -97,6 +99,99 @@ TEST(Prefs, AppearanceReadsOnlyItsExactRawValues)
     EXPECT_FALSE(Prefs::appearanceFromRawValue("void"));
     for (auto appearance : Prefs::allAppearances) {
         EXPECT_EQ(Prefs::appearanceFromRawValue(Prefs::rawValue(appearance)), appearance);
+    }
+}
+
+// A hand-edited or damaged settings file: every setting whose stored value
+// cannot be read as its type, or is none of the values Settings offers, is
+// read as its default, with one log line naming it; the file keeps the value
+// until the setting is chosen again. A value that reads as an offered one is
+// used as it is, and says nothing.
+TEST(Prefs, AStoredValueItCannotUseGivesTheDefaultAndALogLine)
+{
+    using Read = std::function<nlohmann::json(const Prefs&)>;
+    const Read checkMinutes = [](const Prefs& p) { return p.checkMinutes(); };
+    const Read keepDays = [](const Prefs& p) { return p.keepDays(); };
+    const Read lowSpace = [](const Prefs& p) { return p.lowSpacePercent(); };
+    const Read appearance = [](const Prefs& p) { return Prefs::rawValue(p.appearance()); };
+    const Read hidden = [](const Prefs& p) { return p.hiddenDrives(); };
+    const Read scoreShown = [](const Prefs& p) { return p.menuBarShowsScore(); };
+    const Read plugCard = [](const Prefs& p) { return p.showPlugCard(); };
+    const Read checkUSB = [](const Prefs& p) { return p.autoCheckUSB(); };
+    const Read worse = [](const Prefs& p) { return p.notifyWorse(); };
+    const Read checked = [](const Prefs& p) { return p.notifyChecked(); };
+    const Read ejected = [](const Prefs& p) { return p.notifyEjected(); };
+    const Read lowSpaceNote = [](const Prefs& p) { return p.notifyLowSpace(); };
+    const Read hot = [](const Prefs& p) { return p.notifyHot(); };
+    struct Case {
+        const char* key;
+        nlohmann::json stored;
+        Read read;
+        nlohmann::json expected;
+        bool setAside;
+    };
+    const auto object = nlohmann::json::parse(R"({"minutes": 10})");
+    const std::vector<Case> cases{
+        {"checkMinutes", "ten", checkMinutes, 10, true},
+        {"checkMinutes", 0, checkMinutes, 10, true},
+        {"checkMinutes", -5, checkMinutes, 10, true},
+        {"checkMinutes", 15, checkMinutes, 10, true},
+        {"checkMinutes", object, checkMinutes, 10, true},
+        {"checkMinutes", nullptr, checkMinutes, 10, true},
+        {"checkMinutes", 60, checkMinutes, 60, false},
+        {"checkMinutes", "30", checkMinutes, 30, false},
+        {"checkMinutes", 5.0, checkMinutes, 5, false},
+        {"keepDays", "four hundred", keepDays, 400, true},
+        {"keepDays", 0, keepDays, 400, true},
+        {"keepDays", 1, keepDays, 400, true},
+        {"keepDays", 7, keepDays, 400, true},
+        {"keepDays", 1e30, keepDays, 400, true},
+        {"keepDays", true, keepDays, 400, true},
+        {"keepDays", 30, keepDays, 30, false},
+        {"lowSpacePercent", 99, lowSpace, 10, true},
+        {"lowSpacePercent", 50, lowSpace, 10, true},
+        {"lowSpacePercent", "ten", lowSpace, 10, true},
+        {"lowSpacePercent", 20, lowSpace, 20, false},
+        {"appearance", "Dark", appearance, "System", true},
+        {"appearance", "lab", appearance, "System", true},
+        {"appearance", 3, appearance, "System", true},
+        {"appearance", "Void", appearance, "Void", false},
+        {"hiddenDrives", "usb:1234:5678:64000000000", hidden, nlohmann::json::array(), true},
+        {"hiddenDrives", nlohmann::json::array({"disk4", 4}), hidden, nlohmann::json::array(), true},
+        {"hiddenDrives", nlohmann::json::array({"disk4"}), hidden, nlohmann::json::array({"disk4"}), false},
+        {"menuBarShowsScore", "maybe", scoreShown, true, true},
+        {"menuBarShowsScore", nlohmann::json::array({false}), scoreShown, true, true},
+        {"menuBarShowsScore", "no", scoreShown, false, false},
+        {"menuBarShowsScore", 0, scoreShown, false, false},
+        {"showPlugCard", "off-ish", plugCard, true, true},
+        {"autoCheckUSB", object, checkUSB, true, true},
+        {"notifyWorse", "sometimes", worse, true, true},
+        {"notifyChecked", "often", checked, false, true},
+        {"notifyChecked", "yes", checked, true, false},
+        {"notifyEjected", nullptr, ejected, true, true},
+        {"notifyLowSpace", "never?", lowSpaceNote, true, true},
+        {"notifyHot", "hot", hot, false, true},
+        {"notifyHot", true, hot, true, false},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(std::string(each.key) + " = " + each.stored.dump());
+        PrefsFixture fixture;
+        std::filesystem::create_directories(fixture.path.parent_path());
+        const auto file = nlohmann::json{{"version", 1}, {"values", {{each.key, each.stored}}}}.dump();
+        writeFile(fixture.path, file);
+        Support::ScopedMemoryLog log;
+        UserDefaults defaults(fixture.path);
+        Prefs prefs(defaults, fixture.loginItem);
+        EXPECT_EQ(each.read(prefs), each.expected);
+        const auto records = log.sink().records();
+        if (each.setAside) {
+            ASSERT_EQ(records.size(), 1U) << "one line for the value set aside";
+            EXPECT_EQ(records.front().category, "settings");
+            EXPECT_NE(records.front().message.find(each.key), std::string::npos) << records.front().message;
+        } else {
+            EXPECT_TRUE(records.empty()) << records.front().message;
+        }
+        EXPECT_EQ(readFile(fixture.path), file) << "reading the settings writes nothing";
     }
 }
 

@@ -252,6 +252,32 @@ TEST(RefreshCycle, ReadingsAreAppendedHourlyAndSurviveABadKeepDays)
     EXPECT_EQ(again->readings().size(), 2U);
 }
 
+// A keep-days the settings file holds but that cannot be read ("four
+// hundred") is set aside for the default: the history read from the file
+// keeps every reading, the oldest 77 days old.
+TEST(RefreshCycle, AnUnreadableKeepDaysRemovesNoReading)
+{
+    World world;
+    world.defaults.set("keepDays", "four hundred");
+    world.defaults.set("checkMinutes", "ten");
+    Prefs prefs(world.defaults, world.loginItem);
+    auto environment = world.environment();
+    environment.prefs = &prefs;
+    std::vector<Reading> kept;
+    for (const int daysAgo : {77, 58, 37, 16, 2}) {
+        kept.push_back(Reading::fromSummary(internal, world.clock.now() - std::chrono::hours(24 * daysAgo)));
+    }
+    const auto file = world.home / "data" / "readings.json";
+    ASSERT_TRUE(ReadingsFile::save(file, kept).ok());
+
+    DriveStore store(environment, false);
+    world.attached = {internal};
+    world.refresh(store);
+    ASSERT_EQ(store.readings().size(), 6U) << "the five kept and this hour's";
+    EXPECT_EQ(std::vector<Reading>(store.readings().begin(), store.readings().begin() + 5), kept);
+    EXPECT_EQ(ReadingsFile::load(file, world.clock.now()).readings, store.readings());
+}
+
 // A refresh nobody asked for lets a sleeping drive sleep: it hands the read
 // the summaries of the last read to keep, and a drive kept that way gives no
 // hourly reading, since nothing new was read of it. "Check now" wakes it.

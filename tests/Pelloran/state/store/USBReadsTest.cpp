@@ -1,3 +1,4 @@
+#include "GuideRecord.h"
 #include "StoreWorld.h"
 
 #include <gtest/gtest.h>
@@ -9,31 +10,6 @@ using Pelloran::USBStep;
 namespace USBHealth = Pelloran::USBHealth;
 
 namespace {
-
-// Records what the store tells the guide.
-class GuideRecord final : public Pelloran::HandOverGuide {
-public:
-    void update(const DriveSummary& drive, USBStep step, DriveStore&) override
-    {
-        calls.push_back("update " + drive.id + " " + Pelloran::stepName(step));
-        if (step == USBStep::waitingForAssignment) key_ = drive.usbKey;
-    }
-    void finish(const DriveSummary& drive, bool timedOut) override
-    {
-        calls.push_back("finish " + drive.id + (timedOut ? " timed out" : ""));
-    }
-    void close() override
-    {
-        calls.push_back("close");
-        key_.reset();
-    }
-    std::optional<std::string> key() const override { return key_; }
-    bool isShown() const override { return key_.has_value(); }
-    std::vector<std::string> calls;
-
-private:
-    std::optional<std::string> key_;
-};
 
 DriveKit::HealthReport report()
 {

@@ -1,3 +1,4 @@
+#include "GuideRecord.h"
 #include "StoreWorld.h"
 
 #include "Platform/dock/Dock.h"
@@ -58,6 +59,7 @@ struct USBScans : ::testing::Test {
     std::unique_ptr<Pelloran::ScanDockTile> tile;
     std::vector<bool> flagChanges;
     std::shared_ptr<Pelloran::ScanLog> log = std::make_shared<Pelloran::ScanLog>(nullptr);
+    GuideRecord guide;
     std::unique_ptr<DriveStore> store;
     DriveSummary archive = usbDrive("archive", "0x1100-1000", Tier::limited);
     DriveSummary photos = usbDrive("photos", "0x2200-2000", Tier::limited);
@@ -95,6 +97,7 @@ struct USBScans : ::testing::Test {
         env.scanSession.read = [] { return std::optional<Platform::OwnUsage>(); };
         env.scanSession.scanRunningChanged = [this](bool running) { flagChanges.push_back(running); };
         env.scanLog = log;
+        env.guide = &guide;
         env.usbAvailable = true;
         world.attached = {archive, photos};
         world.usbAccess = true;
@@ -207,6 +210,63 @@ TEST_F(USBScans, AFinishedScanIsKeptSavedAndShownOnTheLauncherEntry)
     world.advance(2);
     EXPECT_FALSE(tile->lastShown().has_value());
     EXPECT_EQ(dock.progress.back(), std::nullopt);
+}
+
+// The guide leads the user to hand the drive over; once the drive has been
+// received the scan reads for minutes or hours, and the guide closes then,
+// leaving the scan's card in view. A guide that is up for another drive, or
+// not up at all, is left alone; a scan that fails before it reads still
+// tells the guide how it ended.
+TEST_F(USBScans, TheGuideClosesOnceTheScannedDriveIsReceived)
+{
+    struct Case {
+        const char* name;
+        std::vector<USBStep> steps;
+        std::optional<DriveSummary> guided; // the drive the guide is up for when the scan starts
+        std::vector<std::string> callsWhileScanning;
+    };
+    const std::vector<Case> cases{
+        {"handed over through the guide", {USBStep::unmounting, USBStep::waitingForAssignment, USBStep::reading}, std::nullopt,
+         {"update archive unmounting", "update archive waitingForAssignment", "update archive reading", "close"}},
+        {"handed over at once", {USBStep::unmounting, USBStep::reading}, std::nullopt,
+         {"update archive unmounting", "update archive reading"}},
+        {"the guide up for another drive", {USBStep::unmounting, USBStep::reading}, photos,
+         {"update photos waitingForAssignment", "update archive unmounting", "update archive reading"}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        guide = GuideRecord{};
+        if (each.guided) guide.update(*each.guided, USBStep::waitingForAssignment, *store);
+        scan.steps = each.steps;
+        scan.reports = {progressOf(3, 100)};
+        std::vector<std::string> whileScanning;
+        bool scanning = false;
+        scan.afterReports = [&] {
+            whileScanning = guide.calls;
+            scanning = store->isScanningOverUSB(archive);
+        };
+        auto final = progressOf(100, 100);
+        scan.outcome = USBHealth::ScanOutcome{final, true};
+        ASSERT_TRUE(store->startUSBScan(archive, Mode::quick));
+        world.settle();
+        EXPECT_TRUE(scanning);
+        EXPECT_EQ(whileScanning, each.callsWhileScanning);
+        EXPECT_EQ(guide.isShown(), each.guided.has_value()) << "the guide for another drive stays";
+        EXPECT_EQ(std::count(guide.calls.begin(), guide.calls.end(), "close"),
+                  std::count(each.callsWhileScanning.begin(), each.callsWhileScanning.end(), "close"))
+            << "closed once, nothing more at the scan's end";
+        store->clearUSBScan(archive);
+    }
+
+    guide = GuideRecord{};
+    scan.steps = {USBStep::unmounting, USBStep::waitingForAssignment};
+    scan.reports.clear();
+    scan.afterReports = nullptr;
+    scan.outcome = failed(USBHealth::Failure::Kind::notAssigned);
+    ASSERT_TRUE(store->startUSBScan(archive, Mode::quick));
+    world.settle();
+    EXPECT_EQ(guide.calls.back(), "finish archive timed out") << "never received: the guide offers to try again";
+    EXPECT_TRUE(guide.isShown());
 }
 
 TEST_F(USBScans, AReportThatLandsAfterTheEndChangesNothing)

@@ -175,14 +175,13 @@ TEST(DailyBars, BarsPeakAndPointer)
 {
     const TestSupport::ScopedLocale american("en_US");
     const auto day = [](int daysBack, std::uint64_t bytes) { return DailySeries::Day{utc.startOfDay(daysAgo(daysBack)), bytes}; };
-    EXPECT_EQ(DailyBars::peak({}), 1u);
-    EXPECT_EQ(DailyBars::peak({day(1, 0), day(0, 0)}), 1u);
     EXPECT_EQ(DailyBars::peak({day(1, 5), day(0, 12)}), 12u);
     EXPECT_DOUBLE_EQ(DailyBars::barWidth(300, 1), 300);     // one day: the whole width
     EXPECT_DOUBLE_EQ(DailyBars::barWidth(298, 3), 98.0);    // (298 − 2 × 2) / 3: 2 pt apart
     EXPECT_DOUBLE_EQ(DailyBars::barWidth(300, 400), 2.0);   // too many: 2 pt each, past the edge
     EXPECT_DOUBLE_EQ(DailyBars::barHeight(0, 12), 1);       // an empty day is still a bar
     EXPECT_DOUBLE_EQ(DailyBars::barHeight(12, 12), 120);
+    EXPECT_DOUBLE_EQ(DailyBars::barHeight(0, 0), 1);        // nothing written on any day: every bar 1 pt
     EXPECT_DOUBLE_EQ(DailyBars::cornerRadius(10), 4);
     EXPECT_DOUBLE_EQ(DailyBars::cornerRadius(5), 2.5);
     EXPECT_EQ(DailyBars::barAt(99, 298, 3), 0u);  // in the gap after the first bar: that bar
@@ -200,8 +199,36 @@ TEST(DailyBars, BarsPeakAndPointer)
     EXPECT_EQ(bars.readoutAmount(), "4\u00A0GB");
     bars.pointerAt(std::nullopt);
     EXPECT_EQ(bars.readoutLabel(), "Peak");
-    DailyBars empty({day(1, 0), day(0, 0)}, Palette(ColorScheme::dark));
-    EXPECT_EQ(empty.readoutAmount(), DailyBars::amount(1));
+}
+
+// Days on which nothing was written: the readout and its spoken label say
+// what the highest day wrote, 0 bytes, in every language; the scale's
+// divisor is no amount of the chart's.
+TEST(DailyBars, NothingWrittenReadsAsZeroBytes)
+{
+    const auto day = [](int daysBack, std::uint64_t bytes) { return DailySeries::Day{utc.startOfDay(daysAgo(daysBack)), bytes}; };
+    struct Case {
+        const char* locale;
+        const char* zero;
+        const char* spoken;
+    };
+    for (const auto& each : {Case{"en_US", "0\u00A0bytes", "5 days, peak 0\u00A0bytes"},
+                             Case{"de_DE", "0\u00A0Byte", "5 Tage, Spitze 0\u00A0Byte"}, 
+                             Case{"ar", "\u2067\u0660\u00A0بايت\u2069", "\u0665 أيام، الذروة \u2067\u0660\u00A0بايت\u2069"}}) {
+        SCOPED_TRACE(each.locale);
+        const TestSupport::ScopedLocale locale(each.locale);
+        std::vector<DailySeries::Day> days;
+        for (int back = 4; back >= 0; --back) days.push_back(day(back, 0));
+        EXPECT_EQ(DailyBars::peak(days), 0u);
+        DailyBars bars(days, Palette(ColorScheme::light));
+        bars.resize(300, bars.height());
+        EXPECT_EQ(bars.readoutAmount(), each.zero);
+        EXPECT_EQ(bars.readoutAmount(), DailyBars::amount(0));
+        EXPECT_EQ(bars.accessibleName().toStdString(), each.spoken);
+        const QRectF area = bars.barArea();
+        bars.pointerAt(QPointF(area.x() + 1, area.center().y()));
+        EXPECT_EQ(bars.readoutAmount(), each.zero) << "the hovered day the same";
+    }
 }
 
 TEST(DailyBars, DrawsTheHoveredBarInFullInkAndTheOthersFaint)

@@ -8,6 +8,8 @@
 #include "Pelloran/views/writespages/WritesPage.h"
 #include "Pelloran/views/writespages/WritesPageParts.h"
 #include "Pelloran/views/writespages/WritesRiverView.h"
+#include "Pelloran/views/window/ScreenHead.h"
+#include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/state/shell/AppLanguage.h"
 #include "Support/IsoDate.h"
 #include "TestSupport/TestSupport.h"
@@ -293,5 +295,50 @@ TEST(WritesPageParts, EachPageShrinksItsStatValuesByItsOwnFactor)
         for (const FittedLine* figure : figures) {
             EXPECT_EQ(figure->scaleIn(1), c.smallest) << c.page << ": " << figure->text().toStdString();
         }
+    }
+}
+
+// The Swap page's subtitle says what holds on the computer it shows: with
+// swap, memory runs over to the drive; a Linux computer with no swap has
+// nowhere to write and ends programs instead, and a Mac with no swap file
+// yet makes one when it needs it. Each language has its own words for each.
+TEST(SwapPanels, TheSubtitleSaysWhatHoldsWithAndWithoutSwap)
+{
+    const auto subtitle = [](std::uint64_t swapTotalBytes) {
+        SystemStats system;
+        system.swapTotalBytes = swapTotalBytes;
+        system.swapUsedBytes = swapTotalBytes / 2;
+        SwapPanels panels(system, {}, ColorScheme::light);
+        const auto* head = panels.findChild<ScreenHead*>();
+        return head ? head->subBlock()->text().toStdString() : std::string();
+    };
+    constexpr std::uint64_t someSwap = 4'294'967'296;
+    struct Case {
+        Support::Wording wording;
+        std::uint64_t swapTotalBytes;
+        const char* english;
+    };
+    const std::vector<Case> cases{
+        {Support::Wording::mac, someSwap, "When your Mac runs out of memory, it writes to the SSD instead."},
+        {Support::Wording::mac, 0, "Your Mac has no swap file yet. When it runs out of memory, macOS makes one on the SSD."},
+        {Support::Wording::host, someSwap, "When this computer runs out of memory, it writes to the drive instead."},
+        {Support::Wording::host, 0,
+         "This computer has no swap. When it runs out of memory, Linux has nowhere to write and ends programs instead."},
+    };
+    for (const auto& language : AppLanguage::available()) {
+        const TestSupport::ScopedLocale restored("en_US");
+        AppLanguage::use(language);
+        std::vector<std::string> shown;
+        for (const auto& each : cases) {
+            const TestSupport::ScopedWording wording(each.wording);
+            shown.push_back(subtitle(each.swapTotalBytes));
+            if (language == "en") {
+                EXPECT_EQ(shown.back(), each.english);
+            } else {
+                EXPECT_NE(shown.back(), each.english) << language << ": its own words";
+            }
+        }
+        std::sort(shown.begin(), shown.end());
+        EXPECT_TRUE(std::adjacent_find(shown.begin(), shown.end()) == shown.end()) << language << ": four sentences";
     }
 }
