@@ -17,7 +17,7 @@ Checker::Services Checker::Services::of(const Platform::StandIns& standIns, Supp
     services.openFiles = standIns.openFiles;
     services.clock = &clock;
     // On Linux any user whose usbfs node of the device may be opened takes
-    // it over (the set-up's udev rule grants the seat's user that); the
+    // it over (Pelloran's udev rule grants the seat's user that); the
     // capture's open is the test, and it refuses everyone else.
     if (standIns.usbAccess) services.isRoot = handOverIsThePermission;
     return services;

@@ -11,9 +11,10 @@ namespace Platform {
 // Whether this user may take a USB device over for a hand-over (a health
 // check or a surface scan through the application's own pipes): on Linux,
 // whether the process may open the device's usbfs node
-// (/dev/bus/usb/<bus>/<device>) for reading and writing, which the udev rule
-// of the set-up grants the user at the seat for mass-storage devices; on a
-// simulated machine, every device. Asked afresh on every call.
+// (/dev/bus/usb/<bus>/<device>) for reading and writing, which Pelloran's
+// udev rule (tools/install-usb-rule) grants the user at the seat for
+// mass-storage devices; on a simulated machine, every device. Asked afresh
+// on every call.
 class USBDeviceAccess {
 public:
     virtual ~USBDeviceAccess() = default;

@@ -309,7 +309,9 @@ int thisComputer(int rounds)
     helped.holdsCapability = [](Platform::SMARTProtocol) { return false; };
     const auto installed = std::make_shared<Platform::InstalledSMARTHelper>();
     if (const auto why = Platform::InstalledSMARTHelper::untrustedBecause(installed->path())) {
-        std::printf("this computer: through the helper: skipped: %s (tools/setup installs it)\n", why->c_str());
+        std::printf("this computer: through the helper: skipped: %s (tools/start installs it, or "
+                    "tools/install-smart-helper after a build)\n",
+                    why->c_str());
     } else {
         helped.helper = installed;
         services.value().smart = std::make_shared<Platform::HostSMARTClients>(helped);

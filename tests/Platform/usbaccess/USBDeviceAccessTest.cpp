@@ -63,10 +63,10 @@ TEST(USBDeviceAccess, TheNodeOfTheDeviceAtTheLocationDecides)
     EXPECT_EQ(access.mayOpen(locationOf("4-1")), ::getuid() == 0);
 }
 
-// The set-up's udev rule gives the seat's user the USB devices every
-// interface of which is mass storage, and no other: udev compares the list of
-// interfaces (":cccsspp:" triples) with each pattern of the rule, a "|"
-// separating alternatives.
+// Pelloran's udev rule (tools/install-usb-rule installs it) gives the seat's
+// user the USB devices every interface of which is mass storage, and no
+// other: udev compares the list of interfaces (":cccsspp:" triples) with
+// each pattern of the rule, a "|" separating alternatives.
 TEST(USBDeviceAccess, TheUdevRuleTakesOnlyDevicesThatAreMassStorageThrough)
 {
     std::ifstream file(std::filesystem::path(PELLORAN_SOURCE_DIR) / "tools/udev/70-pelloran-usb-storage.rules");

@@ -1,6 +1,7 @@
 #include "Pelloran/state/shell/AppLanguage.h"
 
 #include "TestSupport/CatalogAudit.h"
+#include "TestSupport/RelativeTimeFrames.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -378,7 +379,11 @@ TEST(Translations, SettledTermsFindQuotedNamesInsideSentences)
 
 // Each catalog keeps the words its language settled on for one idea, so one
 // thing is never called two names (or a wrong one) across the application;
-// the settled word each row names is the one the catalog holds.
+// the settled word each row names is the one the catalog holds. A row is
+// also looked for in every sentence a relative time completes, each frame
+// filled with each relative time its language says ("yesterday" and "last
+// week" as well as "3 days ago"), as a reader meets it: a wrong wording a
+// reviewer reads in one such sentence is a row that finds it in all.
 TEST(Translations, KeepTheTermsEachLanguageSettledOn)
 {
     const SettledTerm terms[] = {
@@ -430,6 +435,7 @@ TEST(Translations, KeepTheTermsEachLanguageSettledOn)
         {"ja", "シーケンシャル", "順次", "sequential is 順次, short enough for the dial"},
         {"ja", "読取", "読み取り", "read is 読み取り"},
         {"ja", "書込", "書き込み", "write is 書き込み"},
+        {"ja", "昨日に", "最終チェック：%@", "a named day takes no に (昨日に), so a relative time follows a colon: 最終チェック：%@"},
         {"ja", "All rights reserved", nullptr, "the copyright line is translated"},
         {"ja", "最低 %", "最低%2$@", "no space between a word and its figure inside Japanese brackets: 最低%2$@"},
         {"ja", "スキャンのフィルム", "スキャン動画のフレーム", "the scan film is written as スキャン動画のフレーム"},
@@ -443,6 +449,7 @@ TEST(Translations, KeepTheTermsEachLanguageSettledOn)
         {"ko", "고장 나고", "고장이 임박", "a failing drive is 고장이 임박"},
         {"ko", "실시간으로\"", "실시간 읽기", "an About value ends in a noun: 실시간 읽기"},
         {"ko", "에 마지막으로 연결", "마지막 연결 %@", "when a drive was last seen reads 마지막 연결 %@, whatever phrase of time follows"},
+        {"ko", "어제에", "마지막 연결 %@", "a relative time takes no 에 (어제에): 마지막 연결 %@"},
         {"zh_Hans", "正在失效", "濒临故障", "the Failing tier is 濒临故障"},
         {"zh_Hans", "\"已失效\"", "已故障", "the Failed tier is 已故障"},
         {"zh_Hans", "\"忽略", "关闭", "dismiss is 关闭"},
@@ -453,11 +460,13 @@ TEST(Translations, KeepTheTermsEachLanguageSettledOn)
         {"zh_Hans", "\"种类\"", "类型", "the folder chooser's kind column is 类型"},
         {"hi", "सेटिंग्ज़", "सेटिंग्स", "settings are सेटिंग्स"},
         {"hi", "अधूरा", "डिग्रेडेड", "a degraded set is डिग्रेडेड"},
-        {"hi", "पिछली बार %@ देखी", "अंतिम बार देखी गई: %@",
+        {"hi", "पिछला सप्ताह ", "अंतिम बार देखी गई: %@",
          "the relative date comes in the nominative (पिछला सप्ताह), so it follows a colon: अंतिम बार देखी गई: %@"},
         {"th", "(offline uncorrectable)", nullptr, "translated"},
         {"th", "(pending)", nullptr, "translated"},
         {"th", "ตรวจดู", "ตรวจสอบ", "a check is ตรวจสอบ"},
+        {"th", "เมื่อ เมื่อวาน", "เห็นล่าสุด: %@", "เมื่อวาน begins with เมื่อ, so a relative time follows a colon: เห็นล่าสุด: %@"},
+        {"th", "เมื่อเมื่อวาน", "เห็นล่าสุด: %@", "เมื่อวาน begins with เมื่อ, so a relative time follows a colon: เห็นล่าสุด: %@"},
         {"ar", "الأداة…", "ودجت", "a widget is a ودجت, not a tool"},
         {"ar", "إضافة أداة", "ودجت", "a widget is a ودجت, not a tool"},
         {"ar", "أدوات لسطح", "ودجات", "widgets are ودجات, not tools"},
@@ -472,6 +481,10 @@ TEST(Translations, KeepTheTermsEachLanguageSettledOn)
         {"ar", "من %lld اختبارات", "من %lld اختبارًا", "tests done of a count reads من %lld اختبارًا"},
     };
     const auto all = bundles();
+    std::map<std::pair<const BundleSources*, std::string>, std::vector<FilledFrame>> sentences;
+    for (const auto& bundle : all) {
+        for (const auto& language : bundle.translations()) sentences[{&bundle, language}] = filledRelativeTimeFrames(bundle, language);
+    }
     for (const auto& term : terms) {
         if (term.settled) {
             EXPECT_NE(std::string(term.reason).find(term.settled), std::string::npos)
@@ -485,6 +498,14 @@ TEST(Translations, KeepTheTermsEachLanguageSettledOn)
                 EXPECT_EQ(quotesMarked(form).find(term.wrong), std::string::npos)
                     << file.path.string() << ":" << entry.line << " " << entry.key << ": “" << form << "” — " << term.reason;
             });
+            // A relative time as the reader meets it: each frame it fills, with each form the language says.
+            for (const auto& filled : sentences[{&bundle, term.language}]) {
+                const auto& entry = *filled.entry;
+                if (entry.isPlural && term.rightInForm >= 0 && filled.frame == entry.forms[term.rightInForm]) continue;
+                EXPECT_EQ(quotesMarked(filled.sentence).find(term.wrong), std::string::npos)
+                    << filled.file->path.string() << ":" << entry.line << " " << entry.key << ": “" << filled.frame
+                    << "” with “" << filled.time << "” reads “" << filled.sentence << "” — " << term.reason;
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "Pelloran/state/intents/ShortcutsFront.h"
 
 #include "IntentFixtures.h"
+#include "Pelloran/state/shell/AppLanguage.h"
 #include "Pelloran/state/shell/AppLink.h"
 #include "TestSupport/TestSupport.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 
 using namespace Pelloran;
 using namespace IntentFixtures;
@@ -211,6 +213,42 @@ TEST(ShortcutsFront, HelpListsEveryActionWithItsPhrases)
                                  "  2  The command line isn’t one this program knows.\n",
                                  "  3  Nothing was done: the confirmation was declined, or couldn’t be asked.\n"}) {
         EXPECT_NE(help.output.find(expected), std::string::npos) << expected << "\n" << help.output;
+    }
+}
+
+// A drive is named by a word of its main volume's name, not of its other
+// volumes' names, and the help says so in every language: a user who names a
+// drive by its second volume, as a help promising "volume" led them to, is
+// told the drive is unknown.
+TEST(ShortcutsFront, HelpSaysAVolumeNamesItsDriveOnlyAsItsMainVolume)
+{
+    Front front;
+    auto studio = drive("S1", DriveSummary::Kind::usb);
+    studio.name = "Samsung T7";
+    studio.volumeName = "Studio";
+    for (const char* volume : {"Studio", "Archive 2019"}) {
+        DriveSummary::VolumeInfo info;
+        info.name = volume;
+        info.mountPoint = std::string("/media/user/") + volume;
+        studio.volumes.push_back(info);
+    }
+    front.files.publish({internalSSD(), studio}, noon() - 30s);
+    EXPECT_EQ(front.run({"health", "Studio"}).status, ShortcutsFront::answered);
+    EXPECT_EQ(front.run({"health", "Archive"}).status, ShortcutsFront::problem);
+
+    const std::map<std::string, std::string> mainVolumes{
+        {"en", "main volume’s name"}, {"de", "Hauptvolumes"},  {"es", "volumen principal"},
+        {"fr", "volume principal"},  {"ja", "メインボリューム"}, {"ko", "기본 볼륨"},
+        {"zh-Hans", "主宗卷"},        {"hi", "मुख्य वॉल्यूम"},   {"th", "วอลุ่มหลัก"},
+        {"ar", "وحدة التخزين الرئيسية"},
+    };
+    TestSupport::ScopedLocale english("en_US"); // and English again afterwards
+    for (const auto& [code, name] : AppLanguage::supported()) {
+        ASSERT_TRUE(mainVolumes.contains(code)) << code;
+        AppLanguage::use(code);
+        const auto help = front.run({"--help"}).output;
+        EXPECT_NE(help.find(mainVolumes.at(code)), std::string::npos)
+            << name << " names no “" << mainVolumes.at(code) << "”:\n" << help;
     }
 }
 
