@@ -1,3 +1,5 @@
+#include "DriveKit/smart/nvme/NVMeHealth.h"
+#include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/rules/sharemodel/HealthReportJson.h"
 #include "Pelloran/rules/sharemodel/PagePacker.h"
@@ -110,9 +112,22 @@ TEST(ShareFigures, HoursTextReadsTheLeadingNumber)
 TEST(ShareFigures, SpareAndFallbackFigures)
 {
     DriveSummary d = drive();
-    d.insight.indicators.push_back({"Available spare", "85% (threshold 10%)", 85, DriveInsight::Indicator::Status::ok, "", {}});
-    EXPECT_EQ(ShareFigures::spareText(d), "85%");
-    d.insight.indicators.back().value = "85 % (threshold 10 %)";
+    // The figure is the spare's own percent, in every language: however the
+    // row's value words its threshold after it (an Arabic percent ends in an
+    // invisible mark, a Japanese threshold follows in full-width brackets).
+    DriveKit::NVMeHealth health;
+    health.availableSpare = 85;
+    health.spareThreshold = 10;
+    DriveKit::Drive nvme;
+    nvme.bsdName = "disk4";
+    nvme.transport = DriveKit::Transport::externalNVMe;
+    for (const char* locale : {"en_US", "de_DE", "fr_FR", "ja_JP", "ar_EG"}) {
+        const TestSupport::ScopedLocale language(locale);
+        d.insight = DriveInsight::nvme(health, nvme);
+        EXPECT_EQ(ShareFigures::spareText(d), DriveKit::LocalFormat::percent(85)) << locale << ": " << DriveInsight::Indicator::first("Available spare", d.insight.indicators)->value;
+    }
+    // A row without its figure (a value kept from elsewhere) is shown whole.
+    d.insight.indicators = {{"Available spare", "85 % (threshold 10 %)", std::nullopt, DriveInsight::Indicator::Status::ok, "", {}}};
     EXPECT_EQ(ShareFigures::spareText(d), "85 % (threshold 10 %)");
     d.insight.indicators.clear();
     d.spare = 40;
