@@ -75,6 +75,7 @@ std::int64_t DriveInsight::count(Indicator::Status status) const
 nlohmann::json DriveInsight::toJson() const
 {
     nlohmann::json json{{"general", JsonLists::encoded(general)}, {"indicators", JsonLists::encoded(indicators)}};
+    if (!volumeNames.empty()) json["volumeNames"] = volumeNames;
     if (warningTempMinutes) json["warningTempMinutes"] = *warningTempMinutes;
     if (criticalTempMinutes) json["criticalTempMinutes"] = *criticalTempMinutes;
     return json;
@@ -85,6 +86,7 @@ Support::Result<DriveInsight, std::string> DriveInsight::fromJson(const nlohmann
     Support::JsonReader reader(json, "insight");
     DriveInsight insight;
     insight.general = JsonLists::required<DriveSummaryField>(reader, "general", &DriveSummaryField::fromJson);
+    insight.volumeNames = JsonLists::optional<std::string>(reader, "volumeNames", &JsonLists::text).value_or(std::vector<std::string>{});
     insight.indicators = JsonLists::required<Indicator>(reader, "indicators", &Indicator::fromJson);
     insight.warningTempMinutes = reader.optionalInt64("warningTempMinutes");
     insight.criticalTempMinutes = reader.optionalInt64("criticalTempMinutes");
@@ -103,6 +105,6 @@ std::size_t std::hash<Pelloran::DriveInsight::Indicator>::operator()(
 
 std::size_t std::hash<Pelloran::DriveInsight>::operator()(const Pelloran::DriveInsight& insight) const noexcept
 {
-    return Support::hashValues(insight.general, insight.indicators, insight.warningTempMinutes,
+    return Support::hashValues(insight.general, insight.volumeNames, insight.indicators, insight.warningTempMinutes,
                                insight.criticalTempMinutes);
 }

@@ -57,6 +57,11 @@ struct DriveInsight {
     std::vector<Indicator> indicators;              // rated rows in display order; none without health data
     std::optional<std::int64_t> warningTempMinutes;  // NVMe: minutes above the warning temperature
     std::optional<std::int64_t> criticalTempMinutes; // NVMe: minutes above the critical temperature
+    // The names of the person's volumes the Volumes row lists, each whole and
+    // once: what a document names them by. The row joins them into one text
+    // for reading, where a name holding the list's own separator could no
+    // longer be told from two names.
+    std::vector<std::string> volumeNames;
 
     // How many indicators have exactly this status (`info` is not counted by the pages).
     std::int64_t count(Indicator::Status status) const;
@@ -74,15 +79,14 @@ struct DriveInsight {
     // "Internal", any other drive without a connection of its own "External".
     static DriveInsight limited(const DriveKit::Drive& drive, bool insideComputer = false);
 
-    // The general rows every drive begins with, in their order; a row whose
-    // value is absent or empty is left out.
-    static std::vector<DriveSummaryField> generalRows(const DriveKit::Drive& drive, const std::string& model,
-                                                      const std::optional<std::string>& serial,
-                                                      const std::optional<std::string>& firmware,
-                                                      std::optional<std::uint64_t> powerOnHours,
-                                                      std::optional<std::uint64_t> powerCycles,
-                                                      const std::string& interface,
-                                                      const std::optional<DriveKit::TransferMode>& transferMode);
+    // An insight of the general rows every drive begins with, in their order
+    // (a row whose value is absent or empty is left out), and the names of
+    // the volumes its Volumes row lists.
+    static DriveInsight withGeneralRows(const DriveKit::Drive& drive, const std::string& model,
+                                        const std::optional<std::string>& serial, const std::optional<std::string>& firmware,
+                                        std::optional<std::uint64_t> powerOnHours, std::optional<std::uint64_t> powerCycles,
+                                        const std::string& interface,
+                                        const std::optional<DriveKit::TransferMode>& transferMode);
     // Appends a row for the case (its title, the value, no note, its key) when the value is present and not empty.
     static void addRow(InsightRow row, const std::optional<std::string>& value, std::vector<DriveSummaryField>& rows);
 
@@ -102,7 +106,8 @@ struct DriveInsight {
     // the locale lists them ("spare low, temperature"); empty when none is set.
     static std::string criticalWarningWords(std::uint8_t criticalWarning);
 
-    // {"general", "indicators", "warningTempMinutes", "criticalTempMinutes" (both left out when absent)}
+    // {"general", "indicators", "warningTempMinutes", "criticalTempMinutes" (both left out when absent),
+    // "volumeNames" (left out when empty)}
     nlohmann::json toJson() const;
     static Support::Result<DriveInsight, std::string> fromJson(const nlohmann::json& json);
 

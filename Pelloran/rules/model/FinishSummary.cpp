@@ -178,6 +178,7 @@ void plainDeviceTexts(DriveSummary& summary)
     for (auto& volume : summary.volumes) plain(volume.name);
     if (summary.raid) plain(summary.raid->setName);
     for (auto& row : summary.insight.general) plain(row.value);
+    for (auto& name : summary.insight.volumeNames) plain(name);
     for (auto& row : summary.healthLog) plain(row.value);
 }
 

@@ -42,13 +42,12 @@ bool isSystemVolume(const DriveKit::Volume& volume)
     return systemRole || listed(systemVolumeNames, volume.name.value_or(std::string()));
 }
 
-// The names of the person's volumes joined as the language joins a list
-// ("a, b, c" in English), each once, or "None mounted". In a language
-// written right to left each name is a run of its own direction, so the
-// list's words stay between the names they join. A mounted volume without a name (a Linux file system without a
-// label, "/" among them) is named all the same, so a drive with mounted
-// volumes never reads "None mounted".
-std::string userVolumeNames(const DriveKit::Drive& drive)
+// The names of the drive's volumes that are the person's, not the system's
+// own, named as every list of volumes names them, each once. A mounted
+// volume without a name (a Linux file system without a label, "/" among
+// them) is named all the same, so a drive with mounted volumes never reads
+// "None mounted".
+std::vector<std::string> personalVolumeNames(const DriveKit::Drive& drive)
 {
     std::vector<std::string> names;
     for (const auto& volume : drive.volumes) {
@@ -56,11 +55,18 @@ std::string userVolumeNames(const DriveKit::Drive& drive)
         std::string name = VolumeNaming::name(volume);
         if (!name.empty()) names.push_back(std::move(name));
     }
-    std::vector<std::string> listed = VolumeNaming::distinct(names);
+    return VolumeNaming::distinct(names);
+}
+
+// The names joined as the language joins a list ("a, b, c" in English), or
+// "None mounted". In a language written right to left each name is a run of
+// its own direction, so the list's words stay between the names they join.
+std::string volumesRowValue(std::vector<std::string> names)
+{
     if (Support::TextDirection::textsAreRightToLeft()) {
-        for (auto& name : listed) name = Support::TextDirection::isolated(name);
+        for (auto& name : names) name = Support::TextDirection::isolated(name);
     }
-    const std::string joined = Support::ListText::narrowAnd(listed, Support::Locale::current());
+    const std::string joined = Support::ListText::narrowAnd(names, Support::Locale::current());
     return joined.empty() ? text("None mounted") : joined;
 }
 
@@ -81,16 +87,17 @@ void DriveInsight::addRow(InsightRow row, const std::optional<std::string>& valu
     rows.push_back(DriveSummaryField{insightRowTitle(row), *value, "", std::string(insightRowRawValue(row))});
 }
 
-std::vector<DriveSummaryField> DriveInsight::generalRows(const DriveKit::Drive& drive, const std::string& model,
-                                                         const std::optional<std::string>& serial,
-                                                         const std::optional<std::string>& firmware,
-                                                         std::optional<std::uint64_t> powerOnHours,
-                                                         std::optional<std::uint64_t> powerCycles,
-                                                         const std::string& interface,
-                                                         const std::optional<DriveKit::TransferMode>& transferMode)
+DriveInsight DriveInsight::withGeneralRows(const DriveKit::Drive& drive, const std::string& model,
+                                           const std::optional<std::string>& serial,
+                                           const std::optional<std::string>& firmware,
+                                           std::optional<std::uint64_t> powerOnHours,
+                                           std::optional<std::uint64_t> powerCycles, const std::string& interface,
+                                           const std::optional<DriveKit::TransferMode>& transferMode)
 {
-    std::vector<DriveSummaryField> rows;
-    addRow(InsightRow::volumes, userVolumeNames(drive), rows);
+    DriveInsight insight;
+    insight.volumeNames = personalVolumeNames(drive);
+    auto& rows = insight.general;
+    addRow(InsightRow::volumes, volumesRowValue(insight.volumeNames), rows);
     addRow(InsightRow::device, "/dev/" + drive.bsdName, rows);
     addRow(InsightRow::model, model, rows);
     addRow(InsightRow::serial, serial, rows);
@@ -101,7 +108,7 @@ std::vector<DriveSummaryField> DriveInsight::generalRows(const DriveKit::Drive& 
     for (auto& row : transferModeFields(transferMode)) rows.push_back(std::move(row));
     if (powerOnHours) addRow(InsightRow::powerOnTime, powerOnText(*powerOnHours), rows);
     if (powerCycles) addRow(InsightRow::powerCycles, DriveKit::LocalFormat::count(*powerCycles), rows);
-    return rows;
+    return insight;
 }
 
 std::string DriveInsight::capacityText(std::int64_t bytes)
@@ -155,10 +162,8 @@ DriveInsight DriveInsight::limited(const DriveKit::Drive& drive, bool insideComp
                         : text("External");
         break;
     }
-    DriveInsight insight;
-    insight.general = generalRows(drive, reportedModel(drive), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                  interface, DriveKit::TransferMode::make(drive, std::nullopt));
-    return insight;
+    return withGeneralRows(drive, reportedModel(drive), std::nullopt, std::nullopt, std::nullopt, std::nullopt, interface,
+                           DriveKit::TransferMode::make(drive, std::nullopt));
 }
 
 } // namespace Pelloran

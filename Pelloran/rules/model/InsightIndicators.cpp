@@ -181,9 +181,8 @@ DriveInsight DriveInsight::nvme(const DriveKit::NVMeHealth& health, const DriveK
 {
     const std::string interface = drive.transport == DriveKit::Transport::internalNVMe ? text("NVMe, internal")
                                                                                        : text("NVMe over Thunderbolt");
-    DriveInsight insight;
-    insight.general = generalRows(drive, health.model, health.serial, health.firmware, health.powerOnHours,
-                                  health.powerCycles, interface, DriveKit::TransferMode::make(drive, std::nullopt));
+    DriveInsight insight = withGeneralRows(drive, health.model, health.serial, health.firmware, health.powerOnHours,
+                                           health.powerCycles, interface, DriveKit::TransferMode::make(drive, std::nullopt));
     for (const auto& rated : RatedIndicator::nvme(health)) {
         insight.indicators.push_back(worded(rated, Protocol::nvme, drive.sizeBytes));
     }
@@ -194,10 +193,9 @@ DriveInsight DriveInsight::nvme(const DriveKit::NVMeHealth& health, const DriveK
 
 DriveInsight DriveInsight::ata(const DriveKit::HealthReport& report, const DriveKit::Drive& drive)
 {
-    DriveInsight insight;
-    insight.general = generalRows(drive, report.model, report.serial, report.firmware, report.powerOnHours,
-                                  powerCycles(report.attributes), ataInterface(drive),
-                                  DriveKit::TransferMode::make(drive, report.sataLink));
+    DriveInsight insight = withGeneralRows(drive, report.model, report.serial, report.firmware, report.powerOnHours,
+                                           powerCycles(report.attributes), ataInterface(drive),
+                                           DriveKit::TransferMode::make(drive, report.sataLink));
     for (const auto& rated : RatedIndicator::ata(report)) {
         insight.indicators.push_back(worded(rated, Protocol::ata, drive.sizeBytes));
     }

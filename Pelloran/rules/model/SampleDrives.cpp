@@ -149,9 +149,9 @@ DriveInsight sampleInsight(const DriveSummary& sample, const GeneralFacts& facts
         volume.name = facts.volumeNames[i];
         drive.volumes.push_back(std::move(volume));
     }
-    DriveInsight insight;
-    insight.general = DriveInsight::generalRows(drive, sample.model, facts.serial, facts.firmware, sample.powerOnHours,
-                                                facts.powerCycles, sampleInterface(sample.kind), sample.transferMode);
+    DriveInsight insight = DriveInsight::withGeneralRows(drive, sample.model, facts.serial, facts.firmware,
+                                                         sample.powerOnHours, facts.powerCycles,
+                                                         sampleInterface(sample.kind), sample.transferMode);
     insight.general.push_back(DriveSummary::Field{insightRowTitle(InsightRow::smartStatus),
                                                   DriveKit::smartStatusLabel(sample.smartStatus), "",
                                                   std::string(insightRowRawValue(InsightRow::smartStatus))});

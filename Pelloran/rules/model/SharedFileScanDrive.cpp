@@ -33,6 +33,7 @@ struct UnkeptIndicator {
 
 struct UnkeptInsight {
     UnkeptList<UnkeptField> general;
+    UnkeptList<Unkept> volumeNames;
     UnkeptList<UnkeptIndicator> indicators;
     Unkept warningTempMinutes, criticalTempMinutes;
 };
@@ -169,17 +170,20 @@ const auto indicatorReader = [](JsonScan& scan, auto& out) { return indicator(sc
 template <class Insight>
 Got insight(JsonScan& scan, Insight& out)
 {
-    Got general = Got::none, indicators = Got::none, warning = Got::none, critical = Got::none;
+    Got general = Got::none, volumeNames = Got::none, indicators = Got::none, warning = Got::none, critical = Got::none;
     return object(
         scan,
         [&](std::string_view key) {
             if (key == "general") general = list(scan, out.general, fieldReader);
+            else if (key == "volumeNames") volumeNames = list(scan, out.volumeNames, [](JsonScan& s, auto& item) { return text(s, item); });
             else if (key == "indicators") indicators = list(scan, out.indicators, indicatorReader);
             else if (key == "warningTempMinutes") warning = int64(scan, out.warningTempMinutes);
             else if (key == "criticalTempMinutes") critical = int64(scan, out.criticalTempMinutes);
             else scan.skipValue();
         },
-        [&] { return required(general) && required(indicators) && allowed(warning) && allowed(critical); });
+        [&] {
+            return required(general) && allowed(volumeNames) && required(indicators) && allowed(warning) && allowed(critical);
+        });
 }
 
 Got selfTest(JsonScan& scan, DriveKit::SelfTest::Entry& out)

@@ -146,22 +146,12 @@ std::string ReportPlan::semicolonList(const std::vector<std::string>& items)
 
 std::vector<std::string> ReportPlan::volumeNames(const DriveSummary& drive)
 {
-    const auto* row = DriveSummary::Field::first("Volumes", drive.insight.general);
+    // The names the Volumes row lists, as they were before the row joined
+    // them for reading; a drive whose insight has no such row (one summed up
+    // without its information rows), by its listed volumes.
+    if (DriveSummary::Field::first("Volumes", drive.insight.general)) return drive.insight.volumeNames;
     std::vector<std::string> names;
-    if (!row) {
-        for (const auto& volume : drive.volumes) names.push_back(volume.name);
-        return VolumeNaming::distinct(names);
-    }
-    if (row->value == text("None mounted") || row->value == "None mounted") return names;
-    std::size_t start = 0;
-    while (start <= row->value.size()) {
-        const auto end = row->value.find(", ", start);
-        const std::string piece = row->value.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!piece.empty()) names.push_back(piece);
-        if (end == std::string::npos) break;
-        start = end + 2;
-    }
-    // Each name once: a row kept from before volumes were listed once each.
+    for (const auto& volume : drive.volumes) names.push_back(volume.name);
     return VolumeNaming::distinct(names);
 }
 

@@ -135,15 +135,12 @@ std::optional<std::string> spareText(const DriveSummary& drive)
     const auto* found = DriveInsight::Indicator::first("Available spare", drive.insight.indicators);
     if (!found) found = DriveInsight::Indicator::first("Available reserved space", drive.insight.indicators);
     if (found) {
-        const std::string& value = found->value;
-        const auto start = value.find_first_not_of(' ');
-        if (start != std::string::npos) {
-            const std::string first = value.substr(start, value.find(' ', start) - start);
-            const bool percent = (first.size() >= 1 && first.back() == '%') ||
-                                 (first.size() >= 2 && first.compare(first.size() - 2, 2, "\u066A") == 0);
-            if (percent) return first;
-        }
-        return value;
+        // The figure is the row's own percent (its bar), written as the
+        // language writes a percent; the value after it words the threshold
+        // in the language's own way and is left out. A row without its figure
+        // is shown as it reads.
+        if (found->health) return DriveKit::LocalFormat::percent(*found->health);
+        return found->value;
     }
     if (drive.spare) return DriveKit::LocalFormat::percent(*drive.spare);
     return std::nullopt;

@@ -7,7 +7,9 @@
 #include "Pelloran/views/kit/Tier.h"
 #include "Pelloran/views/share/DocHero.h"
 #include "Pelloran/views/share/DocParts.h"
+#include "Pelloran/views/share/PdfDrawnGlyphs.h"
 #include "Pelloran/rules/sharemodel/PagePacker.h"
+#include "Pelloran/rules/sharemodel/PdfTextMaps.h"
 #include "Pelloran/rules/sharemodel/ReportPlan.h"
 #include "Pelloran/rules/sharemodel/SerialText.h"
 #include "Pelloran/rules/sharemodel/ShareDates.h"
@@ -152,6 +154,7 @@ std::optional<QByteArray> write(const std::vector<DocViewPtr>& pages, const std:
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
+    std::vector<DrawnGlyph> drawn;
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(72);
@@ -167,9 +170,14 @@ std::optional<QByteArray> write(const std::vector<DocViewPtr>& pages, const std:
             pages[index]->paint(painter, QRectF(QPointF(0, 0), paper));
         }
         if (!painter.end()) return std::nullopt;
+        drawn = PdfDrawnGlyphs::of(pages, paper, writer);
     }
     if (bytes.isEmpty()) return std::nullopt;
-    return bytes;
+    // The writer reads each glyph's text off its font, which is wrong for the
+    // glyphs the shaper chose: the fonts' maps are made again from the text
+    // each glyph was drawn for.
+    const std::string text = PdfTextMaps::corrected(bytes.toStdString(), drawn);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace PagedPDF

@@ -20,7 +20,8 @@ namespace PagedPDF {
 // The pages as lists of blocks: each measured at the width, then packed.
 std::vector<std::vector<DocBlock>> pages(const std::vector<DocBlock>& blocks, double width, double height);
 // One finished page view per page, written as one PDF of the paper size
-// with the title and the creator "Pelloran"; none for no pages.
+// with the title and the creator "Pelloran", whose text a reader copies or
+// searches as the pages show it (PdfTextMaps); none for no pages.
 std::optional<QByteArray> write(const std::vector<DocViewPtr>& pages, const std::string& title, QSizeF paper);
 
 } // namespace PagedPDF

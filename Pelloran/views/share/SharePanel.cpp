@@ -2,6 +2,7 @@
 
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/LineBreaks.h"
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/views/kit/StyledButton.h"
 #include "Pelloran/views/settings/SettingsControls.h"
@@ -40,9 +41,12 @@ constexpr int popupRadius = 12;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
+// A label wrapped by QLabel's own line breaker: its last two letters of a
+// script written without spaces are joined, so its last line never holds one
+// alone («す。» under the rest of a Japanese sentence).
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent, bool wraps = true)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(wraps ? LineBreaks::lastLettersJoined(text) : text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(wraps);
     label->setFont(font);
@@ -264,7 +268,7 @@ void SharePanel::setProblem(std::optional<std::string> problem)
 {
     problem_ = std::move(problem);
     if (problemLabel_) {
-        problemLabel_->setText(problem_ ? qs(*problem_) : QString());
+        problemLabel_->setText(problem_ ? LineBreaks::lastLettersJoined(qs(*problem_)) : QString());
         problemLabel_->setVisible(problem_.has_value());
     }
     if (contentChanged_) contentChanged_();

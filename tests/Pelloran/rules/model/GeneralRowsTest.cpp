@@ -55,8 +55,9 @@ TEST(GeneralRows, EveryRowInOrderWithTitlesAndKeys)
     d.volumes = {namedVolume("Work", {}, "/Volumes/Work")};
     d.blockSize = 4096;
     const DriveKit::TransferMode mode{"USB 10 Gb/s", std::nullopt, "SATA 6 Gb/s", std::nullopt, std::nullopt};
-    const auto rows = DriveInsight::generalRows(d, "Samsung PSSD T7", std::string("S5STNF0T"), std::string("1.0"),
-                                                36, 1'532, "SATA via USB", mode);
+    const auto rows = DriveInsight::withGeneralRows(d, "Samsung PSSD T7", std::string("S5STNF0T"), std::string("1.0"),
+                                                    36, 1'532, "SATA via USB", mode)
+                          .general;
     const std::vector<DriveSummaryField> expected{
         {"Volumes", "Work", "", "Volumes"},
         {"Device", "/dev/disk4", "", "Device"},
@@ -77,8 +78,9 @@ TEST(GeneralRows, EveryRowInOrderWithTitlesAndKeys)
 TEST(GeneralRows, AbsentOrEmptyValuesLeaveTheirRowsOut)
 {
     auto d = rowsDrive(Transport::other);
-    const auto rows = DriveInsight::generalRows(d, "", std::string(""), std::nullopt, std::nullopt, std::nullopt,
-                                                "External", std::nullopt);
+    const auto rows = DriveInsight::withGeneralRows(d, "", std::string(""), std::nullopt, std::nullopt, std::nullopt,
+                                                    "External", std::nullopt)
+                          .general;
     EXPECT_EQ(rowKeys(rows), (std::vector<std::string>{"Volumes", "Device", "Capacity", "Interface"}));
     EXPECT_EQ(rowValue(rows, "Device"), "/dev/disk4");
     EXPECT_EQ(rowValue(rows, "Capacity"), "2\u00A0TB (2,000,398,934,016 bytes)");
@@ -123,8 +125,9 @@ TEST(GeneralRows, VolumesRowNamesThePersonsVolumes)
     for (const auto& c : cases) {
         auto d = rowsDrive(Transport::usb);
         d.volumes = c.volumes;
-        const auto rows = DriveInsight::generalRows(d, "m", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                                    "USB", std::nullopt);
+        const auto rows = DriveInsight::withGeneralRows(d, "m", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                                        "USB", std::nullopt)
+                              .general;
         EXPECT_EQ(rowValue(rows, "Volumes"), c.value) << c.name;
     }
 }

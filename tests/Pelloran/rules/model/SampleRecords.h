@@ -83,8 +83,12 @@ inline DriveSummary fullSummary()
                                       "Below the drive's own threshold", std::string("Attribute 230")};
     DriveInsight::Indicator unkeyed{"Temperature", "41 \u00B0C", std::nullopt, DriveKit::IndicatorStatus::ok, "Now",
                                     std::nullopt};
-    summary.insight = DriveInsight{{{"Device", "/dev/disk4", "", std::string("Device")}}, {spare, attribute, unkeyed},
-                                   std::nullopt, std::nullopt};
+    summary.insight = DriveInsight{{{"Volumes", "Work, 2024, Photos", "", std::string("Volumes")},
+                                    {"Device", "/dev/disk4", "", std::string("Device")}},
+                                   {spare, attribute, unkeyed},
+                                   std::nullopt,
+                                   std::nullopt,
+                                   {"Work, 2024", "Photos"}};
     summary.usbKey = "336592896-4000787030016";
     summary.usbSignature = "174C:55AA:4000787030016";
     summary.usbProductName = "ASM1153E";

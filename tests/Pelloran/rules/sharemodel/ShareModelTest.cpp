@@ -1,3 +1,5 @@
+#include "DriveKit/smart/nvme/NVMeHealth.h"
+#include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/rules/sharemodel/HealthReportJson.h"
 #include "Pelloran/rules/sharemodel/PagePacker.h"
@@ -110,9 +112,22 @@ TEST(ShareFigures, HoursTextReadsTheLeadingNumber)
 TEST(ShareFigures, SpareAndFallbackFigures)
 {
     DriveSummary d = drive();
-    d.insight.indicators.push_back({"Available spare", "85% (threshold 10%)", 85, DriveInsight::Indicator::Status::ok, "", {}});
-    EXPECT_EQ(ShareFigures::spareText(d), "85%");
-    d.insight.indicators.back().value = "85 % (threshold 10 %)";
+    // The figure is the spare's own percent, in every language: however the
+    // row's value words its threshold after it (an Arabic percent ends in an
+    // invisible mark, a Japanese threshold follows in full-width brackets).
+    DriveKit::NVMeHealth health;
+    health.availableSpare = 85;
+    health.spareThreshold = 10;
+    DriveKit::Drive nvme;
+    nvme.bsdName = "disk4";
+    nvme.transport = DriveKit::Transport::externalNVMe;
+    for (const char* locale : {"en_US", "de_DE", "fr_FR", "ja_JP", "ar_EG"}) {
+        const TestSupport::ScopedLocale language(locale);
+        d.insight = DriveInsight::nvme(health, nvme);
+        EXPECT_EQ(ShareFigures::spareText(d), DriveKit::LocalFormat::percent(85)) << locale << ": " << DriveInsight::Indicator::first("Available spare", d.insight.indicators)->value;
+    }
+    // A row without its figure (a value kept from elsewhere) is shown whole.
+    d.insight.indicators = {{"Available spare", "85 % (threshold 10 %)", std::nullopt, DriveInsight::Indicator::Status::ok, "", {}}};
     EXPECT_EQ(ShareFigures::spareText(d), "85 % (threshold 10 %)");
     d.insight.indicators.clear();
     d.spare = 40;
@@ -216,14 +231,10 @@ TEST(ReportPlan, PartsFollowWhatTheDriveHas)
                                         Part::history, Part::readSource, Part::methodology}))
         << "counters only for a limited drive";
 
-    full.insight.general = {row("Volumes", "Data, , Backup", "Volumes")};
-    EXPECT_EQ(ReportPlan::volumeNames(full), (std::vector<std::string>{"Data", "Backup"}));
     full.insight.general = {row("Volumes", "None mounted", "Volumes")};
     EXPECT_TRUE(ReportPlan::volumeNames(full).empty());
     EXPECT_FALSE(ReportPlan::volumeNote(full));
     // Each volume once, however many of the drive's volumes share a name, from its row or from its volume list.
-    full.insight.general = {row("Volumes", "Macintosh HD, Macintosh HD, Macintosh HD - Data", "Volumes")};
-    EXPECT_EQ(ReportPlan::volumeNote(full), "Includes the volume names “Macintosh HD”, “Macintosh HD - Data”.");
     full.insight.general.clear();
     full.volumes = {{"Work", "/Volumes/Work", std::nullopt, false, std::nullopt}, {"Work", "/Volumes/Work 1", std::nullopt, false, std::nullopt}};
     EXPECT_EQ(ReportPlan::volumeNames(full), (std::vector<std::string>{"Work"}));
@@ -237,6 +248,50 @@ TEST(ReportPlan, PartsFollowWhatTheDriveHas)
     const std::string line = ReportPlan::driveLine(worn);
     EXPECT_EQ(std::count(line.begin(), line.end(), '\xB7'), 1) << line;
     EXPECT_EQ(ReportPlan::shareName("Not reported by the enclosure", "Backup"), "Backup");
+}
+
+// The report names the drive's own volumes, each whole and once, in every
+// language: a name holding the list's own comma, a quote or a semicolon stays
+// one name; two names are two, in the plural note, each in its own quotes.
+// The names reach the note and the exported document as the Health data
+// page's Volumes row lists them, never read back from that row's text.
+TEST(ReportPlan, VolumeNamesAreTheDrivesOwnInEveryLanguage)
+{
+    const std::vector<std::vector<std::string>> volumeLists = {
+        {"Macintosh HD", "Macintosh HD - Data"},
+        {"Work; Backup, 2026 \"offsite\" copy of everything important from the studio", "Photos, 2024", "Archive"},
+        {"Wedding photographs and the films, all 40", "Everything from the old laptop and phone"},
+        {"Backup"},
+    };
+    for (const char* locale : {"en_US", "de_DE", "ja_JP", "ar_EG", "fr_FR"}) {
+        const TestSupport::ScopedLocale language(locale);
+        for (const auto& names : volumeLists) {
+            DriveKit::Drive disk;
+            disk.bsdName = "disk6";
+            disk.transport = DriveKit::Transport::usb;
+            for (std::size_t index = 0; index < names.size(); ++index) {
+                DriveKit::Volume volume;
+                volume.bsdName = "disk6s" + std::to_string(index + 1);
+                volume.name = names[index];
+                volume.mountPoint = "/Volumes/" + std::to_string(index);
+                disk.volumes.push_back(volume);
+            }
+            DriveSummary d = drive();
+            d.insight = DriveInsight::limited(disk);
+            const std::string context = std::string(locale) + ": " + names.front();
+            EXPECT_EQ(ReportPlan::volumeNames(d), names) << context;
+            const std::string note = ReportPlan::volumeNote(d).value_or("");
+            EXPECT_EQ(note, formatted(names.size() == 1 ? "Includes the volume name %@." : "Includes the volume names %@.",
+                                      {ReportPlan::quotedList(names)}))
+                << context;
+            for (const auto& name : names) {
+                EXPECT_NE(note.find(formatted("“%@”", {name})), std::string::npos) << context << ": " << note;
+            }
+            ShareContext share;
+            share.generated = at(0);
+            EXPECT_EQ(HealthReportJson::makeHealthDocument(d, share).drive.volumes, names) << context;
+        }
+    }
 }
 
 TEST(HealthReportJson, FillsTheDocumentAndReadsBack)

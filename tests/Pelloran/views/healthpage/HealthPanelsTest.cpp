@@ -157,8 +157,8 @@ TEST(HealthPanels, TheVolumeListJoinsAsTheLanguageJoinsAList)
             disk.volumes.push_back(DriveKit::Volume{"disk0s1", std::string(name), std::string("/"), std::string("apfs"), {}});
         }
         auto shown = drive(Kind::internalSSD);
-        shown.insight.general = DriveInsight::generalRows(disk, "APPLE SSD", std::nullopt, std::nullopt, std::nullopt,
-                                                          std::nullopt, "NVMe", std::nullopt);
+        shown.insight = DriveInsight::withGeneralRows(disk, "APPLE SSD", std::nullopt, std::nullopt, std::nullopt,
+                                                      std::nullopt, "NVMe", std::nullopt);
         std::unique_ptr<HealthPanel> panel(makeDriveInformationPanel(shown, ColorScheme::light));
         std::vector<std::string> values;
         for (auto* value : panel->findChildren<QLabel*>("value")) values.push_back(value->text().toStdString());

@@ -23,6 +23,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 
 #include <gtest/gtest.h>
 
@@ -468,6 +469,40 @@ TEST(SharePanel, ActionsMakeFilesAndReportFailures)
     EXPECT_EQ(failing.problem(), "Pelloran couldn’t make the file. Try again.");
     QApplication::processEvents();
     EXPECT_EQ(labelText(failing, "problem"), QString::fromStdString(*failing.problem()));
+}
+
+// The panel's note on volume names wraps as a Japanese paragraph may,
+// between any two letters, but never leaves one letter alone on its last
+// line («す。»): for two volume names of every length up to 40 letters, at
+// every width the panel takes.
+TEST(SharePanel, TheVolumeNoteNeverLeavesOneLetterAlone)
+{
+    TestSupport::ScopedLocale japanese("ja_JP");
+    TestSupport::TemporaryFolder folder;
+    const QString letters = QStringLiteral("Wedding photographs and the films of 2024");
+    for (int length = 1; length <= 40; ++length) {
+        DriveKit::Drive disk;
+        disk.bsdName = "disk6";
+        for (const QString& name : {QStringLiteral("Macintosh HD"), letters.left(length)}) {
+            disk.volumes.push_back(DriveKit::Volume{"disk6s1", name.toStdString(), std::string("/Volumes/x"), std::nullopt, {}});
+        }
+        DriveSummary drive = PelloranTesting::fixtureSamples().front().drive;
+        drive.insight = DriveInsight::limited(disk);
+        ShareItem item = textItem({ShareFormat::pdf});
+        item.note = ReportPlan::volumeNote(drive);
+        ASSERT_TRUE(item.note);
+        SharePanel panel(item, std::make_shared<ShareOptions>(), true, ColorScheme::light,
+                         testActions(folder.path(), std::make_shared<Recorded>()));
+        auto* note = panel.findChild<QLabel*>("shareNote");
+        ASSERT_NE(note, nullptr);
+        for (int width = 240; width <= 420; width += 6) {
+            panel.resize(width, panel.heightForWidth(width) > 0 ? panel.heightForWidth(width) : 400);
+            if (panel.layout()) panel.layout()->activate();
+            for (const auto& fault : TextFitAudit::check(*note)) {
+                EXPECT_NE(fault.kind, TextFitAudit::Fault::Kind::loneLetter) << width << " wide: " << fault.describe();
+            }
+        }
+    }
 }
 
 TEST(ReportPage, FullSerialFollowsTheCheckbox)
