@@ -3,6 +3,7 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Palette.h"
+#include "Pelloran/views/kit/SaveChooser.h"
 #include "Pelloran/views/kit/StyledButton.h"
 #include "Pelloran/views/settings/SettingsControls.h"
 #include "Pelloran/views/window/RoundedWindowShape.h"
@@ -24,7 +25,6 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -50,16 +50,6 @@ QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, 
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
     return label;
-}
-
-QString filterFor(ShareFormat format)
-{
-    switch (format) {
-    case ShareFormat::png: return QStringLiteral("PNG image (*.png)");
-    case ShareFormat::pdf: return QStringLiteral("PDF (*.pdf)");
-    case ShareFormat::json: return QStringLiteral("JSON (*.json)");
-    }
-    return {};
 }
 
 // The format as people name its files: "PNG", "PDF", "JSON".
@@ -107,11 +97,8 @@ ShareActions ShareActions::host()
 {
     ShareActions actions;
     actions.chooseSaveTarget = [](const ShareFile& file, QWidget* over) -> std::optional<std::filesystem::path> {
-        const QString start = QDir::home().filePath(qs(file.name));
-        const QString chosen =
-            QFileDialog::getSaveFileName(over ? over->window() : nullptr, QString(), start, filterFor(file.format));
-        if (chosen.isEmpty()) return std::nullopt;
-        return std::filesystem::path(chosen.toStdString());
+        return SaveChooser::choose(over, {qs(file.name), qs(typeName(file.format)), qs(std::string(rawValue(file.format))),
+                                          QDir::homePath()});
     };
     actions.copy = [](const ShareFile& file, const std::filesystem::path& written) {
         auto* clipboard = QGuiApplication::clipboard();
