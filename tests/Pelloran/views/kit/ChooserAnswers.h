@@ -7,6 +7,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMessageBox>
@@ -30,10 +31,11 @@ inline QFileDialog* shownChooser()
 
 // Runs `ask` (which shows a chooser and waits for its answer) and, once the
 // chooser is up, `act` in it. A question the chooser asks in turn (whether
-// to replace a file) is answered No and its words kept in `questions`; a
-// chooser still up after `act` is cancelled.
+// to replace a file) is answered No and its words kept in `questions`, the
+// words of its buttons in `answers`; a chooser still up after `act` is
+// cancelled.
 inline void answer(const std::function<void()>& ask, const std::function<void(QFileDialog&)>& act,
-                   std::vector<std::string>* questions = nullptr)
+                   std::vector<std::string>* questions = nullptr, std::vector<std::string>* answers = nullptr)
 {
     // Two watches: a question comes up while `act` runs in the first.
     QTimer questionWatch;
@@ -41,6 +43,9 @@ inline void answer(const std::function<void()>& ask, const std::function<void(QF
     QObject::connect(&questionWatch, &QTimer::timeout, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             if (questions) questions->push_back(box->text().toStdString());
+            for (QAbstractButton* button : box->buttons()) {
+                if (answers) answers->push_back(button->text().toStdString());
+            }
             box->reject();
         }
     });

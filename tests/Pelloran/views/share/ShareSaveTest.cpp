@@ -1,10 +1,13 @@
 #include "../kit/ChooserAnswers.h"
 
+#include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/views/kit/LanguageLook.h"
 #include "Pelloran/views/share/SharePanel.h"
 
 #include "TestSupport/TestSupport.h"
 
 #include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
@@ -149,4 +152,50 @@ TEST(ShareSave, ATypedNameGetsItsFormatsExtension)
         EXPECT_EQ(TestSupport::readFile(c.file), "made as " + std::string(rawValue(c.format)));
     }
     EXPECT_EQ(TestSupport::readFile(saved / "sh8test"), "an earlier file");
+}
+
+// The save chooser speaks the running language in every word it shows, from
+// the application's catalogs: in Hindi and Thai, which Qt has no translation
+// for, in Arabic and in German; so does its question whether to replace a
+// file, and the question's buttons.
+TEST(ShareSave, TheSaveChooserSpeaksTheRunningLanguage)
+{
+    // The application's look in English again once the languages below are done.
+    struct English {
+        ~English() { LanguageLook::apply(); }
+    } english;
+    const TestSupport::TemporaryFolder folder;
+    const fs::path made = folder.path() / "made";
+    const fs::path saved = folder.path() / "saved";
+    fs::create_directories(made);
+    fs::create_directories(saved);
+    for (const char* locale : {"hi_IN", "th_TH", "ar_EG", "de_DE"}) {
+        SCOPED_TRACE(locale);
+        const TestSupport::ScopedLocale language(locale);
+        LanguageLook::apply();
+        const auto ours = [](const char* key) { return text(key); };
+        SharePanel panel(reportItem({ShareFormat::pdf}), std::make_shared<ShareOptions>(), false, ColorScheme::light,
+                         hostActionsMakingIn(made));
+        const std::string name = panel.item().file(ShareOptions{ShareFormat::pdf, false})->name;
+        TestSupport::writeFile(saved / name, "saved before");
+        std::vector<std::string> questions;
+        std::vector<std::string> answers;
+        ChooserAnswers::answer([&] { panel.save(); },
+                               [&](QFileDialog& chooser) {
+                                   EXPECT_EQ(chooser.windowTitle().toStdString(), ours("filedialog.saveTitle"));
+                                   EXPECT_EQ(chooser.findChild<QLabel*>(QStringLiteral("fileNameLabel"))->text().toStdString(),
+                                             ours("filedialog.fileName"));
+                                   auto* buttons = chooser.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+                                   EXPECT_EQ(buttons->button(QDialogButtonBox::Save)->text().toStdString(), ours("filedialog.save"));
+                                   EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().toStdString(), ours("dialog.cancel"));
+                                   chooser.setDirectory(QString::fromStdString(saved.string()));
+                                   pressSave(chooser);
+                               },
+                               &questions, &answers);
+        std::string question = ours("filedialog.replace");
+        question.replace(question.find("%1"), 2, name);
+        EXPECT_EQ(questions, std::vector<std::string>{question});
+        EXPECT_EQ(answers, (std::vector<std::string>{ours("dialog.yes"), ours("dialog.no")}));
+        EXPECT_EQ(TestSupport::readFile(saved / name), "saved before") << "answered No: the file stays";
+    }
 }
