@@ -41,10 +41,14 @@ std::optional<fs::path> environmentPath(const char* name)
     return fs::path(value);
 }
 
+std::optional<fs::path> pelloranHome() { return environmentPath("PELLORAN_HOME"); }
+
+} // namespace
+
 // The user's home folder: $HOME, else the one the password database gives
 // this user (a service or a login without HOME), never a shared folder such
 // as /tmp, where another user could have made the folders first.
-fs::path userHome()
+fs::path homeFolder()
 {
     if (auto home = environmentPath("HOME")) return *home;
     if (auto home = passwordDatabaseHome(::getuid())) return *home;
@@ -53,26 +57,22 @@ fs::path userHome()
     return fs::path("/nonexistent");
 }
 
-std::optional<fs::path> pelloranHome() { return environmentPath("PELLORAN_HOME"); }
-
-} // namespace
-
 fs::path configFolder()
 {
     if (auto home = pelloranHome()) return *home / "config";
-    return environmentPath("XDG_CONFIG_HOME").value_or(userHome() / ".config") / "pelloran";
+    return environmentPath("XDG_CONFIG_HOME").value_or(homeFolder() / ".config") / "pelloran";
 }
 
 fs::path dataFolder()
 {
     if (auto home = pelloranHome()) return *home / "data";
-    return environmentPath("XDG_DATA_HOME").value_or(userHome() / ".local" / "share") / "pelloran";
+    return environmentPath("XDG_DATA_HOME").value_or(homeFolder() / ".local" / "share") / "pelloran";
 }
 
 fs::path autostartFolder()
 {
     if (auto home = pelloranHome()) return *home / "autostart";
-    return environmentPath("XDG_CONFIG_HOME").value_or(userHome() / ".config") / "autostart";
+    return environmentPath("XDG_CONFIG_HOME").value_or(homeFolder() / ".config") / "autostart";
 }
 
 fs::path groupContainer() { return dataFolder() / "group"; }

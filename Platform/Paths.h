@@ -18,6 +18,10 @@ std::filesystem::path groupContainer(); // files shared with the widget: <data>/
 std::filesystem::path runtimeFolder();  // lock and sockets: $XDG_RUNTIME_DIR/pelloran
 std::filesystem::path autostartFolder(); // entries started at login: $XDG_CONFIG_HOME/autostart
 
+// The user's home folder: $HOME, else the one the password database gives
+// this user, else "/nonexistent" (no account at all).
+std::filesystem::path homeFolder();
+
 // The home folder the password database gives the user; nothing when it has
 // no entry or the entry names no absolute folder.
 std::optional<std::filesystem::path> passwordDatabaseHome(uid_t uid);

@@ -186,7 +186,7 @@ void BenchmarkModel::pickVolume(const DriveSummary& drive)
         return;
     }
     FolderRequest request{text("Benchmark Here"), pickerMessage(drive), std::nullopt};
-    if (drive.mountPoint) request.startFolder = std::filesystem::path(*drive.mountPoint);
+    if (drive.mountPoint) request.startFolder = services_.folders->startFolder(*drive.mountPoint);
     services_.pickFolder(request, [self = shared_from_this(), drive](std::optional<std::filesystem::path> folder) {
         if (folder) self->start(*folder, drive);
         else self->dismiss();

@@ -78,7 +78,7 @@ public:
     struct FolderRequest {
         std::string prompt;  // its button: "Benchmark Here"
         std::string message;
-        std::optional<std::filesystem::path> startFolder; // the drive's mount point
+        std::optional<std::filesystem::path> startFolder; // a folder the person may write on the drive's volume
     };
     // Shows a folder chooser (folders only, no new folder) and calls back on
     // the main thread with the chosen folder, or nothing when cancelled.

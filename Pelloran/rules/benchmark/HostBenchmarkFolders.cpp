@@ -7,9 +7,12 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <vector>
 #include <set>
 #include <string_view>
 
@@ -21,6 +24,9 @@ namespace {
 
 // How deep layers stacked on layers are followed; a damaged /sys can hold a loop.
 constexpr int maxStackDepth = 16;
+
+// How many entries at a volume's top are looked at for a folder of the person's.
+constexpr std::size_t maxTopEntries = 4096;
 
 // A kernel block device name: sda1, nvme0n1p2, dm-0, md127, mmcblk0p1.
 bool isKernelBlockName(std::string_view name)
@@ -115,6 +121,34 @@ BenchmarkFolders::Place HostBenchmarkFolders::place(const fs::path& folder, cons
     const auto drives = drivesBelow(*device);
     if (drives.empty()) return Place::unknown;
     return std::find(drives.begin(), drives.end(), driveBsdName) != drives.end() ? Place::onDrive : Place::elsewhere;
+}
+
+fs::path HostBenchmarkFolders::startFolder(const fs::path& mountPoint) const
+{
+    const auto mayWriteIn = [this](const fs::path& folder) {
+        if (roots_.mayWriteIn) return roots_.mayWriteIn(folder);
+        return ::access(folder.c_str(), W_OK | X_OK) == 0;
+    };
+    if (mayWriteIn(mountPoint)) return mountPoint;
+    struct stat volume {};
+    if (::stat(mountPoint.c_str(), &volume) != 0) return mountPoint;
+    // A folder of the volume's own file system (not one mounted on it).
+    const auto onVolume = [&volume](const fs::path& folder) -> std::optional<struct stat> {
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_dev != volume.st_dev) return std::nullopt;
+        return info;
+    };
+    if (onVolume(roots_.home) && mayWriteIn(roots_.home)) return roots_.home;
+    std::vector<fs::path> own;
+    std::error_code error;
+    std::size_t looked = 0;
+    for (fs::directory_iterator entry(mountPoint, error), end; !error && entry != end && looked < maxTopEntries;
+         entry.increment(error), ++looked) {
+        const auto info = onVolume(entry->path());
+        if (info && info->st_uid == ::getuid() && mayWriteIn(entry->path())) own.push_back(entry->path());
+    }
+    if (own.empty()) return mountPoint;
+    return *std::min_element(own.begin(), own.end());
 }
 
 } // namespace Pelloran

@@ -29,7 +29,9 @@ namespace {
 
 std::string cleanedStem(const std::string& name)
 {
-    // 1. Separators become dashes, control and line characters blanks.
+    // 1. Separators become dashes, double quotes single ones (a file chooser
+    // reads text in double quotes as a list of files), control and line
+    // characters blanks.
     std::string mapped;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
     const auto length = static_cast<std::int32_t>(std::min<std::size_t>(name.size(), std::numeric_limits<std::int32_t>::max()));
@@ -41,6 +43,8 @@ std::string cleanedStem(const std::string& name)
         if (character < 0) continue; // a broken sequence is dropped
         if (character == '/' || character == '\\' || character == ':') {
             mapped += '-';
+        } else if (character == '"') {
+            mapped += '\'';
         } else if (u_iscntrl(character) || character == 0x2028 || character == 0x2029 || character == 0x85) {
             mapped += ' ';
         } else {
@@ -65,10 +69,12 @@ std::string cleanedStem(const std::string& name)
         pendingBlank = false;
         joined.append(mapped, static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start));
     }
-    // 3. No leading dots, and no ".." anywhere.
+    // 3. No leading dot (a hidden file) or tilde (a home folder, to a file
+    // chooser), and no ".." anywhere.
     std::string dotted;
     for (const char character : joined) {
-        if (character == '.' && (dotted.empty() || dotted.back() == '.')) continue;
+        if ((character == '.' || character == '~') && dotted.empty()) continue;
+        if (character == '.' && dotted.back() == '.') continue;
         dotted += character;
     }
     // 4. At most maxNameBytes bytes, cut between whole characters.
@@ -77,9 +83,9 @@ std::string cleanedStem(const std::string& name)
         if (capped.size() + character.size() > maxNameBytes) break;
         capped += character;
     }
-    // 5. No blank left at either end, and no dot left in front.
+    // 5. No blank left at either end, and no dot or tilde left in front.
     while (!capped.empty() && capped.back() == ' ') capped.pop_back();
-    const auto start = capped.find_first_not_of(". ");
+    const auto start = capped.find_first_not_of(". ~");
     capped = start == std::string::npos ? std::string() : capped.substr(start);
     return capped.empty() ? std::string("Pelloran") : capped;
 }

@@ -25,10 +25,11 @@ namespace ShareFiles {
 // inside every file system's limit of 255 bytes.
 inline constexpr std::size_t maxNameBytes = 180;
 
-// A name safe for any folder: "/", "\" and ":" become "-", control and line
-// characters blanks, runs of white space one blank, no leading dots and no
-// "..", at most maxNameBytes bytes (cut between whole characters); an empty
-// result is "Pelloran".
+// A name safe for any folder and any file chooser: "/", "\" and ":" become
+// "-", double quotes single ones, control and line characters blanks, runs of
+// white space one blank, no leading dot or tilde and no "..", at most
+// maxNameBytes bytes (cut between whole characters); an empty result is
+// "Pelloran".
 std::string safeFileName(const std::string& name);
 // "Pelloran <what> – <drive> – <day>.<extension>", cleaned.
 std::string fileName(const std::string& what, const std::string& driveName, Support::Date date, ShareFormat format);

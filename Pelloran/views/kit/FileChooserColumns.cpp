@@ -1,8 +1,11 @@
 #include "Pelloran/views/kit/FileChooserColumns.h"
 
+#include <QtCore/QAbstractItemModel>
 #include <QtCore/QDateTime>
-#include <QtCore/QLocale>
 #include <QtCore/QEvent>
+#include <QtCore/QLocale>
+#include <QtCore/QPointer>
+#include <QtGui/QFileSystemModel>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QScreen>
 #include <QtWidgets/QFileDialog>
@@ -20,21 +23,78 @@ namespace Pelloran {
 
 namespace {
 
-// The file list's fourth column (QFileSystemModel): the date each item was last changed.
+// The file list's columns after the name (QFileSystemModel): size, kind, and the date each item was last changed.
+constexpr int firstDetailColumn = 1;
 constexpr int dateColumn = 3;
 
-// The widest date the list shows, in its own format: the system locale's
-// short date and time, as QFileSystemModel writes it. Two-digit days,
-// months and hours, late in the evening (a 12-hour clock's "PM").
-int widestDate(const QFontMetrics& metrics)
+// A date as the list writes it, before any row is there: the system locale's
+// short date and time, as QFileSystemModel writes it, with two-digit days,
+// months and hours. The rows the folder holds widen the column further.
+int sampleDateWidth(const QFontMetrics& metrics)
 {
     const QLocale locale = QLocale::system();
     int widest = 0;
-    for (const QDateTime& date : {QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QDateTime(QDate(2026, 11, 30), QTime(22, 48)),
-                                  QDateTime(QDate(2026, 10, 27), QTime(20, 58))}) {
+    for (const QDateTime& date : {QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QDateTime(QDate(2026, 11, 30), QTime(10, 48)),
+                                  QDateTime(QDate(2026, 10, 27), QTime(0, 58))}) {
         widest = std::max(widest, metrics.horizontalAdvance(locale.toString(date, QLocale::ShortFormat)));
     }
     return widest;
+}
+
+// The room an item's text takes in the list: the text, and the focus frame's
+// margin plus a point on either side, where the list's items draw it.
+int textRoom(const QTreeView& tree, int textWidth)
+{
+    return textWidth + 2 * (tree.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &tree) + 1);
+}
+
+// Widens a column to `wanted`; a column is never narrowed.
+void widen(QHeaderView& header, int column, int wanted)
+{
+    if (column < header.count() && header.sectionSize(column) < wanted) header.resizeSection(column, wanted);
+}
+
+// The chooser grows, as far as its screen allows, so that its list shows every column whole.
+// (Its layout shares what it gains among its parts: it is asked again.)
+void growToShowColumns(QFileDialog& dialog, QTreeView& tree)
+{
+    if (!dialog.isVisible()) return;
+    const int widest = dialog.screen() ? dialog.screen()->availableGeometry().width() : QWIDGETSIZE_MAX;
+    // The folder's items come in after it is shown, with a scroll bar beside them.
+    const int scrollBar = tree.verticalScrollBar()->isVisible()
+                              ? 0
+                              : tree.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &tree);
+    for (int round = 0; round < 4; ++round) {
+        const int lack = tree.header()->length() + scrollBar - tree.viewport()->width();
+        if (lack <= 0 || dialog.width() >= widest) break;
+        dialog.resize(std::min(dialog.width() + lack, widest), dialog.height());
+        if (dialog.layout()) dialog.layout()->activate();
+    }
+}
+
+// Widens the size, kind and date columns to the widest text the list gives
+// for rows `first` to `last` of the folder it shows. A name may be elided (at
+// its middle, as the list does); what the list says of it may not.
+void fitRows(QFileDialog& dialog, QTreeView& tree, int first, int last)
+{
+    const QAbstractItemModel* model = tree.model();
+    if (!model) return;
+    const QModelIndex folder = tree.rootIndex();
+    last = std::min(last, model->rowCount(folder) - 1);
+    const QFontMetrics metrics = tree.fontMetrics();
+    for (int column = firstDetailColumn; column < model->columnCount(folder); ++column) {
+        int widest = 0;
+        for (int row = std::max(first, 0); row <= last; ++row) {
+            widest = std::max(widest, metrics.horizontalAdvance(model->index(row, column, folder).data().toString()));
+        }
+        if (widest > 0) widen(*tree.header(), column, textRoom(tree, widest));
+    }
+    growToShowColumns(dialog, tree);
+}
+
+void fitAllRows(QFileDialog& dialog, QTreeView& tree)
+{
+    if (tree.model()) fitRows(dialog, tree, 0, tree.model()->rowCount(tree.rootIndex()) - 1);
 }
 
 void fitNow(QFileDialog& dialog)
@@ -58,33 +118,39 @@ void fitNow(QFileDialog& dialog)
     auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     if (!tree) return;
     QHeaderView* header = tree->header();
-    // An item's text stands inside the focus frame's margin, plus a point, on either side.
-    const int margin = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
-    for (int column = 0; column < header->count(); ++column) {
-        int wanted = header->sectionSizeHint(column);
-        if (column == dateColumn) wanted = std::max(wanted, widestDate(tree->fontMetrics()) + 2 * margin);
-        if (header->sectionSize(column) < wanted) header->resizeSection(column, wanted);
-    }
-    // The chooser grows, as far as its screen allows, so that its list shows every column whole.
-    // (Its layout shares what it gains among its parts: it is asked again.)
-    if (!dialog.isVisible()) return;
-    const int widest = dialog.screen() ? dialog.screen()->availableGeometry().width() : QWIDGETSIZE_MAX;
-    // The folder's items come in after it is shown, with a scroll bar beside them.
-    const int scrollBar = tree->verticalScrollBar()->isVisible()
-                              ? 0
-                              : tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
-    for (int round = 0; round < 4; ++round) {
-        const int lack = header->length() + scrollBar - tree->viewport()->width();
-        if (lack <= 0 || dialog.width() >= widest) break;
-        dialog.resize(std::min(dialog.width() + lack, widest), dialog.height());
-        if (dialog.layout()) dialog.layout()->activate();
-    }
+    // Each column as wide as its header ("Modifié le"), the date column as a
+    // date before the folder's rows come in.
+    for (int column = 0; column < header->count(); ++column) widen(*header, column, header->sectionSizeHint(column));
+    widen(*header, dateColumn, textRoom(*tree, sampleDateWidth(tree->fontMetrics())));
+    fitAllRows(dialog, *tree);
 }
 
-// Fits the chooser again each time it is shown, once its layout has given its parts their widths.
+// Fits the chooser each time it is shown, once its layout has given its
+// parts their widths, and again as the folder it shows fills in or changes.
 class FitWhenShown : public QObject {
 public:
     explicit FitWhenShown(QFileDialog* dialog) : QObject(dialog), dialog_(dialog) {}
+
+    void followRows()
+    {
+        auto* tree = dialog_->findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (!tree || !tree->model()) return;
+        const QPointer<QTreeView> list(tree);
+        QAbstractItemModel* model = tree->model();
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, this, [this, list](const QModelIndex& parent, int first, int last) {
+            if (list && parent == list->rootIndex()) fitRows(*dialog_, *list, first, last);
+        });
+        QObject::connect(model, &QAbstractItemModel::dataChanged, this,
+                         [this, list](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                             if (list && topLeft.parent() == list->rootIndex()) fitRows(*dialog_, *list, topLeft.row(), bottomRight.row());
+                         });
+        // Another folder: its rows, which may be there already, once the list shows it.
+        if (auto* files = qobject_cast<QFileSystemModel*>(model)) {
+            QObject::connect(files, &QFileSystemModel::rootPathChanged, this, [this, list] {
+                QMetaObject::invokeMethod(this, [this, list] { if (list) fitAllRows(*dialog_, *list); }, Qt::QueuedConnection);
+            });
+        }
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -102,7 +168,9 @@ private:
 void FileChooserColumns::fit(QFileDialog& dialog)
 {
     fitNow(dialog);
-    dialog.installEventFilter(new FitWhenShown(&dialog));
+    auto* fitting = new FitWhenShown(&dialog);
+    fitting->followRows();
+    dialog.installEventFilter(fitting);
 }
 
 } // namespace Pelloran

@@ -17,11 +17,17 @@ struct Word {
 // Qt 6's own texts: the standard buttons come from the platform theme, the
 // chooser's labels and menu from QFileDialog, its columns and sidebar from
 // QFileSystemModel, an item's kind from the icon provider.
-constexpr std::array<Word, 24> words{{
+constexpr std::array<Word, 30> words{{
     {"QPlatformTheme", "OK", "dialog.ok"},
     {"QPlatformTheme", "Cancel", "dialog.cancel"},
+    {"QPlatformTheme", "&Yes", "dialog.yes"},
+    {"QPlatformTheme", "&No", "dialog.no"},
     {"QFileDialog", "Look in:", "filedialog.lookIn"},
     {"QFileDialog", "Directory:", "filedialog.folderName"},
+    {"QFileDialog", "File &name:", "filedialog.fileName"},
+    {"QFileDialog", "&Save", "filedialog.save"},
+    {"QFileDialog", "Save As", "filedialog.saveTitle"},
+    {"QFileDialog", "%1 already exists.\nDo you want to replace it?", "filedialog.replace"},
     {"QFileDialog", "Files of type:", "filedialog.fileType"},
     {"QFileDialog", "Directories", "filedialog.folders"},
     {"QFileDialog", "Back", "filedialog.back"},

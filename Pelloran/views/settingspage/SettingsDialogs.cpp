@@ -1,27 +1,15 @@
 #include "Pelloran/views/settingspage/SettingsDialogs.h"
 
-#include "Pelloran/views/kit/FileChooserColumns.h"
+#include "Pelloran/views/kit/SaveChooser.h"
 
 #include <QtCore/QDir>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMessageBox>
 
 namespace Pelloran {
 
 std::optional<std::filesystem::path> HostSettingsDialogs::chooseExportFile(const QString& suggestedName)
 {
-    QFileDialog dialog(parent_);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("CSV (*.csv)"));
-    // A name typed without its extension still saves a .csv file.
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    dialog.selectFile(QDir::home().filePath(suggestedName));
-    FileChooserColumns::fit(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    const QString chosen = dialog.selectedFiles().constFirst();
-    if (chosen.isEmpty()) return std::nullopt;
-    return std::filesystem::path(chosen.toStdString());
+    return SaveChooser::choose(parent_, {suggestedName, QStringLiteral("CSV"), QStringLiteral("csv"), QDir::homePath()});
 }
 
 void HostSettingsDialogs::alert(const QString& message, const QString& informative)

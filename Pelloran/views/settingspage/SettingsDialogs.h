@@ -19,7 +19,7 @@ public:
     virtual void alert(const QString& message, const QString& informative) = 0;
 };
 
-// The desktop's own save dialog and a warning box.
+// The application's save chooser (SaveChooser) and a warning box.
 class HostSettingsDialogs final : public SettingsDialogs {
 public:
     explicit HostSettingsDialogs(QWidget* parent) : parent_(parent) {}

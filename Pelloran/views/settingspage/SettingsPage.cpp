@@ -8,6 +8,7 @@
 #include "Pelloran/views/kit/StyledButton.h"
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/rules/model/CommonWording.h"
+#include "Pelloran/rules/sharemodel/ShareFiles.h"
 #include "Pelloran/views/scenes/NotificationPrimer.h"
 #include "Pelloran/views/settings/SettingsControls.h"
 #include "Pelloran/state/settingsdata/DataDeletion.h"
@@ -489,7 +490,7 @@ QWidget* SettingsPage::dataTab()
 
 void SettingsPage::exportReadings()
 {
-    const auto file = services_.dialogs.chooseExportFile(qs(text("Pelloran readings")) + QStringLiteral(".csv"));
+    const auto file = services_.dialogs.chooseExportFile(qs(ShareFiles::safeFileName(text("Pelloran readings"))) + QStringLiteral(".csv"));
     if (!file) return;
     const auto& store = services_.store;
     const auto csv = ReadingsCSV::text(store.readings(), store.allDrives());

@@ -4,6 +4,7 @@
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/LineBreaks.h"
 #include "Pelloran/views/kit/Palette.h"
+#include "Pelloran/views/kit/SaveChooser.h"
 #include "Pelloran/views/kit/StyledButton.h"
 #include "Pelloran/views/settings/SettingsControls.h"
 #include "Pelloran/views/window/RoundedWindowShape.h"
@@ -25,12 +26,14 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <cctype>
+#include <utility>
+#include <vector>
 
 namespace Pelloran {
 
@@ -38,6 +41,14 @@ namespace {
 
 // The corner radius of the panel's own window.
 constexpr int popupRadius = 12;
+
+// The Share buttons that exist now: a button a page makes in another's place
+// is found among them when the other goes.
+std::vector<ShareControl*>& livingControls()
+{
+    static std::vector<ShareControl*> controls;
+    return controls;
+}
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -54,16 +65,6 @@ QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, 
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
     return label;
-}
-
-QString filterFor(ShareFormat format)
-{
-    switch (format) {
-    case ShareFormat::png: return QStringLiteral("PNG image (*.png)");
-    case ShareFormat::pdf: return QStringLiteral("PDF (*.pdf)");
-    case ShareFormat::json: return QStringLiteral("JSON (*.json)");
-    }
-    return {};
 }
 
 // The format as people name its files: "PNG", "PDF", "JSON".
@@ -111,11 +112,8 @@ ShareActions ShareActions::host()
 {
     ShareActions actions;
     actions.chooseSaveTarget = [](const ShareFile& file, QWidget* over) -> std::optional<std::filesystem::path> {
-        const QString start = QDir::home().filePath(qs(file.name));
-        const QString chosen =
-            QFileDialog::getSaveFileName(over ? over->window() : nullptr, QString(), start, filterFor(file.format));
-        if (chosen.isEmpty()) return std::nullopt;
-        return std::filesystem::path(chosen.toStdString());
+        return SaveChooser::choose(over, {qs(file.name), qs(typeName(file.format)), qs(std::string(rawValue(file.format))),
+                                          QDir::homePath()});
     };
     actions.copy = [](const ShareFile& file, const std::filesystem::path& written) {
         auto* clipboard = QGuiApplication::clipboard();
@@ -350,10 +348,11 @@ void SharePanel::open()
 }
 
 ShareControl::ShareControl(std::function<ShareItem()> item, const std::string& label, ColorScheme scheme, ShareActions actions, QWidget* parent)
-    : QWidget(parent), item_(std::move(item)), scheme_(scheme), actions_(std::move(actions)),
+    : QWidget(parent), item_(std::move(item)), label_(label), scheme_(scheme), actions_(std::move(actions)),
       options_(std::make_shared<ShareOptions>())
 {
     setObjectName("shareControl");
+    livingControls().push_back(this);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     button_ = new StyledButton(ButtonContent::symbolAndTitle("square.and.arrow.up", qs(label)), ButtonStyle::brand, false,
@@ -370,8 +369,55 @@ ShareControl::ShareControl(std::function<ShareItem()> item, const std::string& l
 ShareControl::~ShareControl()
 {
     qApp->removeEventFilter(this);
+    auto& living = livingControls();
+    living.erase(std::remove(living.begin(), living.end(), this), living.end());
+    // The page was rebuilt (its live speeds, a refresh): the button in this
+    // one's place keeps the panel open.
+    if (popup_ && popup_->isVisible() && panel_) {
+        if (ShareControl* next = successor()) {
+            next->takeOver(*this);
+            return;
+        }
+    }
     if (panel_) panel_->deleteWindowWhenIdle();
     else delete popup_;
+}
+
+ShareControl* ShareControl::successor() const
+{
+    const ShareItem& shared = panel_->item();
+    for (ShareControl* other : livingControls()) {
+        if (other == this || other->label_ != label_ || other->window() != popup_->parentWidget()) continue;
+        if (other->popup_ && other->popup_->isVisible()) continue;
+        const ShareItem theirs = other->item_();
+        if (theirs.title == shared.title && theirs.what == shared.what && theirs.driveName == shared.driveName &&
+            theirs.formats == shared.formats) {
+            return other;
+        }
+    }
+    return nullptr;
+}
+
+void ShareControl::takeOver(ShareControl& from)
+{
+    delete popup_; // a panel of its own, closed
+    popup_ = std::exchange(from.popup_, nullptr);
+    panel_ = std::exchange(from.panel_, nullptr);
+    options_ = from.options_;
+    followPanel();
+    qApp->installEventFilter(this);
+    // Below this button, once the rebuilt page has laid it out.
+    QMetaObject::invokeMethod(this, [this, popup = QPointer<QWidget>(popup_)] { if (popup && popup == popup_) place(); },
+                              Qt::QueuedConnection);
+}
+
+void ShareControl::followPanel()
+{
+    // A problem shown under the buttons makes the panel taller: it is fitted
+    // and placed again once its layout has taken the new row.
+    panel_->onContentChanged([this, popup = QPointer<QWidget>(popup_)] {
+        QMetaObject::invokeMethod(this, [this, popup] { if (popup && popup == popup_) place(); }, Qt::QueuedConnection);
+    });
 }
 
 QPoint ShareControl::popupPosition(const QRect& button, const QSize& popup, const QRect& screen)
@@ -446,11 +492,7 @@ void ShareControl::showPanel()
     layout->addWidget(panel_);
     popup_->setFixedWidth(340 + 36);
     place();
-    // A problem shown under the buttons makes the panel taller: it is fitted
-    // and placed again once its layout has taken the new row.
-    panel_->onContentChanged([this, popup = QPointer<QWidget>(popup_)] {
-        QMetaObject::invokeMethod(this, [this, popup] { if (popup && popup == popup_) place(); }, Qt::QueuedConnection);
-    });
+    followPanel();
     qApp->installEventFilter(this);
     popup_->show();
     popup_->raise();

@@ -101,7 +101,10 @@ private:
 // panel below it, in a window of its own over the button's window. The panel
 // stays open through its actions and their dialogs; a click elsewhere in the
 // application, Escape or the button again closes it. Its options live as
-// long as the button.
+// long as the button. A page that rebuilds puts a new button in this one's
+// place (same window, title and item) before this one goes: the new button
+// takes the open panel and the options over, so the panel stays open through
+// the page's live updates.
 class ShareControl : public QWidget {
 public:
     // `item` makes what is shared each time the panel opens, from what the app knows then.
@@ -126,8 +129,15 @@ protected:
 
 private:
     void place();
+    // Follows the panel's changes of height, placing it again.
+    void followPanel();
+    // The button now in this one's place, with no panel open, if any.
+    ShareControl* successor() const;
+    // Takes `from`'s open panel and options over.
+    void takeOver(ShareControl& from);
 
     std::function<ShareItem()> item_;
+    std::string label_;
     ColorScheme scheme_;
     ShareActions actions_;
     std::shared_ptr<ShareOptions> options_;

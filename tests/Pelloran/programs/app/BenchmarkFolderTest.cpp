@@ -11,8 +11,6 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialogButtonBox>
-#include <QtCore/QDateTime>
-#include <QtCore/QLocale>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
@@ -109,8 +107,8 @@ TEST(BenchmarkFolder, TheChooserShowsOverTheMainWindowAfterASecondLaunch)
 // from the application's catalogs: in Arabic, whose Qt translation lacks
 // some ("Folder") and words Cancel as a bare imperative, and in Hindi and
 // Thai, which Qt has no translation for. Its buttons are as wide as their
-// words, and its columns as their headers ("Modifié le", "Modificado"); the
-// date column holds a whole date as the file list writes it.
+// words, and its columns as their headers ("Modifié le", "Modificado"). (What
+// its rows say, in the system's date format, is FileChoosers' to check.)
 TEST(BenchmarkFolder, TheChooserSpeaksTheRunningLanguage)
 {
     // The application's look in English again once the languages below are done.
@@ -154,9 +152,6 @@ TEST(BenchmarkFolder, TheChooserSpeaksTheRunningLanguage)
         for (int column = 0; column < 4; ++column) {
             EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << headers[static_cast<std::size_t>(column)].toStdString() << " is cut";
         }
-        // A whole date and time as QFileSystemModel writes one: the system locale's short format.
-        const QString date = QLocale::system().toString(QDateTime(QDate(2027, 12, 31), QTime(23, 59)), QLocale::ShortFormat);
-        EXPECT_GT(header->sectionSize(3), tree->fontMetrics().horizontalAdvance(date)) << date.toStdString() << " is cut";
         // The sidebar's places ("Ordinateur") are as wide as their names.
         auto* sidebar = dialog->findChild<QListView*>("sidebar");
         ASSERT_NE(sidebar, nullptr);

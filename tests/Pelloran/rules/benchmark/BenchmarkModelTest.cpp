@@ -74,6 +74,13 @@ TEST(BenchmarkModel, OffersOrRefusesByTheDrivesHealth)
     EXPECT_EQ(world.pickerRequests[0].prompt, "Benchmark Here");
     EXPECT_EQ(world.pickerRequests[0].message, "Choose \u201CStudio\u201D so Pelloran can write its temporary 1\u00A0GB test file.");
     EXPECT_EQ(world.pickerRequests[0].startFolder, std::filesystem::path("/Volumes/Studio"));
+    // A volume whose top belongs to the system ("/" of the computer's own
+    // disk): the chooser opens where the folders say the person may write on it.
+    world.folders->start = "/home/alice";
+    model->pickVolume(healthy);
+    ASSERT_EQ(world.pickerRequests.size(), 2u);
+    EXPECT_EQ(world.pickerRequests[1].startFolder, std::filesystem::path("/home/alice"));
+    world.folders->start.reset();
 
     // While a benchmark runs, offers and pickers change nothing.
     world.launchAtOnce = false;
@@ -84,7 +91,7 @@ TEST(BenchmarkModel, OffersOrRefusesByTheDrivesHealth)
     model->pickVolume(healthy);
     model->start("/Volumes/Studio", healthy);
     EXPECT_EQ(model->phase(), Phase::running(0, 1));
-    EXPECT_EQ(world.pickerRequests.size(), 2u);
+    EXPECT_EQ(world.pickerRequests.size(), 3u);
     EXPECT_EQ(world.launched.size(), 1u);
     runLaunched(world);
     EXPECT_EQ(model->phase(), Phase::done());

@@ -249,6 +249,12 @@ public:
         asked.push_back(folder);
         return answer;
     }
+    // Where the chooser opens: the mount point unless a test gives a folder.
+    std::optional<std::filesystem::path> start;
+    std::filesystem::path startFolder(const std::filesystem::path& mountPoint) const override
+    {
+        return start.value_or(mountPoint);
+    }
 };
 
 inline DriveSummary thunderboltDrive()

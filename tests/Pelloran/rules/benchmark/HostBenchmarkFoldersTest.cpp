@@ -122,3 +122,43 @@ TEST(HostBenchmarkFolders, FreeSpaceOfARealFolder)
     EXPECT_LE(space->free, space->total);
     EXPECT_EQ(HostBenchmarkFolders().freeSpace(folder / "missing"), std::nullopt);
 }
+
+// The folder chooser opens where the person may write the test file on the
+// volume: its mount point when they may write there ("/media/alice/Travel");
+// else, for a volume whose top belongs to the system ("/" of the computer's
+// own disk), their home folder when it lies on that volume, or else a folder
+// of theirs at its top ("/mnt/data/alice"); with none of these, the mount point.
+TEST(HostBenchmarkFolders, TheChooserOpensAtAFolderThePersonMayWriteOnTheVolume)
+{
+    TestSupport::TemporaryFolder volume;
+    fs::create_directories(volume / "home" / "alice");
+    fs::create_directories(volume / "srv");
+    fs::create_directories(volume / "data");
+    const fs::path elsewhere = "/proc"; // a folder on another file system
+    struct Case {
+        const char* name;
+        fs::path home;
+        std::vector<fs::path> writable; // besides these, nothing may be written
+        fs::path opens;
+    };
+    const std::vector<Case> cases{
+        {"a volume the person may write at its top", volume / "home" / "alice", {volume.path(), volume / "home" / "alice"}, volume.path()},
+        {"the system's volume: the home folder on it", volume / "home" / "alice", {volume / "home" / "alice", volume / "data"},
+         volume / "home" / "alice"},
+        {"the home folder on another volume: a folder of theirs at the top", elsewhere, {volume / "data"}, volume / "data"},
+        {"a home folder they may not write: a folder of theirs", volume / "home" / "alice", {volume / "data"}, volume / "data"},
+        {"nothing of theirs on the volume: its mount point", elsewhere, {}, volume.path()},
+    };
+    for (const Case& c : cases) {
+        HostBenchmarkFolders::Roots roots;
+        roots.home = c.home;
+        roots.mayWriteIn = [writable = c.writable](const fs::path& folder) {
+            return std::find(writable.begin(), writable.end(), folder) != writable.end();
+        };
+        EXPECT_EQ(HostBenchmarkFolders(roots).startFolder(volume.path()), c.opens) << c.name;
+    }
+    // This user's own rights, unless a test gives them: a folder they made is one they may write in.
+    HostBenchmarkFolders::Roots own;
+    own.home = elsewhere;
+    EXPECT_EQ(HostBenchmarkFolders(own).startFolder(volume.path()), volume.path());
+}

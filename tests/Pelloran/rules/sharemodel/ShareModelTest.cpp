@@ -400,6 +400,13 @@ TEST(ShareFiles, CleansNames)
         {"Line\nbreak\tand\x01 control", "Line break and control"},
         {"../../etc/passwd", "-.-etc-passwd"},
         {"a..b...c", "a.b.c"},
+        // A file chooser reads text in double quotes as a list of files, and a leading "~" as a home folder.
+        {"Pelloran Health Report – Work; Backup, 2026 \"offsite\" copy – 2026-12-17",
+         "Pelloran Health Report – Work; Backup, 2026 'offsite' copy – 2026-12-17"},
+        {"\"quoted\"", "'quoted'"},
+        {"~/Work", "-Work"},
+        {" ~~.~Work~", "Work~"},
+        {"~", "Pelloran"},
         {" . . . ", "Pelloran"},
         {"...", "Pelloran"},
         {std::string(300, 'x'), std::string(180, 'x')},
@@ -411,6 +418,7 @@ TEST(ShareFiles, CleansNames)
         EXPECT_LE(cleaned.size(), ShareFiles::maxNameBytes);
         EXPECT_EQ(cleaned.find('/'), std::string::npos);
         EXPECT_EQ(cleaned.find(".."), std::string::npos);
+        EXPECT_EQ(cleaned.find('"'), std::string::npos);
     }
     const std::string made = ShareFiles::fileName("Health Report", "Example/SSD", at(0), ShareFormat::pdf);
     EXPECT_TRUE(made.starts_with("Pelloran Health Report – Example-SSD – 20")) << made;

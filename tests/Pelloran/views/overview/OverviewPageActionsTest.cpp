@@ -1,5 +1,10 @@
 #include "OverviewPageSupport.h"
 
+#include "Pelloran/views/overview/LastBenchmarkRow.h"
+#include "Pelloran/views/share/SharePanel.h"
+
+#include <QtGui/QScreen>
+
 using namespace Pelloran;
 using namespace OverviewTesting;
 using BenchPhase = BenchmarkModel::Phase;
@@ -68,6 +73,79 @@ TEST(OverviewPage, AnOpenPopoverOutlivesTheLiveUpdates)
     page.setInput(twin);
     EXPECT_EQ(page.input().drive.listKey(), twin.drive.listKey());
     EXPECT_EQ(page.input().drive.tier, Tier::failing);
+}
+
+// The live speeds rebuild the activity card every second, and with it the
+// last benchmark row's Share button: a share panel opened from it stays open
+// through them (the panel of the button now in its place), and that button's
+// first click closes it, its next opens it again. When the page goes, so
+// does the panel.
+TEST(OverviewPage, AnOpenSharePanelOutlivesTheLiveUpdates)
+{
+    BenchmarkTesting::ModelWorld world;
+    auto model = world.model();
+    const auto drive = BenchmarkTesting::thunderboltDrive();
+    SavedBenchmark saved;
+    saved.driveName = drive.name;
+    saved.model = drive.model;
+    saved.connection = "Thunderbolt";
+    saved.date = at(19);
+    saved.runs = BenchRuns::fromLists({{1500, 1480, 1520}, {1200, 1190, 1210}, {60, 62, 61}, {120, 118, 121}});
+    saved.fileFor(drive, {drive});
+    world.log->setSaved(SavedBenchmarks{}.inserting(saved));
+    ShareActions quiet;
+    quiet.copy = [](const ShareFile&, const std::filesystem::path&) { return true; };
+    auto actions = everyAction();
+    actions.lastBenchmark = [quiet](const SavedBenchmark& shown, QWidget* parent) -> QWidget* {
+        const auto share = [quiet](const SavedBenchmark& benchmark, QWidget* host) -> QWidget* {
+            ShareItem item;
+            item.title = "Benchmark result";
+            item.what = "Benchmark";
+            item.driveName = benchmark.driveName;
+            item.date = benchmark.date;
+            item.formats = {ShareFormat::png};
+            item.make = [](const ShareOptions&) -> std::optional<std::string> { return std::string("png"); };
+            return new ShareControl([item] { return item; }, "Share last result…", ColorScheme::light, quiet, host);
+        };
+        return new LastBenchmarkRow(shown, Palette(ColorScheme::light), share, parent);
+    };
+    const auto input = inputFor(drive);
+    auto page = std::make_unique<OverviewPage>(input, ColorScheme::light, actions, model);
+    page->setAttribute(Qt::WA_DontShowOnScreen);
+    page->resize(1000, 900);
+    page->show();
+    // The row's Share button (a ShareControl, named "share" by the row).
+    const auto control = [&] { return dynamic_cast<ShareControl*>(page->findChild<QWidget*>("share")); };
+    ASSERT_NE(control(), nullptr);
+    control()->button()->click();
+    const QPointer<QWidget> panel = control()->popup();
+    ASSERT_TRUE(panel && panel->isVisible());
+
+    for (int tick = 1; tick <= 3; ++tick) {
+        auto next = input;
+        next.speed = LiveSpeed{tick * 1e6, 0};
+        page->setInput(next);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        ASSERT_TRUE(panel) << tick;
+        EXPECT_TRUE(panel->isVisible()) << tick;
+        ASSERT_NE(control(), nullptr);
+        EXPECT_EQ(control()->popup(), panel.data()) << "the button in the row's place holds the open panel";
+    }
+    const QRect button(control()->button()->mapToGlobal(QPoint(0, 0)), control()->button()->size());
+    EXPECT_EQ(panel->pos(), ShareControl::popupPosition(button, panel->size(), control()->button()->screen()->availableGeometry()))
+        << "the panel stands below the button now in the row";
+
+    control()->button()->click();
+    EXPECT_FALSE(panel && panel->isVisible()) << "the first click closes it";
+    control()->button()->click();
+    ASSERT_NE(control()->popup(), nullptr);
+    EXPECT_TRUE(control()->popup()->isVisible()) << "the next opens it";
+
+    const QPointer<QWidget> reopened = control()->popup();
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(reopened && reopened->isVisible()) << "the panel outlived its page";
 }
 
 // "Benchmark…" offers the drive's benchmark through the page's model; the
