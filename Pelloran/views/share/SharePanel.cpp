@@ -3,6 +3,7 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Palette.h"
+#include "Pelloran/views/kit/RingOnlyStyle.h"
 #include "Pelloran/views/kit/StyledButton.h"
 #include "Pelloran/views/settings/SettingsControls.h"
 #include "Pelloran/views/window/RoundedWindowShape.h"
@@ -162,7 +163,12 @@ void SharePanel::setItem(ShareItem item)
 
 void SharePanel::rebuild()
 {
-    // The rows are made anew in a body of their own that replaces the last.
+    // The rows are made anew in a body of their own that replaces the last;
+    // the control that held the focus holds it again in the new body.
+    QString focused;
+    if (QWidget* focus = QApplication::focusWidget(); body_ && focus && body_->isAncestorOf(focus)) {
+        focused = focus->objectName();
+    }
     if (body_) {
         body_->hide();
         layout_->removeWidget(body_);
@@ -194,6 +200,7 @@ void SharePanel::rebuild()
             optionsChanged();
         }, host);
         choice->setObjectName("formatChoice");
+        choice->setAccessibleName(qs(text("Format")));
         row->addWidget(choice);
         row->addStretch(1);
         rows->addLayout(row);
@@ -210,6 +217,7 @@ void SharePanel::rebuild()
         checkPalette.setColor(QPalette::WindowText, palette.ink);
         check->setPalette(checkPalette);
         check->setChecked(options_->fullSerial);
+        RingOnlyStyle::apply(*check, [check, palette] { return focusRing(QRectF(check->rect()), 5, palette); });
         QObject::connect(check, &QCheckBox::toggled, this, [this](bool on) {
             options_->fullSerial = on;
             optionsChanged();
@@ -249,6 +257,9 @@ void SharePanel::rebuild()
     rows->addWidget(problemLabel_);
     problemLabel_->setVisible(problem_.has_value());
     body_->show();
+    if (!focused.isEmpty()) {
+        if (auto* again = body_->findChild<QWidget*>(focused)) again->setFocus(Qt::OtherFocusReason);
+    }
     if (contentChanged_) contentChanged_();
 }
 
