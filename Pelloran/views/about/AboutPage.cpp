@@ -4,6 +4,7 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/BrandLogo.h"
 #include "Pelloran/views/kit/CardSurface.h"
+#include "Pelloran/views/kit/FocusRings.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/kit/MirrorText.h"
@@ -252,6 +253,7 @@ AboutPage::AboutPage(ColorScheme scheme, Services services, QWidget* parent)
     supportRow->addWidget(new AboutLine(QString::fromStdString(text("Questions, or a drive Pelloran reads wrong?")),
                                    Fonts::system(12.5, FontWeight::regular), palette_.ink2, 0, support));
     support_ = new LinkButton(QString::fromLatin1(supportAddress), palette_.violet, support);
+    FocusRings::add(*support_, [this] { return focusRing(QRectF(support_->rect()), 5, palette_); });
     support_->setToolTip(plainToolTip(QString::fromStdString(text("Email Pelloran's support"))));
     connect(support_, &QAbstractButton::clicked, this, [this] {
         if (services_.openURL) services_.openURL(supportLink());

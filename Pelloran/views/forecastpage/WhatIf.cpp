@@ -2,6 +2,7 @@
 
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/views/kit/FocusRings.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/HeaderRow.h"
 #include "Pelloran/views/kit/Mirror.h"
@@ -43,6 +44,7 @@ public:
           })
     {
         setFocusPolicy(Qt::StrongFocus);
+        FocusRings::add(*this, [this] { return focusRing(QRectF(rect()), 6, palette_); });
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(static_cast<int>(trackHeight));
         setAccessibleName(toQString(text("Write less by")));

@@ -2,6 +2,7 @@
 
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/healthpage/PaintedText.h"
+#include "Pelloran/views/kit/FocusRings.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/kit/MirrorText.h"
@@ -62,6 +63,17 @@ InfoButton::InfoButton(double symbolPoints, double frame, const Palette& palette
     setFocusPolicy(Qt::TabFocus);
     const int side = static_cast<int>(std::ceil(frame_));
     setFixedSize(side, side);
+    // The ring circles the symbol.
+    FocusRings::add(*this, [this] {
+        const QRectF circle = symbolSquare();
+        return focusRing(circle, circle.width() / 2, palette_);
+    });
+}
+
+QRectF InfoButton::symbolSquare() const
+{
+    const double side = Symbols::side(symbolPoints_);
+    return QRectF((width() - side) / 2, (height() - side) / 2, side, side);
 }
 
 QSize InfoButton::sizeHint() const
@@ -74,9 +86,7 @@ void InfoButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double side = Symbols::side(symbolPoints_);
-    const QRectF square((width() - side) / 2, (height() - side) / 2, side, side);
-    Symbols::paint(painter, "info.circle", square, isDown() ? palette_.ink2 : palette_.ink3);
+    Symbols::paint(painter, "info.circle", symbolSquare(), isDown() ? palette_.ink2 : palette_.ink3);
 }
 
 PopoverFrame* makeInfoPopover(const QString& title, const QString& text, const Palette& palette, QWidget* anchor)

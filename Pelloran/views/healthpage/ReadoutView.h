@@ -33,6 +33,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where the symbol is drawn, centred in the button.
+    QRectF symbolSquare() const;
+
     double symbolPoints_;
     double frame_;
     Palette palette_;

@@ -46,15 +46,31 @@ ButtonContentLayout buttonContentLayout(const ButtonLook& look, std::optional<do
     return layout;
 }
 
-FocusRing focusRing(const QRectF& shape, double cornerRadius, ColorScheme scheme)
+FocusRing focusRingAlong(const QRectF& line, double radius, const Palette& palette)
+{
+    FocusRing ring;
+    ring.rect = line;
+    ring.radius = std::max(radius, 0.0);
+    ring.width = focusRingWidth;
+    ring.color = withOpacity(palette.violet, focusRingOpacity);
+    return ring;
+}
+
+FocusRing focusRing(const QRectF& shape, double cornerRadius, const Palette& palette)
 {
     const double centre = focusRingGap + focusRingWidth / 2;
-    FocusRing ring;
-    ring.rect = shape.adjusted(-centre, -centre, centre, centre);
-    ring.radius = cornerRadius + centre;
-    ring.width = focusRingWidth;
-    ring.color = withOpacity(Palette(scheme).violet, focusRingOpacity);
-    return ring;
+    return focusRingAlong(shape.adjusted(-centre, -centre, centre, centre), cornerRadius + centre, palette);
+}
+
+FocusRing focusRing(const QRectF& shape, double cornerRadius, ColorScheme scheme)
+{
+    return focusRing(shape, cornerRadius, Palette(scheme));
+}
+
+FocusRing focusRingInside(const QRectF& shape, double cornerRadius, const Palette& palette)
+{
+    const double centre = focusRingGap + focusRingWidth / 2;
+    return focusRingAlong(shape.adjusted(centre, centre, -centre, -centre), cornerRadius - centre, palette);
 }
 
 QMarginsF buttonGlowMargins(const ButtonLook& look)

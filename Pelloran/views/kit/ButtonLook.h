@@ -13,6 +13,8 @@
 
 namespace Pelloran {
 
+struct Palette;
+
 // The shared button styles, by rank: the one main action (primary), ordinary
 // actions (secondary), quiet actions (ghost), the single call to action in
 // the brand gradient (brand), and the one action the user should notice on a
@@ -115,6 +117,12 @@ inline constexpr double focusRingOpacity = 0.85; // of the violet accent
 
 // The ring around a shape with the given corner radius.
 FocusRing focusRing(const QRectF& shape, double cornerRadius, ColorScheme scheme);
+FocusRing focusRing(const QRectF& shape, double cornerRadius, const Palette& palette);
+// The ring just inside a shape, for a control that fills its place in a
+// column or a row (a list's row, a tab, a scrolled page).
+FocusRing focusRingInside(const QRectF& shape, double cornerRadius, const Palette& palette);
+// A ring whose line's centre runs along `line`, with that corner radius.
+FocusRing focusRingAlong(const QRectF& line, double radius, const Palette& palette);
 
 // How far the brand style's glow reaches past the button; none for the others.
 QMarginsF buttonGlowMargins(const ButtonLook& look);

@@ -3,12 +3,14 @@
 
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/ButtonLook.h"
+#include "Pelloran/views/kit/FocusRings.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Hovering.h"
 #include "Pelloran/views/kit/Shapes.h"
 #include "Pelloran/views/kit/Symbols.h"
 
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractButton>
@@ -31,8 +33,10 @@ double iconSide() { return Symbols::side(Geometry::iconPoints); }
 } // namespace
 
 // One tab: a plain button that paints its icon and title; its whole padded
-// rectangle takes clicks. It takes focus from the keyboard only, and shows a
-// ring inside its rectangle while it has it; Space picks it.
+// rectangle takes clicks. It takes focus from the keyboard only, and shows
+// the shared focus ring inside its rectangle while it has it; Space picks it.
+// The left and right arrows move the focus along the bar's tabs and stop at
+// its ends: they never leave the bar.
 class PageTabBarBase::Button : public QAbstractButton {
 public:
     Button(PageTabBarBase* bar, std::size_t index)
@@ -42,17 +46,27 @@ public:
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        FocusRings::add(*this, [this] { return ring(); });
         connect(this, &QAbstractButton::clicked, this, [this] { bar_->tabPicked(index_); });
     }
 
     Hovering& hovering() { return *hovering_; }
     double hoverAmount() const { return hovering_->amount(); }
 
+    // For pictures: the ring the keyboard's focus shows, drawn with the tab.
     void showFocus(bool shown)
     {
-        if (shown == focusShown_) return;
-        focusShown_ = shown;
+        if (shown == pictureFocus_) return;
+        pictureFocus_ = shown;
         update();
+    }
+
+    FocusRing ring() const
+    {
+        const auto ring = Geometry::focusRing(width());
+        FocusRing shared = focusRingAlong(QRectF(ring.x, ring.y, ring.width, ring.height), ring.radius, bar_->palette_);
+        shared.width = Geometry::focusRingLine;
+        return shared;
     }
 
 protected:
@@ -65,6 +79,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const double side = iconSide();
         const double middle = height() / 2.0;
+        if (pictureFocus_) FocusRings::paint(painter, ring());
         // The symbol leads the title; the title reads the right way.
         Mirror::mirrorShapes(painter, *this);
         Symbols::paint(painter, tab.icon, QRectF(Geometry::tabPadding, middle - side / 2, side, side), color);
@@ -88,32 +103,36 @@ protected:
                                      middle - metrics.height() / 2 + metrics.ascent()),
                              tab.title);
         }
-        painter.setOpacity(1);
-        if (focusShown_) {
-            const auto ring = Geometry::focusRing(width());
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(withOpacity(bar_->palette_.violet, focusRingOpacity), Geometry::focusRingLine));
-            painter.drawPath(continuousRoundedRect(QRectF(ring.x, ring.y, ring.width, ring.height), ring.radius));
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right: {
+            // Towards the arrow on screen: in a right-to-left bar the next tab lies to the left.
+            const bool towardsEnd = (event->key() == Qt::Key_Right) != (layoutDirection() == Qt::RightToLeft);
+            const std::size_t count = bar_->buttons_.size();
+            if (towardsEnd && index_ + 1 < count) bar_->buttons_[index_ + 1]->setFocus(Qt::TabFocusReason);
+            if (!towardsEnd && index_ > 0) bar_->buttons_[index_ - 1]->setFocus(Qt::TabFocusReason);
+            event->accept();
+            return;
         }
-    }
-
-    void focusInEvent(QFocusEvent* event) override
-    {
-        QAbstractButton::focusInEvent(event);
-        showFocus(true);
-    }
-
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        QAbstractButton::focusOutEvent(event);
-        showFocus(false);
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            // Not the bar's: the page around it may scroll.
+            event->ignore();
+            return;
+        default:
+            QAbstractButton::keyPressEvent(event);
+        }
     }
 
 private:
     PageTabBarBase* bar_;
     std::size_t index_;
     Hovering* hovering_;
-    bool focusShown_ = false;
+    bool pictureFocus_ = false;
 };
 
 // Over the tabs: the selected tab's underline and the full-width hairline.
@@ -159,7 +178,10 @@ PageTabBarBase::~PageTabBarBase() = default;
 void PageTabBarBase::setTheme(const Palette& palette)
 {
     palette_ = palette;
-    for (Button* button : buttons_) button->update();
+    for (Button* button : buttons_) {
+        button->update();
+        FocusRings::moved(*button);
+    }
     overlay_->update();
 }
 

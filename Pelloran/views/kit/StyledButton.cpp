@@ -2,6 +2,7 @@
 
 #include "Pelloran/views/kit/Mirror.h"
 
+#include "Pelloran/views/kit/FocusRings.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Hovering.h"
 #include "Pelloran/views/kit/Overhang.h"
@@ -166,13 +167,9 @@ void paintButton(QPainter& painter, const QRectF& rect, const ButtonLook& look, 
 
 void paintButtonFocusRing(QPainter& painter, const QRectF& rect, const ButtonLook& look, ColorScheme scheme)
 {
-    const FocusRing ring = focusRing(rect, look.cornerRadius, scheme);
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
     scaleAboutCentre(painter, rect, look.scale);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(ring.color, ring.width));
-    painter.drawPath(continuousRoundedRect(ring.rect, ring.radius));
+    FocusRings::paint(painter, focusRing(rect, look.cornerRadius, scheme));
     painter.restore();
 }
 
@@ -189,7 +186,13 @@ void StyledButton::setContent(const ButtonContent& content)
 StyledButton::StyledButton(const ButtonContent& content, ButtonStyle style, bool large, ColorScheme scheme,
                            QWidget* parent)
     : QAbstractButton(parent), content_(content), style_(style), large_(large), scheme_(scheme),
-      hovering_(new Hovering(this, [this] { update(); })), press_(0, [this] { update(); }), overhang_(nullptr)
+      hovering_(new Hovering(this, [this] { update(); })), press_(0,
+                                                                   [this] {
+                                                                       update();
+                                                                       // The ring shrinks with the pressed button.
+                                                                       FocusRings::moved(*this);
+                                                                   }),
+      overhang_(nullptr)
 {
     setText(content.title);
     setAccessibleName(content.accessibleName());
@@ -204,11 +207,12 @@ StyledButton::StyledButton(const ButtonContent& content, ButtonStyle style, bool
             paintButtonGlow(painter, buttonRect(widgetRect, look), look);
         },
         [this](QPainter& painter, const QRectF& widgetRect) {
-            if (!focusShown_) return;
+            if (!pictureFocus_) return;
             const ButtonLook look = currentLook();
             paintButtonFocusRing(painter, buttonRect(widgetRect, look), look, scheme_);
         });
     overhang_->setMargins(overhang());
+    FocusRings::add(*this, [this] { return ring(); });
     connect(this, &QAbstractButton::pressed, this, [this] { press_.animateTo(1, Motion::quick); });
     connect(this, &QAbstractButton::released, this, [this] { press_.animateTo(0, Motion::quick); });
 }
@@ -217,6 +221,7 @@ void StyledButton::setColorScheme(ColorScheme scheme)
 {
     scheme_ = scheme;
     update();
+    FocusRings::moved(*this);
 }
 
 ButtonLook StyledButton::currentLook() const
@@ -230,13 +235,26 @@ void StyledButton::showHovered(bool hovered) { hovering_->setHovering(hovered, f
 
 void StyledButton::showPressed(bool pressed) { press_.set(pressed ? 1 : 0); }
 
-void StyledButton::showFocused(bool focused) { setFocusShown(focused); }
-
-void StyledButton::setFocusShown(bool shown)
+void StyledButton::showFocused(bool focused)
 {
-    if (shown == focusShown_) return;
-    focusShown_ = shown;
+    if (focused == pictureFocus_) return;
+    pictureFocus_ = focused;
     update();
+}
+
+bool StyledButton::showsFocusRing() const { return pictureFocus_ || FocusRings::isShown(*this); }
+
+FocusRing StyledButton::ring() const
+{
+    const ButtonLook look = currentLook();
+    const QRectF shape = buttonRect(QRectF(rect()), look);
+    FocusRing ring = focusRing(shape, look.cornerRadius, scheme_);
+    // Scaled about the button's centre, as the pressed button is drawn.
+    const QPointF centre = shape.center();
+    ring.rect = QRectF(centre + (ring.rect.topLeft() - centre) * look.scale, ring.rect.size() * look.scale);
+    ring.radius *= look.scale;
+    ring.width *= look.scale;
+    return ring;
 }
 
 QSize StyledButton::sizeHint() const
@@ -259,18 +277,6 @@ void StyledButton::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::EnabledChange) update();
     QAbstractButton::changeEvent(event);
-}
-
-void StyledButton::focusInEvent(QFocusEvent* event)
-{
-    QAbstractButton::focusInEvent(event);
-    setFocusShown(true);
-}
-
-void StyledButton::focusOutEvent(QFocusEvent* event)
-{
-    QAbstractButton::focusOutEvent(event);
-    setFocusShown(false);
 }
 
 } // namespace Pelloran

@@ -32,7 +32,7 @@ void paintButtonFocusRing(QPainter& painter, const QRectF& rect, const ButtonLoo
 // easing with the quick spring. Layouts give it exactly the button's size:
 // the brand glow and the focus ring are painted around it without taking room.
 // Like the system's buttons it takes focus from the keyboard, not from clicks,
-// and shows a ring while it has it; Space presses it.
+// and shows the shared focus ring while it has it; Space presses it.
 class StyledButton : public QAbstractButton {
 public:
     StyledButton(const ButtonContent& content, ButtonStyle style, bool large, ColorScheme scheme,
@@ -48,11 +48,12 @@ public:
     // The look as drawn at this moment.
     ButtonLook currentLook() const;
     // Whether the focus ring is drawn now.
-    bool showsFocusRing() const { return focusShown_; }
+    bool showsFocusRing() const;
     // How far the painting reaches past the widget's rectangle.
     QMarginsF overhang() const;
 
-    // For render runs and tests: show the hovered, pressed or focused state without a pointer or keyboard.
+    // For render runs and tests: show the hovered, pressed or focused state without a pointer or keyboard
+    // (a picture's focus ring is the one the keyboard's focus shows, drawn with the button).
     void showHovered(bool hovered);
     void showPressed(bool pressed);
     void showFocused(bool focused);
@@ -63,17 +64,16 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void setFocusShown(bool shown);
+    // The ring as the keyboard's focus shows it, in the button's coordinates.
+    FocusRing ring() const;
 
     ButtonContent content_;
     ButtonStyle style_;
     bool large_;
     ColorScheme scheme_;
-    bool focusShown_ = false;
+    bool pictureFocus_ = false;
     Hovering* hovering_;
     AnimatedValue press_;
     Overhang* overhang_;

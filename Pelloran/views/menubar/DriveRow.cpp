@@ -5,6 +5,7 @@
 #include "Pelloran/views/actionviews/StoreFollower.h"
 #include "Pelloran/state/store/EjectOffer.h"
 #include "Pelloran/views/kit/ConnectionIcon.h"
+#include "Pelloran/views/kit/FocusRings.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/kit/Motion.h"
@@ -158,6 +159,7 @@ DriveRow::DriveRow(DriveStore& store, DriveSummary drive, ColorScheme scheme, st
 {
     setObjectName(QStringLiteral("driveRow"));
     setFocusPolicy(Qt::TabFocus);
+    FocusRings::add(*this, [this] { return focusRingInside(QRectF(rect()), cornerRadius, palette_); });
     // As high as its width needs: the status line may take a second line.
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -165,7 +167,7 @@ DriveRow::DriveRow(DriveStore& store, DriveSummary drive, ColorScheme scheme, st
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (action_) action_();
     });
-    hover_ = new MenuHover(this, 10, scheme_, [this](bool) { follow(); });
+    hover_ = new MenuHover(this, cornerRadius, scheme_, [this](bool) { follow(); });
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(static_cast<int>(MenuHover::overhang), 8, static_cast<int>(MenuHover::overhang), 8);

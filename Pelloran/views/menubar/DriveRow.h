@@ -29,6 +29,9 @@ class StoreFollower;
 // It follows the store by itself (speeds, eject states, USB approvals).
 class DriveRow : public QAbstractButton {
 public:
+    // The corners of its hover highlight, which its focus ring follows.
+    static constexpr double cornerRadius = 10;
+
     // What the row cannot do through the store alone.
     struct Hooks {
         std::function<bool(const DriveSummary&)> canMountAgain; // none: Mount again is never offered

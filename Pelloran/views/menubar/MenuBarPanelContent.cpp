@@ -5,6 +5,7 @@
 #include "Pelloran/rules/catalog/LetterTracking.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/BrandLogo.h"
+#include "Pelloran/views/kit/FocusRings.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/RAIDLabel.h"
 #include "Pelloran/views/kit/RAIDLabelText.h"
@@ -132,6 +133,7 @@ MenuBarPanelContent::MenuBarPanelContent(DriveStore& store, ColorScheme scheme, 
     settings_ = new StyledButton(QString::fromStdString(text("Settings…")), ButtonStyle::secondary, false, scheme_, footer);
     settings_->setObjectName(QStringLiteral("openSettings"));
     auto* quit = new PlainButton(QString::fromStdString(text("Quit")), palette_.ink2, footer);
+    FocusRings::add(*quit, [this, quit] { return focusRing(QRectF(quit->rect()), 5, palette_); });
     quit->setFont(Fonts::system(13, FontWeight::regular));
     quit->setObjectName(QStringLiteral("quit"));
     quit_ = quit;

@@ -1,5 +1,6 @@
 #include "Pelloran/views/menubar/OwnDriveRow.h"
 
+#include "Pelloran/views/kit/FocusRings.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/HealthCore.h"
 #include "Pelloran/views/kit/SignalMeter.h"
@@ -33,11 +34,12 @@ OwnDriveRow::OwnDriveRow(DriveSummary drive, ColorScheme scheme, std::function<v
 {
     setObjectName(QStringLiteral("ownDriveRow"));
     setFocusPolicy(Qt::TabFocus);
+    FocusRings::add(*this, [this] { return focusRingInside(QRectF(rect()), cornerRadius, palette_); });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (action_) action_();
     });
-    hover_ = new MenuHover(this, 12, scheme_, {});
+    hover_ = new MenuHover(this, cornerRadius, scheme_, {});
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(static_cast<int>(MenuHover::overhang), 8, static_cast<int>(MenuHover::overhang), 8);

@@ -21,6 +21,9 @@ class TextBlock;
 // forecast. The whole row is one button that opens the main window on it.
 class OwnDriveRow : public QAbstractButton {
 public:
+    // The corners of its hover highlight, which its focus ring follows.
+    static constexpr double cornerRadius = 12;
+
     OwnDriveRow(DriveSummary drive, ColorScheme scheme, std::function<void()> action, QWidget* parent = nullptr);
 
     const DriveSummary& drive() const { return drive_; }

@@ -45,7 +45,9 @@ TrayPanelWindow::TrayPanelWindow(DriveStore& store, MenuBarPanel::Actions action
 {
     setObjectName(QStringLiteral("trayPanelWindow"));
     setWindowTitle(QStringLiteral("Pelloran"));
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the keyboard when it opens (Escape closes it) but is no stop
+    // of Tab's round: the round goes over its rows and buttons only.
+    setFocusPolicy(Qt::ClickFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -1,11 +1,16 @@
 #include "Pelloran/views/settings/SettingsControls.h"
 
+#include "Pelloran/views/settings/ChoiceAccessible.h"
+
 #include "Pelloran/views/kit/ButtonLook.h"
+#include "Pelloran/views/kit/FocusRings.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/kit/Shapes.h"
 #include "Pelloran/views/kit/TextBlock.h"
 
+#include <QtGui/QAccessible>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainterPath>
@@ -13,6 +18,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Pelloran {
@@ -34,6 +40,13 @@ SettingsRow::SettingsRow(const QString& title, const QString& detail, const Pale
     if (control) {
         control->setParent(this);
         row->addWidget(control, 0, Qt::AlignVCenter);
+        // A picker or a menu says nothing of what it sets: it takes the row's title as its name.
+        QList<QWidget*> controls = control->findChildren<QWidget*>();
+        controls.prepend(control);
+        for (QWidget* widget : controls) {
+            const bool takesFocus = widget->focusPolicy() & Qt::TabFocus;
+            if (takesFocus && widget->accessibleName().isEmpty()) widget->setAccessibleName(title);
+        }
     }
 }
 
@@ -57,6 +70,7 @@ SettingsSwitch::SettingsSwitch(const QString& title, bool isOn, const Palette& p
     setAccessibleName(title);
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
+    FocusRings::add(*this, [this] { return focusRing(QRectF(rect()), height() / 2.0, palette_); });
     connect(this, &QAbstractButton::toggled, this, [this, changed = std::move(changed)](bool on) {
         knob_.animateTo(on ? 1 : 0, Motion::snappy);
         if (changed) changed(on);
@@ -86,6 +100,9 @@ Choice::Choice(std::vector<Option> options, std::optional<int> selection, ColorS
 {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    FocusRings::add(*this, [this] { return focusRing(QRectF(rect()), trackRadius, scheme_); });
+    ChoiceAccessible::install();
     if (const auto index = selectedIndex()) {
         const QRectF segment = segmentRect(*index);
         pillX_.set(segment.x());
@@ -139,12 +156,14 @@ void Choice::setSelection(std::optional<int> selection)
         pillWidth_.animateTo(segment.width(), Motion::snappy);
     }
     update();
+    announceSelection();
 }
 
 void Choice::setColorScheme(ColorScheme scheme)
 {
     scheme_ = scheme;
     update();
+    FocusRings::moved(*this);
 }
 
 void Choice::setDisabledOpacity(double opacity)
@@ -165,7 +184,7 @@ void Choice::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(isEnabled() ? 1.0 : disabledOpacity_);
     const Palette palette(scheme_);
-    painter.fillPath(continuousRoundedRect(QRectF(rect()), 9), trackColor(scheme_));
+    painter.fillPath(continuousRoundedRect(QRectF(rect()), trackRadius), trackColor(scheme_));
     const auto selected = selectedIndex();
     if (selected) {
         // The segments run from the leading edge: the first is at the right in a right-to-left layout.
@@ -186,16 +205,54 @@ void Choice::paintEvent(QPaintEvent*)
     }
 }
 
+void Choice::choose(int index)
+{
+    if (index < 0 || index >= static_cast<int>(options_.size())) return;
+    const int value = options_[static_cast<std::size_t>(index)].value;
+    setSelection(value);
+    if (changed_) changed_(value);
+}
+
 void Choice::mousePressEvent(QMouseEvent* event)
 {
     for (std::size_t index = 0; index < options_.size(); ++index) {
         if (Mirror::rect(*this, segmentRect(static_cast<int>(index))).contains(event->position())) {
-            const int value = options_[index].value;
-            setSelection(value);
-            if (changed_) changed_(value);
+            choose(static_cast<int>(index));
             return;
         }
     }
+}
+
+void Choice::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (options_.empty()) return;
+    // The options run from the leading edge: the arrow pointing away from it
+    // moves towards the last option, the right arrow in a left-to-right
+    // layout and the left one in a right-to-left layout.
+    const bool towardsLast = (event->key() == Qt::Key_Right) != Mirror::isRightToLeft(*this);
+    const int last = static_cast<int>(options_.size()) - 1;
+    const auto current = selectedIndex();
+    // With no option chosen, an arrow enters the row from the end it points
+    // away from: the right arrow chooses the leftmost option, the left arrow the rightmost.
+    const int next = current ? std::clamp(*current + (towardsLast ? 1 : -1), 0, last) : (towardsLast ? 0 : last);
+    if (current != next) choose(next);
+}
+
+void Choice::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    announceSelection();
+}
+
+void Choice::announceSelection()
+{
+    if (!QAccessible::isActive()) return;
+    ChoiceAccessible::selectionChanged(*this);
 }
 
 } // namespace Pelloran

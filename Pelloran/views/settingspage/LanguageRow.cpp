@@ -1,5 +1,6 @@
 #include "Pelloran/views/settingspage/LanguageRow.h"
 
+#include "Pelloran/views/kit/FocusRings.h"
 #include "Pelloran/views/kit/StyledButton.h"
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/views/settings/SettingsControls.h"
@@ -15,6 +16,13 @@
 #include <memory>
 
 namespace Pelloran {
+
+namespace {
+
+// The menu button's corners, which its focus ring follows.
+constexpr int menuRadius = 7;
+
+} // namespace
 
 LanguageRow::LanguageRow(Platform::UserDefaults& application, Platform::UserDefaults* group,
                          std::function<void()> restart, ColorScheme scheme, bool last, QWidget* parent)
@@ -35,12 +43,13 @@ LanguageRow::LanguageRow(Platform::UserDefaults& application, Platform::UserDefa
     // one takes the card's colours, as the switches and pickers beside it do.
     const Palette palette(scheme);
     const auto css = [](const QColor& color) { return styleSheetColor(color); };
-    menu_->setStyleSheet(QStringLiteral("QComboBox { color: %1; background: %2; border: 1px solid %3; border-radius: 7px;"
+    menu_->setStyleSheet(QStringLiteral("QComboBox { color: %1; background: %2; border: 1px solid %3; border-radius: %6px;"
                                         " padding: 3px 10px; }"
                                         " QComboBox QAbstractItemView { color: %1; background: %4;"
                                         " selection-background-color: %5; }")
                              .arg(css(palette.ink), css(palette.panel2), css(palette.hairline), css(palette.raised),
-                                  css(palette.violet)));
+                                  css(palette.violet))
+                             .arg(menuRadius));
     // "Same as system", a divider, then the languages; each entry carries its
     // place among the options, so the divider shifts no choice.
     const auto options = LanguageSetting::options();
@@ -58,6 +67,7 @@ LanguageRow::LanguageRow(Platform::UserDefaults& application, Platform::UserDefa
     for (const auto& option : options) widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(option.name)));
     menu_->setMinimumWidth(static_cast<int>(std::ceil(widest)) + 2 * 10 + 2 + 30); // padding, border, arrow
     connect(menu_, &QComboBox::currentIndexChanged, this, [this](int index) { chosen(index); });
+    FocusRings::add(*menu_, [this, palette] { return focusRing(QRectF(menu_->rect()), menuRadius, palette); });
     line->addWidget(restart_);
     line->addWidget(menu_);
     restart_->setVisible(setting_.needsRestart());

@@ -4,6 +4,7 @@
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/LineBreaks.h"
 #include "Pelloran/views/kit/Palette.h"
+#include "Pelloran/views/kit/RingOnlyStyle.h"
 #include "Pelloran/views/kit/SaveChooser.h"
 #include "Pelloran/views/kit/StyledButton.h"
 #include "Pelloran/views/settings/SettingsControls.h"
@@ -164,7 +165,12 @@ void SharePanel::setItem(ShareItem item)
 
 void SharePanel::rebuild()
 {
-    // The rows are made anew in a body of their own that replaces the last.
+    // The rows are made anew in a body of their own that replaces the last;
+    // the control that held the focus holds it again in the new body.
+    QString focused;
+    if (QWidget* focus = QApplication::focusWidget(); body_ && focus && body_->isAncestorOf(focus)) {
+        focused = focus->objectName();
+    }
     if (body_) {
         body_->hide();
         layout_->removeWidget(body_);
@@ -196,6 +202,7 @@ void SharePanel::rebuild()
             optionsChanged();
         }, host);
         choice->setObjectName("formatChoice");
+        choice->setAccessibleName(qs(text("Format")));
         row->addWidget(choice);
         row->addStretch(1);
         rows->addLayout(row);
@@ -212,6 +219,7 @@ void SharePanel::rebuild()
         checkPalette.setColor(QPalette::WindowText, palette.ink);
         check->setPalette(checkPalette);
         check->setChecked(options_->fullSerial);
+        RingOnlyStyle::apply(*check, [check, palette] { return focusRing(QRectF(check->rect()), 5, palette); });
         QObject::connect(check, &QCheckBox::toggled, this, [this](bool on) {
             options_->fullSerial = on;
             optionsChanged();
@@ -251,6 +259,9 @@ void SharePanel::rebuild()
     rows->addWidget(problemLabel_);
     problemLabel_->setVisible(problem_.has_value());
     body_->show();
+    if (!focused.isEmpty()) {
+        if (auto* again = body_->findChild<QWidget*>(focused)) again->setFocus(Qt::OtherFocusReason);
+    }
     if (contentChanged_) contentChanged_();
 }
 

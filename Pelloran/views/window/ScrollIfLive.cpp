@@ -1,5 +1,6 @@
 #include "Pelloran/views/window/ScrollIfLive.h"
 
+#include "Pelloran/views/kit/FocusRings.h"
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/views/window/RenderRun.h"
 
@@ -7,6 +8,30 @@
 #include <QtWidgets/QScrollBar>
 
 namespace Pelloran {
+
+namespace {
+
+// The page's scroll view. Tab stops on it, and the arrow and page keys then
+// scroll the page; it shows the shared focus ring just inside its edges.
+class PageScroller : public QScrollArea {
+public:
+    PageScroller(ColorScheme scheme, QWidget* parent) : QScrollArea(parent), scheme_(scheme)
+    {
+        FocusRings::add(*this, [this] { return focusRingInside(QRectF(rect()), cornerRadius, Palette(scheme_)); });
+    }
+
+    void setColorScheme(ColorScheme scheme)
+    {
+        scheme_ = scheme;
+        FocusRings::moved(*this);
+    }
+
+private:
+    static constexpr double cornerRadius = 12;
+    ColorScheme scheme_;
+};
+
+} // namespace
 
 QString scrollerStyleSheet(ColorScheme scheme)
 {
@@ -24,6 +49,7 @@ void styleScroller(QWidget& holder, ColorScheme scheme)
     auto* scroller = qobject_cast<QScrollArea*>(&holder);
     if (!scroller) return;
     scroller->verticalScrollBar()->setStyleSheet(scrollerStyleSheet(scheme));
+    if (auto* page = dynamic_cast<PageScroller*>(scroller)) page->setColorScheme(scheme);
 }
 
 QWidget* scrollIfLive(QWidget* content, ColorScheme scheme, QWidget* parent)
@@ -32,7 +58,7 @@ QWidget* scrollIfLive(QWidget* content, ColorScheme scheme, QWidget* parent)
         content->setParent(parent);
         return content;
     }
-    auto* scroller = new QScrollArea(parent);
+    auto* scroller = new PageScroller(scheme, parent);
     scroller->setFrameShape(QFrame::NoFrame);
     // Up and down only: a page is exactly as wide as its area.
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

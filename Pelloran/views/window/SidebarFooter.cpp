@@ -4,6 +4,7 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/ButtonLook.h"
 #include "Pelloran/views/kit/FalconLogo.h"
+#include "Pelloran/views/kit/FocusRings.h"
 #include "Pelloran/views/kit/LineBreaks.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
@@ -33,6 +34,8 @@ constexpr double minimumGap = 4;
 constexpr double logoWidth = 30;
 constexpr double logoHeight = 20;
 constexpr double gearSide = 15 + 2 * 4;
+// The corners the focus ring rounds around the logo and the gear.
+constexpr double buttonRadius = 6;
 constexpr double lineSpacing = 2;
 
 // Marks an inserted figure inside the formatted sentence; private-use
@@ -203,6 +206,9 @@ SidebarFooter::SidebarFooter(const Palette& palette, std::function<void(Page)> g
 {
     logo_ = new FooterLogo(this);
     gear_ = new FooterGear(*this);
+    for (QAbstractButton* button : {logo_, gear_}) {
+        FocusRings::add(*button, [this, button] { return focusRing(QRectF(button->rect()), buttonRadius, palette_); });
+    }
     connect(logo_, &QAbstractButton::clicked, this, [this] {
         if (go_) go_(Page::about);
     });
@@ -243,6 +249,8 @@ void SidebarFooter::setTheme(const Palette& palette)
     palette_ = palette;
     update();
     gear_->update();
+    FocusRings::moved(*logo_);
+    FocusRings::moved(*gear_);
 }
 
 QColor SidebarFooter::gearColor() const { return mixed(palette_.ink3, palette_.violet, gearLit_.value()); }

@@ -4,6 +4,7 @@
 #include "Pelloran/views/kit/ButtonLook.h"
 #include "Pelloran/views/kit/ConnectionIcon.h"
 #include "Pelloran/views/kit/EjectIcon.h"
+#include "Pelloran/views/kit/FocusRings.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/kit/MirrorText.h"
@@ -26,6 +27,9 @@
 namespace Pelloran {
 
 namespace {
+
+// The corners the focus ring follows inside a row.
+constexpr double rowRingRadius = 10;
 
 // A row's title: regular when plain, medium when emphasised. The weights
 // cannot be blended, so while the emphasis moves the two cross-fade.
@@ -81,9 +85,15 @@ void SidebarHeading::paintEvent(QPaintEvent*)
                      Mirror::elided(metrics, text_, width() - 2 * SidebarRow::sidePadding));
 }
 
+void SidebarRow::ringInside(const Palette& palette)
+{
+    FocusRings::add(*this, [this, &palette] { return focusRingInside(QRectF(rect()), rowRingRadius, palette); });
+}
+
 SidebarPageRow::SidebarPageRow(Page page, const Palette& palette, QWidget* parent)
     : SidebarRow(parent), page_(page), palette_(palette)
 {
+    ringInside(palette_);
     setFixedHeight(Sidebar::rowHeight);
     setCursor(Qt::PointingHandCursor);
     setObjectName(QString::fromUtf8(rawValue(page).data(), static_cast<int>(rawValue(page).size())));
@@ -119,6 +129,7 @@ SidebarDriveRow::SidebarDriveRow(const DriveSummary& drive, ColorScheme scheme, 
                                  QWidget* parent)
     : SidebarRow(parent), drive_(drive), scheme_(scheme), palette_(palette), sidebar_(sidebar)
 {
+    ringInside(palette_);
     setFixedHeight(Sidebar::rowHeight);
     setCursor(Qt::PointingHandCursor);
     setObjectName(QString::fromStdString(drive.listKey().text()));

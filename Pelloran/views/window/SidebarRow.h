@@ -45,6 +45,9 @@ public:
     double emphasis() const { return emphasis_.value(); }
 
 protected:
+    // Shows the shared focus ring just inside the row, in the palette's accent.
+    void ringInside(const Palette& palette);
+
     AnimatedValue emphasis_;
 };
 

@@ -2,10 +2,12 @@
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/views/kit/StyledButton.h"
 
+#include "Pelloran/KeyboardChecks.h"
+#include "Pelloran/RenderChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
-#include <QtGui/QFocusEvent>
 #include <QtGui/QImage>
 #include <QtWidgets/QBoxLayout>
 
@@ -273,30 +275,43 @@ TEST(StyledButton, BrandGlowIsPaintedAroundTheButtonWithoutTakingRoom)
     EXPECT_TRUE(near(at(image, other->geometry().center().x(), other->geometry().bottom() + 1 + 6), palette.window, 1));
 }
 
-TEST(StyledButton, ShowsAFocusRingWhileItHasTheKeyboardFocus)
+// A button reached with Tab shows its ring whole, even where its parent fits
+// it closely (a row of buttons with no room around them, as the self-test and
+// scan cards hold): the ring is not cut by the parent. The same in a
+// right-to-left layout. Leaving it with Tab takes the ring away.
+TEST(StyledButton, ShowsAWholeFocusRingFromTheKeyboardInAParentThatFitsItClosely)
 {
-    const Palette palette(ColorScheme::light);
-    QWidget parent;
-    parent.resize(200, 80);
-    auto* button = new StyledButton(QStringLiteral("Check now"), ButtonStyle::primary, false, ColorScheme::light, &parent);
-    button->setGeometry(30, 20, button->sizeHint().width(), button->sizeHint().height());
-    // Reached from the keyboard only: a click does not take the focus.
-    EXPECT_EQ(button->focusPolicy(), Qt::TabFocus);
-    EXPECT_FALSE(button->showsFocusRing());
-    // Where the ring's line runs: 3 pt left of the button, level with its middle.
-    const QPointF onRing(30 - 3, 20 + 13);
-    EXPECT_TRUE(near(at(rendered(parent, palette.window), onRing.x(), onRing.y()), palette.window, 1));
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        const RenderChecks::ScopedLayoutDirection layout(direction);
+        QWidget window;
+        window.resize(420, 120);
+        auto* row = new QWidget(&window);
+        auto* buttons = new QHBoxLayout(row);
+        buttons->setContentsMargins(0, 0, 0, 0);
+        buttons->setSpacing(8);
+        auto* first = new StyledButton(QStringLiteral("Quick scan"), ButtonStyle::secondary, true, ColorScheme::light, row);
+        auto* second = new StyledButton(QStringLiteral("Full scan"), ButtonStyle::secondary, true, ColorScheme::light, row);
+        buttons->addWidget(first);
+        buttons->addWidget(second);
+        row->move(40, 40);
+        row->resize(row->sizeHint());
+        // Reached from the keyboard only: a click does not take the focus.
+        EXPECT_EQ(first->focusPolicy(), Qt::TabFocus);
+        KeyboardChecks::showActive(window);
+        ASSERT_TRUE(KeyboardChecks::tabTo(*first));
+        EXPECT_TRUE(first->showsFocusRing());
+        const auto ring = KeyboardChecks::ringOfFocused(*first);
+        EXPECT_TRUE(ring.whole()) << ring.describe();
 
-    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
-    QCoreApplication::sendEvent(button, &focusIn);
-    EXPECT_TRUE(button->showsFocusRing());
-    const QColor ring = at(rendered(parent, palette.window), onRing.x(), onRing.y());
-    EXPECT_GT(ring.blue(), ring.green() + 60); // violet
-
-    QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
-    QCoreApplication::sendEvent(button, &focusOut);
-    EXPECT_FALSE(button->showsFocusRing());
-    EXPECT_TRUE(near(at(rendered(parent, palette.window), onRing.x(), onRing.y()), palette.window, 1));
+        const QImage shown = KeyboardChecks::around(*first, 8);
+        ASSERT_EQ(KeyboardChecks::press(Qt::Key_Tab), second);
+        EXPECT_FALSE(first->showsFocusRing());
+        EXPECT_TRUE(KeyboardChecks::ringSides(shown, KeyboardChecks::around(*first, 8), 8).whole())
+            << "the first button's ring went with the focus";
+        const auto next = KeyboardChecks::ringOfFocused(*second);
+        EXPECT_TRUE(next.whole()) << next.describe();
+    }
 }
 
 TEST(StyledButton, CarriesASymbolOrASymbolAndATitle)

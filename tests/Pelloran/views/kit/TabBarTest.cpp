@@ -1,9 +1,12 @@
 #include "Pelloran/views/kit/AnimatedValue.h"
 #include "Pelloran/views/kit/ButtonLook.h"
 #include "Pelloran/views/kit/PageTabBar.h"
+#include "Pelloran/views/kit/StyledButton.h"
 #include "Pelloran/views/kit/Symbols.h"
 #include "Pelloran/views/kit/TabBarGeometry.h"
 
+#include "Pelloran/KeyboardChecks.h"
+#include "Pelloran/RenderChecks.h"
 #include "Support/Clock.h"
 #include "Support/Logger.h"
 
@@ -12,7 +15,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtCore/QCoreApplication>
-#include <QtGui/QFocusEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QAbstractButton>
 
 using namespace Pelloran;
@@ -184,38 +187,62 @@ TEST(PageTabBar, ColoursAndTitleWeightsMoveWithTheUnderline)
     EXPECT_EQ(bar.tabForeground(2), palette.ink3);
 }
 
-TEST(PageTabBar, TabsTakeTheKeyboardFocusAndSpaceSelects)
+// The tabs are reached with Tab and show their ring; the arrows move the
+// focus along the bar's tabs, the right arrow towards the tab on its right
+// (the next one left to right, the one before right to left), and stop at
+// the bar's ends: no arrow takes the focus out of the bar to the controls
+// around it (the window's footer). Space picks the focused tab.
+TEST(PageTabBar, TabsTakeTheKeyboardFocusArrowsStayInTheBarAndSpaceSelects)
 {
-    PageTabBar<Pane> bar(panes(), Pane::general, Palette(ColorScheme::light), QStringLiteral("Settings"));
-    bar.resize(600, 34);
-    std::vector<Pane> written;
-    bar.onSelect([&written](const Pane& pane) { written.push_back(pane); });
-    QWidget* checking = bar.tabButton(1);
-    EXPECT_EQ(checking->focusPolicy(), Qt::TabFocus);
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        const RenderChecks::ScopedLayoutDirection layout(direction);
+        QWidget window;
+        window.resize(700, 160);
+        auto* before = new StyledButton(QStringLiteral("Before"), ButtonStyle::secondary, false, ColorScheme::light, &window);
+        before->move(20, 10);
+        auto* bar = new PageTabBar<Pane>(panes(), Pane::general, Palette(ColorScheme::light), QStringLiteral("Settings"),
+                                         &window);
+        bar->setGeometry(20, 60, 600, 34);
+        auto* after = new StyledButton(QStringLiteral("Settings"), ButtonStyle::ghost, false, ColorScheme::light, &window);
+        after->move(20, 120);
+        std::vector<Pane> written;
+        bar->onSelect([&written](const Pane& pane) { written.push_back(pane); });
+        const std::size_t count = bar->tabCount();
+        ASSERT_GE(count, 3u);
+        const auto tabAt = [&](std::size_t index) { return bar->tabButton(index); };
 
-    const auto ringPixel = [&bar] {
-        QImage image(bar.size() * 2, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
-        image.fill(Qt::white);
-        bar.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        // The ring's left side, 3 pt into the Checking tab, half way down.
-        return image.pixelColor(static_cast<int>((bar.spans()[1].x + 3) * 2), 17 * 2);
-    };
-    EXPECT_EQ(ringPixel(), QColor(Qt::white));
-    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
-    QCoreApplication::sendEvent(checking, &focusIn);
-    const QColor ring = ringPixel();
-    EXPECT_GT(ring.blue(), ring.green() + 60); // violet
+        KeyboardChecks::showActive(window);
+        ASSERT_TRUE(KeyboardChecks::tabTo(*tabAt(0)));
+        EXPECT_EQ(tabAt(1)->focusPolicy(), Qt::TabFocus);
+        const auto ring = KeyboardChecks::ringOfFocused(*tabAt(0));
+        EXPECT_TRUE(ring.whole()) << ring.describe();
 
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    QCoreApplication::sendEvent(checking, &press);
-    QCoreApplication::sendEvent(checking, &release);
-    EXPECT_EQ(written, std::vector<Pane>{Pane::checking});
+        // From the first tab the arrow away from the bar's start walks to its last tab and stays there.
+        const Qt::Key towardsLast = direction == Qt::LeftToRight ? Qt::Key_Right : Qt::Key_Left;
+        const Qt::Key towardsFirst = direction == Qt::LeftToRight ? Qt::Key_Left : Qt::Key_Right;
+        for (std::size_t step = 1; step < count + 2; ++step) {
+            EXPECT_EQ(KeyboardChecks::press(towardsLast), tabAt(std::min(step, count - 1))) << "step " << step;
+        }
+        for (std::size_t step = 1; step < count + 2; ++step) {
+            QWidget* focused = KeyboardChecks::press(towardsFirst);
+            EXPECT_EQ(focused, tabAt(step < count ? count - 1 - step : 0)) << "step " << step;
+        }
+        // On screen each arrow moves the focus the way it points.
+        ASSERT_EQ(QApplication::focusWidget(), tabAt(0));
+        const auto x = [&window](const QWidget* tab) { return tab->mapTo(&window, QPoint(0, 0)).x(); };
+        ASSERT_EQ(KeyboardChecks::press(towardsLast), tabAt(1));
+        if (direction == Qt::LeftToRight) {
+            EXPECT_GT(x(tabAt(1)), x(tabAt(0))) << "the right arrow went left";
+        } else {
+            EXPECT_LT(x(tabAt(1)), x(tabAt(0))) << "the left arrow went right";
+        }
+        EXPECT_TRUE(KeyboardChecks::ringOfFocused(*tabAt(1)).whole());
 
-    QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
-    QCoreApplication::sendEvent(checking, &focusOut);
-    EXPECT_EQ(ringPixel(), QColor(Qt::white));
+        KeyboardChecks::press(Qt::Key_Space);
+        EXPECT_EQ(written, std::vector<Pane>{Pane::checking});
+        EXPECT_NE(QApplication::focusWidget(), after);
+    }
 }
 
 TEST(PageTabBar, TabsAndUnderlineStartAtTheRightInARightToLeftLayout)

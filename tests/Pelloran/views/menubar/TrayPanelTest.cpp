@@ -25,6 +25,10 @@
 #include "Support/IsoDate.h"
 #include "TestSupport/TestSupport.h"
 
+#include "Pelloran/KeyboardChecks.h"
+#include "Pelloran/RenderChecks.h"
+#include "Pelloran/views/kit/ReducedMotion.h"
+
 #include "Pelloran/state/store/StoreWorld.h"
 
 #include <QtCore/QCoreApplication>
@@ -181,6 +185,26 @@ TEST(TrayPanel, AClickOnTheIconOpensThePanelWhoseRowsAreTheSidebars)
     tray.click();
     EXPECT_FALSE(tray.panel->isVisible());
     EXPECT_EQ(tray.store->liveViewers(), 0);
+}
+
+// Tab round the open panel, in English and Arabic: every row, action and
+// button shows the focus as it holds it.
+TEST(TrayPanel, EveryStopShowsItsFocus)
+{
+    const ScopedReducedMotion still(true);
+    for (const char* locale : {"en_US", "ar_EG"}) {
+        const bool arabic = std::string(locale) == "ar_EG";
+        const TestSupport::ScopedLocale language(locale);
+        const RenderChecks::ScopedLayoutDirection direction(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        TrayWorld tray;
+        tray.panel->setAttribute(Qt::WA_DontShowOnScreen, false);
+        tray.click();
+        ASSERT_TRUE(tray.panel->isVisible());
+        KeyboardChecks::showActive(*tray.panel);
+        std::vector<QPointer<QWidget>> seen;
+        EXPECT_GT(KeyboardChecks::walkTabRound(std::string(locale) + ", tray panel", seen), 4);
+        EXPECT_TRUE(tray.panel->isVisible()) << "walking round the panel closed it";
+    }
 }
 
 TEST(TrayPanel, ItsButtonsCloseItAndOpenTheMainWindowAndSettings)

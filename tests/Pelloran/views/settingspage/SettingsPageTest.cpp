@@ -5,6 +5,7 @@
 #include "Pelloran/state/shell/Prefs.h"
 #include "Pelloran/state/shell/Updater.h"
 #include "Pelloran/views/kit/NoticeCallout.h"
+#include "Pelloran/views/kit/ReducedMotion.h"
 #include "Pelloran/views/kit/StyledButton.h"
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/views/settings/SettingsControls.h"
@@ -14,8 +15,11 @@
 #include "Platform/updates/SimulatedUpdateFramework.h"
 #include "TestSupport/TestSupport.h"
 
+#include "Pelloran/KeyboardChecks.h"
+#include "Pelloran/RenderChecks.h"
 #include "SettingsPageFixture.h"
 
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 
 #include <gtest/gtest.h>
@@ -69,6 +73,85 @@ TEST(SettingsPage, PickersWriteTheirSettingAndFollowIt)
         testCase.changeElsewhere(fixture.prefs);
         EXPECT_EQ(page.choice(testCase.control)->selection(), testCase.shown) << testCase.control;
     }
+}
+
+// Every picker is chosen from the keyboard alone: Tab reaches it, and the
+// arrow away from its first option stores the next one, the arrow towards it
+// the one before; in Arabic, whose pickers run from the right, the arrows
+// trade places.
+TEST(SettingsPage, PickersAreChosenFromTheKeyboard)
+{
+    struct Case {
+        SettingsTab tab;
+        std::string control;
+        std::function<std::int64_t(Prefs&)> read;
+        bool towardsFirst;
+        std::int64_t after; // the setting after one arrow from its default
+    };
+    const std::vector<Case> cases{
+        {SettingsTab::general, "appearance", [](Prefs& p) { return std::int64_t(p.appearance()); },
+         false, std::int64_t(Prefs::Appearance::void_)},
+        {SettingsTab::general, "menuBarShowsScore", [](Prefs& p) { return std::int64_t(p.menuBarShowsScore()); }, false, 0},
+        {SettingsTab::checking, "checkMinutes", [](Prefs& p) { return p.checkMinutes(); }, false, 30},
+        {SettingsTab::notifications, "lowSpacePercent", [](Prefs& p) { return p.lowSpacePercent(); }, true, 5},
+        {SettingsTab::data, "keepDays", [](Prefs& p) { return p.keepDays(); }, true, 90},
+    };
+    const ScopedReducedMotion still(true);
+    for (const char* locale : {"en_US", "ar_EG"}) {
+        const bool arabic = std::string(locale) == "ar_EG";
+        const TestSupport::ScopedLocale language(locale);
+        const RenderChecks::ScopedLayoutDirection direction(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        for (const auto& testCase : cases) {
+            SCOPED_TRACE(std::string(locale) + " " + testCase.control);
+            Fixture fixture;
+            SettingsPage page(fixture.services(), ColorScheme::dark);
+            page.resize(808, 700);
+            page.selectTab(testCase.tab);
+            KeyboardChecks::showActive(page);
+            Choice* choice = page.choice(testCase.control);
+            ASSERT_NE(choice, nullptr);
+            ASSERT_TRUE(KeyboardChecks::tabTo(*choice)) << "Tab never reaches the picker";
+            const auto ring = KeyboardChecks::ringOfFocused(*choice);
+            EXPECT_TRUE(ring.whole()) << ring.describe();
+            KeyboardChecks::press(testCase.towardsFirst == arabic ? Qt::Key_Right : Qt::Key_Left);
+            EXPECT_EQ(testCase.read(fixture.prefs), testCase.after);
+            EXPECT_EQ(QApplication::focusWidget(), choice);
+        }
+    }
+}
+
+// Assistive technology can name every control of every tab: the pickers and
+// the language menu by their rows' titles.
+TEST(SettingsPage, EveryControlHasANameForAssistiveTechnology)
+{
+    Fixture fixture;
+    fixture.store.drives = {drive("S2", "disk4", "Work", DriveSummary::Kind::usb, "17825792-1000204886016")};
+    fixture.store.approved = 1;
+    SettingsPage page(fixture.services(), ColorScheme::light);
+    page.resize(808, 700);
+    page.show();
+    for (const SettingsTab tab : allSettingsTabs) {
+        page.selectTab(tab);
+        QCoreApplication::processEvents();
+        int controls = 0;
+        for (QWidget* widget : page.content()->findChildren<QWidget*>()) {
+            if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisible() || widget->isWindow()) continue;
+            ++controls;
+            EXPECT_FALSE(widget->accessibleName().isEmpty()) << rawValue(tab) << ": " << KeyboardChecks::nameOf(*widget);
+        }
+        EXPECT_GT(controls, 0) << rawValue(tab);
+    }
+    page.selectTab(SettingsTab::general);
+    QCoreApplication::processEvents();
+    auto* menu = page.content()->findChild<QComboBox*>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->accessibleName().toStdString(), LanguageSetting::title());
+    ASSERT_NE(page.choice("appearance"), nullptr);
+    EXPECT_EQ(page.choice("appearance")->accessibleName(), QStringLiteral("Appearance"));
+    // The percentages share their row with its switch.
+    page.selectTab(SettingsTab::notifications);
+    ASSERT_NE(page.choice("lowSpacePercent"), nullptr);
+    EXPECT_EQ(page.choice("lowSpacePercent")->accessibleName(), QStringLiteral("Low free space"));
 }
 
 TEST(SettingsPage, SwitchesWriteTheirSettingAndFollowIt)

@@ -1,6 +1,10 @@
+#include "Pelloran/views/kit/ReducedMotion.h"
 #include "Pelloran/views/kit/StyledButton.h"
 #include "Pelloran/views/share/SharePanel.h"
 
+#include "Pelloran/KeyboardChecks.h"
+#include "Pelloran/RenderChecks.h"
+#include "Pelloran/rules/catalog/PelloranText.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QtCore/QCoreApplication>
@@ -8,6 +12,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
@@ -179,6 +184,73 @@ TEST(ShareControl, AButtonRemovedWhileItsSaveDialogIsUpStillSaves)
     EXPECT_EQ(control, nullptr);
     EXPECT_TRUE(fs::exists(folder.path() / "chosen.json")) << "the chosen place was not written";
     EXPECT_FALSE(popup) << "the panel's window outlived its button";
+}
+
+// The keyboard alone shares a PDF: Tab reaches the Share button and Space
+// opens the panel; in it Tab reaches the format, whose ring shows, an arrow
+// chooses PDF and the focus stays on the format as the panel follows the
+// choice; Tab then reaches "Save PDF…", and Space saves the PDF where the
+// person chose. In Arabic the arrow that chooses PDF is the left one.
+TEST(ShareControl, TheKeyboardAloneChoosesPDFAndSavesIt)
+{
+    const ScopedReducedMotion still(true);
+    for (const char* locale : {"en_US", "ar_EG"}) {
+        SCOPED_TRACE(locale);
+        const bool arabic = std::string(locale) == "ar_EG";
+        const TestSupport::ScopedLocale language(locale);
+        const RenderChecks::ScopedLayoutDirection direction(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        TestSupport::TemporaryFolder folder;
+        fs::create_directories(folder.path() / "made");
+        std::vector<std::string> asked;
+        ShareActions actions;
+        actions.chooseSaveTarget = [&](const ShareFile& file, QWidget*) -> std::optional<fs::path> {
+            asked.push_back(file.name);
+            return folder.path() / "chosen.pdf";
+        };
+        actions.copy = [](const ShareFile&, const fs::path&) { return true; };
+        actions.open = [](const ShareFile&, const fs::path&) { return ShareActions::Opening::opened; };
+        actions.folder = [&folder]() -> Support::Result<fs::path, ShareFiles::Failure> { return folder.path() / "made"; };
+        actions.now = [] { return Support::Date{} + std::chrono::seconds(1'800'000'000); };
+        const auto imageOrPDF = [] {
+            ShareItem item = jsonItem();
+            item.formats = {ShareFormat::png, ShareFormat::pdf};
+            return item;
+        };
+        QWidget window;
+        window.resize(700, 500);
+        auto* control = new ShareControl(imageOrPDF, "Share…", ColorScheme::light, actions, &window);
+        control->move(40, 40);
+        KeyboardChecks::showActive(window);
+
+        ASSERT_TRUE(KeyboardChecks::tabTo(*control->button()));
+        KeyboardChecks::press(Qt::Key_Space);
+        ASSERT_TRUE(control->popup() && control->popup()->isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(control->popup()));
+        const auto format = [&control] { return control->panel()->findChild<QWidget*>("formatChoice"); };
+        ASSERT_NE(format(), nullptr);
+        ASSERT_TRUE(KeyboardChecks::tabTo(*format())) << "Tab never reaches the format";
+        const auto ring = KeyboardChecks::ringOfFocused(*format());
+        EXPECT_TRUE(ring.whole()) << ring.describe();
+
+        KeyboardChecks::press(arabic ? Qt::Key_Left : Qt::Key_Right);
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), format()) << "the focus left the format as PDF was chosen";
+        EXPECT_TRUE(KeyboardChecks::ringOfFocused(*format()).whole());
+        StyledButton* save = control->panel()->saveButton();
+        EXPECT_EQ(save->content().title, QString::fromStdString(Pelloran::text("Save PDF…")));
+        ASSERT_TRUE(KeyboardChecks::tabTo(*save));
+        KeyboardChecks::press(Qt::Key_Space);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_TRUE(asked.front().ends_with(".pdf")) << asked.front();
+        std::ifstream saved(folder.path() / "chosen.pdf");
+        std::string written;
+        std::getline(saved, written);
+        EXPECT_EQ(written, "pdf");
+    }
 }
 
 // The panel opens 6 below its button, or above it where the screen ends,
