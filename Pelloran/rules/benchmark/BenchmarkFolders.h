@@ -46,7 +46,7 @@ public:
         std::filesystem::path mountInfo = "/proc/self/mountinfo";
         std::filesystem::path home = Platform::Paths::homeFolder();
         // Whether this user may make a file in the folder; their own rights (access(2)) when none is given.
-        std::function<bool(const std::filesystem::path&)> mayWriteIn;
+        std::function<bool(const std::filesystem::path&)> mayWriteIn = {};
     };
 
     HostBenchmarkFolders() = default;
