@@ -3,8 +3,10 @@
 #include "Pelloran/rules/model/DriveSummary.h"
 #include "Pelloran/rules/model/ListKey.h"
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,9 +31,12 @@ public:
         std::optional<std::string> signature; // its USB signature
         std::optional<ListKey> place;         // the row it was listed as
         std::optional<std::string> model;     // the model it showed, where the record keeps one
-        // A record kept before records kept their place: its drive's id, which
-        // then stands for the drive alone (as such records were always read).
-        std::optional<std::string> legacyID;
+        // A record that keeps only its drive's id (and its row where that is
+        // more than the id): the id, a serial exactly when the listed drive
+        // of that id reports it as one. Without its row such a record was
+        // kept before records kept their place: the id then stands for the
+        // drive alone (as such records were always read).
+        std::optional<std::string> id;
 
         // Everything the drive tells now.
         static Mark of(const DriveSummary& drive);
@@ -41,6 +46,9 @@ public:
         static Mark kept(const std::optional<std::string>& serial, const std::optional<std::string>& signature,
                          const std::optional<std::string>& place, const std::string& key,
                          const std::optional<std::string>& model);
+        // What a record that keeps its drive's id, and its row where that is
+        // more than the id, tells (an hourly reading).
+        static Mark keptByID(const std::string& id, const std::optional<ListKey>& row);
 
         bool operator==(const Mark&) const = default;
     };
@@ -70,6 +78,35 @@ public:
     // and its row (a USB signature names an enclosure model and size, not a
     // drive: two drives in identical enclosures never share a key).
     std::string recordKey(const DriveSummary& drive) const;
+
+    // ---- The names a drive goes by across processes and launches: a widget's
+    // chosen drive, a link, the hidden list, the known drives' slots, the
+    // command-line front's ids and the eject requests.
+
+    // Where a drive that shares its known key sits: the key and its row (its
+    // USB key, one drive in one port; else its id).
+    static std::string placeKey(const DriveSummary& drive);
+    // Every name of the drive: its known key, its id and its place key.
+    static std::array<std::string, 3> namesOf(const DriveSummary& drive);
+    // Whether `name` names the drive: it is one of its names.
+    static bool answersTo(const DriveSummary& drive, std::string_view name);
+    // The name that names `drive` alone among `drives` (of which it is one):
+    // its known key, else its id, else its place key. A name that is kept (a
+    // widget's chosen drive) is never a BSD name, which the next plug may
+    // give another drive: its place key stands in for it.
+    template <typename Drives, typename DriveOf>
+    static std::string nameAmong(const DriveSummary& drive, const Drives& drives, const DriveOf& driveOf,
+                                 bool kept = false)
+    {
+        const auto alone = [&](const std::string& name) {
+            std::size_t answering = 0;
+            for (const auto& other : drives) answering += answersTo(driveOf(other), name) ? 1 : 0;
+            return answering <= 1;
+        };
+        if (std::string key = drive.knownKey(); alone(key)) return key;
+        if ((!kept || serialOf(drive)) && alone(drive.id)) return drive.id;
+        return placeKey(drive);
+    }
 
     // The serial the drive reports: its id when that is more than its BSD name.
     static std::optional<std::string> serialOf(const DriveSummary& drive);
