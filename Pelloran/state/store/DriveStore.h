@@ -439,7 +439,8 @@ private:
     void runDemoArrival();
     void endEject(const EjectRequest& request, const Ejector::Outcome& outcome);
     void finishMountAgain(const std::string& key, const ListKey& row, const std::string& name, bool handedOver);
-    // Removes the rows' refusals 12 s from now (not one a hand-over's end clears), then looks again.
+    // Removes the rows' refusals 12 s from now (not one a hand-over's end
+    // clears, nor a later refusal, which keeps its own 12 s), then looks again.
     void clearRefusalsLater(const std::vector<ListKey>& rows);
     // Ends the "a health check is using this drive" refusals of drives whose hand-over ended.
     void clearHandOverRefusals(const std::set<std::string>& endedKeys);
@@ -555,6 +556,10 @@ private:
     USBApprovals usbApprovals_;
     bool persistsApprovals_ = true;
     std::map<ListKey, EjectState> ejectStates_;
+    // Each row's latest refusal that its timer clears, by number: an older
+    // refusal's timer leaves a newer one to its own.
+    std::map<ListKey, std::uint64_t> refusalTimers_;
+    std::uint64_t refusalsTimed_ = 0;
     WidgetReloadGate widgetGate_;
     // The shared files' writes, one at a time; only the latest publication is written.
     struct Publisher {
