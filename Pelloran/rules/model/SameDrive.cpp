@@ -123,6 +123,20 @@ std::string SameDrive::recordKey(const DriveSummary& drive) const
     return placeKey(drive);
 }
 
+std::string SameDrive::memoryKey(const DriveSummary& drive)
+{
+    const auto serial = serialOf(drive);
+    if (!serial) return placeKey(drive);
+    return drive.usbKey ? *serial + " " + *drive.usbKey : *serial;
+}
+
+bool SameDrive::keptForSerial(std::string_view key, std::string_view serial)
+{
+    if (key == serial) return true;
+    if (key.size() <= serial.size() + 1 || key.substr(0, serial.size()) != serial || key[serial.size()] != ' ') return false;
+    return key.substr(serial.size() + 1).find(' ') == std::string_view::npos;
+}
+
 const DriveSummary* SameDrive::rowOf(const DriveSummary& earlier) const
 {
     const Mark mark = Mark::of(earlier);

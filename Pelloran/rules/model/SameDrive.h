@@ -3,6 +3,7 @@
 #include "Pelloran/rules/model/DriveSummary.h"
 #include "Pelloran/rules/model/ListKey.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -71,6 +72,39 @@ public:
     }
     // Another listed row reports the drive's serial: only the row tells them apart.
     bool hasTwin(const DriveSummary& drive) const;
+    // The key a drive's own memory (its last tier, its notes' identity) is
+    // kept under, the same whether or not a twin is listed: its serial, with
+    // its row where it has a USB key (identical drives in identical
+    // enclosures may report one serial, and only the port tells them apart,
+    // the other plugged in or not); without a serial, its place key.
+    static std::string memoryKey(const DriveSummary& drive);
+    // The key of `keys` (a memory's keys, ascending) that holds `drive`'s
+    // memory: its own key; else, beside a twin, its place key (where such
+    // drives were kept before); else, when no other listed row reports its
+    // serial, the one key of its serial (the serial alone, or with another
+    // row: the drive moved to another port, or was kept before rows were).
+    // None when there is none, or when the serial has more than one such key
+    // (it cannot be told whose). `keys`: a range of strings.
+    template <class Keys>
+    std::optional<std::string> memoryOf(const DriveSummary& drive, const Keys& keys) const
+    {
+        const auto holds = [&](const std::string& key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); };
+        if (std::string own = memoryKey(drive); holds(own)) return own;
+        if (hasTwin(drive)) {
+            if (std::string place = placeKey(drive); holds(place)) return place;
+            return std::nullopt;
+        }
+        const auto serial = serialOf(drive);
+        if (!serial) return std::nullopt;
+        std::optional<std::string> found;
+        for (const auto& key : keys) {
+            if (!keptForSerial(key, *serial)) continue;
+            if (found) return std::nullopt;
+            found = key;
+        }
+        return found;
+    }
+
     // The first listed drive that `earlier` (a row of an earlier list) is.
     const DriveSummary* rowOf(const DriveSummary& earlier) const;
     // The key a record of one listed drive is filed under, one per drive:
@@ -117,6 +151,9 @@ public:
     static bool mayBe(const DriveSummary& kept, const DriveSummary& seen);
 
 private:
+    // Whether a memory key is one of the serial's: the serial alone, or the
+    // serial and a row (a USB key, which holds no space).
+    static bool keptForSerial(std::string_view key, std::string_view serial);
     // Another listed row than `row` reports `serial`.
     bool reportedElsewhere(const std::string& serial, const ListKey& row) const;
 

@@ -118,7 +118,7 @@ public:
     static constexpr const char* worseRetriesKey = "worseRetries";
     // Set once the alert memory ("lastTiers", "worseRetries" and the
     // notes' "notified.<id>" times) is kept under each drive's key
-    // (SameDrive::recordKey) rather than its id; a memory without it is
+    // (SameDrive::memoryKey) rather than its id; a memory without it is
     // read as kept by id once (AlertPlan::keyedByDrive).
     static constexpr const char* alertsByDriveKey = "alertsKeptByDrive";
 
@@ -433,8 +433,9 @@ private:
     void runSampler(std::uint64_t generation);
     void startWatching();
     void pruneAlertMemory(const std::vector<DriveSummary>& drives);
-    // The notes' delivery times kept under a listed drive's id move to its key.
-    void moveNoteTimesToDriveKeys(const std::vector<DriveSummary>& drives);
+    // The notes' delivery times kept under each `from` key move to its `to`
+    // key (a time already under `to` stays); one key may go to several.
+    void moveNoteTimes(const std::vector<std::pair<std::string, std::string>>& keyMoves);
     void runCycleDrives(int step);
     void runDemoArrival();
     void endEject(const EjectRequest& request, const Ejector::Outcome& outcome);
