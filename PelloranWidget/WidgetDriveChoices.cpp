@@ -46,15 +46,7 @@ std::vector<DriveChoice> driveChoices(const Sources& sources)
             attached.push_back(&drive);
             continue;
         }
-        // A listed drive that is away was last seen when its own record was.
-        Away item{&drive, listedAt};
-        bool found = false;
-        for (const auto& [slot, entry] : known) {
-            if (!KnownDrives::isRecordOf(entry.drive, drive, same) || (found && entry.lastSeen <= item.lastSeen)) continue;
-            item.lastSeen = entry.lastSeen;
-            found = true;
-        }
-        away.push_back(item);
+        away.push_back({&drive, KnownDrives::lastSeenOf(known, drive, same, listedAt)});
     }
     for (const auto& record : known) {
         const KnownDrives::Entry& entry = record.second; // named, not bound: a lambda below takes it
@@ -70,7 +62,7 @@ std::vector<DriveChoice> driveChoices(const Sources& sources)
     std::vector<const DriveSummary*> offered = attached;
     for (const auto& item : away) offered.push_back(item.drive);
     const auto keyOf = [&](const DriveSummary& drive) {
-        return KnownDrives::nameAmong(
+        return SameDrive::nameAmong(
             drive, offered, [](const DriveSummary* other) -> const DriveSummary& { return *other; }, true);
     };
     std::vector<DriveChoice> choices;

@@ -9,7 +9,7 @@ namespace Pelloran::WidgetTimeline {
 
 // One drive the widget's drive picker offers.
 struct DriveChoice {
-    std::string key;    // stored in the widget's settings: names the drive alone (KnownDrives::nameAmong)
+    std::string key;    // stored in the widget's settings: names the drive alone (SameDrive::nameAmong)
     std::string name;
     std::string detail; // how it is connected, or when it was last seen
     bool isMac = false; // the computer's own drive

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -261,6 +262,52 @@ TEST_F(WidgetFiles, ThePickerSaysADriveListedAsAwayIsNotConnected)
     const auto choices = WidgetTimeline::driveChoices(sources());
     ASSERT_EQ(choices.size(), 3u);
     EXPECT_EQ(choices[2].detail, "Not connected · last seen 1 minute ago");
+}
+
+// A drive checked over USB that did not come back: the application lists it
+// away under the serial its check read, while its record keeps the id it had
+// before (a drive that is away is not seen). Chosen from the picker, the
+// widget shows it as the command-line front does: the verdict of its check,
+// last seen when its record was.
+TEST_F(WidgetFiles, AnAwayDriveChosenFromThePickerShowsItsVerdictAndWhenItWasLastSeen)
+{
+    const auto inPort = [](std::string disk, std::string port, Tier tier) {
+        DriveSummary made = usbDrive(disk, "152D:0578:4000787030016", tier);
+        made.name = "WDC WD40EFRX-68N32N0";
+        made.usbKey = port + "-4000787030016";
+        return made;
+    };
+    const DriveSummary offsite = inPort("disk10", "286972534849536", Tier::limited);
+    const DriveSummary before = inPort("disk11", "287522290663424", Tier::limited);
+    DriveSummary checked = before;
+    checked.id = "WD-WCC7K1234567";
+    checked.tier = Tier::failing;
+    checked.score = 20;
+    SharedState state{noon() - 10s, {internalSSD(), offsite, checked}};
+    state.awayUSBKeys = {*checked.usbKey};
+    write("shared-state.json", state.toJson().dump());
+    const auto known = KnownDrives{}.merging({internalSSD(), offsite, before}, noon() - 2min)
+                           .merging({internalSSD(), offsite}, noon() - 10s);
+    write("known-drives.json", known.toJson().dump());
+
+    const auto choices = WidgetTimeline::driveChoices(sources());
+    const auto away = std::find_if(choices.begin(), choices.end(), [](const WidgetTimeline::DriveChoice& choice) {
+        return choice.detail.rfind("Not connected", 0) == 0;
+    });
+    ASSERT_NE(away, choices.end());
+    EXPECT_EQ(away->detail, "Not connected · last seen 2 minutes ago");
+
+    WidgetChoice chosen;
+    chosen.driveKey = away->key;
+    const HealthEntry entry = WidgetTimeline::entry(chosen, sources());
+    EXPECT_TRUE(entry.chosenDriveMissing());
+    ASSERT_TRUE(entry.lastSeen) << "the widget knows the drive it offered";
+    EXPECT_EQ(entry.lastSeen->lastSeen, noon() - 2min);
+    EXPECT_EQ(entry.awayLine(), "Last seen 2 minutes ago");
+    const auto shown = entry.shownDrive();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->tier, Tier::failing) << "the verdict of its check";
+    EXPECT_EQ(shown->score, 20);
 }
 
 // Stale: the picker lists the widget's own reading, hidden drives left out.

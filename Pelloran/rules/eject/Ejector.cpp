@@ -77,10 +77,7 @@ Answer run(Platform::DiskArb& arbiter, Support::Clock& clock, Request request, c
     if (dissenter->status == Platform::DAReturn::busy || (dissenter->status & 0xFFFFu) == machBusy) {
         std::optional<std::string> text = dissenter->text;
         if (options.holders) {
-            if (const auto names = options.holders(); !names.empty()) {
-                text = formatted("In use by %@. Quit it or close its files on the drive, then try again.",
-                                 {Support::ListText::narrowAnd(names, Support::Locale::current())});
-            }
+            if (const auto names = options.holders(); !names.empty()) text = Ejector::inUseText(names);
         }
         return {Answer::Kind::ends, Ejector::Outcome::busy(std::move(text))};
     }
@@ -88,6 +85,12 @@ Answer run(Platform::DiskArb& arbiter, Support::Clock& clock, Request request, c
 }
 
 } // namespace
+
+std::string Ejector::inUseText(const std::vector<std::string>& holders)
+{
+    return formattedPlural("In use by %@. Quit it or close its files on the drive, then try again.", holders.size(),
+                           {Support::ListText::narrowAnd(holders, Support::Locale::current())});
+}
 
 Ejector::Outcome Ejector::eject(Platform::DiskArb& arbiter, Support::Clock& clock,
                                 const std::vector<std::string>& disksOnTop, const std::vector<std::string>& bsdNames,

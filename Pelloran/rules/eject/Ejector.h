@@ -62,6 +62,11 @@ struct Ejector {
         std::function<std::vector<std::string>()> holders;
     };
 
+    // The reason a busy refusal gives when it knows who holds the drive:
+    // their names as a list in the current language, and the request to
+    // quit it or them by how many there are.
+    static std::string inUseText(const std::vector<std::string>& holders);
+
     // Unmounts each of `disksOnTop`, then unmounts and ejects each of
     // `bsdNames`, stopping at the first refusal, which is the outcome.
     // Blocks the calling thread while it waits for the arbiter (never call

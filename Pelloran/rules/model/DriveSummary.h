@@ -103,9 +103,10 @@ struct DriveSummary {
     // a second internal SSD, or the machine's own SSD whose read failed. See
     // isInsideComputer().
     bool isInternal = false;
-    // The disk the computer runs from, where that is no internal SSD: on
-    // Linux the disk holding "/", whatever its kind (a SATA, virtio or eMMC
-    // disk, or an internal NVMe SSD whose read failed). See isSystemDisk().
+    // The disk the computer runs from (it holds the boot volume), whatever
+    // its kind: on Linux the disk holding "/" (a SATA, virtio or eMMC disk,
+    // or an NVMe SSD), on a Mac its internal SSD, also when its health read
+    // failed and it is listed as kind other. See isSystemDisk().
     bool systemDisk = false;
     std::vector<DriveKit::SelfTest::Entry> selfTests;
     std::optional<bool> readOnly;          // the report found the drive read-only; absent without a report

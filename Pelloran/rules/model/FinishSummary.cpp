@@ -198,8 +198,10 @@ std::optional<DriveSummary> finishSummary(std::optional<DriveSummary> summary, c
         }
     }
     summary->disksOnTop = disksOnTop(drive, context.conventions);
-    // Linux: the disk holding "/" is the computer's own, whatever its kind.
-    summary->systemDisk = context.conventions.kind() == Platform::MountConventions::Kind::linux && drive.hostsBootVolume;
+    // The disk the computer started from is its own, whatever its kind: the
+    // disk holding "/" on Linux, and a Mac's internal SSD whose health read
+    // failed (listed as kind other) as much as one that was read.
+    summary->systemDisk = drive.hostsBootVolume;
     summary->modelHidden = drive.transport != Transport::internalNVMe && !DriveKit::hasRealModel(drive);
     plainDeviceTexts(*summary);
     if (summary->raid) summary->line = DriveKit::LocalFormat::sentences({summary->line, raidSentence(*summary->raid)});

@@ -32,7 +32,7 @@ bool HiddenDrives::isHidden(const DriveSummary& drive, const std::vector<std::st
 
 bool HiddenDrives::listHides(const std::vector<std::string>& keys, const DriveSummary& drive)
 {
-    return holds(keys, drive.knownKey()) || holds(keys, drive.id) || holds(keys, drive.listKey().text());
+    return std::any_of(keys.begin(), keys.end(), [&](const std::string& key) { return SameDrive::answersTo(drive, key); });
 }
 
 std::vector<std::string> HiddenDrives::keysFor(const std::vector<std::string>& hidden,
@@ -60,12 +60,11 @@ std::vector<std::string> HiddenDrives::keysFor(const std::vector<std::string>& h
     // goes by its BSD name) would hide that drive as well: the hidden drive
     // is left to the keys it holds alone, its USB key at least.
     const auto shownAnswer = [&](const std::string& key) {
-        return std::any_of(shownDrives.begin(), shownDrives.end(), [&](const DriveSummary* other) {
-            return other->knownKey() == key || other->id == key || other->listKey().text() == key;
-        });
+        return std::any_of(shownDrives.begin(), shownDrives.end(),
+                           [&](const DriveSummary* other) { return SameDrive::answersTo(*other, key); });
     };
     for (const auto* drive : hiddenDrives) {
-        for (const auto& key : {drive->id, drive->knownKey(), drive->listKey().text()}) {
+        for (const auto& key : SameDrive::namesOf(*drive)) {
             if (!shownAnswer(key)) keys.insert(key);
         }
     }
@@ -75,11 +74,11 @@ std::vector<std::string> HiddenDrives::keysFor(const std::vector<std::string>& h
     // identical drive beside it reports, hid another drive), the computer's
     // own disk among them, whatever an older copy of it was listed under.
     for (const auto* drive : attachedShown) {
-        for (const auto& key : {drive->id, drive->knownKey(), drive->listKey().text()}) keys.erase(key);
+        for (const auto& key : SameDrive::namesOf(*drive)) keys.erase(key);
     }
     for (const auto& record : records) {
         if (!record.isSystemDisk()) continue;
-        for (const auto& key : {record.id, record.knownKey(), record.listKey().text()}) keys.erase(key);
+        for (const auto& key : SameDrive::namesOf(record)) keys.erase(key);
     }
     return {keys.begin(), keys.end()};
 }

@@ -17,16 +17,16 @@ namespace Pelloran {
 
 // hidden-drives.json: every key under which a drive the person hid may be
 // known, so that a reader can leave out hidden drives knowing only the drive
-// (`listHides`): a drive is hidden when the list holds its known key, its id
-// or its USB key.
+// (`listHides`): a drive is hidden when the list holds one of its names
+// (SameDrive::namesOf: its known key, its id or its place key).
 struct HiddenDrives {
     static constexpr std::int64_t formatVersion = 1;
 
     std::vector<std::string> keys; // without repeats, ascending
 
     // The person's hidden list, plus for every drive it names (by its USB
-    // key, else its id, or by its id) the drive's id, known key and that key,
-    // each unless a drive left shown answers to it too (drives share known
+    // key, else its id, or by its id) the drive's names (its id, known key
+    // and place key), each unless a drive left shown answers to it too (drives share known
     // keys, and a drive without a serial goes by its BSD name). `attached`:
     // the app's drives; `records`: the remembered ones. A record of a hidden
     // attached drive (SameDrive: as it was listed before, under an id or in

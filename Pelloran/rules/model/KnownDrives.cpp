@@ -21,11 +21,6 @@ std::string DriveSummary::knownKey() const
     return "name:" + DriveKit::languageFreeName(name) + ":" + std::to_string(capacityBytes);
 }
 
-std::string KnownDrives::placeOf(const DriveSummary& drive)
-{
-    return drive.knownKey() + " " + (drive.usbKey ? *drive.usbKey : drive.bsdName);
-}
-
 namespace {
 
 // The drive reported a serial: its id is more than its BSD name.
@@ -36,11 +31,6 @@ bool reportsSerial(const DriveSummary& drive) { return SameDrive::serialOf(drive
 bool KnownDrives::isRecordOf(const DriveSummary& kept, const DriveSummary& attached, const SameDrive& same)
 {
     return same.owns(attached, SameDrive::Mark::of(kept));
-}
-
-bool KnownDrives::answersTo(const DriveSummary& drive, std::string_view key)
-{
-    return drive.knownKey() == key || drive.id == key || placeOf(drive) == key;
 }
 
 std::optional<KnownDrives::Entry> KnownDrives::recordOf(const std::map<std::string, Entry>& entries,
@@ -58,18 +48,28 @@ std::optional<KnownDrives::Entry> KnownDrives::recordOf(const std::map<std::stri
     return *newest;
 }
 
-std::optional<KnownDrives::Entry> KnownDrives::named(const std::map<std::string, Entry>& entries, std::string_view key)
+std::optional<KnownDrives::Entry> KnownDrives::named(const std::map<std::string, Entry>& entries, std::string_view name)
 {
-    if (const auto found = entries.find(std::string(key)); found != entries.end()) return found->second;
+    if (const auto found = entries.find(std::string(name)); found != entries.end()) return found->second;
     for (const auto& [slot, entry] : entries) {
-        if (answersTo(entry.drive, key)) return entry;
+        if (SameDrive::answersTo(entry.drive, name)) return entry;
     }
     return std::nullopt;
 }
 
+Support::Date KnownDrives::lastSeenOf(const std::map<std::string, Entry>& entries, const DriveSummary& listed,
+                                      const SameDrive& same, Support::Date listedAt)
+{
+    const Entry* newest = nullptr;
+    for (const auto& [slot, entry] : entries) {
+        if ((!newest || entry.lastSeen > newest->lastSeen) && isRecordOf(entry.drive, listed, same)) newest = &entry;
+    }
+    return newest ? newest->lastSeen : listedAt;
+}
+
 std::string KnownDrives::freeSlot(const DriveSummary& drive) const
 {
-    const std::string place = placeOf(drive);
+    const std::string place = SameDrive::placeKey(drive);
     std::string slot = place;
     for (int n = 2; entries.count(slot) > 0; ++n) slot = place + " " + std::to_string(n);
     return slot;
@@ -115,7 +115,7 @@ KnownDrives KnownDrives::merging(const std::vector<DriveSummary>& drives, Suppor
     std::set<std::string> taken; // the slots written by this refresh
     for (const auto& drive : drives) {
         const std::string key = drive.knownKey();
-        const std::string place = placeOf(drive);
+        const std::string place = SameDrive::placeKey(drive);
         const auto mayBeIt = [&](const auto& entry) {
             return taken.count(entry.first) == 0 && SameDrive::mayBe(entry.second.drive, drive);
         };
@@ -124,7 +124,7 @@ KnownDrives KnownDrives::merging(const std::vector<DriveSummary>& drives, Suppor
                                             [&](const auto& entry) { return mayBeIt(entry) && sameSerial(entry); });
         const bool serialNamesIt = reportsSerial(drive) && seenNow[{key, drive.id}] == 1 && carriers <= 1;
         std::erase_if(merged.entries, [&](const auto& entry) {
-            const bool samePlace = placeOf(entry.second.drive) == place;
+            const bool samePlace = SameDrive::placeKey(entry.second.drive) == place;
             // The same drive given twice by this refresh: the later wins.
             if (taken.count(entry.first) > 0) return samePlace;
             return mayBeIt(entry) && (samePlace || (serialNamesIt && sameSerial(entry)));

@@ -51,11 +51,9 @@ struct KnownDrives {
     // their serial names no other drive of the key; the key goes to the
     // first drive of it seen now, every other one is kept under `freeSlot`.
     KnownDrives merging(const std::vector<DriveSummary>& drives, Support::Date now) const;
-    // Where a drive that shares its known key sits: the key and the drive's
-    // place (its USB key, one drive in one port; else its BSD name).
-    static std::string placeOf(const DriveSummary& drive);
-    // The slot a drive that does not hold its key is kept under: its place,
-    // or, when another drive once seen there holds that, its place numbered.
+    // The slot a drive that does not hold its key is kept under: its place
+    // key (SameDrive::placeKey), or, when another drive once seen there holds
+    // that, its place key numbered.
     std::string freeSlot(const DriveSummary& drive) const;
 
     // ---- The questions every reader asks of a record (the widget, the
@@ -70,28 +68,14 @@ struct KnownDrives {
     // that is its own, else the most recently seen of its own.
     static std::optional<Entry> recordOf(const std::map<std::string, Entry>& entries, const DriveSummary& attached,
                                          const SameDrive& same);
-    // Whether `key` names the drive: its known key, its id, or its place,
-    // the text that tells apart drives that share the other two.
-    static bool answersTo(const DriveSummary& drive, std::string_view key);
-    // The record under the slot `key`, else the first whose drive answers to it.
-    static std::optional<Entry> named(const std::map<std::string, Entry>& entries, std::string_view key);
-    // The text that names `drive` alone among `drives` (of which it is one):
-    // its known key, else its id, else its place. A key that is kept (a
-    // widget's chosen drive) is never a BSD name, which the next plug may
-    // give another drive: its place stands in for it.
-    template <typename Drives, typename DriveOf>
-    static std::string nameAmong(const DriveSummary& drive, const Drives& drives, const DriveOf& driveOf,
-                                 bool kept = false)
-    {
-        const auto alone = [&](const std::string& name) {
-            std::size_t answering = 0;
-            for (const auto& other : drives) answering += answersTo(driveOf(other), name) ? 1 : 0;
-            return answering <= 1;
-        };
-        if (const std::string key = drive.knownKey(); alone(key)) return key;
-        if ((!kept || drive.id != drive.bsdName) && alone(drive.id)) return drive.id;
-        return placeOf(drive);
-    }
+    // The record under the slot `name`, else the first whose drive answers
+    // to it (SameDrive::answersTo).
+    static std::optional<Entry> named(const std::map<std::string, Entry>& entries, std::string_view name);
+    // When a listed drive was last seen by its records: the newest of its
+    // own (SameDrive), else `listedAt`. A drive listed while it is away (not
+    // seen: its record is not renewed) was last seen then.
+    static Support::Date lastSeenOf(const std::map<std::string, Entry>& entries, const DriveSummary& listed,
+                                    const SameDrive& same, Support::Date listedAt);
 
     // {"version", "entries": {key: entry}}.
     nlohmann::json toJson() const;

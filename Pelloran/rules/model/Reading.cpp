@@ -60,22 +60,9 @@ std::vector<Reading> Reading::appendHourly(const std::vector<DriveSummary>& driv
     return hourlyRound(drives, std::move(readings), keepDays, system, now).readings;
 }
 
-bool Reading::isOf(const DriveSummary& drive, const SameDrive& same) const
-{
-    if (driveID != drive.id) return false;
-    // The reading keeps the drive's id, which is a serial exactly when the
-    // drive's is, and its row where that is more than the id. A USB drive's
-    // reading without its row was kept before rows were.
-    SameDrive::Mark mark;
-    mark.serial = SameDrive::serialOf(drive);
-    if (listKey) {
-        mark.place = *listKey;
-    } else if (!drive.usbKey) {
-        mark.place = ListKey(driveID);
-    }
-    mark.legacyID = driveID;
-    return same.owns(drive, mark);
-}
+SameDrive::Mark Reading::mark() const { return SameDrive::Mark::keptByID(driveID, listKey); }
+
+bool Reading::isOf(const DriveSummary& drive, const SameDrive& same) const { return same.owns(drive, mark()); }
 
 Reading::HourlyRound Reading::hourlyRound(const std::vector<DriveSummary>& drives, std::vector<Reading> readings,
                                           std::int64_t keepDays, const std::optional<SystemStats>& system,

@@ -50,6 +50,8 @@ struct Reading {
     // figures empty: only the hourly append fills them.
     static Reading fromSummary(const DriveSummary& summary, Support::Date date);
 
+    // What the reading keeps of its drive: its id, and its row where that is more than the id.
+    SameDrive::Mark mark() const;
     // Whether the reading is the drive's, one of the drives `same` was made of.
     bool isOf(const DriveSummary& drive, const SameDrive& same) const;
 

@@ -21,6 +21,14 @@ SameDrive::Mark SameDrive::Mark::kept(const std::optional<std::string>& serial,
     return mark;
 }
 
+SameDrive::Mark SameDrive::Mark::keptByID(const std::string& id, const std::optional<ListKey>& row)
+{
+    Mark mark;
+    mark.id = id;
+    mark.place = row;
+    return mark;
+}
+
 SameDrive::Mark SameDrive::Mark::of(const DriveSummary& drive)
 {
     Mark mark;
@@ -44,6 +52,19 @@ std::optional<std::string> SameDrive::serialOf(const DriveSummary& drive)
     return drive.id;
 }
 
+std::string SameDrive::placeKey(const DriveSummary& drive) { return drive.knownKey() + " " + drive.listKey().text(); }
+
+std::array<std::string, 3> SameDrive::namesOf(const DriveSummary& drive)
+{
+    return {drive.knownKey(), drive.id, placeKey(drive)};
+}
+
+bool SameDrive::answersTo(const DriveSummary& drive, std::string_view name)
+{
+    const auto names = namesOf(drive);
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 bool SameDrive::mayBe(const DriveSummary& kept, const DriveSummary& seen)
 {
     if (kept.knownKey() != seen.knownKey() || !seen.mayHaveRecordedModel(kept.model)) return false;
@@ -64,8 +85,19 @@ bool SameDrive::hasTwin(const DriveSummary& drive) const
     return serial && reportedElsewhere(*serial, drive.listKey());
 }
 
-bool SameDrive::owns(const DriveSummary& drive, const Mark& record) const
+bool SameDrive::owns(const DriveSummary& drive, const Mark& kept) const
 {
+    // A record that keeps only an id is read as what that id tells of the
+    // drive listed under it: its serial when the drive reports one, and the
+    // row, which is the id itself for a drive without a USB key.
+    Mark resolved;
+    if (kept.id) {
+        if (*kept.id != drive.id) return false;
+        resolved = kept;
+        resolved.serial = serialOf(drive);
+        if (!resolved.place && !drive.usbKey) resolved.place = ListKey(*kept.id);
+    }
+    const Mark& record = kept.id ? resolved : kept;
     const ListKey row = drive.listKey();
     const auto serial = serialOf(drive);
     if (record.serial && serial) {
@@ -77,7 +109,7 @@ bool SameDrive::owns(const DriveSummary& drive, const Mark& record) const
     // One side knows no serial. A record whose serial another row reports is
     // that drive's: it is attached there.
     if (record.serial && reportedElsewhere(*record.serial, row)) return false;
-    if (!record.place) return !record.signature && record.legacyID && *record.legacyID == drive.id;
+    if (!record.place) return !record.signature && record.id && *record.id == drive.id;
     // A signature names an enclosure model and size, never a drive: only
     // with the place does it say anything, and the models must agree.
     if (*record.place != row) return false;
@@ -88,7 +120,21 @@ bool SameDrive::owns(const DriveSummary& drive, const Mark& record) const
 std::string SameDrive::recordKey(const DriveSummary& drive) const
 {
     if (auto serial = serialOf(drive); serial && !hasTwin(drive)) return std::move(*serial);
-    return drive.knownKey() + " " + drive.listKey().text();
+    return placeKey(drive);
+}
+
+std::string SameDrive::memoryKey(const DriveSummary& drive)
+{
+    const auto serial = serialOf(drive);
+    if (!serial) return placeKey(drive);
+    return drive.usbKey ? *serial + " " + *drive.usbKey : *serial;
+}
+
+bool SameDrive::keptForSerial(std::string_view key, std::string_view serial)
+{
+    if (key == serial) return true;
+    if (key.size() <= serial.size() + 1 || key.substr(0, serial.size()) != serial || key[serial.size()] != ' ') return false;
+    return key.substr(serial.size() + 1).find(' ') == std::string_view::npos;
 }
 
 const DriveSummary* SameDrive::rowOf(const DriveSummary& earlier) const

@@ -3,8 +3,11 @@
 #include "Pelloran/rules/model/DriveSummary.h"
 #include "Pelloran/rules/model/ListKey.h"
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,9 +32,12 @@ public:
         std::optional<std::string> signature; // its USB signature
         std::optional<ListKey> place;         // the row it was listed as
         std::optional<std::string> model;     // the model it showed, where the record keeps one
-        // A record kept before records kept their place: its drive's id, which
-        // then stands for the drive alone (as such records were always read).
-        std::optional<std::string> legacyID;
+        // A record that keeps only its drive's id (and its row where that is
+        // more than the id): the id, a serial exactly when the listed drive
+        // of that id reports it as one. Without its row such a record was
+        // kept before records kept their place: the id then stands for the
+        // drive alone (as such records were always read).
+        std::optional<std::string> id;
 
         // Everything the drive tells now.
         static Mark of(const DriveSummary& drive);
@@ -41,6 +47,9 @@ public:
         static Mark kept(const std::optional<std::string>& serial, const std::optional<std::string>& signature,
                          const std::optional<std::string>& place, const std::string& key,
                          const std::optional<std::string>& model);
+        // What a record that keeps its drive's id, and its row where that is
+        // more than the id, tells (an hourly reading).
+        static Mark keptByID(const std::string& id, const std::optional<ListKey>& row);
 
         bool operator==(const Mark&) const = default;
     };
@@ -63,6 +72,39 @@ public:
     }
     // Another listed row reports the drive's serial: only the row tells them apart.
     bool hasTwin(const DriveSummary& drive) const;
+    // The key a drive's own memory (its last tier, its notes' identity) is
+    // kept under, the same whether or not a twin is listed: its serial, with
+    // its row where it has a USB key (identical drives in identical
+    // enclosures may report one serial, and only the port tells them apart,
+    // the other plugged in or not); without a serial, its place key.
+    static std::string memoryKey(const DriveSummary& drive);
+    // The key of `keys` (a memory's keys, ascending) that holds `drive`'s
+    // memory: its own key; else, beside a twin, its place key (where such
+    // drives were kept before); else, when no other listed row reports its
+    // serial, the one key of its serial (the serial alone, or with another
+    // row: the drive moved to another port, or was kept before rows were).
+    // None when there is none, or when the serial has more than one such key
+    // (it cannot be told whose). `keys`: a range of strings.
+    template <class Keys>
+    std::optional<std::string> memoryOf(const DriveSummary& drive, const Keys& keys) const
+    {
+        const auto holds = [&](const std::string& key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); };
+        if (std::string own = memoryKey(drive); holds(own)) return own;
+        if (hasTwin(drive)) {
+            if (std::string place = placeKey(drive); holds(place)) return place;
+            return std::nullopt;
+        }
+        const auto serial = serialOf(drive);
+        if (!serial) return std::nullopt;
+        std::optional<std::string> found;
+        for (const auto& key : keys) {
+            if (!keptForSerial(key, *serial)) continue;
+            if (found) return std::nullopt;
+            found = key;
+        }
+        return found;
+    }
+
     // The first listed drive that `earlier` (a row of an earlier list) is.
     const DriveSummary* rowOf(const DriveSummary& earlier) const;
     // The key a record of one listed drive is filed under, one per drive:
@@ -70,6 +112,35 @@ public:
     // and its row (a USB signature names an enclosure model and size, not a
     // drive: two drives in identical enclosures never share a key).
     std::string recordKey(const DriveSummary& drive) const;
+
+    // ---- The names a drive goes by across processes and launches: a widget's
+    // chosen drive, a link, the hidden list, the known drives' slots, the
+    // command-line front's ids and the eject requests.
+
+    // Where a drive that shares its known key sits: the key and its row (its
+    // USB key, one drive in one port; else its id).
+    static std::string placeKey(const DriveSummary& drive);
+    // Every name of the drive: its known key, its id and its place key.
+    static std::array<std::string, 3> namesOf(const DriveSummary& drive);
+    // Whether `name` names the drive: it is one of its names.
+    static bool answersTo(const DriveSummary& drive, std::string_view name);
+    // The name that names `drive` alone among `drives` (of which it is one):
+    // its known key, else its id, else its place key. A name that is kept (a
+    // widget's chosen drive) is never a BSD name, which the next plug may
+    // give another drive: its place key stands in for it.
+    template <typename Drives, typename DriveOf>
+    static std::string nameAmong(const DriveSummary& drive, const Drives& drives, const DriveOf& driveOf,
+                                 bool kept = false)
+    {
+        const auto alone = [&](const std::string& name) {
+            std::size_t answering = 0;
+            for (const auto& other : drives) answering += answersTo(driveOf(other), name) ? 1 : 0;
+            return answering <= 1;
+        };
+        if (std::string key = drive.knownKey(); alone(key)) return key;
+        if ((!kept || serialOf(drive)) && alone(drive.id)) return drive.id;
+        return placeKey(drive);
+    }
 
     // The serial the drive reports: its id when that is more than its BSD name.
     static std::optional<std::string> serialOf(const DriveSummary& drive);
@@ -80,6 +151,9 @@ public:
     static bool mayBe(const DriveSummary& kept, const DriveSummary& seen);
 
 private:
+    // Whether a memory key is one of the serial's: the serial alone, or the
+    // serial and a row (a USB key, which holds no space).
+    static bool keptForSerial(std::string_view key, std::string_view serial);
     // Another listed row than `row` reports `serial`.
     bool reportedElsewhere(const std::string& serial, const ListKey& row) const;
 

@@ -1,7 +1,7 @@
 #include "Pelloran/state/actions/EjectJob.h"
 
 #include "Pelloran/rules/catalog/PelloranText.h"
-#include "Pelloran/rules/model/KnownDrives.h"
+#include "Pelloran/rules/model/SameDrive.h"
 #include "Pelloran/rules/model/RAIDGroup.h"
 #include "Pelloran/state/store/DriveStore.h"
 #include "Support/ListText.h"
@@ -25,7 +25,7 @@ std::string candidateList(const std::vector<const DriveSummary*>& drives, const 
     named.reserve(drives.size());
     for (const auto* drive : drives) {
         const auto key =
-            KnownDrives::nameAmong(*drive, visibleDrives, [](const DriveSummary& other) -> const DriveSummary& { return other; });
+            SameDrive::nameAmong(*drive, visibleDrives, [](const DriveSummary& other) -> const DriveSummary& { return other; });
         named.push_back(formatted("intents.problem.candidate", {drive->name, key}));
     }
     return Support::ListText::standardAnd(named, Support::Locale::current());
@@ -42,7 +42,7 @@ Support::Result<EjectJob, IntentProblem> EjectJob::prepare(const std::string& id
 {
     std::vector<const DriveSummary*> named;
     for (const auto& listed : visibleDrives) {
-        if (KnownDrives::answersTo(listed, identifier)) named.push_back(&listed);
+        if (SameDrive::answersTo(listed, identifier)) named.push_back(&listed);
     }
     if (named.empty()) return Support::failure(IntentProblem::notConnected(name));
     // Identical drives in identical enclosures share a known key: which one

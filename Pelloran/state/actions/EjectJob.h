@@ -32,7 +32,7 @@ struct EjectJob {
     // `identifier` is a drive's remembering key (knownKey) or id; `name` is
     // what to call it when it is not found. An identifier that several
     // drives answer to is refused, naming each by the text that names it
-    // alone (KnownDrives::nameAmong). Only visible drives are found, and a
+    // alone (SameDrive::nameAmong). Only visible drives are found, and a
     // drive that is away is not connected; `allDrives` (hidden ones too)
     // tells whether a set is seen whole.
     static Support::Result<EjectJob, IntentProblem> prepare(const std::string& identifier, const std::string& name,

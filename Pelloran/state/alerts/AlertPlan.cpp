@@ -27,6 +27,18 @@ std::vector<Candidate> candidatesOf(const DriveSummary& drive)
 
 } // namespace
 
+std::vector<std::pair<std::string, std::string>> AlertPlan::memoryMoves(const std::vector<std::string>& keys,
+                                                                        const std::vector<DriveSummary>& drives)
+{
+    const SameDrive same(drives);
+    std::vector<std::pair<std::string, std::string>> moves;
+    for (const auto& drive : drives) {
+        const auto held = same.memoryOf(drive, keys);
+        if (held && *held != SameDrive::memoryKey(drive)) moves.emplace_back(*held, SameDrive::memoryKey(drive));
+    }
+    return moves;
+}
+
 AlertPlan AlertPlan::plan(const std::vector<DriveSummary>& drives, const std::map<std::string, std::string>& remembered,
                           std::int64_t lowSpacePercent)
 {
@@ -34,10 +46,9 @@ AlertPlan AlertPlan::plan(const std::vector<DriveSummary>& drives, const std::ma
     result.lastTiers = remembered;
     if (drives.empty()) return result;
 
-    const SameDrive same(drives);
     for (const auto& drive : drives) {
         if (drive.tier == Tier::limited) continue;
-        const std::string key = same.recordKey(drive);
+        const std::string key = SameDrive::memoryKey(drive);
         if (const auto entry = result.lastTiers.find(key); entry != result.lastTiers.end()) {
             if (const auto former = tierFromRawValue(entry->second)) {
                 if (severityRank(drive.tier) > severityRank(*former)) result.alerts.emplace_back(Worse{drive, *former, key});

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -20,7 +21,7 @@ struct AlertPlan {
     struct Worse {
         DriveSummary drive;
         Tier from = Tier::healthy;
-        std::string key; // the drive's key in the memory and its notes' identity (SameDrive::recordKey)
+        std::string key; // the drive's key in the memory and its notes' identity (SameDrive::memoryKey)
         bool operator==(const Worse&) const = default;
     };
     struct Hot {
@@ -42,10 +43,10 @@ struct AlertPlan {
     static constexpr std::int64_t hotCelsius = 70;
 
     std::vector<Alert> alerts;
-    // Each drive's key → tier word. A drive's key names it alone among the
-    // drives listed (SameDrive::recordKey): its serial, unless another listed
-    // drive reports it too or it has none (a BSD name passes from drive to
-    // drive), then its known key and its row.
+    // Each drive's key → tier word. A drive's key is its own whatever else
+    // is listed (SameDrive::memoryKey): its serial, with its row where it has
+    // a USB key (identical drives may report one serial); without a serial
+    // (a BSD name passes from drive to drive), its known key and its row.
     std::map<std::string, std::string> lastTiers;
 
     // Per non-limited drive in order its worse alert then its hot alert; then
@@ -55,20 +56,41 @@ struct AlertPlan {
     static AlertPlan plan(const std::vector<DriveSummary>& drives, const std::map<std::string, std::string>& remembered,
                           std::int64_t lowSpacePercent);
 
+    // Where the memory of each listed drive that is not under the drive's
+    // own key yet moves (SameDrive::memoryOf, SameDrive::memoryKey): from a
+    // key of an earlier form, or of another port the drive was in before.
+    // `keys`: the memory's keys, ascending.
+    static std::vector<std::pair<std::string, std::string>> memoryMoves(const std::vector<std::string>& keys,
+                                                                        const std::vector<DriveSummary>& drives);
+    // The memory with those moves made (an entry under the new key already stays).
+    template <typename Value>
+    static std::map<std::string, Value> moving(std::map<std::string, Value> memory,
+                                               const std::vector<std::pair<std::string, std::string>>& moves)
+    {
+        for (const auto& [from, to] : moves) {
+            auto found = memory.find(from);
+            if (found == memory.end()) continue;
+            auto value = std::move(found->second);
+            memory.erase(found);
+            memory.try_emplace(to, std::move(value));
+        }
+        return memory;
+    }
+
     // A memory kept by drive id (before drives were kept under their key)
     // read as keyed by drive: each drive listed now takes what its id held,
     // unless its own key holds something already, and the id entries so
     // taken go. Entries of drives not listed now stay as they were (a
-    // serial is its drive's key still). Two drives that reported one id
-    // both take it: it was the memory of one of them.
+    // serial is read as its drive's when the drive is back: `memoryMoves`).
+    // Two drives that reported one id both take it: it was the memory of
+    // one of them.
     template <typename Value>
     static std::map<std::string, Value> keyedByDrive(std::map<std::string, Value> memory,
                                                      const std::vector<DriveSummary>& drives)
     {
-        const SameDrive same(drives);
         std::vector<std::string> taken;
         for (const auto& drive : drives) {
-            const std::string key = same.recordKey(drive);
+            const std::string key = SameDrive::memoryKey(drive);
             const auto byID = memory.find(drive.id);
             if (key == drive.id || byID == memory.end()) continue;
             memory.try_emplace(key, byID->second);

@@ -147,15 +147,7 @@ DriveCatalog DriveCatalog::build(std::optional<SharedState> state,
         same.emplace(state->drives);
         for (const auto& drive : state->drives) {
             if (!state->isAway(drive) || isHidden(drive, hiddenKeys)) continue;
-            Item item{drive, false, state->date};
-            bool found = false;
-            for (const auto& [key, entry] : known) {
-                if (!same->owns(drive, SameDrive::Mark::of(entry.drive))) continue;
-                if (found && entry.lastSeen <= item.checked) continue;
-                item.checked = entry.lastSeen;
-                found = true;
-            }
-            awayListed.push_back(std::move(item));
+            awayListed.push_back(Item{drive, false, KnownDrives::lastSeenOf(known, drive, *same, state->date)});
         }
         // The internal SSD first, then the others, each in the order published.
         for (const bool internal : {true, false}) {
@@ -210,7 +202,7 @@ DriveCatalog DriveCatalog::build(std::optional<SharedState> state,
 std::optional<DriveCatalog::Item> DriveCatalog::item(std::string_view id) const
 {
     for (const auto& item : items) {
-        if (KnownDrives::answersTo(item.drive, id)) return item;
+        if (SameDrive::answersTo(item.drive, id)) return item;
     }
     return std::nullopt;
 }
@@ -219,14 +211,14 @@ std::vector<DriveCatalog::Item> DriveCatalog::named(std::string_view id) const
 {
     std::vector<Item> found;
     for (const auto& item : items) {
-        if (KnownDrives::answersTo(item.drive, id)) found.push_back(item);
+        if (SameDrive::answersTo(item.drive, id)) found.push_back(item);
     }
     return found;
 }
 
 std::string DriveCatalog::namingKey(const Item& item) const
 {
-    return KnownDrives::nameAmong(item.drive, items, [](const Item& other) -> const DriveSummary& { return other.drive; });
+    return SameDrive::nameAmong(item.drive, items, [](const Item& other) -> const DriveSummary& { return other.drive; });
 }
 
 DriveHealthEntity DriveCatalog::entity(const Item& item) const

@@ -75,7 +75,7 @@ struct DriveCatalog {
     // The published state when it is fresh at the sources' `now`.
     static std::optional<SharedState> freshState(const Sources& sources);
 
-    // The first item whose drive answers to `id` (KnownDrives::answersTo:
+    // The first item whose drive answers to `id` (SameDrive::answersTo:
     // its known key, its id or its place).
     std::optional<Item> item(std::string_view id) const;
     // Every item whose drive answers to `id`: drives in enclosures of one

@@ -381,7 +381,7 @@ std::optional<DriveStore::LinkTarget> DriveStore::drive(const std::string& url, 
     LinkTarget target;
     if (!link->id) return target;
     for (const auto& candidate : drives) {
-        if (matchesDriveKey(candidate, *link->id)) {
+        if (SameDrive::answersTo(candidate, *link->id)) {
             target.drive = candidate;
             break;
         }

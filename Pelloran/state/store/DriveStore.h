@@ -118,7 +118,7 @@ public:
     static constexpr const char* worseRetriesKey = "worseRetries";
     // Set once the alert memory ("lastTiers", "worseRetries" and the
     // notes' "notified.<id>" times) is kept under each drive's key
-    // (SameDrive::recordKey) rather than its id; a memory without it is
+    // (SameDrive::memoryKey) rather than its id; a memory without it is
     // read as kept by id once (AlertPlan::keyedByDrive).
     static constexpr const char* alertsByDriveKey = "alertsKeptByDrive";
 
@@ -433,13 +433,15 @@ private:
     void runSampler(std::uint64_t generation);
     void startWatching();
     void pruneAlertMemory(const std::vector<DriveSummary>& drives);
-    // The notes' delivery times kept under a listed drive's id move to its key.
-    void moveNoteTimesToDriveKeys(const std::vector<DriveSummary>& drives);
+    // The notes' delivery times kept under each `from` key move to its `to`
+    // key (a time already under `to` stays); one key may go to several.
+    void moveNoteTimes(const std::vector<std::pair<std::string, std::string>>& keyMoves);
     void runCycleDrives(int step);
     void runDemoArrival();
     void endEject(const EjectRequest& request, const Ejector::Outcome& outcome);
     void finishMountAgain(const std::string& key, const ListKey& row, const std::string& name, bool handedOver);
-    // Removes the rows' refusals 12 s from now (not one a hand-over's end clears), then looks again.
+    // Removes the rows' refusals 12 s from now (not one a hand-over's end
+    // clears, nor a later refusal, which keeps its own 12 s), then looks again.
     void clearRefusalsLater(const std::vector<ListKey>& rows);
     // Ends the "a health check is using this drive" refusals of drives whose hand-over ended.
     void clearHandOverRefusals(const std::set<std::string>& endedKeys);
@@ -555,6 +557,10 @@ private:
     USBApprovals usbApprovals_;
     bool persistsApprovals_ = true;
     std::map<ListKey, EjectState> ejectStates_;
+    // Each row's latest refusal that its timer clears, by number: an older
+    // refusal's timer leaves a newer one to its own.
+    std::map<ListKey, std::uint64_t> refusalTimers_;
+    std::uint64_t refusalsTimed_ = 0;
     WidgetReloadGate widgetGate_;
     // The shared files' writes, one at a time; only the latest publication is written.
     struct Publisher {

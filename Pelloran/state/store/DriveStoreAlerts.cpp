@@ -75,8 +75,22 @@ void DriveStore::postAlerts(const std::vector<DriveSummary>& drives)
     if (byID && !drives.empty()) {
         remembered = AlertPlan::keyedByDrive(std::move(remembered), drives);
         retries = AlertPlan::keyedByDrive(std::move(retries), drives);
-        moveNoteTimesToDriveKeys(drives);
+        std::vector<std::pair<std::string, std::string>> fromIDs;
+        for (const auto& drive : drives) {
+            if (const std::string key = SameDrive::memoryKey(drive); key != drive.id) fromIDs.emplace_back(drive.id, key);
+        }
+        moveNoteTimes(fromIDs);
     }
+    // A drive's memory kept under an earlier form of its key, or in the port
+    // it was in before, moves to its own key with its notes' times: each
+    // drive keeps its own past while a twin comes and goes.
+    std::vector<std::string> keys;
+    keys.reserve(remembered.size());
+    for (const auto& [key, word] : remembered) keys.push_back(key);
+    const auto moves = AlertPlan::memoryMoves(keys, drives);
+    remembered = AlertPlan::moving(std::move(remembered), moves);
+    retries = AlertPlan::moving(std::move(retries), moves);
+    moveNoteTimes(moves);
     const AlertPlan plan = AlertPlan::plan(drives, remembered, env_.prefs->lowSpacePercent());
     auto lastTiers = plan.lastTiers;
     const Support::Date now = env_.clock->now();
@@ -118,13 +132,12 @@ void DriveStore::postAlerts(const std::vector<DriveSummary>& drives)
     // a drive not listed stays while a reading of it does. The readings are
     // looked through only for the few drives not listed, and only until
     // each is found.
-    // A drive's key is its serial, else its known key and its row: a
-    // reading keeps the serial as its drive's id, and the row where that is
-    // more than the id.
+    // A drive's key is its serial (with its row where it has a USB key),
+    // else its known key and its row: a reading keeps the serial as its
+    // drive's id, and the row where that is more than the id.
     std::set<std::string_view> gone;
     for (const auto& [key, word] : lastTiers) gone.insert(key);
-    const SameDrive same(drives);
-    for (const auto& drive : drives) gone.erase(same.recordKey(drive));
+    for (const auto& drive : drives) gone.erase(SameDrive::memoryKey(drive));
     const auto endsWithRow = [](std::string_view key, const std::string& row) {
         return key.size() > row.size() && key.substr(key.size() - row.size()) == row && key[key.size() - row.size() - 1] == ' ';
     };
@@ -147,17 +160,14 @@ void DriveStore::postAlerts(const std::vector<DriveSummary>& drives)
     }
 }
 
-void DriveStore::moveNoteTimesToDriveKeys(const std::vector<DriveSummary>& drives)
+void DriveStore::moveNoteTimes(const std::vector<std::pair<std::string, std::string>>& keyMoves)
 {
-    const SameDrive same(drives);
     std::vector<std::pair<std::string, std::string>> moves; // identity before → identity now
-    for (const auto& drive : drives) {
-        const std::string key = same.recordKey(drive);
-        if (key == drive.id) continue;
-        moves.emplace_back("hot." + drive.id, "hot." + key);
+    for (const auto& [from, to] : keyMoves) {
+        moves.emplace_back("hot." + from, "hot." + to);
         for (const Tier tier : allTiers) {
             const std::string word(rawValue(tier));
-            moves.emplace_back("worse." + drive.id + "." + word, "worse." + key + "." + word);
+            moves.emplace_back("worse." + from + "." + word, "worse." + to + "." + word);
         }
     }
     std::set<std::string> moved;

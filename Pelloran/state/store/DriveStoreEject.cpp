@@ -187,9 +187,15 @@ void DriveStore::endEject(const EjectRequest& request, const Ejector::Outcome& o
 
 void DriveStore::clearRefusalsLater(const std::vector<ListKey>& rows)
 {
-    later(ejectRefusalSeconds, [this, rows] {
+    const std::uint64_t number = ++refusalsTimed_;
+    for (const auto& row : rows) refusalTimers_[row] = number;
+    later(ejectRefusalSeconds, [this, rows, number] {
         auto states = ejectStates_;
         for (const auto& row : rows) {
+            // A later refusal keeps its own time.
+            const auto timer = refusalTimers_.find(row);
+            if (timer == refusalTimers_.end() || timer->second != number) continue;
+            refusalTimers_.erase(timer);
             const auto found = states.find(row);
             // A later eject, or a refusal the hand-over's end clears, is left alone.
             if (found == states.end() || found->second.kind != EjectState::Kind::refused || found->second.heldByHandOver) {

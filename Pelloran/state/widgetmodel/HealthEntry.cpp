@@ -50,8 +50,6 @@ std::optional<HealthEntry::Source> healthEntrySourceFromRawValue(std::string_vie
     return std::nullopt;
 }
 
-bool matchesDriveKey(const DriveSummary& drive, std::string_view key) { return KnownDrives::answersTo(drive, key); }
-
 std::string attentionHeadline(const DriveSummary& drive)
 {
     const bool urgent = drive.tier == Tier::failing || drive.tier == Tier::failed;
@@ -95,7 +93,7 @@ std::optional<DriveSummary> HealthEntry::shownDrive() const
 {
     if (!choice.driveKey) return macDrive();
     for (const auto& drive : drives) {
-        if (matchesDriveKey(drive, *choice.driveKey)) return drive;
+        if (SameDrive::answersTo(drive, *choice.driveKey)) return drive;
     }
     if (lastSeen) return lastSeen->drive;
     return std::nullopt;
@@ -105,7 +103,7 @@ bool HealthEntry::chosenDriveMissing() const
 {
     if (!choice.driveKey) return false;
     return std::none_of(drives.begin(), drives.end(),
-                        [&](const DriveSummary& drive) { return matchesDriveKey(drive, *choice.driveKey); });
+                        [&](const DriveSummary& drive) { return SameDrive::answersTo(drive, *choice.driveKey); });
 }
 
 std::vector<DriveSummary> HealthEntry::otherDrives() const
@@ -122,10 +120,10 @@ std::vector<DriveSummary> HealthEntry::otherDrives() const
 std::string HealthEntry::linkKey(const DriveSummary& drive) const
 {
     const auto shown = shownDrive();
-    if (shown && choice.driveKey && shown->listKey() == drive.listKey() && matchesDriveKey(drive, *choice.driveKey)) {
+    if (shown && choice.driveKey && shown->listKey() == drive.listKey() && SameDrive::answersTo(drive, *choice.driveKey)) {
         return *choice.driveKey;
     }
-    return KnownDrives::nameAmong(drive, drives, [](const DriveSummary& other) -> const DriveSummary& { return other; });
+    return SameDrive::nameAmong(drive, drives, [](const DriveSummary& other) -> const DriveSummary& { return other; });
 }
 
 std::optional<DriveSummary> HealthEntry::worstDrive() const

@@ -56,7 +56,7 @@ struct HealthEntry {
     // The text a link names a drive of the entry by, so the application
     // opens that drive and no other of its known key or id: for the shown
     // drive the key it was chosen under where that names it, else the text
-    // that names it alone among the entry's drives (KnownDrives::nameAmong).
+    // that names it alone among the entry's drives (SameDrive::nameAmong).
     std::string linkKey(const DriveSummary& drive) const;
     // The most severe drive that has health data; the first of equals.
     std::optional<DriveSummary> worstDrive() const;
@@ -87,10 +87,6 @@ struct HealthEntry {
 
 std::string_view rawValue(HealthEntry::Source source);
 std::optional<HealthEntry::Source> healthEntrySourceFromRawValue(std::string_view text);
-
-// A drive matches a chosen key or a link's id when its known key, its id or
-// its place equals the key exactly (KnownDrives::answersTo).
-bool matchesDriveKey(const DriveSummary& drive, std::string_view key);
 
 // "%@ needs attention" for a failing or failed drive, else "%@ needs a look".
 std::string attentionHeadline(const DriveSummary& drive);

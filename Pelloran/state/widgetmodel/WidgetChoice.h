@@ -14,7 +14,7 @@ namespace Pelloran {
 // computer's own drive with its health score, or temperature, data written
 // and power-on time, in full colour.
 struct WidgetChoice {
-    std::optional<std::string> driveKey;  // names the drive (KnownDrives::answersTo); absent: the computer's own drive
+    std::optional<std::string> driveKey;  // names the drive (SameDrive::answersTo); absent: the computer's own drive
     std::optional<std::string> driveName; // the chosen drive's name as configured, for when it is away
     WidgetStat stat = WidgetStat::healthScore;
     std::vector<WidgetStat> stats{WidgetStat::temperature, WidgetStat::dataWritten, WidgetStat::powerOnHours};

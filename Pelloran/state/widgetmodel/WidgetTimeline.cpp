@@ -123,11 +123,14 @@ HealthEntry entry(const WidgetChoice& choice, const Sources& sources)
     HealthEntry made;
     made.date = sources.now();
     made.choice = choice;
-    if (auto state = freshState(made.date, sources)) {
+    auto state = freshState(made.date, sources);
+    if (state) {
         // A drive the application lists as away is not attached: the widget
-        // shows it as any drive that is not (its record, "Last seen …").
-        std::erase_if(state->drives, [&](const DriveSummary& drive) { return state->isAway(drive); });
-        made.drives = std::move(state->drives);
+        // shows it as any drive that is not ("Last seen …").
+        made.drives.reserve(state->drives.size());
+        for (const auto& drive : state->drives) {
+            if (!state->isAway(drive)) made.drives.push_back(drive);
+        }
         made.source = HealthEntry::Source::app;
     } else {
         const auto read = sources.readDrives();
@@ -140,7 +143,7 @@ HealthEntry entry(const WidgetChoice& choice, const Sources& sources)
     }
     if (made.chosenDriveMissing() && choice.driveKey) {
         const auto known = sources.knownDrives();
-        made.lastSeen = KnownDrives::named(known, *choice.driveKey);
+        made.lastSeen = lastSeen(*choice.driveKey, state, known);
         // A hidden drive is left out of both roads, plugged in or not; telling
         // the person it is unplugged would send them looking for a cable.
         const auto hidden = sources.hiddenKeys();
@@ -150,6 +153,23 @@ HealthEntry entry(const WidgetChoice& choice, const Sources& sources)
     }
     made.lowSpacePercent = sources.lowSpacePercent();
     return made;
+}
+
+std::optional<KnownDrives::Entry> lastSeen(std::string_view name, const std::optional<SharedState>& state,
+                                           const std::map<std::string, KnownDrives::Entry>& known)
+{
+    if (state) {
+        // The application's word on a drive it lists as away is the latest:
+        // the verdict of the read it was last seen by, under the serial that
+        // read may have found. Its records, which a drive that is away does
+        // not renew, tell when it was seen.
+        const SameDrive same(state->drives);
+        for (const auto& drive : state->drives) {
+            if (!state->isAway(drive) || !SameDrive::answersTo(drive, name)) continue;
+            return KnownDrives::Entry{drive, KnownDrives::lastSeenOf(known, drive, same, state->date)};
+        }
+    }
+    return KnownDrives::named(known, name);
 }
 
 std::pair<std::vector<DriveSummary>, std::map<ListKey, Support::Date>>

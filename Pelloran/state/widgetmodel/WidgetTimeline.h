@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,13 @@ std::optional<SharedState> freshState(Support::Date now, const Sources& sources)
 
 // The one entry for a widget's choice.
 HealthEntry entry(const WidgetChoice& choice, const Sources& sources);
+
+// The chosen drive as last seen, when no attached drive answers to `name`:
+// a drive the fresh state lists as away as the state shows it, last seen
+// when its own records were (KnownDrives::lastSeenOf); else the record
+// `name` names (KnownDrives::named).
+std::optional<KnownDrives::Entry> lastSeen(std::string_view name, const std::optional<SharedState>& state,
+                                           const std::map<std::string, KnownDrives::Entry>& known);
 
 // The drives the widget shows from its own reading, hidden ones left out,
 // and when each drive's shown figures were read (by row), for those that

@@ -16,7 +16,7 @@ std::string HealthWidgetView::tapLink(const HealthEntry& entry)
     // The shown drive by the key it was chosen under where that names it
     // (drives that share a known key are told apart by it), else by the
     // text that names it alone.
-    const bool chosenNamesIt = entry.choice.driveKey && matchesDriveKey(*shown, *entry.choice.driveKey);
+    const bool chosenNamesIt = entry.choice.driveKey && SameDrive::answersTo(*shown, *entry.choice.driveKey);
     return deepLink(DeepLinkHost::drive, chosenNamesIt ? *entry.choice.driveKey : entry.linkKey(*shown));
 }
 

@@ -1,7 +1,7 @@
 #include "Pelloran/views/widgetviews/WidgetRows.h"
 
 #include "Pelloran/rules/catalog/PelloranText.h"
-#include "Pelloran/rules/model/KnownDrives.h"
+#include "Pelloran/rules/model/SameDrive.h"
 #include "Pelloran/views/kit/ConnectionIcon.h"
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/views/kit/Tier.h"
@@ -74,7 +74,7 @@ DriveList::DriveList(const std::vector<DriveSummary>& drives, std::int64_t limit
         if (environment.rowLinks) {
             // Drives that share a known key are told apart by the link.
             const auto key = linkKey ? linkKey(drive)
-                                     : KnownDrives::nameAmong(drive, drives,
+                                     : SameDrive::nameAmong(drive, drives,
                                                               [](const DriveSummary& d) -> const DriveSummary& { return d; });
             row->setLink(deepLink(DeepLinkHost::drive, key), [environment](const std::string& link) {
                 environment.open(link);

@@ -193,21 +193,43 @@ TEST(Ejector, NamesThatDoNotResolve)
     }
 }
 
+// The refusal names the programs that hold the drive, as a list in the
+// language, and asks to quit it or them by how many there are.
 TEST(Ejector, ABusyRefusalNamesWhatHoldsTheDrive)
 {
-    Arbiter world;
-    Ejector::Options options;
-    options.holders = [] { return std::vector<std::string>{"Preview (PID 77)", "zsh (PID 9)"}; };
-    const auto outcome = Ejector::eject(*world.arb, world.clock, {}, {"disk5"}, options);
-    EXPECT_EQ(outcome.kind, Outcome::Kind::busy);
-    EXPECT_EQ(outcome.message(),
-              "In use by Preview (PID 77), zsh (PID 9). Quit it or close its files on the drive, then try again.");
-    {
-        // The holders are a list in the language.
-        const TestSupport::ScopedLocale german("de_DE");
-        EXPECT_EQ(Ejector::eject(*world.arb, world.clock, {}, {"disk5"}, options).message().rfind("Wird von Preview (PID 77) und zsh (PID 9) verwendet.", 0), 0u);
+    struct Case {
+        const char* locale;
+        std::vector<std::string> holders;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"en_US", {"Preview (PID 77)"}, "In use by Preview (PID 77). Quit it or close its files on the drive, then try again."},
+        {"en_US", {"Preview (PID 77)", "zsh (PID 9)"},
+         "In use by Preview (PID 77), zsh (PID 9). Quit them or close their files on the drive, then try again."},
+        {"de_DE", {"Preview (PID 77)"},
+         "Wird von Preview (PID 77) verwendet. Beenden Sie das Programm oder schließen Sie seine Dateien auf dem "
+         "Laufwerk und versuchen Sie es dann erneut."},
+        {"de_DE", {"Preview (PID 77)", "zsh (PID 9)"},
+         "Wird von Preview (PID 77) und zsh (PID 9) verwendet. Beenden Sie die Programme oder schließen Sie ihre "
+         "Dateien auf dem Laufwerk und versuchen Sie es dann erneut."},
+    };
+    // A simulated Mac's texts and this computer's say it alike.
+    for (const auto wording : {Support::Wording::mac, Support::Wording::host}) {
+        const TestSupport::ScopedWording words(wording);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.locale + (" " + std::to_string(c.holders.size())));
+            const TestSupport::ScopedLocale language(c.locale);
+            Arbiter world;
+            Ejector::Options options;
+            options.holders = [&] { return c.holders; };
+            const auto outcome = Ejector::eject(*world.arb, world.clock, {}, {"disk5"}, options);
+            EXPECT_EQ(outcome.kind, Outcome::Kind::busy);
+            EXPECT_EQ(outcome.message(), c.message);
+        }
     }
 
+    Arbiter world;
+    Ejector::Options options;
     options.holders = [] { return std::vector<std::string>{}; };
     EXPECT_EQ(Ejector::eject(*world.arb, world.clock, {}, {"disk5"}, options).message(), "Resource busy")
         << "nobody found: the system's own words";

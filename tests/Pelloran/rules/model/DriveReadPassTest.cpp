@@ -144,6 +144,29 @@ TEST(DriveReadPass, TheOtherFixtureMachines)
     EXPECT_TRUE(readMachine("basic.json").empty());
 }
 
+// The disk that holds the volume the Mac started from is the computer's own
+// whatever its kind: on these machines the internal SSD's health read fails,
+// so it is listed limited, as kind other, and is still the disk the widget
+// features, the Swap page charts and the command-line front never calls away.
+TEST(DriveReadPass, TheDiskTheMacStartedFromIsItsOwnWhateverItsKind)
+{
+    for (const std::string machine : {"usb-hand-over.json", "usb-scan.json", "remount.json", "macbook-external.json"}) {
+        SCOPED_TRACE(machine);
+        const auto drives = readMachine(machine);
+        ASSERT_FALSE(drives.empty());
+        const auto& own = summaryNamed(drives, "disk0");
+        EXPECT_TRUE(own.hostsBootVolume);
+        EXPECT_TRUE(own.isSystemDisk());
+        EXPECT_EQ(drives.front().bsdName, "disk0") << "the computer's own disk comes first";
+        for (const auto& drive : drives) {
+            if (drive.bsdName != "disk0") {
+                EXPECT_FALSE(drive.isSystemDisk()) << drive.bsdName;
+            }
+        }
+    }
+    EXPECT_EQ(summaryNamed(readMachine("usb-hand-over.json"), "disk0").kind, Kind::other) << "read limited";
+}
+
 TEST(DriveReadPass, ADriveThatSaysItIsFailingIsNeverShownBetter)
 {
     DriveSummary summary;

@@ -344,9 +344,10 @@ TEST(KnownDrives, HiddenKeys)
         {"nothing hidden", {}, {}},
         {"a USB drive hidden by its USB key",
          {"336592896-4000787030016"},
-         {"336592896-4000787030016", "S5STNF0T812345X", "usb:174C:55AA:4000787030016"}},
+         {"336592896-4000787030016", "S5STNF0T812345X", "usb:174C:55AA:4000787030016",
+          "usb:174C:55AA:4000787030016 336592896-4000787030016"}},
         {"the same drive hidden by its id", {"S5STNF0T812345X"},
-         {"336592896-4000787030016", "S5STNF0T812345X", "usb:174C:55AA:4000787030016"}},
+         {"S5STNF0T812345X", "usb:174C:55AA:4000787030016", "usb:174C:55AA:4000787030016 336592896-4000787030016"}},
         {"texts of drives that are not attached stay", {"gone-drive"}, {"gone-drive"}},
         // A list kept from a build that let it be hidden still shows the computer's own disk.
         {"the internal SSD is never hidden", {"gone-drive", "S4EWNX0R123456"}, {"gone-drive"}},
@@ -415,7 +416,7 @@ TEST(KnownDrives, ADriveReportingTheSerialOfAHiddenOneBesideItIsShown)
 
 // A hidden drive's remembered record from before (limited, under its BSD
 // name, in the same port) is that drive, hidden too: never a shown drive
-// whose keys the hidden one must leave alone. Its row goes into the file, so
+// whose keys the hidden one must leave alone. Its place key goes into the file, so
 // a reader leaves the record out instead of listing the attached drive as
 // one that is not connected. A key a shown drive's record answers to stays out.
 TEST(KnownDrives, ARecordOfAHiddenDriveIsHiddenToo)
@@ -429,7 +430,8 @@ TEST(KnownDrives, ARecordOfAHiddenDriveIsHiddenToo)
     vault.bsdName = "disk11";
 
     const auto keys = HiddenDrives::keysFor({"WD-WCC7K1234567"}, {checked, vault}, {stale, vault});
-    EXPECT_EQ(keys, (std::vector<std::string>{"337641472-4000787030016", "WD-WCC7K1234567", "disk10"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"WD-WCC7K1234567", "disk10",
+                                              "usb:152D:0578:4000787030016 337641472-4000787030016"}));
     EXPECT_TRUE(HiddenDrives::listHides(keys, checked));
     EXPECT_TRUE(HiddenDrives::listHides(keys, stale)) << "the record of the hidden drive";
     EXPECT_FALSE(HiddenDrives::listHides(keys, vault));
@@ -450,7 +452,8 @@ TEST_F(AppGroupFiles, PublishingWritesTheThreeFilesAndTheHiddenListOnlyWhenItCha
     EXPECT_TRUE(first.known.entries.count("S4EWNX0R123456"));
     const auto hiddenText = TestSupport::readFile(file("hidden-drives.json"));
     EXPECT_EQ(nlohmann::json::parse(hiddenText)["keys"],
-              nlohmann::json({"336592896-4000787030016", "S5STNF0T812345X", "usb:174C:55AA:4000787030016"}));
+              nlohmann::json({"336592896-4000787030016", "S5STNF0T812345X", "usb:174C:55AA:4000787030016",
+                              "usb:174C:55AA:4000787030016 336592896-4000787030016"}));
 
     // Again with no change: the hidden list is not written again.
     fs::last_write_time(file("hidden-drives.json"), fs::last_write_time(file("hidden-drives.json")) - std::chrono::hours(1));

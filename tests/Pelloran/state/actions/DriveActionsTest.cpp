@@ -290,10 +290,10 @@ TEST(EjectJob, Prepare)
          IntentProblem::ambiguousDrive("Elements (id disk5) and Elements (id disk6)"), {}},
         {"one of them by its own id", "disk6", visible, {}, false, std::nullopt, {"disk6"}},
         {"a serial two drives report", offsite.id, visible, {}, false,
-         IntentProblem::ambiguousDrive("Offsite (id " + KnownDrives::placeOf(offsite) + ") and Vault (id " +
-                                       KnownDrives::placeOf(vault) + ")"),
+         IntentProblem::ambiguousDrive("Offsite (id " + SameDrive::placeKey(offsite) + ") and Vault (id " +
+                                       SameDrive::placeKey(vault) + ")"),
          {}},
-        {"one of them by its place", KnownDrives::placeOf(vault), visible, {}, false, std::nullopt, {vault.id}},
+        {"one of them by its place", SameDrive::placeKey(vault), visible, {}, false, std::nullopt, {vault.id}},
         {"a drive away after its hand-over", "Backup", visible, {}, false, IntentProblem::notConnected("Backup"), {},
          {backup.listKey()}},
         {"another drive than the one away", "Backup", visible, {}, false, std::nullopt, {"Backup"}, {vault.listKey()}},

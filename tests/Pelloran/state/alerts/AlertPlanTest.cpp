@@ -69,10 +69,13 @@ TEST(AlertPlan, TierChangesAgainstTheMemory)
     }
 }
 
-// The memory keeps each drive's tier under a key that names it alone: its
-// serial, else its known key and its row. Identical drives that report one
-// serial are remembered apart, and a BSD name, which the next drive plugged
-// in (or another computer's drive of that name) takes, remembers no drive.
+// The memory keeps each drive's tier under a key of its own: its serial
+// (with its row where it has a USB key), else its known key and its row.
+// Identical drives that report one serial are remembered apart, a memory
+// kept under the serial alone is the drive's that is alone with it, and a
+// BSD name, which the next drive plugged in (or another computer's drive of
+// that name) takes, remembers no drive. The store moves each drive's memory
+// to its own key before it plans (memoryMoves), as here.
 TEST(AlertPlan, EachDriveIsComparedWithItsOwnPast)
 {
     const auto enclosed = [](std::string id, std::string bsdName, std::string port, Tier tier) {
@@ -103,10 +106,20 @@ TEST(AlertPlan, EachDriveIsComparedWithItsOwnPast)
         {"a drive of a BSD name another drive had", {{"disk7", "healthy"}}, {card}, 0},
         {"a USB drive of a BSD name another drive had", {{"disk7", "healthy"}}, {stick}, 0},
         {"a drive by its serial", {{"WD-1", "healthy"}}, {vault}, 1},
+        {"a drive by its serial beside a twin", {{"WD-1", "healthy"}}, {offsite, vault}, 0},
+        {"beside a twin, kept under its known key and row as before", {{SameDrive::placeKey(vault), "healthy"}},
+         {offsite, vault}, 1},
+        {"a drive moved to another port", AlertPlan::plan({offsite}, {}, 10).lastTiers,
+         {enclosed("WD-1", "disk10", "0x1700", Tier::watch)}, 1},
+        {"a drive in another port, both twins remembered", AlertPlan::plan({offsite, vault}, {}, 10).lastTiers,
+         {enclosed("WD-1", "disk10", "0x1700", Tier::watch)}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto plan = AlertPlan::plan(c.drives, c.memory, 10);
+        std::vector<std::string> keys;
+        for (const auto& [key, word] : c.memory) keys.push_back(key);
+        const auto memory = AlertPlan::moving(c.memory, AlertPlan::memoryMoves(keys, c.drives));
+        const auto plan = AlertPlan::plan(c.drives, memory, 10);
         EXPECT_EQ(std::count_if(plan.alerts.begin(), plan.alerts.end(),
                                 [](const AlertPlan::Alert& alert) { return std::holds_alternative<AlertPlan::Worse>(alert); }),
                   static_cast<std::ptrdiff_t>(c.worse));
@@ -130,19 +143,18 @@ TEST(AlertPlan, AMemoryKeptByIDIsReadAsKeptByDrive)
     stick.usbKey = "0x1600-64";
     const DriveSummary alone = driveOf("S-ALONE", Tier::watch);
     const std::vector<DriveSummary> drives{offsite, vault, stick, alone};
-    const SameDrive same(drives);
     const std::map<std::string, std::string> byID{
         {"WD-1", "healthy"}, {"disk7", "healthy"}, {"S-ALONE", "healthy"}, {"Away", "watch"}};
     const auto byDrive = AlertPlan::keyedByDrive(byID, drives);
-    EXPECT_EQ(byDrive, (std::map<std::string, std::string>{{same.recordKey(offsite), "healthy"},
-                                                           {same.recordKey(vault), "healthy"},
-                                                           {same.recordKey(stick), "healthy"},
+    EXPECT_EQ(byDrive, (std::map<std::string, std::string>{{SameDrive::memoryKey(offsite), "healthy"},
+                                                           {SameDrive::memoryKey(vault), "healthy"},
+                                                           {SameDrive::memoryKey(stick), "healthy"},
                                                            {"S-ALONE", "healthy"},
                                                            {"Away", "watch"}}));
     EXPECT_EQ(AlertPlan::plan(drives, byDrive, 10).alerts.size(), 4u) << "each change since is told once";
     auto kept = byID;
-    kept[same.recordKey(stick)] = "failing";
-    EXPECT_EQ(AlertPlan::keyedByDrive(kept, drives).at(same.recordKey(stick)), "failing");
+    kept[SameDrive::memoryKey(stick)] = "failing";
+    EXPECT_EQ(AlertPlan::keyedByDrive(kept, drives).at(SameDrive::memoryKey(stick)), "failing");
 }
 
 TEST(AlertPlan, HotFromSeventyDegrees)

@@ -206,6 +206,30 @@ TEST(StoreEject, ARefusalShowsForTwelveSecondsAndANewerEjectIsLeftAlone)
     EXPECT_FALSE(world.kind("Backup"));
 }
 
+// Two refusals of one drive 10 s apart, with the same words: the first one's
+// timer leaves the second, which shows for its own 12 s.
+TEST(StoreEject, EachRefusalKeepsItsOwnTwelveSeconds)
+{
+    auto backup = mounted(usbDrive("Backup", "1-1"), "/Volumes/Backup");
+    EjectWorld world({backup});
+    world.outcomes = {Outcome::refused(0xF8DA0010, std::nullopt), Outcome::refused(0xF8DA0010, std::nullopt)};
+    const auto refuse = [&] {
+        world.store->eject(world.shown("Backup"));
+        world.background.runAll();
+        world.queue.drain();
+        EXPECT_EQ(world.reason("Backup"), "The drive couldn't be ejected.");
+    };
+    refuse();
+    world.advance(10);
+    refuse();
+    world.advance(2.5); // the first refusal's 12 s are over
+    EXPECT_EQ(world.kind("Backup"), EjectState::Kind::refused) << "the second refusal is shown";
+    world.advance(9); // 11.5 s after the second
+    EXPECT_EQ(world.kind("Backup"), EjectState::Kind::refused);
+    world.advance(1);
+    EXPECT_FALSE(world.kind("Backup")) << "cleared 12 s after the second";
+}
+
 TEST(StoreEject, ATimeMachineDriveAddsItsHintToARefusalOnly)
 {
     auto backup = mounted(usbDrive("Backup", "1-1"), "/Volumes/Backup");

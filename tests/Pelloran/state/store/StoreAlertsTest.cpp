@@ -90,6 +90,54 @@ TEST(StoreAlerts, AnAlertKeptForAnotherTryIsDroppedAfterItsInterval)
     EXPECT_TRUE(world.notifications.delivered().empty()) << "a change of more than a day ago is no news";
 }
 
+// Identical drives in identical enclosures that report one serial: each
+// drive's memory stays its own while the other arrives and leaves, so a
+// drive is compared only with its own past: A alone, A and B, B alone, and
+// B alone, A and B, A alone; at the end the drive left alone changes tier.
+TEST(StoreAlerts, ADrivesMemoryStaysItsOwnWhileATwinComesAndGoes)
+{
+    const auto twin = [](std::string name, std::string port, Tier tier) {
+        DriveSummary made = usbDrive("WD-WCC7K1234567", port + "-4000787030016", tier);
+        made.name = std::move(name);
+        made.bsdName = "disk-" + port;
+        return made;
+    };
+    struct Case {
+        const char* walk;
+        std::vector<std::vector<DriveSummary>> lists;
+        DriveSummary last; // the drive left alone, as it is read at the end
+        std::vector<std::string> told; // the "got worse" notes' bodies, in order
+    };
+    const std::vector<Case> cases{
+        {"A, A and B, B",
+         {{twin("A", "1", Tier::healthy)}, {twin("A", "1", Tier::healthy), twin("B", "2", Tier::failing)},
+          {twin("B", "2", Tier::failing)}},
+         twin("B", "2", Tier::failed),
+         {"From Failing to Failed. Line."}},
+        {"B, A and B, A",
+         {{twin("B", "2", Tier::failing)}, {twin("A", "1", Tier::healthy), twin("B", "2", Tier::failing)}},
+         twin("A", "1", Tier::warning),
+         {"From Healthy to Warning. Line."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.walk);
+        World world;
+        auto store = world.make();
+        for (const auto& list : c.lists) {
+            world.attached = list;
+            world.advance(60);
+            world.refresh(*store);
+        }
+        EXPECT_TRUE(world.notifications.delivered().empty()) << "no drive was compared with the other's past";
+        world.attached = {c.last};
+        world.advance(60);
+        world.refresh(*store);
+        std::vector<std::string> told;
+        for (const auto& note : world.notifications.delivered()) told.push_back(note.body);
+        EXPECT_EQ(told, c.told);
+    }
+}
+
 TEST(StoreAlerts, SwitchesAndMemoryShape)
 {
     struct Case {
@@ -170,8 +218,7 @@ TEST(StoreAlerts, AMemoryKeptByIDIsReadOnceAsKeptByDrive)
     byName.temperatureC = 72;
     world.attached = {byName};
     world.refresh(*store);
-    const std::vector<DriveSummary> listed{byName};
-    const std::string key = SameDrive(listed).recordKey(byName);
+    const std::string key = SameDrive::memoryKey(byName);
     ASSERT_NE(key, byName.id);
     EXPECT_EQ(deliveredIDs(world.notifications), std::vector<std::string>{"worse." + key + ".failing.n"})
         << "the change since the last launch is told, the hot note held back as before";

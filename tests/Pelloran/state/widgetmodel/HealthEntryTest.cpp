@@ -191,7 +191,7 @@ TEST(HealthEntry, DrivesThatShareAnIDAreToldApartByTheirRows)
     };
     const DriveSummary offsite = enclosed("10", "Offsite");
     const DriveSummary vault = enclosed("11", "Vault");
-    HealthEntry entry = entryOf({internalSSD(), offsite, vault}, KnownDrives::placeOf(vault));
+    HealthEntry entry = entryOf({internalSSD(), offsite, vault}, SameDrive::placeKey(vault));
     ASSERT_TRUE(entry.shownDrive());
     ASSERT_EQ(entry.shownDrive()->name, "Vault");
     std::vector<std::string> others;
@@ -202,11 +202,11 @@ TEST(HealthEntry, DrivesThatShareAnIDAreToldApartByTheirRows)
         const auto key = entry.linkKey(each);
         std::vector<std::string> named;
         for (const auto& other : entry.drives) {
-            if (matchesDriveKey(other, key)) named.push_back(other.name);
+            if (SameDrive::answersTo(other, key)) named.push_back(other.name);
         }
         EXPECT_EQ(named, std::vector<std::string>{each.name}) << key;
     }
-    EXPECT_EQ(entry.linkKey(vault), KnownDrives::placeOf(vault)) << "the key it was chosen under";
+    EXPECT_EQ(entry.linkKey(vault), SameDrive::placeKey(vault)) << "the key it was chosen under";
 
     entry.asOf[offsite.listKey()] = noon() - 3h;
     EXPECT_EQ(entry.asOfLine(offsite), "As of 3 hours ago");

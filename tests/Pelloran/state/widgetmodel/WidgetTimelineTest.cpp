@@ -156,26 +156,38 @@ TEST_F(SharedFilesOfTheApp, TheEntryIsBuiltFromTheSharedFiles)
 
 // A drive the application lists as away after its hand-over is not attached:
 // the widget asks the application's own rule of the state and shows it as
-// any drive that is not, from its record.
+// any drive that is not. The state names it by the serial its check read;
+// its record, kept before that check, by its BSD name: it is the state's
+// drive, with the verdict of its check, last seen when its record was.
 TEST_F(SharedFilesOfTheApp, ADriveTheApplicationListsAsAwayIsNotShownAttached)
 {
     const DriveSummary own = internalSSD();
-    DriveSummary travel = drive("Travel", Kind::usb, Tier::healthy, 80);
-    travel.usbKey = "336592896-1000000000000";
+    DriveSummary before = usbDrive("disk11", "152D:0578:1000000000000");
+    before.name = "Travel";
+    before.usbKey = "336592896-1000000000000";
+    DriveSummary checked = before;
+    checked.id = "WD-WCC7K1234567";
+    checked.tier = Tier::failing;
+    checked.score = 20;
     KnownDrives known;
-    known.entries[travel.knownKey()] = KnownDrives::Entry{travel, noon() - 2h};
-    write("shared-state.json", SharedState{noon() - 10s, {own, travel}, {*travel.usbKey}}.toJson().dump());
+    known.entries[before.knownKey()] = KnownDrives::Entry{before, noon() - 2h};
+    write("shared-state.json", SharedState{noon() - 10s, {own, checked}, {*checked.usbKey}}.toJson().dump());
     write("known-drives.json", known.toJson().dump());
     write("hidden-drives.json", HiddenDrives{}.toJson().dump());
 
     const auto sources = WidgetTimeline::Sources::appGroup([] { return std::vector<DriveSummary>{}; }, clock);
-    WidgetChoice choice;
-    choice.driveKey = "Travel";
-    const HealthEntry entry = WidgetTimeline::entry(choice, sources);
-    EXPECT_EQ(entry.source, HealthEntry::Source::app);
-    EXPECT_EQ(timelineIds(entry.drives), std::vector<std::string>{"internal"});
-    EXPECT_TRUE(entry.chosenDriveMissing());
-    EXPECT_EQ(entry.awayLine(), "Last seen 2 hours ago");
+    for (const std::string& key : {checked.id, checked.knownKey(), SameDrive::placeKey(checked)}) {
+        SCOPED_TRACE(key);
+        WidgetChoice choice;
+        choice.driveKey = key;
+        const HealthEntry entry = WidgetTimeline::entry(choice, sources);
+        EXPECT_EQ(entry.source, HealthEntry::Source::app);
+        EXPECT_EQ(timelineIds(entry.drives), std::vector<std::string>{"internal"});
+        EXPECT_TRUE(entry.chosenDriveMissing());
+        EXPECT_EQ(entry.awayLine(), "Last seen 2 hours ago");
+        ASSERT_TRUE(entry.shownDrive());
+        EXPECT_EQ(entry.shownDrive()->tier, Tier::failing);
+    }
 }
 
 TEST_F(SharedFilesOfTheApp, FilesThatCannotBeReadCountAsAbsentAndAreLeftAlone)

@@ -2,6 +2,7 @@
 // and offers, the busy states of its buttons, Eject set, the scan line, and
 // pictures of the panel in both themes (menubar-renders/ beside the test
 // program) for people to look at.
+#include "Pelloran/rules/eject/Ejector.h"
 #include "Pelloran/views/kit/HealthCore.h"
 #include "Pelloran/views/kit/StyledButton.h"
 #include "Pelloran/views/kit/TextBlock.h"
@@ -337,7 +338,7 @@ TEST(MenuBarPanel, ALongRowKeepsToThePanelAndShowsItsWholeLine)
     PanelWorld world({ownSSD(), backup(), limited});
     // A refusal that takes two lines beside the speeds and meter.
     world.store->setEjectStates(
-        {{limited.listKey(), EjectState{EjectKind::refused, "In use by Preview (PID 4242). Quit it, then try again."}}});
+        {{limited.listKey(), EjectState{EjectKind::refused, Ejector::inUseText({"Preview (PID 4242)"})}}});
     ShownPanel shown(world, ColorScheme::light);
     const auto* refused = shown.row("limited")->statusLine()->findChild<TextBlock*>();
     ASSERT_TRUE(refused);
@@ -361,9 +362,9 @@ TEST(MenuBarPanel, AStatusTooLongForTwoLinesEndsWithAnEllipsis)
 {
     PanelWorld world({ownSSD(), backup()});
     ShownPanel shown(world, ColorScheme::light);
-    world.store->setEjectStates({{backup().listKey(), EjectState{EjectKind::refused,
-                                                       "In use by Preview (PID 4242) and by Terminal (PID 77). Quit them "
-                                                       "or close their files on the drive, then try again."}}});
+    // As the ejector words it for three programs.
+    const auto refusal = Ejector::inUseText({"Preview (PID 4242)", "Terminal (PID 77)", "Photos (PID 5120)"});
+    world.store->setEjectStates({{backup().listKey(), EjectState{EjectKind::refused, refusal}}});
     settleEvents();
     const auto lines = shown.row("backup")->statusLine()->shownLines();
     ASSERT_EQ(lines.size(), EjectAwareLineView::maximumLines);
