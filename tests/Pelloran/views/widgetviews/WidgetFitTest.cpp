@@ -102,7 +102,11 @@ std::vector<std::string> cutTexts(const HealthEntry& entry, WidgetFamily family)
         const auto wanted = lettersIn(value);
         if (!std::includes(shown.begin(), shown.end(), wanted.begin(), wanted.end())) cut.push_back(value.toStdString());
     };
-    for (auto* row : partsOf<StatRow>(frame)) whole(*row, row->value());
+    // A row's caption gives way to its value only where the value could not stand whole otherwise.
+    for (auto* row : partsOf<StatRow>(frame)) {
+        whole(*row, row->value());
+        whole(*row, LanguageLook::capitals(row->caption()));
+    }
     for (auto* cell : partsOf<StatCell>(frame)) whole(*cell, cell->value());
     for (auto* big : partsOf<BigStat>(frame)) {
         if (big->reading()) whole(*big, QString::fromStdString(big->reading()->number + big->reading()->unit));
