@@ -8,6 +8,7 @@
 #include "Pelloran/views/widgetviews/WidgetRows.h"
 #include "Pelloran/views/widgetviews/WidgetText.h"
 
+#include "Pelloran/SampleDrives.h"
 #include "Pelloran/state/widgetmodel/WidgetDrives.h"
 #include "TestSupport/TestSupport.h"
 
@@ -127,13 +128,52 @@ std::vector<std::string> cutTexts(const HealthEntry& entry, WidgetFamily family)
     }
     // Nothing drawn reaches past its box (a figure squeezed by taller lines around it).
     for (const auto& fault : TextFitAudit::check(frame)) cut.push_back(fault.describe());
+    // A line cut with "…" is cut in a name, at the name's end: every letter
+    // of its words around the name is drawn ("WDC WD40… needs attention").
     for (auto* line : partsOf<WidgetText>(frame)) {
-        if (!line->isVisibleTo(&frame) || names.contains(line->text().toStdString())) continue;
-        if (line->fit().lines.join(QLatin1Char(' ')).contains(QChar(0x2026)) && !line->text().contains(QChar(0x2026))) {
-            cut.push_back(line->text().toStdString());
-        }
+        if (!line->isVisibleTo(&frame)) continue;
+        if (!line->fit().lines.join(QLatin1Char(' ')).contains(QChar(0x2026)) || line->text().contains(QChar(0x2026))) continue;
+        QString words = line->text();
+        for (const auto& name : names) words.remove(QString::fromStdString(name));
+        QString drawn;
+        for (const auto& run : TextFitAudit::drawn(*line)) drawn += run.text;
+        const auto shown = lettersIn(drawn);
+        const auto wanted = lettersIn(words);
+        if (!std::includes(shown.begin(), shown.end(), wanted.begin(), wanted.end())) cut.push_back(line->text().toStdString());
     }
     return cut;
+}
+
+// States a user meets with the longest drive name of the fixtures: every
+// other drive without health data, one and several; all of them healthy.
+std::vector<WidgetPreview> longNameStates()
+{
+    const std::string name = PelloranTesting::longestFixtureDriveName();
+    std::vector<WidgetPreview> states;
+    const auto named = [&](const std::string& id, Kind kind, Tier tier) {
+        DriveSummary shown = drive(id, kind, tier, tier == Tier::limited ? std::nullopt : std::optional<std::int64_t>(60));
+        shown.name = name;
+        return shown;
+    };
+    const auto entryOf = [](std::vector<DriveSummary> drives, WidgetChoice choice) {
+        HealthEntry entry;
+        entry.date = noon();
+        entry.timeZone = "UTC";
+        entry.drives = std::move(drives);
+        entry.choice = std::move(choice);
+        return entry;
+    };
+    for (const int count : {1, 2}) {
+        std::vector<DriveSummary> limited{internalSSD()};
+        std::vector<DriveSummary> healthy{internalSSD()};
+        for (int index = 0; index < count; ++index) {
+            limited.push_back(named("limited" + std::to_string(index), Kind::usb, Tier::limited));
+            healthy.push_back(named("healthy" + std::to_string(index), Kind::usb, Tier::healthy));
+        }
+        states.push_back({"every other drive limited, " + std::to_string(count), entryOf(limited, WidgetChoice{})});
+        states.push_back({"every other drive healthy, " + std::to_string(count), entryOf(healthy, WidgetChoice{})});
+    }
+    return states;
 }
 
 } // namespace
@@ -165,6 +205,7 @@ TEST(WidgetViews, EveryWidgetSaysItsFiguresAndCountsWholeInEveryLanguage)
         crowded.drives.push_back(more);
     }
     states.push_back({"crowded", crowded});
+    for (auto& state : longNameStates()) states.push_back(std::move(state));
     // In a Mac's wording and in this computer's ("システムディスク" is a taller line than "Macintosh HD").
     for (const auto wording : {Support::Wording::mac, Support::Wording::host}) {
         const TestSupport::ScopedWording worded(wording);
