@@ -3,6 +3,7 @@
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/kit/LanguageLook.h"
+#include "Pelloran/views/kit/LineBreaks.h"
 #include "Pelloran/views/kit/MirrorText.h"
 
 #include <QtCore/QLocale>
@@ -25,7 +26,7 @@ double lineHeight(const QFont& font, const QString& text) { return Fonts::line(f
 QStringList wrapped(const QString& text, const QFont& font, double width, int lineLimit)
 {
     QStringList lines;
-    QTextLayout layout(text, font);
+    QTextLayout layout(LineBreaks::figuresHeld(text), font);
     layout.setTextOption(Mirror::paragraph(QGuiApplication::layoutDirection(), QTextOption::WrapAtWordBoundaryOrAnywhere));
     layout.beginLayout();
     for (int index = 0; index < lineLimit; ++index) {
