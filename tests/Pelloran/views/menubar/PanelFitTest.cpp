@@ -1,7 +1,9 @@
 // The tray panel's lines in the states a user meets, in every language and
 // in both wordings: the drives of a Mac with an SD card and a USB drive as
-// the read pass makes them. Every word of every line is drawn; a name alone
-// gives way, at its end; no line breaks between a figure and what it counts.
+// the read pass makes them, and the longest drive name of the fixture
+// machines in every tier that warns. Every word of every line is drawn; a
+// name alone gives way, at its end; no line breaks between a figure and
+// what it counts.
 #include "Pelloran/SampleDrives.h"
 #include "Pelloran/programs/snapshots/TextFitAudit.h"
 #include "Pelloran/state/shell/AppLanguage.h"
@@ -116,6 +118,25 @@ struct FitState {
 std::vector<FitState> fitStates()
 {
     std::vector<FitState> all{{"a Mac with an SD card and a USB drive", PelloranTesting::readMachine("macbook-external.json")}};
+    const auto& read = all.front().drives;
+    const auto found = std::find_if(read.begin(), read.end(),
+                                    [](const DriveSummary& drive) { return drive.kind == DriveSummary::Kind::internalSSD; });
+    if (found == read.end()) {
+        ADD_FAILURE() << "the Mac has no own disk";
+        return all;
+    }
+    const DriveSummary own = *found;
+    for (const Tier tier : {Tier::watch, Tier::warning, Tier::failing, Tier::failed}) {
+        auto warned = usbDrive("warned", "1-4", tier);
+        warned.name = PelloranTesting::longestFixtureDriveName();
+        warned.lifeLeft = 40;
+        all.push_back({"the longest name in tier " + std::to_string(static_cast<int>(tier)), {own, warned}});
+    }
+    // No own disk: the one drive with health data names the line.
+    auto alone = usbDrive("alone", "1-5", Tier::healthy);
+    alone.name = PelloranTesting::longestFixtureDriveName();
+    alone.lifeLeft = 90;
+    all.push_back({"the longest name healthy beside a limited drive", {alone, usbDrive("limited", "1-6", Tier::limited)}});
     return all;
 }
 

@@ -134,7 +134,9 @@ std::vector<std::string> cutTexts(const HealthEntry& entry, WidgetFamily family)
         if (!line->isVisibleTo(&frame)) continue;
         if (!line->fit().lines.join(QLatin1Char(' ')).contains(QChar(0x2026)) || line->text().contains(QChar(0x2026))) continue;
         QString words = line->text();
-        for (const auto& name : names) words.remove(QString::fromStdString(name));
+        for (const auto& name : names) {
+            if (!name.empty()) words.remove(QString::fromStdString(name));
+        }
         QString drawn;
         for (const auto& run : TextFitAudit::drawn(*line)) drawn += run.text;
         const auto shown = lettersIn(drawn);
@@ -144,8 +146,11 @@ std::vector<std::string> cutTexts(const HealthEntry& entry, WidgetFamily family)
     return cut;
 }
 
-// States a user meets with the longest drive name of the fixtures: every
-// other drive without health data, one and several; all of them healthy.
+// States a user meets with the longest drive name of the fixtures: that
+// drive in each tier that warns, as the worst drive (the large widget's
+// headline) and as one of the other drives (the medium widget's last line);
+// every other drive without health data, one and several; all of them
+// healthy; and that drive chosen and away.
 std::vector<WidgetPreview> longNameStates()
 {
     const std::string name = PelloranTesting::longestFixtureDriveName();
@@ -163,6 +168,12 @@ std::vector<WidgetPreview> longNameStates()
         entry.choice = std::move(choice);
         return entry;
     };
+    for (const Tier tier : {Tier::watch, Tier::warning, Tier::failing, Tier::failed}) {
+        const std::string tierName = std::to_string(static_cast<int>(tier));
+        states.push_back({"long name warned " + tierName,
+                          entryOf({internalSSD(), named("warned", Kind::usb, tier), drive("calm", Kind::usb, Tier::healthy, 90)},
+                                  WidgetChoice{})});
+    }
     for (const int count : {1, 2}) {
         std::vector<DriveSummary> limited{internalSSD()};
         std::vector<DriveSummary> healthy{internalSSD()};
@@ -173,6 +184,15 @@ std::vector<WidgetPreview> longNameStates()
         states.push_back({"every other drive limited, " + std::to_string(count), entryOf(limited, WidgetChoice{})});
         states.push_back({"every other drive healthy, " + std::to_string(count), entryOf(healthy, WidgetChoice{})});
     }
+    const DriveSummary away = named("away", Kind::usb, Tier::failing);
+    WidgetChoice choice;
+    choice.driveKey = away.knownKey();
+    choice.driveName = away.name;
+    HealthEntry gone = entryOf({internalSSD(), drive("calm", Kind::usb, Tier::healthy, 90)}, choice);
+    gone.lastSeen = KnownDrives::Entry{away, noon() - std::chrono::hours(50)};
+    states.push_back({"long name away", gone});
+    HealthEntry neverSeen = entryOf({internalSSD()}, choice);
+    states.push_back({"long name never seen", neverSeen});
     return states;
 }
 
