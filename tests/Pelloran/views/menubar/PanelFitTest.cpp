@@ -1,17 +1,15 @@
 // The tray panel's lines in the states a user meets, in every language and
 // in both wordings: the drives of a Mac with an SD card and a USB drive as
 // the read pass makes them, and the longest drive name of the fixture
-// machines in every tier that warns. Every word of every line is drawn; a
-// name alone gives way, at its end; no line breaks between a figure and
-// what it counts.
+// machines in every tier that warns. Every line is drawn whole: a name alone
+// gives way, at its end, and no line breaks between a figure and what it
+// counts (the text check of the render runs).
 #include "Pelloran/SampleDrives.h"
 #include "Pelloran/programs/snapshots/TextFitAudit.h"
 #include "Pelloran/state/shell/AppLanguage.h"
 #include "Pelloran/state/store/StoreWorld.h"
 #include "Pelloran/views/kit/LanguageLook.h"
-#include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/views/menubar/MenuBarPanel.h"
-#include "Pelloran/views/menubar/PanelText.h"
 #include "Support/IsoDate.h"
 #include "TestSupport/TestSupport.h"
 
@@ -20,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
 
 using namespace Pelloran;
 using namespace StoreWorld;
@@ -53,62 +50,6 @@ struct FitPanelWorld : World {
         return actions;
     }
 };
-
-// The letters and figures of a text, each as often as it stands in it.
-std::multiset<char32_t> panelLettersIn(const QString& text)
-{
-    std::multiset<char32_t> letters;
-    for (const char32_t code : text.toUcs4()) {
-        if (QChar::isLetterOrNumber(code)) letters.insert(code);
-    }
-    return letters;
-}
-
-// A line that ends with a figure ("· 1", "14–20+") over one that opens with a word.
-bool figureLeftBehind(const QString& line, const QString& next)
-{
-    QString before = line.trimmed();
-    before.remove(QChar(0x2060));
-    while (!before.isEmpty() && (before.back() == QLatin1Char('+') || before.back() == QLatin1Char('%'))) before.chop(1);
-    const QString after = next.trimmed();
-    return !before.isEmpty() && before.back().isDigit() && !after.isEmpty() && after.front().isLetter();
-}
-
-// What of the panel's lines is lost: words of a line that are not drawn
-// (only the drives' names may be cut), and breaks that leave a figure
-// behind the word it counts.
-std::vector<std::string> lostWords(QWidget& panel, const std::vector<DriveSummary>& drives)
-{
-    std::vector<std::string> lost;
-    const auto check = [&](QWidget& part, const QString& text) {
-        QString words = text;
-        for (const auto& drive : drives) {
-            if (!drive.name.empty()) words.remove(QString::fromStdString(drive.name));
-        }
-        QString drawn;
-        for (const auto& run : TextFitAudit::drawn(part)) drawn += run.text;
-        const auto shown = panelLettersIn(drawn);
-        const auto wanted = panelLettersIn(words);
-        if (!std::includes(shown.begin(), shown.end(), wanted.begin(), wanted.end())) {
-            lost.push_back("“" + text.toStdString() + "” is drawn as “" + drawn.toStdString() + "”");
-        }
-    };
-    // The text views are no QObject classes of their own: told apart by their C++ type.
-    for (QWidget* part : panel.findChildren<QWidget*>()) {
-        if (!part->isVisibleTo(&panel)) continue;
-        if (auto* line = dynamic_cast<PanelText*>(part)) check(*line, line->text());
-        auto* block = dynamic_cast<TextBlock*>(part);
-        if (!block) continue;
-        check(*block, block->text());
-        const auto lines = block->shownLines(block->width());
-        for (qsizetype index = 1; index < lines.size(); ++index) {
-            if (figureLeftBehind(lines[index - 1], lines[index])) {
-                lost.push_back("“" + lines[index - 1].toStdString() + "” over “" + lines[index].toStdString() + "”");
-            }
-        }
-    }
-    return lost;
-}
 
 struct FitState {
     std::string name;
@@ -165,9 +106,12 @@ TEST(MenuBarPanel, EveryLineSaysItsWordsWholeInEveryLanguage)
                 settleFitPanel();
                 panel.resize(MenuBarPanelContent::width, panel.heightForWidth(MenuBarPanelContent::width));
                 settleFitPanel();
-                for (const auto& fault : lostWords(panel, state.drives)) {
+                // Only the drives' names may be cut, at their end.
+                std::vector<QString> names;
+                for (const auto& drive : state.drives) names.push_back(QString::fromStdString(drive.name));
+                for (const auto& fault : TextFitAudit::check(panel, names)) {
                     ADD_FAILURE() << language << (wording == Support::Wording::host ? " host, " : ", ") << state.name
-                                  << ": " << fault;
+                                  << ": " << fault.describe();
                 }
             }
         }

@@ -103,19 +103,16 @@ std::vector<std::string> cutTexts(const HealthEntry& entry, WidgetFamily family)
         const auto wanted = lettersIn(value);
         if (!std::includes(shown.begin(), shown.end(), wanted.begin(), wanted.end())) cut.push_back(value.toStdString());
     };
-    // A row's caption gives way to its value only where the value could not stand whole otherwise.
-    for (auto* row : partsOf<StatRow>(frame)) {
-        whole(*row, row->value());
-        whole(*row, LanguageLook::capitals(row->caption()));
-    }
+    for (auto* row : partsOf<StatRow>(frame)) whole(*row, row->value());
     for (auto* cell : partsOf<StatCell>(frame)) whole(*cell, cell->value());
     for (auto* big : partsOf<BigStat>(frame)) {
         if (big->reading()) whole(*big, QString::fromStdString(big->reading()->number + big->reading()->unit));
     }
-    std::set<std::string> names;
-    for (const auto& drive : entry.drives) names.insert(drive.name);
-    if (entry.lastSeen) names.insert(entry.lastSeen->drive.name);
-    if (entry.choice.driveName) names.insert(*entry.choice.driveName);
+    // The drives' names may be cut at their end; no word of a line may.
+    std::vector<QString> names;
+    for (const auto& drive : entry.drives) names.push_back(QString::fromStdString(drive.name));
+    if (entry.lastSeen) names.push_back(QString::fromStdString(entry.lastSeen->drive.name));
+    if (entry.choice.driveName) names.push_back(QString::fromStdString(*entry.choice.driveName));
     // Every part stands inside the part that holds it: one that reaches out
     // (a layout taller than its widget) is cut at that edge.
     for (const QWidget* part : frame.findChildren<QWidget*>()) {
@@ -126,23 +123,10 @@ std::vector<std::string> cutTexts(const HealthEntry& entry, WidgetFamily family)
                           std::to_string(part->geometry().bottom()) + " of " + std::to_string(holder.height()));
         }
     }
-    // Nothing drawn reaches past its box (a figure squeezed by taller lines around it).
-    for (const auto& fault : TextFitAudit::check(frame)) cut.push_back(fault.describe());
-    // A line cut with "…" is cut in a name, at the name's end: every letter
-    // of its words around the name is drawn ("WDC WD40… needs attention").
-    for (auto* line : partsOf<WidgetText>(frame)) {
-        if (!line->isVisibleTo(&frame)) continue;
-        if (!line->fit().lines.join(QLatin1Char(' ')).contains(QChar(0x2026)) || line->text().contains(QChar(0x2026))) continue;
-        QString words = line->text();
-        for (const auto& name : names) {
-            if (!name.empty()) words.remove(QString::fromStdString(name));
-        }
-        QString drawn;
-        for (const auto& run : TextFitAudit::drawn(*line)) drawn += run.text;
-        const auto shown = lettersIn(drawn);
-        const auto wanted = lettersIn(words);
-        if (!std::includes(shown.begin(), shown.end(), wanted.begin(), wanted.end())) cut.push_back(line->text().toStdString());
-    }
+    // Nothing drawn reaches past its box (a figure squeezed by taller lines
+    // around it), and a line cut with "…" is cut in a name, at the name's end
+    // ("WDC WD40… needs attention"), never in its words.
+    for (const auto& fault : TextFitAudit::check(frame, names)) cut.push_back(fault.describe());
     return cut;
 }
 
@@ -150,7 +134,7 @@ std::vector<std::string> cutTexts(const HealthEntry& entry, WidgetFamily family)
 // drive in each tier that warns, as the worst drive (the large widget's
 // headline) and as one of the other drives (the medium widget's last line);
 // every other drive without health data, one and several; all of them
-// healthy; and that drive chosen and away.
+// healthy; that drive chosen and away; and no drive besides the one shown.
 std::vector<WidgetPreview> longNameStates()
 {
     const std::string name = PelloranTesting::longestFixtureDriveName();
@@ -193,6 +177,13 @@ std::vector<WidgetPreview> longNameStates()
     states.push_back({"long name away", gone});
     HealthEntry neverSeen = entryOf({internalSSD()}, choice);
     states.push_back({"long name never seen", neverSeen});
+    // No drive besides the one shown: the computer's own, or a chosen one.
+    states.push_back({"own disk alone", entryOf({internalSSD()}, WidgetChoice{})});
+    const DriveSummary lone = named("lone", Kind::usb, Tier::healthy);
+    WidgetChoice loneChoice;
+    loneChoice.driveKey = lone.knownKey();
+    loneChoice.driveName = lone.name;
+    states.push_back({"long name alone", entryOf({lone}, loneChoice)});
     return states;
 }
 
