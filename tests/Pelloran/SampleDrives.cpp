@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 using namespace Pelloran;
@@ -56,6 +57,21 @@ DriveSummary hostVirtualDisk()
                                   conventions);
     summary.insight = DriveInsight::limited(disk, summary.isInsideComputer());
     return summary;
+}
+
+const std::string& longestFixtureDriveName()
+{
+    static const std::string longest = [] {
+        std::string found;
+        for (const auto& entry : std::filesystem::directory_iterator(TestSupport::fixturePath("machines"))) {
+            if (entry.path().extension() != ".json") continue;
+            for (const auto& drive : readMachine(entry.path().filename().string())) {
+                if (drive.name.size() > found.size()) found = drive.name;
+            }
+        }
+        return found;
+    }();
+    return longest;
 }
 
 const std::vector<Sample>& fixtureSamples()

@@ -25,6 +25,10 @@ const std::vector<Sample>& fixtureSamples();
 // which offers no health data.
 Pelloran::DriveSummary hostVirtualDisk();
 
+// The longest name a drive of the fixture machines is shown by, as the read
+// pass names it: the name a frame that holds a drive's name is tried with.
+const std::string& longestFixtureDriveName();
+
 // The fixture samples, then this computer's own disk.
 const std::vector<Sample>& sampleDrives();
 

@@ -39,6 +39,25 @@ namespace Pelloran {
 
 namespace {
 
+// The names a picture of these drives may hold, which are not ours to word:
+// the drives', their models', their volumes' and their RAID sets'.
+std::vector<QString> namesOf(const std::vector<DriveSummary>& drives)
+{
+    std::vector<QString> names;
+    const auto add = [&names](const std::string& name) {
+        if (!name.empty()) names.push_back(QString::fromStdString(name));
+    };
+    for (const auto& drive : drives) {
+        add(drive.name);
+        add(drive.model);
+        add(drive.volumeName.value_or(""));
+        add(drive.usbProductName.value_or(""));
+        for (const auto& volume : drive.volumes) add(volume.name);
+        if (drive.raid) add(drive.raid->setName);
+    }
+    return names;
+}
+
 // A home of the run's own, so that a sample run reads nothing of the
 // user's (settings, saved benchmarks, readings) and always draws the same
 // pictures; removed with everything in it when the run ends.
@@ -155,7 +174,11 @@ std::optional<int> StillRuns::main(int argc, char** argv, const std::filesystem:
     folder.create();
     const auto readingsFile = Platform::Paths::dataFolder() / "readings.json";
     std::optional<TextFitAudit::Collector> textCheck;
-    if (request.checkText) textCheck.emplace();
+    if (request.checkText) {
+        textCheck.emplace();
+        // A picture may cut the names of the drives it shows, never its words.
+        TextFitAudit::Collector::names([&stage] { return namesOf(stage.store().allDrives()); });
+    }
     switch (request.mode) {
     case StillRunRequest::Mode::storeShots: StoreShots::run(stage, folder, readingsFile); break;
     case StillRunRequest::Mode::widgetShot: WidgetShot::run(stage, folder); break;

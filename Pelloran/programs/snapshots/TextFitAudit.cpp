@@ -1,4 +1,5 @@
 #include "Pelloran/programs/snapshots/TextFitAudit.h"
+#include "Pelloran/programs/snapshots/Ellipses.h"
 #include "Pelloran/programs/snapshots/TextRunRecorder.h"
 
 #include "Pelloran/views/kit/Fonts.h"
@@ -112,10 +113,11 @@ bool isRangeDash(QChar character)
     return code == u'-' || code == u'~' || code == 0x2013 || code == 0x2014 || code == 0x301C || code == 0xFF5E;
 }
 
-// A figure's unit at the start of a line: a percent or degree sign, a unit
-// of bytes, speed or time as the ten languages write them ("GB", "Go",
-// "ans", "años", "Jahre"), or a Japanese or Chinese letter right after the
-// figure ("20" over "年").
+// A figure's unit, or what it counts, at the start of a line: a percent or
+// degree sign, a unit of bytes, speed or time as the ten languages write
+// them ("GB", "Go", "ans", "años", "Jahre"), a thing the application counts
+// ("erreur", "Fehler", "drives"), or a Japanese or Chinese letter right after
+// the figure ("20" over "年").
 bool startsWithUnit(const QString& line)
 {
     if (line.isEmpty()) return false;
@@ -126,6 +128,7 @@ bool startsWithUnit(const QString& line)
         "Jahr Jahre Jahren Monat Monate Monaten Tag Tage Tagen Stunde Stunden Minute Minuten "
         "an ans mois jour jours heure heures "
         "año años mes meses día días hora horas minuto minutos "
+        "error errors drive drives erreur erreurs disque disques Fehler Laufwerk Laufwerke errores disco discos "
         "\u0935\u0930\u094D\u0937 \u0938\u093E\u0932 \u0E1B\u0E35 \u0633\u0646\u0629 \u0633\u0646\u0648\u0627\u062A")
         .split(QLatin1Char(' '));
     qsizetype end = 0;
@@ -168,6 +171,7 @@ std::string TextFitAudit::Fault::describe() const
     switch (kind) {
     case Kind::wider: line = QStringLiteral("wider than its box"); break;
     case Kind::taller: line = QStringLiteral("taller than its box"); break;
+    case Kind::elided: line = QStringLiteral("cut short with \"\u2026\" in its words"); break;
     case Kind::overlaps: line = QStringLiteral("lies over other text"); break;
     case Kind::brokenValue: line = QStringLiteral("breaks inside a value"); break;
     case Kind::loneLetter: line = QStringLiteral("leaves one letter alone on its line"); break;
@@ -227,11 +231,14 @@ std::optional<TextFitAudit::Fault> TextFitAudit::missing(QWidget& view, const QW
 
 namespace {
 
-std::vector<TextFitAudit::Fault> faultsOf(const std::vector<Run>& runs);
+std::vector<TextFitAudit::Fault> faultsOf(const std::vector<Run>& runs, const Ellipses& ellipses);
 
 } // namespace
 
-std::vector<TextFitAudit::Fault> TextFitAudit::check(QWidget& widget) { return faultsOf(recorded(widget)); }
+std::vector<TextFitAudit::Fault> TextFitAudit::check(QWidget& widget, const std::vector<QString>& names)
+{
+    return faultsOf(recorded(widget), Ellipses(names));
+}
 
 namespace {
 
@@ -254,13 +261,38 @@ std::optional<TextFitAudit::Fault> TextFitAudit::wordless(QWidget& view) { retur
 
 namespace {
 
-std::vector<TextFitAudit::Fault> faultsOf(const std::vector<Run>& runs)
+// The run's text with the words it follows on its line when it opens with
+// "…": a face that lacks the sign (a Japanese one, an Arabic one) leaves it
+// to a run of its own, after the words in reading order, which stand on its
+// left in a left-to-right line and on its right in a right-to-left one.
+QString withWordsBefore(const std::vector<Run>& runs, const Run& run)
+{
+    QString opening = run.text;
+    opening.removeIf([](QChar character) { return character.category() == QChar::Other_Format; });
+    if (!opening.trimmed().startsWith(QChar(0x2026))) return run.text;
+    const Run* before = nullptr;
+    double nearest = slack * 3;
+    for (const Run& other : runs) {
+        if (&other == &run || other.painter != run.painter) continue;
+        const double middle = other.inView.center().y();
+        if (middle < run.inView.top() || middle > run.inView.bottom()) continue;
+        const double gap = run.rightToLeft ? other.inView.left() - run.inView.right() : run.inView.left() - other.inView.right();
+        if (std::abs(gap) < nearest) {
+            nearest = std::abs(gap);
+            before = &other;
+        }
+    }
+    return before ? before->text + run.text : run.text;
+}
+
+std::vector<TextFitAudit::Fault> faultsOf(const std::vector<Run>& runs, const Ellipses& ellipses)
 {
     using Fault = TextFitAudit::Fault;
     std::vector<Fault> faults;
     // A run fits when its ink does: its line box may reach past its box
     // (a display figure set in a tall face, a fallback face's taller line),
-    // what is drawn may not.
+    // what is drawn may not. A run cut short with "…" is at fault where the
+    // cut falls in its words.
     for (const auto& run : runs) {
         if (run.ink.isEmpty()) continue;
         const QRectF& ink = run.ink;
@@ -272,7 +304,11 @@ std::vector<TextFitAudit::Fault> faultsOf(const std::vector<Run>& runs)
         fault.box = box.translated(run.inView.topLeft() - run.inWidget.topLeft());
         const bool wider = ink.left() < box.left() - slack || ink.right() > box.right() + slack;
         const bool taller = ink.top() < box.top() - verticalSlack || ink.bottom() > box.bottom() + verticalSlack;
-        if (wider && !elided(run.text)) {
+        if (elided(run.text) && ellipses.cutWords(withWordsBefore(runs, run))) {
+            fault.kind = Fault::Kind::elided;
+            fault.text = withWordsBefore(runs, run);
+            faults.push_back(fault);
+        } else if (wider && !elided(run.text)) {
             fault.kind = Fault::Kind::wider;
             faults.push_back(fault);
         } else if (taller) {
@@ -345,9 +381,10 @@ std::vector<TextFitAudit::Fault> faultsOf(const std::vector<Run>& runs)
 
 } // namespace
 
-std::vector<TextFitAudit::Fault> TextFitAudit::check(QSize size, const std::function<void(QPainter&)>& paint)
+std::vector<TextFitAudit::Fault> TextFitAudit::check(QSize size, const std::function<void(QPainter&)>& paint,
+                                                     const std::vector<QString>& names)
 {
-    return faultsOf(recorded(size, paint));
+    return faultsOf(recorded(size, paint), Ellipses(names));
 }
 
 namespace {
@@ -360,11 +397,22 @@ TextFitAudit::Collector::Collector() : previous_(current) { current = this; }
 
 TextFitAudit::Collector::~Collector() { current = previous_; }
 
+void TextFitAudit::Collector::names(std::function<std::vector<QString>()> names)
+{
+    if (current) current->names_ = std::move(names);
+}
+
+namespace {
+
+Ellipses ellipsesOf(const std::function<std::vector<QString>()>& names) { return Ellipses(names ? names() : std::vector<QString>{}); }
+
+} // namespace
+
 void TextFitAudit::Collector::rendered(QWidget& widget)
 {
     if (!current) return;
     const auto runs = recorded(widget);
-    auto found = faultsOf(runs);
+    auto found = faultsOf(runs, ellipsesOf(current->names_));
     current->pending_.insert(current->pending_.end(), found.begin(), found.end());
     if (auto blank = wordlessOf(widget, runs)) current->pending_.push_back(std::move(*blank));
 }
@@ -382,7 +430,7 @@ void TextFitAudit::Collector::notDrawn(const std::string& picture)
 void TextFitAudit::Collector::painted(QSize size, const std::function<void(QPainter&)>& paint)
 {
     if (!current) return;
-    auto found = check(size, paint);
+    auto found = faultsOf(recorded(size, paint), ellipsesOf(current->names_));
     current->pending_.insert(current->pending_.end(), found.begin(), found.end());
 }
 

@@ -24,14 +24,16 @@ namespace Pelloran {
 // another widget drew. What is drawn is judged, not the face's nominal line:
 // a light figure whose line box is a little taller than its box is whole,
 // and a glyph of a fallback face (Arabic, Thai) that reaches below the line
-// of the font it was set in is cut when the box ends above it. A line elided
-// with "…" fits by its making; text drawn on purpose outside every box (none
-// is) would need a box of its own.
+// of the font it was set in is cut when the box ends above it. A line cut
+// short with "…" is at fault too, unless what it cuts is a name at its end
+// (Ellipses: the names the picture holds may give way, words may not); text
+// drawn on purpose outside every box (none is) would need a box of its own.
 // Text that fits can still break badly. The lines one widget draws in one
 // face, each straight under the one before, are a paragraph, and a break
 // between two of its lines is at fault where it falls inside a value (a
-// range cut at its dash, "14–" over "20+", or a figure cut from its unit,
-// "20+" over "ans", "412,3" over "GB"), or where it leaves one letter of a
+// range cut at its dash, "14–" over "20+", or a figure cut from its unit or
+// from what it counts, "20+" over "ans", "412,3" over "GB", "1" over
+// "erreur"), or where it leaves one letter of a
 // script written without spaces alone on the last line ("シャットダウ" over
 // "ン"). A line in a face lighter than regular that holds letters its family
 // lacks mixes weights: those letters come from a regular face beside its
@@ -43,7 +45,7 @@ namespace Pelloran {
 class TextFitAudit {
 public:
     struct Fault {
-        enum class Kind { wider, taller, overlaps, brokenValue, loneLetter, mixedWeights, notShown, noWords };
+        enum class Kind { wider, taller, elided, overlaps, brokenValue, loneLetter, mixedWeights, notShown, noWords };
         Kind kind = Kind::wider;
         QString text;
         QString widget; // the painting widget's class and object name
@@ -52,10 +54,12 @@ public:
         std::string describe() const;
     };
 
-    // Paints the widget and its children and gives every fault, in painting order.
-    static std::vector<Fault> check(QWidget& widget);
+    // Paints the widget and its children and gives every fault, in painting
+    // order. `names` are the names the view holds, which may be cut at their end.
+    static std::vector<Fault> check(QWidget& widget, const std::vector<QString>& names = {});
     // The same for a canvas that `paint` draws onto a picture of `size` points.
-    static std::vector<Fault> check(QSize size, const std::function<void(QPainter&)>& paint);
+    static std::vector<Fault> check(QSize size, const std::function<void(QPainter&)>& paint,
+                                    const std::vector<QString>& names = {});
 
     // A run of text as the view drew it, in the view's coordinates: one
     // direction, one face; its characters in logical order.
@@ -93,6 +97,10 @@ public:
         // Pictures checked.
         int pictures() const { return pictures_; }
 
+        // The names the pictures hold from now on, asked at each picture (a
+        // run's drives change as it stages its states): they may be cut at their end.
+        static void names(std::function<std::vector<QString>()> names);
+
         // Called by the snapshot run: a view just rendered, and the name its
         // picture was written under. A view that draws no words is a fault.
         static void rendered(QWidget& widget);
@@ -107,6 +115,7 @@ public:
     private:
         std::vector<std::string> faults_;
         std::vector<Fault> pending_;
+        std::function<std::vector<QString>()> names_;
         int pictures_ = 0;
         Collector* previous_ = nullptr;
     };

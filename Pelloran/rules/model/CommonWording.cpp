@@ -21,7 +21,7 @@ std::string countedText(std::string_view key, std::int64_t n, std::vector<Suppor
 
 } // namespace
 
-std::string panelTitle(const std::vector<DriveSummary>& drives)
+NamedSentence panelTitle(const std::vector<DriveSummary>& drives)
 {
     const DriveSummary* worst = nullptr;
     std::int64_t reporting = 0;
@@ -30,20 +30,24 @@ std::string panelTitle(const std::vector<DriveSummary>& drives)
         ++reporting;
         if (!worst || severityRank(drive.tier) > severityRank(worst->tier)) worst = &drive;
     }
-    if (!worst) return text("Health info limited");
+    if (!worst) return NamedSentence::words(text("Health info limited"));
     const auto limited = static_cast<std::int64_t>(drives.size()) - reporting;
-    if (severityRank(worst->tier) >= severityRank(Tier::failing)) return formatted("%@ needs attention now", {worst->name});
-    if (severityRank(worst->tier) >= severityRank(Tier::watch)) return formatted("%@ needs a look", {worst->name});
+    if (severityRank(worst->tier) >= severityRank(Tier::failing)) return namedSentence("%@ needs attention now", worst->name);
+    if (severityRank(worst->tier) >= severityRank(Tier::watch)) return namedSentence("%@ needs a look", worst->name);
     if (reporting > 1) {
-        if (limited == 0) return text("All drives healthy");
-        return countedText("All drives healthy \u00B7 %lld with limited info", limited, {limited});
+        if (limited == 0) return NamedSentence::words(text("All drives healthy"));
+        return NamedSentence::words(countedText("All drives healthy \u00B7 %lld with limited info", limited, {limited}));
     }
     if (worst->kind == DriveSummary::Kind::internalSSD) {
-        if (limited == 0) return text("Your SSD is healthy");
-        return countedText("Your SSD is healthy \u00B7 %lld with limited info", limited, {limited});
+        if (limited == 0) return NamedSentence::words(text("Your SSD is healthy"));
+        return NamedSentence::words(countedText("Your SSD is healthy \u00B7 %lld with limited info", limited, {limited}));
     }
-    if (limited == 0) return formatted("%@ is healthy", {worst->name});
-    return countedText("%@ is healthy \u00B7 %lld with limited info", limited, {worst->name, limited});
+    if (limited == 0) return namedSentence("%@ is healthy", worst->name);
+    return namedSentence(
+        [limited](const std::string& name) {
+            return countedText("%@ is healthy \u00B7 %lld with limited info", limited, {name, limited});
+        },
+        worst->name);
 }
 
 std::string panelSubtitle(std::int64_t count, const std::string& checked)

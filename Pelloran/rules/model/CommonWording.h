@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Pelloran/rules/catalog/NamedSentence.h"
 #include "Pelloran/rules/model/DriveSummary.h"
 
 #include <cstdint>
@@ -15,8 +16,9 @@ namespace Pelloran::CommonWording {
 
 // The menu-bar panel's title for its drives: the worst drive that reports
 // health by name when it needs attention or a look, else all healthy (with
-// how many have limited info), else "Health info limited".
-std::string panelTitle(const std::vector<DriveSummary>& drives);
+// how many have limited info), else "Health info limited". A drive's name in
+// it gives way where the line is short of room.
+NamedSentence panelTitle(const std::vector<DriveSummary>& drives);
 // The line under it: "3 drives · checked 5 minutes ago", `checked` worded by the caller.
 std::string panelSubtitle(std::int64_t count, const std::string& checked);
 

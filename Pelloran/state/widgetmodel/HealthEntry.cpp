@@ -50,10 +50,10 @@ std::optional<HealthEntry::Source> healthEntrySourceFromRawValue(std::string_vie
     return std::nullopt;
 }
 
-std::string attentionHeadline(const DriveSummary& drive)
+NamedSentence attentionHeadline(const DriveSummary& drive)
 {
     const bool urgent = drive.tier == Tier::failing || drive.tier == Tier::failed;
-    return formatted(urgent ? "%@ needs attention" : "%@ needs a look", {drive.name});
+    return namedSentence(urgent ? "%@ needs attention" : "%@ needs a look", drive.name);
 }
 
 std::pair<std::vector<DriveSummary>, std::vector<RAIDGroup>> splitRAIDSets(const std::vector<DriveSummary>& drives)
@@ -132,37 +132,40 @@ std::optional<DriveSummary> HealthEntry::worstDrive() const
     return std::nullopt;
 }
 
-std::string HealthEntry::headline() const
+NamedSentence HealthEntry::headline() const
 {
     if (const auto worst = worstDrive(); worst && isAttention(worst->tier)) return attentionHeadline(*worst);
     const auto items = collapsingRAIDSets(drives);
     const auto total = static_cast<std::int64_t>(items.size());
     const auto limited = countLimited(items);
     // With nothing connected there is nothing to call healthy.
-    if (total == 0) return text("No drives connected");
-    if (limited == 0) return total < 2 ? text("widget.headline.healthy") : text("All drives healthy");
+    if (total == 0) return NamedSentence::words(text("No drives connected"));
+    if (limited == 0) return NamedSentence::words(text(total < 2 ? "widget.headline.healthy" : "All drives healthy"));
     if (limited < total) {
-        return formatted("widget.headline.mixed",
-                         {WidgetPhrases::healthyCount(total - limited), WidgetPhrases::limitedInfoCount(limited)});
+        return NamedSentence::words(formatted(
+            "widget.headline.mixed", {WidgetPhrases::healthyCount(total - limited), WidgetPhrases::limitedInfoCount(limited)}));
     }
-    return limited == 1 ? text("Limited info") : formattedPlural("%lld drives · limited info", static_cast<std::uint64_t>(std::max<std::int64_t>(limited, 0)), {limited});
+    if (limited == 1) return NamedSentence::words(text("Limited info"));
+    return NamedSentence::words(formattedPlural("%lld drives · limited info", static_cast<std::uint64_t>(limited), {limited}));
 }
 
-std::string HealthEntry::mediumFooter() const
+NamedSentence HealthEntry::mediumFooter() const
 {
     const auto items = collapsingRAIDSets(otherDrives());
     const auto total = static_cast<std::int64_t>(items.size());
     if (total == 0) {
         const auto shown = shownDrive();
         const bool ownDrive = shown && shown->isSystemDisk() && !chosenDriveMissing();
-        return text(ownDrive ? "No external drives connected" : "No other drives connected");
+        return NamedSentence::words(text(ownDrive ? "No external drives connected" : "No other drives connected"));
     }
     const auto limited = countLimited(items);
-    if (limited == total) return formattedPlural("%lld other drives · all limited info", static_cast<std::uint64_t>(std::max<std::int64_t>(total, 0)), {total});
+    const auto count = static_cast<std::uint64_t>(total);
+    if (limited == total) return NamedSentence::words(formattedPlural("%lld other drives · all limited info", count, {total}));
     if (const DriveSummary* worst = worstOf(items); worst && isAttention(worst->tier)) return attentionHeadline(*worst);
-    if (limited == 0) return formattedPlural("%lld other drives · all healthy", static_cast<std::uint64_t>(std::max<std::int64_t>(total, 0)), {total});
-    return formattedPlural("%lld other drives: %@, %@", static_cast<std::uint64_t>(std::max<std::int64_t>(total, 0)),
-                           {total, WidgetPhrases::healthyCount(total - limited), WidgetPhrases::limitedCount(limited)});
+    if (limited == 0) return NamedSentence::words(formattedPlural("%lld other drives · all healthy", count, {total}));
+    return NamedSentence::words(formattedPlural(
+        "%lld other drives: %@, %@", count,
+        {total, WidgetPhrases::healthyCount(total - limited), WidgetPhrases::limitedCount(limited)}));
 }
 
 Tier HealthEntry::backdropTier(WidgetFamily family) const

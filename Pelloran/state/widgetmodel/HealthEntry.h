@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Pelloran/rules/catalog/NamedSentence.h"
 #include "Pelloran/rules/model/DriveSummary.h"
 #include "Pelloran/rules/model/KnownDrives.h"
 #include "Pelloran/rules/model/RAIDGroup.h"
@@ -61,10 +62,12 @@ struct HealthEntry {
     // The most severe drive that has health data; the first of equals.
     std::optional<DriveSummary> worstDrive() const;
 
-    // The large widget's headline over all drives (a RAID set counts once).
-    std::string headline() const;
-    // The medium widget's last line, about the drives besides the shown one.
-    std::string mediumFooter() const;
+    // The large widget's headline over all drives (a RAID set counts once);
+    // the worst drive's name in it gives way where the line is short of room.
+    NamedSentence headline() const;
+    // The medium widget's last line, about the drives besides the shown one,
+    // likewise.
+    NamedSentence mediumFooter() const;
     // The tier that tints the widget's backdrop in a family.
     Tier backdropTier(WidgetFamily family) const;
 
@@ -89,7 +92,7 @@ std::string_view rawValue(HealthEntry::Source source);
 std::optional<HealthEntry::Source> healthEntrySourceFromRawValue(std::string_view text);
 
 // "%@ needs attention" for a failing or failed drive, else "%@ needs a look".
-std::string attentionHeadline(const DriveSummary& drive);
+NamedSentence attentionHeadline(const DriveSummary& drive);
 
 // The drives that belong to no RAID set, in order, and the RAID sets.
 std::pair<std::vector<DriveSummary>, std::vector<RAIDGroup>> splitRAIDSets(const std::vector<DriveSummary>& drives);

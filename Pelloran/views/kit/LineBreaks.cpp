@@ -31,6 +31,22 @@ QString LineBreaks::lastLettersJoined(const QString& text)
     return joined;
 }
 
+QString LineBreaks::figuresHeld(const QString& text)
+{
+    QString held = text;
+    for (qsizetype index = 1; index + 1 < held.size(); ++index) {
+        if (held[index] != QLatin1Char(' ') || !held[index + 1].isLetter()) continue;
+        qsizetype before = index - 1;
+        // A figure's sign or its unit joined to it already ("20+", "97\u00A0%").
+        while (before > 0 && (held[before] == QLatin1Char('+') || held[before] == QLatin1Char('%') ||
+                              held[before] == QChar(0x00A0) || held[before] == QChar(0x202F))) {
+            --before;
+        }
+        if (held[before].isDigit()) held[index] = QChar(0x00A0);
+    }
+    return held;
+}
+
 LineBreaks::LineBreaks(const QString& text, const QFont& font, const QTextOption& option, double width,
                        QPaintDevice* device)
     : width_(std::max(width, 1.0))

@@ -14,6 +14,8 @@ namespace Pelloran {
 // written without spaces (Japanese, Chinese) may break between any two
 // letters; one whose last line would hold a single letter alone ("シャットダウ"
 // over "ン") gives that line a second letter from the line before instead.
+// A figure stays on the line of the word it counts or measures ("1 error",
+// "20+ years"): the space between them never breaks.
 class LineBreaks {
 public:
     // The paragraph laid out in lines `width` wide, as `option` wraps it.
@@ -32,6 +34,11 @@ public:
     // last line then never holds one of them alone. Other texts are returned
     // as they are.
     static QString lastLettersJoined(const QString& text);
+    // The text with every space that follows a figure (its digits, with a
+    // "+" or "%" after them) and precedes a word made a no-break space, for a
+    // view to lay out: as many characters, drawn alike, so what it draws of
+    // a line is the text's own.
+    static QString figuresHeld(const QString& text);
 
 private:
     double width_;

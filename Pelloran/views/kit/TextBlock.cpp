@@ -95,16 +95,18 @@ void TextBlock::setMaximumLines(int lines)
 // text, elided.
 double TextBlock::layOut(double width, QPainter* painter, QStringList* shown) const
 {
+    // A figure keeps to the line of what it counts (LineBreaks::figuresHeld).
+    const QString held = LineBreaks::figuresHeld(text_);
     // A text's own newlines end its lines (a list of processes, one a line);
     // QTextLayout breaks only at the line separator and draws a newline as nothing.
-    QString laidOut = text_;
+    QString laidOut = held;
     laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(laidOut, font_, painter ? painter->device() : nullptr);
     QTextOption option = Mirror::paragraph(layoutDirection(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     // Lines start at the leading edge of the layout, whatever the text's own direction.
     option.setAlignment(Mirror::leading(layoutDirection()));
     layout.setTextOption(option);
-    const LineBreaks breaks(text_, font_, option, width, painter ? painter->device() : nullptr);
+    const LineBreaks breaks(held, font_, option, width, painter ? painter->device() : nullptr);
     layout.beginLayout();
     double y = 0;
     int count = 0;

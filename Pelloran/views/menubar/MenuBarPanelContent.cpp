@@ -326,7 +326,7 @@ void MenuBarPanelContent::rebuild()
 
 void MenuBarPanelContent::updateHeader()
 {
-    title_->setText(QString::fromStdString(CommonWording::panelTitle(drives_)));
+    title_->setSentence(CommonWording::panelTitle(drives_));
     const Support::Date now = actions_.now ? actions_.now() : Support::SystemClock::shared().now();
     subtitle_->setText(QString::fromStdString(CommonWording::panelSubtitle(
         static_cast<std::int64_t>(drives_.size()), PanelWording::checkedPhrase(store_.lastRefresh(), now))));

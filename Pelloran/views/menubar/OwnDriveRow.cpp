@@ -56,7 +56,7 @@ OwnDriveRow::OwnDriveRow(DriveSummary drive, ColorScheme scheme, std::function<v
     name_ = new PanelText(QString(), Fonts::system(15, FontWeight::medium), palette_.ink, texts);
     column->addWidget(name_);
     line_ = new TextBlock(QString(), Fonts::system(12, FontWeight::regular), palette_.ink2, 0, texts);
-    line_->setMaximumLines(1);
+    line_->setMaximumLines(2);
     column->addWidget(line_);
     row->addWidget(texts, 1, Qt::AlignVCenter);
     setDrive(drive_);

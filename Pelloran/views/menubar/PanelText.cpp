@@ -3,6 +3,7 @@
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/kit/MirrorText.h"
+#include "Pelloran/views/kit/NameGivesWay.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
@@ -21,11 +22,18 @@ PanelText::PanelText(const QString& text, const QFont& font, const QColor& color
 
 void PanelText::setText(const QString& text)
 {
-    if (text == text_) return;
+    if (text == text_ && !sentence_) return;
     text_ = text;
+    sentence_.reset();
     setAccessibleName(text_);
     updateGeometry();
     update();
+}
+
+void PanelText::setSentence(const NamedSentence& sentence)
+{
+    setText(QString::fromStdString(sentence.text()));
+    sentence_ = sentence;
 }
 
 void PanelText::setColor(const QColor& color)
@@ -60,12 +68,39 @@ void PanelText::setTracking(double points)
     update();
 }
 
-double PanelText::naturalWidth(const QFont& font) const
+double PanelText::widthOf(const QString& text, const QFont& font) const
 {
-    if (tabular_) return Fonts::tabularWidth(font, text_, tracking_);
+    if (tabular_) return Fonts::tabularWidth(font, text, tracking_);
     QFont tracked = font;
     if (tracking_ != 0) Fonts::setTracking(tracked, tracking_);
-    return QFontMetricsF(tracked).horizontalAdvance(text_);
+    return QFontMetricsF(tracked).horizontalAdvance(text);
+}
+
+QFont PanelText::fittedFont() const
+{
+    QFont font = font_;
+    const double natural = naturalWidth(font);
+    const double room = width();
+    if (natural > room && natural > 0) {
+        const double scale = std::max(minimumScale_, room / natural);
+        if (scale < 1) font.setPointSizeF(font.pointSizeF() * scale);
+    }
+    return font;
+}
+
+QString PanelText::shownText() const
+{
+    const QFont font = fittedFont();
+    const double room = width();
+    if (widthOf(text_, font) <= room + 0.5) return text_;
+    QString shown = text_;
+    if (sentence_) {
+        shown = nameGivesWay(*sentence_, [&](const QString& line) { return widthOf(line, font) <= room + 0.5; });
+        if (widthOf(shown, font) <= room + 0.5) return shown;
+    }
+    QFont drawn = font;
+    if (tracking_ != 0) Fonts::setTracking(drawn, tracking_);
+    return Mirror::elided(QFontMetricsF(drawn), shown, room);
 }
 
 QSize PanelText::sizeHint() const
@@ -84,18 +119,12 @@ void PanelText::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    QFont font = font_;
-    const double natural = naturalWidth(font);
+    const QFont font = fittedFont();
     const double room = width();
-    if (natural > room && natural > 0) {
-        const double scale = std::max(minimumScale_, room / natural);
-        if (scale < 1) font.setPointSizeF(font.pointSizeF() * scale);
-    }
-    QString shown = text_;
+    const QString shown = shownText();
     QFont drawn = font;
     if (tracking_ != 0) Fonts::setTracking(drawn, tracking_);
     const QFontMetricsF metrics(drawn);
-    if (naturalWidth(font) > room + 0.5) shown = Mirror::elided(metrics, text_, room);
     const double shownWidth = tabular_ ? Fonts::tabularWidth(font, shown, tracking_) : metrics.horizontalAdvance(shown);
     const double x = trailing_ ? std::max(0.0, room - shownWidth) : 0;
     const auto line = Fonts::line(drawn, shown);

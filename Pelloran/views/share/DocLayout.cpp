@@ -162,7 +162,10 @@ const QPaintDevice* measuringDevice()
 
 QFont docFont(const TextPiece& piece, const QPaintDevice* device)
 {
-    QFont font = piece.mono ? Fonts::monospaced(piece.size, piece.weight) : Fonts::system(piece.size, piece.weight);
+    // A light figure of a script the sans family lacks (Arabic digits) is set
+    // in one weight with it, as every view's text is (Fonts::oneWeight).
+    const QFont asked = piece.mono ? Fonts::monospaced(piece.size, piece.weight) : Fonts::system(piece.size, piece.weight);
+    QFont font = Fonts::oneWeight(asked, piece.text);
     const double dpi = dpiOf(device);
     // A point size is the same length on every device; the layout is drawn
     // scaled back to points, so a size of s is s points everywhere.

@@ -44,7 +44,7 @@ LargeHealthWidget::LargeHealthWidget(const HealthEntry& entry, const WidgetEnvir
 
     Stack header(Stack::Axis::horizontal, 8, Qt::AlignVCenter);
     header.add(makeBrandFalcon(24, 16, environment));
-    header.fill(widgetText(entry.headline(), widgetTextStyle(13, FontWeight::semibold, palette.ink, 0.85)), 1);
+    header.fill(new WidgetText(entry.headline(), widgetTextStyle(13, FontWeight::semibold, palette.ink, 0.85)), 1);
     header.spacer(6);
     TimeStyle time;
     time.zone = entry.timeZone;

@@ -88,10 +88,9 @@ MediumHealthWidget::MediumHealthWidget(const HealthEntry& entry, const WidgetEnv
         rightStack.fill(dimmed(stats, dim));
     }
     rightStack.spacer(4);
-    std::string footer;
-    if (missing) footer = entry.lastSeenLine().value_or(entry.awayLine());
-    else footer = entry.mediumFooter();
-    rightStack.fill(widgetText(footer, widgetTextStyle(10.5, FontWeight::regular, palette.ink3, 0.85)));
+    const NamedSentence footer =
+        missing ? NamedSentence::words(entry.lastSeenLine().value_or(entry.awayLine())) : entry.mediumFooter();
+    rightStack.fill(new WidgetText(footer, widgetTextStyle(10.5, FontWeight::regular, palette.ink3, 0.85)));
     row.fill(right, 1);
 }
 

@@ -3,7 +3,9 @@
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/kit/LanguageLook.h"
+#include "Pelloran/views/kit/LineBreaks.h"
 #include "Pelloran/views/kit/MirrorText.h"
+#include "Pelloran/views/kit/NameGivesWay.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QFontMetricsF>
@@ -25,7 +27,7 @@ double lineHeight(const QFont& font, const QString& text) { return Fonts::line(f
 QStringList wrapped(const QString& text, const QFont& font, double width, int lineLimit)
 {
     QStringList lines;
-    QTextLayout layout(text, font);
+    QTextLayout layout(LineBreaks::figuresHeld(text), font);
     layout.setTextOption(Mirror::paragraph(QGuiApplication::layoutDirection(), QTextOption::WrapAtWordBoundaryOrAnywhere));
     layout.beginLayout();
     for (int index = 0; index < lineLimit; ++index) {
@@ -107,19 +109,12 @@ WidgetTextFit fitText(const QString& text, const WidgetTextStyle& style, double 
     fit.lines = smallestLines;
     const QFontMetricsF metrics(smallest);
     for (auto& line : fit.lines) {
-        if (lineWidth(line, smallest, style) > width) line = metrics.elidedText(line, Qt::ElideRight, width);
+        if (lineWidth(line, smallest, style) <= width) continue;
+        line = metrics.elidedText(line, Qt::ElideRight, width);
+        fit.cut = true;
     }
     return fit;
 }
-
-namespace {
-
-bool cut(const WidgetTextFit& fit, const QString& text)
-{
-    return !text.contains(QChar(0x2026)) && fit.lines.join(QString()).contains(QChar(0x2026));
-}
-
-} // namespace
 
 WidgetTextFit fitParts(const QStringList& parts, const QString& joiner, const WidgetTextStyle& style, double width)
 {
@@ -127,7 +122,7 @@ WidgetTextFit fitParts(const QStringList& parts, const QString& joiner, const Wi
     oneLine.lineLimit = 1;
     const QString whole = parts.join(joiner);
     WidgetTextFit fit = fitText(whole, oneLine, width);
-    if (parts.size() < 2 || !cut(fit, whole)) return fit;
+    if (parts.size() < 2 || !fit.cut) return fit;
     fit.scale = 1;
     for (const auto& part : parts) fit.scale = std::min(fit.scale, fitText(part, oneLine, width).scale);
     const QFont font = scaledFont(style, fit.scale);
@@ -135,9 +130,17 @@ WidgetTextFit fitParts(const QStringList& parts, const QString& joiner, const Wi
     fit.lines.clear();
     for (const auto& part : parts) {
         const QString shown = shownText(part, style);
-        fit.lines << (lineWidth(shown, font, style) > width + 0.01 ? metrics.elidedText(shown, Qt::ElideRight, width) : shown);
+        const bool tooWide = lineWidth(shown, font, style) > width + 0.01;
+        fit.lines << (tooWide ? metrics.elidedText(shown, Qt::ElideRight, width) : shown);
+        fit.cut = fit.cut || tooWide;
     }
     return fit;
+}
+
+WidgetTextFit fitSentence(const NamedSentence& sentence, const WidgetTextStyle& style, double width)
+{
+    const QString shown = nameGivesWay(sentence, [&](const QString& line) { return !fitText(line, style, width).cut; });
+    return fitText(shown, style, width);
 }
 
 void paintFittedText(QPainter& painter, const QRectF& rect, const WidgetTextFit& fit, const WidgetTextStyle& style)
@@ -197,10 +200,17 @@ WidgetText::WidgetText(const QStringList& parts, const QString& joiner, const Wi
     }
 }
 
+WidgetText::WidgetText(const NamedSentence& sentence, const WidgetTextStyle& style, QWidget* parent)
+    : WidgetText(QString::fromStdString(sentence.text()), style, parent)
+{
+    sentence_ = sentence;
+}
+
 void WidgetText::setText(const QString& text)
 {
-    if (text == text_ && parts_.size() < 2) return;
+    if (text == text_ && parts_.size() < 2 && !sentence_) return;
     text_ = text;
+    sentence_.reset();
     parts_.clear();
     partLines_ = 1;
     setAccessibleName(text);
@@ -211,6 +221,7 @@ void WidgetText::setText(const QString& text)
 WidgetTextFit WidgetText::fit() const
 {
     if (parts_.size() > 1) return fitParts(parts_, joiner_, style_, width());
+    if (sentence_) return fitSentence(*sentence_, style_, width());
     return fitText(text_, style_, width());
 }
 

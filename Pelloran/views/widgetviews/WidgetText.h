@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Pelloran/rules/catalog/NamedSentence.h"
+
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtWidgets/QWidget>
+
+#include <optional>
 
 class QPainter;
 
@@ -27,6 +31,7 @@ struct WidgetTextStyle {
 struct WidgetTextFit {
     double scale = 1;
     QStringList lines;
+    bool cut = false; // a line ends with an ellipsis that is not the text's own
 };
 
 // The text as shown: in capitals when the style says so.
@@ -45,6 +50,10 @@ WidgetTextFit fitText(const QString& text, const WidgetTextStyle& style, double 
 // allows; else each part on a line of its own, all at the largest scale at
 // which each fits, so that the joined line is never cut inside a part.
 WidgetTextFit fitParts(const QStringList& parts, const QString& joiner, const WidgetTextStyle& style, double width);
+// Fits a line that holds a name as `fitText` fits it, except that where it
+// would be cut even at its smallest, its name gives way (nameGivesWay) and
+// its words stay whole.
+WidgetTextFit fitSentence(const NamedSentence& sentence, const WidgetTextStyle& style, double width);
 
 // One widget text: plain text (device names pass through unchanged, never as
 // markup), one line unless the style allows more.
@@ -53,6 +62,8 @@ public:
     WidgetText(const QString& text, const WidgetTextStyle& style, QWidget* parent = nullptr);
     // Parts shown joined by `joiner` on one line, or one a line where that line would be cut (fitParts).
     WidgetText(const QStringList& parts, const QString& joiner, const WidgetTextStyle& style, QWidget* parent = nullptr);
+    // A line that holds a name, which gives way where the line is short of room (fitSentence).
+    WidgetText(const NamedSentence& sentence, const WidgetTextStyle& style, QWidget* parent = nullptr);
 
     const QString& text() const { return text_; }
     void setText(const QString& text);
@@ -73,6 +84,7 @@ protected:
 
 private:
     QString text_;
+    std::optional<NamedSentence> sentence_;
     QStringList parts_;
     QString joiner_;
     int partLines_ = 1; // the lines the parts took at the width last given

@@ -86,12 +86,12 @@ TEST(TextFitAudit, FindsTextCutAtItsBoxOrLyingOverOtherText)
         {"a line wider than its widget", {80, 40},
          [](QPainter& p, const QWidget& w) { p.drawText(w.rect(), Qt::AlignLeft | Qt::AlignVCenter, longText); },
          {FaultKind::wider}},
-        {"the same line elided", {80, 40},
+        {"the same line elided: its words are cut", {80, 40},
          [](QPainter& p, const QWidget& w) {
              p.drawText(w.rect(), Qt::AlignLeft | Qt::AlignVCenter,
                         QFontMetricsF(p.font()).elidedText(longText, Qt::ElideRight, w.width()));
          },
-         {}},
+         {FaultKind::elided}},
         {"a clip narrower than the widget cuts it", {400, 40},
          [](QPainter& p, const QWidget&) {
              p.setClipRect(QRect(0, 0, 60, 40));
@@ -206,8 +206,9 @@ TEST(TextFitAudit, FindsTextCutAtItsBoxOrLyingOverOtherText)
 }
 
 // Lines drawn one under the other in one face read as one paragraph; where
-// the break between them falls inside a value, or leaves one Japanese or
-// Chinese letter alone, the paragraph breaks badly.
+// the break between them falls inside a value (a figure and its unit, or
+// what it counts), or leaves one Japanese or Chinese letter alone, the
+// paragraph breaks badly.
 TEST(TextFitAudit, FindsParagraphsThatBreakInsideAValueOrLeaveOneLetterAlone)
 {
     struct Case {
@@ -221,6 +222,8 @@ TEST(TextFitAudit, FindsParagraphsThatBreakInsideAValueOrLeaveOneLetterAlone)
         {"a range cut at its dash", QStringLiteral("14\u2013"), QStringLiteral("20+ ans"), {FaultKind::brokenValue}},
         {"a figure cut from its unit", QStringLiteral("14\u201320+"), QStringLiteral("a\u00F1os"), {FaultKind::brokenValue}},
         {"a byte count cut from its unit", QStringLiteral("412,3"), QStringLiteral("GB \u00B7 41 %"), {FaultKind::brokenValue}},
+        {"a count cut from what it counts", QStringLiteral("Carte SD \u00B7 infos limit\u00E9es \u00B7 1"), QStringLiteral("erreur"),
+         {FaultKind::brokenValue}},
         {"a date cut from its Japanese unit", QStringLiteral("2026"), QStringLiteral("\u5E7412\u670815\u65E5"), {FaultKind::brokenValue}},
         {"one kana left alone", QStringLiteral("\u5B89\u5168\u3067\u306A\u3044\u30B7\u30E3\u30C3\u30C8\u30C0\u30A6"),
          QStringLiteral("\u30F3"), {FaultKind::loneLetter}},
@@ -347,17 +350,69 @@ TEST(TextFitAudit, TextOfSiblingsThatOverlapIsFound)
     EXPECT_TRUE(TextFitAudit::check(parent).empty()) << shown(TextFitAudit::check(parent));
 }
 
-// The snapshot run's pictures are checked while a collector is installed, each under its name.
+// A line cut short with "…" is at fault where the cut falls in its words,
+// and fits where it cuts a name the picture holds at the name's end, in a
+// line of either direction; a "…" that a text of the catalogs writes (a
+// button's "Settings…", the last line of a wrapped "Reading its health…")
+// cuts nothing.
+TEST(TextFitAudit, AnEllipsisMayCutANameAtItsEndButNoWords)
+{
+    struct Case {
+        const char* name;
+        QString drawn;
+        std::vector<QString> names;
+        Qt::LayoutDirection direction;
+        std::vector<FaultKind> faults;
+    };
+    const QString drive = QStringLiteral("WDC WD40EFRX-68N32N0");
+    const std::vector<Case> cases{
+        {"a drive's name cut before its message", QStringLiteral("WDC WD40EFRX-\u2026 needs attention"), {drive},
+         Qt::LeftToRight, {}},
+        {"the same line in a picture that holds no such name", QStringLiteral("WDC WD40EFRX-\u2026 needs attention"), {},
+         Qt::LeftToRight, {FaultKind::elided}},
+        {"the message cut after the whole name", QStringLiteral("WDC WD40EFRX-68N32N0 needs at\u2026"), {drive},
+         Qt::LeftToRight, {FaultKind::elided}},
+        {"a name cut inside a word of the message that shares its letters", QStringLiteral("needs WD\u2026"),
+         {QStringLiteral("D40")}, Qt::LeftToRight, {FaultKind::elided}},
+        {"a name in quotes, in Japanese", QString::fromUtf8("\u300CWDC WD4\u2026\u300D\u306F\u4ECA\u3059\u3050\u5BFE\u5FDC\u304C\u5FC5\u8981\u3067\u3059"),
+         {drive}, Qt::LeftToRight, {}},
+        {"a Latin name set apart in an Arabic line", QString::fromUtf8("\u2068WDC WD4\u2026\u2069 يحتاج إلى الانتباه"), {drive},
+         Qt::RightToLeft, {}},
+        {"Arabic words cut", QString::fromUtf8("قرصان آخران · كلاهما بمعلومات محدو\u2026"), {drive}, Qt::RightToLeft,
+         {FaultKind::elided}},
+        {"a button's own ellipsis", QStringLiteral("Settings\u2026"), {}, Qt::LeftToRight, {}},
+        {"the last line of a wrapped text with its own ellipsis", QStringLiteral("its health\u2026"), {}, Qt::LeftToRight, {}},
+        {"a button's words cut", QStringLiteral("Share Disk He\u2026"), {}, Qt::LeftToRight, {FaultKind::elided}},
+    };
+    for (const auto& each : cases) {
+        Painted widget({600, 40}, [&](QPainter& p, const QWidget& w) {
+            p.setLayoutDirection(each.direction);
+            p.drawText(w.rect(), Qt::AlignLeft | Qt::AlignVCenter, each.drawn);
+        });
+        widget.setAttribute(Qt::WA_DontShowOnScreen);
+        widget.show();
+        const auto faults = TextFitAudit::check(widget, each.names);
+        EXPECT_EQ(kinds(faults), each.faults) << each.name << shown(faults);
+    }
+}
+
+// The snapshot run's pictures are checked while a collector is installed,
+// each under its name; the names the run's drives hold may be cut.
 TEST(TextFitAudit, TheCollectorNamesEachFaultAfterItsPicture)
 {
     Painted fits({200, 40}, [](QPainter& p, const QWidget& w) { p.drawText(w.rect(), Qt::AlignLeft, QStringLiteral("Fits")); });
     Painted cut({60, 40}, [](QPainter& p, const QWidget& w) { p.drawText(w.rect(), Qt::AlignLeft, longText); });
+    Painted named({200, 40}, [](QPainter& p, const QWidget& w) {
+        p.drawText(w.rect(), Qt::AlignLeft, QStringLiteral("Old Pho\u2026 needs a look"));
+    });
     SnapshotFolder folder(std::filesystem::path("/nonexistent/never-made"));
     {
         TextFitAudit::Collector collector;
+        TextFitAudit::Collector::names([] { return std::vector<QString>{QStringLiteral("Old Photos")}; });
         folder.write(SnapshotFolder::render(fits), "fits");
         folder.write(SnapshotFolder::render(cut), "cut");
-        EXPECT_EQ(collector.pictures(), 2);
+        folder.write(SnapshotFolder::render(named), "named");
+        EXPECT_EQ(collector.pictures(), 3);
         ASSERT_EQ(collector.faults().size(), 1u);
         EXPECT_EQ(collector.faults().front().rfind("cut: wider than its box", 0), 0u) << collector.faults().front();
     }

@@ -64,7 +64,7 @@ TEST(CommonWording, PanelTitleNamesTheWorstDriveOrSaysAllIsWell)
     };
     for (const Case& item : cases) {
         const TestSupport::ScopedLocale locale(item.locale);
-        EXPECT_EQ(Wording::panelTitle(item.drives), item.title) << item.locale << " " << item.drives.size();
+        EXPECT_EQ(Wording::panelTitle(item.drives).text(), item.title) << item.locale << " " << item.drives.size();
     }
 }
 

@@ -40,8 +40,8 @@ TEST(HealthEntry, AnEmptyEntryShowsNothingAndSaysNoDriveIsConnected)
     EXPECT_FALSE(entry.chosenDriveMissing());
     EXPECT_TRUE(entry.otherDrives().empty());
     // Nothing connected is not "Healthy".
-    EXPECT_EQ(entry.headline(), "No drives connected");
-    EXPECT_EQ(entry.mediumFooter(), "No other drives connected");
+    EXPECT_EQ(entry.headline().text(), "No drives connected");
+    EXPECT_EQ(entry.mediumFooter().text(), "No other drives connected");
     for (const auto family : {WidgetFamily::systemSmall, WidgetFamily::systemMedium, WidgetFamily::systemLarge}) {
         EXPECT_EQ(entry.backdropTier(family), Tier::healthy);
     }
@@ -49,7 +49,7 @@ TEST(HealthEntry, AnEmptyEntryShowsNothingAndSaysNoDriveIsConnected)
     const HealthEntry chosen = entryOf({}, "usb:174C:55AA:500107862016");
     EXPECT_TRUE(chosen.chosenDriveMissing());
     EXPECT_EQ(chosen.backdropTier(WidgetFamily::systemSmall), Tier::limited);
-    EXPECT_EQ(chosen.headline(), "No drives connected");
+    EXPECT_EQ(chosen.headline().text(), "No drives connected");
 }
 
 TEST(HealthEntry, AChosenDriveIsFoundByItsKnownKeyOrItsID)
@@ -83,7 +83,7 @@ TEST(HealthEntry, AnUnpluggedChosenDriveIsShownFromWhatWasRemembered)
     EXPECT_EQ(ids(entry.otherDrives()), (std::vector<std::string>{"internal", "Photos"}));
     EXPECT_EQ(entry.lastSeenLine(), "Last seen 2 days ago");
     EXPECT_EQ(entry.backdropTier(WidgetFamily::systemMedium), Tier::limited);
-    EXPECT_EQ(entry.mediumFooter(), "2 other drives · all healthy");
+    EXPECT_EQ(entry.mediumFooter().text(), "2 other drives · all healthy");
     // A remembered date after the entry's reads as the entry's own moment.
     entry.lastSeen->lastSeen = noon() + 1min;
     EXPECT_EQ(entry.lastSeenLine(), "Last seen now");
@@ -126,7 +126,7 @@ TEST(HealthEntry, TheWorstDriveAndTheHeadlineFollowSeverityAndListOrder)
         const HealthEntry entry = entryOf(cases[index].drives);
         const auto worst = entry.worstDrive();
         EXPECT_EQ(worst ? std::optional(worst->id) : std::nullopt, cases[index].worst);
-        EXPECT_EQ(entry.headline(), cases[index].headline);
+        EXPECT_EQ(entry.headline().text(), cases[index].headline);
         EXPECT_EQ(entry.backdropTier(WidgetFamily::systemLarge), cases[index].large);
         EXPECT_EQ(entry.backdropTier(WidgetFamily::systemExtraLarge), entry.backdropTier(WidgetFamily::systemSmall))
             << "only the large family looks at every drive";
@@ -160,7 +160,7 @@ TEST(HealthEntry, TheMediumFooterSpeaksOfTheOtherDrives)
         SCOPED_TRACE(index);
         HealthEntry entry = entryOf(cases[index].drives, cases[index].key);
         if (cases[index].drives.empty()) entry.lastSeen = KnownDrives::Entry{internalSSD(), noon() - 1h};
-        EXPECT_EQ(entry.mediumFooter(), cases[index].footer);
+        EXPECT_EQ(entry.mediumFooter().text(), cases[index].footer);
     }
 }
 
@@ -243,8 +243,8 @@ TEST(HealthEntry, OnLinuxTheDiskInsideHoldingTheSystemIsTheComputersOwnDrive)
     ASSERT_TRUE(entry.shownDrive());
     EXPECT_EQ(entry.shownDrive()->id, "vda");
     EXPECT_EQ(entry.backdropTier(WidgetFamily::systemSmall), Tier::limited);
-    EXPECT_EQ(entry.mediumFooter(), "2 other drives · all healthy");
-    EXPECT_EQ(entryOf({rootDisk}).mediumFooter(), "No external drives connected");
+    EXPECT_EQ(entry.mediumFooter().text(), "2 other drives · all healthy");
+    EXPECT_EQ(entryOf({rootDisk}).mediumFooter().text(), "No external drives connected");
     EXPECT_FALSE(entryOf({external, dataDisk}).shownDrive()) << "an inner disk without the system is not it";
     EXPECT_EQ(entryOf({rootDisk, internalSSD()}).shownDrive()->id, "vda") << "the first that is the computer's own";
 }

@@ -40,3 +40,37 @@ TEST(LineBreaks, NoLetterOfJapaneseOrChineseStandsAloneOnTheLastLine)
         EXPECT_EQ(lines.join(QString()).remove(QLatin1Char(' ')), QString(each.text).remove(QLatin1Char(' '))) << each.name;
     }
 }
+
+// A figure stays on the line of the word it counts or measures: at the width
+// that would end a line with the figure, the figure goes down with its word.
+// A break between two words elsewhere in the line stays where it falls.
+TEST(LineBreaks, AFigureStaysWithTheWordItCounts)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        QString firstLine; // what a break between any two words would leave on the first line
+        QString lastLine;  // the last line as shown
+    };
+    const std::vector<Case> cases{
+        {"a count of errors", QStringLiteral("Carte SD \u00B7 infos limit\u00E9es \u00B7 1 erreur"),
+         QStringLiteral("Carte SD \u00B7 infos limit\u00E9es \u00B7 1"), QStringLiteral("1 erreur")},
+        {"an open range of years", QStringLiteral("noch 14\u2060\u2013\u206020+ Jahre"),
+         QStringLiteral("noch 14\u2060\u2013\u206020+"), QStringLiteral("14\u2060\u2013\u206020+ Jahre")},
+        {"an Arabic count", QString::fromUtf8("معلومات محدودة · ٣ أخطاء"), QString::fromUtf8("معلومات محدودة · ٣"),
+         QString::fromUtf8("٣ أخطاء")},
+        {"words without a figure", QStringLiteral("Carte SD \u00B7 infos limit\u00E9es"),
+         QStringLiteral("Carte SD \u00B7 infos"), QStringLiteral("limit\u00E9es")},
+    };
+    const QFont font = Fonts::system(11.5, FontWeight::regular);
+    for (const auto& each : cases) {
+        // Wide enough for either line, too narrow for both.
+        const QFontMetricsF metrics(font);
+        const double width = std::max(metrics.horizontalAdvance(each.firstLine), metrics.horizontalAdvance(each.lastLine)) + 0.5;
+        TextBlock block(each.text, font, Qt::black);
+        const QStringList lines = block.shownLines(width);
+        ASSERT_FALSE(lines.isEmpty()) << each.name;
+        EXPECT_EQ(lines.back(), each.lastLine) << each.name << ": " << lines.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(lines.join(QStringLiteral(" ")), each.text) << each.name << ": drawn as written";
+    }
+}

@@ -1,4 +1,5 @@
 #include "Pelloran/views/reportpage/ReportPage.h"
+#include "Pelloran/views/benchviews/BenchmarkShareCard.h"
 #include "Pelloran/views/share/Certificate.h"
 #include "Pelloran/views/share/DocParts.h"
 #include "Pelloran/views/share/DocScanStrip.h"
@@ -10,6 +11,7 @@
 #include "Pelloran/rules/sharemodel/ReportPlan.h"
 #include "Pelloran/views/share/ShareItem.h"
 #include "Pelloran/views/share/SharePanel.h"
+#include "Pelloran/views/kit/ShownDrawing.h"
 #include "Pelloran/views/kit/StyledButton.h"
 #include "Pelloran/rules/sharemodel/SerialText.h"
 
@@ -258,6 +260,43 @@ TEST(ShareExport, BenchmarkCard)
     SavedBenchmark empty = saved;
     empty.runs = {};
     EXPECT_FALSE(ShareItem::benchmark(empty));
+}
+
+// Every text of the shared pictures fits its box, in English and in Arabic:
+// the Disk Health image, the scan's card and the benchmark's card, as they
+// are saved, with the longest drive name of the fixture machines. Only the
+// drive's name may give way, at its end.
+TEST(ShareExport, EveryTextOfTheSharedPicturesFitsInEnglishAndArabic)
+{
+    DriveSummary drive = PelloranTesting::fixtureSamples().front().drive;
+    drive.name = PelloranTesting::longestFixtureDriveName();
+    drive.model = drive.name;
+    std::vector<QString> names{QString::fromStdString(drive.name)};
+    for (const auto& volume : drive.volumes) names.push_back(QString::fromStdString(volume.name));
+    for (const auto& [locale, direction] : {std::pair{"en_US", Qt::LeftToRight}, {"ar_EG", Qt::RightToLeft}}) {
+        TestSupport::ScopedLocale language(locale);
+        const RenderChecks::ScopedLayoutDirection layout(direction);
+        DocWidget health(PrintPages::snapshotImage(drive, contextOf(drive, true), ColorScheme::dark, false), 520);
+        health.resize(health.sizeHint());
+        DocWidget scan(ScanShareCard::make(savedScan(drive), AppVersion{"1.0", "12"}, at(0), true), ScanShareCard::width);
+        scan.resize(scan.sizeHint());
+        for (auto* picture : {&health, &scan}) {
+            picture->setAttribute(Qt::WA_DontShowOnScreen);
+            picture->show();
+            for (const auto& fault : TextFitAudit::check(*picture, names)) {
+                ADD_FAILURE() << locale << (picture == &health ? " Disk Health: " : " scan card: ") << fault.describe();
+            }
+        }
+        BenchmarkShareCard::Card card{savedBenchmark(drive), "1.0 (12)", at(0), true};
+        const auto benchmark = TextFitAudit::check(QSize(BenchmarkShareCard::width, BenchmarkShareCard::height),
+                                                   [&card](QPainter& painter) {
+                                                       // As the card is saved: the painter in the language's direction.
+                                                       ShownDrawing::direct(painter);
+                                                       BenchmarkShareCard::paint(painter, card);
+                                                   },
+                                                   names);
+        for (const auto& fault : benchmark) ADD_FAILURE() << locale << " benchmark card: " << fault.describe();
+    }
 }
 
 // A shared picture is laid out as the screen shows the same card: in Arabic

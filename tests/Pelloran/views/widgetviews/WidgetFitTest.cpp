@@ -8,6 +8,7 @@
 #include "Pelloran/views/widgetviews/WidgetRows.h"
 #include "Pelloran/views/widgetviews/WidgetText.h"
 
+#include "Pelloran/SampleDrives.h"
 #include "Pelloran/state/widgetmodel/WidgetDrives.h"
 #include "TestSupport/TestSupport.h"
 
@@ -107,10 +108,11 @@ std::vector<std::string> cutTexts(const HealthEntry& entry, WidgetFamily family)
     for (auto* big : partsOf<BigStat>(frame)) {
         if (big->reading()) whole(*big, QString::fromStdString(big->reading()->number + big->reading()->unit));
     }
-    std::set<std::string> names;
-    for (const auto& drive : entry.drives) names.insert(drive.name);
-    if (entry.lastSeen) names.insert(entry.lastSeen->drive.name);
-    if (entry.choice.driveName) names.insert(*entry.choice.driveName);
+    // The drives' names may be cut at their end; no word of a line may.
+    std::vector<QString> names;
+    for (const auto& drive : entry.drives) names.push_back(QString::fromStdString(drive.name));
+    if (entry.lastSeen) names.push_back(QString::fromStdString(entry.lastSeen->drive.name));
+    if (entry.choice.driveName) names.push_back(QString::fromStdString(*entry.choice.driveName));
     // Every part stands inside the part that holds it: one that reaches out
     // (a layout taller than its widget) is cut at that edge.
     for (const QWidget* part : frame.findChildren<QWidget*>()) {
@@ -121,15 +123,68 @@ std::vector<std::string> cutTexts(const HealthEntry& entry, WidgetFamily family)
                           std::to_string(part->geometry().bottom()) + " of " + std::to_string(holder.height()));
         }
     }
-    // Nothing drawn reaches past its box (a figure squeezed by taller lines around it).
-    for (const auto& fault : TextFitAudit::check(frame)) cut.push_back(fault.describe());
-    for (auto* line : partsOf<WidgetText>(frame)) {
-        if (!line->isVisibleTo(&frame) || names.contains(line->text().toStdString())) continue;
-        if (line->fit().lines.join(QLatin1Char(' ')).contains(QChar(0x2026)) && !line->text().contains(QChar(0x2026))) {
-            cut.push_back(line->text().toStdString());
-        }
-    }
+    // Nothing drawn reaches past its box (a figure squeezed by taller lines
+    // around it), and a line cut with "…" is cut in a name, at the name's end
+    // ("WDC WD40… needs attention"), never in its words.
+    for (const auto& fault : TextFitAudit::check(frame, names)) cut.push_back(fault.describe());
     return cut;
+}
+
+// States a user meets with the longest drive name of the fixtures: that
+// drive in each tier that warns, as the worst drive (the large widget's
+// headline) and as one of the other drives (the medium widget's last line);
+// every other drive without health data, one and several; all of them
+// healthy; that drive chosen and away; and no drive besides the one shown.
+std::vector<WidgetPreview> longNameStates()
+{
+    const std::string name = PelloranTesting::longestFixtureDriveName();
+    std::vector<WidgetPreview> states;
+    const auto named = [&](const std::string& id, Kind kind, Tier tier) {
+        DriveSummary shown = drive(id, kind, tier, tier == Tier::limited ? std::nullopt : std::optional<std::int64_t>(60));
+        shown.name = name;
+        return shown;
+    };
+    const auto entryOf = [](std::vector<DriveSummary> drives, WidgetChoice choice) {
+        HealthEntry entry;
+        entry.date = noon();
+        entry.timeZone = "UTC";
+        entry.drives = std::move(drives);
+        entry.choice = std::move(choice);
+        return entry;
+    };
+    for (const Tier tier : {Tier::watch, Tier::warning, Tier::failing, Tier::failed}) {
+        const std::string tierName = std::to_string(static_cast<int>(tier));
+        states.push_back({"long name warned " + tierName,
+                          entryOf({internalSSD(), named("warned", Kind::usb, tier), drive("calm", Kind::usb, Tier::healthy, 90)},
+                                  WidgetChoice{})});
+    }
+    for (const int count : {1, 2}) {
+        std::vector<DriveSummary> limited{internalSSD()};
+        std::vector<DriveSummary> healthy{internalSSD()};
+        for (int index = 0; index < count; ++index) {
+            limited.push_back(named("limited" + std::to_string(index), Kind::usb, Tier::limited));
+            healthy.push_back(named("healthy" + std::to_string(index), Kind::usb, Tier::healthy));
+        }
+        states.push_back({"every other drive limited, " + std::to_string(count), entryOf(limited, WidgetChoice{})});
+        states.push_back({"every other drive healthy, " + std::to_string(count), entryOf(healthy, WidgetChoice{})});
+    }
+    const DriveSummary away = named("away", Kind::usb, Tier::failing);
+    WidgetChoice choice;
+    choice.driveKey = away.knownKey();
+    choice.driveName = away.name;
+    HealthEntry gone = entryOf({internalSSD(), drive("calm", Kind::usb, Tier::healthy, 90)}, choice);
+    gone.lastSeen = KnownDrives::Entry{away, noon() - std::chrono::hours(50)};
+    states.push_back({"long name away", gone});
+    HealthEntry neverSeen = entryOf({internalSSD()}, choice);
+    states.push_back({"long name never seen", neverSeen});
+    // No drive besides the one shown: the computer's own, or a chosen one.
+    states.push_back({"own disk alone", entryOf({internalSSD()}, WidgetChoice{})});
+    const DriveSummary lone = named("lone", Kind::usb, Tier::healthy);
+    WidgetChoice loneChoice;
+    loneChoice.driveKey = lone.knownKey();
+    loneChoice.driveName = lone.name;
+    states.push_back({"long name alone", entryOf({lone}, loneChoice)});
+    return states;
 }
 
 } // namespace
@@ -161,6 +216,7 @@ TEST(WidgetViews, EveryWidgetSaysItsFiguresAndCountsWholeInEveryLanguage)
         crowded.drives.push_back(more);
     }
     states.push_back({"crowded", crowded});
+    for (auto& state : longNameStates()) states.push_back(std::move(state));
     // In a Mac's wording and in this computer's ("システムディスク" is a taller line than "Macintosh HD").
     for (const auto wording : {Support::Wording::mac, Support::Wording::host}) {
         const TestSupport::ScopedWording worded(wording);
