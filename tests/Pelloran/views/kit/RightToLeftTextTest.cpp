@@ -253,3 +253,31 @@ TEST(RightToLeftText, ANameIsElidedAtItsOwnEnd)
     EXPECT_GT(x[static_cast<std::size_t>(ellipsis)], x[static_cast<std::size_t>(first)]) << "the ellipsis after the name";
     EXPECT_TRUE(readsAsWritten(shown, name.left(3), Qt::RightToLeft));
 }
+
+// A helper that takes a drawing leaves the painter as it found it, in a
+// mirrored painter and a plain one alike: whatever the drawing moves,
+// scales or sets stays inside it, so what is drawn after it (the share
+// card's text column after its dial) lands where it was laid out.
+TEST(RightToLeftText, ADrawingGivenToAHelperLeavesThePainterAsItFoundIt)
+{
+    constexpr double width = 200;
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        painter.setLayoutDirection(direction);
+        if (direction == Qt::RightToLeft) {
+            painter.translate(width, 0);
+            painter.scale(-1, 1);
+        }
+        painter.setPen(Qt::black);
+        const QTransform before = painter.worldTransform();
+        Mirror::readable(painter, 20, 80, [&] {
+            painter.translate(20, 10);
+            painter.scale(1.5, 1.5);
+            painter.setPen(Qt::red);
+            painter.drawLine(QPointF(0, 0), QPointF(40, 0));
+        });
+        EXPECT_EQ(painter.worldTransform(), before) << "direction " << direction;
+        EXPECT_EQ(painter.pen().color(), QColor(Qt::black)) << "direction " << direction;
+    }
+}
