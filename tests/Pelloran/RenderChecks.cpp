@@ -172,6 +172,16 @@ double detailMismatch(const QImage& one, const QImage& other)
     return all > 0 ? apart / all : 0;
 }
 
+bool readsBefore(double first, double second, Qt::LayoutDirection direction)
+{
+    return direction == Qt::RightToLeft ? first > second : first < second;
+}
+
+bool readsBefore(Span first, Span second, Qt::LayoutDirection direction)
+{
+    return direction == Qt::RightToLeft ? first.left > second.right : first.right < second.left;
+}
+
 ScopedLayoutDirection::ScopedLayoutDirection(Qt::LayoutDirection direction) : before_(QGuiApplication::layoutDirection())
 {
     QGuiApplication::setLayoutDirection(direction);

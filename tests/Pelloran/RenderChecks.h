@@ -59,6 +59,17 @@ QImage onScreen(QWidget& view);
 // 1 when no column holds detail in both.
 double detailMismatch(const QImage& one, const QImage& other);
 
+// Whether what is drawn at `first` is read before what is drawn at `second`
+// on one line of the given direction: left of it left to right, right of it
+// right to left. By the middles of two parts, or by their spans along x
+// (the first ends before the second starts, in reading order).
+bool readsBefore(double first, double second, Qt::LayoutDirection direction);
+struct Span {
+    double left;
+    double right;
+};
+bool readsBefore(Span first, Span second, Qt::LayoutDirection direction);
+
 // The application's layout direction, as the running language sets it, for
 // the life of the object: views made meanwhile take it.
 class ScopedLayoutDirection {

@@ -233,43 +233,59 @@ TEST(HealthPanels, ValuesStartAtTheLeadingEdgeWhateverTheirScript)
     }
 }
 
-// In Arabic a log row that gives a raw count with its meaning reads as every
-// figure with its unit does: the raw count first, at the right, then its
-// interpretation in brackets to its left, "GB" after its own figure.
-TEST(HealthPanels, ARawCountReadsBeforeItsInterpretationInArabic)
+// A log row that gives a raw count with its meaning reads as every figure
+// with its unit does: the raw count first, then its interpretation in
+// brackets after it, "GB" after its own figure; in Arabic from the right.
+TEST(HealthPanels, ARawCountReadsBeforeItsInterpretation)
 {
-    TestSupport::ScopedLocale arabic("ar_EG");
-    const RenderChecks::ScopedLayoutDirection rightToLeft(Qt::RightToLeft);
-    DriveKit::NVMeHealth health;
-    health.dataUnitsRead = 4'400; // "٤٤٠٠ (٢٫٣ GB)": no digit in both figures
-    std::vector<DriveSummary::Field> log;
-    for (const auto& detail : health.details()) {
-        if (detail.key == "Data units read") log.push_back(DriveSummary::Field{detail.label, detail.value, "", detail.key});
-    }
-    ASSERT_EQ(log.size(), 1U);
-    HealthLogPanel table(log, ColorScheme::light);
-    table.resize(pageWidth, table.heightForWidth(pageWidth));
-    table.show();
-    QApplication::processEvents();
-    LogRowView& row = *table.rows().front();
-    // The value's glyphs: what the row draws in its value column, at its trailing side.
-    const auto place = [&](const QString& piece) {
-        double left = std::numeric_limits<double>::infinity();
-        double right = -left;
-        for (const auto& glyph : RenderChecks::drawnGlyphs(row)) {
-            if (glyph.centre.x() > row.width() / 2.0 || !piece.contains(glyph.character)) continue;
-            left = std::min(left, glyph.centre.x());
-            right = std::max(right, glyph.centre.x());
-        }
-        return std::pair{left, right};
+    struct Case {
+        const char* locale;
+        Qt::LayoutDirection direction;
+        QString rawDigits;
+        QString sizeDigits;
     };
-    const auto raw = place(QString::fromUtf8("\u0664\u0660"));
-    const auto size = place(QString::fromUtf8("\u0662\u0663"));
-    const auto unit = place(QStringLiteral("GB"));
-    ASSERT_TRUE(std::isfinite(raw.first) && std::isfinite(size.first) && std::isfinite(unit.first))
-        << row.field().value;
-    EXPECT_GT(raw.first, size.second) << "the raw count before its interpretation: " << row.field().value;
-    EXPECT_GT(size.first, unit.second) << "the size before its unit: " << row.field().value;
+    // "4,400 (2.3 GB)", "٤٤٠٠ (٢٫٣ GB)": no digit in both figures.
+    const Case cases[] = {
+        {"en_US", Qt::LeftToRight, QStringLiteral("40"), QStringLiteral("23")},
+        {"ar_EG", Qt::RightToLeft, QString::fromUtf8("\u0664\u0660"), QString::fromUtf8("\u0662\u0663")},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.locale);
+        TestSupport::ScopedLocale language(each.locale);
+        const RenderChecks::ScopedLayoutDirection layout(each.direction);
+        DriveKit::NVMeHealth health;
+        health.dataUnitsRead = 4'400;
+        std::vector<DriveSummary::Field> log;
+        for (const auto& detail : health.details()) {
+            if (detail.key == "Data units read") log.push_back(DriveSummary::Field{detail.label, detail.value, "", detail.key});
+        }
+        ASSERT_EQ(log.size(), 1U);
+        HealthLogPanel table(log, ColorScheme::light);
+        table.resize(pageWidth, table.heightForWidth(pageWidth));
+        table.show();
+        QApplication::processEvents();
+        LogRowView& row = *table.rows().front();
+        // The value's glyphs: what the row draws in its value column, at its trailing side.
+        const auto place = [&](const QString& piece) {
+            double left = std::numeric_limits<double>::infinity();
+            double right = -left;
+            for (const auto& glyph : RenderChecks::drawnGlyphs(row)) {
+                const bool trailing = each.direction == Qt::RightToLeft ? glyph.centre.x() <= row.width() / 2.0
+                                                                        : glyph.centre.x() >= row.width() / 2.0;
+                if (!trailing || !piece.contains(glyph.character)) continue;
+                left = std::min(left, glyph.centre.x());
+                right = std::max(right, glyph.centre.x());
+            }
+            return RenderChecks::Span{left, right};
+        };
+        const auto raw = place(each.rawDigits);
+        const auto size = place(each.sizeDigits);
+        const auto unit = place(QStringLiteral("GB"));
+        ASSERT_TRUE(std::isfinite(raw.left) && std::isfinite(size.left) && std::isfinite(unit.left)) << row.field().value;
+        EXPECT_TRUE(RenderChecks::readsBefore(raw, size, each.direction))
+            << "the raw count before its interpretation: " << row.field().value;
+        EXPECT_TRUE(RenderChecks::readsBefore(size, unit, each.direction)) << "the size before its unit: " << row.field().value;
+    }
 }
 
 
