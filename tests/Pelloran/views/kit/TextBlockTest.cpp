@@ -2,6 +2,9 @@
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/TextBlock.h"
 
+#include "Pelloran/rules/catalog/PelloranText.h"
+#include "TestSupport/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 using namespace Pelloran;
@@ -36,4 +39,27 @@ TEST(TextBlock, MarksAboveAndBelowItsLinesAreDrawnWhole)
     // Latin text takes no more than its lines.
     TextBlock latin(QStringLiteral("A line of Latin letters"), Fonts::system(13, FontWeight::regular), Qt::white, 0);
     EXPECT_EQ(latin.heightForWidth(400), static_cast<int>(std::ceil(QFontMetricsF(Fonts::system(13, FontWeight::regular)).height())));
+}
+
+// A block held at the size it hints (a card's title beside a stretch) draws
+// its text on one line in every language: the width it asks for is the
+// width its line takes as it is laid out (an Arabic word's joined letters
+// take more than the sum of their advances).
+TEST(TextBlock, AtTheWidthItAsksForItsTextTakesOneLine)
+{
+    for (const char* locale : {"en_US", "de_DE", "es_ES", "fr_FR", "ja_JP", "ko_KR", "zh_Hans", "hi_IN", "th_TH", "ar_EG"}) {
+        TestSupport::ScopedLocale language(locale);
+        for (const char* key : {"Volumes", "Activity", "Checks"}) {
+            const QString title = QString::fromStdString(text(key));
+            for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+                for (const auto weight : {FontWeight::regular, FontWeight::semibold}) {
+                    TextBlock block(title, Fonts::system(13, weight), Qt::black, 0);
+                    block.setLayoutDirection(direction);
+                    const int width = block.sizeHint().width();
+                    EXPECT_EQ(block.shownLines(width).size(), 1)
+                        << locale << " " << title.toStdString() << " in direction " << direction << " at " << width;
+                }
+            }
+        }
+    }
 }
