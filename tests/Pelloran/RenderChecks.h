@@ -14,9 +14,10 @@ class QWidget;
 // and panels to pictures.
 namespace RenderChecks {
 
-// Nothing of the view is cut off: every shown widget lies inside its parent
-// with all it draws past its own edges (a parent cuts its children at its
-// edges, so one hanging out is drawn in part), every wrapped text is as tall
+// Nothing of the view is cut off: every shown widget lies inside its parent,
+// and all it draws past its own edges inside every widget that holds it up
+// to the view (each cuts its children at its edges, so one hanging out is
+// drawn in part), every wrapped text is as tall
 // as its lines need at its width, and no run of text reaches past the widget
 // that draws it or lies over another.
 // `name` names the picture in the failures.
