@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QImage>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
@@ -335,5 +336,63 @@ TEST(HealthPanels, ProblemsHeadersKeepTheirColumnsAndReadWhole)
             }
             for (const auto& fault : TextFitAudit::check(body)) ADD_FAILURE() << fault.describe();
         }
+    }
+}
+
+// A volume named with one long word (73 letters, no space) gives way in its
+// name, at its end, as the sidebar does, where its line leaves it room: the two columns keep their halves of
+// the card and every other value stands whole ("USB (Realtek RTL9210
+// bridge)", "USB 10 Gb/s", "Not supported"), in a layout of either direction.
+TEST(HealthPanels, ALongVolumeNameIsElidedAndTheColumnsKeepTheirHalves)
+{
+    const std::string longName = "WorkArchiveOfTheStudioWorkArchiveOfTheStudioWorkArchiveOfTheStudioWorkArc";
+    for (const auto& [locale, direction] : {std::pair{"en_US", Qt::LeftToRight}, std::pair{"ar_EG", Qt::RightToLeft}}) {
+        SCOPED_TRACE(locale);
+        const TestSupport::ScopedLocale language(locale);
+        const TestSupport::ScopedWording macDisk(Support::Wording::mac);
+        const RenderChecks::ScopedLayoutDirection layout(direction);
+        DriveKit::Drive disk;
+        disk.bsdName = "disk6";
+        disk.sizeBytes = 1'000'204'886'016;
+        disk.blockSize = 512;
+        for (const std::string& name : {std::string("EFI"), longName, std::string("Untitled 1")}) {
+            disk.volumes.push_back(DriveKit::Volume{"disk6s1", name, "/Volumes/" + name, std::string("exfat"), {}});
+        }
+        auto shown = drive(Kind::usb);
+        shown.insight.general = DriveInsight::generalRows(disk, "Not reported by the enclosure", std::nullopt, std::nullopt,
+                                                          std::nullopt, std::nullopt, "USB (Realtek RTL9210 bridge)",
+                                                          std::nullopt);
+        shown.insight.general.push_back(DriveSummary::Field{"Transfer mode", "USB 10 Gb/s", "", std::nullopt});
+        shown.insight.general.push_back(DriveSummary::Field{"S.M.A.R.T. status", text("Not supported"), "", std::nullopt});
+        std::unique_ptr<HealthPanel> panel(makeDriveInformationPanel(shown, ColorScheme::light));
+        panel->resize(pageWidth, panel->heightForWidth(pageWidth));
+        panel->show();
+        QApplication::processEvents();
+        auto* left = panel->findChild<QWidget*>("left");
+        auto* right = panel->findChild<QWidget*>("right");
+        ASSERT_NE(left, nullptr);
+        ASSERT_NE(right, nullptr);
+        EXPECT_NEAR(left->width(), right->width(), 1) << "the columns share the card";
+        int elided = 0;
+        for (auto* value : panel->findChildren<QLabel*>("value")) {
+            const QString text = value->text();
+            if (text.contains(QStringLiteral("WorkArchive"))) {
+                ++elided;
+                EXPECT_TRUE(text.contains(QChar(0x2026))) << "the long name is cut at its end: " << text.toStdString();
+                EXPECT_TRUE(text.contains(QStringLiteral("Untitled 1"))) << "the names after it stay: " << text.toStdString();
+                // Cut to the room its line leaves it: the three names take two lines.
+                QTextLayout lines(text, value->font());
+                QTextOption wrapping;
+                wrapping.setWrapMode(QTextOption::WordWrap);
+                lines.setTextOption(wrapping);
+                lines.beginLayout();
+                for (QTextLine line = lines.createLine(); line.isValid(); line = lines.createLine()) line.setLineWidth(value->width());
+                lines.endLayout();
+                EXPECT_LE(lines.lineCount(), 2) << text.toStdString();
+            }
+        }
+        EXPECT_EQ(elided, 1);
+        for (const auto& fault : TextFitAudit::check(*panel)) ADD_FAILURE() << fault.describe();
+        RenderChecks::expectWhole(*panel, locale);
     }
 }
