@@ -194,8 +194,7 @@ QImage BenchmarkShareCard::render(const Card& card, double scale)
     QImage image(QSize(int(width * scale), int(height * scale)), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(srgb(14, 11, 23));
-    QPainter painter(&image);
-    ShownDrawing::direct(painter);
+    ShownDrawing::Canvas painter(&image);
     paint(painter, card);
     return image;
 }

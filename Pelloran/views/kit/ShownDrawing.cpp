@@ -39,4 +39,6 @@ double ratio(const QPainter& painter) { return painter.device() ? painter.device
 
 void direct(QPainter& painter) { painter.setLayoutDirection(QGuiApplication::layoutDirection()); }
 
+Canvas::Canvas(QPaintDevice* device) : QPainter(device) { direct(*this); }
+
 } // namespace Pelloran::ShownDrawing

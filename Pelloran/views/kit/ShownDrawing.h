@@ -2,6 +2,7 @@
 
 #include <QtCore/QPoint>
 #include <QtCore/QRect>
+#include <QtGui/QPainter>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QWidget>
 
@@ -41,8 +42,18 @@ double ratio(const QPainter& painter);
 
 // Gives a painter begun on a picture the application's layout direction, for
 // drawing that is no widget's (a shared card, a printed page): what it lays
-// out from the leading edge starts at the right in Arabic, as on screen.
+// out from the leading edge starts at the right in Arabic, as on screen, and
+// a line of text reads in the running language's direction, never its first
+// letter's.
 void direct(QPainter& painter);
+
+// The painter every canvas that draws onto a picture opens (a store picture,
+// a film's frame or label, a shared card, the tray's icon, the text check's
+// record of a canvas): begun on the device and directed as above.
+class Canvas : public QPainter {
+public:
+    explicit Canvas(QPaintDevice* device);
+};
 
 } // namespace ShownDrawing
 
