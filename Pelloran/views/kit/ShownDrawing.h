@@ -47,6 +47,17 @@ double ratio(const QPainter& painter);
 // letter's.
 void direct(QPainter& painter);
 
+// Called before the application object is made by every program that draws
+// pictures (the render runs, the scan film, the gallery and widget previews,
+// the view tests): every glyph is drawn from its outline, none from Qt's
+// glyph cache. The cache renders a glyph at a fraction of a pixel by setting
+// that offset on the font face that every size of the font shares, and
+// leaves it there; a glyph too large for the cache (a large figure at twice
+// the scale) is drawn from that face's outline, moved by whatever offset the
+// last cached glyph left. A large Arabic figure then came out a hair apart
+// from one picture to the next, and no two runs wrote the same bytes.
+void drawGlyphsFromOutlines();
+
 // The painter every canvas that draws onto a picture opens (a store picture,
 // a film's frame or label, a shared card, the tray's icon, the text check's
 // record of a canvas): begun on the device and directed as above.
