@@ -248,21 +248,8 @@ void DialReadout::paint(QPainter& painter, const QPointF& centre, double room) c
         Fonts::drawTabular(painter, QPointF(centre.x() - numberWidth / 2, top + numberMetrics.ascent()), number);
     }
     top += numberMetrics.height() + spacing;
-    QFont shownFont = captionFont;
-    double captionWidth = captionMetrics.horizontalAdvance(caption);
-    if (captionWidth > room && room > 0) {
-        // Smaller in the same proportion, letters and spacing alike, in
-        // quarter points (a width that does not scale exactly takes the next
-        // quarter down).
-        const double full = captionFont.pointSizeF();
-        double size = std::floor(full * room / captionWidth * 4) / 4;
-        for (; size > 1; size -= 0.25) {
-            shownFont.setPointSizeF(size);
-            shownFont.setLetterSpacing(QFont::AbsoluteSpacing, captionFont.letterSpacing() * size / full);
-            captionWidth = QFontMetricsF(shownFont).horizontalAdvance(caption);
-            if (captionWidth <= room) break;
-        }
-    }
+    const QFont shownFont = Fonts::fittedTo(captionFont, caption, room);
+    const double captionWidth = QFontMetricsF(shownFont).horizontalAdvance(caption);
     painter.setFont(shownFont);
     painter.setPen(captionColor);
     // On the full-size line's baseline.
