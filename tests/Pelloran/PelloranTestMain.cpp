@@ -1,3 +1,4 @@
+#include "Pelloran/views/kit/ShownDrawing.h"
 #include "Support/Locale.h"
 #include "Support/Wording.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     Support::Localization::setLanguage(std::string("en"));
     // Texts as written, for a Mac, unless a test chooses this computer's wording.
     Support::Localization::setWording(Support::Wording::mac);
+    Pelloran::ShownDrawing::drawGlyphsFromOutlines();
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

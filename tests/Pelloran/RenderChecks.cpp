@@ -36,15 +36,19 @@ void expectWhole(QWidget& view, const std::string& name)
             << area.width() << "×" << area.height() << " reaches out of its "
             << parent->metaObject()->className() << " (" << parent->width() << "×" << parent->height() << ")";
         // What it draws past its rectangle (a button's glow or focus ring)
-        // falls on its parent and is cut at the parent's edges. (A blurred
-        // shadow's bounds reach far past where it still shows: not counted.)
+        // falls on its parent and is cut at the edges of each widget that
+        // holds it, up to the view. (A blurred shadow's bounds reach far past
+        // where it still shows: not counted.)
         if (const auto* overhang = dynamic_cast<const Pelloran::Overhang*>(child->graphicsEffect())) {
-            const QRect drawn = overhang->boundingRectFor(QRectF(child->rect())).toAlignedRect().translated(child->pos());
-            EXPECT_TRUE(parent->rect().contains(drawn))
-                << name << ": " << child->metaObject()->className() << " " << child->accessibleName().toStdString()
-                << " draws " << drawn.x() << "," << drawn.y() << " " << drawn.width() << "×" << drawn.height()
-                << " past its " << parent->metaObject()->className() << " (" << parent->width() << "×"
-                << parent->height() << ")";
+            const QRect drawn = overhang->boundingRectFor(QRectF(child->rect())).toAlignedRect();
+            for (const QWidget* holder = parent; holder; holder = holder == &view ? nullptr : holder->parentWidget()) {
+                const QRect there = drawn.translated(child->mapTo(holder, QPoint(0, 0)));
+                EXPECT_TRUE(holder->rect().contains(there))
+                    << name << ": " << child->metaObject()->className() << " " << child->accessibleName().toStdString()
+                    << " draws " << there.x() << "," << there.y() << " " << there.width() << "×" << there.height()
+                    << " past its " << holder->metaObject()->className() << " " << holder->objectName().toStdString()
+                    << " (" << holder->width() << "×" << holder->height() << ")";
+            }
         }
         int needed = 0;
         QString words;
@@ -170,6 +174,16 @@ double detailMismatch(const QImage& one, const QImage& other)
         all += first[x] + second[x];
     }
     return all > 0 ? apart / all : 0;
+}
+
+bool readsBefore(double first, double second, Qt::LayoutDirection direction)
+{
+    return direction == Qt::RightToLeft ? first > second : first < second;
+}
+
+bool readsBefore(Span first, Span second, Qt::LayoutDirection direction)
+{
+    return direction == Qt::RightToLeft ? first.left > second.right : first.right < second.left;
 }
 
 ScopedLayoutDirection::ScopedLayoutDirection(Qt::LayoutDirection direction) : before_(QGuiApplication::layoutDirection())

@@ -14,9 +14,10 @@ class QWidget;
 // and panels to pictures.
 namespace RenderChecks {
 
-// Nothing of the view is cut off: every shown widget lies inside its parent
-// with all it draws past its own edges (a parent cuts its children at its
-// edges, so one hanging out is drawn in part), every wrapped text is as tall
+// Nothing of the view is cut off: every shown widget lies inside its parent,
+// and all it draws past its own edges inside every widget that holds it up
+// to the view (each cuts its children at its edges, so one hanging out is
+// drawn in part), every wrapped text is as tall
 // as its lines need at its width, and no run of text reaches past the widget
 // that draws it or lies over another.
 // `name` names the picture in the failures.
@@ -58,6 +59,17 @@ QImage onScreen(QWidget& view);
 // `one` and both on white: 0 when each column holds as much detail in both,
 // 1 when no column holds detail in both.
 double detailMismatch(const QImage& one, const QImage& other);
+
+// Whether what is drawn at `first` is read before what is drawn at `second`
+// on one line of the given direction: left of it left to right, right of it
+// right to left. By the middles of two parts, or by their spans along x
+// (the first ends before the second starts, in reading order).
+bool readsBefore(double first, double second, Qt::LayoutDirection direction);
+struct Span {
+    double left;
+    double right;
+};
+bool readsBefore(Span first, Span second, Qt::LayoutDirection direction);
 
 // The application's layout direction, as the running language sets it, for
 // the life of the object: views made meanwhile take it.

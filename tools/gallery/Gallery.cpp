@@ -7,6 +7,7 @@
 // It needs no display: it always uses Qt's offscreen platform.
 
 #include "Pelloran/views/kit/AnimatedValue.h"
+#include "Pelloran/views/kit/ShownDrawing.h"
 #include "Pelloran/views/kit/CardSurface.h"
 #include "Pelloran/views/kit/ConnectionIcon.h"
 #include "Pelloran/views/kit/EjectIcon.h"
@@ -467,6 +468,7 @@ bool render(const View& view, ColorScheme scheme, const QString& folder, Support
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ShownDrawing::drawGlyphsFromOutlines();
     QApplication application(argc, argv);
     // Animations run on a clock of our own, so a picture can catch one on its way.
     Support::ManualClock clock;

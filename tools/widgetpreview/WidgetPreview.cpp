@@ -13,6 +13,7 @@
 // It needs no display: it always uses Qt's offscreen platform.
 
 #include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/ShownDrawing.h"
 #include "Pelloran/views/kit/LanguageLook.h"
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/rules/model/DriveReadPass.h"
@@ -126,6 +127,7 @@ int main(int argc, char** argv)
     }
     // The language the widget would speak: the application's choice, else the desktop's.
     AppLanguage::use(AppLanguage::running(AppLanguage::sharedChoice(Platform::UserDefaults::groupPath())));
+    ShownDrawing::drawGlyphsFromOutlines();
     QApplication application(argc, argv);
     LanguageLook::apply();
     const QString folder = QString::fromLocal8Bit(argv[1]);

@@ -1,4 +1,5 @@
 #include "Pelloran/programs/app/PelloranApp.h"
+#include "Pelloran/views/kit/ShownDrawing.h"
 
 #include "DriveKit/discovery/ShownMachine.h"
 #include "Pelloran/programs/app/PelloranAppInternal.h"
@@ -98,6 +99,7 @@ std::optional<int> renderScanFilmLaunch(int& argc, char** argv, const std::vecto
     ScanProgressPlaces places;
     places.onLauncher = Platform::dockOf(choice->machine, [] {})->showsProgress();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ShownDrawing::drawGlyphsFromOutlines();
     RenderRun::quietPlatformNotes();
     QApplication application(argc, argv);
     LanguageLook::apply();

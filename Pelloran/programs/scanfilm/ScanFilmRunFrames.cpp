@@ -1,5 +1,6 @@
 #include "Pelloran/programs/scanfilm/ScanFilmRun.h"
 
+#include "Pelloran/views/kit/ShownDrawing.h"
 #include "Pelloran/rules/scan/DockProgress.h"
 #include "Pelloran/programs/scanfilm/ScanFilmDockTile.h"
 #include "Pelloran/programs/scanfilm/ScanFilmRunInternal.h"
@@ -26,7 +27,7 @@ QImage tooltipImage(const std::string& place, const std::string& finding, ColorS
     const QSizeF points(std::ceil(size.width()), std::ceil(size.height()));
     QImage image = transparentImage(points, scale);
     if (image.isNull()) return image;
-    QPainter p(&image);
+    ShownDrawing::Canvas p(&image);
     p.scale(scale, scale);
     ScanGlobeView::paintTooltip(p, QPointF(0, 0), place, finding, scheme);
     return image;

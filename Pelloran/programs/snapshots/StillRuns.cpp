@@ -1,4 +1,5 @@
 #include "Pelloran/programs/snapshots/StillRuns.h"
+#include "Pelloran/views/kit/ShownDrawing.h"
 
 #include "Pelloran/programs/app/PelloranApp.h"
 
@@ -136,6 +137,7 @@ std::optional<int> StillRuns::main(int argc, char** argv, const std::filesystem:
 
     // Pictures, never windows: the same pixels with or without a display.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ShownDrawing::drawGlyphsFromOutlines();
     RenderRun::quietPlatformNotes();
     QApplication application(argc, argv);
     LanguageLook::apply();

@@ -1,5 +1,6 @@
 #include "Pelloran/programs/snapshots/StoreShot.h"
 
+#include "Pelloran/views/kit/ShownDrawing.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/OKLab.h"
 #include "Pelloran/views/kit/Palette.h"
@@ -57,7 +58,7 @@ QImage StoreShot::render(const std::string& headline, const std::string& sub, Co
     if (image.isNull()) return image;
     image.setDevicePixelRatio(scale);
     image.fill(Palette(scheme).window);
-    QPainter painter(&image);
+    ShownDrawing::Canvas painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setClipRect(QRectF(0, 0, width, height));

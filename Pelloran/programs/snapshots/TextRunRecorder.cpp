@@ -190,7 +190,8 @@ std::vector<Run> recorded(QSize size, const std::function<void(QPainter&)>& pain
     if (size.isEmpty()) return {};
     RecordingDevice device(size);
     {
-        QPainter painter(&device);
+        // Recorded as the canvas draws onto its picture.
+        ShownDrawing::Canvas painter(&device);
         paint(painter);
     }
     auto runs = std::move(device.engine().runs);

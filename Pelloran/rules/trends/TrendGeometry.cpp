@@ -301,13 +301,13 @@ bool isWorse(const TrendSeries::TierChange& change)
     return severityRank(change.to) > severityRank(change.from);
 }
 
-PlotRect ForecastGeometry::plot() const { return PlotRect{44, 12, width - 54, height - 38}; }
+PlotRect ForecastGeometry::plot() const { return PlotRect{44, plotTop, width - 54, height - 38}; }
 
 double ForecastGeometry::firstYear() const { return std::floor(now) - 2; }
 
 double ForecastGeometry::x(double year) const { return 44 + plot().width * (year - firstYear()) / yearsShown; }
 
-double ForecastGeometry::y(double percentUsed) const { return 12 + plot().height * (1 - percentUsed / 100); }
+double ForecastGeometry::y(double percentUsed) const { return plotTop + plot().height * (1 - percentUsed / 100); }
 
 namespace {
 

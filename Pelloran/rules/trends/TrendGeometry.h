@@ -180,6 +180,7 @@ struct ForecastGeometry {
     PlotRect nowLabel(double labelWidth, double labelHeight, double used, std::optional<double> middleYears) const;
 
     static constexpr double yearsShown = 14;
+    static constexpr double plotTop = 12; // the 100 % line
 };
 
 } // namespace Pelloran

@@ -187,10 +187,10 @@ void BenchInvite::redrawDial()
     const QString caption =
         content_.dialCaption.empty() ? DialReadout::speedCaption() : LanguageLook::capitals(q(content_.dialCaption));
     const auto readout = DialReadout::standard(q(text("Ready")), caption, palette_, 4);
-    dial.readout = [readout](QPainter& painter, const QPointF& centre) {
+    dial.readout = [readout](QPainter& painter, const QPointF& centre, double room) {
         DialReadout ready = readout;
         ready.numberFont = Fonts::system(22, FontWeight::light);
-        ready.paint(painter, centre);
+        ready.paint(painter, centre, room);
     };
     dial_->setDial(std::move(dial));
 }

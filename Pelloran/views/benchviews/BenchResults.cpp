@@ -280,7 +280,7 @@ void BenchResults::setT(double t)
     const auto readout = DialReadout::standard(
         q(DriveKit::LocalFormat::count(whole(frame_.dialValue))),
         DialReadout::speedCaption(verdict_.bestTest), palette_);
-    dial.readout = [readout](QPainter& painter, const QPointF& centre) { readout.paint(painter, centre); };
+    dial.readout = [readout](QPainter& painter, const QPointF& centre, double room) { readout.paint(painter, centre, room); };
     dial_->setDial(std::move(dial));
     update(); // the ring behind the dial
     if (ribbon_) ribbon_->setMotion(frame_.ribbon);

@@ -185,7 +185,7 @@ void BenchRunning::paintEvent(QPaintEvent*)
     auto readout = DialReadout::standard(
         speedText_.text(), DialReadout::speedCaption(f.test), palette_);
     readout.rollingNumber = &speedText_;
-    dial.readout = [&readout](QPainter& p, const QPointF& centre) { readout.paint(p, centre); };
+    dial.readout = [&readout](QPainter& p, const QPointF& centre, double room) { readout.paint(p, centre, room); };
     Mirror::readable(painter, 0, SpeedDial::width, [&] { dial.paint(painter); });
 
     // The column beside it.

@@ -194,8 +194,7 @@ QImage BenchmarkShareCard::render(const Card& card, double scale)
     QImage image(QSize(int(width * scale), int(height * scale)), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(srgb(14, 11, 23));
-    QPainter painter(&image);
-    ShownDrawing::direct(painter);
+    ShownDrawing::Canvas painter(&image);
     paint(painter, card);
     return image;
 }
@@ -253,7 +252,7 @@ void BenchmarkShareCard::paint(QPainter& painter, const Card& card)
     const auto readout = DialReadout::standard(
         q(speedNumberText(verdict.best)),
         DialReadout::speedCaption(verdict.bestTest), palette);
-    dial.readout = [readout](QPainter& p, const QPointF& centre) { readout.paint(p, centre); };
+    dial.readout = [readout](QPainter& p, const QPointF& centre, double room) { readout.paint(p, centre, room); };
     // The dial is drawn as it is everywhere (its scale runs clockwise), at the leading edge.
     Mirror::readable(painter, left, left + 1.5 * SpeedDial::width, [&] {
         painter.translate(left, mainTop);

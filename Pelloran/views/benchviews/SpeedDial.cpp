@@ -68,6 +68,12 @@ QPen roundPen(const QBrush& brush, double width)
     return QPen(brush, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
+// The scale labels' face.
+QFont labelFont() { return Fonts::monospaced(9, FontWeight::medium); }
+
+// Where the label at an end of the scale (fraction 0 or 1) is centred: under the band's end.
+QPointF endLabelPoint(double fraction) { return SpeedDial::point(fraction, 88) + QPointF(0, 17); }
+
 } // namespace
 
 double SpeedDial::fraction(double of) const
@@ -160,7 +166,7 @@ void SpeedDial::paint(QPainter& painter) const
     }
 
     // 9. Scale labels.
-    painter.setFont(Fonts::monospaced(9, FontWeight::medium));
+    painter.setFont(labelFont());
     painter.setPen(palette.ink3);
     const QFontMetricsF metrics(painter.font());
     const auto label = [&](double at, const QPointF& where) {
@@ -168,9 +174,9 @@ void SpeedDial::paint(QPainter& painter) const
         const double w = metrics.horizontalAdvance(textOf);
         painter.drawText(QPointF(where.x() - w / 2, where.y() + (metrics.ascent() - metrics.descent()) / 2), textOf);
     };
-    label(0, point(0, 88) + QPointF(0, 17));
+    label(0, endLabelPoint(0));
     label(0.5, point(0.5, 66));
-    label(1, point(1, 88) + QPointF(0, 17));
+    label(1, endLabelPoint(1));
 
     // 10. Needle.
     strokeRadial(painter, f, 20, 76, roundPen(palette.ink, 2));
@@ -191,8 +197,17 @@ void SpeedDial::paint(QPainter& painter) const
                                            QPointF(centre.x() + 11, centre.y() + 7.5)));
 
     // 12. Readout.
-    if (readout) readout(painter, QPointF(centre.x(), centre.y() + 52));
+    if (readout) readout(painter, QPointF(centre.x(), centre.y() + 52), readoutRoom());
     painter.restore();
+}
+
+double SpeedDial::readoutRoom() const
+{
+    constexpr double gap = 4;
+    const QFontMetricsF metrics(labelFont());
+    const double left = endLabelPoint(0).x() + metrics.horizontalAdvance(scaleLabel(0)) / 2 + gap;
+    const double right = endLabelPoint(1).x() - metrics.horizontalAdvance(scaleLabel(maximum)) / 2 - gap;
+    return std::max(0.0, 2 * std::min(centre.x() - left, right - centre.x()));
 }
 
 DialReadout DialReadout::standard(const QString& number, const QString& caption, const Palette& palette, double spacing)
@@ -216,7 +231,7 @@ QString DialReadout::speedCaption(std::optional<int> test)
     return unit + QStringLiteral(" \u00B7 ") + LanguageLook::capitals(QString::fromStdString(BenchVerdict::shortName(*test)));
 }
 
-void DialReadout::paint(QPainter& painter, const QPointF& centre) const
+void DialReadout::paint(QPainter& painter, const QPointF& centre, double room) const
 {
     painter.save();
     const QFontMetricsF numberMetrics(numberFont);
@@ -233,9 +248,11 @@ void DialReadout::paint(QPainter& painter, const QPointF& centre) const
         Fonts::drawTabular(painter, QPointF(centre.x() - numberWidth / 2, top + numberMetrics.ascent()), number);
     }
     top += numberMetrics.height() + spacing;
-    painter.setFont(captionFont);
+    const QFont shownFont = Fonts::fittedTo(captionFont, caption, room);
+    const double captionWidth = QFontMetricsF(shownFont).horizontalAdvance(caption);
+    painter.setFont(shownFont);
     painter.setPen(captionColor);
-    const double captionWidth = captionMetrics.horizontalAdvance(caption);
+    // On the full-size line's baseline.
     painter.drawText(QPointF(centre.x() - captionWidth / 2, top + captionMetrics.ascent()), caption);
     painter.restore();
 }

@@ -38,8 +38,10 @@ struct SpeedDial {
     double glow = 0;
     Palette palette;
     bool dark = true;
-    // Paints the readout centred on the point (52 pt below the centre), 150 pt wide.
-    std::function<void(QPainter&, const QPointF& centre)> readout;
+    // Paints the readout centred on the point (52 pt below the centre), 150
+    // pt wide; its lower line no wider than `room`, the width between the
+    // scale's two end labels on either side of it.
+    std::function<void(QPainter&, const QPointF& centre, double room)> readout;
 
     // The share of the scale for a value: value / maximum within 0…1; 0 when
     // the maximum is 0 or less or the value is not a number.
@@ -50,6 +52,9 @@ struct SpeedDial {
     static QString scaleLabel(double value);
     // The point at `radius` on the ray of the fraction.
     static QPointF point(double fraction, double radius);
+    // The width the readout's lower line may take: as far to each side of
+    // the centre as the nearer end label leaves free, a gap kept.
+    double readoutRoom() const;
 
     // Draws the dial with its top-left corner at the painter's origin.
     void paint(QPainter& painter) const;
@@ -76,7 +81,9 @@ struct DialReadout {
     // capitals, then " · " and the test's short name in capitals
     // ("MB/s · SEQ READ"); the unit alone without a test.
     static QString speedCaption(std::optional<int> test = std::nullopt);
-    void paint(QPainter& painter, const QPointF& centre) const;
+    // A caption wider than `room` is set smaller to fit it, its letters and
+    // their spacing alike: it never runs into the scale's end labels.
+    void paint(QPainter& painter, const QPointF& centre, double room) const;
 };
 
 // A dial as a widget of its fixed size.

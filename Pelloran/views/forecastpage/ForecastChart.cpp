@@ -4,12 +4,15 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/historypage/ChartPainting.h"
 #include "Pelloran/rules/trends/TrendGeometry.h"
+#include "Pelloran/views/kit/GlyphInk.h"
 #include "Support/NumberText.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace Pelloran {
 
@@ -23,7 +26,35 @@ constexpr double longestYears = 100'000;
 
 double drawnYears(double years) { return std::isfinite(years) ? std::clamp(years, 0.0, longestYears) : (years > 0 ? longestYears : 0); }
 
+// The label of the 100 % line, laid out in one line, and the top of its
+// line box: its ink (the capitals' feet, and the letters and marks of a
+// script that reach below their line) ends this far above the line's top edge.
+constexpr double ratedGap = 2;
+
+struct RatedLabel {
+    std::shared_ptr<QTextLayout> layout;
+    double top = 0;
+    double inkTop = 0; // where its ink starts, above the chart's top when negative
+};
+
+RatedLabel ratedLabel(const QFont& font)
+{
+    RatedLabel label;
+    label.layout = std::make_shared<QTextLayout>(QString::fromStdString(text("RATED ENDURANCE")), font);
+    label.layout->beginLayout();
+    QTextLine line = label.layout->createLine();
+    line.setLineWidth(1e6);
+    label.layout->endLayout();
+    const QRectF ink = GlyphInk::ofLine(line);
+    const double lineTop = ForecastGeometry::plotTop - 0.5;
+    label.top = ink.isEmpty() ? lineTop - ratedGap - line.height() : lineTop - ratedGap - ink.bottom();
+    label.inkTop = label.top + (ink.isEmpty() ? 0 : ink.top());
+    return label;
+}
+
 } // namespace
+
+double ForecastChart::headroom() { return std::ceil(std::max(0.0, -ratedLabel(labelFont(10.5)).inkTop)); }
 
 ForecastChart::ForecastChart(Content content, const Palette& palette, std::shared_ptr<const DriveKit::Calendar> calendar,
                              const Support::Clock& clock, QWidget* parent)
@@ -32,7 +63,8 @@ ForecastChart::ForecastChart(Content content, const Palette& palette, std::share
     // Time runs left to right in every language, a right-to-left one too.
     setLayoutDirection(Qt::LeftToRight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(250);
+    headroom_ = headroom();
+    setFixedHeight(static_cast<int>(canvasHeight + headroom_));
 }
 
 void ForecastChart::setForecast(double low, double high)
@@ -78,9 +110,12 @@ void ForecastChart::paint(QPainter& painter, QSizeF size, const Content& content
     endurance.moveTo(44, 12);
     endurance.lineTo(44 + plot.width, 12);
     painter.strokePath(endurance, pen(palette.ink3, 1, Qt::FlatCap, Qt::MiterJoin, {2, 4}));
-    // Its label sits just above the line, never above the chart's top edge.
-    const QString rated = QString::fromStdString(text("RATED ENDURANCE"));
-    drawText(painter, rated, font, palette.ink3, {50, std::max(4.0, textSize(rated, font).height() / 2)}, 0, 0.5, canvas);
+    // Its label stands on the line, clear of it.
+    const RatedLabel rated = ratedLabel(font);
+    painter.save();
+    painter.setPen(palette.ink3);
+    rated.layout->lineAt(0).draw(&painter, QPointF(50, rated.top));
+    painter.restore();
 
     // Life used so far: a staircase through the recorded days, held at the
     // plot's left edge only for its first point. Points that are not
@@ -140,13 +175,14 @@ void ForecastChart::paint(QPainter& painter, QSizeF size, const Content& content
     painter.restore();
 }
 
-QSize ForecastChart::sizeHint() const { return {600, 250}; }
-QSize ForecastChart::minimumSizeHint() const { return {120, 250}; }
+QSize ForecastChart::sizeHint() const { return {600, static_cast<int>(canvasHeight + headroom_)}; }
+QSize ForecastChart::minimumSizeHint() const { return {120, static_cast<int>(canvasHeight + headroom_)}; }
 
 void ForecastChart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paint(painter, QSizeF(size()), content_, ForecastHistory::yearFraction(clock_.now(), *calendar_), palette_);
+    painter.translate(0, headroom_);
+    paint(painter, QSizeF(width(), canvasHeight), content_, ForecastHistory::yearFraction(clock_.now(), *calendar_), palette_);
 }
 
 } // namespace Pelloran

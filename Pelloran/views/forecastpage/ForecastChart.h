@@ -37,6 +37,12 @@ public:
 
     // Draws the chart into a canvas of the size, with today at the fractional year `now`.
     static void paint(QPainter& painter, QSizeF size, const Content& content, double now, const Palette& palette);
+    // How far the label of the 100 % line reaches above the canvas in the
+    // running language (0 where it fits under the canvas's top): the chart
+    // is that much taller, its canvas drawn that far down.
+    static double headroom();
+
+    static constexpr double canvasHeight = 250;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -49,6 +55,7 @@ private:
     Palette palette_;
     std::shared_ptr<const DriveKit::Calendar> calendar_;
     const Support::Clock& clock_;
+    double headroom_ = 0;
 };
 
 } // namespace Pelloran

@@ -19,6 +19,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Pelloran {
@@ -200,9 +201,11 @@ void ForecastPage::build()
     inside->addWidget(headline_);
     inside->addSpacing(4);
     inside->addWidget(new TextBlock(toQString(basis_.basis), Fonts::system(13, FontWeight::regular), palette_.ink2, 0, card));
-    inside->addSpacing(18);
     ForecastChart::Content content{drive_.lifeUsed.value_or(0), figures_.shownLow, figures_.shownHigh, basis_.points};
     chart_ = new ForecastChart(std::move(content), palette_, calendar_, clock_, card);
+    // The chart's canvas stands 18 under the basis line; the label its
+    // 100 % line carries may reach up into that room.
+    inside->addSpacing(static_cast<int>(std::max(0.0, 18 - ForecastChart::headroom())));
     inside->addWidget(chart_);
     if (drive_.forecast) {
         inside->addSpacing(18);

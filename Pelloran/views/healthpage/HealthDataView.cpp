@@ -128,7 +128,7 @@ HealthDataView::HealthDataView(DriveSummary drive, std::optional<HealthDataTab> 
 
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(12);
+    page->setSpacing(0);
 
     QWidget* share = services_.shareControl ? services_.shareControl(drive_, nullptr) : nullptr;
     auto* head = new ScreenHead(qs(text("Health data")), qs(HealthDataTabs::subtitle(drive_)), share, scheme_, this);
@@ -136,13 +136,14 @@ HealthDataView::HealthDataView(DriveSummary drive, std::optional<HealthDataTab> 
     head->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     enter(*head, 0);
     page->addWidget(head);
-    page->addSpacing(4);
+    // 16 under the head, of which it may keep some for its Share button's glow.
+    page->addSpacing(std::max(0, 16 - head->roomBelow()));
 
-    // The bar and the 6 pt under it come and go together.
+    // The bar and the 18 pt under it come and go together.
     tabHolder_ = new QWidget(this);
     tabHolder_->setObjectName("tabHolder");
     auto* holder = new QVBoxLayout(tabHolder_);
-    holder->setContentsMargins(0, 0, 0, 6);
+    holder->setContentsMargins(0, 0, 0, 18);
     holder->setSpacing(0);
     page->addWidget(tabHolder_);
     rebuildTabBar();

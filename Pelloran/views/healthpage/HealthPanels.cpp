@@ -2,6 +2,7 @@
 
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/views/healthpage/InformationValue.h"
 #include "Pelloran/views/healthpage/PaintedText.h"
 #include "Pelloran/views/healthpage/ReadoutView.h"
 #include "Pelloran/views/kit/Fonts.h"
@@ -36,7 +37,8 @@ int ceiled(double value) { return static_cast<int>(std::ceil(value)); }
 QWidget* informationColumn(const std::vector<DriveSummary::Field>& rows, const Palette& palette, QWidget* parent)
 {
     auto* column = new QWidget(parent);
-    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The two columns share the card's width evenly, whatever their values ask for.
+    column->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* grid = new QGridLayout(column);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(12);
@@ -49,20 +51,7 @@ QWidget* informationColumn(const std::vector<DriveSummary::Field>& rows, const P
         label->setObjectName("label");
         label->setMinimumWidth(96);
         label->setMaximumWidth(150);
-        auto* value = new QLabel(column);
-        value->setObjectName("value");
-        value->setTextFormat(Qt::PlainText);
-        // In the layout's direction, whatever the value's first letter ("1 TB (… بايت)").
-        // Japanese and Chinese wrap between any two letters: never one alone on the last line.
-        value->setText(LineBreaks::lastLettersJoined(Mirror::inParagraph(column->layoutDirection(), qs(field.value))));
-        value->setWordWrap(true);
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        // At the leading edge, whichever direction the value's first letter reads in.
-        value->setAlignment(Mirror::leading(column->layoutDirection()) | Qt::AlignTop);
-        value->setFont(valueFont);
-        QPalette colors = value->palette();
-        colors.setColor(QPalette::WindowText, palette.ink);
-        value->setPalette(colors);
+        auto* value = new InformationValue(qs(field.value), valueFont, palette.ink, column);
         // Not aligned across its cell: a layout works out an aligned block's
         // height at its hinted width, and a narrower cell would cut its lines.
         grid->addWidget(label, row, 0, Qt::AlignTop);

@@ -13,6 +13,7 @@
 #include <QtGui/QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace Pelloran {
@@ -273,6 +274,20 @@ void drawTabular(QPainter& painter, const QPointF& baselineStart, const QString&
         flush();
         painter.restore();
     });
+}
+
+QFont fittedTo(const QFont& font, const QString& text, double width)
+{
+    const double natural = QFontMetricsF(font).horizontalAdvance(text);
+    if (natural <= width || width <= 0 || natural <= 0) return font;
+    const double full = font.pointSizeF();
+    QFont fitted = font;
+    for (double size = std::floor(full * width / natural * 4) / 4; size > 1; size -= 0.25) {
+        fitted.setPointSizeF(size);
+        fitted.setLetterSpacing(QFont::AbsoluteSpacing, font.letterSpacing() * size / full);
+        if (QFontMetricsF(fitted).horizontalAdvance(text) <= width) break;
+    }
+    return fitted;
 }
 
 } // namespace Fonts

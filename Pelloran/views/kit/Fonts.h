@@ -61,6 +61,13 @@ double tabularWidth(const QFont& font, const QString& text, double tracking = 0)
 // figure with its unit in a right-to-left layout with the unit at its left.
 void drawTabular(QPainter& painter, const QPointF& baselineStart, const QString& text, double tracking = 0);
 
+// The font a one-line caption is drawn in where it must keep to a width (a
+// figure's label in its cell, the caption under the benchmark dial between
+// the scale's end labels): the font itself when the text fits, else set
+// smaller in quarter points, its letter spacing in proportion, until it
+// does. A caption gives way in its size, never in its words.
+QFont fittedTo(const QFont& font, const QString& text, double width);
+
 } // namespace Fonts
 
 } // namespace Pelloran

@@ -122,7 +122,11 @@ QString drawn(const QPainter& painter, const QString& text)
 QString elided(const QFontMetricsF& metrics, const QString& text, double width)
 {
     const QString shown = metrics.elidedText(text, Qt::ElideRight, width);
-    return inParagraph(QGuiApplication::layoutDirection(), shown);
+    const Qt::LayoutDirection direction = QGuiApplication::layoutDirection();
+    // A right-to-left name cut in a left-to-right layout: its ellipsis
+    // belongs to the name's run, at its left end, not after it at the right.
+    if (direction == Qt::LeftToRight && shown != text && hasRightToLeftLetters(shown)) return isolated(shown);
+    return inParagraph(direction, shown);
 }
 
 Qt::Alignment leading(Qt::LayoutDirection direction)

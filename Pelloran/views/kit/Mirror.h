@@ -40,19 +40,18 @@ void mirrorShapes(QPainter& painter, const QWidget& widget);
 // Draws text that spans `left` to `right` (the painter's coordinates) so it
 // reads the right way in a painter that `mirrorShapes` mirrored: it lands
 // where the mirrored span is, its letters unmirrored. In any other painter
-// it simply draws.
+// it simply draws. Either way the painter is left as it was found: what the
+// drawing moves, scales or sets ends with it.
 template <typename Draw>
 void readable(QPainter& painter, double left, double right, Draw draw)
 {
-    if (painter.worldTransform().m11() >= 0) {
-        draw();
-        return;
-    }
     painter.save();
-    const double centre = (left + right) / 2;
-    painter.translate(centre, 0);
-    painter.scale(-1, 1);
-    painter.translate(-centre, 0);
+    if (painter.worldTransform().m11() < 0) {
+        const double centre = (left + right) / 2;
+        painter.translate(centre, 0);
+        painter.scale(-1, 1);
+        painter.translate(-centre, 0);
+    }
     draw();
     painter.restore();
 }

@@ -6,6 +6,8 @@
 #include <QtGui/QPixmap>
 #include <QtWidgets/QWidget>
 
+#include <cmath>
+
 namespace Pelloran {
 
 Overhang::Overhang(QWidget* widget, Paint behind, Paint over)
@@ -19,6 +21,15 @@ void Overhang::setMargins(const QMarginsF& margins)
     if (margins == margins_) return;
     margins_ = margins;
     updateBoundingRect();
+}
+
+QMargins Overhang::of(const QWidget& widget)
+{
+    const auto* overhang = dynamic_cast<const Overhang*>(widget.graphicsEffect());
+    if (!overhang) return {};
+    const QMarginsF margins = overhang->margins();
+    const auto whole = [](double value) { return static_cast<int>(std::ceil(value)); };
+    return {whole(margins.left()), whole(margins.top()), whole(margins.right()), whole(margins.bottom())};
 }
 
 QRectF Overhang::boundingRectFor(const QRectF& rect) const { return rect.marginsAdded(margins_); }

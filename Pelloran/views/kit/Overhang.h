@@ -25,6 +25,10 @@ public:
     Overhang(QWidget* widget, Paint behind, Paint over);
 
     QMarginsF margins() const { return margins_; }
+    // How far the widget draws past its rectangle, in whole points: the
+    // margins of its overhang, none without one. What holds it keeps that
+    // room, or it is cut at its edges.
+    static QMargins of(const QWidget& widget);
     // How far past the widget's rectangle the painting may reach.
     void setMargins(const QMarginsF& margins);
 

@@ -1,5 +1,6 @@
 #include "Pelloran/views/kit/ShownDrawing.h"
 
+#include <QtCore/QByteArray>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 
@@ -38,5 +39,13 @@ QPixmap picture(QWidget& widget, const QRect& area, double devicePixelRatio, QWi
 double ratio(const QPainter& painter) { return painter.device() ? painter.device()->devicePixelRatio() : 1.0; }
 
 void direct(QPainter& painter) { painter.setLayoutDirection(QGuiApplication::layoutDirection()); }
+
+void drawGlyphsFromOutlines()
+{
+    // Glyphs whose size passes this many pixels are drawn from outlines: all of them.
+    qputenv("QT_MAX_CACHED_GLYPH_SIZE", "1");
+}
+
+Canvas::Canvas(QPaintDevice* device) : QPainter(device) { direct(*this); }
 
 } // namespace Pelloran::ShownDrawing

@@ -2,6 +2,7 @@
 
 #include <QtCore/QPoint>
 #include <QtCore/QRect>
+#include <QtGui/QPainter>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QWidget>
 
@@ -41,8 +42,29 @@ double ratio(const QPainter& painter);
 
 // Gives a painter begun on a picture the application's layout direction, for
 // drawing that is no widget's (a shared card, a printed page): what it lays
-// out from the leading edge starts at the right in Arabic, as on screen.
+// out from the leading edge starts at the right in Arabic, as on screen, and
+// a line of text reads in the running language's direction, never its first
+// letter's.
 void direct(QPainter& painter);
+
+// Called before the application object is made by every program that draws
+// pictures (the render runs, the scan film, the gallery and widget previews,
+// the view tests): every glyph is drawn from its outline, none from Qt's
+// glyph cache. The cache renders a glyph at a fraction of a pixel by setting
+// that offset on the font face that every size of the font shares, and
+// leaves it there; a glyph too large for the cache (a large figure at twice
+// the scale) is drawn from that face's outline, moved by whatever offset the
+// last cached glyph left. A large Arabic figure then came out a hair apart
+// from one picture to the next, and no two runs wrote the same bytes.
+void drawGlyphsFromOutlines();
+
+// The painter every canvas that draws onto a picture opens (a store picture,
+// a film's frame or label, a shared card, the tray's icon, the text check's
+// record of a canvas): begun on the device and directed as above.
+class Canvas : public QPainter {
+public:
+    explicit Canvas(QPaintDevice* device);
+};
 
 } // namespace ShownDrawing
 

@@ -72,6 +72,7 @@ void TextBlock::setText(const QString& text)
     text_ = text;
     font_ = Fonts::oneWeight(askedFont_, text);
     breaksAnywhere_ = breaksAnywhere(text);
+    natural_.reset();
     setAccessibleName(text);
     updateGeometry();
     update();
@@ -166,13 +167,32 @@ int TextBlock::heightForWidth(int width) const
     return static_cast<int>(std::ceil(heightForWidthF(std::min(width, maximumWidth()))));
 }
 
+double TextBlock::naturalWidth() const
+{
+    // As the line is laid out: shaped in the block's direction (an Arabic
+    // word's joined letters take more than the sum of their advances).
+    if (natural_ && natural_->first == layoutDirection()) return natural_->second;
+    const QTextOption option = Mirror::paragraph(layoutDirection(), QTextOption::NoWrap);
+    double widest = 0;
+    for (const QString& line : text_.split(QLatin1Char('\n'))) {
+        QTextLayout layout(line, font_);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine laid = layout.createLine();
+        if (laid.isValid()) {
+            laid.setLineWidth(1e6);
+            widest = std::max(widest, laid.naturalTextWidth());
+        }
+        layout.endLayout();
+    }
+    natural_.emplace(layoutDirection(), widest);
+    return widest;
+}
+
 QSize TextBlock::sizeHint() const
 {
     // As wide as the longest line when nothing wraps.
-    const QFontMetricsF metrics(font_);
-    double widest = 0;
-    for (const QString& line : text_.split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
-    const int width = std::min(static_cast<int>(std::ceil(widest)) + 1, maximumWidth());
+    const int width = std::min(static_cast<int>(std::ceil(naturalWidth())) + 1, maximumWidth());
     return QSize(width, heightForWidth(laidOutWidth_ > 0 ? std::min(laidOutWidth_, width) : width));
 }
 

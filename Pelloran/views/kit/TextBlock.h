@@ -4,6 +4,9 @@
 #include <QtGui/QFont>
 #include <QtWidgets/QWidget>
 
+#include <optional>
+#include <utility>
+
 class QPainter;
 
 namespace Pelloran {
@@ -40,6 +43,8 @@ protected:
 
 private:
     double layOut(double width, QPainter* painter, QStringList* shown = nullptr) const;
+    // The width of the longest of its lines unwrapped.
+    double naturalWidth() const;
 
     QString text_;
     QFont askedFont_; // as given; font_ is it in the text's one weight
@@ -52,6 +57,7 @@ private:
     // the block at its hinted size (an aligned cell) then gets the height the
     // lines need at the width it really has.
     int laidOutWidth_ = -1;
+    mutable std::optional<std::pair<Qt::LayoutDirection, double>> natural_; // naturalWidth() in that direction
 };
 
 } // namespace Pelloran

@@ -271,17 +271,27 @@ QWidget* makeActivityCard(const OverviewInput& input, ColorScheme scheme, const 
         toQString(text("Live speeds come from macOS\u2019s own counters for this drive, once a second, so they show what\u2019s "
                 "actually being read and written. To measure the drive\u2019s maximum, run a benchmark.")),
         Fonts::system(12, FontWeight::regular), palette.ink3, 2, surface));
+    QWidget* last = nullptr;
     if (benchmark.showsLastBenchmark && saved) {
         if (QWidget* row = actions.lastBenchmark(*saved, surface)) {
             row->setObjectName("lastBenchmark");
             stack->addWidget(row);
+            last = row;
         }
     }
     if (benchmark.showsPanel) {
         if (QWidget* panel = actions.benchmarkPanel(bench, input.drive, surface)) {
             panel->setObjectName("benchmarkPanel");
             stack->addWidget(panel);
+            last = panel;
         }
+    }
+    // The room the card's last part keeps under itself (its button's glow)
+    // comes out of the card's padding: the card stays as tall as it was.
+    if (last) {
+        const QMargins margins = stack->contentsMargins();
+        stack->setContentsMargins(margins.left(), margins.top(), margins.right(),
+                                  std::max(0, margins.bottom() - last->contentsMargins().bottom()));
     }
     return surface;
 }

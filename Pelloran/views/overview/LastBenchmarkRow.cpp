@@ -1,5 +1,7 @@
 #include "Pelloran/views/overview/LastBenchmarkRow.h"
 
+#include "Pelloran/views/kit/Overhang.h"
+
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/benchmark/BenchVerdict.h"
 #include "Pelloran/rules/benchmark/BenchmarkMark.h"
@@ -74,6 +76,12 @@ LastBenchmarkRow::LastBenchmarkRow(const SavedBenchmark& saved, const Palette& p
         if (QWidget* share = shareControl(saved, this)) {
             share->setObjectName("share");
             row->addWidget(share, 0, Qt::AlignVCenter);
+            // The room the button draws in past its edges (its glow, its focus
+            // ring), at the trailing side and under it; the card takes what
+            // lies under it from its own padding (roomBelow).
+            const QMargins room = Overhang::of(*share);
+            const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+            setContentsMargins(rightToLeft ? room.left() : 0, 0, rightToLeft ? 0 : room.right(), room.bottom());
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "Pelloran/views/scanviews/ScanGlobeView.h"
 
+#include "Pelloran/views/kit/ShownDrawing.h"
 #include "Pelloran/views/share/ScanShareCard.h"
 #include "DriveKit/text/HealthText.h"
 #include "DriveKit/text/LocalFormat.h"
@@ -104,7 +105,7 @@ void paintCachedReadout(QPainter& painter, QSizeF size, const QString& figure, c
                                QImage::Format_ARGB32_Premultiplied)};
         shown.image.setDevicePixelRatio(scale);
         shown.image.fill(Qt::transparent);
-        QPainter picture(&shown.image);
+        ShownDrawing::Canvas picture(&shown.image);
         picture.translate(0, -band.top());
         drawReadout(picture, size, figure, caption, scheme);
     }

@@ -154,11 +154,12 @@ void ScanStatsGrid::paint(QPainter& painter, const QRectF& rect, const std::vect
         const double left = rect.left() + columnWidth * static_cast<double>(i % 3) + 12;
         double top = rect.top() + cellHeight() * static_cast<double>(i / 3) + 10;
         const double width = columnWidth - 24;
-        painter.setFont(labelFont);
+        // A label wider than its cell is set smaller, never cut short; it keeps its line's height.
+        const QString label = PaintedText::caption(cell.label);
+        painter.setFont(Fonts::fittedTo(labelFont, label, width));
         painter.setPen(palette.ink3);
         const QFontMetricsF labelMetrics(labelFont);
-        Mirror::drawText(painter, QPointF(left, top + labelMetrics.ascent()),
-                         Mirror::elided(labelMetrics, PaintedText::caption(cell.label), width));
+        Mirror::drawText(painter, QPointF(left, top + labelMetrics.ascent()), label);
         top += labelMetrics.height() + 4;
         // The value shrinks to at most 70 % of its size before it is cut.
         const QString value = qs(cell.value);

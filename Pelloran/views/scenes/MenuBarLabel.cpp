@@ -1,5 +1,6 @@
 #include "Pelloran/views/scenes/MenuBarLabel.h"
 
+#include "Pelloran/views/kit/ShownDrawing.h"
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/views/kit/FalconLogo.h"
 #include "Pelloran/views/kit/Fonts.h"
@@ -54,7 +55,7 @@ QImage MenuBarLabel::icon(std::optional<std::int64_t> score, bool attention, con
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::transparent);
-    QPainter painter(&image);
+    ShownDrawing::Canvas painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     // The logo covers x 0 to 22 and y 0.5 to 15.5 (y downwards here).
     QPainterPath logo = FalconLogo::fittedPath(QRectF(0, 0.5, logoWidth, 15));

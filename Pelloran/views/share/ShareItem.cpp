@@ -143,8 +143,7 @@ QImage render(const DocViewPtr& view, double width, double scale)
     image.setDotsPerMeterX(2835); // 72 dpi: a point is a pixel before the scale
     image.setDotsPerMeterY(2835);
     image.fill(Qt::white);
-    QPainter painter(&image);
-    ShownDrawing::direct(painter);
+    ShownDrawing::Canvas painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     view->paint(painter, QRectF(0, 0, width, height));

@@ -359,19 +359,14 @@ void SharePanel::open()
 }
 
 ShareControl::ShareControl(std::function<ShareItem()> item, const std::string& label, ColorScheme scheme, ShareActions actions, QWidget* parent)
-    : QWidget(parent), item_(std::move(item)), label_(label), scheme_(scheme), actions_(std::move(actions)),
+    : StyledButton(ButtonContent::symbolAndTitle("square.and.arrow.up", qs(label)), ButtonStyle::brand, false, scheme, parent),
+      item_(std::move(item)), label_(label), scheme_(scheme), actions_(std::move(actions)),
       options_(std::make_shared<ShareOptions>())
 {
     setObjectName("shareControl");
     livingControls().push_back(this);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    button_ = new StyledButton(ButtonContent::symbolAndTitle("square.and.arrow.up", qs(label)), ButtonStyle::brand, false,
-                               scheme_, this);
-    button_->setObjectName("shareButton");
-    button_->setToolTip(qs(text("Shows the ways to share it: Save, Copy and Open.")));
-    layout->addWidget(button_);
-    QObject::connect(button_, &QAbstractButton::clicked, this, [this] {
+    setToolTip(qs(Pelloran::text("Shows the ways to share it: Save, Copy and Open.")));
+    QObject::connect(this, &QAbstractButton::clicked, this, [this] {
         if (popup_ && popup_->isVisible()) hidePanel();
         else showPanel();
     });
@@ -447,9 +442,9 @@ void ShareControl::place()
 {
     if (!popup_) return;
     popup_->adjustSize();
-    const QRect button(button_->mapToGlobal(QPoint(0, 0)), button_->size());
+    const QRect button(mapToGlobal(QPoint(0, 0)), size());
     const QScreen* screen = QGuiApplication::screenAt(button.center());
-    if (!screen) screen = button_->screen();
+    if (!screen) screen = this->screen();
     popup_->move(screen ? popupPosition(button, popup_->size(), screen->availableGeometry())
                         : button.bottomLeft() + QPoint(0, 7));
 }
@@ -471,8 +466,7 @@ bool ShareControl::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::NonClientAreaMouseButtonPress) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     // A press inside the panel, in a dialog it opened, or on the button (which toggles it) keeps it.
-    if (!widget || QApplication::activeModalWidget() || widget->window() == popup_ || widget == button_ ||
-        button_->isAncestorOf(widget)) {
+    if (!widget || QApplication::activeModalWidget() || widget->window() == popup_ || widget == this) {
         return false;
     }
     hidePanel();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Pelloran/views/kit/ColorScheme.h"
+#include "Pelloran/views/kit/StyledButton.h"
 #include "Pelloran/views/share/ShareItem.h"
 #include "Pelloran/rules/sharemodel/ShareFiles.h"
 
@@ -20,7 +21,6 @@ class QVBoxLayout;
 namespace Pelloran {
 
 class Choice;
-class StyledButton;
 
 // What the share panel does outside itself; the host's by default, a
 // test's own where a test gives them.
@@ -101,11 +101,12 @@ private:
 // panel below it, in a window of its own over the button's window. The panel
 // stays open through its actions and their dialogs; a click elsewhere in the
 // application, Escape or the button again closes it. Its options live as
-// long as the button. A page that rebuilds puts a new button in this one's
-// place (same window, title and item) before this one goes: the new button
-// takes the open panel and the options over, so the panel stays open through
-// the page's live updates.
-class ShareControl : public QWidget {
+// long as the button. It is the button itself, held by nothing of its own
+// that would cut its glow and focus ring at its edges. A page that rebuilds
+// puts a new button in this one's place (same window, title and item) before
+// this one goes: the new button takes the open panel and the options over, so
+// the panel stays open through the page's rebuilds.
+class ShareControl : public StyledButton {
 public:
     // `item` makes what is shared each time the panel opens, from what the app knows then.
     ShareControl(std::function<ShareItem()> item, const std::string& label, ColorScheme scheme,
@@ -117,7 +118,7 @@ public:
     void hidePanel();
     SharePanel* panel() const { return panel_; }
     QWidget* popup() const { return popup_; }
-    StyledButton* button() const { return button_; }
+    StyledButton* button() { return this; }
 
     // Where the panel's window goes, in global coordinates: 6 below the
     // button, or 6 above it when the screen has no room below, moved
@@ -141,7 +142,6 @@ private:
     ColorScheme scheme_;
     ShareActions actions_;
     std::shared_ptr<ShareOptions> options_;
-    StyledButton* button_ = nullptr;
     // A window of its own, a child of the button's window, which may delete it first.
     QPointer<QWidget> popup_;
     QPointer<SharePanel> panel_;

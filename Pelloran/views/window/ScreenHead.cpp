@@ -1,6 +1,7 @@
 #include "Pelloran/views/window/ScreenHead.h"
 
 #include "Pelloran/views/kit/Fonts.h"
+#include "Pelloran/views/kit/Overhang.h"
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/views/kit/TextBlock.h"
 
@@ -38,6 +39,10 @@ ScreenHead::ScreenHead(const QString& title, const QString& sub, QWidget* traili
     if (trailing) {
         trailing->setParent(this);
         row->addWidget(trailing, 0, Qt::AlignBottom);
+        room_ = Overhang::of(*trailing);
+        // The trailing side is the left in a right-to-left layout; a layout's own margins stay where they are put.
+        const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+        row->setContentsMargins(rightToLeft ? room_.left() : 0, 0, rightToLeft ? 0 : room_.right(), room_.bottom());
     }
     trailing_ = trailing;
     fitWords(sizeHint().width());
@@ -46,8 +51,10 @@ ScreenHead::ScreenHead(const QString& title, const QString& sub, QWidget* traili
 int ScreenHead::wordsWidth(int width) const
 {
     // A trailing view of a fixed size has no size hint of its own.
-    const int beside =
-        trailing_ ? std::max(trailing_->sizeHint().width(), trailing_->minimumWidth()) + std::max(layout()->spacing(), 0) : 0;
+    const int room = layoutDirection() == Qt::RightToLeft ? room_.left() : room_.right();
+    const int beside = trailing_ ? std::max(trailing_->sizeHint().width(), trailing_->minimumWidth()) +
+                                       std::max(layout()->spacing(), 0) + room
+                                 : 0;
     return std::max(1, width - beside);
 }
 
@@ -55,7 +62,7 @@ int ScreenHead::heightForWidth(int width) const
 {
     const int room = wordsWidth(width);
     const int words = title_->heightForWidth(room) + 6 + sub_->heightForWidth(room);
-    return std::max(words, trailing_ ? trailing_->sizeHint().height() : 0);
+    return std::max(words, trailing_ ? room_.top() + trailing_->sizeHint().height() : 0) + room_.bottom();
 }
 
 QSize ScreenHead::sizeHint() const

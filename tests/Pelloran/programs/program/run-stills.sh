@@ -7,6 +7,7 @@
 #   snapshots    every UI snapshot in both themes, at the sizes the views are
 #                drawn at; a second run from a relative folder, over a home
 #                full of this user's own settings, gives the same bytes
+#   snapshots-ar the UI snapshots in Arabic, two runs at once: the same bytes
 #   live         the UI snapshots of the simulated machine's own drives
 #   live-drives  the same of a machine with several drives of one kind: each
 #                drive its own window and Health data pictures, none replaced
@@ -124,6 +125,25 @@ snapshots)
   expect_files "$user_home/second/pictures" $(cd "$user_home/first" && ls)
   for file in "$user_home"/first/*; do
     cmp -s "$file" "$user_home/second/pictures/$(basename "$file")" || fail "$(basename "$file") differs between two runs"
+  done
+  ;;
+snapshots-ar)
+  # Two runs side by side, each in a home of its own: whatever the one
+  # draws first or the other later, every picture comes out the same.
+  pids=()
+  for n in 1 2; do
+    (run "$user_home/home-$n" --render-snapshots "$user_home/ar-$n" --language ar
+     printf '%s\n' "$output" > "$user_home/ar-$n.out"
+     exit "$status") &
+    pids+=($!)
+  done
+  for n in 1 2; do
+    wait "${pids[$((n - 1))]}" || { cat "$user_home/ar-$n.out" >&2; fail "run $n of --render-snapshots --language ar failed"; }
+    ls "$user_home/ar-$n"/bench-*.png > /dev/null 2>&1 || fail "run $n drew no benchmark picture"
+  done
+  expect_files "$user_home/ar-2" $(cd "$user_home/ar-1" && ls)
+  for file in "$user_home"/ar-1/*; do
+    cmp -s "$file" "$user_home/ar-2/$(basename "$file")" || fail "$(basename "$file") differs between two Arabic runs"
   done
   ;;
 live)

@@ -7,6 +7,8 @@
 #include "Pelloran/programs/snapshots/TextFitAudit.h"
 #include "Pelloran/programs/snapshots/UISnapshots.h"
 #include "Pelloran/programs/snapshots/WidgetShot.h"
+#include "Pelloran/programs/app/AppPages.h"
+#include "Pelloran/rules/benchmark/BenchmarkModel.h"
 #include "Pelloran/views/window/RenderRun.h"
 #include "Support/IsoDate.h"
 #include "TestSupport/TestSupport.h"
@@ -365,4 +367,32 @@ TEST(WidgetShot, FourEntriesOfTheSampleDrivesAtOneMoment)
     EXPECT_EQ(entries[1].choice.stat, WidgetStat::forecast);
     EXPECT_EQ(entries[3].choice.stats,
               (std::vector<WidgetStat>{WidgetStat::speedCeiling, WidgetStat::freeSpace, WidgetStat::temperature}));
+}
+
+// A picture drawn twice gives the same bytes, whatever was drawn before it:
+// each benchmark state's Activity card in Arabic, whose large figures in the
+// language's digits come from a face of their own, drawn again at once.
+TEST(StillRuns, APictureDrawnAgainGivesTheSameBytes)
+{
+    TestSupport::ScopedLocale arabic("ar_EG");
+    SampleRun sample;
+    RenderRun::Scoped renderRun(true);
+    const auto samples = DriveSummary::samples();
+    for (const auto benchSample : BenchmarkModel::allSamples) {
+        BenchmarkModel::Services services;
+        services.clock = sample.stage.sharedClock();
+        services.post = [](BenchmarkModel::Task task) { task(); };
+        services.launch = [](BenchmarkModel::Task) {};
+        const auto model = BenchmarkModel::sample(benchSample, services);
+        const DriveSummary drive = BenchmarkModel::sampleDrive(benchSample, samples);
+        const auto card = [&] {
+            return sample.stage.view(
+                ColorScheme::dark, [&](const AppPageServices& pageServices) { return appActivityCard(pageServices, drive, model); },
+                808);
+        };
+        const QImage first = card();
+        const QImage again = card();
+        ASSERT_FALSE(first.isNull());
+        EXPECT_EQ(first, again) << "benchmark state " << static_cast<int>(benchSample);
+    }
 }

@@ -2,6 +2,7 @@
 #include "Pelloran/programs/snapshots/TextFitAudit.h"
 #include "Pelloran/views/kit/Fonts.h"
 
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
@@ -107,4 +108,31 @@ TEST(StoreShot, ACutHeadlineIsFoundByTheTextCheck)
     // Each word whose dots or tail reach below the line.
     ASSERT_FALSE(collector.faults().empty());
     for (const auto& fault : collector.faults()) EXPECT_EQ(fault.rfind("store-x: taller than its box", 0), 0u) << fault;
+}
+
+// The canvas's lines read in the running language's direction, whatever
+// their first letter: an Arabic line that opens with a Latin word («Void أو
+// Lab. الخيار لك.») is drawn right to left, as when a right-to-left mark opens
+// it; an English line that opens with an Arabic name, left to right.
+TEST(StoreShot, ItsLinesReadInTheLanguagesDirection)
+{
+    const struct {
+        Qt::LayoutDirection direction;
+        QChar mark;
+        std::string words;
+    } cases[] = {
+        {Qt::RightToLeft, QChar(0x200F), "Void أو Lab. الخيار لك."},
+        {Qt::LeftToRight, QChar(0x200E), "نسخ is ready. Pick one."},
+    };
+    for (const auto& each : cases) {
+        const Qt::LayoutDirection before = QGuiApplication::layoutDirection();
+        QGuiApplication::setLayoutDirection(each.direction);
+        const std::string marked = QString(each.mark).toStdString() + each.words;
+        // The line under the headline, set without letter spacing (a mark would take its share of it).
+        const QImage plain = StoreShot::render("", each.words, ColorScheme::light, {});
+        const QImage opened = StoreShot::render("", marked, ColorScheme::light, {});
+        QGuiApplication::setLayoutDirection(before);
+        EXPECT_EQ(plain, opened) << each.words << " in direction " << each.direction;
+
+    }
 }

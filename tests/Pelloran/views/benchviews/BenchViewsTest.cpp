@@ -471,7 +471,8 @@ TEST(BenchmarkViews, TheDialsUnitIsTheLanguagesOwn)
 
 // The benchmark's share image is laid out as the results on screen are: in
 // Arabic from the right, each tile's average at the right with its unit
-// after it to the left, as every figure with its unit reads there.
+// after it to the left, as every figure with its unit reads there; in
+// either direction all of it on the card.
 TEST(BenchmarkShareCard, ReadsFromTheRightInARightToLeftLanguage)
 {
     SavedBenchmark saved;
@@ -491,6 +492,10 @@ TEST(BenchmarkShareCard, ReadsFromTheRightInARightToLeftLanguage)
         const auto wordmark = std::find_if(runs.begin(), runs.end(), [](const auto& run) { return run.text.contains(QStringLiteral("Pelloran")); });
         ASSERT_NE(wordmark, runs.end());
         EXPECT_EQ(wordmark->rect.center().x() > BenchmarkShareCard::width / 2.0, direction == Qt::RightToLeft) << "the wordmark";
+        // Everything after the dial is laid out at the card's own size: every
+        // word lies on the card.
+        const QRectF whole(0, 0, BenchmarkShareCard::width, BenchmarkShareCard::height);
+        for (const auto& run : runs) EXPECT_TRUE(whole.contains(run.rect)) << run.text.toStdString();
         // Each tile's unit beside its figure: the figure first, at the leading side.
         const double unitSize = Fonts::system(15, FontWeight::regular).pointSizeF();
         const double figureSize = Fonts::system(40, FontWeight::ultraLight).pointSizeF();

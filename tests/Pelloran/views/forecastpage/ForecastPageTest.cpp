@@ -2,6 +2,8 @@
 #include "Pelloran/views/forecastpage/ForecastPage.h"
 #include "Pelloran/views/forecastpage/WhatIf.h"
 #include "Pelloran/programs/snapshots/TextFitAudit.h"
+#include "Pelloran/programs/snapshots/TextRunRecorder.h"
+#include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/window/RenderRun.h"
 #include "Pelloran/RenderChecks.h"
 #include "Support/Clock.h"
@@ -9,6 +11,7 @@
 #include "Pelloran/rules/trends/TrendSamples.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QRegularExpression>
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -320,4 +323,46 @@ TEST(ForecastChart, ValuesThatAreNotNumbersNeverReachTheDrawing)
     EXPECT_NE(draw({5, 3, 4, history}), draw({5, 0, 0, history}));
     // An endless one draws the fan cut at the plot's edge, like a very long one.
     EXPECT_EQ(draw({5, infinity, infinity, history}), draw({5, 1e9, 1e9, history}));
+}
+
+// The label of the 100 % line stands above it, clear of it, in every
+// language: its ink (capitals, and the Arabic letters and marks that reach
+// below their line) ends above the dashed line and starts inside the chart.
+TEST(ForecastChart, TheRatedEnduranceLabelStandsClearOfItsLine)
+{
+    RenderRun::Scoped renderRun(true);
+    Fixture fixture;
+    for (const char* locale : {"en_US", "de_DE", "es_ES", "fr_FR", "ja_JP", "ko_KR", "zh_Hans", "hi_IN", "th_TH", "ar_EG"}) {
+        SCOPED_TRACE(locale);
+        TestSupport::ScopedLocale language(locale);
+        const RenderChecks::ScopedLayoutDirection layout(std::string(locale) == "ar_EG" ? Qt::RightToLeft : Qt::LeftToRight);
+        ForecastChart chart({12, 0, 0, std::nullopt}, Palette(ColorScheme::light), calendar(), fixture.clock);
+        chart.resize(808, chart.height());
+        QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        chart.render(&image);
+        // The dashed line's top: the first row with ink at the chart's right
+        // end, where nothing else is drawn near the top.
+        int lineTop = -1;
+        for (int y = 0; y < image.height() / 2 && lineTop < 0; ++y) {
+            for (int x = image.width() - 40; x < image.width() - 12; ++x) {
+                if (qGray(image.pixel(x, y)) < 200) {
+                    lineTop = y;
+                    break;
+                }
+            }
+        }
+        ASSERT_GE(lineTop, 0) << "the 100 % line is drawn";
+        // The label's ink, of every run it is drawn in (a face of another script draws some of its letters).
+        const QString rated = QString::fromStdString(text("RATED ENDURANCE"));
+        QRectF ink;
+        for (const auto& run : Pelloran::TextRuns::recorded(chart)) {
+            QString shown = run.text;
+            shown.remove(QRegularExpression(QStringLiteral("[\u200E\u200F\u2066-\u2069]")));
+            if (!shown.trimmed().isEmpty() && rated.contains(shown.trimmed())) ink |= run.ink;
+        }
+        ASSERT_FALSE(ink.isEmpty()) << rated.toStdString();
+        EXPECT_LE(ink.bottom(), lineTop - 1) << "the label's foot above the line";
+        EXPECT_GE(ink.top(), 0) << "the label inside the chart";
+    }
 }

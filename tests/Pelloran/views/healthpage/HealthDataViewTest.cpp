@@ -2,6 +2,10 @@
 
 #include "Pelloran/views/healthpage/HealthPanels.h"
 #include "Pelloran/views/kit/PageTabBar.h"
+#include "Pelloran/views/kit/StyledButton.h"
+#include "Pelloran/views/share/SharePanel.h"
+#include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/RenderChecks.h"
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/views/window/RenderRun.h"
@@ -337,3 +341,34 @@ TEST(HealthDataView, RendersEveryTabOfTheSampleDrivesInBothThemes)
 
 // The Problems card's column headers, in languages whose words run longer than
 // English: at every width the card may have, each header keeps its own column,
+
+// The head's Share button is drawn whole with its glow and focus ring, in a
+// layout of either direction: nothing that holds it, the page included, cuts
+// what it draws past its edges.
+TEST(HealthDataView, TheShareButtonIsDrawnWholeWithItsGlow)
+{
+    RenderRun::Scoped renderRun(true);
+    for (const auto& [locale, direction] : {std::pair{"en_US", Qt::LeftToRight}, std::pair{"ar_EG", Qt::RightToLeft}}) {
+        SCOPED_TRACE(locale);
+        TestSupport::ScopedLocale language(locale);
+        const RenderChecks::ScopedLayoutDirection layout(direction);
+        Pages pages;
+        const DriveSummary shown = withEverything(Kind::thunderbolt);
+        pages.services.shareControl = [](const DriveSummary& drive, QWidget* host) -> QWidget* {
+            const auto item = [drive] { return ShareItem::diskHealth(drive, {}, ColorScheme::light, Support::Date{}); };
+            return new ShareControl(item, text("Share Disk Health…"), ColorScheme::light, ShareActions::host(), host);
+        };
+        auto page = pages.open(shown);
+        QWidget frame;
+        frame.setAttribute(Qt::WA_DontShowOnScreen);
+        auto* column = new QVBoxLayout(&frame);
+        column->setContentsMargins(32, 32, 32, 32);
+        column->addWidget(page.get());
+        frame.resize(pageWidth + 64, column->totalHeightForWidth(pageWidth + 64));
+        frame.show();
+        QApplication::processEvents();
+        ASSERT_NE(page->findChild<StyledButton*>(), nullptr);
+        RenderChecks::expectWhole(*page, locale);
+        page->setParent(nullptr);
+    }
+}

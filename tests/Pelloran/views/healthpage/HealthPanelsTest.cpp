@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QImage>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
@@ -233,43 +234,59 @@ TEST(HealthPanels, ValuesStartAtTheLeadingEdgeWhateverTheirScript)
     }
 }
 
-// In Arabic a log row that gives a raw count with its meaning reads as every
-// figure with its unit does: the raw count first, at the right, then its
-// interpretation in brackets to its left, "GB" after its own figure.
-TEST(HealthPanels, ARawCountReadsBeforeItsInterpretationInArabic)
+// A log row that gives a raw count with its meaning reads as every figure
+// with its unit does: the raw count first, then its interpretation in
+// brackets after it, "GB" after its own figure; in Arabic from the right.
+TEST(HealthPanels, ARawCountReadsBeforeItsInterpretation)
 {
-    TestSupport::ScopedLocale arabic("ar_EG");
-    const RenderChecks::ScopedLayoutDirection rightToLeft(Qt::RightToLeft);
-    DriveKit::NVMeHealth health;
-    health.dataUnitsRead = 4'400; // "٤٤٠٠ (٢٫٣ GB)": no digit in both figures
-    std::vector<DriveSummary::Field> log;
-    for (const auto& detail : health.details()) {
-        if (detail.key == "Data units read") log.push_back(DriveSummary::Field{detail.label, detail.value, "", detail.key});
-    }
-    ASSERT_EQ(log.size(), 1U);
-    HealthLogPanel table(log, ColorScheme::light);
-    table.resize(pageWidth, table.heightForWidth(pageWidth));
-    table.show();
-    QApplication::processEvents();
-    LogRowView& row = *table.rows().front();
-    // The value's glyphs: what the row draws in its value column, at its trailing side.
-    const auto place = [&](const QString& piece) {
-        double left = std::numeric_limits<double>::infinity();
-        double right = -left;
-        for (const auto& glyph : RenderChecks::drawnGlyphs(row)) {
-            if (glyph.centre.x() > row.width() / 2.0 || !piece.contains(glyph.character)) continue;
-            left = std::min(left, glyph.centre.x());
-            right = std::max(right, glyph.centre.x());
-        }
-        return std::pair{left, right};
+    struct Case {
+        const char* locale;
+        Qt::LayoutDirection direction;
+        QString rawDigits;
+        QString sizeDigits;
     };
-    const auto raw = place(QString::fromUtf8("\u0664\u0660"));
-    const auto size = place(QString::fromUtf8("\u0662\u0663"));
-    const auto unit = place(QStringLiteral("GB"));
-    ASSERT_TRUE(std::isfinite(raw.first) && std::isfinite(size.first) && std::isfinite(unit.first))
-        << row.field().value;
-    EXPECT_GT(raw.first, size.second) << "the raw count before its interpretation: " << row.field().value;
-    EXPECT_GT(size.first, unit.second) << "the size before its unit: " << row.field().value;
+    // "4,400 (2.3 GB)", "٤٤٠٠ (٢٫٣ GB)": no digit in both figures.
+    const Case cases[] = {
+        {"en_US", Qt::LeftToRight, QStringLiteral("40"), QStringLiteral("23")},
+        {"ar_EG", Qt::RightToLeft, QString::fromUtf8("\u0664\u0660"), QString::fromUtf8("\u0662\u0663")},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.locale);
+        TestSupport::ScopedLocale language(each.locale);
+        const RenderChecks::ScopedLayoutDirection layout(each.direction);
+        DriveKit::NVMeHealth health;
+        health.dataUnitsRead = 4'400;
+        std::vector<DriveSummary::Field> log;
+        for (const auto& detail : health.details()) {
+            if (detail.key == "Data units read") log.push_back(DriveSummary::Field{detail.label, detail.value, "", detail.key});
+        }
+        ASSERT_EQ(log.size(), 1U);
+        HealthLogPanel table(log, ColorScheme::light);
+        table.resize(pageWidth, table.heightForWidth(pageWidth));
+        table.show();
+        QApplication::processEvents();
+        LogRowView& row = *table.rows().front();
+        // The value's glyphs: what the row draws in its value column, at its trailing side.
+        const auto place = [&](const QString& piece) {
+            double left = std::numeric_limits<double>::infinity();
+            double right = -left;
+            for (const auto& glyph : RenderChecks::drawnGlyphs(row)) {
+                const bool trailing = each.direction == Qt::RightToLeft ? glyph.centre.x() <= row.width() / 2.0
+                                                                        : glyph.centre.x() >= row.width() / 2.0;
+                if (!trailing || !piece.contains(glyph.character)) continue;
+                left = std::min(left, glyph.centre.x());
+                right = std::max(right, glyph.centre.x());
+            }
+            return RenderChecks::Span{left, right};
+        };
+        const auto raw = place(each.rawDigits);
+        const auto size = place(each.sizeDigits);
+        const auto unit = place(QStringLiteral("GB"));
+        ASSERT_TRUE(std::isfinite(raw.left) && std::isfinite(size.left) && std::isfinite(unit.left)) << row.field().value;
+        EXPECT_TRUE(RenderChecks::readsBefore(raw, size, each.direction))
+            << "the raw count before its interpretation: " << row.field().value;
+        EXPECT_TRUE(RenderChecks::readsBefore(size, unit, each.direction)) << "the size before its unit: " << row.field().value;
+    }
 }
 
 
@@ -319,5 +336,63 @@ TEST(HealthPanels, ProblemsHeadersKeepTheirColumnsAndReadWhole)
             }
             for (const auto& fault : TextFitAudit::check(body)) ADD_FAILURE() << fault.describe();
         }
+    }
+}
+
+// A volume named with one long word (73 letters, no space) gives way in its
+// name, at its end, as the sidebar does, where its line leaves it room: the two columns keep their halves of
+// the card and every other value stands whole ("USB (Realtek RTL9210
+// bridge)", "USB 10 Gb/s", "Not supported"), in a layout of either direction.
+TEST(HealthPanels, ALongVolumeNameIsElidedAndTheColumnsKeepTheirHalves)
+{
+    const std::string longName = "WorkArchiveOfTheStudioWorkArchiveOfTheStudioWorkArchiveOfTheStudioWorkArc";
+    for (const auto& [locale, direction] : {std::pair{"en_US", Qt::LeftToRight}, std::pair{"ar_EG", Qt::RightToLeft}}) {
+        SCOPED_TRACE(locale);
+        const TestSupport::ScopedLocale language(locale);
+        const TestSupport::ScopedWording macDisk(Support::Wording::mac);
+        const RenderChecks::ScopedLayoutDirection layout(direction);
+        DriveKit::Drive disk;
+        disk.bsdName = "disk6";
+        disk.sizeBytes = 1'000'204'886'016;
+        disk.blockSize = 512;
+        for (const std::string& name : {std::string("EFI"), longName, std::string("Untitled 1")}) {
+            disk.volumes.push_back(DriveKit::Volume{"disk6s1", name, "/Volumes/" + name, std::string("exfat"), {}});
+        }
+        auto shown = drive(Kind::usb);
+        shown.insight.general = DriveInsight::generalRows(disk, "Not reported by the enclosure", std::nullopt, std::nullopt,
+                                                          std::nullopt, std::nullopt, "USB (Realtek RTL9210 bridge)",
+                                                          std::nullopt);
+        shown.insight.general.push_back(DriveSummary::Field{"Transfer mode", "USB 10 Gb/s", "", std::nullopt});
+        shown.insight.general.push_back(DriveSummary::Field{"S.M.A.R.T. status", text("Not supported"), "", std::nullopt});
+        std::unique_ptr<HealthPanel> panel(makeDriveInformationPanel(shown, ColorScheme::light));
+        panel->resize(pageWidth, panel->heightForWidth(pageWidth));
+        panel->show();
+        QApplication::processEvents();
+        auto* left = panel->findChild<QWidget*>("left");
+        auto* right = panel->findChild<QWidget*>("right");
+        ASSERT_NE(left, nullptr);
+        ASSERT_NE(right, nullptr);
+        EXPECT_NEAR(left->width(), right->width(), 1) << "the columns share the card";
+        int elided = 0;
+        for (auto* value : panel->findChildren<QLabel*>("value")) {
+            const QString text = value->text();
+            if (text.contains(QStringLiteral("WorkArchive"))) {
+                ++elided;
+                EXPECT_TRUE(text.contains(QChar(0x2026))) << "the long name is cut at its end: " << text.toStdString();
+                EXPECT_TRUE(text.contains(QStringLiteral("Untitled 1"))) << "the names after it stay: " << text.toStdString();
+                // Cut to the room its line leaves it: the three names take two lines.
+                QTextLayout lines(text, value->font());
+                QTextOption wrapping;
+                wrapping.setWrapMode(QTextOption::WordWrap);
+                lines.setTextOption(wrapping);
+                lines.beginLayout();
+                for (QTextLine line = lines.createLine(); line.isValid(); line = lines.createLine()) line.setLineWidth(value->width());
+                lines.endLayout();
+                EXPECT_LE(lines.lineCount(), 2) << text.toStdString();
+            }
+        }
+        EXPECT_EQ(elided, 1);
+        for (const auto& fault : TextFitAudit::check(*panel)) ADD_FAILURE() << fault.describe();
+        RenderChecks::expectWhole(*panel, locale);
     }
 }

@@ -214,42 +214,87 @@ TEST(RightToLeftText, ATabularFigureKeepsItsUnitToItsLeft)
     }
 }
 
-// A paragraph reads in the layout's direction whatever its first letter: an
-// Arabic sentence that opens with a Latin name is drawn exactly as it is
-// when a right-to-left mark opens it.
+// A paragraph reads in the layout's direction whatever its first letter: a
+// sentence that opens with a name of the other direction is drawn exactly as
+// it is when the layout's direction mark opens it.
 TEST(RightToLeftText, AParagraphTakesTheLayoutsDirection)
 {
     const QString sentences[] = {
         QString::fromUtf8("WDC WD40EFRX \u0633\u0644\u064a\u0645."),
         QString::fromUtf8("Linux \u0648\u0627\u0644\u0646\u0638\u0627\u0645"),
+        QString::fromUtf8("\u0646\u0633\u062e is healthy."),
     };
-    for (const QString& sentence : sentences) {
-        TextBlock plain(sentence, Fonts::system(13, FontWeight::regular), Qt::black);
-        TextBlock marked(rightToLeftMark + sentence, Fonts::system(13, FontWeight::regular), Qt::black);
-        EXPECT_EQ(drawn(plain, Qt::RightToLeft), drawn(marked, Qt::RightToLeft)) << sentence.toStdString();
-        // The last line cut short reads the same way.
-        plain.setMaximumLines(1);
-        marked.setMaximumLines(1);
-        plain.setText(sentence + sentence + sentence + sentence);
-        marked.setText(rightToLeftMark + sentence + sentence + sentence + sentence);
-        EXPECT_EQ(drawn(plain, Qt::RightToLeft), drawn(marked, Qt::RightToLeft)) << sentence.toStdString() << ", elided";
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        const QChar mark = direction == Qt::RightToLeft ? rightToLeftMark : QChar(0x200E);
+        for (const QString& sentence : sentences) {
+            TextBlock plain(sentence, Fonts::system(13, FontWeight::regular), Qt::black);
+            TextBlock marked(mark + sentence, Fonts::system(13, FontWeight::regular), Qt::black);
+            EXPECT_EQ(drawn(plain, direction), drawn(marked, direction)) << sentence.toStdString() << " in direction " << direction;
+            // The last line cut short reads the same way.
+            plain.setMaximumLines(1);
+            marked.setMaximumLines(1);
+            plain.setText(sentence + sentence + sentence + sentence);
+            marked.setText(mark + sentence + sentence + sentence + sentence);
+            EXPECT_EQ(drawn(plain, direction), drawn(marked, direction)) << sentence.toStdString() << ", elided, in direction " << direction;
+        }
     }
 }
 
-// A Latin name cut short in a right-to-left layout ends with its ellipsis
-// at its own end: "WDC WD40…", never "…WDC WD40".
+// A name cut short ends with its ellipsis at its own end, in a layout of
+// either direction: a Latin name reads "WDC WD40…", never "…WDC WD40", and
+// an Arabic name's ellipsis stands at its left, after its last letter.
 TEST(RightToLeftText, ANameIsElidedAtItsOwnEnd)
 {
     const QFontMetricsF metrics(Fonts::system(13, FontWeight::regular));
-    const QString name = QStringLiteral("WDC WD40EFRX-68N32N0 USB Device");
+    const QString names[] = {
+        QStringLiteral("WDC WD40EFRX-68N32N0 USB Device"),
+        QString::fromUtf8("\u0642\u0631\u0635 \u0627\u0644\u0646\u0633\u062e \u0627\u0644\u0627\u062d\u062a\u064a\u0627\u0637\u064a \u0644\u0644\u0635\u0648\u0631"),
+    };
     const Qt::LayoutDirection before = QGuiApplication::layoutDirection();
-    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
-    const QString shown = Mirror::elided(metrics, name, 120);
-    QGuiApplication::setLayoutDirection(before);
-    ASSERT_TRUE(shown.contains(QChar(0x2026)));
-    const auto x = centres(shown, Qt::RightToLeft);
-    const int ellipsis = static_cast<int>(shown.indexOf(QChar(0x2026)));
-    const int first = static_cast<int>(shown.indexOf(QLatin1Char('W')));
-    EXPECT_GT(x[static_cast<std::size_t>(ellipsis)], x[static_cast<std::size_t>(first)]) << "the ellipsis after the name";
-    EXPECT_TRUE(readsAsWritten(shown, name.left(3), Qt::RightToLeft));
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        for (const QString& name : names) {
+            QGuiApplication::setLayoutDirection(direction);
+            const QString shown = Mirror::elided(metrics, name, 90);
+            QGuiApplication::setLayoutDirection(before);
+            ASSERT_TRUE(shown.contains(QChar(0x2026)));
+            const auto x = centres(shown, direction);
+            const int ellipsis = static_cast<int>(shown.indexOf(QChar(0x2026)));
+            const int first = static_cast<int>(shown.indexOf(name[0]));
+            const bool arabic = Mirror::hasRightToLeftLetters(name);
+            const double at = x[static_cast<std::size_t>(ellipsis)];
+            const double from = x[static_cast<std::size_t>(first)];
+            EXPECT_TRUE(arabic ? at < from : at > from) << name.toStdString() << " in direction " << direction << ": the ellipsis after the name";
+            if (!arabic) {
+                EXPECT_TRUE(readsAsWritten(shown, name.left(3), direction));
+            }
+        }
+    }
+}
+
+// A helper that takes a drawing leaves the painter as it found it, in a
+// mirrored painter and a plain one alike: whatever the drawing moves,
+// scales or sets stays inside it, so what is drawn after it (the share
+// card's text column after its dial) lands where it was laid out.
+TEST(RightToLeftText, ADrawingGivenToAHelperLeavesThePainterAsItFoundIt)
+{
+    constexpr double width = 200;
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        painter.setLayoutDirection(direction);
+        if (direction == Qt::RightToLeft) {
+            painter.translate(width, 0);
+            painter.scale(-1, 1);
+        }
+        painter.setPen(Qt::black);
+        const QTransform before = painter.worldTransform();
+        Mirror::readable(painter, 20, 80, [&] {
+            painter.translate(20, 10);
+            painter.scale(1.5, 1.5);
+            painter.setPen(Qt::red);
+            painter.drawLine(QPointF(0, 0), QPointF(40, 0));
+        });
+        EXPECT_EQ(painter.worldTransform(), before) << "direction " << direction;
+        EXPECT_EQ(painter.pen().color(), QColor(Qt::black)) << "direction " << direction;
+    }
 }

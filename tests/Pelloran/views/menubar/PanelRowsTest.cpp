@@ -239,42 +239,59 @@ TEST(MenuBarPanel, ARowShowsItsSpeedsAndOnHoverItsActions)
     EXPECT_EQ(row->statusLine()->shownText().toStdString(), "Ejected \u00B7 safe to unplug");
 }
 
-// In Arabic a row's speeds read as every figure with its unit does, right
-// to left: the read speed first, at the right, then the write speed, then the
-// unit at the left; the line stands at the row's trailing edge.
-TEST(MenuBarPanel, ARowsSpeedsReadRightToLeftInArabic)
+// A row's speeds read as every figure with its unit does, in the layout's
+// direction: the read speed first, then the write speed, then the unit (in
+// Arabic from the right); the line stands at the row's trailing edge.
+TEST(MenuBarPanel, ARowsSpeedsReadInTheLayoutsDirection)
 {
-    TestSupport::ScopedLocale arabic("ar_EG");
-    const RenderChecks::ScopedLayoutDirection rightToLeft(Qt::RightToLeft);
-    PanelWorld world({ownSSD(), backup()});
-    ShownPanel shown(world, ColorScheme::light);
-    world.store->setSpeedData({{"disk4", Speed{143'000'000, 5'000'000}}}, {}, {});
-    settleEvents();
-    DriveRow* row = shown.row("backup");
-    ASSERT_TRUE(row);
-    QWidget* speeds = nullptr;
-    for (QWidget* part : row->findChildren<QWidget*>()) {
-        if (part->accessibleName().startsWith(QChar(0x2193))) speeds = part;
-    }
-    ASSERT_TRUE(speeds) << "the speeds line";
-    const auto glyphs = RenderChecks::drawnGlyphs(*speeds);
-    const auto middle = [&](const QString& piece) {
-        double sum = 0;
-        int count = 0;
-        for (const auto& glyph : glyphs) {
-            if (!piece.contains(glyph.character)) continue;
-            sum += glyph.centre.x();
-            ++count;
-        }
-        return count ? sum / count : std::nan("");
+    struct Case {
+        const char* locale;
+        Qt::LayoutDirection direction;
+        QString readDigits;
+        QString writeDigits;
     };
-    const double read = middle(QString::fromUtf8("\u0661\u0664\u0663"));
-    const double write = middle(QString::fromUtf8("\u0665"));
-    const double unit = middle(QString::fromStdString(DriveKit::HealthText::speedUnit()));
-    ASSERT_FALSE(std::isnan(read) || std::isnan(write) || std::isnan(unit)) << row->speedsText().toStdString();
-    EXPECT_GT(read, write) << "the read speed first";
-    EXPECT_GT(write, unit) << "the unit last, after the write speed";
-    EXPECT_LT(speeds->mapTo(row, QPoint(speeds->width(), 0)).x(), row->width() / 2) << "at the trailing edge";
+    const Case cases[] = {
+        {"en_US", Qt::LeftToRight, QStringLiteral("143"), QStringLiteral("5")},
+        {"ar_EG", Qt::RightToLeft, QString::fromUtf8("\u0661\u0664\u0663"), QString::fromUtf8("\u0665")},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.locale);
+        TestSupport::ScopedLocale language(each.locale);
+        const RenderChecks::ScopedLayoutDirection layout(each.direction);
+        PanelWorld world({ownSSD(), backup()});
+        ShownPanel shown(world, ColorScheme::light);
+        world.store->setSpeedData({{"disk4", Speed{143'000'000, 5'000'000}}}, {}, {});
+        settleEvents();
+        DriveRow* row = shown.row("backup");
+        ASSERT_TRUE(row);
+        QWidget* speeds = nullptr;
+        for (QWidget* part : row->findChildren<QWidget*>()) {
+            if (part->accessibleName().startsWith(QChar(0x2193))) speeds = part;
+        }
+        ASSERT_TRUE(speeds) << "the speeds line";
+        const auto glyphs = RenderChecks::drawnGlyphs(*speeds);
+        const auto middle = [&](const QString& piece) {
+            double sum = 0;
+            int count = 0;
+            for (const auto& glyph : glyphs) {
+                if (!piece.contains(glyph.character)) continue;
+                sum += glyph.centre.x();
+                ++count;
+            }
+            return count ? sum / count : std::nan("");
+        };
+        const double read = middle(each.readDigits);
+        const double write = middle(each.writeDigits);
+        const double unit = middle(QString::fromStdString(DriveKit::HealthText::speedUnit()));
+        ASSERT_FALSE(std::isnan(read) || std::isnan(write) || std::isnan(unit)) << row->speedsText().toStdString();
+        EXPECT_TRUE(RenderChecks::readsBefore(read, write, each.direction)) << "the read speed first";
+        EXPECT_TRUE(RenderChecks::readsBefore(write, unit, each.direction)) << "the unit last, after the write speed";
+        const RenderChecks::Span line{double(speeds->mapTo(row, QPoint(0, 0)).x()),
+                                      double(speeds->mapTo(row, QPoint(speeds->width(), 0)).x())};
+        const double middleOfRow = row->width() / 2.0;
+        EXPECT_TRUE(RenderChecks::readsBefore(RenderChecks::Span{middleOfRow, middleOfRow}, line, each.direction))
+            << "at the trailing edge";
+    }
 }
 
 TEST(MenuBarPanel, TheOwnDiskOffersOnlyCheckNowAndASetEjectsOnce)

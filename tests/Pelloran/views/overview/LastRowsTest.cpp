@@ -7,6 +7,7 @@
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/views/overview/PlainLine.h"
 #include "Pelloran/views/window/RenderRun.h"
+#include "Pelloran/RenderChecks.h"
 #include "Support/IsoDate.h"
 #include "TestSupport/TestSupport.h"
 
@@ -195,5 +196,26 @@ TEST(LastRows, RenderInBothThemes)
         failing.result.stopped = "The drive stopped answering.";
         LastScanRow row(failing, scheme);
         save(row, "last-scan.png");
+    }
+}
+
+// The row's share button is drawn whole with its glow and focus ring, in a
+// layout of either direction: the row keeps the room they take beside and
+// under the button.
+TEST(LastBenchmarkRow, ItsShareButtonIsDrawnWholeWithItsGlow)
+{
+    for (const auto& [locale, direction] : {std::pair{"en_US", Qt::LeftToRight}, std::pair{"ar_EG", Qt::RightToLeft}}) {
+        SCOPED_TRACE(locale);
+        TestSupport::ScopedLocale language(locale);
+        const RenderChecks::ScopedLayoutDirection layout(direction);
+        LastBenchmarkRow row(saved({{400}, {300}}, 1000), Palette(ColorScheme::light), [](const SavedBenchmark&, QWidget* parent) {
+            return new StyledButton(ButtonContent::symbolAndTitle("square.and.arrow.up", QStringLiteral("Share last result…")),
+                                    ButtonStyle::brand, false, ColorScheme::light, parent);
+        });
+        row.setAttribute(Qt::WA_DontShowOnScreen);
+        row.resize(720, row.sizeHint().height());
+        row.show();
+        QApplication::processEvents();
+        RenderChecks::expectWhole(row, locale);
     }
 }

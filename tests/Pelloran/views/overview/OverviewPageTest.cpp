@@ -47,93 +47,110 @@ TEST(OverviewPage, HeroFactValuesBreakOnlyBetweenTheirParts)
     }
 }
 
-// In Arabic a fact's parts read right to left, each whole: the first part
-// (a figure with its Latin unit, "1\u00A0TB") at the right, a Latin part after it
-// ("Apple SSD") to its left, never one run "TB · Apple SSD" with the figure
-// cut off at the far end.
-TEST(OverviewPage, HeroFactPartsReadRightToLeftInArabic)
+// A fact's parts read in the layout's direction, each whole: the first part
+// (a figure with its Latin unit, "1\u00A0TB") first, a Latin part after it
+// ("Apple SSD"); in Arabic from the right, never one run "TB · Apple SSD"
+// with the figure cut off at the far end.
+TEST(OverviewPage, HeroFactPartsReadInTheLayoutsDirection)
 {
-    TestSupport::ScopedLocale arabic("ar_EG");
-    const RenderChecks::ScopedLayoutDirection rightToLeft(Qt::RightToLeft);
     const QChar dot(0x00B7);
-    int mixed = 0;
-    for (const auto& sample : sampleDrives()) {
-        Frame frame(inputFor(sample.drive), ColorScheme::dark);
-        for (auto* block : child<QWidget>(frame.page, "facts")->findChildren<TextBlock*>("value")) {
-            const QString text = block->text();
-            if (!text.contains(dot)) continue;
-            const auto x = RenderChecks::glyphCentres(text, Fonts::system(15, FontWeight::medium), Qt::RightToLeft);
-            // The glyphs of each part, split at the dots.
-            std::vector<std::pair<double, double>> spans{{1e9, -1e9}};
-            bool latin = false;
-            for (qsizetype index = 0; index < text.size(); ++index) {
-                if (text[index] == dot) {
-                    spans.emplace_back(1e9, -1e9);
-                    continue;
+    for (const auto& [locale, direction] : {std::pair{"en_US", Qt::LeftToRight}, std::pair{"ar_EG", Qt::RightToLeft}}) {
+        SCOPED_TRACE(locale);
+        TestSupport::ScopedLocale language(locale);
+        const RenderChecks::ScopedLayoutDirection layout(direction);
+        int mixed = 0;
+        for (const auto& sample : sampleDrives()) {
+            Frame frame(inputFor(sample.drive), ColorScheme::dark);
+            for (auto* block : child<QWidget>(frame.page, "facts")->findChildren<TextBlock*>("value")) {
+                const QString text = block->text();
+                if (!text.contains(dot)) continue;
+                const auto x = RenderChecks::glyphCentres(text, Fonts::system(15, FontWeight::medium), direction);
+                // The glyphs of each part, split at the dots.
+                std::vector<RenderChecks::Span> spans{{1e9, -1e9}};
+                bool latin = false;
+                for (qsizetype index = 0; index < text.size(); ++index) {
+                    if (text[index] == dot) {
+                        spans.push_back({1e9, -1e9});
+                        continue;
+                    }
+                    latin = latin || (text[index].isLetter() && text[index].script() == QChar::Script_Latin);
+                    const double at = x[static_cast<std::size_t>(index)];
+                    if (std::isnan(at) || text[index].isSpace()) continue;
+                    spans.back().left = std::min(spans.back().left, at);
+                    spans.back().right = std::max(spans.back().right, at);
                 }
-                latin = latin || (text[index].isLetter() && text[index].script() == QChar::Script_Latin);
-                const double at = x[static_cast<std::size_t>(index)];
-                if (std::isnan(at) || text[index].isSpace()) continue;
-                spans.back().first = std::min(spans.back().first, at);
-                spans.back().second = std::max(spans.back().second, at);
-            }
-            if (latin) ++mixed;
-            for (std::size_t part = 1; part < spans.size(); ++part) {
-                EXPECT_LT(spans[part].second, spans[part - 1].first)
-                    << sample.name << ": part " << part << " of \"" << text.toStdString() << "\" reaches into the one before it";
+                if (latin) ++mixed;
+                for (std::size_t part = 1; part < spans.size(); ++part) {
+                    EXPECT_TRUE(RenderChecks::readsBefore(spans[part - 1], spans[part], direction))
+                        << sample.name << ": part " << part << " of \"" << text.toStdString() << "\" reaches into the one before it";
+                }
             }
         }
+        EXPECT_GT(mixed, 0) << "a fact with a Latin part is among the samples";
     }
-    EXPECT_GT(mixed, 0) << "a fact with a Latin part is among the samples";
 }
 
-// In Arabic the Activity card's caption names the link as the hero's fact
-// does, both by the one rule for a figure with its unit: "USB" at the right,
-// its figure, then "Mb/s" at the left; the ceiling after them, when known.
+// The Activity card's caption names the link as the hero's fact does, both
+// by the one rule for a figure with its unit: "USB", its figure, then
+// "Mb/s", in the layout's direction (in Arabic "USB" at the right); the
+// ceiling after them, when known.
 TEST(OverviewPage, TheActivityCaptionReadsTheLinkAsTheHeroFactDoes)
 {
-    TestSupport::ScopedLocale arabic("ar_EG");
-    const RenderChecks::ScopedLayoutDirection rightToLeft(Qt::RightToLeft);
     const auto usb = std::find_if(sampleDrives().begin(), sampleDrives().end(),
                                   [](const Sample& sample) { return sample.drive.kind == Kind::usb; });
     ASSERT_NE(usb, sampleDrives().end());
-    DriveSummary drive = usb->drive;
-    drive.link = DriveKit::LinkInfo::usb(480'000'000).current;
-    // The middle of the glyphs of each part of the link, right of the
-    // sentence's dot when there is one (the sentence has a "MB/s" of its own).
-    const auto linkParts = [](QWidget& view) {
-        const auto glyphs = RenderChecks::drawnGlyphs(view);
-        double dot = -std::numeric_limits<double>::infinity();
-        for (const auto& glyph : glyphs) {
-            if (glyph.character == QChar(0x00B7)) dot = glyph.centre.x();
-        }
-        const auto middle = [&](const QString& piece) {
-            double sum = 0;
-            int count = 0;
-            for (const auto& glyph : glyphs) {
-                if (glyph.centre.x() <= dot || !piece.contains(glyph.character)) continue;
-                sum += glyph.centre.x();
-                ++count;
-            }
-            return count ? sum / count : std::numeric_limits<double>::quiet_NaN();
-        };
-        return std::array<double, 3>{middle(QStringLiteral("USB")), middle(QString::fromUtf8("\u0664\u0668\u0660")),
-                                     middle(QStringLiteral("Mb/s"))};
+    struct Case {
+        const char* locale;
+        Qt::LayoutDirection direction;
+        QString figureDigits;
     };
-    for (const std::optional<std::int64_t> ceiling : {std::optional<std::int64_t>(43), std::optional<std::int64_t>()}) {
-        drive.ceilingMBps = ceiling;
-        Frame frame(inputFor(drive), ColorScheme::dark);
-        std::vector<QWidget*> views{child<QWidget>(frame.page, "link")};
-        for (auto* block : child<QWidget>(frame.page, "facts")->findChildren<TextBlock*>("value")) {
-            if (block->text().contains(QStringLiteral("USB"))) views.push_back(block);
-        }
-        ASSERT_EQ(views.size(), 2U) << "the caption and the hero's fact";
-        for (QWidget* view : views) {
-            const auto [term, figure, unit] = linkParts(*view);
-            const std::string name = view->objectName().toStdString() + (ceiling ? " with a ceiling" : "");
-            ASSERT_FALSE(std::isnan(term) || std::isnan(figure) || std::isnan(unit)) << name;
-            EXPECT_GT(term, figure) << name << ": \"USB\" first, at the right";
-            EXPECT_GT(figure, unit) << name << ": the figure before its unit";
+    const Case cases[] = {
+        {"en_US", Qt::LeftToRight, QStringLiteral("480")},
+        {"ar_EG", Qt::RightToLeft, QString::fromUtf8("\u0664\u0668\u0660")},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.locale);
+        TestSupport::ScopedLocale language(each.locale);
+        const RenderChecks::ScopedLayoutDirection layout(each.direction);
+        DriveSummary drive = usb->drive;
+        drive.link = DriveKit::LinkInfo::usb(480'000'000).current;
+        // The middle of the glyphs of each part of the link, on the link's
+        // side of the sentence's dot when there is one (the sentence has a
+        // "MB/s" of its own).
+        const auto linkParts = [&each](QWidget& view) {
+            const auto glyphs = RenderChecks::drawnGlyphs(view);
+            std::optional<double> dot;
+            for (const auto& glyph : glyphs) {
+                if (glyph.character == QChar(0x00B7)) dot = glyph.centre.x();
+            }
+            const auto middle = [&](const QString& piece) {
+                double sum = 0;
+                int count = 0;
+                for (const auto& glyph : glyphs) {
+                    if (dot && !RenderChecks::readsBefore(glyph.centre.x(), *dot, each.direction)) continue;
+                    if (!piece.contains(glyph.character)) continue;
+                    sum += glyph.centre.x();
+                    ++count;
+                }
+                return count ? sum / count : std::numeric_limits<double>::quiet_NaN();
+            };
+            return std::array<double, 3>{middle(QStringLiteral("USB")), middle(each.figureDigits), middle(QStringLiteral("Mb/s"))};
+        };
+        for (const std::optional<std::int64_t> ceiling : {std::optional<std::int64_t>(43), std::optional<std::int64_t>()}) {
+            drive.ceilingMBps = ceiling;
+            Frame frame(inputFor(drive), ColorScheme::dark);
+            std::vector<QWidget*> views{child<QWidget>(frame.page, "link")};
+            for (auto* block : child<QWidget>(frame.page, "facts")->findChildren<TextBlock*>("value")) {
+                if (block->text().contains(QStringLiteral("USB"))) views.push_back(block);
+            }
+            ASSERT_EQ(views.size(), 2U) << "the caption and the hero's fact";
+            for (QWidget* view : views) {
+                const auto [term, figure, unit] = linkParts(*view);
+                const std::string name = view->objectName().toStdString() + (ceiling ? " with a ceiling" : "");
+                ASSERT_FALSE(std::isnan(term) || std::isnan(figure) || std::isnan(unit)) << name;
+                EXPECT_TRUE(RenderChecks::readsBefore(term, figure, each.direction)) << name << ": \"USB\" first";
+                EXPECT_TRUE(RenderChecks::readsBefore(figure, unit, each.direction)) << name << ": the figure before its unit";
+            }
         }
     }
 }

@@ -9,10 +9,14 @@
 #include "Pelloran/views/share/ShareItem.h"
 
 #include "DriveKit/scan/Tally.h"
+#include "Pelloran/programs/snapshots/TextFitAudit.h"
+#include "Pelloran/views/healthpage/PaintedText.h"
+#include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/StyledButton.h"
 #include "Pelloran/views/kit/TextBlock.h"
 
 #include "Pelloran/state/store/StoreWorld.h"
+#include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +178,44 @@ TEST(ScanStatsGrid, CellsOfARunningAndAFinishedScan)
     }
     running.stopped = "Stopped.";
     EXPECT_EQ(ScanStatsGrid::cells(running, true)[2].value, "\u2014");
+}
+
+// Each figure's label stands whole in its cell, in every language: at the
+// width the scan card gives the grid beside its globe (a page's 808 points,
+// less the card's padding, the globe and the gap after it), a label wider
+// than its cell («GESCHWINDIGKEIT») is set smaller, never cut short; so are
+// the labels of the usage cards under it.
+TEST(ScanStatsGrid, ItsLabelsStandWholeInEveryLanguage)
+{
+    constexpr int cardColumn = 808 - 2 * 20 - 330 - 26;
+    Result running = resultOf(100, 1000);
+    running.seconds = 50;
+    for (const char* locale : {"en_US", "de_DE", "es_ES", "fr_FR", "ja_JP", "ko_KR", "zh_Hans", "hi_IN", "th_TH", "ar_EG"}) {
+        TestSupport::ScopedLocale language(locale);
+        for (const bool live : {true, false}) {
+            ScanStatsGrid grid(running, live, ColorScheme::light);
+            grid.resize(cardColumn, grid.sizeHint().height());
+            QStringList labels;
+            for (const auto& cell : ScanStatsGrid::cells(running, live)) labels << PaintedText::caption(cell.label);
+            // Compared without spaces: a label of several words may be drawn a word at a time.
+            QString drawn;
+            for (const auto& run : TextFitAudit::drawn(grid)) drawn += QString(run.text).remove(QLatin1Char(' '));
+            for (const QString& label : labels) {
+                EXPECT_TRUE(drawn.contains(QString(label).remove(QLatin1Char(' ')))) << locale << (live ? ", live: " : ", ended: ") << label.toStdString() << " in "
+                                                   << drawn.toStdString();
+            }
+            EXPECT_FALSE(drawn.contains(QChar(0x2026))) << locale << ": " << drawn.toStdString();
+        }
+        // The usage cards under the grid while a scan runs, the same way.
+        ScanUsageView usage(ScanUsage{}, ColorScheme::light);
+        usage.resize(cardColumn, usage.sizeHint().height());
+        QString drawn;
+        for (const auto& run : TextFitAudit::drawn(usage)) drawn += QString(run.text).remove(QLatin1Char(' '));
+        for (const char* key : {"scan.cpu", "scan.memory"}) {
+            const QString label = PaintedText::caption(text(key)).remove(QLatin1Char(' '));
+            EXPECT_TRUE(drawn.contains(label)) << locale << ": " << label.toStdString() << " in " << drawn.toStdString();
+        }
+    }
 }
 
 TEST(ScanStatsGrid, SparklineAndUsage)

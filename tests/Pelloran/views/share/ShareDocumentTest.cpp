@@ -319,84 +319,96 @@ TEST(ShareExport, PicturesAreLaidOutAsTheScreenShowsThem)
 }
 
 // The printed pages are laid out as the screen's pages are in the running
-// language: in Arabic a section's title and each row's label stand at the
-// right, each value at the right of its own column left of the label, and
-// a device path reads left to right ("/dev/disk0", alone or before the serial).
-TEST(HealthReportDocument, PrintedPagesReadFromTheRightInArabic)
+// language: a section's title and each row's label stand at the leading
+// edge, each value at the leading edge of its own column after the label (in
+// Arabic all from the right), and a device path reads left to right
+// ("/dev/disk0", alone or before the serial).
+TEST(HealthReportDocument, PrintedPagesReadFromTheLeadingEdge)
 {
-    TestSupport::ScopedLocale arabic("ar_EG");
-    const RenderChecks::ScopedLayoutDirection layout(Qt::RightToLeft);
-    const auto& drive = PelloranTesting::fixtureSamples().front().drive;
-    const DocStyle& style = DocStyle::paper();
-    constexpr double width = 520;
-    const auto withoutMarks = [](QString text) {
-        text.remove(QRegularExpression(QStringLiteral("[\u200E\u200F\u2066-\u2069]")));
-        return text.trimmed();
-    };
-    // The path's letters as drawn, in reading order: each right of the one before.
-    const auto readsAsWritten = [](QWidget& view, const QString& path) {
-        const auto glyphs = RenderChecks::drawnGlyphs(view);
-        bool found = false;
-        for (std::size_t start = 0; start + static_cast<std::size_t>(path.size()) <= glyphs.size(); ++start) {
-            bool spelt = true;
-            for (qsizetype index = 0; index < path.size() && spelt; ++index) {
-                spelt = glyphs[start + static_cast<std::size_t>(index)].character == path[index];
-            }
-            if (!spelt) continue;
-            found = true;
-            for (qsizetype index = 1; index < path.size(); ++index) {
-                if (!(glyphs[start + static_cast<std::size_t>(index)].centre.x() > glyphs[start + static_cast<std::size_t>(index) - 1].centre.x())) {
-                    return false;
+    for (const auto& [locale, direction] : {std::pair{"en_US", Qt::LeftToRight}, std::pair{"ar_EG", Qt::RightToLeft}}) {
+        SCOPED_TRACE(locale);
+        TestSupport::ScopedLocale language(locale);
+        const RenderChecks::ScopedLayoutDirection layout(direction);
+        const auto& drive = PelloranTesting::fixtureSamples().front().drive;
+        const DocStyle& style = DocStyle::paper();
+        constexpr double width = 520;
+        const auto withoutMarks = [](QString text) {
+            text.remove(QRegularExpression(QStringLiteral("[\u200E\u200F\u2066-\u2069]")));
+            return text.trimmed();
+        };
+        // The path's letters as drawn, in reading order: each right of the one before.
+        const auto readsAsWritten = [](QWidget& view, const QString& path) {
+            const auto glyphs = RenderChecks::drawnGlyphs(view);
+            bool found = false;
+            for (std::size_t start = 0; start + static_cast<std::size_t>(path.size()) <= glyphs.size(); ++start) {
+                bool spelt = true;
+                for (qsizetype index = 0; index < path.size() && spelt; ++index) {
+                    spelt = glyphs[start + static_cast<std::size_t>(index)].character == path[index];
+                }
+                if (!spelt) continue;
+                found = true;
+                for (qsizetype index = 1; index < path.size(); ++index) {
+                    if (!(glyphs[start + static_cast<std::size_t>(index)].centre.x() > glyphs[start + static_cast<std::size_t>(index) - 1].centre.x())) {
+                        return false;
+                    }
                 }
             }
-        }
-        return found;
-    };
-    const QString path = QString::fromStdString("/dev/" + drive.bsdName);
+            return found;
+        };
+        const QString path = QString::fromStdString("/dev/" + drive.bsdName);
 
-    const DocSection information = ShareSections::information(drive, contextOf(drive, true), style);
-    auto stack = std::make_shared<VStack>();
-    for (const auto& block : information.blocks(style)) stack->add(block.view, block.spacingBefore);
-    DocWidget section(stack, width);
-    const auto runs = TextFitAudit::drawn(section);
-    // The runs of each line, by their middles: the label's and the value's ends.
-    const double labelColumn = style.body * 9;
-    const double valueRight = width - labelColumn - 12;
-    struct Line {
-        double middle;
-        double labelRight = -1;
-        double valueRight = -1;
-        std::string text;
-    };
-    std::vector<Line> lines;
-    for (const auto& run : runs) {
-        if (withoutMarks(run.text).isEmpty()) continue;
-        const double middle = run.rect.center().y();
-        auto line = std::find_if(lines.begin(), lines.end(), [&](const Line& l) { return std::abs(l.middle - middle) < 3; });
-        if (line == lines.end()) line = lines.insert(lines.end(), Line{middle, -1, -1, {}});
-        if (run.rect.left() >= valueRight - 0.5) line->labelRight = std::max(line->labelRight, run.rect.right());
-        else line->valueRight = std::max(line->valueRight, run.rect.right());
-        line->text += run.text.toStdString() + " | ";
-    }
-    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.middle < b.middle; });
-    ASSERT_FALSE(lines.empty());
-    // The first line is the section's title, across the whole width.
-    const Line title = lines.front();
-    EXPECT_NEAR(std::max(title.labelRight, title.valueRight), width, 1.5) << "the title at the right: " << title.text;
-    lines.erase(lines.begin());
-    ASSERT_GE(lines.size(), 3u);
-    for (const Line& line : lines) {
-        if (line.labelRight >= 0) {
-            EXPECT_NEAR(line.labelRight, width, 1.5) << "a label at the right: " << line.text;
+        const DocSection information = ShareSections::information(drive, contextOf(drive, true), style);
+        auto stack = std::make_shared<VStack>();
+        for (const auto& block : information.blocks(style)) stack->add(block.view, block.spacingBefore);
+        DocWidget section(stack, width);
+        const auto runs = TextFitAudit::drawn(section);
+        // The runs of each line, by their middles: the label's and the value's
+        // leading ends, measured from the leading edge (the right in Arabic).
+        const double labelColumn = style.body * 9;
+        const double valueStart = labelColumn + 12;
+        const auto fromLeadingEdge = [&, direction = direction](const QRectF& rect) {
+            return direction == Qt::RightToLeft ? RenderChecks::Span{width - rect.right(), width - rect.left()}
+                                                : RenderChecks::Span{rect.left(), rect.right()};
+        };
+        struct Line {
+            double middle;
+            double labelStart = -1;
+            double valueStart = -1;
+            std::string text;
+        };
+        std::vector<Line> lines;
+        for (const auto& run : runs) {
+            if (withoutMarks(run.text).isEmpty()) continue;
+            const double middle = run.rect.center().y();
+            auto line = std::find_if(lines.begin(), lines.end(), [&](const Line& l) { return std::abs(l.middle - middle) < 3; });
+            if (line == lines.end()) line = lines.insert(lines.end(), Line{middle, -1, -1, {}});
+            const auto span = fromLeadingEdge(run.rect);
+            double& start = span.right <= valueStart + 0.5 ? line->labelStart : line->valueStart;
+            start = start < 0 ? span.left : std::min(start, span.left);
+            line->text += run.text.toStdString() + " | ";
         }
-        if (line.valueRight >= 0) {
-            EXPECT_NEAR(line.valueRight, valueRight, 1.5) << "a value at its column's right: " << line.text;
+        std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.middle < b.middle; });
+        ASSERT_FALSE(lines.empty());
+        // The first line is the section's title, across the whole width.
+        const Line title = lines.front();
+        const double titleStart = title.labelStart < 0 ? title.valueStart
+                                  : title.valueStart < 0 ? title.labelStart : std::min(title.labelStart, title.valueStart);
+        EXPECT_NEAR(titleStart, 0, 1.5) << "the title at the leading edge: " << title.text;
+        lines.erase(lines.begin());
+        ASSERT_GE(lines.size(), 3u);
+        for (const Line& line : lines) {
+            if (line.labelStart >= 0) {
+                EXPECT_NEAR(line.labelStart, 0, 1.5) << "a label at the leading edge: " << line.text;
+            }
+            if (line.valueStart >= 0) {
+                EXPECT_NEAR(line.valueStart, valueStart, 1.5) << "a value at its column's leading edge: " << line.text;
+            }
         }
-    }
-    EXPECT_TRUE(readsAsWritten(section, path)) << "the device row";
+        EXPECT_TRUE(readsAsWritten(section, path)) << "the device row";
 
-    DocWidget hero(makeDocHero(drive, style, std::string("\u2022\u2022\u2022\u20221234"), std::nullopt), width);
-    EXPECT_TRUE(readsAsWritten(hero, path)) << "the hero's device line";
+        DocWidget hero(makeDocHero(drive, style, std::string("\u2022\u2022\u2022\u20221234"), std::nullopt), width);
+        EXPECT_TRUE(readsAsWritten(hero, path)) << "the hero's device line";
+    }
 }
 
 TEST(DocScanStrip, FoldsRegionsIntoRuns)

@@ -190,46 +190,58 @@ TEST(WidgetViews, EveryStateDrawsItsFamilyLayoutWithItsTexts)
     EXPECT_TRUE(contains(textsOf("raid", WidgetFamily::systemMedium), "Studio Mirror needs a look"));
 }
 
-// In Arabic each stat of the medium and large widgets reads as the Overview's
-// cells read it, by the one rule for a figure with its unit: the figure at
-// the right, its Latin unit whole to its left ("٣٦ °C", "١٬٦٧٤ MB/s", "٢٠٦٫٦ TB").
-TEST(WidgetViews, AStatsUnitStandsLeftOfItsFigureInArabic)
+// Each stat of the medium and large widgets reads as the Overview's cells
+// read it, by the one rule for a figure with its unit: the figure first, its
+// Latin unit whole after it ("36 °C"); in Arabic the figure at the right,
+// its unit to its left ("٣٦ °C", "١٬٦٧٤ MB/s", "٢٠٦٫٦ TB").
+TEST(WidgetViews, AStatsUnitReadsAfterItsFigure)
 {
-    TestSupport::ScopedLocale arabic("ar_EG");
-    const RenderChecks::ScopedLayoutDirection rightToLeft(Qt::RightToLeft);
-    const auto isFigure = [](QChar character) { return character.isDigit() && character.unicode() >= 0x0660; };
     const auto isUnit = [](QChar character) {
         return character == QChar(0x00B0) || (character.isLetter() && character.script() == QChar::Script_Latin);
     };
-    const auto all = previews();
-    for (const auto family : {WidgetFamily::systemMedium, WidgetFamily::systemLarge}) {
-        WidgetFrame frame(preview(all, "wd"), family, inApp());
-        frame.picture(1);
-        std::vector<QWidget*> stats;
-        for (auto* row : parts<StatRow>(frame)) stats.push_back(row);
-        for (auto* cell : parts<StatCell>(frame)) stats.push_back(cell);
-        ASSERT_EQ(stats.size(), 3U) << "speed, free space and temperature";
-        for (QWidget* stat : stats) {
-            const auto glyphs = RenderChecks::drawnGlyphs(*stat);
-            // The value's line: where its figure is drawn.
-            double line = std::numeric_limits<double>::quiet_NaN();
-            double figureLeft = std::numeric_limits<double>::infinity();
-            for (const auto& glyph : glyphs) {
-                if (!isFigure(glyph.character)) continue;
-                line = glyph.centre.y();
-                figureLeft = std::min(figureLeft, glyph.centre.x());
+    for (const auto& [locale, direction] : {std::pair{"en_US", Qt::LeftToRight}, std::pair{"ar_EG", Qt::RightToLeft}}) {
+        SCOPED_TRACE(locale);
+        TestSupport::ScopedLocale language(locale);
+        const RenderChecks::ScopedLayoutDirection layout(direction);
+        const auto isFigure = [direction = direction](QChar character) {
+            return character.isDigit() && (character.unicode() >= 0x0660) == (direction == Qt::RightToLeft);
+        };
+        const auto all = previews();
+        for (const auto family : {WidgetFamily::systemMedium, WidgetFamily::systemLarge}) {
+            WidgetFrame frame(preview(all, "wd"), family, inApp());
+            frame.picture(1);
+            std::vector<std::pair<QWidget*, QString>> stats;
+            for (auto* row : parts<StatRow>(frame)) stats.emplace_back(row, row->value());
+            for (auto* cell : parts<StatCell>(frame)) stats.emplace_back(cell, cell->value());
+            ASSERT_EQ(stats.size(), 3U) << "speed, free space and temperature";
+            for (const auto& [stat, value] : stats) {
+                const auto glyphs = RenderChecks::drawnGlyphs(*stat);
+                // The value's line: where its figure is drawn.
+                double line = std::numeric_limits<double>::quiet_NaN();
+                RenderChecks::Span figure{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+                for (const auto& glyph : glyphs) {
+                    if (!isFigure(glyph.character)) continue;
+                    line = glyph.centre.y();
+                    figure.left = std::min(figure.left, glyph.centre.x());
+                    figure.right = std::max(figure.right, glyph.centre.x());
+                }
+                ASSERT_FALSE(std::isnan(line)) << stat->accessibleName().toStdString() << ": a figure in the language's digits";
+                // The unit: the value's Latin letters and degree sign drawn on
+                // the figure's line near it (a row's caption stands apart, at its far end).
+                QString unit;
+                RenderChecks::Span unitSpan{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+                for (const auto& glyph : glyphs) {
+                    if (!isUnit(glyph.character) || !value.contains(glyph.character) || std::abs(glyph.centre.y() - line) > 3) continue;
+                    if (glyph.centre.x() < figure.left - 60 || glyph.centre.x() > figure.right + 60) continue;
+                    unit += glyph.character;
+                    unitSpan.left = std::min(unitSpan.left, glyph.centre.x());
+                    unitSpan.right = std::max(unitSpan.right, glyph.centre.x());
+                }
+                ASSERT_FALSE(unit.isEmpty()) << stat->accessibleName().toStdString();
+                EXPECT_TRUE(RenderChecks::readsBefore(figure, unitSpan, direction))
+                    << static_cast<int>(family) << ": \"" << unit.toStdString() << "\" reads before its figure in "
+                    << stat->accessibleName().toStdString();
             }
-            ASSERT_FALSE(std::isnan(line)) << stat->accessibleName().toStdString() << ": a figure in Arabic-Indic digits";
-            QString unit;
-            double unitRight = -std::numeric_limits<double>::infinity();
-            for (const auto& glyph : glyphs) {
-                if (!isUnit(glyph.character) || std::abs(glyph.centre.y() - line) > 3) continue;
-                unit += glyph.character;
-                unitRight = std::max(unitRight, glyph.centre.x());
-            }
-            ASSERT_FALSE(unit.isEmpty()) << stat->accessibleName().toStdString();
-            EXPECT_LT(unitRight, figureLeft) << static_cast<int>(family) << ": \"" << unit.toStdString()
-                                             << "\" reads before its figure in " << stat->accessibleName().toStdString();
         }
     }
 }

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -156,7 +157,15 @@ TEST(DrawnThroughEffects, TheBenchmarkResultEntersFadedWithItsButtons)
             const QRect area(button->mapTo(&entering.section, QPoint(0, 0)), button->size());
             const double scale = moving.devicePixelRatio();
             const QImage part = moving.copy(QRect((QPointF(area.topLeft()) * scale).toPoint(), area.size() * scale));
-            EXPECT_GE(RenderChecks::inkSpan(part).right, 0) << locale << ": " << button->accessibleName().toStdString();
+            // Its words drawn, fainter than at rest: ink well apart from the ground around it.
+            int darkest = 255, lightest = 0;
+            for (int y = 0; y < part.height(); ++y) {
+                for (int x = 0; x < part.width(); ++x) {
+                    darkest = std::min(darkest, qGray(part.pixel(x, y)));
+                    lightest = std::max(lightest, qGray(part.pixel(x, y)));
+                }
+            }
+            EXPECT_GE(lightest - darkest, 60) << locale << ": " << button->accessibleName().toStdString();
         }
     }
 }

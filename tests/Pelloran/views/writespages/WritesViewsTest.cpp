@@ -139,87 +139,104 @@ TEST(WritesRiverView, HourLabelsAreWrittenAsTheLanguageWritesAnHour)
     }
 }
 
-// In Arabic a river label reads as the list's rows and the Busiest card
-// do: the stream's name at the leading edge (the right), its share after it
-// to the left, a space apart, never between the name's own words. The card
-// of the stream under the pointer stands its texts at its leading edge.
-TEST(WritesRiverView, LabelsAndTheCardReadFromTheLeadingEdgeInArabic)
+// A river label reads as the list's rows and the Busiest card do: the
+// stream's name at the leading edge, its share after it, a space apart,
+// never between the name's own words (in Arabic the name at the right, its
+// share to its left). The card of the stream under the pointer stands its
+// texts at its leading edge.
+TEST(WritesRiverView, LabelsAndTheCardReadFromTheLeadingEdge)
 {
-    TestSupport::ScopedLocale arabic("ar_EG");
-    const RenderChecks::ScopedLayoutDirection rightToLeft(Qt::RightToLeft);
     ScopedReducedMotion still(true);
     struct Label {
         QString name;
         double share;
     };
-    const std::vector<Label> labels{{QString::fromUtf8("Linux \u0648\u0627\u0644\u0646\u0638\u0627\u0645"), 0.51},
-                                    {QStringLiteral("Photos"), 0.34}};
-    WritesRiverView::Input input;
-    const QColor colors[] = {Qt::blue, Qt::red};
-    for (std::size_t index = 0; index < labels.size(); ++index) {
-        const auto kind = WritesRiver::Kind::of(DriveKit::WriteOwner::tool("/usr/bin/tool" + std::to_string(index)));
-        const std::uint64_t each = static_cast<std::uint64_t>(labels[index].share * 10'000'000);
-        input.river.streams.push_back({kind, labels[index].name.toStdString(), std::vector<std::uint64_t>(60, each), 60 * each,
-                                       labels[index].share});
-        input.river.total += 60 * each;
-        input.colors[kind] = colors[index];
-    }
-    constexpr int width = 700;
-    constexpr int height = 250;
-    WritesRiverView view(input, ColorScheme::light, {});
-    view.resize(width, height);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.show();
-    QCoreApplication::processEvents();
+    struct Case {
+        const char* locale;
+        Qt::LayoutDirection direction;
+        std::vector<Label> labels;
+    };
+    const Case cases[] = {
+        {"en_US", Qt::LeftToRight, {{QStringLiteral("Linux and system"), 0.51}, {QStringLiteral("Photos"), 0.34}}},
+        {"ar_EG", Qt::RightToLeft, {{QString::fromUtf8("Linux \u0648\u0627\u0644\u0646\u0638\u0627\u0645"), 0.51}, {QStringLiteral("Photos"), 0.34}}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.locale);
+        TestSupport::ScopedLocale language(each.locale);
+        const RenderChecks::ScopedLayoutDirection layout(each.direction);
+        WritesRiverView::Input input;
+        const QColor colors[] = {Qt::blue, Qt::red};
+        for (std::size_t index = 0; index < each.labels.size(); ++index) {
+            const auto kind = WritesRiver::Kind::of(DriveKit::WriteOwner::tool("/usr/bin/tool" + std::to_string(index)));
+            const std::uint64_t amount = static_cast<std::uint64_t>(each.labels[index].share * 10'000'000);
+            input.river.streams.push_back({kind, each.labels[index].name.toStdString(), std::vector<std::uint64_t>(60, amount),
+                                           60 * amount, each.labels[index].share});
+            input.river.total += 60 * amount;
+            input.colors[kind] = colors[index];
+        }
+        constexpr int width = 700;
+        constexpr int height = 250;
+        WritesRiverView view(input, ColorScheme::light, {});
+        view.resize(width, height);
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.show();
+        QCoreApplication::processEvents();
 
-    const auto glyphs = RenderChecks::drawnGlyphs(view);
-    for (const Label& label : labels) {
-        // The label's line: the glyphs beside its name's first letter.
-        const auto first = std::find_if(glyphs.begin(), glyphs.end(), [&](const auto& glyph) { return glyph.character == label.name[0]; });
-        ASSERT_NE(first, glyphs.end()) << label.name.toStdString() << " is labelled";
-        double nameLeft = 1e9, shareRight = -1e9, latinLeft = 1e9, arabicRight = -1e9;
-        for (const auto& glyph : glyphs) {
-            if (std::abs(glyph.centre.y() - first->centre.y()) > 2 || std::abs(glyph.centre.x() - first->centre.x()) > 160) continue;
-            if (glyph.character.isDigit() || glyph.character == QChar(0x066A)) {
-                shareRight = std::max(shareRight, glyph.centre.x());
-            } else if (label.name.contains(glyph.character) && !glyph.character.isSpace()) {
-                nameLeft = std::min(nameLeft, glyph.centre.x());
-                if (glyph.character.script() == QChar::Script_Arabic) arabicRight = std::max(arabicRight, glyph.centre.x());
-                else latinLeft = std::min(latinLeft, glyph.centre.x());
+        const auto glyphs = RenderChecks::drawnGlyphs(view);
+        for (const Label& label : each.labels) {
+            // The label's line: the glyphs beside its name's first letter.
+            const auto first = std::find_if(glyphs.begin(), glyphs.end(), [&](const auto& glyph) { return glyph.character == label.name[0]; });
+            ASSERT_NE(first, glyphs.end()) << label.name.toStdString() << " is labelled";
+            RenderChecks::Span name{1e9, -1e9}, share{1e9, -1e9}, latin{1e9, -1e9}, arabic{1e9, -1e9};
+            const auto widen = [](RenderChecks::Span& span, double x) {
+                span.left = std::min(span.left, x);
+                span.right = std::max(span.right, x);
+            };
+            for (const auto& glyph : glyphs) {
+                if (std::abs(glyph.centre.y() - first->centre.y()) > 2 || std::abs(glyph.centre.x() - first->centre.x()) > 160) continue;
+                if (glyph.character.isDigit() || glyph.character == QChar(0x066A) || glyph.character == QLatin1Char('%')) {
+                    widen(share, glyph.centre.x());
+                } else if (label.name.contains(glyph.character) && !glyph.character.isSpace()) {
+                    widen(name, glyph.centre.x());
+                    widen(glyph.character.script() == QChar::Script_Arabic ? arabic : latin, glyph.centre.x());
+                }
+            }
+            ASSERT_GT(share.right, -1e9) << label.name.toStdString() << ": its share is drawn";
+            EXPECT_TRUE(RenderChecks::readsBefore(RenderChecks::Span{name.left - 2, name.right + 2}, RenderChecks::Span{share.left - 2, share.right + 2}, each.direction))
+                << label.name.toStdString() << ": the share after the name, apart from it";
+            if (arabic.right > -1e9) {
+                EXPECT_TRUE(RenderChecks::readsBefore(latin, arabic, each.direction)) << label.name.toStdString() << ": the name's first word first";
             }
         }
-        ASSERT_GT(shareRight, -1e9) << label.name.toStdString() << ": its share is drawn";
-        EXPECT_LT(shareRight + 4, nameLeft) << label.name.toStdString() << ": the share after the name, apart from it";
-        if (arabicRight > -1e9) {
-            EXPECT_LT(arabicRight, latinLeft) << label.name.toStdString() << ": the name's first word at the right";
-        }
-    }
 
-    // The pointer on the first stream: its card's title and detail end at the card's right edge.
-    const WritesRiverLayout layout(input.river, WritesRiverView::riverRect(width, height));
-    const double x = width / 2.0;
-    std::optional<double> y;
-    for (double probe = 0; probe < height && !y; probe += 1) {
-        if (layout.kind({x, probe}) == input.river.streams.front().kind) y = probe;
+        // The pointer on the first stream: its card's title and detail start at the card's leading edge.
+        const WritesRiverLayout riverLayout(input.river, WritesRiverView::riverRect(width, height));
+        const double x = width / 2.0;
+        std::optional<double> y;
+        for (double probe = 0; probe < height && !y; probe += 1) {
+            if (riverLayout.kind({x, probe}) == input.river.streams.front().kind) y = probe;
+        }
+        ASSERT_TRUE(y.has_value());
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, *y + 4), QPointF(x, *y + 4), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &move);
+        const auto runs = TextFitAudit::drawn(view);
+        // The card is drawn last: its title in the 12-pt face, then its detail.
+        const double titleSize = Fonts::system(12, FontWeight::semibold).pointSizeF();
+        const auto inTitleFace = [&](const TextFitAudit::Drawn& run) { return std::abs(run.font.pointSizeF() - titleSize) < 0.01; };
+        const auto title = std::find_if(runs.begin(), runs.end(), inTitleFace);
+        ASSERT_NE(title, runs.end()) << "the card is drawn";
+        double titleRight = -1e9, detailRight = -1e9, titleLeft = 1e9, detailLeft = 1e9;
+        for (auto run = title; run != runs.end(); ++run) {
+            const bool isTitle = inTitleFace(*run);
+            (isTitle ? titleRight : detailRight) = std::max(isTitle ? titleRight : detailRight, run->rect.right());
+            (isTitle ? titleLeft : detailLeft) = std::min(isTitle ? titleLeft : detailLeft, run->rect.left());
+        }
+        ASSERT_GT(detailRight, -1e9) << "the card's detail is drawn";
+        const bool rightToLeft = each.direction == Qt::RightToLeft;
+        EXPECT_NEAR(rightToLeft ? titleRight : titleLeft, rightToLeft ? detailRight : detailLeft, 1.5)
+            << "the title and the detail start at the card's leading edge";
+        EXPECT_GT(std::abs(rightToLeft ? titleLeft - detailLeft : titleRight - detailRight), 1.5) << "texts of different widths end apart";
     }
-    ASSERT_TRUE(y.has_value());
-    QMouseEvent move(QEvent::MouseMove, QPointF(x, *y + 4), QPointF(x, *y + 4), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&view, &move);
-    const auto runs = TextFitAudit::drawn(view);
-    // The card is drawn last: its title in the 12-pt face, then its detail.
-    const double titleSize = Fonts::system(12, FontWeight::semibold).pointSizeF();
-    const auto inTitleFace = [&](const TextFitAudit::Drawn& run) { return std::abs(run.font.pointSizeF() - titleSize) < 0.01; };
-    const auto title = std::find_if(runs.begin(), runs.end(), inTitleFace);
-    ASSERT_NE(title, runs.end()) << "the card is drawn";
-    double titleRight = -1e9, detailRight = -1e9, titleLeft = 1e9, detailLeft = 1e9;
-    for (auto run = title; run != runs.end(); ++run) {
-        const bool isTitle = inTitleFace(*run);
-        (isTitle ? titleRight : detailRight) = std::max(isTitle ? titleRight : detailRight, run->rect.right());
-        (isTitle ? titleLeft : detailLeft) = std::min(isTitle ? titleLeft : detailLeft, run->rect.left());
-    }
-    ASSERT_GT(detailRight, -1e9) << "the card's detail is drawn";
-    EXPECT_NEAR(titleRight, detailRight, 1.5) << "the title and the detail end at the card's right edge";
-    EXPECT_GT(std::abs(titleLeft - detailLeft), 1.5) << "texts of different widths start apart";
 }
 
 // A stat panel's value keeps one line: given less room than it takes, it
