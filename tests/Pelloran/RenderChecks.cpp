@@ -25,7 +25,7 @@
 
 namespace RenderChecks {
 
-void expectWhole(QWidget& view, const std::string& name)
+void expectWhole(QWidget& view, const std::string& name, const std::vector<QString>& names)
 {
     for (const QWidget* child : view.findChildren<QWidget*>()) {
         if (!child->isVisibleTo(&view) || child->size().isEmpty()) continue;
@@ -61,7 +61,7 @@ void expectWhole(QWidget& view, const std::string& name)
         }
         EXPECT_GE(child->height(), needed) << name << ": " << words.toStdString();
     }
-    for (const auto& fault : Pelloran::TextFitAudit::check(view)) ADD_FAILURE() << name << ": " << fault.describe();
+    for (const auto& fault : Pelloran::TextFitAudit::check(view, names)) ADD_FAILURE() << name << ": " << fault.describe();
 }
 
 std::vector<double> glyphCentres(const QString& text, const QFont& font, Qt::LayoutDirection direction)

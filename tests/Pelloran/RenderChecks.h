@@ -20,8 +20,9 @@ namespace RenderChecks {
 // drawn in part), every wrapped text is as tall
 // as its lines need at its width, and no run of text reaches past the widget
 // that draws it or lies over another.
-// `name` names the picture in the failures.
-void expectWhole(QWidget& view, const std::string& name);
+// `name` names the picture in the failures; `names` are the names the view
+// holds (a drive's, a volume's), which may be cut at their end.
+void expectWhole(QWidget& view, const std::string& name, const std::vector<QString>& names = {});
 
 // Where each character of a one-line text is drawn in a paragraph of the
 // given direction: the middle of its glyph, by its index in the text (NaN

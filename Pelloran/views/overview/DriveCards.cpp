@@ -296,6 +296,21 @@ QWidget* makeActivityCard(const OverviewInput& input, ColorScheme scheme, const 
     return surface;
 }
 
+void showLiveFigures(QWidget& card, const OverviewInput& input)
+{
+    const auto figures = activityFigures(input.drive, input.speed, input.peak);
+    const auto show = [&card](const char* column, const char* line, const std::string& value) {
+        if (auto* holder = card.findChild<QWidget*>(column, Qt::FindDirectChildrenOnly)) {
+            if (auto* shown = holder->findChild<PlainLine*>(line, Qt::FindDirectChildrenOnly)) shown->setText(toQString(value));
+        }
+    };
+    show("read", "live", figures.read);
+    show("read", "peak", figures.readPeak);
+    show("write", "live", figures.write);
+    show("write", "peak", figures.writePeak);
+    if (auto* chart = card.findChild<SpeedChart*>("chart", Qt::FindDirectChildrenOnly)) chart->setSamples(input.history);
+}
+
 QWidget* makeWritesCard(const OverviewInput& input, ColorScheme scheme, const OverviewActions& actions,
                         QWidget* parent)
 {

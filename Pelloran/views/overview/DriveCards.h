@@ -22,6 +22,10 @@ struct OverviewActions;
 // offer "Benchmark…" makes. Built again when the model's phase changes kind.
 QWidget* makeActivityCard(const OverviewInput& input, ColorScheme scheme, const OverviewActions& actions,
                           const std::shared_ptr<BenchmarkModel>& bench, QWidget* parent);
+// Shows the live figures of `input` (the speeds, their peaks and the chart)
+// on a card made by makeActivityCard, in place: its buttons, the focus and
+// an open panel stay as they are.
+void showLiveFigures(QWidget& card, const OverviewInput& input);
 // What was written to the internal SSD since startup: swap, Pelloran, the rest.
 QWidget* makeWritesCard(const OverviewInput& input, ColorScheme scheme, const OverviewActions& actions,
                         QWidget* parent);

@@ -1,4 +1,5 @@
 #include "Pelloran/views/overview/OverviewModel.h"
+#include "Pelloran/views/overview/DateText.h"
 
 #include "DriveKit/text/HealthText.h"
 #include "Pelloran/rules/benchmark/BenchVerdict.h"
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <tuple>
 
 namespace Pelloran {
 
@@ -258,6 +261,31 @@ std::int64_t swapPercent(const SystemStats& system)
     const double share = std::min(1.0, static_cast<double>(system.swapOutBytesSinceBoot) /
                                            static_cast<double>(system.writtenSinceBootBytes));
     return Support::Numbers::checkedInt64(Support::Numbers::roundHalfAwayFromZero(share * 100.0)).value_or(0);
+}
+
+bool differsInLiveFiguresOnly(const OverviewInput& shown, const OverviewInput& next)
+{
+    const auto fields = [](const OverviewInput& input) {
+        return std::tie(input.drive, input.lastRefresh, input.readings, input.lowSpacePercent, input.checkMinutes,
+                        input.autoCheckUSB, input.usbAvailable, input.approvedUSB, input.away, input.heroOnly);
+    };
+    if (fields(shown) != fields(next)) return false;
+    // The blocks that read the moment, the counters and the boot date, as they read them.
+    const auto bootDate = [](Support::Date date) { return std::to_string(date.time_since_epoch().count()); };
+    const auto moment = [&bootDate](const OverviewInput& input) {
+        std::vector<std::string> texts;
+        for (const auto& reading : input.readings) texts.push_back(readingDateText(reading.date, input.now));
+        const auto writes = writesContent(input.system, input.benchmarkOtherDrivesBytes, bootDate);
+        texts.push_back(writes.total);
+        texts.push_back(writes.since);
+        // A rail's length, to the thousandth of its width, and its figure.
+        for (const auto& row : writes.rows) {
+            texts.push_back(row.label + '=' + row.value + '@' + std::to_string(std::lround(row.fraction * 1000)));
+        }
+        return std::make_tuple(heroFacts(input.drive, input.lastRefresh, input.now, input.lowSpacePercent),
+                               swapPercent(input.system), std::move(texts));
+    };
+    return moment(shown) == moment(next);
 }
 
 } // namespace Pelloran

@@ -53,6 +53,13 @@ std::vector<OverviewBlock> overviewBlocks(const DriveSummary& drive, bool heroOn
 // The score dial's side in points: larger for the computer's own SSD.
 double dialSize(DriveSummary::Kind kind);
 
+// Whether a page showing `shown` shows the same given `next`, but for the
+// activity card's live figures (the speeds, their peaks and the chart) and
+// nothing else: times that read alike at both moments, and counters whose
+// figures read alike, are the same. Such an input changes those figures in
+// place; any other change builds the page again.
+bool differsInLiveFiguresOnly(const OverviewInput& shown, const OverviewInput& next);
+
 // ---- Hero.
 
 enum class BackupButton { none, checkBackups, backUpNow };

@@ -2,6 +2,7 @@
 
 #include "Pelloran/rules/benchmark/BenchmarkLog.h"
 #include "Pelloran/rules/benchmark/BenchmarkModel.h"
+#include "Pelloran/views/kit/FocusPlace.h"
 #include "Pelloran/views/kit/HealthCore.h"
 #include "Pelloran/views/kit/Motion.h"
 #include "Pelloran/views/kit/Tier.h"
@@ -75,6 +76,7 @@ void OverviewPage::replaceActivity()
 {
     if (!activity_ || !body_) return;
     QWidget* old = activity_;
+    const FocusPlace focus = FocusPlace::inside(*old);
     activity_ = makeActivityCard(input_, scheme_, actions_, bench_, body_);
     body_->layout()->replaceWidget(old, activity_);
     // The new card takes the old one's part in the entrance: still to come,
@@ -89,6 +91,7 @@ void OverviewPage::replaceActivity()
     // The new card comes on screen before the old one leaves, so the store's
     // live viewer count never falls to 0 in between.
     if (body_->isVisible()) activity_->show();
+    focus.restore(*activity_);
     old->hide();
     // The change may come from a button of the old card, still inside its
     // click: the card is taken out of the page now and deleted afterwards.
@@ -124,6 +127,19 @@ void OverviewPage::setInput(OverviewInput input)
     // and the rest of the page catches up once it closes.
     // The same drive is the same row: drives in two rows may share an id.
     const bool sameDrive = input.drive.listKey() == input_.drive.listKey();
+    // Most updates bring the second's speeds and nothing else the page shows
+    // differently: the card's figures change where they stand, and the page's
+    // controls, its focus, what the pointer is over and anything open stay.
+    if (sameDrive && differsInLiveFiguresOnly(input_, input)) {
+        input_ = std::move(input);
+        if (held_) {
+            held_->speed = input_.speed;
+            held_->peak = input_.peak;
+            held_->history = input_.history;
+        }
+        if (activity_) showLiveFigures(*activity_, input_);
+        return;
+    }
     if (sameDrive) {
         // A popover of the activity card itself goes with the card.
         if (QWidget* popover = openPopover(); popover && !holds(activity_, popover)) {
@@ -159,6 +175,8 @@ void OverviewPage::build()
 {
     const auto& drive = input_.drive;
     const Palette palette(scheme_);
+    // The control that has the focus has it again in the new blocks.
+    const FocusPlace focus = body_ ? FocusPlace::inside(*body_) : FocusPlace{};
     if (body_) {
         // The old blocks are taken out now and deleted on a later turn of the
         // event loop: a rebuild may come while Qt still shows or paints them.
@@ -247,6 +265,7 @@ void OverviewPage::build()
     page->addStretch(1);
     static_cast<QVBoxLayout*>(layout())->addWidget(body_);
     if (isVisible()) body_->show();
+    focus.restore(*body_);
     enterBlocks();
 }
 

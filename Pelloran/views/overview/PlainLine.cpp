@@ -25,6 +25,15 @@ PlainLine::PlainLine(const QString& text, const QFont& font, const QColor& color
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+void PlainLine::setText(const QString& text)
+{
+    if (text == text_) return;
+    text_ = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
 QSize PlainLine::sizeHint() const
 {
     const auto line = Fonts::line(font_, text_);

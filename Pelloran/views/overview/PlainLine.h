@@ -16,6 +16,7 @@ public:
     PlainLine(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr,
               Qt::Alignment alignment = Qt::AlignLeft, double tracking = 0);
     const QString& text() const { return text_; }
+    void setText(const QString& text);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

@@ -32,6 +32,12 @@ SpeedChart::SpeedChart(std::vector<LiveSpeed> samples, const Palette& palette, Q
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void SpeedChart::setSamples(std::vector<LiveSpeed> samples)
+{
+    samples_ = std::move(samples);
+    update();
+}
+
 void SpeedChart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

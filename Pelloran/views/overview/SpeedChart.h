@@ -14,6 +14,7 @@ class SpeedChart : public QWidget {
 public:
     SpeedChart(std::vector<LiveSpeed> samples, const Palette& palette, QWidget* parent = nullptr);
     const std::vector<LiveSpeed>& samples() const { return samples_; }
+    void setSamples(std::vector<LiveSpeed> samples);
     QSize sizeHint() const override { return {300, 84}; }
 
 protected:

@@ -174,7 +174,8 @@ TEST(AppPages, TheOverviewFollowsTheStoreOnTheNextTurnNeverInsideAChange)
     EXPECT_NE(page->input().speed, (LiveSpeed{3e6, 0})) << "the page follows later";
     settle();
     EXPECT_EQ(page->input().speed, (LiveSpeed{3e6, 0})) << "the last of the changes";
-    EXPECT_FALSE(card) << "the card was replaced";
+    ASSERT_TRUE(card) << "the second's speeds change the card's figures where they stand";
+    EXPECT_EQ(card->findChild<QWidget*>("read")->findChild<PlainLine*>("live")->text(), QStringLiteral("3"));
     EXPECT_EQ(page->findChildren<QWidget*>("activity").size(), 1) << "one card on the page";
     EXPECT_EQ(app.store->liveViewers(), 1);
     app.store->removeObserver(watcher);

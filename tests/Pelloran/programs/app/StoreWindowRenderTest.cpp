@@ -110,15 +110,15 @@ int distance(const QColor& a, const QColor& b)
 
 // One drive row of the sidebar as drawn: its key, its accessible name and
 // where it lies in the window.
-struct DriveRow {
+struct SidebarRowSeen {
     std::string key;
     std::string accessibleName;
     QRect frame;
 };
 
-std::vector<DriveRow> driveRows(const MainWindow& window)
+std::vector<SidebarRowSeen> driveRows(const MainWindow& window)
 {
-    std::vector<DriveRow> rows;
+    std::vector<SidebarRowSeen> rows;
     QLayout* layout = window.sidebar()->listColumn()->layout();
     for (int index = 0; index < layout->count(); ++index) {
         const auto* button = qobject_cast<const QAbstractButton*>(layout->itemAt(index)->widget());
@@ -254,7 +254,7 @@ TEST(StoreWindowRender, EverySimulatedMachineInBothThemes)
             // One row per drive the store lists, standalone drives first, each
             // with the drive's name, connection and tier.
             const std::vector<DriveSummary> ordered = sidebarOrder(drives);
-            const std::vector<DriveRow> rows = driveRows(window);
+            const std::vector<SidebarRowSeen> rows = driveRows(window);
             ASSERT_EQ(rows.size(), ordered.size());
             for (std::size_t index = 0; index < rows.size(); ++index) {
                 const DriveSummary& drive = ordered[index];

@@ -359,9 +359,9 @@ TEST(HealthPanels, ALongVolumeNameIsElidedAndTheColumnsKeepTheirHalves)
             disk.volumes.push_back(DriveKit::Volume{"disk6s1", name, "/Volumes/" + name, std::string("exfat"), {}});
         }
         auto shown = drive(Kind::usb);
-        shown.insight.general = DriveInsight::generalRows(disk, "Not reported by the enclosure", std::nullopt, std::nullopt,
-                                                          std::nullopt, std::nullopt, "USB (Realtek RTL9210 bridge)",
-                                                          std::nullopt);
+        shown.insight = DriveInsight::withGeneralRows(disk, "Not reported by the enclosure", std::nullopt, std::nullopt,
+                                                      std::nullopt, std::nullopt, "USB (Realtek RTL9210 bridge)",
+                                                      std::nullopt);
         shown.insight.general.push_back(DriveSummary::Field{"Transfer mode", "USB 10 Gb/s", "", std::nullopt});
         shown.insight.general.push_back(DriveSummary::Field{"S.M.A.R.T. status", text("Not supported"), "", std::nullopt});
         std::unique_ptr<HealthPanel> panel(makeDriveInformationPanel(shown, ColorScheme::light));
@@ -392,7 +392,6 @@ TEST(HealthPanels, ALongVolumeNameIsElidedAndTheColumnsKeepTheirHalves)
             }
         }
         EXPECT_EQ(elided, 1);
-        for (const auto& fault : TextFitAudit::check(*panel)) ADD_FAILURE() << fault.describe();
-        RenderChecks::expectWhole(*panel, locale);
+        RenderChecks::expectWhole(*panel, locale, {QString::fromStdString(longName)});
     }
 }

@@ -1,6 +1,7 @@
 #include "Pelloran/views/overview/LastBenchmarkRow.h"
 #include "Pelloran/views/overview/LastScanRow.h"
 
+#include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/rules/benchmark/BenchVerdict.h"
 #include "Pelloran/rules/benchmark/BenchmarkMark.h"
 #include "Pelloran/views/kit/StyledButton.h"
@@ -209,7 +210,7 @@ TEST(LastBenchmarkRow, ItsShareButtonIsDrawnWholeWithItsGlow)
         TestSupport::ScopedLocale language(locale);
         const RenderChecks::ScopedLayoutDirection layout(direction);
         LastBenchmarkRow row(saved({{400}, {300}}, 1000), Palette(ColorScheme::light), [](const SavedBenchmark&, QWidget* parent) {
-            return new StyledButton(ButtonContent::symbolAndTitle("square.and.arrow.up", QStringLiteral("Share last result…")),
+            return new StyledButton(ButtonContent::symbolAndTitle("square.and.arrow.up", QString::fromStdString(Pelloran::text("Share last result…"))),
                                     ButtonStyle::brand, false, ColorScheme::light, parent);
         });
         row.setAttribute(Qt::WA_DontShowOnScreen);

@@ -214,9 +214,19 @@ TEST(OverviewPage, TheEntrancePlaysOncePerDrive)
     Frame frame(inputFor(internal), ColorScheme::light, withHostBlocks(ColorScheme::light), false);
     OverviewPage* page = frame.page;
     auto shownAt = clock.uptime();
+    // A refresh brings a new reading, and the store's next second with it.
+    int refreshes = 0;
     const auto refresh = [&](const DriveSummary& drive) {
         auto input = inputFor(drive);
-        input.speed = {input.speed.read + 1e6, input.speed.write}; // the store's next second
+        input.speed = {input.speed.read + 1e6, input.speed.write};
+        for (int hour = 0; hour <= refreshes; ++hour) {
+            Reading reading;
+            reading.driveID = drive.id;
+            reading.date = input.now - std::chrono::hours(refreshes + 1 - hour);
+            reading.tier = "healthy";
+            input.readings.push_back(reading);
+        }
+        ++refreshes;
         page->setInput(input);
     };
     advanceTo(clock, shownAt, restSeconds);

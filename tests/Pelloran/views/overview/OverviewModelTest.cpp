@@ -517,3 +517,57 @@ TEST(TipCard, SwapShare)
         EXPECT_EQ(swapPercent(system), c.percent) << c.written << " " << c.swap;
     }
 }
+
+// An input that changes only the live figures, or what no block shows
+// differently, leaves the page as it stands; anything a block reads otherwise
+// builds it again.
+TEST(OverviewPage, LiveFiguresAloneAreToldFromWhatTheBlocksShow)
+{
+    OverviewInput shown;
+    shown.drive = drive(Kind::internalSSD);
+    shown.now = Support::Date{} + std::chrono::hours(24 * 365 * 50);
+    shown.lastRefresh = shown.now - std::chrono::minutes(3);
+    shown.speed = {40e6, 8e6};
+    shown.peak = {310e6, 120e6};
+    shown.history = flat(60, 40e6, 8e6);
+    shown.system.writtenSinceBootBytes = 182'400'000'000;
+    shown.system.swapOutBytesSinceBoot = 21'700'000'000;
+    shown.system.bootDate = shown.now - std::chrono::hours(30);
+    Reading reading;
+    reading.driveID = shown.drive.id;
+    reading.date = shown.now - std::chrono::hours(20);
+    reading.tier = "healthy";
+    shown.readings = {reading};
+
+    struct Case {
+        const char* what;
+        std::function<void(OverviewInput&)> change;
+        bool liveOnly;
+    };
+    const Case cases[] = {
+        {"nothing", [](OverviewInput&) {}, true},
+        {"the second's speeds, peaks and chart",
+         [](OverviewInput& next) {
+             next.speed = {1e9, 2e9};
+             next.peak = {1e9, 2e9};
+             next.history.push_back({1e9, 2e9});
+         },
+         true},
+        {"a second later", [](OverviewInput& next) { next.now += std::chrono::seconds(1); }, true},
+        {"the process's own time, which no block shows", [](OverviewInput& next) { next.system.selfCPUPercent = 12; },
+         true},
+        {"a byte more written: the figure reads alike",
+         [](OverviewInput& next) { next.system.writtenSinceBootBytes += 1; }, true},
+        {"50 GB more written", [](OverviewInput& next) { next.system.writtenSinceBootBytes += 50'000'000'000; }, false},
+        {"the last check reads otherwise", [](OverviewInput& next) { next.now += std::chrono::hours(2); }, false},
+        {"a new reading", [&reading](OverviewInput& next) { next.readings.push_back(reading); }, false},
+        {"the drive's tier", [](OverviewInput& next) { next.drive.tier = Tier::warning; }, false},
+        {"the low-space setting", [](OverviewInput& next) { next.lowSpacePercent = 20; }, false},
+        {"the drive went away", [](OverviewInput& next) { next.away = true; }, false},
+    };
+    for (const auto& test : cases) {
+        auto next = shown;
+        test.change(next);
+        EXPECT_EQ(differsInLiveFiguresOnly(shown, next), test.liveOnly) << test.what;
+    }
+}

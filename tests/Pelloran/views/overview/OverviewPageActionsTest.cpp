@@ -3,6 +3,9 @@
 #include "Pelloran/views/overview/LastBenchmarkRow.h"
 #include "Pelloran/views/share/SharePanel.h"
 
+#include "Pelloran/KeyboardChecks.h"
+#include "Pelloran/views/kit/FocusRings.h"
+
 #include <QtGui/QScreen>
 
 using namespace Pelloran;
@@ -75,11 +78,11 @@ TEST(OverviewPage, AnOpenPopoverOutlivesTheLiveUpdates)
     EXPECT_EQ(page.input().drive.tier, Tier::failing);
 }
 
-// The live speeds rebuild the activity card every second, and with it the
-// last benchmark row's Share button: a share panel opened from it stays open
-// through them (the panel of the button now in its place), and that button's
-// first click closes it, its next opens it again. When the page goes, so
-// does the panel.
+// A share panel opened from the last benchmark row's Share button stays open
+// through the live speeds, which leave the button where it is, and through a
+// refresh, which builds the page again: the button in the row's place then
+// holds the open panel, and its first click closes it, its next opens it
+// again. When the page goes, so does the panel.
 TEST(OverviewPage, AnOpenSharePanelOutlivesTheLiveUpdates)
 {
     BenchmarkTesting::ModelWorld world;
@@ -121,9 +124,16 @@ TEST(OverviewPage, AnOpenSharePanelOutlivesTheLiveUpdates)
     const QPointer<QWidget> panel = control()->popup();
     ASSERT_TRUE(panel && panel->isVisible());
 
+    auto next = input;
     for (int tick = 1; tick <= 3; ++tick) {
-        auto next = input;
         next.speed = LiveSpeed{tick * 1e6, 0};
+        if (tick == 2) {
+            Reading reading;
+            reading.driveID = drive.id;
+            reading.date = input.now - std::chrono::hours(2);
+            reading.tier = "healthy";
+            next.readings.push_back(reading);
+        }
         page->setInput(next);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
@@ -146,6 +156,67 @@ TEST(OverviewPage, AnOpenSharePanelOutlivesTheLiveUpdates)
     page.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(reopened && reopened->isVisible()) << "the panel outlived its page";
+}
+
+// The live speeds come every second and a refresh now and then: a person who
+// has tabbed to a control keeps it, and its ring, through both. The speeds
+// change the activity card's figures where they stand; a refresh builds the
+// page again and the same control of the new page takes the focus back.
+TEST(OverviewPage, TheKeyboardFocusStaysThroughTheLiveUpdates)
+{
+    auto drive = sampleDrives()[1].drive;
+    drive.tier = Tier::warning;
+    const auto input = inputFor(drive);
+    BenchmarkTesting::ModelWorld world;
+    QWidget window;
+    window.resize(1000, 900);
+    auto* column = new QVBoxLayout(&window);
+    auto* page = new OverviewPage(input, ColorScheme::light, everyAction(), world.model(), &window);
+    page->setRenderRun(true);
+    column->addWidget(page);
+    KeyboardChecks::showActive(window);
+    const auto settle = [] {
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+        }
+    };
+    const auto focused = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && page->isAncestorOf(focus) ? focus->objectName().toStdString() : std::string("elsewhere");
+    };
+    auto next = input;
+    int readings = 0;
+    for (const char* stop : {"advice", "benchmark"}) {
+        auto* control = page->findChild<StyledButton*>(stop);
+        ASSERT_NE(control, nullptr) << stop;
+        ASSERT_TRUE(KeyboardChecks::tabTo(*control)) << stop;
+        const QPointer<QWidget> card = page->findChild<QWidget*>("activity");
+        for (int tick = 1; tick <= 3; ++tick) {
+            next.speed = LiveSpeed{tick * 100e6, 0};
+            next.history.push_back(next.speed);
+            page->setInput(next);
+            settle();
+            EXPECT_EQ(QApplication::focusWidget(), control) << stop << " at second " << tick;
+            EXPECT_TRUE(FocusRings::isShown(*control)) << stop << " at second " << tick;
+            ASSERT_TRUE(card) << "the live speeds rebuilt the card";
+            EXPECT_EQ(card->findChild<QWidget*>("read")->findChild<PlainLine*>("live")->text(),
+                      QString::number(tick * 100));
+        }
+        // A refresh brings a new reading: the page is built again.
+        Reading reading;
+        reading.driveID = drive.id;
+        reading.date = next.now - std::chrono::hours(++readings);
+        reading.tier = "warning";
+        next.readings.push_back(reading);
+        page->setInput(next);
+        settle();
+        EXPECT_FALSE(card) << "a refresh builds the page again";
+        EXPECT_EQ(focused(), stop);
+        if (QWidget* focus = QApplication::focusWidget()) {
+            EXPECT_TRUE(FocusRings::isShown(*focus)) << stop;
+        }
+    }
 }
 
 // "Benchmark…" offers the drive's benchmark through the page's model; the

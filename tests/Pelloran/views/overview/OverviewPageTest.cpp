@@ -270,8 +270,10 @@ TEST(OverviewPage, LinksLiveViewerAndBackup)
         page->hide();
         EXPECT_EQ(viewing, (std::vector<bool>{true, false}));
         page->show();
-        // A new input rebuilds the cards: the old activity card leaves, the new one comes.
-        page->setInput(input);
+        // A refresh that changes the drive rebuilds the cards: the old activity card leaves, the new one comes.
+        auto refreshed = input;
+        refreshed.drive.tier = Tier::failing;
+        page->setInput(refreshed);
     }
     EXPECT_EQ(links, (std::vector<OverviewLink>{OverviewLink::healthData, OverviewLink::report}));
     EXPECT_EQ(backups, 1);
