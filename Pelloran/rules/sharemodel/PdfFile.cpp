@@ -76,7 +76,9 @@ std::optional<PdfFile> PdfFile::read(std::string bytes)
             const auto at = table.next(false);
             const auto generation = table.next(false);
             const auto type = table.next(false);
-            if (!isWholeNumber(at) || !isWholeNumber(generation) || !type || !type->is(PdfValue::Kind::keyword)) {
+            // A generation number is at most 65535: a larger one is no PDF's.
+            if (!isWholeNumber(at) || !isWholeNumber(generation) || generation->number > 65535 || !type ||
+                !type->is(PdfValue::Kind::keyword)) {
                 return std::nullopt;
             }
             if (type->text == "n" && at->number < static_cast<double>(file.tableOffset_)) {
@@ -88,7 +90,7 @@ std::optional<PdfFile> PdfFile::read(std::string bytes)
     const auto trailer = table.next();
     if (!trailer || !trailer->is(PdfValue::Kind::dictionary) || trailer->find("Prev")) return std::nullopt;
     const auto* size = trailer->find("Size");
-    if (!size || !size->is(PdfValue::Kind::number)) return std::nullopt;
+    if (!size || !isWholeNumber(*size)) return std::nullopt;
     file.size_ = static_cast<std::int64_t>(size->number);
     file.trailer_ = text.substr(dictionaryStart, table.position() - dictionaryStart);
     while (!file.trailer_.empty() && (file.trailer_.front() == '\n' || file.trailer_.front() == '\r' || file.trailer_.front() == ' ')) {

@@ -501,7 +501,7 @@ TEST(Translations, KeepTheTermsEachLanguageSettledOn)
             // A relative time as the reader meets it: each frame it fills, with each form the language says.
             for (const auto& filled : sentences[{&bundle, term.language}]) {
                 const auto& entry = *filled.entry;
-                if (entry.isPlural && term.rightInForm >= 0 && filled.frame == entry.forms[term.rightInForm]) continue;
+                if (entry.isPlural && term.rightInForm >= 0 && filled.frame == entry.forms[static_cast<std::size_t>(term.rightInForm)]) continue;
                 EXPECT_EQ(quotesMarked(filled.sentence).find(term.wrong), std::string::npos)
                     << filled.file->path.string() << ":" << entry.line << " " << entry.key << ": “" << filled.frame
                     << "” with “" << filled.time << "” reads “" << filled.sentence << "” — " << term.reason;
