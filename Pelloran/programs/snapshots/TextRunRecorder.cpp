@@ -2,6 +2,7 @@
 
 #include "Pelloran/views/kit/GlyphInk.h"
 #include "Pelloran/views/kit/ShownDrawing.h"
+#include "Pelloran/views/kit/TextOnlyEngine.h"
 
 #include <QtCore/QSignalBlocker>
 #include <QtGui/QPaintDevice>
@@ -57,20 +58,8 @@ bool invisible(const QPainter& painter)
 }
 
 // Keeps where each run of text would be drawn; draws nothing.
-class RecordingEngine : public QPaintEngine {
+class RecordingEngine : public TextOnlyEngine {
 public:
-    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
-    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
-    void drawPath(const QPainterPath&) override {}
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    Type type() const override { return QPaintEngine::User; }
-
     void drawTextItem(const QPointF& position, const QTextItem& item) override
     {
         QPainter* drawing = painter();

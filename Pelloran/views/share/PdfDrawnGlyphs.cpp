@@ -1,6 +1,7 @@
 #include "Pelloran/views/share/PdfDrawnGlyphs.h"
 
 #include "Pelloran/views/kit/ShownDrawing.h"
+#include "Pelloran/views/kit/TextOnlyEngine.h"
 #include "Pelloran/views/share/GlyphTexts.h"
 
 #include <QtGui/QPaintDevice>
@@ -13,20 +14,8 @@ namespace Pelloran::PdfDrawnGlyphs {
 namespace {
 
 // Keeps where each glyph of each run of text would be drawn; draws nothing.
-class RecordingEngine : public QPaintEngine {
+class RecordingEngine : public TextOnlyEngine {
 public:
-    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
-    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
-    void drawPath(const QPainterPath&) override {}
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    Type type() const override { return QPaintEngine::User; }
-
     void drawTextItem(const QPointF& position, const QTextItem& item) override
     {
         QPainter* drawing = painter();
