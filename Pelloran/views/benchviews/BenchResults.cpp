@@ -12,6 +12,7 @@
 #include "Pelloran/views/kit/TextBlock.h"
 #include "Support/Numbers.h"
 #include "Pelloran/views/kit/LanguageLook.h"
+#include "Pelloran/views/kit/Mirror.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QImage>
@@ -116,7 +117,8 @@ protected:
         const QFontMetricsF metrics(font_);
         const double side = symbolSide();
         const double baseline = metrics.ascent();
-        const QRectF square(0, baseline - side * 0.85, side, side);
+        // The symbol stands at the headline's leading edge, before its words.
+        const QRectF square = Mirror::rect(*this, QRectF(0, baseline - side * 0.85, side, side));
         switch (level_) {
         case BenchVerdict::Level::none: Symbols::paint(painter, "exclamationmark.triangle", square, palette_.orange); break;
         case BenchVerdict::Level::gentle: Symbols::paint(painter, "checkmark.circle", square, palette_.ink2); break;
@@ -127,7 +129,11 @@ protected:
         }
         painter.setFont(font_);
         painter.setPen(palette_.ink);
-        painter.drawText(QRectF(textLeft(), 0, width() - textLeft(), height()), Qt::TextWordWrap, headline_);
+        // The words keep to the symbol's side in the widget's direction,
+        // however the painting reaches its device (a render run's picture too).
+        painter.setLayoutDirection(layoutDirection());
+        painter.drawText(Mirror::rect(*this, QRectF(textLeft(), 0, width() - textLeft(), height())), Qt::TextWordWrap,
+                         headline_);
     }
 
 private:

@@ -415,6 +415,38 @@ TEST(BenchRunning, LaysOutFromTheLeadingEdge)
     }
 }
 
+// The verdict's symbol stands before its headline, at the leading edge: at
+// the left in English, at the right in Arabic, drawn the same.
+TEST(BenchResults, TheHeadlinesSymbolStandsAtItsLeadingEdge)
+{
+    RenderRun::Scoped renderRun(true);
+    const auto runs = BenchRuns::fromLists({{1500, 1480, 1520}, {1200, 1190, 1210}, {60, 62, 61}, {120, 118, 121}});
+    const auto headline = [&](const char* locale, Qt::LayoutDirection direction) {
+        TestSupport::ScopedLocale language(locale);
+        const RenderChecks::ScopedLayoutDirection layout(direction);
+        const BenchVerdict verdict(runs, 2000, std::string("Thunderbolt"), std::nullopt);
+        EXPECT_EQ(verdict.level, BenchVerdict::Level::solid);
+        BenchResults results(runs, verdict, 2000, Palette(ColorScheme::light), false, 10, {});
+        results.setAttribute(Qt::WA_DontShowOnScreen);
+        results.resize(760, 420);
+        results.show();
+        QApplication::processEvents();
+        auto* row = results.findChild<QWidget*>("headline");
+        QImage image(row->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        row->render(&image);
+        return image;
+    };
+    const QImage english = headline("en_US", Qt::LeftToRight);
+    const QImage arabic = headline("ar_EG", Qt::RightToLeft);
+    // The symbol is 18.4 pt wide; the words begin 9 pt past it.
+    constexpr int symbol = 20;
+    const auto ink = [](const QImage& image, int left) { return RenderChecks::inkSpan(image.copy(left, 0, symbol, image.height())); };
+    EXPECT_GE(ink(english, 0).right, 0) << "the symbol at the left in English";
+    EXPECT_GE(ink(arabic, arabic.width() - symbol).right, 0) << "the symbol at the right in Arabic";
+    EXPECT_EQ(ink(arabic, 0).right, -1) << "nothing at the left in Arabic: the words end short of it";
+}
+
 // The caption under the dial writes the speed unit as the language writes
 // it beside the tiles ("Mo/s" in French), never in capitals: only the
 // test's name is set in capitals ("Mo/s · LECT. SÉQ."). The same in every
