@@ -164,57 +164,66 @@ TEST(OverviewPage, AnOpenSharePanelOutlivesTheLiveUpdates)
 // page again and the same control of the new page takes the focus back.
 TEST(OverviewPage, TheKeyboardFocusStaysThroughTheLiveUpdates)
 {
-    auto drive = sampleDrives()[1].drive;
-    drive.tier = Tier::warning;
-    const auto input = inputFor(drive);
-    BenchmarkTesting::ModelWorld world;
-    QWidget window;
-    window.resize(1000, 900);
-    auto* column = new QVBoxLayout(&window);
-    auto* page = new OverviewPage(input, ColorScheme::light, everyAction(), world.model(), &window);
-    page->setRenderRun(true);
-    column->addWidget(page);
-    KeyboardChecks::showActive(window);
-    const auto settle = [] {
-        for (int round = 0; round < 3; ++round) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QApplication::processEvents();
-        }
-    };
-    const auto focused = [&] {
-        QWidget* focus = QApplication::focusWidget();
-        return focus && page->isAncestorOf(focus) ? focus->objectName().toStdString() : std::string("elsewhere");
-    };
-    auto next = input;
-    int readings = 0;
-    for (const char* stop : {"advice", "benchmark"}) {
-        auto* control = page->findChild<StyledButton*>(stop);
-        ASSERT_NE(control, nullptr) << stop;
-        ASSERT_TRUE(KeyboardChecks::tabTo(*control)) << stop;
-        const QPointer<QWidget> card = page->findChild<QWidget*>("activity");
-        for (int tick = 1; tick <= 3; ++tick) {
-            next.speed = LiveSpeed{tick * 100e6, 0};
-            next.history.push_back(next.speed);
+    for (const auto& [locale, direction] : {std::pair{"en_US", Qt::LeftToRight}, std::pair{"ar_EG", Qt::RightToLeft}}) {
+        SCOPED_TRACE(locale);
+        const TestSupport::ScopedLocale language(locale);
+        const RenderChecks::ScopedLayoutDirection layout(direction);
+        auto drive = sampleDrives()[1].drive;
+        drive.tier = Tier::warning;
+        const auto input = inputFor(drive);
+        BenchmarkTesting::ModelWorld world;
+        QWidget window;
+        window.resize(1000, 900);
+        auto* column = new QVBoxLayout(&window);
+        auto* page = new OverviewPage(input, ColorScheme::light, everyAction(), world.model(), &window);
+        page->setRenderRun(true);
+        column->addWidget(page);
+        KeyboardChecks::showActive(window);
+        const auto settle = [] {
+            for (int round = 0; round < 3; ++round) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QApplication::processEvents();
+            }
+        };
+        const auto focused = [&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && page->isAncestorOf(focus) ? focus->objectName().toStdString() : std::string("elsewhere");
+        };
+        auto next = input;
+        int readings = 0;
+        for (const char* stop : {"advice", "benchmark"}) {
+            auto* control = page->findChild<StyledButton*>(stop);
+            ASSERT_NE(control, nullptr) << stop;
+            ASSERT_TRUE(KeyboardChecks::tabTo(*control)) << stop;
+            const QPointer<QWidget> card = page->findChild<QWidget*>("activity");
+            for (int tick = 1; tick <= 3; ++tick) {
+                next.speed = LiveSpeed{tick * 100e6, 0};
+                next.peak = LiveSpeed{tick * 100e6, 0};
+                next.history.push_back(next.speed);
+                page->setInput(next);
+                settle();
+                EXPECT_EQ(QApplication::focusWidget(), control) << stop << " at second " << tick;
+                EXPECT_TRUE(FocusRings::isShown(*control)) << stop << " at second " << tick;
+                ASSERT_TRUE(card) << "the live speeds rebuilt the card";
+                // The figures as a card built for this second shows them, in the language's digits.
+                const auto figures = activityFigures(next.drive, next.speed, next.peak);
+                auto* read = card->findChild<QWidget*>("read");
+                EXPECT_EQ(read->findChild<PlainLine*>("live")->text(), QString::fromStdString(figures.read));
+                EXPECT_EQ(read->findChild<PlainLine*>("peak")->text(), QString::fromStdString(figures.readPeak));
+            }
+            // A refresh brings a new reading: the page is built again.
+            Reading reading;
+            reading.driveID = drive.id;
+            reading.date = next.now - std::chrono::hours(++readings);
+            reading.tier = "warning";
+            next.readings.push_back(reading);
             page->setInput(next);
             settle();
-            EXPECT_EQ(QApplication::focusWidget(), control) << stop << " at second " << tick;
-            EXPECT_TRUE(FocusRings::isShown(*control)) << stop << " at second " << tick;
-            ASSERT_TRUE(card) << "the live speeds rebuilt the card";
-            EXPECT_EQ(card->findChild<QWidget*>("read")->findChild<PlainLine*>("live")->text(),
-                      QString::number(tick * 100));
-        }
-        // A refresh brings a new reading: the page is built again.
-        Reading reading;
-        reading.driveID = drive.id;
-        reading.date = next.now - std::chrono::hours(++readings);
-        reading.tier = "warning";
-        next.readings.push_back(reading);
-        page->setInput(next);
-        settle();
-        EXPECT_FALSE(card) << "a refresh builds the page again";
-        EXPECT_EQ(focused(), stop);
-        if (QWidget* focus = QApplication::focusWidget()) {
-            EXPECT_TRUE(FocusRings::isShown(*focus)) << stop;
+            EXPECT_FALSE(card) << "a refresh builds the page again";
+            EXPECT_EQ(focused(), stop);
+            if (QWidget* focus = QApplication::focusWidget()) {
+                EXPECT_TRUE(FocusRings::isShown(*focus)) << stop;
+            }
         }
     }
 }
