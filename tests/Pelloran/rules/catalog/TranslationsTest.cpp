@@ -383,7 +383,7 @@ TEST(Translations, SettledTermsFindQuotedNamesInsideSentences)
 // also looked for in every sentence a relative time completes, each frame
 // filled with each relative time its language says ("yesterday" and "last
 // week" as well as "3 days ago"), as a reader meets it: a wrong wording a
-// reviewer reads in one such sentence is a row that finds it in all.
+// reader meets in one such sentence is a row that finds it in all.
 TEST(Translations, KeepTheTermsEachLanguageSettledOn)
 {
     const SettledTerm terms[] = {
