@@ -130,11 +130,18 @@ std::string SameDrive::memoryKey(const DriveSummary& drive)
     return drive.usbKey ? *serial + " " + *drive.usbKey : *serial;
 }
 
+std::optional<std::string_view> SameDrive::rowOfMemoryKey(std::string_view key)
+{
+    const auto space = key.rfind(' ');
+    if (space == std::string_view::npos || space + 1 == key.size()) return std::nullopt;
+    return key.substr(space + 1);
+}
+
 bool SameDrive::keptForSerial(std::string_view key, std::string_view serial)
 {
     if (key == serial) return true;
-    if (key.size() <= serial.size() + 1 || key.substr(0, serial.size()) != serial || key[serial.size()] != ' ') return false;
-    return key.substr(serial.size() + 1).find(' ') == std::string_view::npos;
+    const auto row = rowOfMemoryKey(key);
+    return row && key.substr(0, key.size() - row->size() - 1) == serial;
 }
 
 const DriveSummary* SameDrive::rowOf(const DriveSummary& earlier) const

@@ -24,6 +24,14 @@ namespace Pelloran {
 // port); and a record whose serial another listed row reports is that row's,
 // never this one's. Where two listed rows report one serial (identical drives
 // whose enclosures report the same serial), the place tells them apart.
+//
+// A drive goes by three keys, each for one use:
+// - placeKey: where it sits (its known key and row), the name kept across
+//   processes for a drive that shares its known key;
+// - recordKey: the key a stored record (a saved scan, a benchmark) is filed
+//   under, one per listed drive;
+// - memoryKey: the key its own memory (last tier, notes' identity) is kept
+//   under, the same whether or not a twin is listed.
 class SameDrive {
 public:
     // What a record keeps of the drive it was made for.
@@ -78,6 +86,9 @@ public:
     // enclosures may report one serial, and only the port tells them apart,
     // the other plugged in or not); without a serial, its place key.
     static std::string memoryKey(const DriveSummary& drive);
+    // The row a memory key holds: what follows its last space (a USB key or
+    // an id, which hold none). None for a serial kept alone.
+    static std::optional<std::string_view> rowOfMemoryKey(std::string_view key);
     // The key of `keys` (a memory's keys, ascending) that holds `drive`'s
     // memory: its own key; else, beside a twin, its place key (where such
     // drives were kept before); else, when no other listed row reports its

@@ -138,12 +138,11 @@ void DriveStore::postAlerts(const std::vector<DriveSummary>& drives)
     std::set<std::string_view> gone;
     for (const auto& [key, word] : lastTiers) gone.insert(key);
     for (const auto& drive : drives) gone.erase(SameDrive::memoryKey(drive));
-    const auto endsWithRow = [](std::string_view key, const std::string& row) {
-        return key.size() > row.size() && key.substr(key.size() - row.size()) == row && key[key.size() - row.size() - 1] == ' ';
-    };
     for (auto reading = readings().rbegin(); reading != readings().rend() && !gone.empty(); ++reading) {
         const std::string& row = reading->listKey ? reading->listKey->text() : reading->driveID;
-        std::erase_if(gone, [&](std::string_view key) { return key == reading->driveID || endsWithRow(key, row); });
+        std::erase_if(gone, [&](std::string_view key) {
+            return key == reading->driveID || SameDrive::rowOfMemoryKey(key) == std::string_view(row);
+        });
     }
     std::map<std::string, std::string> kept;
     for (auto& [id, word] : lastTiers) {
