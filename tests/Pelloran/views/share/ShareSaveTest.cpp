@@ -6,6 +6,8 @@
 
 #include "TestSupport/TestSupport.h"
 
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -65,6 +67,23 @@ void pressSave(QFileDialog& chooser)
     ASSERT_NE(buttons, nullptr);
     ASSERT_NE(buttons->button(QDialogButtonBox::Save), nullptr);
     buttons->button(QDialogButtonBox::Save)->click();
+}
+
+// The text without the marks and isolates that set its direction and its names' apart.
+QString withoutDirectionMarks(QString text)
+{
+    for (const char16_t mark : {u'\u200E', u'\u200F', u'\u2066', u'\u2067', u'\u2068', u'\u2069'}) text.remove(QChar(mark));
+    return text;
+}
+
+// The direction Qt lays out each line of a text in when it takes it from the text (a message box's label).
+std::vector<Qt::LayoutDirection> lineDirections(const QString& text)
+{
+    QTextDocument document;
+    document.setPlainText(text);
+    std::vector<Qt::LayoutDirection> directions;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) directions.push_back(block.textDirection());
+    return directions;
 }
 
 void typeName(QFileDialog& chooser, const QString& name)
@@ -214,7 +233,13 @@ TEST(ShareSave, TheSaveChooserSpeaksTheRunningLanguage)
                                &questions, &answers);
         std::string question = ours("filedialog.replace");
         question.replace(question.find("%1"), 2, name);
-        EXPECT_EQ(questions, std::vector<std::string>{question});
+        ASSERT_EQ(questions.size(), 1u);
+        const QString asked = QString::fromStdString(questions.front());
+        EXPECT_EQ(withoutDirectionMarks(asked).toStdString(), question);
+        // Laid out in the language's direction, from the right in Arabic, the file's name a run of its own.
+        EXPECT_EQ(lineDirections(asked), std::vector<Qt::LayoutDirection>(static_cast<std::size_t>(asked.count(QLatin1Char('\n')) + 1),
+                                                                           std::string(locale) == "ar_EG" ? Qt::RightToLeft : Qt::LeftToRight));
+        EXPECT_TRUE(asked.contains(QChar(0x2068) + QString::fromStdString(name) + QChar(0x2069))) << questions.front();
         EXPECT_EQ(answers, (std::vector<std::string>{ours("dialog.yes"), ours("dialog.no")}));
         EXPECT_EQ(TestSupport::readFile(saved / name), "saved before") << "answered No: the file stays";
     }
