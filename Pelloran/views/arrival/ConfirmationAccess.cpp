@@ -1,6 +1,7 @@
 #include "Pelloran/views/arrival/ConfirmationAccess.h"
 
 #include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/views/kit/QtWords.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
@@ -55,11 +56,12 @@ AccessoryAccess::Token ConfirmationAccess::listen(const Request& request, Listen
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->setTextFormat(Qt::PlainText);
             // One plain text: the drive's name is the device's, never markup.
-            box->setText(QString::fromStdString(
+            // Each paragraph reads in the running language's direction, as Qt lays it out.
+            box->setText(QtWords::inLanguageDirection(QString::fromStdString(
                 formatted("Check the health of \u201C%@\u201D?", {request.driveName}) + "\n\n" +
                 formatted("Pelloran unmounts %@ for a few seconds, reads its health data over USB, then gives it back "
                           "and mounts it again. Nothing is written to the drive.",
-                          {request.driveName})));
+                          {request.driveName}))));
             auto* check = box->addButton(QString::fromStdString(text("Check health")), QMessageBox::AcceptRole);
             box->addButton(QString::fromStdString(text("Cancel")), QMessageBox::RejectRole);
             box->setDefaultButton(check);

@@ -1,5 +1,7 @@
 #include "Pelloran/views/kit/FileChooserColumns.h"
 
+#include "Pelloran/views/kit/FileChooserKinds.h"
+
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QDateTime>
 #include <QtCore/QEvent>
@@ -72,29 +74,23 @@ void growToShowColumns(QFileDialog& dialog, QTreeView& tree)
     }
 }
 
-// Widens the size, kind and date columns to the widest text the list gives
-// for rows `first` to `last` of the folder it shows. A name may be elided (at
-// its middle, as the list does); what the list says of it may not.
-void fitRows(QFileDialog& dialog, QTreeView& tree, int first, int last)
+// Widens the size, kind and date columns to what the list draws for the rows
+// of the folder it shows: each row's text as the list's own items measure it
+// (the room they lay it out in, whole, with its margins), so no row's text is
+// cut. A name may be elided (at its middle, as the list does); what the list
+// says of it may not.
+void fitRows(QFileDialog& dialog, QTreeView& tree)
 {
-    const QAbstractItemModel* model = tree.model();
-    if (!model) return;
-    const QModelIndex folder = tree.rootIndex();
-    last = std::min(last, model->rowCount(folder) - 1);
-    const QFontMetrics metrics = tree.fontMetrics();
-    for (int column = firstDetailColumn; column < model->columnCount(folder); ++column) {
-        int widest = 0;
-        for (int row = std::max(first, 0); row <= last; ++row) {
-            widest = std::max(widest, metrics.horizontalAdvance(model->index(row, column, folder).data().toString()));
-        }
-        if (widest > 0) widen(*tree.header(), column, textRoom(tree, widest));
+    if (!tree.model()) return;
+    QHeaderView& header = *tree.header();
+    for (int column = firstDetailColumn; column < header.count(); ++column) {
+        if (header.isSectionHidden(column)) continue;
+        // The list's own measure of its rows and header; what it takes back is given again.
+        const int before = header.sectionSize(column);
+        tree.resizeColumnToContents(column);
+        widen(header, column, before);
     }
     growToShowColumns(dialog, tree);
-}
-
-void fitAllRows(QFileDialog& dialog, QTreeView& tree)
-{
-    if (tree.model()) fitRows(dialog, tree, 0, tree.model()->rowCount(tree.rootIndex()) - 1);
 }
 
 void fitNow(QFileDialog& dialog)
@@ -122,11 +118,15 @@ void fitNow(QFileDialog& dialog)
     // date before the folder's rows come in.
     for (int column = 0; column < header->count(); ++column) widen(*header, column, header->sectionSizeHint(column));
     widen(*header, dateColumn, textRoom(*tree, sampleDateWidth(tree->fontMetrics())));
-    fitAllRows(dialog, *tree);
+    fitRows(dialog, *tree);
 }
 
 // Fits the chooser each time it is shown, once its layout has given its
-// parts their widths, and again as the folder it shows fills in or changes.
+// parts their widths, and again whenever the folder it shows gains rows or
+// what a row says changes: the list fills in from a thread of its own, sizes
+// and kinds after names, a row at a time, and a file that changes while the
+// chooser is up reads longer. Each change asks for one fit, made once the
+// changes of the moment are in.
 class FitWhenShown : public QObject {
 public:
     explicit FitWhenShown(QFileDialog* dialog) : QObject(dialog), dialog_(dialog) {}
@@ -135,20 +135,16 @@ public:
     {
         auto* tree = dialog_->findChild<QTreeView*>(QStringLiteral("treeView"));
         if (!tree || !tree->model()) return;
-        const QPointer<QTreeView> list(tree);
+        list_ = tree;
         QAbstractItemModel* model = tree->model();
-        QObject::connect(model, &QAbstractItemModel::rowsInserted, this, [this, list](const QModelIndex& parent, int first, int last) {
-            if (list && parent == list->rootIndex()) fitRows(*dialog_, *list, first, last);
-        });
-        QObject::connect(model, &QAbstractItemModel::dataChanged, this,
-                         [this, list](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-                             if (list && topLeft.parent() == list->rootIndex()) fitRows(*dialog_, *list, topLeft.row(), bottomRight.row());
-                         });
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, this, [this] { ask(); });
+        QObject::connect(model, &QAbstractItemModel::dataChanged, this, [this] { ask(); });
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, this, [this] { ask(); });
+        QObject::connect(model, &QAbstractItemModel::modelReset, this, [this] { ask(); });
         // Another folder: its rows, which may be there already, once the list shows it.
         if (auto* files = qobject_cast<QFileSystemModel*>(model)) {
-            QObject::connect(files, &QFileSystemModel::rootPathChanged, this, [this, list] {
-                QMetaObject::invokeMethod(this, [this, list] { if (list) fitAllRows(*dialog_, *list); }, Qt::QueuedConnection);
-            });
+            QObject::connect(files, &QFileSystemModel::rootPathChanged, this, [this] { ask(); });
+            QObject::connect(files, &QFileSystemModel::directoryLoaded, this, [this] { ask(); });
         }
     }
 
@@ -160,13 +156,30 @@ protected:
     }
 
 private:
+    void ask()
+    {
+        if (asked_) return;
+        asked_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                asked_ = false;
+                if (list_) fitRows(*dialog_, *list_);
+            },
+            Qt::QueuedConnection);
+    }
+
     QFileDialog* dialog_;
+    QPointer<QTreeView> list_;
+    bool asked_ = false;
 };
 
 } // namespace
 
 void FileChooserColumns::fit(QFileDialog& dialog)
 {
+    // The kinds the list gives are ours, in the running language, before they are measured.
+    FileChooserKinds::name(dialog);
     fitNow(dialog);
     auto* fitting = new FitWhenShown(&dialog);
     fitting->followRows();

@@ -13,11 +13,13 @@ namespace Pelloran {
 namespace FileChooserColumns {
 
 // Widens each column of the chooser's detail view that is narrower than its
-// header, or than the size, kind or date the file list gives for a row of the
-// folder shown (measured as the rows come in, in every folder the person
-// opens); grows the chooser to show them, and the sidebar to hold its places'
-// names. Every chooser of the application is fitted by it. A chooser of the
-// desktop's own (no detail view) is left as it is.
+// header, or than what the file list draws for a row of the folder shown
+// (its size, kind or date, measured again whenever rows come in or change,
+// in every folder the person opens); grows the chooser to show them, and the
+// sidebar to hold its places' names. The kinds of the files Pelloran saves
+// read in the running language (FileChooserKinds). Every chooser of the
+// application is fitted by it. A chooser of the desktop's own (no detail
+// view) is left as it is.
 void fit(QFileDialog& dialog);
 
 } // namespace FileChooserColumns

@@ -1,5 +1,6 @@
 #include "Pelloran/views/kit/SaveChooser.h"
 
+#include "Pelloran/rules/sharemodel/ShareFiles.h"
 #include "Pelloran/views/kit/FileChooserColumns.h"
 
 #include <QtCore/QDir>
@@ -18,6 +19,21 @@ QString resolved(const QString& typed, const QString& folder)
 {
     if (typed == QStringLiteral("~") || typed.startsWith(QStringLiteral("~/"))) return QDir::homePath() + typed.mid(1);
     return QDir(folder).filePath(typed);
+}
+
+// The typed name as one name, cleaned as a suggested name is (a double quote
+// becomes a single one: Qt's chooser reads text in double quotes as a list of
+// files), with the type's extension; the folders typed before it stay as typed.
+QString savedName(const QString& typed, const QString& extension)
+{
+    const qsizetype slash = typed.lastIndexOf(QLatin1Char('/'));
+    const QString folders = typed.left(slash + 1);
+    const QString name = typed.mid(slash + 1);
+    const QString suffix = QLatin1Char('.') + extension;
+    const bool hasSuffix = name.size() > suffix.size() && name.endsWith(suffix, Qt::CaseInsensitive);
+    const QString stem = hasSuffix ? name.left(name.size() - suffix.size()) : name;
+    return folders + QString::fromStdString(ShareFiles::safeFileName(stem.toStdString())) +
+           (hasSuffix ? name.right(suffix.size()) : suffix);
 }
 
 } // namespace
@@ -40,19 +56,15 @@ void SaveChooser::accept()
 {
     if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
         const QString typed = name->text();
-        // Left as typed: nothing, the parent folder (".."), a folder to
-        // open, a list of names in quotes (the chooser's own reading), or a
-        // name that has the extension.
-        const bool leftAsTyped = typed.isEmpty() || typed == QStringLiteral("..") || typed.endsWith(QLatin1Char('/')) ||
-                                 typed.contains(QLatin1Char('"')) ||
-                                 typed.endsWith(QLatin1Char('.') + extension_, Qt::CaseInsensitive) ||
+        // Left as typed: nothing, the parent folder (".."), or a folder to open.
+        const bool opensFolder = typed.isEmpty() || typed == QStringLiteral("..") || typed.endsWith(QLatin1Char('/')) ||
                                  QFileInfo(resolved(typed, directory().absolutePath())).isDir();
-        if (!leftAsTyped) {
+        if (!opensFolder) {
             // The list's selection goes too: the chooser takes a selected row before the typed name.
             if (auto* list = findChild<QListView*>(QStringLiteral("listView")); list && list->selectionModel()) {
                 list->selectionModel()->clear();
             }
-            name->setText(typed + QLatin1Char('.') + extension_);
+            name->setText(savedName(typed, extension_));
         }
     }
     QFileDialog::accept();

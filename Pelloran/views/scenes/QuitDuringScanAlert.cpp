@@ -2,6 +2,7 @@
 
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/views/kit/QtWords.h"
 #include "Support/Numbers.h"
 
 #include <QtWidgets/QApplication>
@@ -79,10 +80,11 @@ AppDelegate::TerminateReply QuitDuringScanAlert::stopAndQuit(Store& store)
 QuitDuringScanAlert::Answer QuitDuringScanAlert::askWithAlert(const Texts& texts)
 {
     QMessageBox box;
-    // The drive's name is shown as it is, never read as markup.
+    // The drive's name is shown as it is, never read as markup; each line
+    // reads in the running language's direction, as Qt lays it out.
     box.setTextFormat(Qt::PlainText);
-    box.setText(texts.message);
-    box.setInformativeText(texts.information);
+    box.setText(QtWords::inLanguageDirection(texts.message));
+    box.setInformativeText(QtWords::inLanguageDirection(texts.information));
     QPushButton* keep = box.addButton(texts.keep, QMessageBox::RejectRole);
     QPushButton* stop = box.addButton(texts.stop, QMessageBox::DestructiveRole);
     box.setDefaultButton(keep);

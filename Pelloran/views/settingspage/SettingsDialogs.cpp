@@ -1,5 +1,6 @@
 #include "Pelloran/views/settingspage/SettingsDialogs.h"
 
+#include "Pelloran/views/kit/QtWords.h"
 #include "Pelloran/views/kit/SaveChooser.h"
 
 #include <QtCore/QDir>
@@ -14,9 +15,10 @@ std::optional<std::filesystem::path> HostSettingsDialogs::chooseExportFile(const
 
 void HostSettingsDialogs::alert(const QString& message, const QString& informative)
 {
-    QMessageBox box(QMessageBox::Warning, message, message, QMessageBox::Ok, parent_);
+    // Each line reads in the running language's direction, as Qt lays it out.
+    QMessageBox box(QMessageBox::Warning, message, QtWords::inLanguageDirection(message), QMessageBox::Ok, parent_);
     box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(informative);
+    box.setInformativeText(QtWords::inLanguageDirection(informative));
     box.exec();
 }
 

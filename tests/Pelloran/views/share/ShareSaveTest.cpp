@@ -6,6 +6,8 @@
 
 #include "TestSupport/TestSupport.h"
 
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -66,6 +69,23 @@ void pressSave(QFileDialog& chooser)
     buttons->button(QDialogButtonBox::Save)->click();
 }
 
+// The text without the marks and isolates that set its direction and its names' apart.
+QString withoutDirectionMarks(QString text)
+{
+    for (const char16_t mark : {u'\u200E', u'\u200F', u'\u2066', u'\u2067', u'\u2068', u'\u2069'}) text.remove(QChar(mark));
+    return text;
+}
+
+// The direction Qt lays out each line of a text in when it takes it from the text (a message box's label).
+std::vector<Qt::LayoutDirection> lineDirections(const QString& text)
+{
+    QTextDocument document;
+    document.setPlainText(text);
+    std::vector<Qt::LayoutDirection> directions;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) directions.push_back(block.textDirection());
+    return directions;
+}
+
 void typeName(QFileDialog& chooser, const QString& name)
 {
     auto* field = chooser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -112,8 +132,11 @@ TEST(ShareSave, EachFormatIsSavedAsAFileOfItsOwnUnderTheSuggestedName)
 
 // A name typed without its format's extension is saved with it, before the
 // chooser looks for a file of that name to replace; a name that has it, in
-// any case, stays as typed; a folder's name opens the folder.
-TEST(ShareSave, ATypedNameGetsItsFormatsExtension)
+// any case, keeps it; a folder's name opens the folder. What the person types
+// is one name, cleaned as a suggested name is: double quotes (which Qt's
+// chooser reads as a list of files) are kept as single ones, and the
+// chooser asks before it replaces the file of the cleaned name.
+TEST(ShareSave, ATypedNameIsOneNameWithItsFormatsExtension)
 {
     const TestSupport::TemporaryFolder folder;
     const fs::path made = folder.path() / "made";
@@ -123,16 +146,20 @@ TEST(ShareSave, ATypedNameGetsItsFormatsExtension)
     struct Case {
         ShareFormat format;
         std::vector<QString> typed; // each accepted in turn
-        fs::path file;              // what is written
+        fs::path file;              // what is written, or what the chooser asks to replace
+        bool existed = false;       // the file was there: the chooser asks, is answered No, and it stays
     };
     const std::vector<Case> cases{
         {ShareFormat::png, {"sh8test"}, saved / "sh8test.png"},
         {ShareFormat::pdf, {"notes v2.1"}, saved / "notes v2.1.pdf"},
         {ShareFormat::pdf, {"Report.PDF"}, saved / "Report.PDF"},
         {ShareFormat::json, {"Archive", "inside"}, saved / "Archive" / "inside.json"},
+        {ShareFormat::json, {"Report \"final\" copy"}, saved / "Report 'final' copy.json"},
+        {ShareFormat::pdf, {"\"Quoted\" twice \"here\".pdf"}, saved / "'Quoted' twice 'here'.pdf", true},
     };
     // An earlier save of the typed name without its extension stays as it was.
     TestSupport::writeFile(saved / "sh8test", "an earlier file");
+    TestSupport::writeFile(saved / "'Quoted' twice 'here'.pdf", "an earlier file");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.string());
         SharePanel panel(reportItem({c.format}), std::make_shared<ShareOptions>(), false, ColorScheme::light,
@@ -148,10 +175,22 @@ TEST(ShareSave, ATypedNameGetsItsFormatsExtension)
                                    }
                                },
                                &questions);
-        EXPECT_TRUE(questions.empty()) << "the chooser asked: " << questions.front();
-        EXPECT_EQ(TestSupport::readFile(c.file), "made as " + std::string(rawValue(c.format)));
+        if (c.existed) {
+            ASSERT_EQ(questions.size(), 1u);
+            EXPECT_NE(questions.front().find(c.file.filename().string()), std::string::npos) << questions.front();
+            EXPECT_EQ(TestSupport::readFile(c.file), "an earlier file");
+        } else {
+            EXPECT_TRUE(questions.empty()) << "the chooser asked: " << questions.front();
+            EXPECT_EQ(TestSupport::readFile(c.file), "made as " + std::string(rawValue(c.format)));
+        }
     }
     EXPECT_EQ(TestSupport::readFile(saved / "sh8test"), "an earlier file");
+    // Nothing else was written: no file named after a quoted part alone.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(saved)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"'Quoted' twice 'here'.pdf", "Archive", "Report 'final' copy.json", "Report.PDF",
+                                               "notes v2.1.pdf", "sh8test", "sh8test.png"}));
 }
 
 // The save chooser speaks the running language in every word it shows, from
@@ -194,7 +233,13 @@ TEST(ShareSave, TheSaveChooserSpeaksTheRunningLanguage)
                                &questions, &answers);
         std::string question = ours("filedialog.replace");
         question.replace(question.find("%1"), 2, name);
-        EXPECT_EQ(questions, std::vector<std::string>{question});
+        ASSERT_EQ(questions.size(), 1u);
+        const QString asked = QString::fromStdString(questions.front());
+        EXPECT_EQ(withoutDirectionMarks(asked).toStdString(), question);
+        // Laid out in the language's direction, from the right in Arabic, the file's name a run of its own.
+        EXPECT_EQ(lineDirections(asked), std::vector<Qt::LayoutDirection>(static_cast<std::size_t>(asked.count(QLatin1Char('\n')) + 1),
+                                                                           std::string(locale) == "ar_EG" ? Qt::RightToLeft : Qt::LeftToRight));
+        EXPECT_TRUE(asked.contains(QChar(0x2068) + QString::fromStdString(name) + QChar(0x2069))) << questions.front();
         EXPECT_EQ(answers, (std::vector<std::string>{ours("dialog.yes"), ours("dialog.no")}));
         EXPECT_EQ(TestSupport::readFile(saved / name), "saved before") << "answered No: the file stays";
     }
