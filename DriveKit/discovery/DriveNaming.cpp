@@ -144,9 +144,16 @@ std::optional<DisplayName> startupDriveName(const Drive& drive, const Platform::
     return displayName(drive, conventions);
 }
 
+namespace {
+
+// The names this library gives a drive that names itself no better, as keys.
+constexpr std::array<std::string_view, 3> placeholderNames{"Internal drive", "External drive", "SD card"};
+
+} // namespace
+
 std::string languageFreeName(std::string_view name)
 {
-    static constexpr std::array<std::string_view, 3> placeholders{"Internal drive", "External drive", "SD card"};
+    const auto& placeholders = placeholderNames;
     for (const auto key : placeholders) {
         if (name == key) return std::string(key);
     }
@@ -157,6 +164,15 @@ std::string languageFreeName(std::string_view name)
         }
     }
     return std::string(name);
+}
+
+std::string nameShown(std::string_view name)
+{
+    const std::string key = languageFreeName(name);
+    if (std::find(placeholderNames.begin(), placeholderNames.end(), key) == placeholderNames.end()) {
+        return std::string(name);
+    }
+    return text(key);
 }
 
 std::optional<std::string> enclosureName(const Drive& drive)

@@ -63,6 +63,9 @@ std::string shownDriveName(const Drive& drive, const Platform::MountConventions&
 // its languages comes back as that placeholder's key; any other name (a model,
 // a volume's label) comes back as it is.
 std::string languageFreeName(std::string_view name);
+// A name kept in a record, as this language writes it: one of the
+// placeholder names in any language is this language's; any other name as it is.
+std::string nameShown(std::string_view name);
 
 // The enclosure's name from the USB vendor or product name, when neither is
 // only the bridge chip's maker: "Ugreen enclosure", "My Passport".

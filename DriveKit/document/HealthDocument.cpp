@@ -1,6 +1,7 @@
 #include "DriveKit/document/HealthDocument.h"
 
 #include "DriveKit/model/Connection.h"
+#include "DriveKit/scan/StoppedReason.h"
 #include "DriveKit/smart/SelfTestOutcomeName.h"
 #include "Support/Numbers.h"
 
@@ -153,7 +154,7 @@ HealthDocument::Scan HealthDocument::Scan::from(Support::Date date, const Surfac
     scan.date = date;
     scan.mode = result.mode;
     scan.finished = result.finished();
-    scan.stopped = result.stopped;
+    scan.stopped = SurfaceScan::stoppedReason(result);
     scan.bytesRead = result.bytesRead;
     scan.plannedBytes = result.plannedBytes();
     scan.seconds = Support::Numbers::roundedTo(result.seconds, 10);

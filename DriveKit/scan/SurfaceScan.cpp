@@ -4,6 +4,7 @@
 #include "DriveKit/scan/Negotiation.h"
 #include "DriveKit/scan/ScanCommands.h"
 #include "DriveKit/scan/Tally.h"
+#include "DriveKit/scan/StoppedReason.h"
 #include "DriveKit/text/DriveKitText.h"
 #include "Support/Numbers.h"
 
@@ -26,7 +27,6 @@ constexpr const char* firstReadStalledText =
 constexpr const char* refusedText =
     "The enclosure refused every way Pelloran reads a drive, so it can't be scanned through this enclosure. "
     "This says nothing about the drive itself.";
-constexpr const char* cancelledText = "Cancelled.";
 constexpr const char* eightFailuresText =
     "Eight reads in a row failed, though the drive still reads elsewhere. The scan stopped there to spare it.";
 constexpr const char* stoppedAnsweringText = "The enclosure stopped answering.";
@@ -134,7 +134,7 @@ Result run(SCSIDrive& drive, Mode mode, std::optional<std::int64_t> maxBytes, co
     const QuietSuccesses quiet(drive.log());
     const std::function<bool()> stopAsked = [&shouldStop] { return shouldStop && shouldStop(); };
     const auto cancelled = [](Result result) {
-        result.stopped = text(cancelledText);
+        result.stopped = text(cancelledReason);
         result.cancelled = true;
         return result;
     };
@@ -191,7 +191,7 @@ Result run(SCSIDrive& drive, Mode mode, std::optional<std::int64_t> maxBytes, co
     bool endedOnEightFailures = false;
     bool enclosureStopped = false; // a read ended because the drive stopped answering by itself
     const auto cancel = [&] {
-        tally.stop(text(cancelledText));
+        tally.stop(text(cancelledReason));
         tally.markCancelled();
     };
     for (std::int64_t read = first; read < planned; ++read) {

@@ -3,6 +3,7 @@
 #include "DriveKit/text/HealthText.h"
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/rules/model/KeptWords.h"
 #include "Support/Numbers.h"
 #include "Support/TextDirection.h"
 
@@ -62,7 +63,7 @@ FlashRest flashRest(BenchVerdict::Level level)
 std::optional<std::string> linkToken(const std::optional<std::string>& link)
 {
     if (!link) return std::nullopt;
-    return DriveKit::LocalFormat::code(*link);
+    return DriveKit::LocalFormat::code(KeptWords::link(*link)); // a saved link, in this language
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/rules/model/DriveInsight.h"
+#include "Pelloran/rules/model/KeptWords.h"
 #include "Support/Numbers.h"
 #include "Support/Wording.h"
 
@@ -96,15 +97,18 @@ std::string DriveSummary::connectionWord() const
 
 std::string DriveSummary::connectionLine() const
 {
-    if (speaksOfInsideDisk(*this)) return link ? text("Internal") + std::string(separator) + *link : text("Internal");
+    // The link as this language writes it, whoever wrote the summary (a
+    // remembered drive, or a snapshot published in another language).
+    const std::optional<std::string> shown = link ? std::optional<std::string>(KeptWords::link(*link)) : std::nullopt;
+    if (speaksOfInsideDisk(*this)) return shown ? text("Internal") + std::string(separator) + *shown : text("Internal");
     switch (kind) {
     case Kind::internalSSD: return kindTitle(kind);
-    case Kind::thunderbolt: return link ? "Thunderbolt" + std::string(separator) + *link : "Thunderbolt";
-    case Kind::usb: return link ? "USB" + std::string(separator) + withoutEvery(*link, "USB ") : "USB";
+    case Kind::thunderbolt: return shown ? "Thunderbolt" + std::string(separator) + *shown : "Thunderbolt";
+    case Kind::usb: return shown ? "USB" + std::string(separator) + withoutEvery(*shown, "USB ") : "USB";
     case Kind::sdCard: return text("SD card \u00B7 built-in reader");
     case Kind::other: break;
     }
-    return link ? kindTitle(kind) + std::string(separator) + *link : kindTitle(kind);
+    return shown ? kindTitle(kind) + std::string(separator) + *shown : kindTitle(kind);
 }
 
 std::string DriveSummary::kindShown() const
@@ -196,31 +200,10 @@ std::string DriveSummary::writtenNote(std::uint64_t writtenBytes, std::int64_t c
     return formatted("Lifetime host writes, %@\u00D7 its capacity", {capacityMultiple(multiple)});
 }
 
-namespace {
-
-// A model that names no drive: empty, or a "not reported" placeholder in any
-// language the application speaks (a result keeps the language it was
-// recorded in).
-bool namesNoDrive(std::string_view model)
-{
-    if (model.empty() || DriveInsight::isUnreportedModel(model)) return true;
-    static constexpr std::array<std::string_view, 2> placeholders{"Not reported by the enclosure",
-                                                                  "insight.model.notReported"};
-    const auto& bundle = texts();
-    for (const auto& language : bundle.languages()) {
-        for (const auto key : placeholders) {
-            if (model == bundle.text(key, language)) return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
-
 bool DriveSummary::mayHaveRecordedModel(std::string_view recordedModel) const
 {
     if (recordedModel == model) return true;
-    if (namesNoDrive(recordedModel) || namesNoDrive(model)) return true;
+    if (KeptWords::namesNoDrive(recordedModel) || KeptWords::namesNoDrive(model)) return true;
     // The enclosure's product name stands in for a model the drive did not report.
     return usbProductName && (recordedModel == *usbProductName || model == *usbProductName);
 }

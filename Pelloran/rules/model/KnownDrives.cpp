@@ -93,7 +93,8 @@ Support::Result<KnownDrives::Entry, std::string> KnownDrives::Entry::fromJson(co
     return entry;
 }
 
-KnownDrives KnownDrives::merging(const std::vector<DriveSummary>& drives, Support::Date now) const
+KnownDrives KnownDrives::merging(const std::vector<DriveSummary>& drives, Support::Date now,
+                                 const std::vector<DriveSummary>& away) const
 {
     KnownDrives merged;
     for (const auto& [key, entry] : entries) {
@@ -108,12 +109,23 @@ KnownDrives KnownDrives::merging(const std::vector<DriveSummary>& drives, Suppor
     // drive of the key, kept or seen now. The key stands for the drive seen
     // now (the first of this refresh); any other drive of the key is kept in
     // a slot of its own (`freeSlot`).
+    //
+    // A drive away (listed from its last check's report, not attached) is
+    // entered the same way, as that report read it, but was not seen now:
+    // its entry keeps when its own record was last seen.
+    std::vector<std::pair<const DriveSummary*, bool>> given; // (drive, seen now)
+    for (const auto& drive : drives) given.emplace_back(&drive, true);
+    for (const auto& drive : away) given.emplace_back(&drive, false);
     std::map<std::pair<std::string, std::string>, int> seenNow; // (key, serial) → drives given
-    for (const auto& drive : drives) {
-        if (reportsSerial(drive)) ++seenNow[{drive.knownKey(), drive.id}];
+    for (const auto& [drive, seen] : given) {
+        if (reportsSerial(*drive)) ++seenNow[{drive->knownKey(), drive->id}];
     }
     std::set<std::string> taken; // the slots written by this refresh
-    for (const auto& drive : drives) {
+    for (const auto& [givenDrive, seenFlag] : given) {
+        const DriveSummary& drive = *givenDrive;
+        const bool seen = seenFlag;
+        std::optional<Support::Date> lastSeen;
+        if (seen) lastSeen = now;
         const std::string key = drive.knownKey();
         const std::string place = SameDrive::placeKey(drive);
         const auto mayBeIt = [&](const auto& entry) {
@@ -126,8 +138,11 @@ KnownDrives KnownDrives::merging(const std::vector<DriveSummary>& drives, Suppor
         std::erase_if(merged.entries, [&](const auto& entry) {
             const bool samePlace = SameDrive::placeKey(entry.second.drive) == place;
             // The same drive given twice by this refresh: the later wins.
-            if (taken.count(entry.first) > 0) return samePlace;
-            return mayBeIt(entry) && (samePlace || (serialNamesIt && sameSerial(entry)));
+            const bool replaced = taken.count(entry.first) > 0
+                                      ? samePlace
+                                      : mayBeIt(entry) && (samePlace || (serialNamesIt && sameSerial(entry)));
+            if (replaced && !seen && (!lastSeen || entry.second.lastSeen > *lastSeen)) lastSeen = entry.second.lastSeen;
+            return replaced;
         });
         std::string slot = key;
         if (const auto atKey = merged.entries.find(key); atKey != merged.entries.end()) {
@@ -141,7 +156,8 @@ KnownDrives KnownDrives::merging(const std::vector<DriveSummary>& drives, Suppor
                 merged.entries.emplace(otherSlot, std::move(other));
             }
         }
-        merged.entries.insert_or_assign(slot, Entry{drive, now});
+        // An away drive never recorded before was last seen by its check, now.
+        merged.entries.insert_or_assign(slot, Entry{drive, lastSeen.value_or(now)});
         taken.insert(slot);
     }
     if (merged.entries.size() <= maxEntries) return merged;
@@ -197,9 +213,10 @@ Support::JsonFile::Loaded<KnownDrives::Decoded> KnownDrives::load(const std::fil
 }
 
 KnownDrives KnownDrives::publish(const std::optional<std::filesystem::path>& path,
-                                 const std::vector<DriveSummary>& visibleDrives, Support::Date now)
+                                 const std::vector<DriveSummary>& visibleDrives, Support::Date now,
+                                 const std::vector<DriveSummary>& awayDrives)
 {
-    if (!path) return KnownDrives{}.merging(visibleDrives, now);
+    if (!path) return KnownDrives{}.merging(visibleDrives, now, awayDrives);
     const auto loaded = load(*path, now);
     KnownDrives stored;
     bool writable = loaded.safeToWrite();
@@ -211,7 +228,7 @@ KnownDrives KnownDrives::publish(const std::optional<std::filesystem::path>& pat
             writable = !Support::JsonFile::setAside(*path, problem, now).empty();
         }
     }
-    auto merged = stored.merging(visibleDrives, now);
+    auto merged = stored.merging(visibleDrives, now, awayDrives);
     if (writable) (void)merged.write(path); // a failed write is tried again at the next refresh
     return merged;
 }

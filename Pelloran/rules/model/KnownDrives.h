@@ -50,7 +50,11 @@ struct KnownDrives {
     // that drive (SameDrive::mayBe) and it was in the same place, or when
     // their serial names no other drive of the key; the key goes to the
     // first drive of it seen now, every other one is kept under `freeSlot`.
-    KnownDrives merging(const std::vector<DriveSummary>& drives, Support::Date now) const;
+    // `away`: drives listed from their last check's report that did not come
+    // back after it. Each is entered as that report read it (its verdict,
+    // score and serial) but keeps when its own record was last seen.
+    KnownDrives merging(const std::vector<DriveSummary>& drives, Support::Date now,
+                        const std::vector<DriveSummary>& away = {}) const;
     // The slot a drive that does not hold its key is kept under: its place
     // key (SameDrive::placeKey), or, when another drive once seen there holds
     // that, its place key numbered.
@@ -94,11 +98,12 @@ struct KnownDrives {
     static Support::JsonFile::Loaded<Decoded> load(const std::filesystem::path& path, Support::Date now);
 
     // The publishing step: the stored entries merged with the drives shown
-    // now, written back. A file whose skipped entries the new one would drop
+    // now and the drives away (as `merging` enters them), written back. A file whose skipped entries the new one would drop
     // is moved aside first; a file that could not be moved aside is never
     // written over. Gives the merged entries.
     static KnownDrives publish(const std::optional<std::filesystem::path>& path,
-                               const std::vector<DriveSummary>& visibleDrives, Support::Date now);
+                               const std::vector<DriveSummary>& visibleDrives, Support::Date now,
+                               const std::vector<DriveSummary>& awayDrives = {});
 
     bool operator==(const KnownDrives&) const = default;
 };

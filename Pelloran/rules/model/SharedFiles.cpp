@@ -10,12 +10,14 @@ Published publish(const std::vector<DriveSummary>& drives, const std::vector<std
 {
     SharedState state{now, {}, {}};
     std::vector<DriveSummary> seen;
+    std::vector<DriveSummary> away;
     const SameDrive same(drives);
     for (const auto& drive : drives) {
         if (HiddenDrives::isHidden(drive, hidden, same)) continue;
         state.drives.push_back(drive);
         if (SharedState::isAway(drive, awayUSBKeys)) {
             state.awayUSBKeys.insert(*drive.usbKey);
+            away.push_back(drive);
         } else {
             seen.push_back(drive);
         }
@@ -23,7 +25,7 @@ Published publish(const std::vector<DriveSummary>& drives, const std::vector<std
     (void)state.write(appGroupFileURL(sharedStateName));
 
     Published published;
-    published.known = KnownDrives::publish(appGroupFileURL(knownDrivesName), seen, now);
+    published.known = KnownDrives::publish(appGroupFileURL(knownDrivesName), seen, now, away);
 
     std::vector<DriveSummary> records;
     records.reserve(published.known.entries.size());

@@ -28,7 +28,8 @@ struct Published {
 // `drives` are all of the app's drives, hidden ones included, in the order of
 // its list; `hidden` is the person's hidden list; `awayUSBKeys` the USB keys
 // of the drives that are away (SharedState::isAway), which are published as
-// such and are not seen now: their remembered records keep when they were.
+// such and are not seen now: their remembered records take what their last
+// check read (the verdict, the score, the serial) and keep when they were seen.
 Published publish(const std::vector<DriveSummary>& drives, const std::vector<std::string>& hidden,
                   const std::set<std::string>& awayUSBKeys, Support::Date now);
 

@@ -1,5 +1,6 @@
 #include "Pelloran/rules/scan/ScanWording.h"
 
+#include "DriveKit/scan/StoppedReason.h"
 #include "DriveKit/text/HealthText.h"
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
@@ -114,7 +115,7 @@ std::string details(const DriveKit::SurfaceScan::Result& result)
         sentences = formattedPlural("%@ %lld slow reads, the slowest %@ ms.", static_cast<std::uint64_t>(result.slowReads),
                                     {sentences, result.slowReads, slowest});
     }
-    if (result.stopped) sentences = formatted("%@ Stopped early: %@", {sentences, *result.stopped});
+    if (const auto reason = DriveKit::SurfaceScan::stoppedReason(result)) sentences = formatted("%@ Stopped early: %@", {sentences, *reason});
     return sentences;
 }
 

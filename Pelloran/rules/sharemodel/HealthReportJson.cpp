@@ -2,8 +2,10 @@
 
 #include "DriveKit/document/DocumentWording.h"
 #include "Pelloran/rules/benchmark/BenchVerdict.h"
+#include "Pelloran/rules/model/KeptWords.h"
 #include "Pelloran/rules/sharemodel/ReportPlan.h"
 #include "Pelloran/rules/sharemodel/SerialText.h"
+#include "Support/ScriptText.h"
 
 #include <charconv>
 
@@ -50,7 +52,7 @@ HealthDocument makeHealthDocument(const DriveSummary& drive, const ShareContext&
 
     std::optional<std::string> model;
     if (!drive.model.empty()) {
-        if (method != Method::none || (!drive.modelHidden && !DriveInsight::isUnreportedModel(drive.model))) model = drive.model;
+        if (method != Method::none || (!drive.modelHidden && !KeptWords::namesNoDrive(drive.model))) model = drive.model;
     }
 
     HealthDocument document;
@@ -109,6 +111,13 @@ HealthDocument makeHealthDocument(const DriveSummary& drive, const ShareContext&
     document.reading.method = method;
     document.reading.description = drive.readSource;
     return document;
+}
+
+std::optional<std::string> fileText(const DriveSummary& drive, const ShareContext& context)
+{
+    auto json = makeHealthDocument(drive, context).json();
+    if (!json.ok()) return std::nullopt;
+    return Support::ScriptText::withoutDirectionMarks(std::string_view(json.value()));
 }
 
 } // namespace Pelloran::HealthReportJson

@@ -1,9 +1,12 @@
 #include "Pelloran/rules/sharemodel/ReportPlan.h"
 
+#include "DriveKit/discovery/DriveNaming.h"
+
 #include "DriveKit/text/HealthText.h"
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/benchmark/BenchVerdict.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/rules/model/KeptWords.h"
 #include "Pelloran/rules/model/OverviewWording.h"
 #include "Pelloran/rules/model/VolumeNaming.h"
 #include "Pelloran/rules/sharemodel/SerialText.h"
@@ -234,7 +237,7 @@ std::string ReportPlan::noScoreReason(const DriveSummary& drive)
 
 std::string ReportPlan::shareName(const std::string& model, const std::string& name)
 {
-    if (model.empty() || DriveInsight::isUnreportedModel(model)) return name;
+    if (KeptWords::namesNoDrive(model)) return DriveKit::nameShown(name);
     return model;
 }
 

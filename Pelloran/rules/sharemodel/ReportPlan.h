@@ -56,8 +56,10 @@ struct ReportPlan {
     // model · kind · capacity
     static std::string driveLine(const DriveSummary& drive);
     static std::string noScoreReason(const DriveSummary& drive);
-    // The drive's name in file names and running heads: its model unless that
-    // is empty or a not-reported placeholder, else its name.
+    // The drive's name in file names, running heads, print titles and share
+    // cards: its model unless that names no drive (KeptWords::namesNoDrive,
+    // in whatever language it was kept), else its name, a placeholder name
+    // kept in another language in this one (DriveKit::nameShown).
     static std::string shareName(const std::string& model, const std::string& name);
 
     bool operator==(const ReportPlan&) const = default;

@@ -11,6 +11,7 @@
 #include "Pelloran/state/intents/PelloranShortcuts.h"
 #include "Support/ListText.h"
 #include "Support/Locale.h"
+#include "Support/ScriptText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -113,9 +114,11 @@ std::string echoed(std::string_view argument)
     return shown;
 }
 
+// Every --json answer: for scripts, so without direction marks.
 std::string dump(const nlohmann::json& json)
 {
-    return json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return Support::ScriptText::documentWithoutDirectionMarks(json).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+           "\n";
 }
 
 nlohmann::json entitiesJson(const std::vector<DriveHealthEntity>& entities)

@@ -15,7 +15,8 @@
 #include "Pelloran/views/kit/Rail.h"
 #include "Pelloran/views/kit/ShownDrawing.h"
 #include "Pelloran/views/kit/Symbols.h"
-#include "Pelloran/rules/model/DriveInsight.h"
+#include "Pelloran/rules/model/KeptWords.h"
+#include "Pelloran/rules/sharemodel/ReportPlan.h"
 #include "Support/Numbers.h"
 #include "Support/TextDirection.h"
 #include "Pelloran/views/kit/LanguageLook.h"
@@ -137,16 +138,18 @@ void paintBenchmarkMark(QPainter& painter, const QPointF& topLeft, const BenchVe
 
 std::string BenchmarkShareCard::driveTitle(const SavedBenchmark& saved)
 {
-    if (saved.model.empty() || DriveInsight::isUnreportedModel(saved.model)) return saved.driveName;
-    return saved.model;
+    return ReportPlan::shareName(saved.model, saved.driveName);
 }
 
 std::string BenchmarkShareCard::connectionLine(const SavedBenchmark& saved)
 {
-    if (!saved.link) return saved.connection;
-    const QString connection = q(saved.connection);
-    if (connection.contains(q(*saved.link), Qt::CaseInsensitive)) return saved.connection;
-    return saved.connection + " \u00B7 " + *saved.link;
+    // Both as this language writes them, whoever saved the benchmark.
+    const std::string word = KeptWords::connectionWord(saved.connection);
+    if (!saved.link) return word;
+    const std::string link = KeptWords::link(*saved.link);
+    const QString connection = q(word);
+    if (connection.contains(q(link), Qt::CaseInsensitive)) return word;
+    return word + " \u00B7 " + link;
 }
 
 std::string BenchmarkShareCard::cardSpeed(double mbps)

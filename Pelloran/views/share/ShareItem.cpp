@@ -161,11 +161,7 @@ std::optional<std::string> healthReportFile(const ShareOptions& options, ShareCo
 {
     context.fullSerial = options.fullSerial;
     context.generated = now;
-    if (options.format == ShareFormat::json) {
-        auto json = HealthReportJson::makeHealthDocument(drive, context).json();
-        if (!json.ok()) return std::nullopt;
-        return std::move(json).value();
-    }
+    if (options.format == ShareFormat::json) return HealthReportJson::fileText(drive, context);
     auto pdf = HealthReportDocument::pdf(drive, context, paperSize());
     if (!pdf) return std::nullopt;
     return std::string(pdf->constData(), static_cast<std::size_t>(pdf->size()));

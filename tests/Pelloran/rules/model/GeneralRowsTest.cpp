@@ -1,5 +1,6 @@
 #include "Pelloran/rules/model/DriveInsight.h"
 
+#include "Pelloran/rules/model/KeptWords.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -188,16 +189,24 @@ TEST(GeneralRows, ModelOfADriveWithoutHealthData)
     for (const auto& c : cases) {
         EXPECT_EQ(DriveInsight::reportedModel(rowsDrive(c.transport, c.model)), c.reported) << c.name;
     }
+    // A kept model names no drive in whatever language it was kept, read in any other.
     const std::pair<const char*, bool> unreported[] = {
         {"Not reported", true},
         {"Not reported by the enclosure", true},
         {"Not reported (card)", true},
+        {"La caja no lo indica", true},
+        {"No indicado", true},
+        {"エンクロージャが報告していません", true},
+        {"غير مُبلَّغ عنه", true},
         {"Samsung PSSD T7", false},
-        {"", false},
+        {"", true},
         {"not reported", false},
     };
-    for (const auto& [model, placeholder] : unreported) {
-        EXPECT_EQ(DriveInsight::isUnreportedModel(model), placeholder) << model;
+    for (const char* reader : {"en_US", "fr_FR"}) {
+        const TestSupport::ScopedLocale language(reader);
+        for (const auto& [model, placeholder] : unreported) {
+            EXPECT_EQ(KeptWords::namesNoDrive(model), placeholder) << model << ", read in " << reader;
+        }
     }
 }
 

@@ -476,6 +476,67 @@ TEST_F(AppGroupFiles, PublishingWritesTheThreeFilesAndTheHiddenListOnlyWhenItCha
     EXPECT_TRUE(fs::exists(file("hidden-drives.json")));
 }
 
+// Three identical enclosures of one kind and size: the third, read limited
+// until it is handed over, is checked and does not come back. Its record
+// takes the check's verdict, score and serial, so the widget and the
+// command-line front still have them once the app has quit; it keeps when
+// the drive was last seen, however often the app publishes while it is away,
+// and the records of the other two stay as they were.
+TEST_F(AppGroupFiles, AnAwayDriveKeepsWhatItsCheckReadAndWhenItWasLastSeen)
+{
+    const std::string signature = "152D:0578:4000787030016";
+    const auto enclosure = [&](std::string id, std::string place) {
+        DriveSummary summary = usbDrive(std::move(id), std::move(place), signature);
+        summary.bsdName = summary.id.starts_with("disk") ? summary.id : "disk11";
+        summary.model = "WDC WD40EFRX-68N32N0";
+        summary.tier = Tier::limited;
+        summary.score.reset();
+        return summary;
+    };
+    const DriveSummary first = enclosure("disk7", "1-4000787030016");
+    const DriveSummary second = enclosure("disk10", "2-4000787030016");
+    const DriveSummary third = enclosure("disk11", "3-4000787030016");
+    (void)Pelloran::SharedFiles::publish({first, second, third}, {}, {}, now);
+
+    DriveSummary checked = third; // as the hand-over's report lists it
+    checked.id = "WD-WCC7K1234567";
+    checked.tier = Tier::failing;
+    checked.score = 20;
+    const std::set<std::string> away{*third.usbKey};
+    for (const int minutes : {2, 12, 70}) {
+        (void)Pelloran::SharedFiles::publish({first, second, checked}, {}, away, now + std::chrono::minutes(minutes));
+    }
+    Pelloran::SharedFiles::removeSnapshot();
+
+    const auto loaded = KnownDrives::load(file("known-drives.json"), now);
+    ASSERT_TRUE(loaded.value);
+    const auto& entries = loaded.value->known.entries;
+    ASSERT_EQ(entries.size(), 3u) << "one record for each drive, none twice";
+    const auto record = KnownDrives::named(entries, "WD-WCC7K1234567");
+    ASSERT_TRUE(record) << "the serial the check read names the record";
+    EXPECT_EQ(record->drive.tier, Tier::failing);
+    EXPECT_EQ(record->drive.score, std::optional<std::int64_t>(20));
+    EXPECT_EQ(record->drive.usbKey, third.usbKey);
+    EXPECT_EQ(record->lastSeen, wholeSeconds(now)) << "when it was last seen, not when the app last published";
+    const auto byPlace = KnownDrives::named(entries, SameDrive::placeKey(third));
+    ASSERT_TRUE(byPlace);
+    EXPECT_EQ(byPlace->drive.id, "WD-WCC7K1234567");
+    for (const auto* other : {&first, &second}) {
+        const auto kept = KnownDrives::named(entries, SameDrive::placeKey(*other));
+        ASSERT_TRUE(kept) << other->id;
+        EXPECT_EQ(kept->drive, *other);
+        EXPECT_EQ(kept->lastSeen, wholeSeconds(now + std::chrono::minutes(70))) << other->id;
+    }
+
+    // Back and seen again: the drive is seen now.
+    (void)Pelloran::SharedFiles::publish({first, second, checked}, {}, {}, now + std::chrono::minutes(80));
+    const auto back = KnownDrives::load(file("known-drives.json"), now);
+    ASSERT_TRUE(back.value);
+    EXPECT_EQ(back.value->known.entries.size(), 3u);
+    EXPECT_EQ(KnownDrives::named(back.value->known.entries, "WD-WCC7K1234567")->lastSeen,
+              wholeSeconds(now + std::chrono::minutes(80)));
+}
+
 TEST_F(AppGroupFiles, KnownAndHiddenFilesRoundTrip)
 {
     KnownDrives known;

@@ -1,5 +1,6 @@
 #include "Pelloran/rules/scan/ScanWording.h"
 
+#include "DriveKit/text/DriveKitText.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,41 @@ TEST(ScanWording, Details)
         result.slowestMs = c.slowest;
         result.stopped = c.stopped;
         EXPECT_EQ(ScanWording::details(result), c.details) << c.what;
+    }
+}
+
+// A saved scan reads in its reader's language where it keeps the fact its
+// words were made from: a cancelled scan says so in the language it is read
+// in, whatever language wrote "Cancelled." into the record. A reason the
+// record keeps no fact of is shown as it was written.
+TEST(ScanWording, ACancelledScanSaysSoInTheReadersLanguage)
+{
+    struct Case {
+        const char* written;
+        const char* read;
+        bool cancelled;
+        const char* ending;
+    };
+    const Case cases[] = {
+        {"en_US", "ja_JP", true, "途中で停止：キャンセルされました。"},
+        {"ja_JP", "es_ES", true, "Detenido antes de tiempo: Cancelado."},
+        {"es_ES", "en_US", true, "Stopped early: Cancelled."},
+        {"ar_EG", "fr_FR", true, "Analyse annulée."},
+        {"en_US", "en_US", true, "Stopped early: Cancelled."},
+        {"de_DE", "en_US", false, "Stopped early: Die Übertragung wurde unterbrochen."},
+    };
+    for (const auto& c : cases) {
+        Result result(Mode::full);
+        result.readsPlanned = 100;
+        result.readsDone = 12;
+        {
+            const TestSupport::ScopedLocale writer(c.written);
+            result.stopped = c.cancelled ? DriveKit::text("Cancelled.") : "Die Übertragung wurde unterbrochen.";
+        }
+        if (c.cancelled) result.cancelled = true;
+        const TestSupport::ScopedLocale reader(c.read);
+        const auto details = ScanWording::details(result);
+        EXPECT_TRUE(details.ends_with(c.ending)) << c.written << " read in " << c.read << ": " << details;
     }
 }
 

@@ -248,6 +248,15 @@ TEST(ReportPlan, PartsFollowWhatTheDriveHas)
     const std::string line = ReportPlan::driveLine(worn);
     EXPECT_EQ(std::count(line.begin(), line.end(), '\xB7'), 1) << line;
     EXPECT_EQ(ReportPlan::shareName("Not reported by the enclosure", "Backup"), "Backup");
+    // File names, print titles and cards read a kept record in their own
+    // language: a placeholder model kept in Spanish names no drive in French,
+    // and a placeholder name kept in English is the French one.
+    {
+        const TestSupport::ScopedLocale french("fr_FR");
+        EXPECT_EQ(ReportPlan::shareName("La caja no lo indica", "Work"), "Work");
+        EXPECT_EQ(ReportPlan::shareName("報告なし", "Internal drive"), "Disque interne");
+        EXPECT_EQ(ReportPlan::shareName("Samsung PSSD T7", "Internal drive"), "Samsung PSSD T7");
+    }
 }
 
 // The report names the drive's own volumes, each whole and once, in every

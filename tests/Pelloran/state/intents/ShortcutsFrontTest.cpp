@@ -1,5 +1,6 @@
 #include "Pelloran/state/intents/ShortcutsFront.h"
 
+#include "DriveKit/model/LinkInfo.h"
 #include "IntentFixtures.h"
 #include "Pelloran/state/shell/AppLanguage.h"
 #include "Pelloran/state/shell/AppLink.h"
@@ -166,6 +167,44 @@ TEST(ShortcutsFront, ADriveTheApplicationListsAsAwayIsNotConnected)
     EXPECT_EQ(std::count_if(drives.begin(), drives.end(), [](const auto& drive) { return drive["name"] == "Travel"; }), 1)
         << "listed once";
     EXPECT_EQ(front.run({"all"}).output, "Internal SSD is healthy. Photos is healthy. Photos is healthy.\n");
+}
+
+// A drive remembered by an app that ran in Arabic, asked of by a script in
+// English: the connection is made again in English from the figure its link
+// keeps (10 Gb/s, not ١٠ between direction marks), and no --json answer, in
+// either language, holds a direction mark: a script would read it as part of
+// the value.
+TEST(ShortcutsFront, ARecordWrittenInArabicAnswersInTheReadersLanguage)
+{
+    TestSupport::ScopedLocale english("en_US"); // and English again afterwards
+    Front front;
+    AppLanguage::use("ar");
+    auto work = usbDrive("disk4", "0781:5581:64000000000", Tier::healthy);
+    work.name = "Work";
+    work.link = DriveKit::LinkInfo::usb(10'000'000'000).current;
+    work.ceilingMBps = 1000;
+    ASSERT_NE(work.link->find("\u0661\u0660"), std::string::npos) << "written as Arabic writes it: " << *work.link;
+    front.files.remember(work, noon() - 2h);
+    const auto hasMark = [](const std::string& output) {
+        for (const char* mark : {"\u2066", "\u2067", "\u2068", "\u2069", "\u200E", "\u200F", "\u061C", "\u202A",
+                                 "\u202B", "\u202C"}) {
+            if (output.find(mark) != std::string::npos) return true;
+        }
+        return false;
+    };
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{"--json", "drives"}, {"--json", "health", "Work"}}) {
+        const auto outcome = front.run(arguments);
+        EXPECT_EQ(outcome.status, ShortcutsFront::answered) << outcome.errors;
+        EXPECT_FALSE(hasMark(outcome.output)) << "in Arabic: " << outcome.output;
+    }
+
+    AppLanguage::use("en");
+    const auto drives = front.run({"drives"});
+    EXPECT_EQ(drives.output, "Work · Not connected · USB · 10\u00A0Gb/s · id usb:0781:5581:64000000000\n");
+    const auto health = front.run({"--json", "health", "Work"});
+    ASSERT_EQ(health.status, ShortcutsFront::answered) << health.errors;
+    EXPECT_EQ(nlohmann::json::parse(health.output)["drive"]["connection"], "USB · 10\u00A0Gb/s");
+    EXPECT_FALSE(hasMark(health.output)) << health.output;
 }
 
 // Open: the drive's link to the running copy; with none running the

@@ -9,6 +9,9 @@
 #include "Pelloran/rules/benchmark/BenchmarkTestSupport.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/MirrorText.h"
+#include "DriveKit/model/LinkInfo.h"
+#include "DriveKit/text/DriveKitText.h"
+#include "Pelloran/rules/catalog/PelloranText.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QtGui/QTextLayout>
@@ -374,4 +377,46 @@ TEST(BenchmarkShareCard, Texts)
 
     const QImage image = BenchmarkShareCard::render({saved, "1.0 (1)", saved.date, true}, 2);
     EXPECT_EQ(image.size(), QSize(2400, 1350));
+}
+
+// A saved benchmark reads in its reader's language: the model the drive did
+// not report, kept in Spanish, names no drive in French, and the card is
+// titled with the drive's name; a placeholder name kept in English, the
+// connection word and a link kept in Arabic are made again in the reader's.
+TEST(BenchmarkShareCard, ASavedBenchmarkReadsInTheReadersLanguage)
+{
+    struct Case {
+        const char* written;
+        std::string model;
+        std::string name;
+        std::string connection;
+        bool usbLink;
+        const char* read;
+        const char* title;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"es_ES", "Not reported by the enclosure", "Work", "USB", true, "fr_FR", "Work", "USB \u00B7 USB 10\u00A0Gb/s"},
+        {"en_US", "", "Internal drive", "Internal", false, "fr_FR", "Disque interne", "Interne"},
+        {"ar_EG", "Not reported by the enclosure", "Work", "USB", true, "en_US", "Work", "USB \u00B7 USB 10\u00A0Gb/s"},
+        {"fr_FR", "WDC WD40EFRX-68N32N0", "Vault", "External", false, "ja_JP", "WDC WD40EFRX-68N32N0", nullptr},
+    };
+    for (const auto& c : cases) {
+        SavedBenchmark saved;
+        saved.driveKey = "disk4";
+        saved.date = Support::dateFromUnixSeconds(1'790'000'000);
+        saved.runs = runsOf({{410, 412, 414}, {380, 382, 384}});
+        {
+            const TestSupport::ScopedLocale writer(c.written);
+            saved.model = c.model.empty() || c.model.starts_with("WDC") ? c.model : text(c.model);
+            saved.driveName = c.name == "Internal drive" ? DriveKit::text(c.name) : c.name;
+            saved.connection = c.connection == "USB" ? c.connection : text(c.connection);
+            if (c.usbLink) saved.link = DriveKit::LinkInfo::usb(10'000'000'000).current;
+        }
+        const TestSupport::ScopedLocale reader(c.read);
+        const std::string where = std::string(c.written) + " read in " + c.read;
+        EXPECT_EQ(BenchmarkShareCard::driveTitle(saved), c.title) << where;
+        const std::string line = c.line ? c.line : text("External");
+        EXPECT_EQ(BenchmarkShareCard::connectionLine(saved), line) << where;
+    }
 }
