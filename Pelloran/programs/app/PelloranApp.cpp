@@ -2,17 +2,15 @@
 
 #include "Pelloran/rules/benchmark/BenchmarkFolders.h"
 #include "Pelloran/rules/benchmark/BenchmarkLinks.h"
-#include "Pelloran/rules/benchmark/Footprint.h"
 
 #include "Pelloran/views/writespages/UndefQtSlotsForWrites.h"
 
 #include "DriveKit/discovery/ShownMachine.h"
 #include "Pelloran/programs/app/AppPages.h"
+#include "Pelloran/programs/app/AppStoreEnvironment.h"
 #include "Pelloran/programs/app/DockWindows.h"
 #include "Pelloran/programs/app/FirstFrame.h"
 #include "Pelloran/programs/app/PelloranAppInternal.h"
-#include "Pelloran/state/store/MachineReading.h"
-#include "Pelloran/programs/app/HandOverAccess.h"
 #include "Pelloran/programs/app/QuitSignals.h"
 #include "Pelloran/programs/app/ScanHook.h"
 #include "Pelloran/views/globe/GlobeFrames.h"
@@ -22,14 +20,12 @@
 #include "Pelloran/programs/app/StoreWindowModel.h"
 #include "Pelloran/views/arrival/ArrivalPresenter.h"
 #include "Pelloran/views/arrival/AssignPresenter.h"
-#include "Pelloran/state/store/USBHandOverWiring.h"
 #include "Pelloran/rules/benchmark/TestFileCleanup.h"
 #include "Pelloran/rules/benchmark/TestFileJournal.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/ColorScheme.h"
 #include "Pelloran/state/launch/DisplayCheck.h"
 #include "Pelloran/views/desktop/DesktopSettings.h"
-#include "Pelloran/rules/eject/MachineEjector.h"
 #include "Pelloran/views/kit/ReducedMotion.h"
 #include "Pelloran/views/kit/StyledMenu.h"
 #include "Pelloran/views/scenes/AppCommands.h"
@@ -47,7 +43,6 @@
 #include "Pelloran/state/shell/DockPolicy.h"
 #include "Pelloran/rules/scan/ScanDockTile.h"
 #include "Pelloran/views/scanviews/ScanGlobeView.h"
-#include "Pelloran/rules/healthdata/HealthDataTab.h"
 #include "Pelloran/state/shell/InstanceChannel.h"
 #include "Pelloran/state/shell/LaunchFacts.h"
 #include "Pelloran/state/shell/Notifier.h"
@@ -70,12 +65,9 @@
 #include "Platform/pointer/XInputOutsideClicks.h"
 #include "Platform/processes/ProgramLocations.h"
 #include "Platform/Machine.h"
-#include "Platform/StandIns.h"
 #include "Platform/OperatingSystem.h"
 #include "Platform/Paths.h"
 #include "Platform/defaults/UserDefaults.h"
-#include "Platform/diskarb/DiskArb.h"
-#include "Platform/blockdevice/BlockDevices.h"
 #include "Platform/dock/MachineDock.h"
 
 #include <QtCore/QTimer>
@@ -201,67 +193,12 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     PostingScheduler scheduler(waiting, queue);
     ThreadBackgroundWork background;
 
-    DriveStore::Environment environment;
-    environment.clock = &clock;
-    environment.scheduler = &scheduler;
-    environment.queue = &queue;
-    environment.background = &background;
-    // The machine's stand-ins as one computer: on a simulated machine the
-    // device tree follows the disk arbiter, and a USB hand-over makes the
-    // drive leave and come back, as on this computer.
-    auto standIns = Platform::StandIns::forMachine(machine, clock, scheduler);
-    if (!standIns.ok()) appLog().error("USB drives cannot be handed over for health reads: {}", standIns.error());
-    // The window runs the USB hand-over of health reads (Check health); the
-    // read pass decides at each refresh whether it is offered.
-    environment.usbAvailable = standIns.ok();
-    const auto read = readMachine(environment, machine, clock, standIns.ok() ? standIns.value().tree : nullptr);
-    if (!read.ok()) {
-        std::fprintf(stderr, "pelloran: %s\n", read.error().c_str());
-        return 1;
-    }
-    if (standIns.ok()) {
-        const auto accessOrError = accessoryAccessFor(machine, waiting);
-        if (!accessOrError.ok()) {
-            std::fprintf(stderr, "pelloran: %s\n", accessOrError.error().c_str());
-            return 1;
-        }
-        wireUSBHandOver(environment, standIns.value(), accessOrError.value(),
-                        Platform::BlockDevices::forMachine(machine, clock), clock, programEnding->get_token());
-    }
-    environment.prefs = &prefs;
-    environment.defaults = &defaults;
-    environment.notifier = &notifier;
-    if (standIns.ok()) {
-        environment.diskArb = standIns.value().arbiter;
-        environment.ejectDisks =
-            machineEjector(standIns.value().arbiter, standIns.value().tree, standIns.value().openFiles, clock);
-    } else if (auto arbiter = Platform::DiskArb::forMachine(machine, clock, scheduler); arbiter.ok()) {
-        environment.diskArb = arbiter.value();
-    } else {
-        appLog().error("disk events cannot be watched, the drive list follows the timer only: {}", arbiter.error());
-    }
     // The data folder holds the drives' readings and benchmarks: this user's alone.
     if (auto folder = Platform::Paths::ensurePrivateFolder(Platform::Paths::dataFolder()); !folder.ok()) {
         appLog().error("the data folder cannot be kept private: {}", folder.error());
     }
-    environment.readingsFile = Platform::Paths::dataFolder() / "readings.json";
-    environment.benchWrites = &Footprint::benchWrites;
-    // The store samples live speeds only while the main window can be seen, as its on-screen root reports.
-    const MainWindow* mainWindow = nullptr;
-    // The tray panel shows live speeds too: it counts as a window on screen while it is open.
-    const QWidget* trayPanelWindow = nullptr;
-    environment.windowVisible = [&mainWindow, &trayPanelWindow] {
-        return (mainWindow && mainWindow->onScreen()) || (trayPanelWindow && trayPanelWindow->isVisible());
-    };
-    environment.launch = facts;
-    environment.arguments = arguments;
-    // The desktop widgets read the files the store publishes: each publication tells them.
-    environment.reloadWidgetTimelines = [] { WidgetChannel::reloadAllTimelines(); };
-
-    // The per-app writes record: every 30 s the writes service's snapshot of
-    // every process, asked away from the main thread, with the bytes-written
-    // counter of the disk that holds the system. This computer's history is
-    // kept in the data folder, except under tests and in render runs.
+    // The per-app writes record: this computer's history is kept in the data
+    // folder, except under tests and in render runs.
     // Tells programs apart; on this computer it names the desktop's applications too.
     const auto programLocations = Platform::programLocationsFor(machine);
     std::optional<AppWritesFiles> writesFiles;
@@ -273,54 +210,39 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
                      std::move(writesFiles), true);
     auto writesClient = std::make_shared<WritesHelperClient>(WritesHelperClient::Options{
         DriveKit::WritesServiceChannel::socketPath(machine), WritesHelperClient::serviceBeside(self)}); // 5 s at most
-    DriveStore* storeForWrites = nullptr;
-    environment.startWritesSampling = [&writes, writesClient, &background, &queue, &storeForWrites,
-                                       blocks = environment.blockStatistics] {
-        writes.start(
-            [writesClient, &background, &queue](AppWrites::SnapshotReply reply) {
-                background.run([writesClient, &queue, reply = std::move(reply)] {
-                    auto processes = writesClient->snapshot();
-                    queue.post([reply, processes = std::move(processes)]() mutable { reply(std::move(processes)); });
-                });
-            },
-            [&storeForWrites, blocks]() -> std::optional<std::uint64_t> {
-                if (!storeForWrites || !blocks) return std::nullopt;
-                const auto internal = storeForWrites->internalDrive();
-                if (!internal || internal->bsdName.empty()) return std::nullopt;
-                const auto counters = blocks->counters(internal->bsdName);
-                if (!counters) return std::nullopt;
-                return counters->bytesWritten;
-            });
-    };
-    environment.saveWrites = [&writes, &clock, &prefs] { writes.save(clock.now(), static_cast<int>(prefs.keepDaysInUse())); };
     // The floating panels of a drive's arrival: the plug-in card, and on a
     // simulated Mac the hand-over guide that leads to its accessory menu (on
     // this computer Pelloran's own confirmation takes the guide's place).
     // On an X display without a compositing manager nothing translucent is
     // drawn (a transparent pixel shows black): the panels take their plain forms.
-    ArrivalPresenter arrivalPresenter(ArrivalPresenter::Environment{primaryScreenArea, scheme, drawsTranslucency});
+    // The primer moves below the card whenever the card comes, grows or goes.
+    ArrivalPresenter arrivalPresenter(
+        ArrivalPresenter::Environment{primaryScreenArea, scheme, drawsTranslucency, {}, [&primer] { primer.place(); }});
     cardAbovePrimer = &arrivalPresenter;
     // A click in another application's window lowers the guide's curtains.
     Platform::XInputOutsideClicks outsideClicks;
     AssignPresenter assignPresenter(AssignPresenter::Environment{
         screenAreas, scheme, &arrivalPresenter, {}, {}, &outsideClicks, drawsTranslucency});
-    if (machine.isSimulated()) environment.guide = &assignPresenter;
     // A running scan shows on the launcher entry (made below, with the dock)
     // and keeps the application shown through the dock policy.
     ScanDockTile scanTile(nullptr, &scheduler, !facts.isUnderTests && !facts.isRenderLaunch);
+    // Set once they exist, below: the store's hooks look them up when called.
+    const MainWindow* mainWindow = nullptr;
+    const QWidget* trayPanelWindow = nullptr;
     DockPolicy* policyForScans = nullptr;
-    environment.scanSession.scheduler = &scheduler;
-    environment.scanSession.tile = &scanTile;
-    environment.scanSession.scanRunningChanged = [&policyForScans](bool running) {
-        if (!policyForScans) return;
-        policyForScans->setScanRunning(running);
-        policyForScans->update();
-    };
-    environment.scanSession.showTestsTab = [&defaults] {
-        defaults.set(std::string(healthDataTabKey), std::string("tests"));
-    };
+    DriveStore* storeForHooks = nullptr;
+    auto assembled = AppStoreEnvironment::make(
+        machine, AppStoreEnvironment::Parts{clock, scheduler, waiting, queue, background, prefs, defaults, notifier,
+                                            writes, writesClient, scanTile, assignPresenter, Platform::Paths::dataFolder(),
+                                            programEnding->get_token(), facts, arguments, mainWindow, trayPanelWindow,
+                                            policyForScans, storeForHooks});
+    if (!assembled.ok()) {
+        std::fprintf(stderr, "pelloran: %s\n", assembled.error().c_str());
+        return 1;
+    }
+    const DriveStore::Environment& environment = assembled.value().environment;
     DriveStore store(environment, !facts.isRenderLaunch && !facts.isScanDemo);
-    storeForWrites = &store;
+    storeForHooks = &store;
 
     // The drives' own self-tests, started from the Health data page and
     // followed to their end; each end reads the drives again so the page
@@ -328,7 +250,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     SelfTestRunner::Services selfTestServices;
     // The same SMART clients as the drive store's reads, so the store's read
     // after a test finds the drive as the test left it.
-    selfTestServices.drive = SelfTestRunner::Drive::forClients(read.value());
+    selfTestServices.drive = SelfTestRunner::Drive::forClients(assembled.value().clients);
     selfTestServices.drive.isReal = !machine.isSimulated();
     selfTestServices.drive.ended = [&store] { store.refresh({}, true); };
     selfTestServices.detached = [&background, &queue](std::function<void()> job, std::function<void()> then) {

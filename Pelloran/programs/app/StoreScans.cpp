@@ -19,4 +19,19 @@ void StoreScans::stopScans(double withinSeconds, std::function<void()> done)
     store_.stopScans(withinSeconds, std::move(done));
 }
 
+std::shared_ptr<void> StoreScans::watchScans(std::function<void()> changed)
+{
+    using Field = DriveStore::Field;
+    const DriveStore::ObserverId id = store_.observe([changed = std::move(changed)](Field field) {
+        // A scan runs while its drive is listed, read over USB and its result says it runs.
+        if (field == Field::usbScans || field == Field::usbReads || field == Field::allDrives) changed();
+    });
+    struct Watch {
+        DriveStore& store;
+        DriveStore::ObserverId id;
+        ~Watch() { store.removeObserver(id); }
+    };
+    return std::make_shared<Watch>(store_, id);
+}
+
 } // namespace Pelloran

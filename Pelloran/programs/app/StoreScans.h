@@ -4,6 +4,7 @@
 #include "Pelloran/state/store/DriveStore.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace Pelloran {
@@ -14,6 +15,7 @@ public:
     explicit StoreScans(DriveStore& store) : store_(store) {}
     std::optional<QuitDuringScanAlert::RunningScan> runningUSBScan() const override;
     void stopScans(double withinSeconds, std::function<void()> done) override;
+    std::shared_ptr<void> watchScans(std::function<void()> changed) override;
 
 private:
     DriveStore& store_;

@@ -101,6 +101,19 @@ Notifier::Note spaceNote(const std::string& volume, const std::string& freeText,
     return {"space." + volume, words.title, words.body, 24};
 }
 
+DriveFacts factsOf(const DriveSummary& drive, const std::string& id)
+{
+    DriveFacts facts;
+    facts.id = id;
+    facts.name = drive.name;
+    facts.tier = drive.tier;
+    facts.line = drive.line;
+    facts.readOnly = drive.readOnly;
+    facts.lifeLeft = drive.lifeLeft;
+    if (drive.forecast) facts.forecast = drive.forecast->text();
+    return facts;
+}
+
 void driveChecked(Notifier& notifier, const Prefs& prefs, const DriveFacts& drive, bool offersUSBCheck)
 {
     if (!prefs.notifyChecked()) return;

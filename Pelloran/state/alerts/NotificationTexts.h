@@ -35,6 +35,9 @@ struct DriveFacts {
     std::optional<std::string> forecast; // how long it lasts at the user's rate, as text
 };
 
+// What a note says of the drive, under the id it is known by.
+DriveFacts factsOf(const DriveSummary& drive, const std::string& id);
+
 // "%@ is healthy", "%@ needs care", …; a failed drive that reads only "%@ is read-only".
 std::string tierTitle(const std::string& name, Tier tier, bool readOnly);
 // The life left and the forecast, whichever are known; nothing when neither is.

@@ -44,19 +44,6 @@ std::map<std::string, Support::Date> rememberedRetries(const Platform::UserDefau
     return retries;
 }
 
-NotificationTexts::DriveFacts factsOf(const DriveSummary& drive, const std::string& key)
-{
-    NotificationTexts::DriveFacts facts;
-    facts.id = key;
-    facts.name = drive.name;
-    facts.tier = drive.tier;
-    facts.line = drive.line;
-    facts.readOnly = drive.readOnly;
-    facts.lifeLeft = drive.lifeLeft;
-    if (drive.forecast) facts.forecast = drive.forecast->text();
-    return facts;
-}
-
 bool wasDelivered(Notifier::Posted posted)
 {
     return posted == Notifier::Posted::delivered || posted == Notifier::Posted::heldBack;
@@ -100,7 +87,7 @@ void DriveStore::postAlerts(const std::vector<DriveSummary>& drives)
         if (const auto* worse = std::get_if<AlertPlan::Worse>(&alert)) {
             // Switched off: the change is remembered and never told later.
             if (!env_.prefs->notifyWorse() || !env_.notifier) continue;
-            const auto note = NotificationTexts::worseNote(factsOf(worse->drive, worse->key), worse->from);
+            const auto note = NotificationTexts::worseNote(NotificationTexts::factsOf(worse->drive, worse->key), worse->from);
             // A note kept for another try goes once its interval has passed
             // since the first: a change told days late is no news, only
             // noise. A first try dated ahead of now (the clock was set back)

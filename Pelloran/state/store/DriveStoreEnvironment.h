@@ -119,6 +119,18 @@ struct DriveStoreEnvironment {
     bool usbAvailable = false;
     LaunchFacts launch;
     std::vector<std::string> arguments;
+
+    // Every hook and service the store calls, by name, with whether it is
+    // filled; a hook left empty is skipped where the store would call it, so a
+    // program that forgets one loses what it does without a word. A new hook
+    // is named here too.
+    struct Hook {
+        const char* name;
+        bool filled;
+    };
+    std::vector<Hook> hooks() const;
+    // The names of the hooks left empty.
+    std::vector<std::string> emptyHooks() const;
 };
 
 } // namespace Pelloran

@@ -102,7 +102,12 @@ bool ArrivalPresenter::isVisible() const { return panel_ && presented_ && (stepp
 std::optional<QRect> ArrivalPresenter::panelFrame() const
 {
     if (!isVisible() || steppedAside_) return std::nullopt;
-    return panel_->geometry();
+    return frame_;
+}
+
+void ArrivalPresenter::tellMoved() const
+{
+    if (environment_.moved) environment_.moved();
 }
 
 void ArrivalPresenter::show(const DriveSummary& drive, const StoreArrival& arrival, DriveStore& store,
@@ -154,6 +159,7 @@ void ArrivalPresenter::show(const DriveSummary& drive, const StoreArrival& arriv
     // The card's own height, as its last layout fixed it.
     const QSize size(ArrivalCard::cardWidth + 2 * card_->margin(), card_->minimumHeight());
     const QRect target = placement(visible_, size, card_->margin());
+    frame_ = target;
     presented_ = true;
     // Whatever an earlier guide left: the card takes clicks unless the guide is up now.
     panel_->setWindowFlag(Qt::WindowTransparentForInput, steppedAside_);
@@ -175,6 +181,7 @@ void ArrivalPresenter::show(const DriveSummary& drive, const StoreArrival& arriv
     if (!steppedAside_) keepUnderOpenPanels(*panel_);
     QObject::connect(&hideTimer_, &QTimer::timeout, panel_, [this, &store] { hide(&store); });
     startAutoHide();
+    tellMoved();
 }
 
 void ArrivalPresenter::startAutoHide()
@@ -208,6 +215,7 @@ void ArrivalPresenter::hide(DriveStore* store)
     if (store) store->setArrival(std::nullopt);
     if (!isVisible()) return;
     presented_ = false;
+    tellMoved();
     if (!panel_->isVisible()) return; // held hidden under the guide
     fadeOut(160, true);
 }
@@ -236,6 +244,10 @@ void ArrivalPresenter::resize(QSize size)
     // The card's place for its new size, not the frame of this moment, which
     // a slide in progress holds to the right of it; a slide in progress ends there.
     const QRect frame = placement(visible_, size, card_ ? card_->margin() : ArrivalCard::shadowMargin);
+    if (frame.height() != frame_.height()) {
+        frame_ = frame;
+        tellMoved();
+    }
     if (PanelMotion::retarget(*panel_, frame)) return;
     const QRect current = panel_->geometry();
     if (frame.height() == current.height()) return; // a change of width alone is not applied
@@ -254,6 +266,7 @@ void ArrivalPresenter::stepAside(bool on)
 {
     // Kept even while no card is up, so a card shown under the guide stays aside
     // and one shown after it takes clicks again.
+    const bool changed = steppedAside_ != on;
     steppedAside_ = on;
     if (!panel_ || !presented_) return;
     ++generation_;
@@ -271,8 +284,11 @@ void ArrivalPresenter::stepAside(bool on)
         panel_->raise();
         keepUnderOpenPanels(*panel_);
     } else if (on && !panel_->isVisible()) {
+        if (changed) tellMoved();
         return;
     }
+    // The question under the card follows it: up while it steps aside, down again once it is back.
+    if (changed) tellMoved();
     auto* fade = new QPropertyAnimation(panel_, "windowOpacity", panel_);
     fade->setDuration(reducesMotion() ? 0 : (on ? 160 : 300));
     fade->setEndValue(on ? 0.0 : 1.0);

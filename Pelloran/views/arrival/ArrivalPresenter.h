@@ -42,6 +42,9 @@ public:
         std::function<bool()> translucency;
         // Where the pointer is on the screen; none: the system's pointer.
         std::function<QPoint()> pointer{};
+        // Told whenever the card's place changes: it came, grew or shrank,
+        // stepped aside or back, or went (the notification question moves below it).
+        std::function<void()> moved{};
     };
 
     explicit ArrivalPresenter(Environment environment);
@@ -65,7 +68,8 @@ public:
     bool isSteppedAside() const { return steppedAside_; }
     QWidget* panel() const { return panel_; }
     ArrivalCard* card() const { return card_; }
-    // The panel's frame while it is visible.
+    // The panel's frame while it is visible: where its card stands, or is
+    // heading to while it slides in or changes its size.
     std::optional<QRect> panelFrame() const;
     // When the automatic hide is due, in QDeadlineTimer's monotonic
     // milliseconds; none while none is pending.
@@ -82,6 +86,7 @@ private:
     // Starts the automatic hide's count again from now.
     void startAutoHide();
     void makePanel(bool translucent);
+    void tellMoved() const;
 
     Environment environment_;
     QPointer<QWidget> panel_;
@@ -90,6 +95,7 @@ private:
     QTimer hideTimer_;
     QDeadlineTimer hideDue_;
     QRect visible_;
+    QRect frame_; // the card's place
     bool steppedAside_ = false;
     // A card is up: shown, or held hidden while the guide is up.
     bool presented_ = false;

@@ -216,6 +216,7 @@ bool NotificationPrimer::show(std::function<void()> allow, std::function<void()>
 
     const auto arrival = environment_.arrivalPanel ? environment_.arrivalPanel() : std::nullopt;
     const QRect target = placement(*visible, size, arrival, translucent ? margin : 0);
+    leaving_ = false;
     if (reducesMotion()) {
         panel_->setGeometry(target);
         panel_->setWindowOpacity(1);
@@ -224,6 +225,24 @@ bool NotificationPrimer::show(std::function<void()> allow, std::function<void()>
     }
     PanelMotion::slideIn(*panel_, target);
     return true;
+}
+
+void NotificationPrimer::place()
+{
+    if (!isVisible() || leaving_) return;
+    const auto visible = environment_.visibleArea ? environment_.visibleArea() : std::nullopt;
+    if (!visible) return;
+    const auto arrival = environment_.arrivalPanel ? environment_.arrivalPanel() : std::nullopt;
+    const bool shadowed = panel_->testAttribute(Qt::WA_TranslucentBackground);
+    const QRect target = placement(*visible, panel_->size(), arrival, shadowed ? margin : 0);
+    // A slide in still under way ends at the new place.
+    if (PanelMotion::retarget(*panel_, target)) return;
+    if (panel_->geometry() == target) return;
+    if (reducesMotion()) {
+        panel_->setGeometry(target);
+        return;
+    }
+    PanelMotion::animate(*panel_, target, panel_->windowOpacity(), 300, true);
 }
 
 QWidget* NotificationPrimer::fillPanel(ColorScheme scheme, bool shadowed)
@@ -258,6 +277,7 @@ void NotificationPrimer::schemeChanged()
 void NotificationPrimer::hide()
 {
     if (!isVisible()) return;
+    leaving_ = true;
     if (reducesMotion()) {
         panel_->hide();
         return;

@@ -44,6 +44,10 @@ public:
     bool show(std::function<void()> allow, std::function<void()> notNow) override;
     // Fades the panel out when it is visible.
     void hide();
+    // The plug-in card came, changed its size or went: a card on screen
+    // moves to its place for the card as it stands now, so neither covers
+    // the other whichever came first.
+    void place();
     // The application's colours changed: a card on screen is drawn again in
     // the scheme the environment gives now, so it matches the window.
     void schemeChanged();
@@ -82,6 +86,7 @@ private:
     QPointer<QWidget> panel_;
     std::function<void()> allow_;
     std::function<void()> notNow_;
+    bool leaving_ = false; // fading out after an answer
 };
 
 } // namespace Pelloran

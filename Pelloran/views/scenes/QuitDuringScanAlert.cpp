@@ -13,7 +13,7 @@
 
 namespace Pelloran {
 
-QuitDuringScanAlert::QuitDuringScanAlert(std::function<Answer(const Texts&)> ask, std::function<void()> terminate)
+QuitDuringScanAlert::QuitDuringScanAlert(Ask ask, std::function<void()> terminate)
     : ask_(std::move(ask)), terminate_(std::move(terminate))
 {
 }
@@ -49,8 +49,18 @@ AppDelegate::TerminateReply QuitDuringScanAlert::operator()()
     const auto scan = store->runningUSBScan();
     if (!scan) return AppDelegate::TerminateReply::now;
     asking_ = true;
-    const Answer answer = ask_ ? ask_(texts(*scan)) : Answer::closed;
+    Question question;
+    // A question about a scan that no longer runs asks nothing: it goes, and
+    // the quit the person asked for goes on.
+    bool scanEnded = false;
+    const auto watch = store->watchScans([&store, &question, &scanEnded] {
+        if (scanEnded || store->runningUSBScan()) return;
+        scanEnded = true;
+        if (question.close) question.close();
+    });
+    const Answer answer = ask_ ? ask_(texts(*scan), question) : Answer::closed;
     asking_ = false;
+    if (scanEnded) return AppDelegate::TerminateReply::now;
     if (answer != Answer::stopAndQuit) return AppDelegate::TerminateReply::cancel;
     return stopAndQuit(*store);
 }
@@ -77,7 +87,7 @@ AppDelegate::TerminateReply QuitDuringScanAlert::stopAndQuit(Store& store)
     return AppDelegate::TerminateReply::later;
 }
 
-QuitDuringScanAlert::Answer QuitDuringScanAlert::askWithAlert(const Texts& texts)
+QuitDuringScanAlert::Answer QuitDuringScanAlert::askWithAlert(const Texts& texts, Question& question)
 {
     QMessageBox box;
     // The drive's name is shown as it is, never read as markup; each line
@@ -89,7 +99,9 @@ QuitDuringScanAlert::Answer QuitDuringScanAlert::askWithAlert(const Texts& texts
     QPushButton* stop = box.addButton(texts.stop, QMessageBox::DestructiveRole);
     box.setDefaultButton(keep);
     if (QWidget* window = QApplication::activeWindow()) window->activateWindow();
+    question.close = [&box] { box.done(QMessageBox::Cancel); };
     box.exec();
+    question.close = nullptr;
     if (box.clickedButton() == stop) return Answer::stopAndQuit;
     if (box.clickedButton() == keep) return Answer::keepScanning;
     return Answer::closed;

@@ -30,6 +30,9 @@ public:
         virtual std::optional<RunningScan> runningUSBScan() const = 0;
         // Stops every scan and calls `done` once they stopped or the time ran out.
         virtual void stopScans(double withinSeconds, std::function<void()> done) = 0;
+        // Calls `changed` whenever the running scan may have changed (one
+        // ended, or its drive went), as long as the returned watch is kept.
+        virtual std::shared_ptr<void> watchScans(std::function<void()> changed) = 0;
     };
 
     struct Texts {
@@ -41,9 +44,18 @@ public:
 
     enum class Answer { keepScanning, stopAndQuit, closed };
 
+    // The question while it is on screen: whoever shows it sets `close`,
+    // which takes it away unanswered.
+    struct Question {
+        std::function<void()> close;
+    };
+    using Ask = std::function<Answer(const Texts&, Question&)>;
+
     // `ask` shows the question and returns the answer (a modal alert in the
-    // application); `terminate` lets a deferred quit go on.
-    QuitDuringScanAlert(std::function<Answer(const Texts&)> ask, std::function<void()> terminate);
+    // application); `terminate` lets a deferred quit go on. When no scan runs
+    // any more while the question is open (the scan ended, its drive went),
+    // the question goes and the quit goes on.
+    QuitDuringScanAlert(Ask ask, std::function<void()> terminate);
 
     // Set right after the store has started; the question never keeps it alive.
     void setStore(std::weak_ptr<Store> store) { store_ = std::move(store); }
@@ -60,14 +72,14 @@ public:
     static Texts texts(const RunningScan& scan);
 
     // The alert the application shows.
-    static Answer askWithAlert(const Texts& texts);
+    static Answer askWithAlert(const Texts& texts, Question& question);
 
     static constexpr double stopLimitSeconds = 15;
 
 private:
     AppDelegate::TerminateReply stopAndQuit(Store& store);
 
-    std::function<Answer(const Texts&)> ask_;
+    Ask ask_;
     std::function<void()> terminate_;
     std::weak_ptr<Store> store_;
     std::shared_ptr<bool> replied_ = std::make_shared<bool>(true); // false while a scan stops for a quit

@@ -54,6 +54,7 @@ struct ScanningStore : QuitDuringScanAlert::Store {
     std::optional<QuitDuringScanAlert::RunningScan> scan;
     std::optional<QuitDuringScanAlert::RunningScan> runningUSBScan() const override { return scan; }
     void stopScans(double, std::function<void()>) override {}
+    std::shared_ptr<void> watchScans(std::function<void()>) override { return nullptr; }
 };
 
 // The application's pieces around the store of the Mac Studio with its
@@ -124,7 +125,7 @@ struct TrayWorld {
     std::shared_ptr<ScanningStore> scans = std::make_shared<ScanningStore>();
     int asked = 0;
     int terminated = 0;
-    QuitDuringScanAlert quitQuestion{[this](const QuitDuringScanAlert::Texts&) {
+    QuitDuringScanAlert quitQuestion{[this](const QuitDuringScanAlert::Texts&, QuitDuringScanAlert::Question&) {
                                          ++asked;
                                          return QuitDuringScanAlert::Answer::keepScanning;
                                      },

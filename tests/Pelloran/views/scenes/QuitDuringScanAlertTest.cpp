@@ -17,6 +17,19 @@ struct ScanningStore : QuitDuringScanAlert::Store {
         limit = withinSeconds;
         stopped = std::move(done);
     }
+    std::shared_ptr<void> watchScans(std::function<void()> changed) override
+    {
+        auto watch = std::make_shared<std::function<void()>>(std::move(changed));
+        watcher = watch;
+        return watch;
+    }
+    // The scan's progress moves, or the scan ends: each tells the watch kept.
+    void becomes(std::optional<QuitDuringScanAlert::RunningScan> now)
+    {
+        scan = std::move(now);
+        if (const auto watch = watcher.lock()) (*watch)();
+    }
+    std::weak_ptr<std::function<void()>> watcher;
 };
 
 } // namespace
@@ -41,7 +54,7 @@ TEST(QuitDuringScanAlert, AsksOnlyDuringAScanAndQuitsOnceTheScanStopped)
     int asked = 0;
     int terminated = 0;
     QuitDuringScanAlert alert(
-        [&](const QuitDuringScanAlert::Texts&) {
+        [&](const QuitDuringScanAlert::Texts&, QuitDuringScanAlert::Question&) {
             ++asked;
             return answer;
         },
@@ -74,7 +87,7 @@ TEST(QuitDuringScanAlert, AQuitNoOneCanBeAskedAboutStopsTheScanFirst)
     int asked = 0;
     int terminated = 0;
     QuitDuringScanAlert alert(
-        [&](const QuitDuringScanAlert::Texts&) {
+        [&](const QuitDuringScanAlert::Texts&, QuitDuringScanAlert::Question&) {
             ++asked;
             return QuitDuringScanAlert::Answer::keepScanning;
         },
@@ -106,7 +119,7 @@ TEST(QuitDuringScanAlert, ARequestWhileTheQuestionIsOpenOrTheScanStopsIsNotAsked
     std::vector<Reply> nested;
     QuitDuringScanAlert* self = nullptr;
     QuitDuringScanAlert alert(
-        [&](const QuitDuringScanAlert::Texts&) {
+        [&](const QuitDuringScanAlert::Texts&, QuitDuringScanAlert::Question&) {
             ++asked;
             nested.push_back((*self)()); // the last window closes with the alert
             return QuitDuringScanAlert::Answer::stopAndQuit;
@@ -130,4 +143,38 @@ TEST(QuitDuringScanAlert, ARequestWhileTheQuestionIsOpenOrTheScanStopsIsNotAsked
     EXPECT_FALSE(store->stopped) << "the scan is not stopped a second time";
     firstStop();
     EXPECT_EQ(terminated, 1);
+}
+
+// The scan ends while the question is open (its last read came, or its drive
+// went): the question goes by itself, and the quit the person asked for goes
+// on; a scan that only moves on keeps the question up, and a question that
+// has been answered is no longer watched.
+TEST(QuitDuringScanAlert, TheQuestionGoesWhenNoScanRunsAnyMore)
+{
+    auto store = std::make_shared<ScanningStore>();
+    store->scan = QuitDuringScanAlert::RunningScan{"WDC WD40EFRX-68N32N0", 190, 1000};
+    int closed = 0;
+    int terminated = 0;
+    std::vector<std::optional<QuitDuringScanAlert::RunningScan>> meanwhile;
+    QuitDuringScanAlert alert(
+        [&](const QuitDuringScanAlert::Texts&, QuitDuringScanAlert::Question& question) {
+            question.close = [&closed] { ++closed; };
+            for (const auto& now : meanwhile) store->becomes(now);
+            // Closed, the alert returns with no button chosen.
+            return QuitDuringScanAlert::Answer::closed;
+        },
+        [&] { ++terminated; });
+    alert.setStore(store);
+
+    meanwhile = {QuitDuringScanAlert::RunningScan{"WDC WD40EFRX-68N32N0", 640, 1000}};
+    EXPECT_EQ(alert(), Reply::cancel) << "a scan still running keeps the question, and the scan";
+    EXPECT_EQ(closed, 0);
+
+    store->scan = QuitDuringScanAlert::RunningScan{"WDC WD40EFRX-68N32N0", 990, 1000};
+    meanwhile = {QuitDuringScanAlert::RunningScan{"WDC WD40EFRX-68N32N0", 1000, 1000}, std::nullopt, std::nullopt};
+    EXPECT_EQ(alert(), Reply::now) << "the scan ended: the quit goes on";
+    EXPECT_EQ(closed, 1) << "the question was taken away once";
+    EXPECT_FALSE(store->stopped) << "nothing is left to stop";
+    EXPECT_TRUE(store->watcher.expired()) << "the answered question no longer watches the store";
+    EXPECT_EQ(terminated, 0) << "the quit goes on by its reply, not a deferred one";
 }
