@@ -74,9 +74,19 @@ std::string rowStatus(const DriveSummary& drive)
         }
     }
     if (!errors) return text("limited info");
-    if (*errors == 0) return text("limited info \u00B7 no errors");
+    // The count phrase ends the line and is one value: it never breaks over
+    // two lines, whether its count is a figure ("3 errors") or a word ("no
+    // errors", Arabic's "خطأ واحد").
+    const auto countHeld = [](const std::string& line) {
+        constexpr std::string_view separator = " \u00B7 ";
+        const auto at = line.rfind(separator);
+        if (at == std::string::npos) return line;
+        const auto phrase = at + separator.size();
+        return line.substr(0, phrase) + DriveKit::LocalFormat::unbrokenValue(line.substr(phrase));
+    };
+    if (*errors == 0) return countHeld(text("limited info \u00B7 no errors"));
     const std::int64_t sum = Support::Numbers::clampToInt64(*errors);
-    return countedText("limited info \u00B7 %lld errors", sum, {sum});
+    return countHeld(countedText("limited info \u00B7 %lld errors", sum, {sum}));
 }
 
 std::string raidSetEjectHelp(const std::string& name, std::int64_t count)

@@ -254,8 +254,10 @@ void ArrivalCard::rebuild()
     headerRow->addWidget(new DriveGlyph(palette.ink2, header), 0, Qt::AlignVCenter);
     auto* words = new QVBoxLayout();
     words->setSpacing(2);
-    words->addWidget(new OneLine(q(formatted("%@ connected", {live.name})), Fonts::system(13.5, FontWeight::semibold),
-                                 palette.ink, header));
+    auto* title = new OneLine(namedSentence("%@ connected", live.name), Fonts::system(13.5, FontWeight::semibold),
+                             palette.ink, header);
+    title->setObjectName("title");
+    words->addWidget(title);
     words->addWidget(new TextBlock(q(current.facts(live, usbCapable)), Fonts::system(12, FontWeight::regular),
                                    palette.ink2, 0, header));
     headerRow->addLayout(words, 1);

@@ -5,6 +5,7 @@
 #include "Pelloran/views/kit/ButtonLook.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/NameGivesWay.h"
 #include "Pelloran/views/kit/MirrorText.h"
 #include "Pelloran/views/kit/OKLab.h"
 #include "Pelloran/views/kit/Palette.h"
@@ -44,11 +45,21 @@ void DriveGlyph::paintEvent(QPaintEvent*)
     painter.drawPath(path(QRectF(0, 0, 34, 34)));
 }
 
-OneLine::OneLine(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-    : QWidget(parent), text_(text), font_(font), color_(color)
+OneLine::OneLine(const NamedSentence& sentence, const QFont& font, const QColor& color, QWidget* parent)
+    : QWidget(parent), sentence_(sentence), font_(font), color_(color)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setFixedHeight(static_cast<int>(std::ceil(Fonts::line(font_, text_).height())));
+    const QString whole = QString::fromStdString(sentence_.text());
+    setAccessibleName(whole);
+    setFixedHeight(static_cast<int>(std::ceil(Fonts::line(font_, whole).height())));
+}
+
+QString OneLine::shownText() const
+{
+    const double room = width();
+    const QString shown = nameGivesWay(sentence_, [&](const QString& line) { return Fonts::line(font_, line).width <= room; });
+    // A line too long even with one letter of its name is cut as any line is.
+    return Mirror::elided(QFontMetricsF(font_), shown, room);
 }
 
 void OneLine::paintEvent(QPaintEvent*)
@@ -56,7 +67,7 @@ void OneLine::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setFont(font_);
     painter.setPen(color_);
-    const QString shown = Mirror::elided(QFontMetricsF(font_), text_, width());
+    const QString shown = shownText();
     const auto line = Fonts::line(font_, shown);
     painter.drawText(Mirror::textStart(*this, QPointF(0, line.ascent), line.width), Mirror::drawn(painter, shown));
 }

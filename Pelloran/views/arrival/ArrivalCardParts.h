@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Pelloran/rules/catalog/NamedSentence.h"
 #include "Pelloran/views/kit/ColorScheme.h"
 #include "Pelloran/views/kit/StyledButton.h"
 
@@ -30,16 +31,20 @@ private:
     QColor ink_;
 };
 
-// One line of text, cut with an ellipsis when it does not fit.
+// One line of words that holds a name ("“ST2000LM007” connected"): short of
+// room the name gives way at its end and the words stay (nameGivesWay).
 class OneLine : public QWidget {
 public:
-    OneLine(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
+    OneLine(const NamedSentence& sentence, const QFont& font, const QColor& color, QWidget* parent);
+
+    // The line as drawn at the present width.
+    QString shownText() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    QString text_;
+    NamedSentence sentence_;
     QFont font_;
     QColor color_;
 };

@@ -11,6 +11,7 @@
 #include "Pelloran/views/kit/FalconLogo.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"
+#include "Pelloran/views/kit/PaintedText.h"
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/views/kit/Rail.h"
 #include "Pelloran/views/kit/ShownDrawing.h"
@@ -53,28 +54,18 @@ QString longDateShortTime(Support::Date date)
            locale.toString(moment.time(), QLocale::ShortFormat);
 }
 
-// Draws wrapped text into the width from the top; returns the height it took.
+// Draws wrapped text into the width from the top, breaking its lines as
+// every view does (PaintedText); returns the height it took.
 double drawWrapped(QPainter& painter, double x, double y, double width, const QString& text, const QFont& font,
                    const QColor& color, double lineSpacing = 0)
 {
+    PaintedText::Style style;
+    style.font = font;
+    style.color = color;
+    style.lineSpacing = lineSpacing;
     painter.setFont(font);
     painter.setPen(color);
-    const QFontMetricsF metrics(font);
-    QStringList words = text.split(QLatin1Char(' '));
-    QString line;
-    double top = y;
-    const auto flush = [&] {
-        Mirror::drawText(painter, QPointF(x, top + metrics.ascent()), line);
-        top += metrics.height() + lineSpacing;
-        line.clear();
-    };
-    for (const QString& word : words) {
-        const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-        if (!line.isEmpty() && metrics.horizontalAdvance(candidate) > width) flush();
-        line = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-    }
-    if (!line.isEmpty()) flush();
-    return top - y - lineSpacing;
+    return PaintedText::paint(painter, text, style, QPointF(x, y), width);
 }
 
 double baselineText(QPainter& painter, const QPointF& baseline, const QString& text, const QFont& font,
@@ -200,6 +191,11 @@ QImage BenchmarkShareCard::render(const Card& card, double scale)
     ShownDrawing::Canvas painter(&image);
     paint(painter, card);
     return image;
+}
+
+QRectF BenchmarkShareCard::contentArea()
+{
+    return QRectF(cardInsetX, insetTop, width - 2 * cardInsetX, height - insetTop - insetBottom);
 }
 
 void BenchmarkShareCard::paintEvent(QPaintEvent*)

@@ -35,6 +35,8 @@ public:
     // The card as PNG-ready pixels at the scale (the share export uses 2: 2400 × 1350).
     static QImage render(const Card& card, double scale = 2);
     static void paint(QPainter& painter, const Card& card);
+    // Inside the card's margin, where all it draws stands.
+    static QRectF contentArea();
 
     // The model, unless it is empty or says "not reported": then the saved drive name.
     static std::string driveTitle(const SavedBenchmark& saved);

@@ -1,7 +1,7 @@
 #include "Pelloran/views/healthpage/HealthDataView.h"
 
 #include "Pelloran/rules/catalog/PelloranText.h"
-#include "Pelloran/views/healthpage/PaintedText.h"
+#include "Pelloran/views/kit/PaintedText.h"
 #include "Pelloran/views/healthpage/HealthPanels.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/PageTabBar.h"

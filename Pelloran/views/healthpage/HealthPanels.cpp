@@ -3,7 +3,7 @@
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/healthpage/InformationValue.h"
-#include "Pelloran/views/healthpage/PaintedText.h"
+#include "Pelloran/views/kit/PaintedText.h"
 #include "Pelloran/views/healthpage/ReadoutView.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/LineBreaks.h"
@@ -400,10 +400,14 @@ void IndicatorRowView::paintEvent(QPaintEvent*)
 
     // The value at the end of its box, shrinking to 80 % before it is cut.
     double x = room + indicatorGap;
-    QFont value = indicatorValueFont();
     const QString valueText = qs(indicator_.value);
-    const double natural = QFontMetricsF(value).horizontalAdvance(valueText);
-    if (natural > valueBox) value.setPointSizeF(value.pointSizeF() * std::max(0.8, valueBox / natural));
+    // Set smaller as a caption that keeps to a width is (Fonts::fittedTo), down to 80 % of its size.
+    const QFont full = indicatorValueFont();
+    QFont value = Fonts::fittedTo(full, valueText, valueBox);
+    if (value.pointSizeF() < full.pointSizeF() * 0.8) {
+        value = full;
+        value.setPointSizeF(full.pointSizeF() * 0.8);
+    }
     const QFontMetricsF valueMetrics(value);
     const QString shownValue = Mirror::elided(valueMetrics, valueText, valueBox);
     painter.setFont(value);
@@ -430,12 +434,14 @@ void IndicatorRowView::paintEvent(QPaintEvent*)
     }
     x += percentBox + indicatorGap;
 
-    const QFont status = statusFont();
+    // The status word stands whole in its column: a word wider than the
+    // column is set smaller, as every caption that keeps to a width is.
+    const QString statusWord = PaintedText::caption(indicatorStatusLabel(indicator_.status));
+    const QFont status = Fonts::fittedTo(statusFont(), statusWord, statusBox);
     const QFontMetricsF statusMetrics(status);
     painter.setFont(status);
     painter.setPen(statusColor());
-    Mirror::drawText(painter, QPointF(x, middle - statusMetrics.height() / 2 + statusMetrics.ascent()),
-                     Mirror::elided(statusMetrics, PaintedText::caption(indicatorStatusLabel(indicator_.status)), statusBox));
+    Mirror::drawText(painter, QPointF(x, middle - statusMetrics.height() / 2 + statusMetrics.ascent()), statusWord);
 
     painter.fillRect(QRectF(0, height() - 1, width(), 1), palette_.hairline);
 }

@@ -1,7 +1,7 @@
 #include "Pelloran/views/healthpage/ReadoutView.h"
 
 #include "Pelloran/rules/catalog/PelloranText.h"
-#include "Pelloran/views/healthpage/PaintedText.h"
+#include "Pelloran/views/kit/PaintedText.h"
 #include "Pelloran/views/kit/FocusRings.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Mirror.h"

@@ -1,7 +1,7 @@
 #include "Pelloran/views/healthpage/ScoreBreakdown.h"
 
 #include "Pelloran/rules/catalog/PelloranText.h"
-#include "Pelloran/views/healthpage/PaintedText.h"
+#include "Pelloran/views/kit/PaintedText.h"
 #include "Pelloran/rules/healthdata/ReadoutText.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/TextBlock.h"

@@ -1,7 +1,7 @@
 #include "Pelloran/views/healthpage/VolumesCard.h"
 
 #include "Pelloran/rules/catalog/PelloranText.h"
-#include "Pelloran/views/healthpage/PaintedText.h"
+#include "Pelloran/views/kit/PaintedText.h"
 #include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/kit/MirrorText.h"
 #include "Pelloran/views/kit/Fonts.h"

@@ -15,7 +15,8 @@ namespace Pelloran {
 // letters; one whose last line would hold a single letter alone ("シャットダウ"
 // over "ン") gives that line a second letter from the line before instead.
 // A figure stays on the line of the word it counts or measures ("1 error",
-// "20+ years"): the space between them never breaks.
+// "20+ years"): the space between them never breaks, nor, in a script
+// written without spaces, the place between the figure and its word ("20年").
 class LineBreaks {
 public:
     // The paragraph laid out in lines `width` wide, as `option` wraps it.
@@ -41,6 +42,9 @@ public:
     static QString figuresHeld(const QString& text);
 
 private:
+    // Line `line` of `count` is laid out no wider than `end`.
+    void narrow(int line, int count, double end);
+
     double width_;
     std::vector<double> narrowed_; // lines laid out narrower than `width_`, by index
 };

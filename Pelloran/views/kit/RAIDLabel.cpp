@@ -4,6 +4,7 @@
 #include "Pelloran/views/kit/MirrorText.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/LanguageLook.h"
+#include "Pelloran/views/kit/NameGivesWay.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QFontMetricsF>
@@ -54,6 +55,43 @@ QString RAIDLabel::status() const
     return text_.status ? LanguageLook::capitals(QString::fromStdString(*text_.status)) : QString();
 }
 
+std::optional<NamedSentence> RAIDLabel::titleSentence() const
+{
+    const auto at = text_.name.empty() ? std::string::npos : text_.title.find(text_.name);
+    if (at == std::string::npos) return std::nullopt;
+    const auto capitals = [](const std::string& text) { return LanguageLook::capitals(QString::fromStdString(text)).toStdString(); };
+    return NamedSentence{capitals(text_.title.substr(0, at)), capitals(text_.name),
+                         capitals(text_.title.substr(at + text_.name.size()))};
+}
+
+QString RAIDLabel::fittedTitle(const QFontMetricsF& metrics, double room) const
+{
+    // The set's name gives way at its end; its level and status stay whole.
+    if (const auto sentence = titleSentence()) {
+        return nameGivesWay(*sentence, [&](const QString& line) { return metrics.horizontalAdvance(line) <= room; });
+    }
+    return Mirror::elided(metrics, title(), room);
+}
+
+QFont RAIDLabel::shownFont() const
+{
+    // Where even the name's first letter leaves no room for the level and
+    // the status, the whole line is set smaller, as a caption that keeps to
+    // a width is: its words are never cut.
+    const auto sentence = titleSentence();
+    if (!sentence) return textFont();
+    const QString shortest = nameGivesWay(*sentence, [](const QString&) { return false; });
+    const double room = width() - (text_.status ? spacing : 0);
+    return Fonts::fittedTo(textFont(), shortest + (text_.status ? status() : QString()), room);
+}
+
+QString RAIDLabel::shownTitle() const
+{
+    const QFontMetricsF metrics(shownFont());
+    const double statusWidth = text_.status ? metrics.horizontalAdvance(status()) : 0;
+    return fittedTitle(metrics, std::max(0.0, width() - (text_.status ? statusWidth + spacing : 0)));
+}
+
 QSize RAIDLabel::sizeHint() const
 {
     const QFontMetricsF metrics(textFont());
@@ -71,13 +109,13 @@ QSize RAIDLabel::minimumSizeHint() const
 void RAIDLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QFont labelFont = textFont();
+    const QFont labelFont = shownFont();
     const QFontMetricsF metrics(labelFont, painter.device());
     painter.setFont(labelFont);
     const double baseline = height() / 2.0 - metrics.height() / 2 + metrics.ascent();
     const double statusWidth = text_.status ? metrics.horizontalAdvance(status()) : 0;
     const double titleRoom = std::max(0.0, width() - (text_.status ? statusWidth + spacing : 0));
-    const QString shownTitle = Mirror::elided(metrics, title(), titleRoom);
+    const QString shownTitle = fittedTitle(metrics, titleRoom);
     painter.setPen(palette_.ink3);
     // The title leads, the status follows it.
     Mirror::mirrorShapes(painter, *this);

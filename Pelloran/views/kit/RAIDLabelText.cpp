@@ -8,6 +8,7 @@ RAIDLabelText raidLabelText(const std::string& name, const std::string& level, c
                             const std::optional<DriveKit::RAIDInfo>& firstMemberFacts)
 {
     RAIDLabelText label;
+    label.name = name;
     label.title = name + " · " + (firstMemberFacts ? firstMemberFacts->levelLabel() : level);
     std::string lowered = status;
     std::transform(lowered.begin(), lowered.end(), lowered.begin(),

@@ -10,6 +10,7 @@ namespace Pelloran {
 // The words of a RAID set's one-line label, before upper-casing for display.
 struct RAIDLabelText {
     std::string title;                 // "Raid2TB · Mirror"
+    std::string name;                  // the set's name as the title holds it: what gives way when room runs out
     std::optional<std::string> status; // "· Degraded", only when the set is not online
 };
 

@@ -64,6 +64,8 @@ void MenuBarPanel::closeWindow()
     if (QWidget* window = panelWindow_->window()) window->close();
 }
 
+void MenuBarPanel::setHeightLimit(std::optional<int> height) { content_->setHeightLimit(height); }
+
 int MenuBarPanel::heightForWidth(int width) const { return content_->heightForWidth(width); }
 
 QSize MenuBarPanel::sizeHint() const { return content_->sizeHint(); }

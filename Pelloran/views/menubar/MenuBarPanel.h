@@ -45,6 +45,8 @@ public:
     bool isLiveViewer() const { return viewing_; }
 
     bool hasHeightForWidth() const override { return true; }
+    // The most height the panel may take; past it its drive list scrolls.
+    void setHeightLimit(std::optional<int> height);
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 

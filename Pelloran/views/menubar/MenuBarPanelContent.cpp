@@ -21,7 +21,9 @@
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
+#include <QtCore/QEvent>
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -117,11 +119,26 @@ MenuBarPanelContent::MenuBarPanelContent(DriveStore& store, ColorScheme scheme, 
     column_->addWidget(inset(header, 0, 12));
     column_->addWidget(inset(divider()));
 
-    sectionsHolder_ = new QWidget(this);
+    // The drive sections, in an area that scrolls when the panel would run
+    // past the screen; as tall as they are otherwise.
+    sectionsArea_ = new QScrollArea(this);
+    sectionsArea_->setObjectName(QStringLiteral("driveSections"));
+    sectionsArea_->setFrameShape(QFrame::NoFrame);
+    sectionsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sectionsArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    sectionsArea_->setWidgetResizable(true);
+    sectionsArea_->setFocusPolicy(Qt::NoFocus);
+    sectionsArea_->setAutoFillBackground(false);
+    sectionsArea_->viewport()->setAutoFillBackground(false);
+    sectionsHolder_ = new QWidget(sectionsArea_);
     sectionsColumn_ = new QVBoxLayout(sectionsHolder_);
     sectionsColumn_->setContentsMargins(0, 0, 0, 0);
     sectionsColumn_->setSpacing(0);
-    column_->addWidget(sectionsHolder_);
+    sectionsArea_->setWidget(sectionsHolder_);
+    // The panel's own surface shows through (setWidget fills the widget's background).
+    sectionsHolder_->setAutoFillBackground(false);
+    sectionsHolder_->installEventFilter(this);
+    column_->addWidget(sectionsArea_);
 
     // Footer: the ways out.
     auto* footer = new QWidget(this);
@@ -321,7 +338,41 @@ void MenuBarPanelContent::rebuild()
     }
     updateFacts();
     updateSetButtons();
+    fitSections();
     updateGeometry();
+}
+
+void MenuBarPanelContent::setHeightLimit(std::optional<int> height)
+{
+    if (heightLimit_ == height) return;
+    heightLimit_ = height;
+    fitSections();
+}
+
+void MenuBarPanelContent::fitSections()
+{
+    if (fittingSections_) return;
+    fittingSections_ = true;
+    const int inner = width - 2 * (padding - rowReach);
+    const int sectionsHeight = sectionsColumn_->hasHeightForWidth() ? sectionsColumn_->totalHeightForWidth(inner)
+                                                                     : sectionsColumn_->totalSizeHint().height();
+    int shown = std::max(0, sectionsHeight);
+    if (heightLimit_) {
+        // The header and the buttons keep their room; the sections take what is left.
+        sectionsArea_->setFixedHeight(0);
+        const int rest = column_->totalHeightForWidth(width) >= 0 ? column_->totalHeightForWidth(width)
+                                                                  : column_->totalSizeHint().height();
+        shown = std::clamp(*heightLimit_ - rest, 0, shown);
+    }
+    if (sectionsArea_->height() != shown || sectionsArea_->minimumHeight() != shown) sectionsArea_->setFixedHeight(shown);
+    fittingSections_ = false;
+}
+
+bool MenuBarPanelContent::eventFilter(QObject* watched, QEvent* event)
+{
+    // A row grew or shrank (its line took a second line): the area follows.
+    if (watched == sectionsHolder_ && event->type() == QEvent::LayoutRequest) fitSections();
+    return QWidget::eventFilter(watched, event);
 }
 
 void MenuBarPanelContent::updateHeader()

@@ -11,9 +11,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace Pelloran {
@@ -28,7 +30,9 @@ class StyledButton;
 // with their count and when they were checked; the computer's own disk with
 // two facts since start-up; the other drives, RAID sets under their label
 // with Eject set; and the ways out (Open Pelloran, Settings…, Quit). Its
-// height follows its content; it never scrolls. It follows the store.
+// height follows its content up to the height it is allowed (the screen's):
+// past that the drive sections scroll between the header and the buttons,
+// which stay in view. It follows the store.
 class MenuBarPanelContent : public QWidget {
 public:
     struct Actions {
@@ -68,12 +72,19 @@ public:
     std::vector<QString> factValues() const;
     std::vector<QString> headings() const;
 
+    // The most height the panel may take (none: as much as its content
+    // needs); a taller content scrolls its drive sections.
+    void setHeightLimit(std::optional<int> height);
+    // The scrolling area that holds the drive sections.
+    QScrollArea* sectionsArea() const { return sectionsArea_; }
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void storeChanged(bool drivesChanged);
@@ -84,6 +95,9 @@ private:
     QWidget* inset(QWidget* item, int top = 0, int bottom = 0);
     QWidget* heading(const std::string& text);
     QWidget* divider();
+    // Gives the sections' area the height of its content, or less where the
+    // panel's limit asks.
+    void fitSections();
 
     DriveStore& store_;
     ColorScheme scheme_;
@@ -93,6 +107,9 @@ private:
     std::vector<DriveSummary> drives_;
     QVBoxLayout* column_;
     QWidget* sectionsHolder_;
+    QScrollArea* sectionsArea_;
+    std::optional<int> heightLimit_;
+    bool fittingSections_ = false;
     QVBoxLayout* sectionsColumn_;
     PanelText* title_;
     PanelText* subtitle_;

@@ -100,11 +100,13 @@ void TrayPanelWindow::open(const std::optional<QRect>& icon)
 void TrayPanelWindow::fit()
 {
     if (!panel_) return;
-    const QSize size(MenuBarPanelContent::width, panel_->heightForWidth(MenuBarPanelContent::width));
-    setFixedSize(size);
     std::optional<QPoint> at = icon_ ? std::optional<QPoint>(icon_->center()) : std::nullopt;
     if (!at && environment_.pointer) at = environment_.pointer();
     const QRect area = environment_.availableArea ? environment_.availableArea(at) : QRect(0, 0, 1280, 800);
+    // Never taller than the screen's room: past it the drive list scrolls, the buttons stay in view.
+    panel_->setHeightLimit(area.height());
+    const QSize size(MenuBarPanelContent::width, panel_->heightForWidth(MenuBarPanelContent::width));
+    setFixedSize(size);
     move(PanelPlacement::place(icon_, area, size));
 }
 

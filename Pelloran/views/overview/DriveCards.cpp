@@ -404,6 +404,12 @@ QWidget* makeChecksCard(const OverviewInput& input, ColorScheme scheme, QWidget*
         stack->addWidget(new PlainLine(toQString(*content.empty), rowFont, palette.ink2, surface));
         stack->addSpacing(9);
     }
+    // The rows' ends share one column, so the bars of all rows line up: 100
+    // points, or as wide as the widest end where a language's words need more.
+    int endWidth = 100;
+    for (const auto& row : content.rows) {
+        endWidth = std::max(endWidth, PlainLine(toQString(row.end), rowFont, palette.ink).sizeHint().width());
+    }
     for (const auto& row : content.rows) {
         auto* line = new QHBoxLayout;
         line->setContentsMargins(0, 9, 0, 9);
@@ -412,7 +418,7 @@ QWidget* makeChecksCard(const OverviewInput& input, ColorScheme scheme, QWidget*
         line->addStretch(1);
         line->addWidget(new MiniBars(row.level, signalColor, palette, surface), 0, Qt::AlignVCenter);
         auto* end = new PlainLine(toQString(row.end), rowFont, palette.ink, surface, Qt::AlignRight);
-        end->setFixedWidth(100);
+        end->setFixedWidth(endWidth);
         line->addWidget(end);
         stack->addLayout(line);
         if (row.rule) stack->addWidget(new Hairline(palette.hairline, surface));

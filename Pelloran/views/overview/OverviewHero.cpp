@@ -102,11 +102,23 @@ TextBlock* heroFactValue(const std::string& value, const QColor& color, QWidget*
     QStringList parts = toQString(value).split(QStringLiteral(" \u00B7 "));
     double widest = 0;
     for (qsizetype index = 0; index < parts.size(); ++index) {
-        parts[index] = toQString(DriveKit::LocalFormat::unbrokenValue(parts[index].toStdString()));
+        // Each part of a value ("412.3 GB", "14–20+ years", "Apple SSD")
+        // stays whole; a value that is a phrase of words alone ("Not enough
+        // data yet", "Past its rated endurance") wraps between its words as
+        // any sentence does.
+        const bool figure = parts.size() > 1 ||
+                            std::any_of(parts[index].begin(), parts[index].end(), [](QChar c) { return c.isDigit(); });
+        if (figure) parts[index] = toQString(DriveKit::LocalFormat::unbrokenValue(parts[index].toStdString()));
         // The dot holds to the part before it: a line that ends before the next part ends with it.
         if (index + 1 < parts.size()) parts[index] += QStringLiteral("\u00A0\u00B7");
         if (rightToLeft && parts.size() > 1) parts[index] = QChar(0x2067) + parts[index] + QChar(0x2069);
-        widest = std::max(widest, laidWidth(font, parts[index]));
+        if (figure) {
+            widest = std::max(widest, laidWidth(font, parts[index]));
+        } else {
+            for (const QString& word : parts[index].split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                widest = std::max(widest, laidWidth(font, word));
+            }
+        }
     }
     auto* block = new TextBlock(parts.join(QLatin1Char(' ')), font, color, 0, parent);
     block->setObjectName("value");

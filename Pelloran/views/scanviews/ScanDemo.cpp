@@ -2,7 +2,7 @@
 
 #include "DriveKit/scan/Tally.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
-#include "Pelloran/views/healthpage/PaintedText.h"
+#include "Pelloran/views/kit/PaintedText.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/rules/scan/DockProgress.h"

@@ -7,7 +7,7 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/globe/GlobeFrames.h"
 #include "Pelloran/views/globe/GlobePainter.h"
-#include "Pelloran/views/healthpage/PaintedText.h"
+#include "Pelloran/views/kit/PaintedText.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/views/kit/ReducedMotion.h"

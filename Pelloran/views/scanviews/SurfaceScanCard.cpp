@@ -2,7 +2,7 @@
 
 #include "Pelloran/state/actions/DriveActions.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
-#include "Pelloran/views/healthpage/PaintedText.h"
+#include "Pelloran/views/kit/PaintedText.h"
 #include "Pelloran/views/kit/CardSurface.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/NoticeCallout.h"

@@ -2,7 +2,7 @@
 
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/views/globe/GlobeFrames.h"
-#include "Pelloran/views/healthpage/PaintedText.h"
+#include "Pelloran/views/kit/PaintedText.h"
 #include "Pelloran/views/kit/Mirror.h"
 #include "Pelloran/views/kit/MirrorText.h"
 #include "Pelloran/views/kit/Fonts.h"

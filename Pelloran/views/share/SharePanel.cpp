@@ -2,11 +2,11 @@
 
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/Fonts.h"
-#include "Pelloran/views/kit/LineBreaks.h"
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/views/kit/RingOnlyStyle.h"
 #include "Pelloran/views/kit/SaveChooser.h"
 #include "Pelloran/views/kit/StyledButton.h"
+#include "Pelloran/views/kit/TextBlock.h"
 #include "Pelloran/views/settings/SettingsControls.h"
 #include "Pelloran/views/window/RoundedWindowShape.h"
 
@@ -53,19 +53,25 @@ std::vector<ShareControl*>& livingControls()
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-// A label wrapped by QLabel's own line breaker: its last two letters of a
-// script written without spaces are joined, so its last line never holds one
-// alone («す。» under the rest of a Japanese sentence).
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent, bool wraps = true)
+// A one-line label, plain text.
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
-    auto* label = new QLabel(wraps ? LineBreaks::lastLettersJoined(text) : text, parent);
+    auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(wraps);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
     return label;
+}
+
+// A text that wraps as every view's does (TextBlock): between words, inside
+// a word too long for a line (a volume's name of one long word), never
+// leaving one letter of Japanese or Chinese alone, and as tall as its lines
+// at the width it is given.
+TextBlock* wrapped(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    return new TextBlock(text, font, color, 0, parent);
 }
 
 // The format as people name its files: "PNG", "PDF", "JSON".
@@ -187,14 +193,14 @@ void SharePanel::rebuild()
     if (showsTitle_) {
         QFont font = Fonts::monospaced(10.5, FontWeight::medium);
         Fonts::setTracking(font, 1.4);
-        auto* title = plainLabel(LanguageLook::capitals(qs(formatted("Share %@", {item_.title}))), font, palette.ink3, host);
+        auto* title = wrapped(LanguageLook::capitals(qs(formatted("Share %@", {item_.title}))), font, palette.ink3, host);
         title->setObjectName("shareTitle");
         rows->addWidget(title);
     }
     if (item_.formats.size() >= 2) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
-        row->addWidget(plainLabel(qs(text("Format")), Fonts::system(12.5, FontWeight::regular), palette.ink2, host, false));
+        row->addWidget(plainLabel(qs(text("Format")), Fonts::system(12.5, FontWeight::regular), palette.ink2, host));
         std::vector<Choice::Option> choices;
         for (const ShareFormat offered : item_.formats) choices.push_back({static_cast<int>(offered), formatTitle(offered)});
         auto* choice = new Choice(choices, static_cast<int>(format), scheme_, [this](int value) {
@@ -225,14 +231,14 @@ void SharePanel::rebuild()
             optionsChanged();
         });
         boxLayout->addWidget(check);
-        boxLayout->addWidget(plainLabel(
+        boxLayout->addWidget(wrapped(
             qs(formatted("Otherwise only its last few characters show (%@). A buyer may want all of it, to match the drive’s label.",
                          {std::string("\u2022\u2022\u2022\u20227F2Q")})),
             Fonts::system(11.5, FontWeight::regular), palette.ink3, box));
         rows->addWidget(box);
     }
     if (item_.note) {
-        auto* note = plainLabel(qs(*item_.note), Fonts::system(11.5, FontWeight::regular), palette.ink3, host);
+        auto* note = wrapped(qs(*item_.note), Fonts::system(11.5, FontWeight::regular), palette.ink3, host);
         note->setObjectName("shareNote");
         rows->addWidget(note);
     }
@@ -254,7 +260,7 @@ void SharePanel::rebuild()
     buttons->addWidget(openButton);
     buttons->addStretch(1);
     rows->addLayout(buttons);
-    problemLabel_ = plainLabel(problem_ ? qs(*problem_) : QString(), Fonts::system(12, FontWeight::regular), palette.orange, host);
+    problemLabel_ = wrapped(problem_ ? qs(*problem_) : QString(), Fonts::system(12, FontWeight::regular), palette.orange, host);
     problemLabel_->setObjectName("problem");
     rows->addWidget(problemLabel_);
     problemLabel_->setVisible(problem_.has_value());
@@ -277,7 +283,7 @@ void SharePanel::setProblem(std::optional<std::string> problem)
 {
     problem_ = std::move(problem);
     if (problemLabel_) {
-        problemLabel_->setText(problem_ ? LineBreaks::lastLettersJoined(qs(*problem_)) : QString());
+        problemLabel_->setText(problem_ ? qs(*problem_) : QString());
         problemLabel_->setVisible(problem_.has_value());
     }
     if (contentChanged_) contentChanged_();

@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace Pelloran {
 
 class Choice;
+class TextBlock;
 
 // What the share panel does outside itself; the host's by default, a
 // test's own where a test gives them.
@@ -94,7 +95,7 @@ private:
     QWidget* body_ = nullptr;
     StyledButton* saveButton_ = nullptr;
     StyledButton* copyButton_ = nullptr;
-    QLabel* problemLabel_ = nullptr;
+    TextBlock* problemLabel_ = nullptr;
 };
 
 // The Share button a page places beside what it can share; it opens the

@@ -4,7 +4,7 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/rules/model/LimitedSummary.h"
 #include "Pelloran/views/healthpage/HealthDataView.h"
-#include "Pelloran/views/healthpage/PaintedText.h"
+#include "Pelloran/views/kit/PaintedText.h"
 #include "Pelloran/views/healthpage/ReadoutView.h"
 #include "Pelloran/views/kit/Palette.h"
 #include "Pelloran/views/kit/Tier.h"

@@ -74,3 +74,20 @@ TEST(LineBreaks, AFigureStaysWithTheWordItCounts)
         EXPECT_EQ(lines.join(QStringLiteral(" ")), each.text) << each.name << ": drawn as written";
     }
 }
+
+// In a script written without spaces the figure stays with its unit or the
+// word it counts too: at the width that would end a line with "20", the
+// figure goes down to "年"; the lines read the text as written.
+TEST(LineBreaks, AJapaneseFigureStaysWithItsUnit)
+{
+    const QString text = QStringLiteral("\u73FE\u5728\u306E\u4F7F\u7528\u72B6\u6CC1\u3067\u6B8B\u308A20\u5E74\u8D85\u3067\u3059\u3002");
+    const QString figureLast = QStringLiteral("\u73FE\u5728\u306E\u4F7F\u7528\u72B6\u6CC1\u3067\u6B8B\u308A20");
+    const QFont font = Fonts::system(15, FontWeight::regular);
+    TextBlock block(text, font, Qt::black);
+    const QStringList lines = block.shownLines(QFontMetricsF(font).horizontalAdvance(figureLast) + 0.5);
+    ASSERT_GE(lines.size(), 2);
+    for (qsizetype index = 0; index + 1 < lines.size(); ++index) {
+        EXPECT_FALSE(lines[index].back().isDigit()) << lines.join(QStringLiteral(" | ")).toStdString();
+    }
+    EXPECT_EQ(lines.join(QString()), text);
+}

@@ -3,17 +3,23 @@
 // the read pass makes them, and the longest drive name of the fixture
 // machines in every tier that warns. Every line is drawn whole: a name alone
 // gives way, at its end, and no line breaks between a figure and what it
-// counts (the text check of the render runs).
+// counts (the text check of the render runs). With more drives than the
+// screen holds, the panel keeps to the screen and its list scrolls.
 #include "Pelloran/SampleDrives.h"
 #include "Pelloran/programs/snapshots/TextFitAudit.h"
 #include "Pelloran/state/shell/AppLanguage.h"
 #include "Pelloran/state/store/StoreWorld.h"
 #include "Pelloran/views/kit/LanguageLook.h"
 #include "Pelloran/views/menubar/MenuBarPanel.h"
+#include "Pelloran/views/menubar/TrayPanelWindow.h"
+#include "Pelloran/views/kit/StyledButton.h"
 #include "Support/IsoDate.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -115,5 +121,74 @@ TEST(MenuBarPanel, EveryLineSaysItsWordsWholeInEveryLanguage)
                 }
             }
         }
+    }
+}
+
+// A Mac with twelve drives on a small screen: the panel never runs past the
+// room the screen gives, in a language whose rows take one line and in one
+// whose rows take two; its buttons stand whole inside it, and the drive list
+// scrolls (by the wheel too) until its last row is in view.
+TEST(MenuBarPanel, TwelveDrivesKeepToTheScreenAndItsButtonsInReach)
+{
+    struct English {
+        ~English()
+        {
+            AppLanguage::use("en");
+            LanguageLook::apply();
+        }
+    } english;
+    auto drives = PelloranTesting::readMachine("macbook-external.json");
+    for (int card = static_cast<int>(drives.size()); card < 12; ++card) {
+        auto sd = usbDrive("card" + std::to_string(card), "2-" + std::to_string(card), Tier::limited);
+        sd.name = "Card " + std::to_string(card);
+        sd.healthLog.push_back({"Read errors", "0", "", std::string("Read errors")});
+        drives.push_back(sd);
+    }
+    struct Case {
+        const char* language;
+        int screenHeight;
+    };
+    for (const Case each : {Case{"en", 768}, Case{"ar", 900}, Case{"ar", 768}}) {
+        AppLanguage::use(each.language);
+        LanguageLook::apply();
+        FitPanelWorld world(drives);
+        TrayPanelWindow::Environment environment;
+        environment.scheme = [] { return ColorScheme::dark; };
+        const QRect area(0, 25, 1440, each.screenHeight - 25);
+        environment.availableArea = [area](const std::optional<QPoint>&) { return area; };
+        TrayPanelWindow window(*world.store, world.actions(), environment);
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.open(QRect(1300, 0, 24, 24));
+        settleFitPanel();
+        const std::string name = std::string(each.language) + " on a " + std::to_string(each.screenHeight) + "-px screen";
+        EXPECT_LE(window.height(), area.height()) << name;
+        EXPECT_TRUE(area.contains(window.geometry())) << name;
+        auto* panel = window.findChild<MenuBarPanel*>();
+        ASSERT_NE(panel, nullptr) << name;
+        MenuBarPanelContent& content = *panel->content();
+        EXPECT_EQ(content.rows().size(), 11u) << name << ": the rows of every drive but the Mac's own";
+        for (QWidget* button : {static_cast<QWidget*>(content.openButton()), static_cast<QWidget*>(content.settingsButton()),
+                                static_cast<QWidget*>(content.quitButton())}) {
+            const QRect placed(button->mapTo(&window, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(button->isVisible() && window.rect().contains(placed)) << name << ": " << button->objectName().toStdString();
+        }
+        // The last row is reached: the list scrolls to it, and the wheel moves the list.
+        QScrollArea* list = content.sectionsArea();
+        DriveRow* last = content.rows().back();
+        const auto lastShown = [&] {
+            const QRect placed(last->mapTo(list->viewport(), QPoint(0, 0)), last->size());
+            return list->viewport()->rect().contains(placed);
+        };
+        ASSERT_GT(list->verticalScrollBar()->maximum(), 0) << name << ": twelve drives are more than the screen holds";
+        EXPECT_FALSE(lastShown()) << name;
+        QWheelEvent wheel(QPointF(40, 40), list->viewport()->mapToGlobal(QPointF(40, 40)), QPoint(), QPoint(0, -120 * 40),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(list->viewport(), &wheel);
+        settleFitPanel();
+        EXPECT_TRUE(lastShown()) << name << ": the wheel scrolls the list to its end";
+        window.grab().save(QString::fromStdString(
+            (TestSupport::renderFolder() / ("tray-twelve-" + std::string(each.language) + "-" + std::to_string(each.screenHeight) + ".png"))
+                .string()));
+        window.close();
     }
 }

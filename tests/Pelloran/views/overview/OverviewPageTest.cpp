@@ -7,7 +7,8 @@ using Kind = DriveSummary::Kind;
 // The hero's facts as laid out on the page, in languages whose values run
 // longer than their captions: a value's lines break only between its parts
 // ("412,3 GB ·" over "41 %"), never inside a figure, a range or its unit
-// ("14– / 20+ ans", "14–20+ / años").
+// ("14– / 20+ ans", "14–20+ / años"); a value that is a phrase of words
+// alone ("Pas encore assez de données") wraps between its words.
 TEST(OverviewPage, HeroFactValuesBreakOnlyBetweenTheirParts)
 {
     const std::string separator = " \u00B7 ";
@@ -28,6 +29,8 @@ TEST(OverviewPage, HeroFactValuesBreakOnlyBetweenTheirParts)
                 if (!block || std::find(values.begin(), values.end(), readAs(block->text())) == values.end()) continue;
                 ++checked;
                 const std::string value = readAs(block->text());
+                const bool phrase = value.find(separator) == std::string::npos &&
+                                    std::none_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
                 // Each line is a run of whole parts; a line that stops before the value's end ends with the dot.
                 std::string joined;
                 for (const QString& shownLine : block->shownLines(block->width())) {
@@ -37,8 +40,8 @@ TEST(OverviewPage, HeroFactValuesBreakOnlyBetweenTheirParts)
                     const bool wholeParts = value == line || value.starts_with(line + separator) ||
                                             value.ends_with(separator + line) ||
                                             value.find(separator + line + separator) != std::string::npos;
-                    EXPECT_TRUE(wholeParts) << locale << " " << sample.name << ": \"" << line << "\" of \"" << value << "\"";
-                    joined += (joined.empty() ? "" : separator) + line;
+                    EXPECT_TRUE(wholeParts || (phrase && value.find(line) != std::string::npos)) << locale << " " << sample.name << ": \"" << line << "\" of \"" << value << "\"";
+                    joined += (joined.empty() ? "" : phrase ? " " : separator) + line;
                 }
                 EXPECT_EQ(joined, value) << locale << " " << sample.name;
             }

@@ -10,7 +10,7 @@
 
 #include "DriveKit/scan/Tally.h"
 #include "Pelloran/programs/snapshots/TextFitAudit.h"
-#include "Pelloran/views/healthpage/PaintedText.h"
+#include "Pelloran/views/kit/PaintedText.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/views/kit/StyledButton.h"
 #include "Pelloran/views/kit/TextBlock.h"

@@ -5,6 +5,7 @@
 #include "Pelloran/KeyboardChecks.h"
 #include "Pelloran/RenderChecks.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
+#include "Pelloran/views/kit/TextBlock.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QtCore/QCoreApplication>
@@ -72,7 +73,7 @@ ShareActions actionsInto(const fs::path& folder, ShareControl*& control, std::sh
     return actions;
 }
 
-QLabel* problemLabel(ShareControl& control) { return control.panel()->findChild<QLabel*>("problem"); }
+TextBlock* problemLabel(ShareControl& control) { return dynamic_cast<TextBlock*>(control.panel()->findChild<QWidget*>("problem")); }
 
 void press(QWidget& widget, QPoint at)
 {
@@ -112,7 +113,7 @@ TEST(ShareControl, ThePanelStaysOpenThroughItsSaveDialogAndShowsAFailure)
     ASSERT_TRUE(control->popup()->isVisible()) << "the panel closed after the save";
     ASSERT_TRUE(control->panel()->problem());
     EXPECT_EQ(control->panel()->problem()->rfind("Pelloran couldn’t save it there: ", 0), 0u) << *control->panel()->problem();
-    QLabel* label = problemLabel(*control);
+    TextBlock* label = problemLabel(*control);
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(label->isVisibleTo(control->popup()));
     EXPECT_GT(control->popup()->height(), heightBefore) << "the panel grows to hold the message";

@@ -17,6 +17,7 @@
 
 #include "Pelloran/RenderChecks.h"
 #include "Pelloran/SampleDrives.h"
+#include "Pelloran/views/kit/TextBlock.h"
 #include "TestSupport/TestSupport.h"
 
 #include <QtCore/QProcess>
@@ -262,20 +263,20 @@ TEST(ShareExport, BenchmarkCard)
     EXPECT_FALSE(ShareItem::benchmark(empty));
 }
 
-// Every text of the shared pictures fits its box, in English and in Arabic:
-// the Disk Health image, the scan's card and the benchmark's card, as they
-// are saved, with the longest drive name of the fixture machines. Only the
-// drive's name may give way, at its end.
-TEST(ShareExport, EveryTextOfTheSharedPicturesFitsInEnglishAndArabic)
+// Every text of the shared pictures fits its box, in every language: the
+// Disk Health image, the scan's card and the benchmark's card, as they are
+// saved, with the longest drive name of the fixture machines; the benchmark
+// card's box is its margin. Only the drive's name may give way, at its end.
+TEST(ShareExport, EveryTextOfTheSharedPicturesFitsInEveryLanguage)
 {
     DriveSummary drive = PelloranTesting::fixtureSamples().front().drive;
     drive.name = PelloranTesting::longestFixtureDriveName();
     drive.model = drive.name;
     std::vector<QString> names{QString::fromStdString(drive.name)};
     for (const auto& volume : drive.volumes) names.push_back(QString::fromStdString(volume.name));
-    for (const auto& [locale, direction] : {std::pair{"en_US", Qt::LeftToRight}, {"ar_EG", Qt::RightToLeft}}) {
+    for (const std::string locale : {"en_US", "de_DE", "fr_FR", "es_ES", "hi_IN", "th_TH", "ja_JP", "ko_KR", "zh_Hans_CN", "ar_EG"}) {
         TestSupport::ScopedLocale language(locale);
-        const RenderChecks::ScopedLayoutDirection layout(direction);
+        const RenderChecks::ScopedLayoutDirection layout(locale == "ar_EG" ? Qt::RightToLeft : Qt::LeftToRight);
         DocWidget health(PrintPages::snapshotImage(drive, contextOf(drive, true), ColorScheme::dark, false), 520);
         health.resize(health.sizeHint());
         DocWidget scan(ScanShareCard::make(savedScan(drive), AppVersion{"1.0", "12"}, at(0), true), ScanShareCard::width);
@@ -292,6 +293,7 @@ TEST(ShareExport, EveryTextOfTheSharedPicturesFitsInEnglishAndArabic)
                                                    [&card](QPainter& painter) {
                                                        // As the card is saved: the painter in the language's direction.
                                                        ShownDrawing::direct(painter);
+                                                       painter.setClipRect(BenchmarkShareCard::contentArea());
                                                        BenchmarkShareCard::paint(painter, card);
                                                    },
                                                    names);
@@ -474,7 +476,7 @@ ShareItem textItem(std::vector<ShareFormat> formats, bool makes = true)
 
 QString labelText(QWidget& panel, const char* name)
 {
-    auto* label = panel.findChild<QLabel*>(name);
+    auto* label = dynamic_cast<TextBlock*>(panel.findChild<QWidget*>(name));
     return label && label->isVisibleTo(&panel) ? label->text() : QString();
 }
 
@@ -544,7 +546,7 @@ TEST(SharePanel, TheVolumeNoteNeverLeavesOneLetterAlone)
         ASSERT_TRUE(item.note);
         SharePanel panel(item, std::make_shared<ShareOptions>(), true, ColorScheme::light,
                          testActions(folder.path(), std::make_shared<Recorded>()));
-        auto* note = panel.findChild<QLabel*>("shareNote");
+        auto* note = panel.findChild<QWidget*>("shareNote");
         ASSERT_NE(note, nullptr);
         for (int width = 240; width <= 420; width += 6) {
             panel.resize(width, panel.heightForWidth(width) > 0 ? panel.heightForWidth(width) : 400);

@@ -1,4 +1,4 @@
-#include "Pelloran/views/healthpage/PaintedText.h"
+#include "Pelloran/views/kit/PaintedText.h"
 
 #include "Pelloran/views/kit/LineBreaks.h"
 #include "Pelloran/views/kit/Mirror.h"
@@ -21,9 +21,11 @@ namespace Pelloran::PaintedText {
 namespace {
 
 // Lays the text out and, with a painter, draws it; returns its height.
-double layOut(const QString& text, const Style& style, double width, QPainter* painter, const QPointF& topLeft,
+double layOut(const QString& written, const Style& style, double width, QPainter* painter, const QPointF& topLeft,
               Qt::Alignment alignment)
 {
+    // A figure keeps to the line of what it counts (LineBreaks::figuresHeld).
+    const QString text = LineBreaks::figuresHeld(written);
     const double lineWidth = std::max(width, 1.0);
     QTextLayout layout(text, style.font, painter ? painter->device() : nullptr);
     const QTextOption option = Mirror::paragraph(painter ? painter->layoutDirection() : QGuiApplication::layoutDirection(),

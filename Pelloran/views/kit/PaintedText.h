@@ -8,10 +8,12 @@
 
 class QPainter;
 
-// Plain text painted by the Health data page's panels and the readout:
-// wrapped to a width, at most a number of lines (the last one cut with an
-// ellipsis), never read as markup. The panels paint their rows themselves,
-// so one page with hundreds of log rows is a handful of widgets.
+// Plain text painted onto a canvas (the Health data page's panels and the
+// readout, the scan's views, the shared images): wrapped to a width where
+// LineBreaks lets a line break, as every view's text wraps, at most a number
+// of lines (the last one cut with an ellipsis), never read as markup. The
+// panels paint their rows themselves, so one page with hundreds of log rows
+// is a handful of widgets.
 namespace Pelloran::PaintedText {
 
 // A text as a panel shows it.
