@@ -269,7 +269,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     AppWrites writes(AppWrites::Services{&clock, &scheduler,
                                          std::make_shared<const DriveKit::ZonedCalendar>(DriveKit::ZonedCalendar::current()),
                                          programLocations,
-                                         [&prefs] { return static_cast<int>(prefs.keepDaysInUse()); }},
+                                         [&prefs] { return static_cast<int>(prefs.keepDays()); }},
                      std::move(writesFiles), true);
     auto writesClient = std::make_shared<WritesHelperClient>(WritesHelperClient::Options{
         DriveKit::WritesServiceChannel::socketPath(machine), WritesHelperClient::serviceBeside(self)}); // 5 s at most
@@ -292,7 +292,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
                 return counters->bytesWritten;
             });
     };
-    environment.saveWrites = [&writes, &clock, &prefs] { writes.save(clock.now(), static_cast<int>(prefs.keepDaysInUse())); };
+    environment.saveWrites = [&writes, &clock, &prefs] { writes.save(clock.now(), static_cast<int>(prefs.keepDays())); };
     // The floating panels of a drive's arrival: the plug-in card, and on a
     // simulated Mac the hand-over guide that leads to its accessory menu (on
     // this computer Pelloran's own confirmation takes the guide's place).
