@@ -61,7 +61,9 @@ TEST(RuntimeFolder, WithoutXDGAFolderTakenByAnotherUserLeadsToAPrivateOne)
         EXPECT_EQ(Paths::runtimeFolderWithoutXDG(shared.path(), fallback), chosen);
         const auto records = log.sink().records();
         ASSERT_EQ(records.size(), each.fallsBack ? 1u : 0u);
-        if (each.fallsBack) EXPECT_NE(records.front().message.find(fallback.string()), std::string::npos);
+        if (each.fallsBack) {
+            EXPECT_NE(records.front().message.find(fallback.string()), std::string::npos);
+        }
         // The folder chosen can be made private and used.
         EXPECT_TRUE(Paths::ensurePrivateFolder(chosen).ok());
     }
