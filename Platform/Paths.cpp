@@ -1,10 +1,14 @@
 #include "Platform/Paths.h"
 
+#include "Support/Logger.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,12 +81,71 @@ fs::path autostartFolder()
 
 fs::path groupContainer() { return dataFolder() / "group"; }
 
+namespace {
+
+// Whether a folder's name is free, this user's own folder (a real folder, not
+// a link), or held by something else.
+enum class Claim { free, own, taken };
+
+Claim claimOf(const fs::path& folder)
+{
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) return errno == ENOENT ? Claim::free : Claim::taken;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() ? Claim::own : Claim::taken;
+}
+
+// This computer's name as a folder name may hold it: a home folder may be
+// shared by several computers, whose locks and sockets must not meet.
+std::string hostPart()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return "host";
+    std::string part;
+    for (const char* c = name; *c && part.size() < 64; ++c) {
+        const bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
+                           *c == '-' || *c == '.' || *c == '_';
+        part += plain ? *c : '_';
+    }
+    return part.empty() || part == "." || part == ".." ? "host" : part;
+}
+
+} // namespace
+
+fs::path runtimeFolderWithoutXDG(const fs::path& sharedTemporary, const fs::path& fallback)
+{
+    const fs::path predictable = sharedTemporary / ("pelloran-" + std::to_string(::getuid()));
+    // The shared name when it is this user's. Once the fallback exists, it
+    // stays the folder while the shared name is not this user's, also after
+    // the other user's folder is gone: processes started before and after
+    // must meet in one folder.
+    const Claim shared = claimOf(predictable);
+    if (shared == Claim::own) return predictable;
+    const bool fallbackMade = claimOf(fallback) == Claim::own;
+    if (shared == Claim::free && !fallbackMade) return predictable;
+    // Said once a process for each folder.
+    static std::mutex sayingLock;
+    static std::set<fs::path> said;
+    std::lock_guard saying(sayingLock);
+    if (said.insert(fallback).second) {
+        const Support::Logger log{"platform"};
+        if (shared == Claim::taken) {
+            log.notice("{} belongs to another user or is no folder; the lock and sockets live in {} instead",
+                       predictable.string(), fallback.string());
+        } else {
+            log.notice("the lock and sockets live in {}, where this user's programs went while {} belonged to another user",
+                       fallback.string(), predictable.string());
+        }
+    }
+    return fallback;
+}
+
 fs::path runtimeFolder()
 {
     if (auto home = pelloranHome()) return *home / "runtime";
     if (auto runtime = environmentPath("XDG_RUNTIME_DIR")) return *runtime / "pelloran";
     // Without a runtime folder, a per-user folder under /tmp; its owner and mode are checked before use.
-    return fs::path("/tmp") / ("pelloran-" + std::to_string(::getuid()));
+    const fs::path cache = environmentPath("XDG_CACHE_HOME").value_or(homeFolder() / ".cache");
+    return runtimeFolderWithoutXDG("/tmp", cache / "pelloran" / ("runtime-" + hostPart()));
 }
 
 Support::Result<void, std::string> ensurePrivateFolder(const fs::path& folder)

@@ -14,13 +14,13 @@ namespace Platform {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 const Support::Logger& settingsLog()
 {
     static const Support::Logger logger{"settings"};
     return logger;
 }
+
+namespace {
 
 // A settings file is small; anything near this is not one.
 constexpr std::uintmax_t maxSettingsBytes = 8u * 1024u * 1024u;
@@ -197,9 +197,19 @@ std::optional<std::vector<std::string>> UserDefaults::stringArray(std::string_vi
     if (!value || !value->is_array()) return std::nullopt;
     std::vector<std::string> texts;
     texts.reserve(value->size());
+    std::size_t index = 0;
     for (const auto& element : *value) {
-        if (!element.is_string()) return std::nullopt;
-        texts.push_back(element.get<std::string>());
+        if (element.is_string()) {
+            texts.push_back(element.get<std::string>());
+        } else {
+            // One bad element costs only itself: dropping the whole list would
+            // lose the good ones at the next write of the setting.
+            const std::string kind = element.type_name();
+            settingsLog().notice("\"{}\" holds {} {} at position {} where a text belongs; the list is read without it",
+                                 key, std::string_view("aeiou").find(kind.front()) == std::string_view::npos ? "a" : "an",
+                                 kind, index);
+        }
+        ++index;
     }
     return texts;
 }

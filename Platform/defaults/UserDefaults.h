@@ -13,7 +13,14 @@
 #include <string_view>
 #include <vector>
 
+namespace Support {
+class Logger;
+}
+
 namespace Platform {
+
+// The log of the settings stores and of what is read from them ("settings").
+const Support::Logger& settingsLog();
 
 // Named settings kept in a JSON file, with registered defaults that answer for
 // keys holding no stored value. Every change is written to the file at once,
@@ -64,7 +71,8 @@ public:
     std::optional<bool> readBoolean(std::string_view key) const;
     std::optional<std::int64_t> readInteger(std::string_view key) const;
     std::optional<std::string> string(std::string_view key) const;
-    // Nothing when the value is absent or not an array of texts only.
+    // The texts of an array, in order; an element that is no text is left
+    // out and logged. Nothing when the value is absent or not an array.
     std::optional<std::vector<std::string>> stringArray(std::string_view key) const;
     // Nothing when the value is absent or not an ISO 8601 date text.
     std::optional<Support::Date> date(std::string_view key) const;

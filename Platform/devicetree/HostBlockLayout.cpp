@@ -76,6 +76,7 @@ constexpr SystemFolder systemFolders[] = {
     {"/boot/efi", "/boot", "/boot"},
     {"/boot/firmware", "/boot", "/boot"},
     {"/usr", "/usr", "/"},
+    {"/var", "/var", "/"},
     {"/home", "/home", "/"},
 };
 

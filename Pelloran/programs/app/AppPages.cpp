@@ -504,8 +504,8 @@ OverviewInput overviewInput(const DriveStore& store, const Prefs& prefs, const D
         if (reading->isOf(drive, same)) input.readings.push_back(*reading);
     }
     std::reverse(input.readings.begin(), input.readings.end());
-    input.lowSpacePercent = prefs.lowSpacePercentInUse();
-    input.checkMinutes = prefs.checkMinutesInUse();
+    input.lowSpacePercent = prefs.lowSpacePercent();
+    input.checkMinutes = prefs.checkMinutes();
     input.autoCheckUSB = prefs.autoCheckUSB();
     input.approvedUSB = store.usbApprovals().approved;
     input.usbAvailable = store.usbHandOverOffered(drive);

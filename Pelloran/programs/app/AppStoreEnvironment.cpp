@@ -98,7 +98,7 @@ Support::Result<AppStoreEnvironment, std::string> AppStoreEnvironment::make(cons
             });
     };
     environment.saveWrites = [&writes = parts.writes, &clock = parts.clock, &prefs = parts.prefs] {
-        writes.save(clock.now(), static_cast<int>(prefs.keepDaysInUse()));
+        writes.save(clock.now(), static_cast<int>(prefs.keepDays()));
     };
     // A plugged-in drive that was checked (read at its arrival, or by the
     // automatic USB read that followed it) is told as a notification too,

@@ -206,7 +206,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     AppWrites writes(AppWrites::Services{&clock, &scheduler,
                                          std::make_shared<const DriveKit::ZonedCalendar>(DriveKit::ZonedCalendar::current()),
                                          programLocations,
-                                         [&prefs] { return static_cast<int>(prefs.keepDaysInUse()); }},
+                                         [&prefs] { return static_cast<int>(prefs.keepDays()); }},
                      std::move(writesFiles), true);
     auto writesClient = std::make_shared<WritesHelperClient>(WritesHelperClient::Options{
         DriveKit::WritesServiceChannel::socketPath(machine), WritesHelperClient::serviceBeside(self)}); // 5 s at most

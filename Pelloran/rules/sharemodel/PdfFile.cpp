@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 
 namespace Pelloran {
 
@@ -168,19 +169,24 @@ std::optional<std::string> PdfFile::streamData(std::int64_t number) const
     return inflated(data);
 }
 
-void PdfFile::addPages(const PdfValue& node, std::vector<std::int64_t>& pages, int depth) const
+void PdfFile::addPages(const PdfValue& node, std::vector<std::int64_t>& pages, std::set<std::int64_t>& visited,
+                       int depth) const
 {
     const PdfValue* kids = node.find("Kids");
     if (!kids || !kids->is(PdfValue::Kind::array) || depth > 32) return;
     for (const PdfValue& kid : kids->items) {
         const auto number = kid.objectNumber();
-        const auto child = number ? object(*number) : std::nullopt;
+        // Each object of the tree is one node: one listed again (by itself,
+        // by a node below it, or twice by its parent) is passed over, or a
+        // few bytes of references would stand for an endless tree.
+        if (!number || !visited.insert(*number).second) continue;
+        const auto child = object(*number);
         if (!child) continue;
         const PdfValue* type = child->find("Type");
         if (type && type->is(PdfValue::Kind::name) && type->text == "Page") {
             pages.push_back(*number);
         } else {
-            addPages(*child, pages, depth + 1);
+            addPages(*child, pages, visited, depth + 1);
         }
     }
 }
@@ -194,7 +200,9 @@ std::vector<std::int64_t> PdfFile::pages() const
     const auto catalog = root ? resolved(*root) : std::nullopt;
     const PdfValue* tree = catalog ? catalog->find("Pages") : nullptr;
     const auto top = tree ? resolved(*tree) : std::nullopt;
-    if (top) addPages(*top, pages, 0);
+    std::set<std::int64_t> visited;
+    if (const auto number = tree ? tree->objectNumber() : std::nullopt) visited.insert(*number);
+    if (top) addPages(*top, pages, visited, 0);
     return pages;
 }
 

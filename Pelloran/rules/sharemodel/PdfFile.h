@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ private:
     std::size_t endOf(std::int64_t number) const;
     // Where a stream object's data begins and how long it is.
     std::optional<std::pair<std::size_t, std::size_t>> streamExtent(std::int64_t number) const;
-    void addPages(const PdfValue& node, std::vector<std::int64_t>& pages, int depth) const;
+    // Adds the pages below the node, each object of the tree taken once.
+    void addPages(const PdfValue& node, std::vector<std::int64_t>& pages, std::set<std::int64_t>& visited, int depth) const;
 
     std::string bytes_;
     std::map<std::int64_t, Entry> objects_; // objects in use

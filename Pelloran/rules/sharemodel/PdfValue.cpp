@@ -200,43 +200,19 @@ std::optional<PdfValue> PdfReader::next(bool references)
     const char c = text_[at_];
     if (c == '(') return literalString();
     if (c == '/') return nameValue();
-    if (c == '<' && at_ + 1 < text_.size() && text_[at_ + 1] == '<') {
-        at_ += 2;
-        PdfValue dictionary;
-        dictionary.kind = PdfValue::Kind::dictionary;
-        for (;;) {
-            skipSpace();
-            if (at_ + 1 < text_.size() && text_[at_] == '>' && text_[at_ + 1] == '>') {
-                at_ += 2;
-                return dictionary;
-            }
-            auto key = next(references);
-            if (!key || !key->is(PdfValue::Kind::name)) break;
-            auto item = next(references);
-            if (!item) break;
-            dictionary.entries[key->text] = std::move(*item);
+    if (c == '[' || (c == '<' && at_ + 1 < text_.size() && text_[at_ + 1] == '<')) {
+        // Refused past a fixed depth, before the call that would read it: a
+        // run of openers would otherwise take the stack one call each.
+        if (depth_ >= deepestNesting) {
+            at_ = text_.size();
+            return std::nullopt;
         }
-        at_ = text_.size();
-        return std::nullopt;
+        ++depth_;
+        auto value = nested(references);
+        --depth_;
+        return value;
     }
     if (c == '<') return hexString();
-    if (c == '[') {
-        ++at_;
-        PdfValue array;
-        array.kind = PdfValue::Kind::array;
-        for (;;) {
-            skipSpace();
-            if (at_ < text_.size() && text_[at_] == ']') {
-                ++at_;
-                return array;
-            }
-            auto item = next(references);
-            if (!item) break;
-            array.items.push_back(std::move(*item));
-        }
-        at_ = text_.size();
-        return std::nullopt;
-    }
     if (c == ')' || c == '>' || c == ']' || c == '{' || c == '}') {
         // A lone closing delimiter or a PostScript brace: read as a keyword of its own.
         PdfValue value;
@@ -263,6 +239,46 @@ std::optional<PdfValue> PdfReader::next(bool references)
     }
     at_ = after;
     return value;
+}
+
+// An array or a dictionary, the reader standing at its opener.
+std::optional<PdfValue> PdfReader::nested(bool references)
+{
+    const char c = text_[at_];
+    if (c == '<') {
+        at_ += 2;
+        PdfValue dictionary;
+        dictionary.kind = PdfValue::Kind::dictionary;
+        for (;;) {
+            skipSpace();
+            if (at_ + 1 < text_.size() && text_[at_] == '>' && text_[at_ + 1] == '>') {
+                at_ += 2;
+                return dictionary;
+            }
+            auto key = next(references);
+            if (!key || !key->is(PdfValue::Kind::name)) break;
+            auto item = next(references);
+            if (!item) break;
+            dictionary.entries[key->text] = std::move(*item);
+        }
+        at_ = text_.size();
+        return std::nullopt;
+    }
+    ++at_;
+    PdfValue array;
+    array.kind = PdfValue::Kind::array;
+    for (;;) {
+        skipSpace();
+        if (at_ < text_.size() && text_[at_] == ']') {
+            ++at_;
+            return array;
+        }
+        auto item = next(references);
+        if (!item) break;
+        array.items.push_back(std::move(*item));
+    }
+    at_ = text_.size();
+    return std::nullopt;
 }
 
 } // namespace Pelloran

@@ -34,10 +34,15 @@ class PdfReader {
 public:
     explicit PdfReader(std::string_view text, std::size_t at = 0) : text_(text), at_(at) {}
 
-    // The next value; none at the end or where the syntax is broken (the
-    // reader then stands at the end). A keyword (an operator of a content, or
-    // "obj", "stream", "R") is a value of its own, except that "n g R" after
-    // two numbers reads as one reference when `references` is true.
+    // Arrays and dictionaries nest at most this deep: Pelloran's documents
+    // nest a few levels, and each level is a call of its own.
+    static constexpr int deepestNesting = 64;
+
+    // The next value; none at the end, where the syntax is broken or where a
+    // value nests deeper than `deepestNesting` (the reader then stands at the
+    // end). A keyword (an operator of a content, or "obj", "stream", "R") is a
+    // value of its own, except that "n g R" after two numbers reads as one
+    // reference when `references` is true.
     std::optional<PdfValue> next(bool references = true);
     std::size_t position() const { return at_; }
     bool atEnd();
@@ -48,9 +53,11 @@ private:
     std::optional<PdfValue> hexString();
     std::optional<PdfValue> nameValue();
     std::optional<PdfValue> token();
+    std::optional<PdfValue> nested(bool references);
 
     std::string_view text_;
     std::size_t at_;
+    int depth_ = 0; // arrays and dictionaries open around the value being read
 };
 
 } // namespace Pelloran

@@ -6,13 +6,9 @@
 
 namespace Pelloran {
 
-namespace {
+using Platform::settingsLog;
 
-const Support::Logger& settingsLog()
-{
-    static const Support::Logger logger{"settings"};
-    return logger;
-}
+namespace {
 
 // A stored value as the log shows it: its JSON text, cut short.
 std::string shown(const nlohmann::json& value)
@@ -27,6 +23,13 @@ std::string shown(std::int64_t value) { return std::to_string(value); }
 std::string shown(bool value) { return value ? "on" : "off"; }
 std::string shown(Prefs::Appearance value) { return std::string(Prefs::rawValue(value)); }
 std::string shown(const std::vector<std::string>& value) { return value.empty() ? "none" : shown(nlohmann::json(value)); }
+
+// The one rule for a setting that holds a number: it is one of the values offered for it.
+template <std::size_t count>
+bool isOffered(const std::array<std::int64_t, count>& offered, std::int64_t value)
+{
+    return std::find(offered.begin(), offered.end(), value) != offered.end();
+}
 
 } // namespace
 
@@ -100,8 +103,8 @@ template <std::size_t count>
 std::int64_t Prefs::storedChoice(std::string_view key, const std::array<std::int64_t, count>& offered) const
 {
     const auto read = defaults_.readInteger(key);
-    const bool isOffered = read && std::find(offered.begin(), offered.end(), *read) != offered.end();
-    return storedOrDefault(key, isOffered ? read : std::nullopt, registeredDefaults().at(std::string(key)).get<std::int64_t>());
+    return storedOrDefault(key, read && isOffered(offered, *read) ? read : std::nullopt,
+                           registeredDefaults().at(std::string(key)).get<std::int64_t>());
 }
 
 void Prefs::changed(Setting setting)
@@ -119,8 +122,15 @@ void Prefs::store(std::string_view key, bool value, bool& field, Setting setting
     if (differs) changed(setting);
 }
 
-void Prefs::store(std::string_view key, std::int64_t value, std::int64_t& field, Setting setting)
+template <std::size_t count>
+void Prefs::store(std::string_view key, std::int64_t value, std::int64_t& field, Setting setting,
+                  const std::array<std::int64_t, count>& offered)
 {
+    if (!isOffered(offered, value)) {
+        settingsLog().notice("\"{}\" was asked to hold {}, which is not a value pelloran offers for it; it stays {}", key,
+                             value, field);
+        return;
+    }
     const bool differs = field != value;
     field = value;
     defaults_.set(key, value);
@@ -139,13 +149,19 @@ void Prefs::setAppearance(Appearance appearance)
 void Prefs::setMenuBarShowsScore(bool value) { store("menuBarShowsScore", value, menuBarShowsScore_, Setting::menuBarShowsScore); }
 void Prefs::setShowPlugCard(bool value) { store("showPlugCard", value, showPlugCard_, Setting::showPlugCard); }
 void Prefs::setAutoCheckUSB(bool value) { store("autoCheckUSB", value, autoCheckUSB_, Setting::autoCheckUSB); }
-void Prefs::setCheckMinutes(std::int64_t value) { store("checkMinutes", value, checkMinutes_, Setting::checkMinutes); }
-void Prefs::setKeepDays(std::int64_t value) { store("keepDays", value, keepDays_, Setting::keepDays); }
+void Prefs::setCheckMinutes(std::int64_t value)
+{
+    store("checkMinutes", value, checkMinutes_, Setting::checkMinutes, offeredCheckMinutes);
+}
+void Prefs::setKeepDays(std::int64_t value) { store("keepDays", value, keepDays_, Setting::keepDays, offeredKeepDays); }
 void Prefs::setNotifyWorse(bool value) { store("notifyWorse", value, notifyWorse_, Setting::notifyWorse); }
 void Prefs::setNotifyChecked(bool value) { store("notifyChecked", value, notifyChecked_, Setting::notifyChecked); }
 void Prefs::setNotifyEjected(bool value) { store("notifyEjected", value, notifyEjected_, Setting::notifyEjected); }
 void Prefs::setNotifyLowSpace(bool value) { store("notifyLowSpace", value, notifyLowSpace_, Setting::notifyLowSpace); }
-void Prefs::setLowSpacePercent(std::int64_t value) { store("lowSpacePercent", value, lowSpacePercent_, Setting::lowSpacePercent); }
+void Prefs::setLowSpacePercent(std::int64_t value)
+{
+    store("lowSpacePercent", value, lowSpacePercent_, Setting::lowSpacePercent, offeredLowSpacePercents);
+}
 void Prefs::setNotifyHot(bool value) { store("notifyHot", value, notifyHot_, Setting::notifyHot); }
 
 void Prefs::setHiddenDrives(std::vector<std::string> value)
@@ -155,15 +171,6 @@ void Prefs::setHiddenDrives(std::vector<std::string> value)
     defaults_.set("hiddenDrives", hiddenDrives_);
     if (differs) changed(Setting::hiddenDrives);
     if (onHiddenDrivesChange_) onHiddenDrivesChange_();
-}
-
-std::int64_t Prefs::checkMinutesInUse() const { return std::max<std::int64_t>(checkMinutes_, 1); }
-
-std::int64_t Prefs::keepDaysInUse() const { return std::max<std::int64_t>(keepDays_, 1); }
-
-std::int64_t Prefs::lowSpacePercentInUse() const
-{
-    return lowSpacePercent_ >= 1 && lowSpacePercent_ <= 50 ? lowSpacePercent_ : 10;
 }
 
 void Prefs::applyAppearance() const

@@ -25,11 +25,11 @@ namespace Pelloran {
 // Settings page offers; any other (a hand-edited "ten", a 0 or a 99, a text
 // where a list belongs) is set aside: the setting takes its default, one log
 // line says so, and the file keeps the value until the setting is chosen
-// again. So a value that could not be read never removes data. Assigned
-// values are stored as given; where a setting has limits, the value in use
-// comes from the `…InUse` readers, which every reader of the setting calls:
-// a schedule never runs more often than once a minute, and a history is
-// always kept for at least a day.
+// again. So a value that could not be read never removes data. A setting
+// that holds a number holds one of the values offered for it, read or
+// assigned (an assignment of another is refused with a log line), so its
+// readers use it as it is: a schedule never runs more often than every five
+// minutes, and a history is always kept for at least thirty days.
 class Prefs {
 public:
     // The theme: follow the desktop, or always the dark (Void) or light (Lab) one.
@@ -102,11 +102,6 @@ public:
     void setLowSpacePercent(std::int64_t value);
     void setNotifyHot(bool value);
 
-    // The values in use.
-    std::int64_t checkMinutesInUse() const;    // at least 1
-    std::int64_t keepDaysInUse() const;        // at least 1
-    std::int64_t lowSpacePercentInUse() const; // 1 to 50; 10 outside
-
     // Called after every assignment of the hidden drives (the drive store publishes its files again).
     void setOnHiddenDrivesChange(std::function<void()> callback) { onHiddenDrivesChange_ = std::move(callback); }
 
@@ -144,7 +139,9 @@ private:
     std::int64_t storedChoice(std::string_view key, const std::array<std::int64_t, count>& offered) const;
     void changed(Setting setting);
     void store(std::string_view key, bool value, bool& field, Setting setting);
-    void store(std::string_view key, std::int64_t value, std::int64_t& field, Setting setting);
+    template <std::size_t count>
+    void store(std::string_view key, std::int64_t value, std::int64_t& field, Setting setting,
+               const std::array<std::int64_t, count>& offered);
 
     Platform::UserDefaults& defaults_;
     Platform::LoginItem& loginItem_;

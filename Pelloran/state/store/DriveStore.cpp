@@ -446,7 +446,7 @@ void DriveStore::start()
 
 void DriveStore::runPoller()
 {
-    const std::int64_t minutes = env_.prefs ? env_.prefs->checkMinutesInUse() : 1;
+    const std::int64_t minutes = env_.prefs ? env_.prefs->checkMinutes() : 1;
     pollerTask_ = later(static_cast<double>(std::max<std::int64_t>(1, minutes)) * 60.0, [this] {
         pollerTask_.reset();
         std::weak_ptr<Alive> alive = alive_;

@@ -172,7 +172,7 @@ void DriveStore::pruneAlertMemory(const std::vector<DriveSummary>& drives)
     // back any more (the longest interval is a day, keep-days at least one):
     // they go, so the settings do not grow with every drive and volume ever seen.
     (void)drives;
-    const std::int64_t keepDays = env_.prefs->keepDaysInUse();
+    const std::int64_t keepDays = env_.prefs->keepDays();
     const Support::Date cutOff = env_.clock->now() - std::chrono::hours(24) * keepDays;
     const auto stored = env_.defaults->storedValues();
     if (!stored.is_object()) return;

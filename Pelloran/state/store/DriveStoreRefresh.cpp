@@ -124,7 +124,7 @@ void DriveStore::recordReadings(Support::Date now)
         return;
     }
     // A keep-days of 0 or less never empties the history: at least one day is kept.
-    const std::int64_t keepDays = env_.prefs ? env_.prefs->keepDaysInUse() : 1;
+    const std::int64_t keepDays = env_.prefs ? env_.prefs->keepDays() : 1;
     // A drive kept as it was because it sleeps, or away after its hand-over,
     // was not read: it gives no reading.
     std::vector<DriveSummary> read;

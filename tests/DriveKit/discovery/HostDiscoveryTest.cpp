@@ -254,6 +254,24 @@ TEST(HostDiscovery, OnlyTheSystemFoldersThemselvesAreTheSystems)
     EXPECT_EQ(drives.at("nvme0n1").heldSystemFolders, (std::vector<std::string>{"/boot"}));
 }
 
+// A USB drive the system runs from (here a stick holding /var, where the
+// system keeps its logs, spool and package records) is never taken over:
+// the hand-over would give raw access to the system's files.
+TEST(HostDiscovery, AUSBDriveHoldingASystemFileSystemIsNeverTaken)
+{
+    TestSupport::TemporaryFolder folder;
+    auto roots = workstation("/tmp");
+    const auto table = Platform::SysfsValues::readFile(TestSupport::fixturePath("sysfs/workstation/proc/self/mountinfo"), 1u << 20);
+    ASSERT_TRUE(table);
+    roots.mountInfo = folder / "mountinfo";
+    TestSupport::writeFile(roots.mountInfo, *table + "35 22 8:81 / /var rw,relatime shared:14 - ext4 /dev/sdf1 rw\n");
+    const auto drives = byName(Discovery(Platform::HostDeviceTree(roots)).allDrives());
+    const auto& stick = drives.at("sdf");
+    EXPECT_EQ(stick.transport, Transport::usb);
+    EXPECT_EQ(stick.heldSystemFolders, (std::vector<std::string>{"/var"}));
+    EXPECT_EQ(captureBlockers(stick), (std::vector<std::string>{"it holds /var, which the system is using"}));
+}
+
 TEST(HostDiscovery, TheRootFolderIsFoundWithoutAMountEntryForIt)
 {
     // A chroot (or a container) has no mount table line for "/": the device

@@ -82,8 +82,19 @@ TEST(UserDefaults, TypedReadsConvertAsASettingsStoreDoes)
 
     defaults.set("list", nlohmann::json::array({"a", "b"}));
     EXPECT_EQ(defaults.stringArray("list"), (std::vector<std::string>{"a", "b"}));
-    defaults.set("list", nlohmann::json::array({"a", 2}));
-    EXPECT_FALSE(defaults.stringArray("list")) << "a list with a non-text is no list of texts";
+    {
+        // An element that is no text is left out, with a line naming it; the texts around it are kept.
+        Support::ScopedMemoryLog log;
+        defaults.set("list", nlohmann::json::array({"a", 2, nlohmann::json::object(), "b"}));
+        EXPECT_EQ(defaults.stringArray("list"), (std::vector<std::string>{"a", "b"}));
+        const auto records = log.sink().records();
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0].category, "settings");
+        EXPECT_NE(records[0].message.find("\"list\" holds a number at position 1"), std::string::npos) << records[0].message;
+        EXPECT_NE(records[1].message.find("an object at position 2"), std::string::npos) << records[1].message;
+    }
+    defaults.set("list", "a");
+    EXPECT_FALSE(defaults.stringArray("list")) << "a text is no list";
 
     const auto date = Support::dateFromUnixSeconds(1'765'000'000);
     defaults.setDate("when", date);

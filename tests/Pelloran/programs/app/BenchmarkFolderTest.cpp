@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 
+#include "Pelloran/rules/benchmark/BenchmarkFolders.h"
 #include "Pelloran/rules/benchmark/BenchmarkLinks.h"
 #include "Pelloran/rules/benchmark/BenchmarkModel.h"
 
@@ -70,6 +71,9 @@ TEST(BenchmarkFolder, TheChooserShowsOverTheMainWindowAfterASecondLaunch)
     ASSERT_EQ(model->phase(), BenchmarkModel::Phase::confirm()) << "the link offers the benchmark";
     ASSERT_EQ(QApplication::activeWindow(), nullptr);
 
+    // Where this computer's chooser opens for the drive's volume: its mount
+    // point when this user may write there, else a folder of theirs on it.
+    const fs::path opens = HostBenchmarkFolders().startFolder(*drive->mountPoint);
     TestSupport::TemporaryFolder elsewhere;
     for (const bool accept : {false, true}) {
         auto* run = dynamic_cast<QAbstractButton*>(page->findChild<QWidget*>("run"));
@@ -83,7 +87,7 @@ TEST(BenchmarkFolder, TheChooserShowsOverTheMainWindowAfterASecondLaunch)
         EXPECT_EQ(QApplication::activeWindow(), dialog) << "raised and active, ready for the keyboard";
         EXPECT_EQ(dialog->labelText(QFileDialog::Accept).toStdString(), "Benchmark Here");
         EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
-        EXPECT_EQ(fs::path(dialog->directory().absolutePath().toStdString()), fs::path(*drive->mountPoint));
+        EXPECT_EQ(fs::path(dialog->directory().absolutePath().toStdString()), opens);
         EXPECT_EQ(model->phase(), BenchmarkModel::Phase::confirm()) << "nothing starts while the chooser is open";
         if (!accept) {
             dialog->reject();

@@ -157,7 +157,9 @@ TEST(Prefs, AStoredValueItCannotUseGivesTheDefaultAndALogLine)
         {"appearance", 3, appearance, "System", true},
         {"appearance", "Void", appearance, "Void", false},
         {"hiddenDrives", "usb:1234:5678:64000000000", hidden, nlohmann::json::array(), true},
-        {"hiddenDrives", nlohmann::json::array({"disk4", 4}), hidden, nlohmann::json::array(), true},
+        // One element that is no text costs only itself: the hidden drives stay hidden.
+        {"hiddenDrives", nlohmann::json::array({"disk4", 4, "usb:1234:5678:64000000000"}), hidden,
+         nlohmann::json::array({"disk4", "usb:1234:5678:64000000000"}), true},
         {"hiddenDrives", nlohmann::json::array({"disk4"}), hidden, nlohmann::json::array({"disk4"}), false},
         {"menuBarShowsScore", "maybe", scoreShown, true, true},
         {"menuBarShowsScore", nlohmann::json::array({false}), scoreShown, true, true},
@@ -233,26 +235,39 @@ TEST(Prefs, AssignmentsWriteEveryTimeAndTellObserversOfChangesOnly)
     EXPECT_EQ(told.size(), 1u);
 }
 
-TEST(Prefs, ValuesInUseStayWithinTheirLimits)
+// A setting that holds a number holds one of the values offered for it,
+// assigned as read, so its readers use it as it is: an assignment of any
+// other value (a schedule of no minutes, a history of no days) is refused
+// with a log line, the setting and its key left as they were.
+TEST(Prefs, AssignmentsOfNumbersNotOfferedAreRefused)
 {
+    using Assign = std::function<void(Prefs&, std::int64_t)>;
+    using Read = std::function<std::int64_t(const Prefs&)>;
     struct Case {
-        std::int64_t stored;
-        std::int64_t checkMinutes;
-        std::int64_t keepDays;
-        std::int64_t lowSpacePercent;
+        const char* key;
+        Assign assign;
+        Read read;
+        std::int64_t offered;
     };
-    for (const auto& each : {Case{-5, 1, 1, 10}, Case{0, 1, 1, 10}, Case{1, 1, 1, 1}, Case{50, 50, 50, 50},
-                             Case{51, 51, 51, 10}, Case{400, 400, 400, 10}}) {
+    const std::vector<Case> cases{
+        {"checkMinutes", [](Prefs& p, std::int64_t v) { p.setCheckMinutes(v); }, [](const Prefs& p) { return p.checkMinutes(); }, 30},
+        {"keepDays", [](Prefs& p, std::int64_t v) { p.setKeepDays(v); }, [](const Prefs& p) { return p.keepDays(); }, 90},
+        {"lowSpacePercent", [](Prefs& p, std::int64_t v) { p.setLowSpacePercent(v); },
+         [](const Prefs& p) { return p.lowSpacePercent(); }, 15},
+    };
+    for (const auto& each : cases) {
         UserDefaults defaults(std::nullopt);
         Platform::RecordingLoginItem loginItem;
         Prefs prefs(defaults, loginItem);
-        prefs.setCheckMinutes(each.stored);
-        prefs.setKeepDays(each.stored);
-        prefs.setLowSpacePercent(each.stored);
-        EXPECT_EQ(prefs.checkMinutes(), each.stored);
-        EXPECT_EQ(prefs.checkMinutesInUse(), each.checkMinutes) << each.stored;
-        EXPECT_EQ(prefs.keepDaysInUse(), each.keepDays) << each.stored;
-        EXPECT_EQ(prefs.lowSpacePercentInUse(), each.lowSpacePercent) << each.stored;
+        each.assign(prefs, each.offered);
+        for (const std::int64_t refused : {-5, 0, 1, 51, 400000}) {
+            Support::ScopedMemoryLog log;
+            each.assign(prefs, refused);
+            EXPECT_EQ(each.read(prefs), each.offered) << each.key << " " << refused;
+            EXPECT_EQ(defaults.integer(each.key), each.offered) << each.key << " " << refused;
+            ASSERT_EQ(log.sink().records().size(), 1u) << each.key << " " << refused;
+            EXPECT_NE(log.sink().records().front().message.find(each.key), std::string::npos);
+        }
     }
 }
 
