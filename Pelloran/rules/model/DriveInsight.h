@@ -97,11 +97,9 @@ struct DriveInsight {
     // "36 hours (2 days)".
     static std::string powerOnText(std::uint64_t hours);
     // The Model row of a drive read without health data: its model when it is
-    // a real one, else a "not reported" placeholder.
+    // a real one, else a "not reported" placeholder (a placeholder in any
+    // language names no drive: KeptWords::namesNoDrive).
     static std::string reportedModel(const DriveKit::Drive& drive);
-    // Whether a model text is one of the "not reported" placeholders, in the
-    // current language or in English.
-    static bool isUnreportedModel(std::string_view model);
     // The words of the set bits 0 to 5 of an NVMe critical-warning byte, as
     // the locale lists them ("spare low, temperature"); empty when none is set.
     static std::string criticalWarningWords(std::uint8_t criticalWarning);

@@ -139,12 +139,6 @@ std::string DriveInsight::reportedModel(const DriveKit::Drive& drive)
     return text("insight.model.notReported");
 }
 
-bool DriveInsight::isUnreportedModel(std::string_view model)
-{
-    return model == text("insight.model.notReported") || model == text("Not reported by the enclosure") ||
-           model.rfind("Not reported", 0) == 0;
-}
-
 DriveInsight DriveInsight::limited(const DriveKit::Drive& drive, bool insideComputer)
 {
     std::string interface;
