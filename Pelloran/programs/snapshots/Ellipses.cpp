@@ -1,5 +1,7 @@
 #include "Pelloran/programs/snapshots/Ellipses.h"
 
+#include "Pelloran/views/kit/LanguageLook.h"
+
 #include "DriveKit/text/DriveKitText.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Support/Locale.h"
@@ -102,7 +104,10 @@ Ellipses::Ellipses(std::vector<QString> names)
 {
     for (const QString& name : names) {
         const QString shown = plain(name).trimmed();
-        if (!shown.isEmpty()) names_.push_back(shown);
+        if (shown.isEmpty()) continue;
+        names_.push_back(shown);
+        // As a caption sets it, in capitals (a RAID set's label).
+        if (const QString capitals = LanguageLook::capitals(shown); capitals != shown) names_.push_back(capitals);
     }
 }
 

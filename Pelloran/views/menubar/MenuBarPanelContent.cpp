@@ -24,6 +24,7 @@
 #include <QtCore/QEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -130,6 +131,13 @@ MenuBarPanelContent::MenuBarPanelContent(DriveStore& store, ColorScheme scheme, 
     sectionsArea_->setFocusPolicy(Qt::NoFocus);
     sectionsArea_->setAutoFillBackground(false);
     sectionsArea_->viewport()->setAutoFillBackground(false);
+    // A thin bar in the panel's own ink, over nothing of its own.
+    sectionsArea_->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(palette_.ink3.name(QColor::HexArgb)));
     sectionsHolder_ = new QWidget(sectionsArea_);
     sectionsColumn_ = new QVBoxLayout(sectionsHolder_);
     sectionsColumn_->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 // gives way, at its end, and no line breaks between a figure and what it
 // counts (the text check of the render runs). With more drives than the
 // screen holds, the panel keeps to the screen and its list scrolls.
+#include "Pelloran/KeyboardChecks.h"
 #include "Pelloran/SampleDrives.h"
 #include "Pelloran/programs/snapshots/TextFitAudit.h"
 #include "Pelloran/state/shell/AppLanguage.h"
@@ -157,7 +158,6 @@ TEST(MenuBarPanel, TwelveDrivesKeepToTheScreenAndItsButtonsInReach)
         const QRect area(0, 25, 1440, each.screenHeight - 25);
         environment.availableArea = [area](const std::optional<QPoint>&) { return area; };
         TrayPanelWindow window(*world.store, world.actions(), environment);
-        window.setAttribute(Qt::WA_DontShowOnScreen);
         window.open(QRect(1300, 0, 24, 24));
         settleFitPanel();
         const std::string name = std::string(each.language) + " on a " + std::to_string(each.screenHeight) + "-px screen";
@@ -186,6 +186,12 @@ TEST(MenuBarPanel, TwelveDrivesKeepToTheScreenAndItsButtonsInReach)
         QCoreApplication::sendEvent(list->viewport(), &wheel);
         settleFitPanel();
         EXPECT_TRUE(lastShown()) << name << ": the wheel scrolls the list to its end";
+        // From the keyboard too: Tab to the last row brings it into view.
+        list->verticalScrollBar()->setValue(0);
+        EXPECT_FALSE(lastShown()) << name;
+        KeyboardChecks::showActive(window);
+        EXPECT_TRUE(KeyboardChecks::tabTo(*last)) << name;
+        EXPECT_TRUE(lastShown()) << name << ": Tab scrolls the list to the row it reaches";
         window.grab().save(QString::fromStdString(
             (TestSupport::renderFolder() / ("tray-twelve-" + std::string(each.language) + "-" + std::to_string(each.screenHeight) + ".png"))
                 .string()));

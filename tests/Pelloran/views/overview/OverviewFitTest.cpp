@@ -45,6 +45,8 @@ TEST(OverviewPage, HeroFactsAndReadingsStandWholeInEveryLanguage)
                 std::vector<QString> names{QString::fromStdString(drive.name)};
                 for (const auto& volume : drive.volumes) names.push_back(QString::fromStdString(volume.name));
                 const std::string name = std::string(each.machine) + " " + language + " " + drive.name;
+                const std::string file = std::string(each.machine) + "-" + language + "-" + drive.id + ".png";
+                frame.picture().save(QString::fromStdString((TestSupport::renderFolder() / ("overview-fit-" + file)).string()));
                 for (const char* part : {"facts", "checks"}) {
                     QWidget* shown = frame.page->findChild<QWidget*>(QString::fromLatin1(part));
                     if (!shown) continue;

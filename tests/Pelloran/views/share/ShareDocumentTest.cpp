@@ -298,6 +298,7 @@ TEST(ShareExport, EveryTextOfTheSharedPicturesFitsInEveryLanguage)
                                                    },
                                                    names);
         for (const auto& fault : benchmark) ADD_FAILURE() << locale << " benchmark card: " << fault.describe();
+        BenchmarkShareCard::render(card).save(QString::fromStdString((TestSupport::renderFolder() / ("benchmark-share-" + locale + ".png")).string()));
     }
 }
 
