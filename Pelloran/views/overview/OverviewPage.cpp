@@ -91,7 +91,7 @@ void OverviewPage::replaceActivity()
     // The new card comes on screen before the old one leaves, so the store's
     // live viewer count never falls to 0 in between.
     if (body_->isVisible()) activity_->show();
-    focus.restore(*activity_);
+    takeOver(*activity_, *old, focus);
     old->hide();
     // The change may come from a button of the old card, still inside its
     // click: the card is taken out of the page now and deleted afterwards.
@@ -112,6 +112,14 @@ bool holds(const QWidget* outer, const QWidget* inner)
 }
 
 } // namespace
+
+void OverviewPage::takeOver(QWidget& replacement, const QWidget& old, const FocusPlace& focus)
+{
+    takeTabPlace(replacement, old);
+    if (focus.empty() || focus.restore(replacement)) return;
+    // The control that had the focus has gone with the old block: the new block's first control takes it.
+    if (QWidget* first = firstTabStop(replacement)) first->setFocus(Qt::OtherFocusReason);
+}
 
 QWidget* OverviewPage::openPopover() const
 {
@@ -177,13 +185,9 @@ void OverviewPage::build()
     const Palette palette(scheme_);
     // The control that has the focus has it again in the new blocks.
     const FocusPlace focus = body_ ? FocusPlace::inside(*body_) : FocusPlace{};
-    if (body_) {
-        // The old blocks are taken out now and deleted on a later turn of the
-        // event loop: a rebuild may come while Qt still shows or paints them.
-        layout()->removeWidget(body_);
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
+    QWidget* const old = std::exchange(body_, nullptr);
+    if (old) {
+        layout()->removeWidget(old);
         dial_ = nullptr;
         activity_ = nullptr;
         entering_.clear();
@@ -265,7 +269,14 @@ void OverviewPage::build()
     page->addStretch(1);
     static_cast<QVBoxLayout*>(layout())->addWidget(body_);
     if (isVisible()) body_->show();
-    focus.restore(*body_);
+    if (old) {
+        takeOver(*body_, *old, focus);
+        // The old blocks are taken out now and deleted on a later turn of the
+        // event loop: a rebuild may come while Qt still shows or paints them.
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
     enterBlocks();
 }
 
