@@ -14,6 +14,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QScrollArea>
 
 #include <algorithm>
 #include <utility>
@@ -118,7 +119,18 @@ void OverviewPage::takeOver(QWidget& replacement, const QWidget& old, const Focu
     takeTabPlace(replacement, old);
     if (focus.empty() || focus.restore(replacement)) return;
     // The control that had the focus has gone with the old block: the new block's first control takes it.
-    if (QWidget* first = firstTabStop(replacement)) first->setFocus(Qt::OtherFocusReason);
+    QWidget* first = firstTabStop(replacement);
+    if (!first) return;
+    first->setFocus(Qt::OtherFocusReason);
+    // Where the page scrolls, it shows the control, as Tab would have, once the new block is laid out.
+    QTimer::singleShot(0, first, [first] {
+        for (QWidget* at = first->parentWidget(); at; at = at->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(at)) {
+                area->ensureWidgetVisible(first);
+                return;
+            }
+        }
+    });
 }
 
 QWidget* OverviewPage::openPopover() const
