@@ -21,6 +21,25 @@
 # at launch (it waited 0.3 s) the same machine measured a median of 1450 ms.
 # Exits 1 above the goal, 2 when the program is missing or does not reach
 # its first frame with the machine's drives.
+#
+# Where the time goes (perf over one launch, main thread's share of its CPU;
+# the default machine, at load average about 40):
+#   - loading the program: the dynamic linker relocating Qt and the other
+#     libraries, about 9 %; fontconfig reading its configuration and the
+#     first shaping of each face, about 5 %;
+#   - building the window (sidebar, footer), about 3 %;
+#   - the store's first read landing: the window builds the selected drive's
+#     overview, its wrapped texts laid out, about 17 %; then the overview is
+#     built once more on the next turn with what the landing set after the
+#     drives (the check time, the readings, the system's figures, the
+#     summaries with their history), about 8 %;
+#   - the first frame: the backdrop scaled into the window, about 7 %, and
+#     the blocks drawn through their entrance pictures, about 5 %.
+# The backdrop's sky (nearly 24 MB at twice the scale) is drawn on a thread
+# of its own meanwhile; the first frame waits for it where the main thread
+# gets there first, which a busy machine makes likely (a traced launch at
+# load 40 waited 109 ms). It is gone over twice, not four times: stretched
+# into place without clearing first, and faded over its fading rows only.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 export LC_ALL=C # EPOCHREALTIME with a decimal point

@@ -1,4 +1,5 @@
 #include "Pelloran/programs/app/AppPages.h"
+#include "Pelloran/programs/app/PageClock.h"
 
 #include "Pelloran/views/overview/DriveCards.h"
 
@@ -291,6 +292,7 @@ QWidget* makeOverview(const AppPageServices& services, const DriveSummary& drive
         if (feedsOverview(field)) update();
     });
     const auto prefsObserver = services.prefs.observe([update](Prefs::Setting) { update(); });
+    if (services.scheduler) followTheClock(*services.scheduler, *page, update);
     QObject::connect(page, &QObject::destroyed, [&store, &prefs = services.prefs, storeObserver, prefsObserver] {
         store.removeObserver(storeObserver);
         prefs.removeObserver(prefsObserver);

@@ -120,6 +120,9 @@ struct AppPageServices {
     SelfTestRunner* selfTests = nullptr;
     // Where the benchmark's folders lie (BenchmarkFolders::forMachine); none: this computer's.
     std::shared_ptr<BenchmarkFolders> benchmarkFolders{};
+    // Runs tasks on the main thread after a time on `clock`: the overview's
+    // relative times follow it. None: they follow the store's changes alone.
+    Support::Scheduler* scheduler = nullptr;
 };
 
 // Builds the overview, Health data, Swap and "Writes by app" pages over the

@@ -309,6 +309,7 @@ int PelloranApp::main(int argc, char** argv, const std::filesystem::path& standI
     pageServices.launcherShowsProgress = [&scanTile] { return scanTile.showsProgress(); };
     pageServices.selfTests = &selfTests;
     pageServices.benchmarkFolders = BenchmarkFolders::forMachine(machine);
+    pageServices.scheduler = &scheduler;
     window.setPageFactory(appPageFactory(pageServices));
     window.setDrivelessPageFactory(appDrivelessPageFactory(pageServices));
 

@@ -315,8 +315,7 @@ QWidget* makeWritesCard(const OverviewInput& input, ColorScheme scheme, const Ov
                         QWidget* parent)
 {
     const Palette palette(scheme);
-    const auto content = writesContent(input.system, input.benchmarkOtherDrivesBytes,
-                                       [](Support::Date date) { return abbreviatedDateAndTime(date); });
+    const auto content = writesContent(input);
     auto* surface = card(palette, parent, "writes");
     auto* stack = cardStack(surface, 0);
 
@@ -414,7 +413,7 @@ QWidget* makeChecksCard(const OverviewInput& input, ColorScheme scheme, QWidget*
         auto* line = new QHBoxLayout;
         line->setContentsMargins(0, 9, 0, 9);
         line->setSpacing(8);
-        line->addWidget(new PlainLine(toQString(readingDateText(row.date, input.now)), rowFont, palette.ink2, surface));
+        line->addWidget(new PlainLine(toQString(row.when), rowFont, palette.ink2, surface));
         line->addStretch(1);
         line->addWidget(new MiniBars(row.level, signalColor, palette, surface), 0, Qt::AlignVCenter);
         auto* end = new PlainLine(toQString(row.end), rowFont, palette.ink, surface, Qt::AlignRight);

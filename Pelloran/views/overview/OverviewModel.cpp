@@ -12,6 +12,8 @@
 #include "Support/Numbers.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -233,7 +235,7 @@ ChecksContent checksContent(const OverviewInput& input)
     const std::size_t first = list.size() > 4 ? list.size() - 4 : 0;
     for (std::size_t index = first; index < list.size(); ++index) {
         const auto& reading = list[index];
-        content.rows.push_back({reading.date, readingLevel(reading.tier),
+        content.rows.push_back({reading.date, readingDateText(reading.date, input.now), readingLevel(reading.tier),
                                 OverviewWording::pastReading(reading.lifeLeft, reading.tier), index + 1 < list.size()});
     }
     if (content.rows.empty()) content.empty = text("First reading today.");
@@ -263,29 +265,45 @@ std::int64_t swapPercent(const SystemStats& system)
     return Support::Numbers::checkedInt64(Support::Numbers::roundHalfAwayFromZero(share * 100.0)).value_or(0);
 }
 
+WritesContent writesContent(const OverviewInput& input)
+{
+    return writesContent(input.system, input.benchmarkOtherDrivesBytes,
+                         [](Support::Date date) { return abbreviatedDateAndTime(date); });
+}
+
 bool differsInLiveFiguresOnly(const OverviewInput& shown, const OverviewInput& next)
 {
-    const auto fields = [](const OverviewInput& input) {
-        return std::tie(input.drive, input.lastRefresh, input.readings, input.lowSpacePercent, input.checkMinutes,
-                        input.autoCheckUSB, input.usbAvailable, input.approvedUSB, input.away, input.heroOnly);
-    };
-    if (fields(shown) != fields(next)) return false;
-    // The blocks that read the moment, the counters and the boot date, as they read them.
-    const auto bootDate = [](Support::Date date) { return std::to_string(date.time_since_epoch().count()); };
-    const auto moment = [&bootDate](const OverviewInput& input) {
-        std::vector<std::string> texts;
-        for (const auto& reading : input.readings) texts.push_back(readingDateText(reading.date, input.now));
-        const auto writes = writesContent(input.system, input.benchmarkOtherDrivesBytes, bootDate);
-        texts.push_back(writes.total);
-        texts.push_back(writes.since);
-        // A rail's length, to the thousandth of its width, and its figure.
-        for (const auto& row : writes.rows) {
-            texts.push_back(row.label + '=' + row.value + '@' + std::to_string(std::lround(row.fraction * 1000)));
+    // Every input but these is compared whole.
+    OverviewInput rest = next;
+    rest.speed = shown.speed;
+    rest.peak = shown.peak;
+    rest.history = shown.history;
+    rest.now = shown.now;
+    rest.system = shown.system;
+    if (rest != shown) return false;
+    // The moment and the counters, as the blocks of the page that read them
+    // show them; a block the page does not show reads nothing.
+    const auto blocks = [](const OverviewInput& input) {
+        const auto onPage = overviewBlocks(input.drive, input.heroOnly);
+        const auto has = [&onPage](OverviewBlock block) {
+            return std::find(onPage.begin(), onPage.end(), block) != onPage.end();
+        };
+        std::optional<ChecksContent> checks;
+        if (has(OverviewBlock::checksAndHow)) checks = checksContent(input);
+        std::optional<std::pair<WritesContent, OverviewWording::Tip>> writesAndTip;
+        if (has(OverviewBlock::writesAndTip)) {
+            auto writes = writesContent(input);
+            // A row shows its words and its rail, drawn to the thousandth of its width.
+            for (auto& row : writes.rows) {
+                row.bytes = 0;
+                row.fraction = std::round(row.fraction * 1000);
+            }
+            writesAndTip.emplace(std::move(writes), OverviewWording::tip(input.drive.tier, swapPercent(input.system)));
         }
         return std::make_tuple(heroFacts(input.drive, input.lastRefresh, input.now, input.lowSpacePercent),
-                               swapPercent(input.system), std::move(texts));
+                               std::move(checks), std::move(writesAndTip));
     };
-    return moment(shown) == moment(next);
+    return blocks(shown) == blocks(next);
 }
 
 } // namespace Pelloran

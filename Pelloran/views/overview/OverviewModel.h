@@ -44,6 +44,7 @@ struct OverviewInput {
     std::set<std::string> approvedUSB;    // usbSignature values the user approved
     bool away = false;                    // the drive is away after its hand-over: nothing needing it is offered
     bool heroOnly = false;                // render runs: the page ends after the hero
+    bool operator==(const OverviewInput&) const = default;
 };
 
 // The blocks of the page, top to bottom.
@@ -55,9 +56,12 @@ double dialSize(DriveSummary::Kind kind);
 
 // Whether a page showing `shown` shows the same given `next`, but for the
 // activity card's live figures (the speeds, their peaks and the chart) and
-// nothing else: times that read alike at both moments, and counters whose
-// figures read alike, are the same. Such an input changes those figures in
-// place; any other change builds the page again.
+// nothing else. Every field but those, the moment and the system's counters
+// is compared whole; the moment and the counters, which change without
+// changing what a block shows, are compared by what the blocks of the page
+// that read them show (the hero's facts, and where the drive's page has them
+// the Readings card, the Writes card and the tip). Such an input changes the
+// live figures in place; any other change builds the page again.
 bool differsInLiveFiguresOnly(const OverviewInput& shown, const OverviewInput& next);
 
 // ---- Hero.
@@ -176,11 +180,14 @@ struct WritesContent {
 // `formatDate` writes the boot date (abbreviated date, short time).
 WritesContent writesContent(const SystemStats& system, std::uint64_t benchmarkOtherDrivesBytes,
                             const std::function<std::string(Support::Date)>& formatDate);
+// What the card shows of the input: its boot date in the running locale.
+WritesContent writesContent(const OverviewInput& input);
 
 // ---- Checks card.
 
 struct CheckRow {
     Support::Date date{};
+    std::string when;    // the date as the row says it, against the input's moment
     int level = 0;       // filled bars of five
     std::string end;     // life left or the tier word
     bool rule = false;   // a hairline under the row

@@ -14,6 +14,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QScrollArea>
 
 #include <algorithm>
 #include <utility>
@@ -91,7 +92,7 @@ void OverviewPage::replaceActivity()
     // The new card comes on screen before the old one leaves, so the store's
     // live viewer count never falls to 0 in between.
     if (body_->isVisible()) activity_->show();
-    focus.restore(*activity_);
+    takeOver(*activity_, *old, focus);
     old->hide();
     // The change may come from a button of the old card, still inside its
     // click: the card is taken out of the page now and deleted afterwards.
@@ -112,6 +113,25 @@ bool holds(const QWidget* outer, const QWidget* inner)
 }
 
 } // namespace
+
+void OverviewPage::takeOver(QWidget& replacement, const QWidget& old, const FocusPlace& focus)
+{
+    takeTabPlace(replacement, old);
+    if (focus.empty() || focus.restore(replacement)) return;
+    // The control that had the focus has gone with the old block: the new block's first control takes it.
+    QWidget* first = firstTabStop(replacement);
+    if (!first) return;
+    first->setFocus(Qt::OtherFocusReason);
+    // Where the page scrolls, it shows the control, as Tab would have, once the new block is laid out.
+    QTimer::singleShot(0, first, [first] {
+        for (QWidget* at = first->parentWidget(); at; at = at->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(at)) {
+                area->ensureWidgetVisible(first);
+                return;
+            }
+        }
+    });
+}
 
 QWidget* OverviewPage::openPopover() const
 {
@@ -177,13 +197,9 @@ void OverviewPage::build()
     const Palette palette(scheme_);
     // The control that has the focus has it again in the new blocks.
     const FocusPlace focus = body_ ? FocusPlace::inside(*body_) : FocusPlace{};
-    if (body_) {
-        // The old blocks are taken out now and deleted on a later turn of the
-        // event loop: a rebuild may come while Qt still shows or paints them.
-        layout()->removeWidget(body_);
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
+    QWidget* const old = std::exchange(body_, nullptr);
+    if (old) {
+        layout()->removeWidget(old);
         dial_ = nullptr;
         activity_ = nullptr;
         entering_.clear();
@@ -265,7 +281,14 @@ void OverviewPage::build()
     page->addStretch(1);
     static_cast<QVBoxLayout*>(layout())->addWidget(body_);
     if (isVisible()) body_->show();
-    focus.restore(*body_);
+    if (old) {
+        takeOver(*body_, *old, focus);
+        // The old blocks are taken out now and deleted on a later turn of the
+        // event loop: a rebuild may come while Qt still shows or paints them.
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
     enterBlocks();
 }
 

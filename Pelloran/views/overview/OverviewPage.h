@@ -16,6 +16,7 @@ namespace Pelloran {
 
 class BenchmarkLog;
 class BenchmarkModel;
+class FocusPlace;
 class HealthCore;
 
 // The pages of the main window that the overview's cards lead to.
@@ -100,6 +101,10 @@ private:
     void enterBlocks();
     void benchmarkChanged();
     void replaceActivity();
+    // A block built in another's place takes its place in the keyboard's
+    // order, and the focus that was inside the old one: on the same control,
+    // or the new block's first when that control has gone.
+    static void takeOver(QWidget& replacement, const QWidget& old, const FocusPlace& focus);
     // The popover of one of the page's blocks that is open now, if any.
     QWidget* openPopover() const;
 

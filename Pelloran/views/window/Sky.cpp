@@ -97,7 +97,8 @@ void skyFadeOut(QPainter& painter)
     mask.setColorAt(1, Qt::transparent);
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    painter.fillRect(QRectF(0, 0, designWidth, designHeight), mask);
+    // Above `fadeStart` the mask is whole and changes nothing: only the rows that fade are gone over.
+    painter.fillRect(QRectF(0, designHeight * fadeStart, designWidth, designHeight * (1 - fadeStart)), mask);
     painter.restore();
 }
 
@@ -189,13 +190,18 @@ void skyStars(QPainter& painter, bool dark)
 
 QImage draw(bool dark)
 {
+    // The largest picture of a launch (nearly 24 MB), drawn while the
+    // window is built: it is gone over as few times as it can be. The hazes
+    // are stretched over the whole of it, replacing what it held, so it
+    // needs no clearing first.
     QImage sky(static_cast<int>(designWidth * skyScale), static_cast<int>(designHeight * skyScale),
                QImage::Format_ARGB32_Premultiplied);
-    sky.fill(Qt::transparent);
     {
         QPainter painter(&sky);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QRectF(0, 0, sky.width(), sky.height()), hazeLayer(dark));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(skyScale, skyScale);
         skyStars(painter, dark);

@@ -65,6 +65,7 @@ struct App {
                                  nullptr, nullptr, {}, nullptr, &notificationSettings};
         services.writes = writes;
         services.calendar = utc();
+        services.scheduler = &world.clock;
         window->setPageFactory(appPageFactory(services));
         window->setDrivelessPageFactory(appDrivelessPageFactory(services));
     }

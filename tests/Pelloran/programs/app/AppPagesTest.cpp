@@ -24,6 +24,8 @@
 #include "Pelloran/views/writespages/WritesPage.h"
 #include "Pelloran/views/writespages/WritesRiverView.h"
 #include "Pelloran/views/overview/PlainLine.h"
+#include "Pelloran/views/kit/TextBlock.h"
+#include "Pelloran/rules/model/OverviewWording.h"
 
 #include "AppFixture.h"
 
@@ -147,6 +149,35 @@ TEST(AppPages, OverviewFollowsTheSelectedDriveInTheStore)
     settle();
     EXPECT_EQ(app.store->liveViewers(), 0);
     EXPECT_FALSE(app.store->samplerRunning());
+}
+
+// A relative time on the overview stays true while the page is shown, where
+// no live speeds arrive to build it again and no refresh comes: "Last check"
+// follows the clock.
+TEST(AppPages, TheOverviewsLastCheckFollowsTheClock)
+{
+    App app;
+    app.window->show();
+    settle();
+    const auto lastCheck = [&]() -> std::string {
+        OverviewPage* page = app.overview();
+        if (!page) return "no overview";
+        QWidget* facts = page->findChild<QWidget*>("facts");
+        if (!facts) return "no facts";
+        // The second fact, the last check's, which keeps to one line.
+        const auto values = facts->findChildren<TextBlock*>("value");
+        return values.size() > 1 ? QString(values[1]->text()).replace(QChar(0x00A0), QLatin1Char(' ')).toStdString() : "no value";
+    };
+    ASSERT_TRUE(app.store->lastRefresh());
+    EXPECT_EQ(lastCheck(), "Just now");
+    for (const int minutes : {2, 8}) {
+        while (app.world.clock.now() < *app.store->lastRefresh() + std::chrono::minutes(minutes)) {
+            app.world.clock.advance(std::chrono::seconds(30));
+            settle();
+        }
+        EXPECT_EQ(lastCheck(), OverviewWording::lastCheck(app.store->lastRefresh(), app.world.clock.now())) << minutes;
+        EXPECT_EQ(lastCheck(), std::to_string(minutes) + " minutes ago");
+    }
 }
 
 // A change of the store comes while Qt may still be showing or painting the

@@ -1,12 +1,17 @@
 #include "OverviewPageSupport.h"
 
+#include "Pelloran/views/benchviews/BenchmarkSection.h"
 #include "Pelloran/views/overview/LastBenchmarkRow.h"
 #include "Pelloran/views/share/SharePanel.h"
 
 #include "Pelloran/KeyboardChecks.h"
+#include "Pelloran/views/kit/FocusPlace.h"
 #include "Pelloran/views/kit/FocusRings.h"
 
 #include <QtGui/QScreen>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLayout>
+#include <QtWidgets/QPushButton>
 
 using namespace Pelloran;
 using namespace OverviewTesting;
@@ -226,6 +231,148 @@ TEST(OverviewPage, TheKeyboardFocusStaysThroughTheLiveUpdates)
             }
         }
     }
+}
+
+namespace {
+
+// Where each block of the page stands among the page's blocks, top to bottom
+// as its layout holds them (the hero row's in its order).
+std::map<const QWidget*, int> blockRanks(const OverviewPage& page)
+{
+    std::map<const QWidget*, int> ranks;
+    std::function<void(QLayout&)> add = [&](QLayout& layout) {
+        for (int i = 0; i < layout.count(); ++i) {
+            QLayoutItem* item = layout.itemAt(i);
+            if (QWidget* widget = item->widget()) ranks.emplace(widget, static_cast<int>(ranks.size()));
+            if (QLayout* inner = item->layout()) add(*inner);
+        }
+    };
+    QWidget* body = page.layout()->itemAt(0)->widget();
+    if (body && body->layout()) add(*body->layout());
+    return ranks;
+}
+
+// What is wrong with the keyboard's order round the window: Tab from
+// `before` must run through the page's controls, block after block as the
+// page stands, and then reach `after`. Empty when nothing is.
+std::string keyboardOrderFault(QPushButton& before, QPushButton& after, const OverviewPage& page)
+{
+    if (!KeyboardChecks::tabTo(before)) return "Tab never reaches the control before the page";
+    const auto ranks = blockRanks(page);
+    const auto rankOf = [&ranks](const QWidget* widget) {
+        for (const QWidget* at = widget; at; at = at->parentWidget()) {
+            if (const auto found = ranks.find(at); found != ranks.end()) return found->second;
+        }
+        return -1;
+    };
+    // Every control of the page that Tab stops at now.
+    std::vector<QWidget*> unreached;
+    for (QWidget* widget : page.findChildren<QWidget*>()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisible() && !widget->focusProxy()) {
+            unreached.push_back(widget);
+        }
+    }
+    std::string walk;
+    int rank = 0;
+    for (int stop = 0; stop < 200; ++stop) {
+        QWidget* focus = KeyboardChecks::press(Qt::Key_Tab);
+        if (!focus) return walk + " → nothing";
+        walk += " → " + KeyboardChecks::nameOf(*focus);
+        if (focus == &after) {
+            if (unreached.empty()) return {};
+            return "Tab reaches the control after the page before " + KeyboardChecks::nameOf(*unreached.front()) + ":" + walk;
+        }
+        unreached.erase(std::remove(unreached.begin(), unreached.end(), focus), unreached.end());
+        if (focus == &before) return "Tab came round without reaching the control after the page:" + walk;
+        const int at = rankOf(focus);
+        if (at < rank) return "a block is reached after one below it:" + walk;
+        rank = at;
+    }
+    return "Tab never comes round:" + walk;
+}
+
+} // namespace
+
+// A card built in another's place takes its place in the keyboard's order:
+// through each phase of a benchmark, Tab runs from the control before the
+// page through the page's blocks top to bottom, the activity card's new
+// controls among them, to the control after it. The focus stays in the
+// activity card: on the same control, or on the new card's first when the
+// control that had it has gone.
+TEST(OverviewPage, TheActivityCardKeepsItsPlaceInTheKeyboardOrder)
+{
+    BenchmarkTesting::ModelWorld world;
+    world.launchAtOnce = false;
+    auto model = world.model();
+    const auto drive = BenchmarkTesting::thunderboltDrive();
+    auto actions = everyAction();
+    BenchViewHooks hooks;
+    hooks.now = [clock = world.clock] { return clock->now(); };
+    actions.benchmarkPanel = [hooks](const std::shared_ptr<BenchmarkModel>& bench, const DriveSummary& shown,
+                                     QWidget* parent) -> QWidget* {
+        return new BenchmarkSection(bench, shown, ColorScheme::light, hooks, true, parent);
+    };
+    QWidget window;
+    window.resize(1000, 1400);
+    auto* column = new QVBoxLayout(&window);
+    auto* before = new QPushButton("before", &window);
+    column->addWidget(before);
+    auto* page = new OverviewPage(inputFor(drive), ColorScheme::light, actions, model, &window);
+    page->setRenderRun(true);
+    column->addWidget(page);
+    auto* after = new QPushButton("after", &window);
+    column->addWidget(after);
+    KeyboardChecks::showActive(window);
+    const auto settle = [] {
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+        }
+    };
+    const auto card = [&] { return page->findChild<QWidget*>("activity"); };
+    const auto press = [&](const char* name) {
+        auto* control = page->findChild<QAbstractButton*>(name);
+        ASSERT_NE(control, nullptr) << name;
+        ASSERT_TRUE(KeyboardChecks::tabTo(*control)) << name;
+        KeyboardChecks::press(Qt::Key_Space);
+        settle();
+    };
+    const auto focusInCard = [&](const char* when) -> std::string {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus) return std::string(when) + ": no focus";
+        EXPECT_TRUE(card()->isAncestorOf(focus)) << when << ": the focus went to " << KeyboardChecks::nameOf(*focus);
+        return focus == firstTabStop(*card()) ? focus->objectName().toStdString() : "not the card's first control";
+    };
+    EXPECT_EQ(keyboardOrderFault(*before, *after, *page), "") << "as built";
+
+    press("benchmark");
+    ASSERT_EQ(model->phase(), BenchPhase::confirm());
+    EXPECT_NE(focusInCard("offered"), "not the card's first control") << "the button was switched off: the card's first control";
+    EXPECT_EQ(keyboardOrderFault(*before, *after, *page), "") << "offered";
+
+    press("notNow");
+    ASSERT_EQ(model->phase(), BenchPhase::idle());
+    EXPECT_EQ(focusInCard("not now"), "benchmark") << "\"Not now\" has gone: the card's first control";
+    EXPECT_EQ(keyboardOrderFault(*before, *after, *page), "") << "not now";
+
+    press("benchmark");
+    model->pickVolume(drive);
+    settle();
+    ASSERT_EQ(model->phase().kind, BenchPhase::Case::running);
+    EXPECT_EQ(keyboardOrderFault(*before, *after, *page), "") << "running";
+    {
+        auto launched = std::move(world.launched);
+        world.launched.clear();
+        for (auto& task : launched) task();
+    }
+    world.queue.drain();
+    settle();
+    ASSERT_EQ(model->phase(), BenchPhase::done());
+    EXPECT_EQ(keyboardOrderFault(*before, *after, *page), "") << "done";
+    press("done");
+    ASSERT_EQ(model->phase(), BenchPhase::idle());
+    EXPECT_EQ(focusInCard("results closed"), "benchmark") << "\"Done\" has gone: the card's first control";
+    EXPECT_EQ(keyboardOrderFault(*before, *after, *page), "") << "results closed";
 }
 
 // "Benchmark…" offers the drive's benchmark through the page's model; the

@@ -292,3 +292,67 @@ TEST(OverviewPage, LinksLiveViewerAndBackup)
     EXPECT_EQ(bare.findChild<QWidget*>("backup"), nullptr);
     EXPECT_NE(bare.findChild<QWidget*>("advice"), nullptr);
 }
+
+// Whether an input changes only the live figures is told by what the blocks
+// show: for each change, the page is drawn for the input before and after it
+// with the activity card left out, and the two pictures are alike exactly
+// when differsInLiveFiguresOnly says so. A block that comes to read another
+// input, or the clock, is seen here until the rule follows it.
+TEST(OverviewPage, LiveFiguresAloneAreThoseThePagesDrawAlike)
+{
+    // The computer's own SSD (writes and tip cards) and another drive (checks and how cards).
+    for (const bool internal : {true, false}) {
+        const auto found = std::find_if(sampleDrives().begin(), sampleDrives().end(), [internal](const auto& sample) {
+            return (sample.drive.kind == DriveSummary::Kind::internalSSD) == internal;
+        });
+        ASSERT_NE(found, sampleDrives().end());
+        SCOPED_TRACE(found->name);
+        auto shown = inputFor(found->drive);
+        // The last reading is an hour old: today's, said by its time.
+        shown.readings.back().date = shown.now - std::chrono::hours(1);
+        struct Case {
+            const char* what;
+            std::function<void(OverviewInput&)> change;
+        };
+        const Case cases[] = {
+            {"nothing", [](OverviewInput&) {}},
+            {"the second's speeds", [](OverviewInput& next) { next.speed = {1e9, 2e9}; next.peak = {1e9, 2e9}; }},
+            {"a second later", [](OverviewInput& next) { next.now += std::chrono::seconds(1); }},
+            {"two minutes later: the last check", [](OverviewInput& next) { next.now += std::chrono::minutes(2); }},
+            {"never checked, a minute later",
+             [](OverviewInput& next) {
+                 next.lastRefresh.reset();
+                 next.now += std::chrono::minutes(1);
+             }},
+            {"never checked, the next day: today's reading is said by its date",
+             [](OverviewInput& next) {
+                 next.lastRefresh.reset();
+                 next.now += std::chrono::hours(24);
+             }},
+            {"a byte more written", [](OverviewInput& next) { next.system.writtenSinceBootBytes += 1; }},
+            {"50 GB more written", [](OverviewInput& next) { next.system.writtenSinceBootBytes += 50'000'000'000; }},
+            {"swap is most of what was written",
+             [](OverviewInput& next) { next.system.swapOutBytesSinceBoot = next.system.writtenSinceBootBytes; }},
+            {"the process's own time", [](OverviewInput& next) { next.system.selfCPUPercent = 12; }},
+            {"the drive's tier", [](OverviewInput& next) { next.drive.tier = Tier::warning; }},
+        };
+        const auto picture = [](const OverviewInput& input, const char* what) {
+            Frame frame(input, ColorScheme::light);
+            QImage image = frame.picture();
+            QWidget* card = frame.page->findChild<QWidget*>("activity");
+            EXPECT_NE(card, nullptr) << what;
+            if (card) {
+                QPainter painter(&image);
+                painter.fillRect(QRect(card->mapTo(&frame, QPoint(0, 0)), card->size()), Qt::magenta);
+            }
+            return image;
+        };
+        for (const auto& test : cases) {
+            auto next = shown;
+            test.change(next);
+            const bool alike = picture(shown, test.what) == picture(next, test.what);
+            EXPECT_EQ(differsInLiveFiguresOnly(shown, next), alike)
+                << test.what << (alike ? ": the pages draw alike" : ": the pages draw differently");
+        }
+    }
+}
