@@ -6,8 +6,20 @@
 # $1: a folder to make the scratch folders in (default: the temporary folder).
 set -euo pipefail
 source="$(cd "$(dirname "$0")/../.." && pwd)"
-base="${1:-${TMPDIR:-/tmp}}"
-if [ ! -w "$base" ]; then base="${TMPDIR:-/tmp}"; fi
+# The folder given serves only where no one else may write to it or to any
+# folder above it (the cases would be refused for it, rightly); else the
+# temporary folder, whose sticky bit keeps what is below it its owner's.
+closed_to_others() {
+  local folder="$1" mode
+  while :; do
+    mode=$((8#$(stat -c %a "$folder")))
+    if (( mode & 022 )) && ! (( mode & 01000 )); then return 1; fi
+    [ "$folder" = / ] && return 0
+    folder="$(dirname "$folder")"
+  done
+}
+base="${1:-}"
+if [ -z "$base" ] || [ ! -w "$base" ] || ! closed_to_others "$(realpath "$base")"; then base="${TMPDIR:-/tmp}"; fi
 failures=0
 fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
 
@@ -94,8 +106,16 @@ chmod 1777 "$work/checkout"
 chmod 0775 "$work/checkout/build" "$helper"
 run || true
 if grep -q 'refused to install' "$work/out"; then fail "a sticky folder: refused: $(cat "$work/out")"; fi
-if [ "$(id -u)" -eq 0 ] && [ "$(stat -c %u "$base")" -eq 0 ] && [ $((8#$(stat -c %a "$base") & 022)) -eq 0 ]; then
-  # Installed as root, where the scratch install folder is root's.
+root_only() {
+  local folder="$1"
+  while :; do
+    [ "$(stat -c %u "$folder")" -eq 0 ] && [ $((8#$(stat -c %a "$folder") & 022)) -eq 0 ] || return 1
+    [ "$folder" = / ] && return 0
+    folder="$(dirname "$folder")"
+  done
+}
+if [ "$(id -u)" -eq 0 ] && root_only "$(realpath "$base")"; then
+  # Installed as root, where the scratch install folder and those above it are root's alone.
   cmp -s "$helper" "$work/libexec/pelloran/pelloran-smart-helper" || fail "a sticky folder: not installed: $(cat "$work/out")"
   grep -q 'cap_dac_read_search,cap_sys_rawio,cap_sys_admin=p' "$work/setcap.log" || fail "a sticky folder: no capabilities given"
 fi

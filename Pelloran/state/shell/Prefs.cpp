@@ -24,7 +24,7 @@ std::string shown(bool value) { return value ? "on" : "off"; }
 std::string shown(Prefs::Appearance value) { return std::string(Prefs::rawValue(value)); }
 std::string shown(const std::vector<std::string>& value) { return value.empty() ? "none" : shown(nlohmann::json(value)); }
 
-// The one rule for a setting that holds a number: it is one of the values offered for it.
+// A stored number is used only when it is one of the values offered for its setting.
 template <std::size_t count>
 bool isOffered(const std::array<std::int64_t, count>& offered, std::int64_t value)
 {
@@ -122,15 +122,8 @@ void Prefs::store(std::string_view key, bool value, bool& field, Setting setting
     if (differs) changed(setting);
 }
 
-template <std::size_t count>
-void Prefs::store(std::string_view key, std::int64_t value, std::int64_t& field, Setting setting,
-                  const std::array<std::int64_t, count>& offered)
+void Prefs::store(std::string_view key, std::int64_t value, std::int64_t& field, Setting setting)
 {
-    if (!isOffered(offered, value)) {
-        settingsLog().notice("\"{}\" was asked to hold {}, which is not a value pelloran offers for it; it stays {}", key,
-                             value, field);
-        return;
-    }
     const bool differs = field != value;
     field = value;
     defaults_.set(key, value);
@@ -149,19 +142,13 @@ void Prefs::setAppearance(Appearance appearance)
 void Prefs::setMenuBarShowsScore(bool value) { store("menuBarShowsScore", value, menuBarShowsScore_, Setting::menuBarShowsScore); }
 void Prefs::setShowPlugCard(bool value) { store("showPlugCard", value, showPlugCard_, Setting::showPlugCard); }
 void Prefs::setAutoCheckUSB(bool value) { store("autoCheckUSB", value, autoCheckUSB_, Setting::autoCheckUSB); }
-void Prefs::setCheckMinutes(std::int64_t value)
-{
-    store("checkMinutes", value, checkMinutes_, Setting::checkMinutes, offeredCheckMinutes);
-}
-void Prefs::setKeepDays(std::int64_t value) { store("keepDays", value, keepDays_, Setting::keepDays, offeredKeepDays); }
+void Prefs::setCheckMinutes(std::int64_t value) { store("checkMinutes", value, checkMinutes_, Setting::checkMinutes); }
+void Prefs::setKeepDays(std::int64_t value) { store("keepDays", value, keepDays_, Setting::keepDays); }
 void Prefs::setNotifyWorse(bool value) { store("notifyWorse", value, notifyWorse_, Setting::notifyWorse); }
 void Prefs::setNotifyChecked(bool value) { store("notifyChecked", value, notifyChecked_, Setting::notifyChecked); }
 void Prefs::setNotifyEjected(bool value) { store("notifyEjected", value, notifyEjected_, Setting::notifyEjected); }
 void Prefs::setNotifyLowSpace(bool value) { store("notifyLowSpace", value, notifyLowSpace_, Setting::notifyLowSpace); }
-void Prefs::setLowSpacePercent(std::int64_t value)
-{
-    store("lowSpacePercent", value, lowSpacePercent_, Setting::lowSpacePercent, offeredLowSpacePercents);
-}
+void Prefs::setLowSpacePercent(std::int64_t value) { store("lowSpacePercent", value, lowSpacePercent_, Setting::lowSpacePercent); }
 void Prefs::setNotifyHot(bool value) { store("notifyHot", value, notifyHot_, Setting::notifyHot); }
 
 void Prefs::setHiddenDrives(std::vector<std::string> value)

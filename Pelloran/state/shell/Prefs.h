@@ -25,11 +25,11 @@ namespace Pelloran {
 // Settings page offers; any other (a hand-edited "ten", a 0 or a 99, a text
 // where a list belongs) is set aside: the setting takes its default, one log
 // line says so, and the file keeps the value until the setting is chosen
-// again. So a value that could not be read never removes data. A setting
-// that holds a number holds one of the values offered for it, read or
-// assigned (an assignment of another is refused with a log line), so its
-// readers use it as it is: a schedule never runs more often than every five
-// minutes, and a history is always kept for at least thirty days.
+// again. So a value that could not be read never removes data. Assigned
+// values are stored as given (Settings assigns only those it offers); a
+// reader with limits of its own keeps them itself: the poller runs at most
+// once a minute, an hourly round keeps at least a day of history, the
+// widget's threshold is 10 outside 1 to 50.
 class Prefs {
 public:
     // The theme: follow the desktop, or always the dark (Void) or light (Lab) one.
@@ -139,9 +139,7 @@ private:
     std::int64_t storedChoice(std::string_view key, const std::array<std::int64_t, count>& offered) const;
     void changed(Setting setting);
     void store(std::string_view key, bool value, bool& field, Setting setting);
-    template <std::size_t count>
-    void store(std::string_view key, std::int64_t value, std::int64_t& field, Setting setting,
-               const std::array<std::int64_t, count>& offered);
+    void store(std::string_view key, std::int64_t value, std::int64_t& field, Setting setting);
 
     Platform::UserDefaults& defaults_;
     Platform::LoginItem& loginItem_;

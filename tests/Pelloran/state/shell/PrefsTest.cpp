@@ -235,42 +235,6 @@ TEST(Prefs, AssignmentsWriteEveryTimeAndTellObserversOfChangesOnly)
     EXPECT_EQ(told.size(), 1u);
 }
 
-// A setting that holds a number holds one of the values offered for it,
-// assigned as read, so its readers use it as it is: an assignment of any
-// other value (a schedule of no minutes, a history of no days) is refused
-// with a log line, the setting and its key left as they were.
-TEST(Prefs, AssignmentsOfNumbersNotOfferedAreRefused)
-{
-    using Assign = std::function<void(Prefs&, std::int64_t)>;
-    using Read = std::function<std::int64_t(const Prefs&)>;
-    struct Case {
-        const char* key;
-        Assign assign;
-        Read read;
-        std::int64_t offered;
-    };
-    const std::vector<Case> cases{
-        {"checkMinutes", [](Prefs& p, std::int64_t v) { p.setCheckMinutes(v); }, [](const Prefs& p) { return p.checkMinutes(); }, 30},
-        {"keepDays", [](Prefs& p, std::int64_t v) { p.setKeepDays(v); }, [](const Prefs& p) { return p.keepDays(); }, 90},
-        {"lowSpacePercent", [](Prefs& p, std::int64_t v) { p.setLowSpacePercent(v); },
-         [](const Prefs& p) { return p.lowSpacePercent(); }, 15},
-    };
-    for (const auto& each : cases) {
-        UserDefaults defaults(std::nullopt);
-        Platform::RecordingLoginItem loginItem;
-        Prefs prefs(defaults, loginItem);
-        each.assign(prefs, each.offered);
-        for (const std::int64_t refused : {-5, 0, 1, 51, 400000}) {
-            Support::ScopedMemoryLog log;
-            each.assign(prefs, refused);
-            EXPECT_EQ(each.read(prefs), each.offered) << each.key << " " << refused;
-            EXPECT_EQ(defaults.integer(each.key), each.offered) << each.key << " " << refused;
-            ASSERT_EQ(log.sink().records().size(), 1u) << each.key << " " << refused;
-            EXPECT_NE(log.sink().records().front().message.find(each.key), std::string::npos);
-        }
-    }
-}
-
 TEST(Prefs, HiddenListsAddAndRemoveEveryKeyOfADrive)
 {
     using Keys = Prefs::DriveKeys;
