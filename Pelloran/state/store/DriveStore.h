@@ -13,6 +13,7 @@
 #include "Pelloran/rules/scan/ScanLog.h"
 #include "Pelloran/rules/scan/ScanSession.h"
 #include "Pelloran/state/store/DriveStoreEnvironment.h"
+#include "Pelloran/state/store/DriveStoreField.h"
 #include "Pelloran/state/store/RefreshPlan.h"
 #include "Pelloran/state/store/StoreThread.h"
 #include "Pelloran/state/store/StoreTypes.h"
@@ -54,39 +55,7 @@ class ScanProgressMailbox;
 class DriveStore {
 public:
     // The fields observers are told about.
-    enum class Field {
-        allDrives,
-        speeds,
-        history,
-        peaks,
-        lastRefresh,
-        system,
-        readings,
-        selectedID,
-        arrival,
-        aboutRequests,
-        settingsRequests,
-        driveRequests,
-        liveViewers,
-        sampler,
-        selectionKey,
-        previousUSBKeys,
-        refreshOrder,
-        usbReports,
-        usbReadStates,
-        usbReads,
-        recentUSBReads,
-        cancelledUSBReads,
-        usbScans,
-        usbScanWaits,
-        usbApprovals,
-        usbUnreturned,
-        usbReadTiers,
-        persistsApprovals,
-        ejectStates,
-        widgetGate,
-        pending,
-    };
+    using Field = DriveStoreField;
     using Observer = std::function<void(Field)>;
     using ObserverId = std::uint64_t;
 

@@ -60,4 +60,15 @@ inline DriveSummary drive(std::string id, DriveSummary::Kind kind, Tier tier = T
     return summary;
 }
 
+// A USB drive listed in the row `usbKey` (its port and size), with the
+// enclosure's signature where it reports one.
+inline DriveSummary usbDrive(std::string id, std::string usbKey, std::optional<std::string> signature)
+{
+    DriveSummary summary = drive(std::move(id), DriveSummary::Kind::usb);
+    summary.bsdName = "disk6";
+    summary.usbKey = std::move(usbKey);
+    summary.usbSignature = std::move(signature);
+    return summary;
+}
+
 } // namespace ReadingSamples
