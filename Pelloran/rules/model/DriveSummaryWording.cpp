@@ -5,6 +5,7 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/rules/model/DriveInsight.h"
 #include "Support/Numbers.h"
+#include "Support/PieceLine.h"
 #include "Support/Wording.h"
 
 #include <algorithm>
@@ -13,12 +14,11 @@
 
 // The small texts and yes/no tests the pages, the sidebar, the menu-bar panel
 // and the widget derive from a summary. Texts marked fixed are the same in
-// every language (names of buses and file systems, the " · " separator).
+// every language (names of buses and file systems); a line of pieces is made
+// by the one joiner of such lines.
 namespace Pelloran {
 
 namespace {
-
-constexpr std::string_view separator = " \u00B7 ";
 
 std::string withoutEvery(std::string text, std::string_view what)
 {
@@ -96,15 +96,16 @@ std::string DriveSummary::connectionWord() const
 
 std::string DriveSummary::connectionLine() const
 {
-    if (speaksOfInsideDisk(*this)) return link ? text("Internal") + std::string(separator) + *link : text("Internal");
+    using Support::PieceLine::joined;
+    if (speaksOfInsideDisk(*this)) return link ? joined({text("Internal"), *link}) : text("Internal");
     switch (kind) {
     case Kind::internalSSD: return kindTitle(kind);
-    case Kind::thunderbolt: return link ? "Thunderbolt" + std::string(separator) + *link : "Thunderbolt";
-    case Kind::usb: return link ? "USB" + std::string(separator) + withoutEvery(*link, "USB ") : "USB";
+    case Kind::thunderbolt: return link ? joined({"Thunderbolt", *link}) : "Thunderbolt";
+    case Kind::usb: return link ? joined({"USB", withoutEvery(*link, "USB ")}) : "USB";
     case Kind::sdCard: return text("SD card \u00B7 built-in reader");
     case Kind::other: break;
     }
-    return link ? kindTitle(kind) + std::string(separator) + *link : kindTitle(kind);
+    return link ? joined({kindTitle(kind), *link}) : kindTitle(kind);
 }
 
 std::string DriveSummary::kindShown() const

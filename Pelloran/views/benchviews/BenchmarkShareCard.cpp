@@ -17,6 +17,7 @@
 #include "Pelloran/views/kit/Symbols.h"
 #include "Pelloran/rules/model/DriveInsight.h"
 #include "Support/Numbers.h"
+#include "Support/PieceLine.h"
 #include "Support/TextDirection.h"
 #include "Pelloran/views/kit/LanguageLook.h"
 
@@ -146,7 +147,7 @@ std::string BenchmarkShareCard::connectionLine(const SavedBenchmark& saved)
     if (!saved.link) return saved.connection;
     const QString connection = q(saved.connection);
     if (connection.contains(q(*saved.link), Qt::CaseInsensitive)) return saved.connection;
-    return saved.connection + " \u00B7 " + *saved.link;
+    return Support::PieceLine::joined({saved.connection, *saved.link});
 }
 
 std::string BenchmarkShareCard::cardSpeed(double mbps)

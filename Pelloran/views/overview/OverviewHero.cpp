@@ -11,6 +11,7 @@
 #include "Pelloran/views/kit/Tier.h"
 #include "Pelloran/rules/model/OverviewWording.h"
 #include "Pelloran/views/overview/PlainLine.h"
+#include "Support/PieceLine.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
@@ -98,17 +99,15 @@ double laidWidth(const QFont& font, const QString& part)
 TextBlock* heroFactValue(const std::string& value, const QColor& color, QWidget* parent)
 {
     const QFont font = Fonts::system(15, FontWeight::medium);
-    const bool rightToLeft = QGuiApplication::layoutDirection() == Qt::RightToLeft;
-    QStringList parts = toQString(value).split(QStringLiteral(" \u00B7 "));
+    // Each part whole on a line; the mark holds to the part before it, so a
+    // line that ends before the next part ends with it.
+    std::vector<std::string> parts = Support::PieceLine::pieces(value);
     double widest = 0;
-    for (qsizetype index = 0; index < parts.size(); ++index) {
-        parts[index] = toQString(DriveKit::LocalFormat::unbrokenValue(parts[index].toStdString()));
-        // The dot holds to the part before it: a line that ends before the next part ends with it.
-        if (index + 1 < parts.size()) parts[index] += QStringLiteral("\u00A0\u00B7");
-        if (rightToLeft && parts.size() > 1) parts[index] = QChar(0x2067) + parts[index] + QChar(0x2069);
-        widest = std::max(widest, laidWidth(font, parts[index]));
+    for (std::string& part : parts) {
+        part = DriveKit::LocalFormat::unbrokenValue(part);
+        widest = std::max(widest, laidWidth(font, toQString(part + std::string(Support::PieceLine::mark()))));
     }
-    auto* block = new TextBlock(parts.join(QLatin1Char(' ')), font, color, 0, parent);
+    auto* block = new TextBlock(toQString(Support::PieceLine::joined(parts, Support::PieceLine::Breaks::afterMark)), font, color, 0, parent);
     block->setObjectName("value");
     block->setMinimumWidth(static_cast<int>(std::ceil(widest)) + 1);
     return block;

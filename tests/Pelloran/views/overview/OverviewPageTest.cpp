@@ -1,5 +1,7 @@
 #include "OverviewPageSupport.h"
 
+#include "Support/PieceLine.h"
+
 using namespace Pelloran;
 using namespace OverviewTesting;
 using Kind = DriveSummary::Kind;
@@ -53,10 +55,11 @@ TEST(OverviewPage, HeroFactValuesBreakOnlyBetweenTheirParts)
 // with the figure cut off at the far end.
 TEST(OverviewPage, HeroFactPartsReadInTheLayoutsDirection)
 {
-    const QChar dot(0x00B7);
     for (const auto& [locale, direction] : {std::pair{"en_US", Qt::LeftToRight}, std::pair{"ar_EG", Qt::RightToLeft}}) {
         SCOPED_TRACE(locale);
         TestSupport::ScopedLocale language(locale);
+        // The mark that parts the pieces in the language.
+        const QChar dot = QString::fromStdString(std::string(Support::PieceLine::mark())).trimmed().front();
         const RenderChecks::ScopedLayoutDirection layout(direction);
         int mixed = 0;
         for (const auto& sample : sampleDrives()) {
