@@ -96,12 +96,17 @@ std::string joined(const std::vector<std::string>& pieces, Breaks breaks)
     icu::UnicodeString between = decoded(mark());
     // A blank before the mark holds it to the piece before it.
     if (breaks == Breaks::afterMark && between.startsWith(u" ")) between.setCharAt(0, u'\u00A0');
+    std::vector<const std::string*> given;
+    for (const std::string& piece : pieces) {
+        if (!piece.empty()) given.push_back(&piece);
+    }
+    // A line of one piece is that piece, placed where it is shown.
+    if (given.size() == 1) return *given.front();
     icu::UnicodeString line;
     int count = 0;
-    for (const std::string& piece : pieces) {
-        if (piece.empty()) continue;
+    for (const std::string* piece : given) {
         if (count++ > 0) line.append(between);
-        line.append(placed(decoded(piece), rightToLeft));
+        line.append(placed(decoded(*piece), rightToLeft));
     }
     if (rightToLeft && count > 1) line = icu::UnicodeString().append(rightToLeftIsolate).append(line).append(popIsolate);
     return encoded(line);

@@ -34,7 +34,8 @@ enum class Breaks {
 // mark between each two. In a language written right to left each piece is
 // a run of its own direction and the line one right-to-left run; elsewhere
 // a piece holding a right-to-left letter is a run of its own, and a line of
-// left-to-right pieces is the pieces and the marks as they are.
+// left-to-right pieces is the pieces and the marks as they are. A line of one
+// piece is that piece as given.
 std::string joined(const std::vector<std::string>& pieces, Breaks breaks = Breaks::anywhere);
 
 // One more piece for a line drawn in parts, the mark that leads it included

@@ -118,13 +118,14 @@ TEST(OverviewPage, TheActivityCaptionReadsTheLinkAsTheHeroFactDoes)
         DriveSummary drive = usb->drive;
         drive.link = DriveKit::LinkInfo::usb(480'000'000).current;
         // The middle of the glyphs of each part of the link, on the link's
-        // side of the sentence's dot when there is one (the sentence has a
+        // side of the mark that parts the sentence when there is one (the sentence has a
         // "MB/s" of its own).
-        const auto linkParts = [&each](QWidget& view) {
+        const QChar mark = QString::fromStdString(std::string(Support::PieceLine::mark())).trimmed().front();
+        const auto linkParts = [&each, mark](QWidget& view) {
             const auto glyphs = RenderChecks::drawnGlyphs(view);
             std::optional<double> dot;
             for (const auto& glyph : glyphs) {
-                if (glyph.character == QChar(0x00B7)) dot = glyph.centre.x();
+                if (glyph.character == mark) dot = glyph.centre.x();
             }
             const auto middle = [&](const QString& piece) {
                 double sum = 0;
