@@ -75,7 +75,7 @@ std::vector<Line> lines()
          [](const std::string& name) { return WidgetLines::joined({name, std::string("OK")}); },
          [] { return std::string("OK"); }},
         {"an error counter's value",
-         [](const std::string& name) { return ShareSections::counterValue({"Read errors", name, "Raw"}); },
+         [](const std::string& name) { return ShareSections::counterValue({"Read errors", name, "Raw", std::nullopt}); },
          [] { return std::string("Raw"); }},
     };
 }
@@ -126,7 +126,9 @@ TEST(PieceLines, EachPieceKeepsItsOrderInEveryDirection)
                 const QString text = QString::fromStdString(line.make(name.text));
                 const QString shownName = QString::fromStdString(name.text);
                 const std::string where = std::string(locale) + ", " + line.what + ", " + name.what + ": " + text.toStdString();
-                if (direction == Qt::RightToLeft) EXPECT_FALSE(text.contains(QChar(0x00B7))) << where;
+                if (direction == Qt::RightToLeft) {
+                    EXPECT_FALSE(text.contains(QChar(0x00B7))) << where;
+                }
                 const int start = indexOf(text, shownName);
                 ASSERT_GE(start, 0) << where;
                 const auto x = RenderChecks::glyphCentres(text, font, direction);
