@@ -121,6 +121,22 @@ private:
     mutable RecordingEngine engine_;
 };
 
+// The part of `widget` its ancestors up to `root` leave in sight, in its
+// own coordinates: Qt clips a child to each parent's rectangle, whatever
+// the painter's own clip.
+QRectF inSight(const QWidget& root, const QWidget& widget)
+{
+    QRectF shown(widget.rect());
+    QPoint offset(0, 0);
+    for (const QWidget* child = &widget; child != &root && !child->isWindow(); child = child->parentWidget()) {
+        const QWidget* parent = child->parentWidget();
+        if (!parent) break;
+        offset += child->pos();
+        shown &= QRectF(parent->rect()).translated(-offset);
+    }
+    return shown;
+}
+
 } // namespace
 
 QString nameOf(const QWidget* widget)
@@ -166,6 +182,16 @@ std::vector<Run> recorded(QWidget& widget)
         auto& drawn = alone.engine().runs;
         runs.insert(runs.end(), std::make_move_iterator(drawn.begin()), std::make_move_iterator(drawn.end()));
     }
+    // A run is cut where a parent ends as where its own widget does; one
+    // inside its own widget that a parent hides whole (a list's rows
+    // scrolled away) is not drawn at all.
+    std::erase_if(runs, [&](Run& run) {
+        if (!run.painter) return false;
+        const QRectF shown = inSight(widget, *run.painter);
+        if (!run.ink.isEmpty() && run.box.intersects(run.ink) && !shown.intersects(run.ink)) return true;
+        run.box &= shown;
+        return false;
+    });
     for (auto& run : runs) {
         run.inView = inView(widget, run.painter, run.inWidget);
         run.inkInView = run.ink.isEmpty() ? QRectF() : inView(widget, run.painter, run.ink);
