@@ -8,6 +8,8 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
 
+#include <QtWidgets/QScrollArea>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -385,6 +387,21 @@ TEST(TextFitAudit, TextAParentCutsIsFound)
         const auto faults = TextFitAudit::check(grandparent);
         EXPECT_EQ(kinds(faults), c.faults) << c.name << shown(faults);
     }
+    // A scrolling area's viewport cuts nothing: the line at its edge is scrolled out of sight.
+    QScrollArea area;
+    area.setFixedSize(320, 60);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* page = new QWidget;
+    page->setFixedSize(300, 200);
+    auto* line = new Painted({300, 30}, [](QPainter& p, const QWidget& w) {
+        p.drawText(w.rect(), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("A line of some words"));
+    }, page);
+    line->move(0, 45);
+    area.setWidget(page);
+    area.setAttribute(Qt::WA_DontShowOnScreen);
+    area.show();
+    EXPECT_TRUE(TextFitAudit::check(area).empty()) << shown(TextFitAudit::check(area));
 }
 
 // A line cut short with "…" is at fault where the cut falls in its words,
