@@ -159,7 +159,8 @@ bool Ellipses::cutWords(const QString& drawn) const
         for (const QString& each : names_) {
             for (qsizetype length = std::min(each.size() - 1, before.size()); length > 0 && !name; --length) {
                 const QString start = each.left(length).trimmed();
-                if (start.isEmpty() || !before.endsWith(start)) continue;
+                // A view may set a name in capitals (a RAID set's label).
+                if (start.isEmpty() || !before.endsWith(start, Qt::CaseInsensitive)) continue;
                 const qsizetype from = before.size() - start.size();
                 name = startsWord(before, from) && placesAName(before.left(from));
             }

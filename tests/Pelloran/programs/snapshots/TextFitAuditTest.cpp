@@ -441,6 +441,8 @@ TEST(TextFitAudit, AnEllipsisMayCutANameAtItsEndButNoWords)
          Qt::LeftToRight, {FaultKind::elided}},
         {"a whole name, the words after it cut", QStringLiteral("Macintosh HD\u2026"), {QStringLiteral("Macintosh HD")},
          Qt::LeftToRight, {FaultKind::elided}},
+        {"a set's name in capitals, cut before its level", QStringLiteral("RAID2\u2026 \u00B7 ESPEJO"), {QStringLiteral("Raid2TB")},
+         Qt::LeftToRight, {}},
         {"a name cut after a list's separator", QStringLiteral("2 TB \u00B7 Macint\u2026"), {QStringLiteral("Macintosh HD")},
          Qt::LeftToRight, {}},
         {"a name cut where a catalog text places it", QStringLiteral("A scan of Macint\u2026"),
