@@ -125,8 +125,9 @@ private:
 
 // The part of `widget` its ancestors up to `root` leave in sight, in its
 // own coordinates: Qt clips a child to each parent's rectangle, whatever
-// the painter's own clip. A scrolling area's viewport is kept apart in
-// `scrolled`: what lies past it is scrolled out of sight, not cut.
+// the painter's own clip. A scrolling area's viewport and the picture's own
+// edge are kept apart in `scrolled`: what lies past them is scrolled out of
+// sight, not cut.
 struct InSight {
     QRectF clipped;
     std::optional<QRectF> scrolled; // none: no scrolling area holds the widget
@@ -140,9 +141,13 @@ InSight inSight(const QWidget& root, const QWidget& widget)
         if (!parent) break;
         offset += child->pos();
         const QRectF parentRect = QRectF(parent->rect()).translated(-offset);
+        // The picture's own edge is a window's, whose page scrolls on past it.
         const auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
-        if (area && area->viewport() == parent) sight.scrolled = sight.scrolled ? *sight.scrolled & parentRect : parentRect;
-        else sight.clipped &= parentRect;
+        if (parent == &root || (area && area->viewport() == parent)) {
+            sight.scrolled = sight.scrolled ? *sight.scrolled & parentRect : parentRect;
+        } else {
+            sight.clipped &= parentRect;
+        }
     }
     return sight;
 }
