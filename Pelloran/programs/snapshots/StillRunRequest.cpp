@@ -38,6 +38,14 @@ StillRunRequest::Asked StillRunRequest::from(const std::vector<std::string>& arg
         request.folder = (given.is_absolute() ? given : workingFolder / given).lexically_normal();
         request.live = std::find(first, arguments.end(), "--live") != arguments.end();
         request.checkText = std::find(first, arguments.end(), "--check-text") != arguments.end();
+        if (const auto theme = std::find(first, arguments.end(), "--theme"); theme != arguments.end()) {
+            const auto name = std::next(theme) == arguments.end() ? std::string() : *std::next(theme);
+            if (name != "dark" && name != "light") {
+                asked.problem = formatted("pelloran: %@ needs one of %@", {std::string("--theme"), std::string("dark, light")});
+                return asked;
+            }
+            request.theme = name == "dark" ? ColorScheme::dark : ColorScheme::light;
+        }
         const auto language = LanguageArgument::named(arguments);
         if (!language.ok()) {
             asked.problem = formatted("pelloran: --language needs one of %@", {language.error()});

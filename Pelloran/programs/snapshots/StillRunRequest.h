@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Pelloran/views/kit/ColorScheme.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,7 +16,10 @@ namespace Pelloran {
 // drives and "--page <page>" for the window pictures' page). Any run may
 // name its language ("--language ja", a code of the language menu) instead
 // of the one Pelloran runs in, and may check that every text fits its box
-// ("--check-text": the faults go to <folder>/text-fit.txt).
+// ("--check-text": the faults go to <folder>/text-fit.txt). The UI
+// snapshots may be drawn in one theme alone ("--theme dark" or "--theme
+// light"): a check of their texts finds the same words in the same boxes in
+// either, in half the time.
 struct StillRunRequest {
     enum class Mode { storeShots, widgetShot, snapshots };
 
@@ -23,6 +28,8 @@ struct StillRunRequest {
     bool live = false;
     std::optional<std::string> language; // a code of the language menu ("zh-Hans")
     bool checkText = false;
+    // "--theme dark" or "--theme light": the UI snapshots of that theme alone.
+    std::optional<ColorScheme> theme;
 
     static const char* flag(Mode mode);
 

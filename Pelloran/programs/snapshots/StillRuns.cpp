@@ -184,7 +184,7 @@ std::optional<int> StillRuns::main(int argc, char** argv, const std::filesystem:
     switch (request.mode) {
     case StillRunRequest::Mode::storeShots: StoreShots::run(stage, folder, readingsFile); break;
     case StillRunRequest::Mode::widgetShot: WidgetShot::run(stage, folder); break;
-    case StillRunRequest::Mode::snapshots: UISnapshots::run(stage, folder, request.live, readingsFile); break;
+    case StillRunRequest::Mode::snapshots: UISnapshots::run(stage, folder, request.live, readingsFile, request.theme); break;
     }
     if (folder.written().empty()) {
         std::fprintf(stderr, "%s\n",

@@ -111,13 +111,9 @@ QImage StoreShots::framedWindow(SnapshotStage& stage, const std::optional<DriveS
 void StoreShots::run(SnapshotStage& stage, SnapshotFolder& folder, const std::filesystem::path& readingsFile)
 {
     DriveStore& store = stage.store();
-    const auto live = stage.readDrives(false);
-    store.setAllDrives(live);
-    if (live.empty()) store.setSelectedID(std::nullopt);
-    else store.setSelectedDrive(live.front());
-    store.setLastRefresh(stage.clock().now());
-    store.updateSystemStats();
-    store.setReadings(storedReadings(readingsFile));
+    // The drives read now, each with what this home's history shows of it, as the running app shows them.
+    store.showAsRead(stage.readDrives(false), storedReadings(readingsFile));
+    const std::vector<DriveSummary> live = store.allDrives();
     const auto internal = internalDrive(live);
     const auto external = externalDrive(live);
 

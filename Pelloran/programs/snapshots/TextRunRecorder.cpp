@@ -10,11 +10,13 @@
 #include <QtGui/QPainter>
 #include <QtGui/QTextItem>
 #include <QtGui/QTextLayout>
+#include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QGraphicsEffect>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <typeinfo>
 
 namespace Pelloran::TextRuns {
@@ -121,6 +123,35 @@ private:
     mutable RecordingEngine engine_;
 };
 
+// The part of `widget` its ancestors up to `root` leave in sight, in its
+// own coordinates: Qt clips a child to each parent's rectangle, whatever
+// the painter's own clip. A scrolling area's viewport and the picture's own
+// edge are kept apart in `scrolled`: what lies past them is scrolled out of
+// sight, not cut.
+struct InSight {
+    QRectF clipped;
+    std::optional<QRectF> scrolled; // none: no scrolling area holds the widget
+};
+InSight inSight(const QWidget& root, const QWidget& widget)
+{
+    InSight sight{QRectF(widget.rect()), std::nullopt};
+    QPoint offset(0, 0);
+    for (const QWidget* child = &widget; child != &root && !child->isWindow(); child = child->parentWidget()) {
+        const QWidget* parent = child->parentWidget();
+        if (!parent) break;
+        offset += child->pos();
+        const QRectF parentRect = QRectF(parent->rect()).translated(-offset);
+        // The picture's own edge is a window's, whose page scrolls on past it.
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
+        if (parent == &root || (area && area->viewport() == parent)) {
+            sight.scrolled = sight.scrolled ? *sight.scrolled & parentRect : parentRect;
+        } else {
+            sight.clipped &= parentRect;
+        }
+    }
+    return sight;
+}
+
 } // namespace
 
 QString nameOf(const QWidget* widget)
@@ -166,6 +197,19 @@ std::vector<Run> recorded(QWidget& widget)
         auto& drawn = alone.engine().runs;
         runs.insert(runs.end(), std::make_move_iterator(drawn.begin()), std::make_move_iterator(drawn.end()));
     }
+    // A run is cut where a parent ends as where its own widget does; one
+    // inside its own widget that a parent hides whole, or that a scrolling
+    // area holds past its viewport (the rows below the fold), is not judged.
+    std::erase_if(runs, [&](Run& run) {
+        if (!run.painter) return false;
+        const InSight sight = inSight(widget, *run.painter);
+        if (!run.ink.isEmpty() && run.box.intersects(run.ink) &&
+            (!sight.clipped.intersects(run.ink) || (sight.scrolled && !sight.scrolled->contains(run.ink)))) {
+            return true;
+        }
+        run.box &= sight.clipped;
+        return false;
+    });
     for (auto& run : runs) {
         run.inView = inView(widget, run.painter, run.inWidget);
         run.inkInView = run.ink.isEmpty() ? QRectF() : inView(widget, run.painter, run.ink);

@@ -23,7 +23,7 @@ struct Run {
     QString widget;
     QRectF inWidget; // the run's line box: its advance across, the ascent and descent of its faces up and down
     QRectF ink;      // where its glyphs put ink, in the painting widget's coordinates
-    QRectF box;      // the painting widget's rectangle, cut to the painter's clip
+    QRectF box;      // the painting widget's rectangle, cut to the painter's clip and to its parents'
     QRectF inView;   // the line box in the recorded view's coordinates
     QRectF inkInView; // the ink in the recorded view's coordinates
     const QWidget* painter = nullptr; // the widget that drew the run; none for a canvas

@@ -35,7 +35,7 @@ namespace Pelloran {
 
 namespace {
 
-constexpr std::array<ColorScheme, 2> themes{ColorScheme::dark, ColorScheme::light};
+constexpr std::array<ColorScheme, 2> bothThemes{ColorScheme::dark, ColorScheme::light};
 
 const char* themeName(ColorScheme scheme) { return scheme == ColorScheme::dark ? "dark" : "light"; }
 
@@ -163,26 +163,15 @@ DriveSummary UISnapshots::stagedDrive(const DriveSummary& handOver)
     return staged;
 }
 
-void UISnapshots::run(SnapshotStage& stage, SnapshotFolder& folder, bool live, const std::filesystem::path& readingsFile)
+void UISnapshots::run(SnapshotStage& stage, SnapshotFolder& folder, bool live, const std::filesystem::path& readingsFile,
+                      std::optional<ColorScheme> onlyTheme)
 {
+    std::vector<ColorScheme> themes(bothThemes.begin(), bothThemes.end());
+    if (onlyTheme) themes = {*onlyTheme};
     DriveStore& store = stage.store();
     const auto& samples = stage.setup().sampleDrives;
     std::vector<DriveSummary> drives = samples;
-    if (live) {
-        drives = stage.readDrives(true);
-        store.setAllDrives(drives);
-        if (drives.empty()) store.setSelectedID(std::nullopt);
-        else store.setSelectedDrive(drives.front());
-        store.setLastRefresh(stage.clock().now());
-        store.updateSystemStats();
-    }
-    // Each drive its own pictures, named apart when drives share a kind.
-    const std::vector<std::string> driveName = driveNames(drives);
-
-    HealthEntry entry;
-    entry.date = stage.clock().now();
-    entry.drives = drives;
-    entry.source = HealthEntry::Source::app;
+    if (live) drives = stage.readDrives(true);
 
     // Every picture of one run shows one home: the readings this computer's
     // copy has stored (live), or, in a sample run's home of its own, a
@@ -194,7 +183,21 @@ void UISnapshots::run(SnapshotStage& stage, SnapshotFolder& folder, bool live, c
         const auto calendar = DriveKit::ZonedCalendar::current();
         homeReadings = SampleHistory::readings(drives.front(), 60, stage.clock().now(), calendar);
     }
-    store.setReadings(homeReadings);
+    if (live) {
+        // The drives as the running app shows them after a refresh: each
+        // with what the home's history shows of it.
+        store.showAsRead(drives, homeReadings);
+        drives = store.allDrives();
+    } else {
+        store.setReadings(homeReadings);
+    }
+    // Each drive its own pictures, named apart when drives share a kind.
+    const std::vector<std::string> driveName = driveNames(drives);
+
+    HealthEntry entry;
+    entry.date = stage.clock().now();
+    entry.drives = drives;
+    entry.source = HealthEntry::Source::app;
 
     // The "Writes by app" page draws the writes history the same home holds:
     // this computer's stored one, read without the writes service (live), or
@@ -306,11 +309,7 @@ void UISnapshots::run(SnapshotStage& stage, SnapshotFolder& folder, bool live, c
         folder.write(actions(*handOver, theme), "actions-" + name);
 
         // The check stopped: the system would not unmount the drive.
-        store.setAllDrives({staged});
-        store.setSelectedDrive(staged);
-        store.setLastRefresh(stage.clock().now());
-        store.updateSystemStats();
-        store.setReadings(homeReadings);
+        store.showAsRead({staged}, homeReadings);
         USBHealth::UnmountOutcome refused;
         refused.kind = USBHealth::UnmountOutcome::Kind::refused;
         refused.code = 0xF8DA0009;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Pelloran/rules/model/DriveSummary.h"
+#include "Pelloran/views/kit/ColorScheme.h"
 
 #include <filesystem>
 #include <optional>
@@ -17,9 +18,11 @@ class SnapshotStage;
 // and the light theme, from the sample drives with a sample history of the
 // first or, `live`, from this computer's drives and stored readings; every
 // picture shows the same readings. The groups, in order: windows, tray panel
-// and widgets; Settings and Health data; benchmark; hand-over.
+// and widgets; Settings and Health data; benchmark; hand-over. With a
+// `onlyTheme` given, the pictures of that theme alone.
 struct UISnapshots {
-    static void run(SnapshotStage& stage, SnapshotFolder& folder, bool live, const std::filesystem::path& readingsFile);
+    static void run(SnapshotStage& stage, SnapshotFolder& folder, bool live, const std::filesystem::path& readingsFile,
+                    std::optional<ColorScheme> onlyTheme = std::nullopt);
 
     // The drive of the hand-over pictures, its absent product name, USB
     // signature and mount point filled: the first USB drive of the run's

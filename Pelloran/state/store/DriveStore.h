@@ -252,6 +252,11 @@ public:
     void setReadings(std::vector<Reading> readings);
     // When the drives were last read, for a store filled by hand (previews, render runs).
     void setLastRefresh(std::optional<Support::Date> date);
+    // A store that reads nothing itself (a render run's) shown as a refresh
+    // that read `read` leaves it: holding `readings`, each drive with the
+    // forecast and findings its history gives, read now, the system figures
+    // sampled and the first visible drive selected.
+    void showAsRead(const std::vector<DriveSummary>& read, std::vector<Reading> readings);
     // "Delete all": empties the list and removes readings.json; the next
     // refresh starts a new history.
     void deleteAllReadings();

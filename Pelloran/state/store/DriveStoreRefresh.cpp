@@ -93,6 +93,19 @@ std::function<DriveStore::ReadingsLoad()> DriveStore::readingsLoader() const
     };
 }
 
+void DriveStore::showAsRead(const std::vector<DriveSummary>& read, std::vector<Reading> readings)
+{
+    // The order of a refresh's apply: the history first, then the drives
+    // with what it shows of each.
+    setReadings(std::move(readings));
+    setAllDrives(decorate(read));
+    const auto visible = drives();
+    if (visible.empty()) setSelectedID(std::nullopt);
+    else setSelectedDrive(visible.front());
+    assign(lastRefresh_, std::optional<Support::Date>(env_.clock->now()), Field::lastRefresh);
+    updateSystemStats();
+}
+
 void DriveStore::tellIfReadingsChanged(std::uint64_t versionBefore)
 {
     if (readingHistory_->version() != versionBefore) changed(Field::readings);

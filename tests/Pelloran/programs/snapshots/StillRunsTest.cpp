@@ -9,9 +9,15 @@
 #include "Pelloran/programs/snapshots/WidgetShot.h"
 #include "Pelloran/programs/app/AppPages.h"
 #include "Pelloran/rules/benchmark/BenchmarkModel.h"
+#include "Pelloran/rules/model/ReadingsFile.h"
+#include "Pelloran/rules/trends/SampleHistory.h"
+#include "Pelloran/state/store/MachineReading.h"
 #include "Pelloran/views/window/RenderRun.h"
+#include "Platform/SimulatedMachine.h"
 #include "Support/IsoDate.h"
 #include "TestSupport/TestSupport.h"
+
+#include "Pelloran/state/store/StoreWorld.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
@@ -105,6 +111,25 @@ TEST(StillRunRequest, FindsTheRunItsFolderAndTheLiveFlag)
         EXPECT_EQ(asked.request->mode, *c.mode) << shown;
         EXPECT_EQ(asked.request->folder, std::filesystem::path(c.folder)) << shown;
         EXPECT_EQ(asked.request->live, c.live) << shown;
+    }
+    // One theme alone, named after its flag; any other word is a mistake said out loud.
+    const struct {
+        std::vector<std::string> arguments;
+        std::optional<ColorScheme> theme;
+        bool problem;
+    } themes[]{
+        {{"pelloran", "--render-snapshots", "/a"}, std::nullopt, false},
+        {{"pelloran", "--render-snapshots", "/a", "--theme", "dark"}, ColorScheme::dark, false},
+        {{"pelloran", "--theme", "light", "--render-snapshots", "/a"}, ColorScheme::light, false},
+        {{"pelloran", "--render-snapshots", "/a", "--theme", "Dark"}, std::nullopt, true},
+        {{"pelloran", "--render-snapshots", "/a", "--theme"}, std::nullopt, true},
+    };
+    for (const auto& c : themes) {
+        const auto asked = StillRunRequest::from(c.arguments, here);
+        EXPECT_EQ(asked.problem.has_value(), c.problem) << c.arguments.back();
+        if (asked.request) {
+            EXPECT_EQ(asked.request->theme, c.theme) << c.arguments.back();
+        }
     }
     const auto missing = StillRunRequest::from({"pelloran", "--render-store-shots"}, here);
     ASSERT_TRUE(missing.problem);
@@ -395,4 +420,74 @@ TEST(StillRuns, APictureDrawnAgainGivesTheSameBytes)
         ASSERT_FALSE(first.isNull());
         EXPECT_EQ(first, again) << "benchmark state " << static_cast<int>(benchSample);
     }
+}
+
+// A live render run shows the drives as the running application shows them
+// after a refresh over the same home: with 400 days of stored readings, each
+// drive's forecast and findings come from its history, in every picture of
+// the snapshot run and of the store screenshots alike.
+TEST(StillRuns, ALiveRunShowsTheDrivesAsTheAppsRefreshDoes)
+{
+    const Support::Date now = *Support::parseIsoDate("2026-12-13T10:00:00Z");
+    auto loaded = Platform::SimulatedMachine::load(TestSupport::fixturePath("machines/macbook-external.json"));
+    ASSERT_TRUE(loaded.ok());
+    const Platform::Machine machine = Platform::Machine::simulated(loaded.value());
+
+    // The application: a store that reads the machine, over a home holding
+    // 400 days of hourly readings of each drive, after its refresh.
+    StoreWorld::World app;
+    app.clock.setNow(now);
+    auto env = app.environment();
+    ASSERT_TRUE(readMachine(env, machine, app.clock).ok());
+    const auto read = env.readDrives({}, true, {}).summaries;
+    std::vector<Reading> readings;
+    for (const auto& drive : read) {
+        if (drive.id == drive.bsdName) continue;
+        const auto history = SampleHistory::readings(drive, 400, now, DriveKit::ZonedCalendar::current());
+        readings.insert(readings.end(), history.begin(), history.end());
+    }
+    std::stable_sort(readings.begin(), readings.end(), [](const Reading& a, const Reading& b) { return a.date < b.date; });
+    const auto readingsFile = app.home / "data" / "readings.json";
+    std::filesystem::create_directories(readingsFile.parent_path());
+    ASSERT_TRUE(ReadingsFile::save(readingsFile, readings).ok());
+    const auto store = std::make_unique<DriveStore>(env, false);
+    app.refresh(*store);
+    std::map<std::string, DriveSummary> shown;
+    bool learned = false;
+    for (const auto& drive : store->allDrives()) {
+        shown.emplace(drive.id, drive);
+        const auto first = std::find_if(read.begin(), read.end(), [&](const DriveSummary& d) { return d.id == drive.id; });
+        learned = learned || (drive.forecast && first != read.end() && first->forecast != drive.forecast &&
+                              drive.forecast->confidence != DriveKit::LifeForecast::Confidence::low);
+    }
+    ASSERT_TRUE(learned) << "the history sharpens a forecast the drive's own counters give";
+
+    // The same home drawn by the live runs: every picture shows each drive
+    // with the forecast, findings and line the application shows.
+    const auto runOf = [&](const char* what, const std::function<void(SnapshotStage&, SnapshotFolder&)>& run) {
+        SnapshotStage::Setup setup;
+        setup.now = now;
+        setup.sampleDrives = DriveSummary::samples();
+        setup.wireMachine = [&machine](DriveStore::Environment& environment) {
+            EXPECT_TRUE(readMachine(environment, machine, *environment.clock).ok());
+        };
+        SnapshotStage stage(setup);
+        SnapshotFolder folder(app.home / what);
+        ASSERT_TRUE(folder.create());
+        std::size_t compared = 0;
+        folder.setWatcher([&](const std::string& picture) {
+            for (const auto& drive : stage.store().allDrives()) {
+                const auto inApp = shown.find(drive.id);
+                if (inApp == shown.end()) continue;
+                ++compared;
+                EXPECT_EQ(drive.forecast, inApp->second.forecast) << what << ", " << picture << ": " << drive.name;
+                EXPECT_EQ(drive.findings, inApp->second.findings) << what << ", " << picture << ": " << drive.name;
+                EXPECT_EQ(drive.tier, inApp->second.tier) << what << ", " << picture << ": " << drive.name;
+            }
+        });
+        run(stage, folder);
+        EXPECT_GT(compared, 0u) << what;
+    };
+    runOf("snapshots", [&](SnapshotStage& stage, SnapshotFolder& folder) { UISnapshots::run(stage, folder, true, readingsFile); });
+    runOf("store-shots", [&](SnapshotStage& stage, SnapshotFolder& folder) { StoreShots::run(stage, folder, readingsFile); });
 }

@@ -8,6 +8,8 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
 
+#include <QtWidgets/QScrollArea>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -350,6 +352,58 @@ TEST(TextFitAudit, TextOfSiblingsThatOverlapIsFound)
     EXPECT_TRUE(TextFitAudit::check(parent).empty()) << shown(TextFitAudit::check(parent));
 }
 
+// A widget's text is cut where any parent ends, as Qt clips a child to each
+// of its parents: a line that fits its own widget but not the parent (or the
+// grandparent) it sits in is cut; one a parent hides whole is not drawn.
+TEST(TextFitAudit, TextAParentCutsIsFound)
+{
+    struct Case {
+        const char* name;
+        QSize parent;    // the parent's size, in a grandparent of 400 × 100 at (0, 0)
+        QPoint position; // the line's widget, 300 × 30, in the parent
+        QSize grandparent;
+        std::vector<FaultKind> faults;
+    };
+    const std::vector<Case> cases{
+        {"the parent holds its whole line", {360, 60}, {10, 10}, {400, 100}, {}},
+        {"the parent ends before the line does", {120, 60}, {10, 10}, {400, 100}, {FaultKind::wider}},
+        {"the parent ends above the line's foot", {360, 24}, {10, 10}, {400, 100}, {FaultKind::taller}},
+        {"the grandparent ends before the line does", {360, 60}, {10, 10}, {100, 100}, {FaultKind::wider}},
+        {"the parent hides the line whole", {360, 60}, {10, 70}, {400, 100}, {}},
+    };
+    for (const Case& c : cases) {
+        QWidget grandparent;
+        grandparent.setFixedSize(400, 100);
+        auto* clipped = new QWidget(&grandparent);
+        clipped->setFixedSize(c.grandparent);
+        auto* parent = new QWidget(clipped);
+        parent->setFixedSize(c.parent);
+        auto* line = new Painted({300, 30}, [](QPainter& p, const QWidget& w) {
+            p.drawText(w.rect(), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("A line of some words"));
+        }, parent);
+        line->move(c.position);
+        grandparent.setAttribute(Qt::WA_DontShowOnScreen);
+        grandparent.show();
+        const auto faults = TextFitAudit::check(grandparent);
+        EXPECT_EQ(kinds(faults), c.faults) << c.name << shown(faults);
+    }
+    // A scrolling area's viewport cuts nothing: the line at its edge is scrolled out of sight.
+    QScrollArea area;
+    area.setFixedSize(320, 60);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* page = new QWidget;
+    page->setFixedSize(300, 200);
+    auto* line = new Painted({300, 30}, [](QPainter& p, const QWidget& w) {
+        p.drawText(w.rect(), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("A line of some words"));
+    }, page);
+    line->move(0, 45);
+    area.setWidget(page);
+    area.setAttribute(Qt::WA_DontShowOnScreen);
+    area.show();
+    EXPECT_TRUE(TextFitAudit::check(area).empty()) << shown(TextFitAudit::check(area));
+}
+
 // A line cut short with "…" is at fault where the cut falls in its words,
 // and fits where it cuts a name the picture holds at the name's end, in a
 // line of either direction; a "…" that a text of the catalogs writes (a
@@ -383,6 +437,16 @@ TEST(TextFitAudit, AnEllipsisMayCutANameAtItsEndButNoWords)
         {"a button's own ellipsis", QStringLiteral("Settings\u2026"), {}, Qt::LeftToRight, {}},
         {"the last line of a wrapped text with its own ellipsis", QStringLiteral("its health\u2026"), {}, Qt::LeftToRight, {}},
         {"a button's words cut", QStringLiteral("Share Disk He\u2026"), {}, Qt::LeftToRight, {FaultKind::elided}},
+        {"a word that begins as a name does, after other words", QStringLiteral("vor 2 Wo\u2026"), {QStringLiteral("Work")},
+         Qt::LeftToRight, {FaultKind::elided}},
+        {"a whole name, the words after it cut", QStringLiteral("Macintosh HD\u2026"), {QStringLiteral("Macintosh HD")},
+         Qt::LeftToRight, {FaultKind::elided}},
+        {"a set's name in capitals, cut before its level", QStringLiteral("RAID2\u2026 \u00B7 ESPEJO"), {QStringLiteral("Raid2TB")},
+         Qt::LeftToRight, {}},
+        {"a name cut after a list's separator", QStringLiteral("2 TB \u00B7 Macint\u2026"), {QStringLiteral("Macintosh HD")},
+         Qt::LeftToRight, {}},
+        {"a name cut where a catalog text places it", QStringLiteral("A scan of Macint\u2026"),
+         {QStringLiteral("Macintosh HD")}, Qt::LeftToRight, {}},
     };
     for (const auto& each : cases) {
         Painted widget({600, 40}, [&](QPainter& p, const QWidget& w) {
