@@ -3,7 +3,6 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/rules/model/TierName.h"
 #include "Pelloran/state/widgetmodel/WidgetPhrases.h"
-#include "Support/PieceLine.h"
 
 #include <algorithm>
 
@@ -27,11 +26,13 @@ std::string missingLine(const HealthEntry& entry)
 
 std::string joined(const std::vector<std::optional<std::string>>& parts)
 {
-    std::vector<std::string> given;
+    std::string line;
     for (const auto& part : parts) {
-        if (part) given.push_back(*part);
+        if (!part) continue;
+        if (!line.empty()) line += " \u00B7 ";
+        line += *part;
     }
-    return Support::PieceLine::joined(given);
+    return line;
 }
 
 std::string captionStatus(const HealthEntry& entry, const DriveSummary& drive)

@@ -11,7 +11,6 @@
 #include "Pelloran/views/share/ShareSections.h"
 #include "Pelloran/rules/sharemodel/ReportPlan.h"
 #include "Pelloran/rules/sharemodel/SerialText.h"
-#include "Support/PieceLine.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -75,8 +74,7 @@ std::optional<std::pair<std::string, std::string>> forecastFigure(const DriveSum
 std::string footerLine(const ShareContext& context)
 {
     const auto checked = context.lastCheck();
-    return Support::PieceLine::joined(
-        {checked ? ShareSections::checkedText(*checked) : text("Not checked yet"), "Pelloran " + context.version.text()});
+    return (checked ? ShareSections::checkedText(*checked) : text("Not checked yet")) + " · Pelloran " + context.version.text();
 }
 
 DocViewPtr make(const DriveSummary& drive, const ShareContext& context)
