@@ -199,12 +199,13 @@ std::vector<Run> recorded(QWidget& widget)
     }
     // A run is cut where a parent ends as where its own widget does; one
     // inside its own widget that a parent hides whole, or that a scrolling
-    // area holds past its viewport (the rows below the fold), is not judged.
+    // area holds wholly past its viewport (the rows below the fold), is not
+    // judged; one that reaches past the picture's edge is still drawn there.
     std::erase_if(runs, [&](Run& run) {
         if (!run.painter) return false;
         const InSight sight = inSight(widget, *run.painter);
         if (!run.ink.isEmpty() && run.box.intersects(run.ink) &&
-            (!sight.clipped.intersects(run.ink) || (sight.scrolled && !sight.scrolled->contains(run.ink)))) {
+            (!sight.clipped.intersects(run.ink) || (sight.scrolled && !sight.scrolled->intersects(run.ink)))) {
             return true;
         }
         run.box &= sight.clipped;
