@@ -55,9 +55,9 @@ TEST(KeptWords, AHomeAnEarlierBuildWroteReadsWholeInTheReadersLanguage)
         fs::copy_file(TestSupport::fixturePath(std::string("homes/earlier-build/") + name), home / name);
     }
     const auto stored = [&](const char* name) { return nlohmann::json::parse(TestSupport::readFile(home / name)); };
-    const auto now = *Support::parseIsoDate("2026-12-17T12:00:00Z");
+    const auto readAt = *Support::parseIsoDate("2026-12-17T12:00:00Z");
 
-    const auto known = KnownDrives::load(home / "known-drives.json", now);
+    const auto known = KnownDrives::load(home / "known-drives.json", readAt);
     ASSERT_EQ(known.state, Support::JsonFile::LoadState::loaded);
     EXPECT_EQ(known.value->skipped, 0u) << known.value->firstSkipped;
     EXPECT_EQ(known.value->known.entries.size(), 5u);
