@@ -6,6 +6,8 @@
 # $1: a folder to make the scratch folders in (default: the temporary folder).
 set -euo pipefail
 source="$(cd "$(dirname "$0")/../.." && pwd)"
+# shellcheck source=tests/tools/stubs.sh
+. "$(dirname "$0")/stubs.sh"
 # The folder given serves only where no one else may write to it or to any
 # folder above it (the cases would be refused for it, rightly); else the
 # temporary folder, whose sticky bit keeps what is below it its owner's.
@@ -36,14 +38,7 @@ scratch() {
   printf '#!/bin/sh\nexec "$@"\n' > "$work/bin/sudo"
   printf '#!/bin/sh\necho "$@" >> %s/setcap.log\n' "$work" > "$work/bin/setcap"
   printf '#!/bin/sh\necho "$1 cap_dac_read_search,cap_sys_rawio,cap_sys_admin=p"\n' > "$work/bin/getcap"
-  cat > "$work/bin/install" <<'STUB'
-#!/bin/sh
-args=""
-while [ $# -gt 0 ]; do
-  case "$1" in -o | -g) shift 2 ;; *) args="$args \"$1\""; shift ;; esac
-done
-eval exec /usr/bin/install $args
-STUB
+  stub_install "$work/bin"
   chmod +x "$work/bin/"*
 }
 run() { PATH="$work/bin:$PATH" "$work/copy/tools/install-smart-helper" "$helper" > "$work/out" 2>&1; }

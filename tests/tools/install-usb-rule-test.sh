@@ -6,6 +6,8 @@
 # udevadm's reload and replay are written to a log.
 set -euo pipefail
 source="$(cd "$(dirname "$0")/../.." && pwd)"
+# shellcheck source=tests/tools/stubs.sh
+. "$(dirname "$0")/stubs.sh"
 failures=0
 fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
 
@@ -48,15 +50,7 @@ STUB
 #!/bin/sh
 exec "$@"
 STUB
-  cat > "$work/bin/install" <<'STUB'
-#!/bin/sh
-# Owners are left as they are: the scratch copy runs as any user.
-args=""
-while [ $# -gt 0 ]; do
-  case "$1" in -o | -g) shift 2 ;; *) args="$args \"$1\""; shift ;; esac
-done
-eval exec /usr/bin/install $args
-STUB
+  stub_install "$work/bin"
   chmod +x "$work/bin/"*
 }
 run() { PATH="$work/bin:$PATH" "$work/copy/tools/install-usb-rule" "$@" < /dev/null > "$work/out" 2>&1; }
