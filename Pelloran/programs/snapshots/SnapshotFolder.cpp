@@ -51,10 +51,10 @@ bool SnapshotFolder::write(const QImage& picture, const std::string& name)
         TextFitAudit::Collector::notDrawn(name);
         return false;
     }
-    TextFitAudit::Collector::named(name);
+    const bool holdsFault = TextFitAudit::Collector::named(name);
     if (name.empty()) return false;
     const auto file = folder_ / (name + ".png");
-    if (!picture.save(QString::fromStdString(file.string()), "PNG")) return false;
+    if ((holdsFault || !faultsOnly_) && !picture.save(QString::fromStdString(file.string()), "PNG")) return false;
     // A name written again (a live run's two drives of one kind) is one file.
     if (std::find(written_.begin(), written_.end(), name) == written_.end()) written_.push_back(name);
     if (watcher_) watcher_(name);

@@ -28,11 +28,19 @@ public:
     // the picture is empty or the file cannot be written.
     bool write(const QImage& picture, const std::string& name);
 
+    // A run that checks its texts and keeps only what it found at fault: a
+    // picture whose texts all fit is drawn and checked, and counts as made,
+    // but no file is written for it. Encoding the pictures is most of such a
+    // run's time.
+    void keepFaultsOnly() { faultsOnly_ = true; }
+
     // Told the name of each picture as it is written, with the run's state
     // still as the picture shows it.
     void setWatcher(std::function<void(const std::string& name)> watcher) { watcher_ = std::move(watcher); }
 
     const std::filesystem::path& path() const { return folder_; }
+    // The pictures made, in the order they were first written (only those
+    // with a fault went to files when keeping faults only).
     const std::vector<std::string>& written() const { return written_; }
 
     // Pixels per point of every picture.
@@ -46,6 +54,7 @@ public:
 private:
     std::filesystem::path folder_;
     std::vector<std::string> written_;
+    bool faultsOnly_ = false;
     std::function<void(const std::string&)> watcher_;
 };
 

@@ -37,7 +37,8 @@ StillRunRequest::Asked StillRunRequest::from(const std::vector<std::string>& arg
         const std::filesystem::path given(*std::next(found));
         request.folder = (given.is_absolute() ? given : workingFolder / given).lexically_normal();
         request.live = std::find(first, arguments.end(), "--live") != arguments.end();
-        request.checkText = std::find(first, arguments.end(), "--check-text") != arguments.end();
+        request.faultsOnly = std::find(first, arguments.end(), "--faults-only") != arguments.end();
+        request.checkText = request.faultsOnly || std::find(first, arguments.end(), "--check-text") != arguments.end();
         if (const auto theme = std::find(first, arguments.end(), "--theme"); theme != arguments.end()) {
             const auto name = std::next(theme) == arguments.end() ? std::string() : *std::next(theme);
             if (name != "dark" && name != "light") {

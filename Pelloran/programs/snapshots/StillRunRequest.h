@@ -16,7 +16,9 @@ namespace Pelloran {
 // drives and "--page <page>" for the window pictures' page). Any run may
 // name its language ("--language ja", a code of the language menu) instead
 // of the one Pelloran runs in, and may check that every text fits its box
-// ("--check-text": the faults go to <folder>/text-fit.txt). The UI
+// ("--check-text": the faults go to <folder>/text-fit.txt), writing only
+// the pictures that hold a fault ("--faults-only", which checks the texts
+// too: a check that needs no pictures spends half its time less). The UI
 // snapshots may be drawn in one theme alone ("--theme dark" or "--theme
 // light"): a check of their texts finds the same words in the same boxes in
 // either, in half the time.
@@ -28,6 +30,7 @@ struct StillRunRequest {
     bool live = false;
     std::optional<std::string> language; // a code of the language menu ("zh-Hans")
     bool checkText = false;
+    bool faultsOnly = false;
     // "--theme dark" or "--theme light": the UI snapshots of that theme alone.
     std::optional<ColorScheme> theme;
 

@@ -173,7 +173,8 @@ std::optional<int> StillRuns::main(int argc, char** argv, const std::filesystem:
     }
 
     SnapshotFolder folder(request.folder);
-    folder.create();
+    const bool folderMade = folder.create();
+    if (request.faultsOnly) folder.keepFaultsOnly();
     const auto readingsFile = Platform::Paths::dataFolder() / "readings.json";
     std::optional<TextFitAudit::Collector> textCheck;
     if (request.checkText) {
@@ -186,14 +187,16 @@ std::optional<int> StillRuns::main(int argc, char** argv, const std::filesystem:
     case StillRunRequest::Mode::widgetShot: WidgetShot::run(stage, folder); break;
     case StillRunRequest::Mode::snapshots: UISnapshots::run(stage, folder, request.live, readingsFile, request.theme); break;
     }
-    if (folder.written().empty()) {
+    // A run that keeps only its faults writes nothing when all is well: its
+    // folder must still be there to take them.
+    if (folder.written().empty() || (request.faultsOnly && !folderMade)) {
         std::fprintf(stderr, "%s\n",
                      formatted("pelloran: %@ wrote no picture: %@ cannot be written to",
                                {std::string(StillRunRequest::flag(request.mode)), request.folder.string()})
                          .c_str());
         return 1;
     }
-    std::printf("%s\n", closingLine(request.mode, request.folder.string()).c_str());
+    if (!request.faultsOnly) std::printf("%s\n", closingLine(request.mode, request.folder.string()).c_str());
     if (textCheck) {
         const auto& faults = textCheck->faults();
         if (faults.empty()) {

@@ -440,12 +440,14 @@ void TextFitAudit::Collector::expectShown(QWidget& view, const QWidget* part, co
     if (auto fault = missing(view, part, words)) current->pending_.push_back(std::move(*fault));
 }
 
-void TextFitAudit::Collector::named(const std::string& picture)
+bool TextFitAudit::Collector::named(const std::string& picture)
 {
-    if (!current) return;
+    if (!current) return false;
     ++current->pictures_;
+    const bool holdsFault = !current->pending_.empty();
     for (const auto& fault : current->pending_) current->faults_.push_back(picture + ": " + fault.describe());
     current->pending_.clear();
+    return holdsFault;
 }
 
 } // namespace Pelloran

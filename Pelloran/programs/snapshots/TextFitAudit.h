@@ -110,7 +110,9 @@ public:
         static void painted(QSize size, const std::function<void(QPainter&)>& paint);
         // The view just rendered must show `words` in `part` (see `missing`).
         static void expectShown(QWidget& view, const QWidget* part, const QString& words);
-        static void named(const std::string& picture);
+        // The picture just drawn is named: it takes the faults found since the
+        // one before. True when it holds one.
+        static bool named(const std::string& picture);
 
     private:
         std::vector<std::string> faults_;

@@ -8,8 +8,9 @@
 # With SAMPLE_HISTORY (the pelloran-sample-history program) and HISTORY_DAYS
 # in the environment, the run's home first holds that many days of stored
 # readings of the machine's drives, as a copy that has run that long does.
-# The run in that language (--language), checking its texts (--check-text),
-# must end with status 0; its faults are printed otherwise.
+# The run in that language (--language), checking its texts and writing only
+# the pictures that show a fault (--faults-only), must end with status 0; its
+# faults are printed otherwise.
 # A language whose catalogs are not there yet is skipped (status 77): it
 # would draw English, which the "en" case checks.
 set -u
@@ -35,7 +36,7 @@ if [ -n "${SAMPLE_HISTORY:-}" ]; then
     { printf '%s\n' "$history" >&2; echo "run-text-fit: the sample history was not written" >&2; exit 1; }
 fi
 # The run's folder follows its flag; the other flags come after it.
-output="$(in_home timeout 900 "$program" "$run" "$user_home/shots" "${@:2}" --language "$code" --check-text 2>&1)"
+output="$(in_home timeout 900 "$program" "$run" "$user_home/shots" "${@:2}" --language "$code" --faults-only 2>&1)"
 status=$?
 printf '%s\n' "$output"
 if [ -s "$user_home/shots/text-fit.txt" ]; then cat "$user_home/shots/text-fit.txt"; fi

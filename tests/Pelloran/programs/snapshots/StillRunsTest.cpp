@@ -131,6 +131,23 @@ TEST(StillRunRequest, FindsTheRunItsFolderAndTheLiveFlag)
             EXPECT_EQ(asked.request->theme, c.theme) << c.arguments.back();
         }
     }
+    // A run that keeps only the pictures at fault checks their texts too.
+    const struct {
+        std::vector<std::string> arguments;
+        bool checkText;
+        bool faultsOnly;
+    } checks[]{
+        {{"pelloran", "--render-snapshots", "/a"}, false, false},
+        {{"pelloran", "--render-snapshots", "/a", "--check-text"}, true, false},
+        {{"pelloran", "--faults-only", "--render-snapshots", "/a"}, true, true},
+        {{"pelloran", "--render-widget-shot", "/a", "--check-text", "--faults-only"}, true, true},
+    };
+    for (const auto& c : checks) {
+        const auto asked = StillRunRequest::from(c.arguments, here);
+        ASSERT_TRUE(asked.request);
+        EXPECT_EQ(asked.request->checkText, c.checkText) << c.arguments.back();
+        EXPECT_EQ(asked.request->faultsOnly, c.faultsOnly) << c.arguments.back();
+    }
     const auto missing = StillRunRequest::from({"pelloran", "--render-store-shots"}, here);
     ASSERT_TRUE(missing.problem);
     EXPECT_NE(missing.problem->find("--render-store-shots"), std::string::npos) << "the line names the flag";
@@ -344,6 +361,29 @@ TEST(SnapshotFolder, WritesEachPictureAtTwiceItsPointSize)
         std::ofstream(home / "file") << "in the way";
     }
     EXPECT_FALSE(SnapshotFolder(home / "file" / "below").create());
+}
+
+TEST(SnapshotFolder, KeepingFaultsOnlyWritesThePicturesThatHoldOne)
+{
+    TestSupport::TemporaryFolder home;
+    SnapshotFolder folder(home / "shots");
+    ASSERT_TRUE(folder.create());
+    folder.keepFaultsOnly();
+    TextFitAudit::Collector check;
+    QLabel fits("Pelloran");
+    fits.setFixedSize(200, 30);
+    QLabel cut("A sentence far too long for its little box");
+    cut.setFixedSize(40, 30);
+    ASSERT_TRUE(folder.write(SnapshotFolder::render(fits), "fits"));
+    ASSERT_TRUE(folder.write(SnapshotFolder::render(cut), "cut"));
+
+    EXPECT_FALSE(std::filesystem::exists(home / "shots" / "fits.png")) << "a picture whose texts fit is not written";
+    EXPECT_EQ(QImage(QString::fromStdString((home / "shots" / "cut.png").string())).size(), QSize(80, 60))
+        << "the picture that shows the fault is";
+    EXPECT_EQ(folder.written(), (std::vector<std::string>{"fits", "cut"})) << "both were made and checked";
+    EXPECT_EQ(check.pictures(), 2);
+    ASSERT_EQ(check.faults().size(), 1U);
+    EXPECT_EQ(check.faults().front().rfind("cut: ", 0), 0U) << check.faults().front();
 }
 
 TEST(PictureEffects, FramesAndShadowsKeepTheirSizesAndAreRepeatable)
