@@ -100,6 +100,10 @@ void DriveStore::landFirstRead(DriveReading reading, ReadingsLoad load)
     // A refresh that was applied first saw newer facts: keep them.
     if (refreshOrder_.applied > 0) return;
     const Support::Date now = env_.clock->now();
+    // The window shows what it is told of at once: told of the drives before
+    // the read's time, readings and figures are in, it would build its page
+    // twice at launch, the first time with half of it.
+    heldChanges_.emplace();
     lastRead_ = reading.summaries;
     unread_ = std::move(reading.unread);
     takeHandOverSwitch(reading);
@@ -120,6 +124,9 @@ void DriveStore::landFirstRead(DriveReading reading, ReadingsLoad load)
     loadReadingsIfEmpty(now, std::move(load));
     setAllDrives(decorate(allDrives_));
     recordReadings(now);
+    const auto held = std::move(*heldChanges_);
+    heldChanges_.reset();
+    for (const Field field : held) changed(field);
 
     auto waiters = std::move(refreshWaiters_);
     refreshWaiters_.clear();
@@ -182,6 +189,10 @@ void DriveStore::removeObserver(ObserverId id) { observers_.erase(id); }
 
 void DriveStore::changed(Field which)
 {
+    if (heldChanges_) {
+        if (std::find(heldChanges_->begin(), heldChanges_->end(), which) == heldChanges_->end()) heldChanges_->push_back(which);
+        return;
+    }
     // Observers may add or remove observers while they are told.
     const auto current = observers_;
     for (const auto& [id, observer] : current) {

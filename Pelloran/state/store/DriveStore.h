@@ -562,6 +562,9 @@ private:
     static StoredRows rowsOfEachDrive(const std::vector<Reading>& readings);
     const StoredRows& storedRows(const std::vector<DriveSummary>& read) const;
     bool firstReadPending_ = false;
+    // While the first read lands, the fields it changes, each once, in the
+    // order first changed: observers are told when all of it is in place.
+    std::optional<std::vector<Field>> heldChanges_;
     std::vector<std::function<void()>> refreshWaiters_;
 };
 

@@ -73,6 +73,7 @@ void TextBlock::setText(const QString& text)
     font_ = Fonts::oneWeight(askedFont_, text);
     breaksAnywhere_ = breaksAnywhere(text);
     natural_.reset();
+    heights_.clear();
     setAccessibleName(text);
     updateGeometry();
     update();
@@ -87,6 +88,7 @@ void TextBlock::setColor(const QColor& color)
 void TextBlock::setMaximumLines(int lines)
 {
     maximumLines_ = std::max(0, lines);
+    heights_.clear();
     updateGeometry();
     update();
 }
@@ -158,7 +160,18 @@ QStringList TextBlock::shownLines(double width) const
     return lines;
 }
 
-double TextBlock::heightForWidthF(double width) const { return layOut(width, nullptr); }
+double TextBlock::heightForWidthF(double width) const
+{
+    const Qt::LayoutDirection direction = layoutDirection();
+    for (const Measured& measured : heights_) {
+        if (measured.width == width && measured.direction == direction) return measured.height;
+    }
+    const double height = layOut(width, nullptr);
+    constexpr std::size_t kept = 4;
+    if (heights_.size() == kept) heights_.erase(heights_.begin());
+    heights_.push_back({width, direction, height});
+    return height;
+}
 
 int TextBlock::heightForWidth(int width) const
 {

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QPainter;
 
@@ -58,6 +59,14 @@ private:
     // lines need at the width it really has.
     int laidOutWidth_ = -1;
     mutable std::optional<std::pair<Qt::LayoutDirection, double>> natural_; // naturalWidth() in that direction
+    // The last heights measured, by width and direction: a layout settling
+    // asks for the same few many times over, and each is a whole layout of the text.
+    struct Measured {
+        double width;
+        Qt::LayoutDirection direction;
+        double height;
+    };
+    mutable std::vector<Measured> heights_;
 };
 
 } // namespace Pelloran

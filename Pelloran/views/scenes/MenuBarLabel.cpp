@@ -159,8 +159,12 @@ QString MenuBarLabel::accessibleName() const
 void MenuBarLabel::modelChanged()
 {
     const QColor color = QGuiApplication::palette().color(QPalette::WindowText);
-    tray_->setIcon(QIcon(QPixmap::fromImage(icon(shownScore(), needsAttention(), color))));
-    tray_->setToolTip(accessibleName());
+    Shown shown{shownScore(), needsAttention(), color.rgba(), accessibleName()};
+    if (shown != shown_) {
+        tray_->setIcon(QIcon(QPixmap::fromImage(icon(shown.score, shown.attention, color))));
+        tray_->setToolTip(shown.name);
+        shown_ = std::move(shown);
+    }
 
     const std::int64_t requests = model_.requests().drive;
     if (requests != driveRequests_) {

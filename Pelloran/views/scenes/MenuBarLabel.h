@@ -4,6 +4,8 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QRect>
+#include <QtCore/QString>
+#include <QtGui/QColor>
 #include <QtGui/QImage>
 
 #include <cstdint>
@@ -81,6 +83,16 @@ private:
     std::int64_t driveRequests_;
     std::optional<WindowModel::Arrival> arrival_;
     std::uint64_t prefsObserver_ = 0;
+    // What the icon and its tooltip were drawn from: most changes of the
+    // model leave both as they are, and each new icon goes out to the tray.
+    struct Shown {
+        std::optional<std::int64_t> score;
+        bool attention = false;
+        QRgb color = 0;
+        QString name;
+        bool operator==(const Shown&) const = default;
+    };
+    std::optional<Shown> shown_;
 };
 
 } // namespace Pelloran

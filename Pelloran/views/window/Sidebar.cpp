@@ -64,7 +64,26 @@ Sidebar::Sidebar(WindowModel& model, ColorScheme scheme, double topPadding, Wind
         footer_ = new SidebarFooter(
             palette_, [this](Page page) { go(page); }, [this](double height) { footerMeasured(height); }, this);
     }
-    connect(&model_, &WindowModel::changed, this, [this] { reload(); });
+    connect(&model_, &WindowModel::changed, this, [this] { modelChanged(); });
+    reload();
+}
+
+Sidebar::ListShown Sidebar::listShown() const
+{
+    ListShown shown;
+    shown.drives = model_.drives();
+    for (const DriveSummary& drive : shown.drives) shown.ejectMarks.push_back(marksEject(model_.ejectState(drive), drive));
+    shown.selected = model_.selectedDrive();
+    shown.page = page_;
+    return shown;
+}
+
+void Sidebar::modelChanged()
+{
+    if (listShown_ && *listShown_ == listShown()) {
+        updateFooter();
+        return;
+    }
     reload();
 }
 
@@ -235,6 +254,7 @@ void Sidebar::reload()
     // Drive and page rows stay from one evaluation to the next (so a change
     // of selection can move along its spring); headings and RAID labels are
     // drawn afresh.
+    listShown_ = listShown();
     std::set<const QWidget*> lasting;
     for (const auto* table : {&driveRows_, &pageRows_}) {
         for (const auto& entry : *table) lasting.insert(entry.second);
@@ -243,8 +263,8 @@ void Sidebar::reload()
         if (lasting.count(item->widget()) == 0) delete item->widget();
         delete item;
     }
-    const std::vector<DriveSummary> drives = model_.drives();
-    const std::optional<DriveSummary> selected = model_.selectedDrive();
+    const std::vector<DriveSummary>& drives = listShown_->drives;
+    const std::optional<DriveSummary>& selected = listShown_->selected;
     const auto isSelected = [&](const DriveSummary& drive) {
         return isDrivePage(page_) && selected && selected->listKey() == drive.listKey();
     };

@@ -99,6 +99,20 @@ private:
     void addPageRow(Page page, std::optional<Motion::Spring> animation,
                     std::map<std::string, QAbstractButton*>& kept);
     void updateFooter();
+    void modelChanged();
+
+    // What the list of the column shows: the drives with their eject marks,
+    // the selection and the page. A change of the model that leaves all of it
+    // as it was (a refresh that starts, a read that finds the same facts)
+    // leaves the list as it stands and brings the footer's figures up to date.
+    struct ListShown {
+        std::vector<DriveSummary> drives;
+        std::vector<bool> ejectMarks;
+        std::optional<DriveSummary> selected;
+        Page page = Page::overview;
+        bool operator==(const ListShown&) const = default;
+    };
+    ListShown listShown() const;
 
     WindowModel& model_;
     ColorScheme scheme_;
@@ -117,6 +131,7 @@ private:
     std::map<std::string, QAbstractButton*> pageRows_;
     // Whether the selection shown is another drive than the computer's own.
     std::optional<bool> shownExternal_;
+    std::optional<ListShown> listShown_;
 };
 
 } // namespace Pelloran

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Pelloran;
 using namespace StoreWorld;
 
@@ -197,6 +199,39 @@ TEST(RefreshCycle, ObserversHearOnlyOfChanges)
     store->requestDrive();
     store->requestDrive();
     EXPECT_EQ(heard, (std::vector<DriveStore::Field>{DriveStore::Field::driveRequests, DriveStore::Field::driveRequests}));
+}
+
+// The first read lands whole: a window told of the drives builds their page
+// once, with the read's time, readings and figures already there.
+TEST(RefreshCycle, TheFirstReadIsToldOnceWhenAllOfItIsInPlace)
+{
+    World world;
+    world.attached = {internal, backup};
+    auto store = world.make(true);
+    std::vector<DriveStore::Field> heard;
+    std::optional<Support::Date> refreshedWhenToldOfDrives;
+    std::optional<std::string> selectedWhenToldOfDrives;
+    store->observe([&](DriveStore::Field field) {
+        heard.push_back(field);
+        if (field != DriveStore::Field::allDrives) return;
+        refreshedWhenToldOfDrives = store->lastRefresh();
+        selectedWhenToldOfDrives = store->selectedID();
+    });
+    world.settle();
+
+    ASSERT_EQ(ids(store->allDrives()), (std::vector<std::string>{"SSD", "Backup"}));
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), DriveStore::Field::allDrives);
+    for (const auto field : heard) {
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), field), 1) << "field " << static_cast<int>(field) << " told twice";
+    }
+    EXPECT_EQ(refreshedWhenToldOfDrives, world.clock.now());
+    EXPECT_EQ(selectedWhenToldOfDrives, "SSD");
+
+    // Later changes are told as they come.
+    heard.clear();
+    store->requestDrive();
+    EXPECT_EQ(heard, (std::vector<DriveStore::Field>{DriveStore::Field::driveRequests}));
 }
 
 // readings.json is written on background work, from the list as it stands:

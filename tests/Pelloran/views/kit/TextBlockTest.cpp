@@ -63,3 +63,30 @@ TEST(TextBlock, AtTheWidthItAsksForItsTextTakesOneLine)
         }
     }
 }
+
+// A block measured once answers again for what it shows now: a new text, a
+// cap on its lines or a change of direction gives the height of the lines
+// drawn, never one measured before.
+TEST(TextBlock, ItsHeightFollowsItsTextItsLinesAndItsDirection)
+{
+    const QFont font = Fonts::system(13, FontWeight::regular);
+    const int line = static_cast<int>(std::ceil(QFontMetricsF(font).height()));
+    TextBlock block(QStringLiteral("Short"), font, Qt::black, 0);
+    EXPECT_EQ(block.heightForWidth(120), line);
+    block.setText(QStringLiteral("A sentence long enough to wrap onto several lines at this width"));
+    const int wrapped = block.heightForWidth(120);
+    EXPECT_GT(wrapped, 2 * line) << "the new text's lines";
+    block.setMaximumLines(2);
+    EXPECT_EQ(block.heightForWidth(120), 2 * line) << "two lines at most";
+    block.setMaximumLines(0);
+    EXPECT_EQ(block.heightForWidth(120), wrapped);
+
+    // An Arabic word's marks reach past its line in either direction; the
+    // block measured in one direction measures again in the other.
+    TextBlock arabic(QString::fromUtf8("أُجري الاختبار قبل ثوانٍ"), font, Qt::black, 0);
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft, Qt::LeftToRight}) {
+        arabic.setLayoutDirection(direction);
+        EXPECT_EQ(arabic.heightForWidth(400), static_cast<int>(std::ceil(arabic.heightForWidthF(400)))) << direction;
+        EXPECT_EQ(arabic.shownLines(400).size(), 1) << direction;
+    }
+}

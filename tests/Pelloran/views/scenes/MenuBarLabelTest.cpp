@@ -6,6 +6,8 @@
 #include "Platform/login/RecordingLoginItem.h"
 #include "TestSupport/TestSupport.h"
 
+#include <QtWidgets/QSystemTrayIcon>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -115,4 +117,32 @@ TEST(MenuBarLabel, FollowsTheSettingAndTheStoresRequests)
     model.arriving = WindowModel::Arrival{"disk4"};
     model.announce();
     EXPECT_EQ(cards, (std::vector<std::string>{"hide", "show disk4", "hide", "hide"}));
+}
+
+// The tray's icon and tooltip follow the score and the attention mark, and
+// stay as they are through the changes that leave both alone (each new icon
+// goes out to the desktop's tray).
+TEST(MenuBarLabel, TheTraysIconIsDrawnAgainOnlyWhenWhatItShowsChanges)
+{
+    Platform::UserDefaults defaults(std::nullopt);
+    Platform::RecordingLoginItem login;
+    Prefs prefs(defaults, login);
+    FixedWindowModel model;
+    DriveSummary ssd = internalSSD();
+    ssd.score = 87;
+    model.list = {ssd};
+    MenuBarLabel label(model, prefs, {[] {}, [](const DriveSummary&) {}, [] {}, {}});
+    label.modelChanged();
+    const QSystemTrayIcon& tray = *label.trayIcon();
+    EXPECT_NE(tray.toolTip().indexOf("87"), -1) << tray.toolTip().toStdString();
+    const qint64 first = tray.icon().cacheKey();
+
+    model.stats.selfWrittenBytes = 4096; // nothing the icon shows
+    model.announce();
+    EXPECT_EQ(tray.icon().cacheKey(), first);
+
+    model.list.front().score = 61;
+    model.announce();
+    EXPECT_NE(tray.icon().cacheKey(), first);
+    EXPECT_NE(tray.toolTip().indexOf("61"), -1) << tray.toolTip().toStdString();
 }

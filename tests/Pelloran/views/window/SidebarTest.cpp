@@ -17,6 +17,7 @@
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtCore/QPointer>
 #include <QtWidgets/QAbstractButton>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,41 @@ TEST(Sidebar, ListsDrivesThenTheInsightsTheSelectionCanShow)
         fixture.make();
         EXPECT_EQ(fixture.rows(), c.rows) << c.name;
     }
+}
+
+// The store tells of many changes the list does not show (a refresh that
+// starts, a drive read again with the same facts, the system's figures): the
+// list stands as it is and only the footer follows; a change it shows draws it anew.
+TEST(Sidebar, AChangeTheListDoesNotShowLeavesItStandingAndTheFooterFollows)
+{
+    SidebarFixture fixture;
+    fixture.model.list = {internalSSD(), usbDisk()};
+    Sidebar& sidebar = fixture.make();
+    const auto firstHeading = [&]() -> QPointer<QWidget> {
+        for (auto* child : sidebar.listColumn()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!qobject_cast<QAbstractButton*>(child)) return child;
+        }
+        return nullptr;
+    };
+    const QPointer<QWidget> heading = firstHeading();
+    ASSERT_TRUE(heading);
+
+    fixture.model.stats.selfWrittenBytes = 1'200'000;
+    fixture.model.announce();
+    EXPECT_TRUE(heading) << "the list was not drawn again";
+    EXPECT_EQ(sidebar.footer()->line().text.toStdString(), "Pelloran itself wrote 1.2\u00A0MB.");
+
+    fixture.model.ejectStates[fixture.model.list[1].listKey()] = WindowModel::EjectState::ejected;
+    fixture.model.announce();
+    EXPECT_FALSE(heading) << "an eject mark is shown: the list is drawn again";
+
+    const QPointer<QWidget> again = firstHeading();
+    fixture.model.list[1].name = "Renamed";
+    fixture.model.announce();
+    EXPECT_FALSE(again) << "a drive's new name is shown";
+    EXPECT_EQ(fixture.rows(), (std::vector<std::string>{internalSSD().id, *usbDisk().usbKey, "Overview", "Swap",
+                                                        "Writes by app", "Forecast", "History", "Health data",
+                                                        "Health report"}));
 }
 
 TEST(Sidebar, ADriveClickSelectsItAndLeavesAboutAndSettings)
