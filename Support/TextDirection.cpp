@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::string_view firstStrongIsolate = "\u2068";
 constexpr std::string_view popIsolate = "\u2069";
+constexpr std::string_view rightToLeftIsolate = "\u2067";
 
 icu::UnicodeString decoded(std::string_view text)
 {
@@ -169,8 +170,18 @@ std::vector<FormatArgument> placedInSentence(const std::vector<FormatArgument>& 
     placed.reserve(arguments.size());
     for (const FormatArgument& argument : arguments) {
         const auto* text = std::get_if<std::string>(&argument);
-        if (text && holdsLeftToRightLetters(*text)) placed.emplace_back(placedRightToLeft(*text));
-        else placed.push_back(argument);
+        // The sentence's own words stay as they are; anything else (a name,
+        // a unit, a masked serial of bullets and digits, a bare figure) is a
+        // run of its own. A figure made by the rule for it is placed already.
+        const bool ownWords = text && holdsRightToLeftLetters(*text) && !holdsLeftToRightLetters(*text);
+        if (!text || text->empty() || ownWords || isOneIsolate(decoded(*text))) {
+            placed.push_back(argument);
+        } else if (text->find(rightToLeftIsolate) != std::string::npos) {
+            // A term with a figure the rule made ("USB ١٠ Gb/s"): read by the rule.
+            placed.emplace_back(rightToLeftFigure(*text));
+        } else {
+            placed.emplace_back(isolated(*text));
+        }
     }
     return placed;
 }

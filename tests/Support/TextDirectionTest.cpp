@@ -12,30 +12,34 @@ TEST(TextDirection, LanguagesWrittenRightToLeft)
     for (const char* language : {"en", "de_DE", "ja", "hi", "th", "zh_Hans", "", "C"}) EXPECT_FALSE(TextDirection::isRightToLeft(language)) << language;
 }
 
-// Arguments are isolated only where texts run right to left, and only those
-// holding Latin letters: every other language gets its sentences exactly as
-// before, and Arabic's own words and figures stay as they are.
+// Arguments are isolated only where texts run right to left, each that is
+// not the sentence's own words, a masked serial of bullets and digits too:
+// every other language gets its sentences exactly as before, and Arabic's
+// own words stay as they are.
 TEST(TextDirection, ArgumentsAreIsolatedOnlyInARightToLeftLanguage)
 {
     const std::string months = "\u0663 \u0623\u0634\u0647\u0631";
-    const std::vector<FormatArgument> arguments{std::string("Samsung T7 (2)"), std::int64_t{3}, std::string(), months};
+    const std::string masked = "\u2022\u2022\u2022\u20222345";
+    const std::vector<FormatArgument> arguments{std::string("Samsung T7 (2)"), std::int64_t{3}, std::string(), months, masked};
     struct Case {
         const char* locale;
         std::string name;
+        std::string serial; // bullets and digits alone, no letter of either direction
     };
     const Case cases[] = {
-        {"en_US", "Samsung T7 (2)"},
-        {"de_DE", "Samsung T7 (2)"},
-        {"ar_EG", "\u2068Samsung T7 (2)\u2069"},
+        {"en_US", "Samsung T7 (2)", masked},
+        {"de_DE", "Samsung T7 (2)", masked},
+        {"ar_EG", "\u2068Samsung T7 (2)\u2069", "\u2068" + masked + "\u2069"},
     };
     for (const Case& item : cases) {
         TestSupport::ScopedLocale chosen(item.locale);
         const auto placed = TextDirection::placedInSentence(arguments);
-        ASSERT_EQ(placed.size(), 4u);
+        ASSERT_EQ(placed.size(), 5u);
         EXPECT_EQ(std::get<std::string>(placed[0]), item.name) << item.locale;
         EXPECT_EQ(std::get<std::int64_t>(placed[1]), 3) << item.locale;
         EXPECT_EQ(std::get<std::string>(placed[2]), "") << item.locale << ": nothing to set apart";
         EXPECT_EQ(std::get<std::string>(placed[3]), months) << item.locale;
+        EXPECT_EQ(std::get<std::string>(placed[4]), item.serial) << item.locale << ": a masked serial";
     }
 }
 
