@@ -309,9 +309,12 @@ TEST(ReportPlan, VolumeNamesAreTheDrivesOwnInEveryLanguage)
             EXPECT_EQ(note, formatted(names.size() == 1 ? "Includes the volume name %@." : "Includes the volume names %@.",
                                       {ReportPlan::quotedList(names)}))
                 << context;
-            // Each name is the drive's own, held on one line: read with its
-            // no-break spaces as spaces and no word joiner, the note quotes it.
+            // Each name is the drive's own, held on one line as the one rule
+            // holds a name: read with its no-break spaces as spaces and no
+            // word joiner, the note quotes it.
             for (const auto& name : names) {
+                const std::string held = DriveKit::LocalFormat::unbrokenName(name);
+                EXPECT_NE(note.find(formatted("“%@”", {held})), std::string::npos) << context << ": " << note;
                 EXPECT_NE(asRead(note).find(formatted("“%@”", {name})), std::string::npos) << context << ": " << note;
             }
             ShareContext share;
