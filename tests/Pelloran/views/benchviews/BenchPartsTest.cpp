@@ -401,6 +401,8 @@ TEST(BenchmarkShareCard, ASavedBenchmarkReadsInTheReadersLanguage)
         {"en_US", "", "Internal drive", "Internal", false, "fr_FR", "Disque interne", "Interne"},
         {"ar_EG", "Not reported by the enclosure", "Work", "USB", true, "en_US", "Work", "USB \u00B7 10\u00A0Gb/s"},
         {"fr_FR", "WDC WD40EFRX-68N32N0", "Vault", "External", false, "ja_JP", "WDC WD40EFRX-68N32N0", nullptr},
+        {"en_US", "Not reported by the enclosure", "Work", "USB", true, "ar_EG", "Work",
+         "\u2067\u2068USB\u2069\u060C \u2067\u0661\u0660\u00A0\u2068Gb/s\u2069\u2069\u2069"},
     };
     for (const auto& c : cases) {
         SavedBenchmark saved;
