@@ -13,21 +13,11 @@ namespace {
 
 constexpr std::string_view firstStrongIsolate = "\u2068";
 constexpr std::string_view popIsolate = "\u2069";
+constexpr std::string_view rightToLeftIsolate = "\u2067";
 
 icu::UnicodeString decoded(std::string_view text)
 {
     return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-// Whether the text holds a letter written left to right (Latin, a unit's
-// letters): only such a text can turn a right-to-left sentence around it.
-bool holdsLeftToRightLetters(std::string_view text)
-{
-    const icu::UnicodeString characters = decoded(text);
-    for (int32_t index = 0; index < characters.length(); index = characters.moveIndex32(index, 1)) {
-        if (u_charDirection(characters.char32At(index)) == U_LEFT_TO_RIGHT) return true;
-    }
-    return false;
 }
 
 // Whether the text holds a letter written right to left (Arabic, Hebrew).
@@ -39,6 +29,31 @@ bool holdsRightToLeftLetters(std::string_view text)
         if (direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC) return true;
     }
     return false;
+}
+
+// Whether the text is written in a right-to-left sentence's own script: its
+// letters, or a figure in its own digits ("٥", "٧٠٪", "١٫٥"), as the running
+// language writes every figure it makes, and nothing of another script: no
+// left-to-right letter and no digit of a left-to-right script ("2345", the
+// end of a masked serial).
+bool writtenInOwnScript(std::string_view text)
+{
+    const icu::UnicodeString characters = decoded(text);
+    bool own = false;
+    for (int32_t index = 0; index < characters.length(); index = characters.moveIndex32(index, 1)) {
+        const UChar32 code = characters.char32At(index);
+        const auto direction = u_charDirection(code);
+        if (direction == U_LEFT_TO_RIGHT) return false;
+        if (u_isdigit(code)) {
+            UErrorCode status = U_ZERO_ERROR;
+            const UScriptCode script = uscript_getScript(code, &status);
+            if (U_FAILURE(status) || !uscript_isRightToLeft(script)) return false;
+            own = true;
+        } else if (direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC) {
+            own = true;
+        }
+    }
+    return own;
 }
 
 constexpr UChar32 rightToLeftIsolateCode = 0x2067;
@@ -169,8 +184,20 @@ std::vector<FormatArgument> placedInSentence(const std::vector<FormatArgument>& 
     placed.reserve(arguments.size());
     for (const FormatArgument& argument : arguments) {
         const auto* text = std::get_if<std::string>(&argument);
-        if (text && holdsLeftToRightLetters(*text)) placed.emplace_back(placedRightToLeft(*text));
-        else placed.push_back(argument);
+        // The sentence's own words and figures stay as they are; anything
+        // else (a name, a unit, a masked serial of bullets and digits, digits
+        // of another script) is a run of its own. A figure the language made
+        // is written in its digits where it is made; a figure made by the
+        // rule for a figure with its unit is placed already.
+        const bool ownScript = text && writtenInOwnScript(*text);
+        if (!text || text->empty() || ownScript || isOneIsolate(decoded(*text))) {
+            placed.push_back(argument);
+        } else if (text->find(rightToLeftIsolate) != std::string::npos) {
+            // A term with a figure the rule made ("USB ١٠ Gb/s"): read by the rule.
+            placed.emplace_back(rightToLeftFigure(*text));
+        } else {
+            placed.emplace_back(isolated(*text));
+        }
     }
     return placed;
 }

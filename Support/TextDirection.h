@@ -27,9 +27,13 @@ bool textsAreRightToLeft();
 std::string isolated(std::string_view text);
 
 // The arguments of a sentence of the running language: in a language written
-// right to left each text argument holding a left-to-right letter (a name, a
-// model, a unit) is isolated; elsewhere, and for the language's own words
-// and figures, they are unchanged.
+// right to left each text argument that is not written in the sentence's own
+// script (a name, a model, a unit, a masked serial "••••2345", digits of
+// another script "2345") is isolated, unless it is one isolate already (a
+// figure made by the rule below); elsewhere, and for the language's own
+// words and figures ("٥", "٧٠٪", which the language writes in its own digits
+// where it makes them), they are unchanged. Whether a text is a figure with
+// its unit is decided where it is made, never guessed here from its digits.
 std::vector<FormatArgument> placedInSentence(const std::vector<FormatArgument>& arguments);
 
 // The one rule for a figure with its unit. Outside a right-to-left locale

@@ -89,6 +89,14 @@ std::string unbrokenValue(std::string_view text)
     return joined;
 }
 
+std::string unbrokenName(std::string_view name)
+{
+    std::size_t characters = 0;
+    for (const char byte : name) characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1 : 0;
+    if (characters > heldNameCharacters) return std::string(name);
+    return replaceAll(unbrokenValue(name), "-", "\u2060-\u2060");
+}
+
 std::optional<FigureAndUnit> figureAndUnit(std::string_view text)
 {
     if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;

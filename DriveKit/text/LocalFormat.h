@@ -64,4 +64,11 @@ std::optional<FigureAndUnit> figureAndUnit(std::string_view text);
 // stands on either side, so no line breaks inside it.
 std::string unbrokenValue(std::string_view text);
 
+// A name of a few words placed into a sentence ("“Macintosh HD - Data”"),
+// held on one line as a value is, its hyphens joined to what stands on
+// either side too. A name longer than `heldNameCharacters` may not fit on a
+// line of its own and is returned as it is, to wrap where it must.
+inline constexpr std::size_t heldNameCharacters = 32;
+std::string unbrokenName(std::string_view name);
+
 } // namespace DriveKit::LocalFormat

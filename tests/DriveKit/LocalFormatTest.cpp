@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+#include <string>
 #include <utility>
 
 using namespace DriveKit;
@@ -81,4 +86,36 @@ TEST(LocalFormat, AnUnbrokenValueHasNoPlaceALineMayBreak)
         {"", ""},
     };
     for (const auto& [value, unbroken] : cases) EXPECT_EQ(LocalFormat::unbrokenValue(value), unbroken) << value;
+}
+
+// A quoted name of a few words («Macintosh HD - Data») stays on one line: the
+// line breaker finds no place inside it, and it reads as the name it holds
+// (its no-break spaces are spaces, its word joiners nothing). A name too long
+// for a line of its own is left to wrap.
+TEST(LocalFormat, AHeldNameHasNoPlaceALineMayBreak)
+{
+    const auto breaksInside = [](const std::string& text) {
+        const icu::UnicodeString characters = icu::UnicodeString::fromUTF8(text);
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> lines(icu::BreakIterator::createLineInstance(icu::Locale("en"), status));
+        if (U_FAILURE(status)) return -1;
+        lines->setText(characters);
+        int inside = 0;
+        for (int32_t at = lines->next(); at != icu::BreakIterator::DONE && at < characters.length(); at = lines->next()) ++inside;
+        return inside;
+    };
+    const auto asRead = [](std::string text) {
+        for (auto at = text.find("\u00A0"); at != std::string::npos; at = text.find("\u00A0")) text.replace(at, 2, " ");
+        for (auto at = text.find("\u2060"); at != std::string::npos; at = text.find("\u2060")) text.erase(at, 3);
+        return text;
+    };
+    for (const std::string name : {"Macintosh HD - Data", "Macintosh HD", "Photos, 2024", "Backup", "Wedding photographs, all 40"}) {
+        const std::string held = LocalFormat::unbrokenName(name);
+        EXPECT_EQ(breaksInside(held), 0) << name;
+        EXPECT_EQ(asRead(held), name);
+    }
+    const std::string longName = "Work; Backup, 2026 \"offsite\" copy of everything important from the studio";
+    EXPECT_GT(longName.size(), LocalFormat::heldNameCharacters);
+    EXPECT_EQ(LocalFormat::unbrokenName(longName), longName);
+    EXPECT_GT(breaksInside(longName), 0);
 }

@@ -12,30 +12,43 @@ TEST(TextDirection, LanguagesWrittenRightToLeft)
     for (const char* language : {"en", "de_DE", "ja", "hi", "th", "zh_Hans", "", "C"}) EXPECT_FALSE(TextDirection::isRightToLeft(language)) << language;
 }
 
-// Arguments are isolated only where texts run right to left, and only those
-// holding Latin letters: every other language gets its sentences exactly as
-// before, and Arabic's own words and figures stay as they are.
+// Arguments are isolated only where texts run right to left, each that is
+// not written in the sentence's own script, a masked serial of bullets and
+// digits and a name of Latin digits too: every other language gets its
+// sentences exactly as before, and Arabic's own words and the figures it
+// writes in its own digits stay as they are.
 TEST(TextDirection, ArgumentsAreIsolatedOnlyInARightToLeftLanguage)
 {
-    const std::string months = "\u0663 \u0623\u0634\u0647\u0631";
-    const std::vector<FormatArgument> arguments{std::string("Samsung T7 (2)"), std::int64_t{3}, std::string(), months};
-    struct Case {
-        const char* locale;
-        std::string name;
+    struct Argument {
+        const char* what;
+        std::string text;
+        bool isolatedInArabic;
     };
-    const Case cases[] = {
-        {"en_US", "Samsung T7 (2)"},
-        {"de_DE", "Samsung T7 (2)"},
-        {"ar_EG", "\u2068Samsung T7 (2)\u2069"},
+    const Argument texts[] = {
+        {"a Latin name", "Samsung T7 (2)", true},
+        {"nothing", "", false},
+        {"Arabic words with a figure", "٣ أشهر", false},
+        {"a masked serial", "••••2345", true},
+        {"a serial's end first", "2345••••", true},
+        {"a name of Latin digits", "2025", true},
+        {"a figure in the language's digits", "٥", false},
+        {"a percentage in the language's digits", "٧٠٪؜", false},
+        {"a figure with a Latin unit", "١ TB", true},
     };
-    for (const Case& item : cases) {
-        TestSupport::ScopedLocale chosen(item.locale);
+    std::vector<FormatArgument> arguments{std::int64_t{3}};
+    for (const Argument& argument : texts) arguments.emplace_back(argument.text);
+    for (const char* locale : {"en_US", "de_DE", "ar_EG"}) {
+        TestSupport::ScopedLocale chosen(locale);
+        const bool arabic = std::string_view(locale) == "ar_EG";
         const auto placed = TextDirection::placedInSentence(arguments);
-        ASSERT_EQ(placed.size(), 4u);
-        EXPECT_EQ(std::get<std::string>(placed[0]), item.name) << item.locale;
-        EXPECT_EQ(std::get<std::int64_t>(placed[1]), 3) << item.locale;
-        EXPECT_EQ(std::get<std::string>(placed[2]), "") << item.locale << ": nothing to set apart";
-        EXPECT_EQ(std::get<std::string>(placed[3]), months) << item.locale;
+        ASSERT_EQ(placed.size(), arguments.size());
+        EXPECT_EQ(std::get<std::int64_t>(placed[0]), 3) << locale;
+        for (std::size_t index = 0; index < std::size(texts); ++index) {
+            const Argument& argument = texts[index];
+            const std::string expected =
+                arabic && argument.isolatedInArabic ? "\u2068" + argument.text + "\u2069" : argument.text;
+            EXPECT_EQ(std::get<std::string>(placed[index + 1]), expected) << locale << ": " << argument.what;
+        }
     }
 }
 

@@ -3,7 +3,7 @@
 #include "DriveKit/text/HealthText.h"
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
-#include "Support/Joined.h"
+#include "Support/PieceLine.h"
 
 #include <algorithm>
 
@@ -164,7 +164,7 @@ std::string ArrivalProgress::factsLine(const DriveSummary& drive, const std::opt
     if (drive.lifeLeft) facts.push_back(formatted("%@ life left", {DriveKit::LocalFormat::percent(*drive.lifeLeft)}));
     if (drive.forecast) facts.push_back(drive.forecast->text());
     if (extra) facts.push_back(*extra);
-    return Support::joined(facts, " \u00b7 ");
+    return Support::PieceLine::joined(facts);
 }
 
 std::string ArrivalProgress::facts(const DriveSummary& drive, bool usbCapable) const

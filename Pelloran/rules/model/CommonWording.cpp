@@ -6,6 +6,7 @@
 #include "Pelloran/rules/model/TierName.h"
 #include "Support/NumberText.h"
 #include "Support/Numbers.h"
+#include "Support/PieceLine.h"
 
 #include <algorithm>
 
@@ -74,15 +75,15 @@ std::string rowStatus(const DriveSummary& drive)
         }
     }
     if (!errors) return text("limited info");
-    // The count phrase ends the line and is one value: it never breaks over
-    // two lines, whether its count is a figure ("3 errors") or a word ("no
-    // errors", Arabic's "خطأ واحد").
+    // The row is a line of pieces, made again by the one joiner with the
+    // language's mark, whichever mark the translation wrote. The count phrase
+    // ends it and is one value: it never breaks over two lines, whether its
+    // count is a figure ("3 errors") or a word ("no errors", Arabic's "خطأ واحد").
     const auto countHeld = [](const std::string& line) {
-        constexpr std::string_view separator = " \u00B7 ";
-        const auto at = line.rfind(separator);
-        if (at == std::string::npos) return line;
-        const auto phrase = at + separator.size();
-        return line.substr(0, phrase) + DriveKit::LocalFormat::unbrokenValue(line.substr(phrase));
+        std::vector<std::string> pieces = Support::PieceLine::pieces(line);
+        if (pieces.size() < 2) return line;
+        pieces.back() = DriveKit::LocalFormat::unbrokenValue(pieces.back());
+        return Support::PieceLine::joined(pieces);
     };
     if (*errors == 0) return countHeld(text("limited info \u00B7 no errors"));
     const std::int64_t sum = Support::Numbers::clampToInt64(*errors);

@@ -6,6 +6,7 @@
 #include "Pelloran/rules/model/DriveInsight.h"
 #include "Pelloran/rules/model/KeptWords.h"
 #include "Support/Numbers.h"
+#include "Support/PieceLine.h"
 #include "Support/Wording.h"
 
 #include <algorithm>
@@ -14,12 +15,11 @@
 
 // The small texts and yes/no tests the pages, the sidebar, the menu-bar panel
 // and the widget derive from a summary. Texts marked fixed are the same in
-// every language (names of buses and file systems, the " · " separator).
+// every language (names of buses and file systems); a line of pieces is made
+// by the one joiner of such lines.
 namespace Pelloran {
 
 namespace {
-
-constexpr std::string_view separator = " \u00B7 ";
 
 std::string withoutEvery(std::string text, std::string_view what)
 {
@@ -99,16 +99,17 @@ std::string DriveSummary::connectionLine() const
 {
     // The link as this language writes it, whoever wrote the summary (a
     // remembered drive, or a snapshot published in another language).
+    using Support::PieceLine::joined;
     const std::optional<std::string> shown = link ? std::optional<std::string>(KeptWords::link(*link)) : std::nullopt;
-    if (speaksOfInsideDisk(*this)) return shown ? text("Internal") + std::string(separator) + *shown : text("Internal");
+    if (speaksOfInsideDisk(*this)) return shown ? joined({text("Internal"), *shown}) : text("Internal");
     switch (kind) {
     case Kind::internalSSD: return kindTitle(kind);
-    case Kind::thunderbolt: return shown ? "Thunderbolt" + std::string(separator) + *shown : "Thunderbolt";
-    case Kind::usb: return shown ? "USB" + std::string(separator) + withoutEvery(*shown, "USB ") : "USB";
+    case Kind::thunderbolt: return shown ? joined({"Thunderbolt", *shown}) : "Thunderbolt";
+    case Kind::usb: return shown ? joined({"USB", withoutEvery(*shown, "USB ")}) : "USB";
     case Kind::sdCard: return text("SD card \u00B7 built-in reader");
     case Kind::other: break;
     }
-    return shown ? kindTitle(kind) + std::string(separator) + *shown : kindTitle(kind);
+    return shown ? joined({kindTitle(kind), *shown}) : kindTitle(kind);
 }
 
 std::string DriveSummary::kindShown() const

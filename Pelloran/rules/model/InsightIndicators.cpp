@@ -9,6 +9,7 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/rules/model/DriveSummary.h"
 #include "Support/ListText.h"
+#include "Support/PieceLine.h"
 
 #include <array>
 
@@ -73,7 +74,7 @@ std::string indicatorValue(const RatedIndicator& rated)
                                   : text("insight.temperature.notReported");
     case RatedRow::lastSelfTest:
         return rated.selfTest
-                   ? rated.selfTest->kindLabel() + " \u00B7 " + DriveKit::SelfTest::label(rated.selfTest->outcome)
+                   ? Support::PieceLine::joined({rated.selfTest->kindLabel(), DriveKit::SelfTest::label(rated.selfTest->outcome)})
                    : std::string();
     case RatedRow::dataWritten: return DriveKit::HealthText::bytes(rated.count);
     case RatedRow::mediaErrors:

@@ -80,22 +80,6 @@ std::u16string chosen(const std::map<std::u16string, int>& votes, const std::u16
     return {};
 }
 
-// A glyph's letters in the order a reader places them across the glyph. A
-// reader shares a glyph of several letters out among them from its left edge
-// to its right (poppler and PDFium both do), then reads a right-to-left line
-// from the right: the letters of a right-to-left ligature (Arabic lam-alef)
-// are written from the left, last letter first, and read back in the
-// document's order.
-std::u16string inPlacedOrder(std::u16string text)
-{
-    if (text.size() < 2) return text;
-    for (const char16_t unit : text) {
-        const UCharDirection direction = u_charDirection(unit);
-        if (direction != U_RIGHT_TO_LEFT && direction != U_RIGHT_TO_LEFT_ARABIC) return text;
-    }
-    return {text.rbegin(), text.rend()};
-}
-
 } // namespace
 
 std::string corrected(std::string pdf, const std::vector<DrawnGlyph>& drawn)
@@ -148,7 +132,8 @@ std::string corrected(std::string pdf, const std::vector<DrawnGlyph>& drawn)
         ToUnicodeMap map = font->written;
         for (const auto& [code, texts] : codes) {
             const auto current = map.texts.find(code);
-            map.texts[code] = inPlacedOrder(chosen(texts, current == map.texts.end() ? nullptr : &current->second));
+            // A ligature's text is its letters in the order they are read (lam, then alef).
+            map.texts[code] = chosen(texts, current == map.texts.end() ? nullptr : &current->second);
         }
         streams[font->stream] = map.written();
     }

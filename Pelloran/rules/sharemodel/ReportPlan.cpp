@@ -11,6 +11,7 @@
 #include "Pelloran/rules/model/VolumeNaming.h"
 #include "Pelloran/rules/sharemodel/SerialText.h"
 #include "Support/ListText.h"
+#include "Support/PieceLine.h"
 
 #include <algorithm>
 
@@ -161,7 +162,8 @@ std::vector<std::string> ReportPlan::volumeNames(const DriveSummary& drive)
 std::string ReportPlan::quotedList(const std::vector<std::string>& names)
 {
     std::vector<std::string> quoted;
-    for (const auto& name : names) quoted.push_back(formatted("“%@”", {name}));
+    // A name of a few words stays on one line, whatever a view's width.
+    for (const auto& name : names) quoted.push_back(formatted("“%@”", {DriveKit::LocalFormat::unbrokenName(name)}));
     return Support::ListText::narrowAnd(quoted, Support::Locale::current());
 }
 
@@ -209,12 +211,7 @@ std::string ReportPlan::driveLine(const DriveSummary& drive)
     if (drive.model != drive.name) pieces.push_back(drive.model);
     pieces.push_back(drive.kindShown());
     pieces.push_back(DriveKit::HealthText::bytes(static_cast<std::uint64_t>(std::max<std::int64_t>(drive.capacityBytes, 0))));
-    std::string line;
-    for (const auto& piece : pieces) {
-        if (!line.empty()) line += " · ";
-        line += piece;
-    }
-    return line;
+    return Support::PieceLine::joined(pieces);
 }
 
 std::string ReportPlan::noScoreReason(const DriveSummary& drive)

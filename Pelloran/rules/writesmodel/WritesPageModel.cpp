@@ -1,5 +1,7 @@
 #include "Pelloran/rules/writesmodel/WritesPageModel.h"
 
+#include "Support/PieceLine.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -95,7 +97,7 @@ std::string WritesPageModel::busiestText(const WritesRiver& river)
 {
     if (river.streams.empty()) return "\u2013";
     const auto& first = river.streams.front();
-    return first.name + " \u00b7 " + WritesRiver::shareText(first.share);
+    return Support::PieceLine::joined({first.name, WritesRiver::shareText(first.share)});
 }
 
 double WritesPageModel::railFraction(const WritesRiver& river, const WritesRiver::Stream& stream)
@@ -110,7 +112,7 @@ std::optional<std::string> WritesPageModel::busiestSlotText(const WritesRiver& r
 {
     const auto peak = stream.peakSlot();
     if (!peak) return std::nullopt;
-    return river.clockTime(river.slotStart(*peak)) + " \u00b7 " + writesByteText(stream.slots[*peak]);
+    return Support::PieceLine::joined({river.clockTime(river.slotStart(*peak)), writesByteText(stream.slots[*peak])});
 }
 
 std::optional<double> WritesPageModel::gainYears(const WritesRiver::Stream& stream,

@@ -7,6 +7,7 @@
 #include "Support/Locale.h"
 #include "Support/NumberText.h"
 #include "Support/Numbers.h"
+#include "Support/PieceLine.h"
 #include "Support/RelativeDateText.h"
 
 #include <algorithm>
@@ -30,14 +31,14 @@ std::string ownDriveLine(const DriveSummary& drive)
     if (drive.lifeLeft) line = CommonWording::lifeLeft(*drive.lifeLeft);
     if (drive.forecast) {
         const std::string left = formatted("%@ left", {DriveKit::LocalFormat::unbrokenRange(drive.forecast->text())});
-        line = line.empty() ? left : line + " \u00B7 " + left;
+        line = Support::PieceLine::joined({line, left});
     }
     return line;
 }
 
 std::string rowLine(const DriveSummary& drive)
 {
-    return drive.connectionWord() + " \u00B7 " + CommonWording::rowStatus(drive);
+    return Support::PieceLine::joined({drive.connectionWord(), CommonWording::rowStatus(drive)});
 }
 
 std::string factValue(std::uint64_t bytes) { return DriveKit::HealthText::bytes(bytes); }

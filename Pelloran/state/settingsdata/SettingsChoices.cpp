@@ -3,6 +3,7 @@
 #include "DriveKit/text/LocalFormat.h"
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/rules/model/HiddenDrives.h"
+#include "Support/PieceLine.h"
 
 #include <algorithm>
 
@@ -64,12 +65,8 @@ std::vector<DriveSummary> listedDrives(const std::vector<DriveSummary>& all)
 
 std::string driveDetail(const DriveSummary& drive)
 {
-    std::string detail = drive.connectionLine();
-    if (drive.raid) {
-        detail += " · ";
-        detail += drive.raid->setName;
-    }
-    return detail;
+    if (!drive.raid) return drive.connectionLine();
+    return Support::PieceLine::joined({drive.connectionLine(), drive.raid->setName});
 }
 
 bool isShown(const DriveSummary& drive, const std::vector<std::string>& hidden, const std::vector<DriveSummary>& listed)

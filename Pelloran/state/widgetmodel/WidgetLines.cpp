@@ -3,6 +3,7 @@
 #include "Pelloran/rules/catalog/PelloranText.h"
 #include "Pelloran/rules/model/TierName.h"
 #include "Pelloran/state/widgetmodel/WidgetPhrases.h"
+#include "Support/PieceLine.h"
 
 #include <algorithm>
 
@@ -26,13 +27,11 @@ std::string missingLine(const HealthEntry& entry)
 
 std::string joined(const std::vector<std::optional<std::string>>& parts)
 {
-    std::string line;
+    std::vector<std::string> given;
     for (const auto& part : parts) {
-        if (!part) continue;
-        if (!line.empty()) line += " \u00B7 ";
-        line += *part;
+        if (part) given.push_back(*part);
     }
-    return line;
+    return Support::PieceLine::joined(given);
 }
 
 std::string captionStatus(const HealthEntry& entry, const DriveSummary& drive)

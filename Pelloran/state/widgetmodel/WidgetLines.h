@@ -9,7 +9,7 @@
 #include <vector>
 
 // The one-line texts of the widget's views, worked out apart from drawing.
-// Parts of a line are joined with " · " and absent parts left out.
+// Parts of a line are joined by the one joiner of lines of pieces, absent parts left out.
 namespace Pelloran::WidgetLines {
 
 // The small widget caption's status line: for a missing chosen drive when it
@@ -44,7 +44,7 @@ std::string driveRow(const DriveSummary& drive, const std::optional<std::string>
 // left", "Stripe of 2 · Degraded · Warning".
 std::string raidRow(const RAIDGroup& group, bool statusOnly = false);
 
-// Parts joined with " · ", absent ones left out.
+// Parts joined by the one joiner of lines of pieces, absent ones left out.
 std::string joined(const std::vector<std::optional<std::string>>& parts);
 
 } // namespace Pelloran::WidgetLines

@@ -19,6 +19,7 @@
 #include "Pelloran/rules/model/KeptWords.h"
 #include "Pelloran/rules/sharemodel/ReportPlan.h"
 #include "Support/Numbers.h"
+#include "Support/PieceLine.h"
 #include "Support/TextDirection.h"
 #include "Pelloran/views/kit/LanguageLook.h"
 
@@ -137,10 +138,12 @@ std::string BenchmarkShareCard::connectionLine(const SavedBenchmark& saved)
     // Both as this language writes them, whoever saved the benchmark.
     const std::string word = KeptWords::connectionWord(saved.connection);
     if (!saved.link) return word;
-    const std::string link = KeptWords::link(*saved.link);
+    std::string link = KeptWords::link(*saved.link);
     const QString connection = q(word);
     if (connection.contains(q(link), Qt::CaseInsensitive)) return word;
-    return word + " \u00B7 " + link;
+    // A link that names its connection ("USB 10 Gb/s" beside "USB") says it once.
+    if (link.size() > word.size() + 1 && link.starts_with(word + " ")) link.erase(0, word.size() + 1);
+    return Support::PieceLine::joined({word, link});
 }
 
 std::string BenchmarkShareCard::cardSpeed(double mbps)

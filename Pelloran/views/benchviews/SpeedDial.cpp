@@ -7,6 +7,7 @@
 #include "Pelloran/views/kit/FalconLogo.h"
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/LanguageLook.h"
+#include "Support/PieceLine.h"
 #include "Pelloran/views/kit/RollingText.h"
 #include "Support/Numbers.h"
 
@@ -228,7 +229,8 @@ QString DialReadout::speedCaption(std::optional<int> test)
 {
     const QString unit = QString::fromStdString(DriveKit::HealthText::speedUnit());
     if (!test) return unit;
-    return unit + QStringLiteral(" \u00B7 ") + LanguageLook::capitals(QString::fromStdString(BenchVerdict::shortName(*test)));
+    const QString name = LanguageLook::capitals(QString::fromStdString(BenchVerdict::shortName(*test)));
+    return QString::fromStdString(Support::PieceLine::joined({unit.toStdString(), name.toStdString()}));
 }
 
 void DialReadout::paint(QPainter& painter, const QPointF& centre, double room) const

@@ -1,5 +1,7 @@
 #include "Pelloran/views/kit/RAIDLabelText.h"
 
+#include "Support/PieceLine.h"
+
 #include <algorithm>
 
 namespace Pelloran {
@@ -9,11 +11,11 @@ RAIDLabelText raidLabelText(const std::string& name, const std::string& level, c
 {
     RAIDLabelText label;
     label.name = name;
-    label.title = name + " · " + (firstMemberFacts ? firstMemberFacts->levelLabel() : level);
+    label.title = Support::PieceLine::joined({name, firstMemberFacts ? firstMemberFacts->levelLabel() : level});
     std::string lowered = status;
     std::transform(lowered.begin(), lowered.end(), lowered.begin(),
                    [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    if (lowered != "online") label.status = "· " + (firstMemberFacts ? firstMemberFacts->statusLabel() : status);
+    if (lowered != "online") label.status = Support::PieceLine::continued(firstMemberFacts ? firstMemberFacts->statusLabel() : status);
     return label;
 }
 

@@ -55,6 +55,20 @@ std::pair<double, double> inkPastLines(const std::vector<QTextLine>& lines)
     return {above, below};
 }
 
+// The text from a line's start on, with the isolates open at that start
+// opened again before it: a name cut across two lines keeps its own order on
+// the second.
+QString restFrom(const QString& text, qsizetype start)
+{
+    QString open;
+    for (qsizetype index = 0; index < start && index < text.size(); ++index) {
+        const char16_t code = text[index].unicode();
+        if (code >= 0x2066 && code <= 0x2068) open.append(text[index]);
+        else if (code == 0x2069 && !open.isEmpty()) open.chop(1);
+    }
+    return open + text.mid(start);
+}
+
 } // namespace
 
 TextBlock::TextBlock(const QString& text, const QFont& font, const QColor& color, double lineSpacing, QWidget* parent)
@@ -123,7 +137,7 @@ double TextBlock::layOut(double width, QPainter* painter, QStringList* shown) co
         const bool last = maximumLines_ > 0 && count == maximumLines_;
         const int end = line.textStart() + line.textLength();
         if (last && end < text_.size()) {
-            const QString rest = text_.mid(line.textStart()).simplified();
+            const QString rest = restFrom(laidOut, line.textStart()).simplified();
             elided.emplace(QFontMetricsF(font_, painter ? painter->device() : nullptr)
                                .elidedText(rest, Qt::ElideRight, std::max(width, 1.0)),
                            y);
@@ -143,11 +157,18 @@ double TextBlock::layOut(double width, QPainter* painter, QStringList* shown) co
     if (painter) {
         for (const QTextLine& line : drawn) line.draw(painter, QPointF(0, above));
         if (elided) {
-            const QFontMetricsF metrics(font_, painter->device());
-            const QString text = Mirror::drawn(*painter, elided->first);
-            const double advance = metrics.horizontalAdvance(text);
-            const double x = layoutDirection() == Qt::RightToLeft ? width - advance : 0;
-            painter->drawText(QPointF(x, above + elided->second + metrics.ascent()), text);
+            // The cut line reads as the whole text does: in the block's
+            // direction, from its leading edge, each run in its own order.
+            QTextLayout cut(elided->first, font_, painter->device());
+            cut.setTextOption(Mirror::paragraph(layoutDirection(), QTextOption::NoWrap));
+            cut.beginLayout();
+            QTextLine line = cut.createLine();
+            if (line.isValid()) {
+                line.setLineWidth(std::max(width, 1.0));
+                line.setPosition(QPointF(0, elided->second));
+            }
+            cut.endLayout();
+            cut.draw(painter, QPointF(0, above));
         }
     }
     return y + above + below;

@@ -11,6 +11,7 @@
 #include "Pelloran/views/kit/Tier.h"
 #include "Pelloran/rules/model/OverviewWording.h"
 #include "Pelloran/views/overview/PlainLine.h"
+#include "Support/PieceLine.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
@@ -98,29 +99,27 @@ double laidWidth(const QFont& font, const QString& part)
 TextBlock* heroFactValue(const std::string& value, const QColor& color, QWidget* parent)
 {
     const QFont font = Fonts::system(15, FontWeight::medium);
-    const bool rightToLeft = QGuiApplication::layoutDirection() == Qt::RightToLeft;
-    QStringList parts = toQString(value).split(QStringLiteral(" \u00B7 "));
+    // Each part whole on a line; the mark holds to the part before it, so a
+    // line that ends before the next part ends with it.
+    std::vector<std::string> parts = Support::PieceLine::pieces(value);
     double widest = 0;
-    for (qsizetype index = 0; index < parts.size(); ++index) {
+    for (std::string& part : parts) {
         // Each part of a value ("412.3 GB", "14–20+ years", "Apple SSD")
         // stays whole; a value that is a phrase of words alone ("Not enough
         // data yet", "Past its rated endurance") wraps between its words as
         // any sentence does.
-        const bool figure = parts.size() > 1 ||
-                            std::any_of(parts[index].begin(), parts[index].end(), [](QChar c) { return c.isDigit(); });
-        if (figure) parts[index] = toQString(DriveKit::LocalFormat::unbrokenValue(parts[index].toStdString()));
-        // The dot holds to the part before it: a line that ends before the next part ends with it.
-        if (index + 1 < parts.size()) parts[index] += QStringLiteral("\u00A0\u00B7");
-        if (rightToLeft && parts.size() > 1) parts[index] = QChar(0x2067) + parts[index] + QChar(0x2069);
+        const QString shown = toQString(part);
+        const bool figure = parts.size() > 1 || std::any_of(shown.begin(), shown.end(), [](QChar c) { return c.isDigit(); });
         if (figure) {
-            widest = std::max(widest, laidWidth(font, parts[index]));
+            part = DriveKit::LocalFormat::unbrokenValue(part);
+            widest = std::max(widest, laidWidth(font, toQString(part + std::string(Support::PieceLine::mark()))));
         } else {
-            for (const QString& word : parts[index].split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            for (const QString& word : shown.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
                 widest = std::max(widest, laidWidth(font, word));
             }
         }
     }
-    auto* block = new TextBlock(parts.join(QLatin1Char(' ')), font, color, 0, parent);
+    auto* block = new TextBlock(toQString(Support::PieceLine::joined(parts, Support::PieceLine::Breaks::afterMark)), font, color, 0, parent);
     block->setObjectName("value");
     block->setMinimumWidth(static_cast<int>(std::ceil(widest)) + 1);
     return block;

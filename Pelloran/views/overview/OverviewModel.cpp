@@ -10,6 +10,7 @@
 #include "Pelloran/rules/trends/TrendGeometry.h"
 #include "Support/NumberText.h"
 #include "Support/Numbers.h"
+#include "Support/PieceLine.h"
 
 #include <algorithm>
 #include <optional>
@@ -109,7 +110,7 @@ std::vector<HeroFactValue> heroFacts(const DriveSummary& drive, std::optional<Su
         facts.push_back({text("overview.link"), *drive.link, drive.linkNote, std::nullopt, false});
     } else {
         const std::string kind = isInternal(drive) ? text("Apple SSD") : drive.kindShown();
-        facts.push_back({text("Drive"), byteCount(drive.capacityBytes) + " \u00b7 " + kind, std::nullopt, std::nullopt,
+        facts.push_back({text("Drive"), Support::PieceLine::joined({byteCount(drive.capacityBytes), kind}), std::nullopt, std::nullopt,
                          false});
     }
     if (drive.volumes.size() >= 2) {
@@ -127,7 +128,7 @@ std::vector<HeroFactValue> heroFacts(const DriveSummary& drive, std::optional<Su
             warn = share < static_cast<double>(lowSpacePercent);
         }
         const auto shown = Support::Numbers::checkedInt64(Support::Numbers::roundHalfAwayFromZero(share)).value_or(0);
-        facts.push_back({text("overview.free"), byteCount(space.free) + " \u00b7 " + DriveKit::LocalFormat::percent(shown),
+        facts.push_back({text("overview.free"), Support::PieceLine::joined({byteCount(space.free), DriveKit::LocalFormat::percent(shown)}),
                          std::nullopt, FreeSpace::explanation(), warn});
     }
     return facts;

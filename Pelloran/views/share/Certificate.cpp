@@ -11,6 +11,7 @@
 #include "Pelloran/views/share/ShareSections.h"
 #include "Pelloran/rules/sharemodel/ReportPlan.h"
 #include "Pelloran/rules/sharemodel/SerialText.h"
+#include "Support/PieceLine.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -74,7 +75,8 @@ std::optional<std::pair<std::string, std::string>> forecastFigure(const DriveSum
 std::string footerLine(const ShareContext& context)
 {
     const auto checked = context.lastCheck();
-    return (checked ? ShareSections::checkedText(*checked) : text("Not checked yet")) + " · Pelloran " + context.version.text();
+    return Support::PieceLine::joined(
+        {checked ? ShareSections::checkedText(*checked) : text("Not checked yet"), "Pelloran " + context.version.text()});
 }
 
 DocViewPtr make(const DriveSummary& drive, const ShareContext& context)

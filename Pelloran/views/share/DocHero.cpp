@@ -7,7 +7,7 @@
 #include "Pelloran/views/share/DocParts.h"
 #include "Pelloran/views/share/ShareSections.h"
 #include "Pelloran/rules/sharemodel/ReportPlan.h"
-#include "Support/TextDirection.h"
+#include "Support/PieceLine.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QPainter>
@@ -111,9 +111,8 @@ DocViewPtr makeDocHero(const DriveSummary& drive, const DocStyle& style, std::op
     stack->add(textView(namePiece));
     stack->add(textView(textPiece(ReportPlan::driveLine(drive), b, FontWeight::regular, palette.ink2)), 2);
     // The path reads left to right in every language, a right-to-left one too.
-    std::string device = Support::TextDirection::textsAreRightToLeft() ? Support::TextDirection::isolated("/dev/" + drive.bsdName)
-                                                                       : "/dev/" + drive.bsdName;
-    if (serial) device += " · " + formatted("Serial %@", {*serial});
+    const std::string device =
+        Support::PieceLine::joined({"/dev/" + drive.bsdName, serial ? formatted("Serial %@", {*serial}) : std::string()});
     stack->add(textView(textPiece(device, b * 0.87, FontWeight::regular, palette.ink3, true)), 3);
 
     std::vector<BaselineRow::Cell> scoreCells;

@@ -5,6 +5,7 @@
 #include "Pelloran/views/kit/FalconLogo.h"
 #include "Pelloran/views/kit/Tier.h"
 #include "Pelloran/rules/sharemodel/ShareDates.h"
+#include "Support/PieceLine.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -138,9 +139,8 @@ DocViewPtr footer(const DocStyle& style, const AppVersion& version, Support::Dat
 {
     const Palette palette = paletteOf(style);
     const double f = style.body * 0.87;
-    std::string facts = formatted("Made %@", {ShareDates::abbreviatedDate(generated)}) + " · " +
-                        formatted("Version %@", {version.text()});
-    if (page) facts += " · " + *page;
+    const std::string facts = Support::PieceLine::joined(
+        {formatted("Made %@", {ShareDates::abbreviatedDate(generated)}), formatted("Version %@", {version.text()}), page.value_or("")});
     auto product = textView(textPiece(productLine, f, FontWeight::medium, palette.ink2));
     TextPiece factsPiece = textPiece(facts, f * 0.95, FontWeight::regular, palette.ink3);
     factsPiece.oneLine = true;

@@ -9,6 +9,7 @@
 #include "Pelloran/views/share/DocParts.h"
 #include "Pelloran/views/share/PdfDrawnGlyphs.h"
 #include "Pelloran/rules/sharemodel/PagePacker.h"
+#include "Support/PieceLine.h"
 #include "Pelloran/rules/sharemodel/PdfTextMaps.h"
 #include "Pelloran/rules/sharemodel/ReportPlan.h"
 #include "Pelloran/rules/sharemodel/SerialText.h"
@@ -330,11 +331,9 @@ DocViewPtr summary(const DriveSummary& drive, const ShareContext& context, const
                24);
     stack->add(makeKeyStatsGrid(ShareFigures::keyFigures(drive, context.maxTemperature(drive)), style));
     stack->add(std::make_shared<Padded>(DocParts::label(text("In this report"), style), 0, 0, 4, 0), 22);
-    std::string sections;
-    for (std::size_t index = 1; index < plan.parts.size(); ++index) {
-        if (!sections.empty()) sections += " · ";
-        sections += ReportPlan::title(plan.parts[index]);
-    }
+    std::vector<std::string> titles;
+    for (std::size_t index = 1; index < plan.parts.size(); ++index) titles.push_back(ReportPlan::title(plan.parts[index]));
+    const std::string sections = Support::PieceLine::joined(titles);
     TextPiece listPiece;
     listPiece.text = QString::fromStdString(sections);
     listPiece.size = b * 0.87;

@@ -14,6 +14,7 @@
 #include "Pelloran/rules/sharemodel/SerialText.h"
 #include "Pelloran/rules/sharemodel/ShareDates.h"
 #include "Support/Numbers.h"
+#include "Support/PieceLine.h"
 #include "Support/TextDirection.h"
 
 #include <QtGui/QPainter>
@@ -121,8 +122,10 @@ DocSection problems(const DriveSummary& drive, const DocStyle& style)
 std::string counterValue(const DriveSummary::Field& row)
 {
     if (row.note.empty()) return row.value;
-    if (row.note == "Since connected" || row.note == text("Since connected")) return row.value + " · " + text("since connected");
-    return row.value + " · " + row.note;
+    if (row.note == "Since connected" || row.note == text("Since connected")) {
+        return Support::PieceLine::joined({row.value, text("since connected")});
+    }
+    return Support::PieceLine::joined({row.value, row.note});
 }
 
 DocSection counters(const DriveSummary& drive, const DocStyle& style)

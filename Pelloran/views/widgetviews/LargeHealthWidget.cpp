@@ -67,7 +67,7 @@ LargeHealthWidget::LargeHealthWidget(const HealthEntry& entry, const WidgetEnvir
         // Its parts go on lines of their own where the line would be cut: no figure of it is lost.
         QStringList detail;
         for (const auto& part : WidgetLines::largeDetailParts(entry, *drive)) detail << QString::fromStdString(part);
-        facts.fill(new WidgetText(detail, QStringLiteral(" \u00B7 "),
+        facts.fill(new WidgetText(detail,
                                   widgetTextStyle(11.5, FontWeight::regular, palette.ink2, 0.8)));
         if (!missing && canBenchmark(*drive)) {
             facts.gap(4 + 2);

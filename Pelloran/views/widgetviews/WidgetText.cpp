@@ -6,6 +6,7 @@
 #include "Pelloran/views/kit/LineBreaks.h"
 #include "Pelloran/views/kit/MirrorText.h"
 #include "Pelloran/views/kit/NameGivesWay.h"
+#include "Support/PieceLine.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QFontMetricsF>
@@ -15,6 +16,8 @@
 #include <QtWidgets/QStyle>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace Pelloran {
 
@@ -116,11 +119,18 @@ WidgetTextFit fitText(const QString& text, const WidgetTextStyle& style, double 
     return fit;
 }
 
-WidgetTextFit fitParts(const QStringList& parts, const QString& joiner, const WidgetTextStyle& style, double width)
+QString joinedParts(const QStringList& parts)
+{
+    std::vector<std::string> pieces;
+    for (const QString& part : parts) pieces.push_back(part.toStdString());
+    return QString::fromStdString(Support::PieceLine::joined(pieces));
+}
+
+WidgetTextFit fitParts(const QStringList& parts, const WidgetTextStyle& style, double width)
 {
     WidgetTextStyle oneLine = style;
     oneLine.lineLimit = 1;
-    const QString whole = parts.join(joiner);
+    const QString whole = joinedParts(parts);
     WidgetTextFit fit = fitText(whole, oneLine, width);
     if (parts.size() < 2 || !fit.cut) return fit;
     fit.scale = 1;
@@ -185,11 +195,10 @@ WidgetText::WidgetText(const QString& text, const WidgetTextStyle& style, QWidge
     setSizePolicy(policy);
 }
 
-WidgetText::WidgetText(const QStringList& parts, const QString& joiner, const WidgetTextStyle& style, QWidget* parent)
-    : WidgetText(parts.join(joiner), style, parent)
+WidgetText::WidgetText(const QStringList& parts, const WidgetTextStyle& style, QWidget* parent)
+    : WidgetText(joinedParts(parts), style, parent)
 {
     parts_ = parts;
-    joiner_ = joiner;
     if (parts_.size() > 1) {
         // The layout asks its height for the width it gives it, so a picture
         // drawn after one layout pass already holds every line.
@@ -220,7 +229,7 @@ void WidgetText::setText(const QString& text)
 
 WidgetTextFit WidgetText::fit() const
 {
-    if (parts_.size() > 1) return fitParts(parts_, joiner_, style_, width());
+    if (parts_.size() > 1) return fitParts(parts_, style_, width());
     if (sentence_) return fitSentence(*sentence_, style_, width());
     return fitText(text_, style_, width());
 }
@@ -251,7 +260,7 @@ void WidgetText::resizeEvent(QResizeEvent* event)
 
 int WidgetText::heightForWidth(int width) const
 {
-    const auto lines = parts_.size() > 1 ? fitParts(parts_, joiner_, style_, width).lines : fitText(text_, style_, width).lines;
+    const auto lines = parts_.size() > 1 ? fitParts(parts_, style_, width).lines : fitText(text_, style_, width).lines;
     const auto count = std::max<qsizetype>(1, lines.size());
     return static_cast<int>(
         std::ceil(lineHeight(scaledFont(style_, 1), shownText(text_, style_)) * static_cast<double>(count)));

@@ -45,11 +45,13 @@ double lineWidth(const QString& line, const QFont& font, const WidgetTextStyle& 
 // else at the largest scale (not below the minimum) at which it fits, else
 // at the minimum, cut.
 WidgetTextFit fitText(const QString& text, const WidgetTextStyle& style, double width);
-// Fits parts that read as one line joined by `joiner` ("98% life left ·
+// Fits parts that read as one line of pieces ("98% life left ·
 // about 6 years left"): as one line when it fits, shrunk as the style
 // allows; else each part on a line of its own, all at the largest scale at
 // which each fits, so that the joined line is never cut inside a part.
-WidgetTextFit fitParts(const QStringList& parts, const QString& joiner, const WidgetTextStyle& style, double width);
+WidgetTextFit fitParts(const QStringList& parts, const WidgetTextStyle& style, double width);
+// The parts as one line, made by the one joiner of lines of pieces.
+QString joinedParts(const QStringList& parts);
 // Fits a line that holds a name as `fitText` fits it, except that where it
 // would be cut even at its smallest, its name gives way (nameGivesWay) and
 // its words stay whole.
@@ -60,8 +62,8 @@ WidgetTextFit fitSentence(const NamedSentence& sentence, const WidgetTextStyle& 
 class WidgetText : public QWidget {
 public:
     WidgetText(const QString& text, const WidgetTextStyle& style, QWidget* parent = nullptr);
-    // Parts shown joined by `joiner` on one line, or one a line where that line would be cut (fitParts).
-    WidgetText(const QStringList& parts, const QString& joiner, const WidgetTextStyle& style, QWidget* parent = nullptr);
+    // Parts shown as one line of pieces, or one a line where that line would be cut (fitParts).
+    WidgetText(const QStringList& parts, const WidgetTextStyle& style, QWidget* parent = nullptr);
     // A line that holds a name, which gives way where the line is short of room (fitSentence).
     WidgetText(const NamedSentence& sentence, const WidgetTextStyle& style, QWidget* parent = nullptr);
 
@@ -86,7 +88,6 @@ private:
     QString text_;
     std::optional<NamedSentence> sentence_;
     QStringList parts_;
-    QString joiner_;
     int partLines_ = 1; // the lines the parts took at the width last given
     WidgetTextStyle style_;
 };

@@ -3,6 +3,7 @@
 #include "TestSupport/CatalogAudit.h"
 #include "TestSupport/RelativeTimeFrames.h"
 #include "TestSupport/TestSupport.h"
+#include "Support/PieceLine.h"
 
 #include <gtest/gtest.h>
 
@@ -526,6 +527,24 @@ TEST(Translations, FrenchKeepsItsNarrowSpaces)
         eachTranslatedForm(bundle, "fr", [&](const PoFile& file, const PoEntry& entry, const std::string& form) {
             EXPECT_FALSE(std::regex_search(form, ordinarySpace)) << file.path.string() << ":" << entry.line << " “" << form << "”";
         });
+    }
+}
+
+// A language's texts part their pieces with the mark that language's lines
+// of pieces use: in Arabic, whose zero is a dot, no middle dot stands beside
+// a figure ("اختبار ذاتي · ٧٠٪" reads as 700 %).
+TEST(Translations, PiecesArePartedByTheLanguagesOwnMark)
+{
+    const std::string dot = "\u00B7";
+    for (const auto& bundle : bundles()) {
+        for (const auto& language : bundle.translations()) {
+            if (Support::PieceLine::mark(language) == " " + dot + " ") continue;
+            eachTranslatedForm(bundle, language, [&](const PoFile& file, const PoEntry& entry, const std::string& form) {
+                EXPECT_EQ(form.find(dot), std::string::npos)
+                    << file.path.string() << ":" << entry.line << " “" << form << "” parts its pieces with “"
+                    << Support::PieceLine::mark(language) << "”";
+            });
+        }
     }
 }
 

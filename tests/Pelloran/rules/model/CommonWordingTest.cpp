@@ -113,9 +113,12 @@ TEST(CommonWording, PanelRows)
         {"de_DE", limited({row("Read errors", "1.200", "Read errors"), row("Write errors", "34", "Write errors")}),
          "eingeschränkte Daten · 1.234" + nbsp + "Fehler"},
         {"en_US", limited({row("Read errors", "\u0661\u066C\u0662\u0660\u0660", "Read errors")}), "limited info · 1,200" + nbsp + "errors"},
-        // A count in words keeps to one line as a figure does.
-        {"ar_EG", limited({row("Read errors", "0", "Read errors")}), "معلومات محدودة · لا" + nbsp + "أخطاء"},
-        {"ar_EG", limited({row("Read errors", "1", "Read errors")}), "معلومات محدودة · خطأ" + nbsp + "واحد"},
+        // A count in words keeps to one line as a figure does; the row is a
+        // line of pieces, each a run of its own, parted by the Arabic comma.
+        {"ar_EG", limited({row("Read errors", "0", "Read errors")}),
+         "\u2067\u2068معلومات محدودة\u2069\u060C \u2068لا" + nbsp + "أخطاء\u2069\u2069"},
+        {"ar_EG", limited({row("Read errors", "1", "Read errors")}),
+         "\u2067\u2068معلومات محدودة\u2069\u060C \u2068خطأ" + nbsp + "واحد\u2069\u2069"},
     };
     for (const Case& item : cases) {
         const TestSupport::ScopedLocale locale(item.locale);

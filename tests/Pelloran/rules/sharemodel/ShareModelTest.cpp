@@ -259,6 +259,22 @@ TEST(ReportPlan, PartsFollowWhatTheDriveHas)
     }
 }
 
+namespace {
+
+// A text as a reader takes it in: a no-break space is a space, and a word
+// joiner, which only holds what stands on either side together, is nothing.
+std::string asRead(std::string text)
+{
+    for (const auto& [from, to] : {std::pair<std::string_view, std::string_view>{"\u00A0", " "}, {"\u2060", ""}}) {
+        for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+            text.replace(at, from.size(), to);
+        }
+    }
+    return text;
+}
+
+} // namespace
+
 // The report names the drive's own volumes, each whole and once, in every
 // language: a name holding the list's own comma, a quote or a semicolon stays
 // one name; two names are two, in the plural note, each in its own quotes.
@@ -293,8 +309,13 @@ TEST(ReportPlan, VolumeNamesAreTheDrivesOwnInEveryLanguage)
             EXPECT_EQ(note, formatted(names.size() == 1 ? "Includes the volume name %@." : "Includes the volume names %@.",
                                       {ReportPlan::quotedList(names)}))
                 << context;
+            // Each name is the drive's own, held on one line as the one rule
+            // holds a name: read with its no-break spaces as spaces and no
+            // word joiner, the note quotes it.
             for (const auto& name : names) {
-                EXPECT_NE(note.find(formatted("“%@”", {name})), std::string::npos) << context << ": " << note;
+                const std::string held = DriveKit::LocalFormat::unbrokenName(name);
+                EXPECT_NE(note.find(formatted("“%@”", {held})), std::string::npos) << context << ": " << note;
+                EXPECT_NE(asRead(note).find(formatted("“%@”", {name})), std::string::npos) << context << ": " << note;
             }
             ShareContext share;
             share.generated = at(0);

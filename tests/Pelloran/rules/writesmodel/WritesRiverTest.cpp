@@ -3,6 +3,7 @@
 #include "Pelloran/rules/writesmodel/WritesRiverLayout.h"
 
 #include "Support/Locale.h"
+#include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -329,5 +330,26 @@ TEST(WritesRiverLayout, HoverAtTheRightEdgeNamesTheSlotInProgress)
         ASSERT_EQ(layout.last(), 19u) << c.what;
         EXPECT_EQ(layout.slotShown(river.streams[1].slots, layout.rect().maxX()), c.named) << c.what;
         EXPECT_EQ(layout.slotShown(river.streams[1].slots, layout.rect().maxX() + 3), c.named) << c.what << ", past the edge";
+    }
+}
+
+// The busiest writer's line is a line of pieces: a program's Latin name keeps
+// its order in Arabic and stands at the line's leading edge, and no middle
+// dot stands beside the share's Arabic-Indic digits, where it reads as a zero.
+TEST(WritesPageModel, TheBusiestWriterIsALineOfPiecesInEveryDirection)
+{
+    WritesRiver river;
+    river.streams.push_back({Kind::others(), "Final Cut Pro", {}, 400, 0.4});
+    struct Case {
+        const char* locale;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"en_US", "Final Cut Pro \u00B7 40%"},
+        {"ar_EG", "\u2067\u2068Final Cut Pro\u2069\u060C \u2068" + WritesRiver::shareText(0.4, Support::Locale{"ar_EG"}) + "\u2069\u2069"},
+    };
+    for (const Case& c : cases) {
+        const TestSupport::ScopedLocale language(c.locale);
+        EXPECT_EQ(WritesPageModel::busiestText(river), c.line) << c.locale;
     }
 }

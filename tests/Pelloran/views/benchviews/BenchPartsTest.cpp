@@ -382,7 +382,8 @@ TEST(BenchmarkShareCard, Texts)
 // A saved benchmark reads in its reader's language: the model the drive did
 // not report, kept in Spanish, names no drive in French, and the card is
 // titled with the drive's name; a placeholder name kept in English, the
-// connection word and a link kept in Arabic are made again in the reader's.
+// connection word and a link kept in Arabic are made again in the reader's. A
+// link that names its connection ("USB 10 Gb/s" beside "USB") says it once.
 TEST(BenchmarkShareCard, ASavedBenchmarkReadsInTheReadersLanguage)
 {
     struct Case {
@@ -396,10 +397,12 @@ TEST(BenchmarkShareCard, ASavedBenchmarkReadsInTheReadersLanguage)
         const char* line;
     };
     const Case cases[] = {
-        {"es_ES", "Not reported by the enclosure", "Work", "USB", true, "fr_FR", "Work", "USB \u00B7 USB 10\u00A0Gb/s"},
+        {"es_ES", "Not reported by the enclosure", "Work", "USB", true, "fr_FR", "Work", "USB \u00B7 10\u00A0Gb/s"},
         {"en_US", "", "Internal drive", "Internal", false, "fr_FR", "Disque interne", "Interne"},
-        {"ar_EG", "Not reported by the enclosure", "Work", "USB", true, "en_US", "Work", "USB \u00B7 USB 10\u00A0Gb/s"},
+        {"ar_EG", "Not reported by the enclosure", "Work", "USB", true, "en_US", "Work", "USB \u00B7 10\u00A0Gb/s"},
         {"fr_FR", "WDC WD40EFRX-68N32N0", "Vault", "External", false, "ja_JP", "WDC WD40EFRX-68N32N0", nullptr},
+        {"en_US", "Not reported by the enclosure", "Work", "USB", true, "ar_EG", "Work",
+         "\u2067\u2068USB\u2069\u060C \u2067\u0661\u0660\u00A0\u2068Gb/s\u2069\u2069\u2069"},
     };
     for (const auto& c : cases) {
         SavedBenchmark saved;

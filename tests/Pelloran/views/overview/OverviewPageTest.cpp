@@ -1,5 +1,7 @@
 #include "OverviewPageSupport.h"
 
+#include "Support/PieceLine.h"
+
 using namespace Pelloran;
 using namespace OverviewTesting;
 using Kind = DriveSummary::Kind;
@@ -56,10 +58,11 @@ TEST(OverviewPage, HeroFactValuesBreakOnlyBetweenTheirParts)
 // with the figure cut off at the far end.
 TEST(OverviewPage, HeroFactPartsReadInTheLayoutsDirection)
 {
-    const QChar dot(0x00B7);
     for (const auto& [locale, direction] : {std::pair{"en_US", Qt::LeftToRight}, std::pair{"ar_EG", Qt::RightToLeft}}) {
         SCOPED_TRACE(locale);
         TestSupport::ScopedLocale language(locale);
+        // The mark that parts the pieces in the language.
+        const QChar dot = QString::fromStdString(std::string(Support::PieceLine::mark())).trimmed().front();
         const RenderChecks::ScopedLayoutDirection layout(direction);
         int mixed = 0;
         for (const auto& sample : sampleDrives()) {
@@ -118,13 +121,14 @@ TEST(OverviewPage, TheActivityCaptionReadsTheLinkAsTheHeroFactDoes)
         DriveSummary drive = usb->drive;
         drive.link = DriveKit::LinkInfo::usb(480'000'000).current;
         // The middle of the glyphs of each part of the link, on the link's
-        // side of the sentence's dot when there is one (the sentence has a
+        // side of the mark that parts the sentence when there is one (the sentence has a
         // "MB/s" of its own).
-        const auto linkParts = [&each](QWidget& view) {
+        const QChar mark = QString::fromStdString(std::string(Support::PieceLine::mark())).trimmed().front();
+        const auto linkParts = [&each, mark](QWidget& view) {
             const auto glyphs = RenderChecks::drawnGlyphs(view);
             std::optional<double> dot;
             for (const auto& glyph : glyphs) {
-                if (glyph.character == QChar(0x00B7)) dot = glyph.centre.x();
+                if (glyph.character == mark) dot = glyph.centre.x();
             }
             const auto middle = [&](const QString& piece) {
                 double sum = 0;

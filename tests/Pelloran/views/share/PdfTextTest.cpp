@@ -1,5 +1,7 @@
 #include "Pelloran/rules/sharemodel/ReportPlan.h"
+#include "Pelloran/rules/sharemodel/PdfFile.h"
 #include "Pelloran/rules/sharemodel/SerialText.h"
+#include "Pelloran/rules/sharemodel/ToUnicodeMap.h"
 #include "Pelloran/views/share/PrintPages.h"
 
 #include "Pelloran/RenderChecks.h"
@@ -51,6 +53,32 @@ QString foreignCharacters(const QString& text)
     return foreign;
 }
 
+// The texts the saved file's fonts give their glyphs of several right-to-left
+// letters (Arabic's lam-alef ligatures), as every reader of the file's text
+// maps reads them.
+std::vector<std::u16string> lettersOfLigatures(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto file = PdfFile::read(bytes);
+    std::vector<std::u16string> found;
+    if (!file) return found;
+    for (std::int64_t number = 1; number < 10'000; ++number) {
+        const auto object = file->object(number);
+        const PdfValue* reference = object ? object->find("ToUnicode") : nullptr;
+        const auto stream = reference ? reference->objectNumber() : std::nullopt;
+        const auto data = stream ? file->streamData(*stream) : std::nullopt;
+        if (!data) continue;
+        for (const auto& [code, text] : ToUnicodeMap::read(*data).texts) {
+            const bool rightToLeft = text.size() >= 2 && std::all_of(text.begin(), text.end(), [](char16_t unit) {
+                return unit >= 0x0600 && unit < 0x0700;
+            });
+            if (rightToLeft) found.push_back(text);
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 // A saved report's text is the text its pages show, in every language: the
@@ -74,7 +102,7 @@ TEST(HealthReportDocument, ItsTextReadsBackAsThePagesShowIt)
     const std::vector<Case> cases = {
         {"en_US", Qt::LeftToRight, {"14–20+ years", "(1,000,555,581,440 bytes)", "Version 1.0 (1)"}},
         {"ja_JP", Qt::LeftToRight, {"電源投入時間", "／", "健康状態"}},
-        {"ar_EG", Qt::RightToLeft, {"تقرير", "الصحة", "لا حاجة إلى"}},
+        {"ar_EG", Qt::RightToLeft, {"تقرير", "الصحة", "حاجة"}},
         {"de_DE", Qt::LeftToRight, {}},
         {"fr_FR", Qt::LeftToRight, {}},
         {"es_ES", Qt::LeftToRight, {}},
@@ -111,5 +139,12 @@ TEST(HealthReportDocument, ItsTextReadsBackAsThePagesShowIt)
             EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\b\\d{1,2}:\\d\\d (AM|PM)\\b")))) << text.toStdString();
         }
         EXPECT_TRUE(foreignCharacters(text).isEmpty()) << c.locale << ": " << foreignCharacters(text).toStdString();
+        if (c.direction == Qt::RightToLeft) {
+            const auto ligatures = lettersOfLigatures(TestSupport::renderFolder() / (std::string("report-text-") + c.locale + ".pdf"));
+            EXPECT_FALSE(ligatures.empty()) << c.locale << ": a lam-alef ligature is among the glyphs";
+            for (const auto& letters : ligatures) {
+                EXPECT_EQ(letters.front(), u'\u0644') << c.locale << ": a ligature's text is its letters as they are read, lam first";
+            }
+        }
     }
 }
