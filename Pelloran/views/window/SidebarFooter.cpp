@@ -226,6 +226,7 @@ void SidebarFooter::setFigures(std::uint64_t ownBytes, std::optional<double> cpu
     CostLine line = costLine(ownBytes, cpuPercent, benchmarkBytes);
     if (line.text == line_.text && line.figures == line_.figures) return;
     line_ = std::move(line);
+    measuredHeight_.reset();
     updateGeometry();
     layOut();
     update();
@@ -247,6 +248,7 @@ void SidebarFooter::setPage(Page page)
 void SidebarFooter::setTheme(const Palette& palette)
 {
     palette_ = palette;
+    measuredHeight_.reset();
     update();
     gear_->update();
     FocusRings::moved(*logo_);
@@ -269,8 +271,11 @@ double SidebarFooter::lineHeight(double width) const
 
 int SidebarFooter::heightForWidth(int width) const
 {
+    if (measuredHeight_ && measuredHeight_->width == width && measuredHeight_->direction == layoutDirection()) return measuredHeight_->height;
     const double row = std::max({logoHeight, gearSide, lineHeight(width)});
-    return static_cast<int>(std::ceil(row + 2 * padding));
+    const int height = static_cast<int>(std::ceil(row + 2 * padding));
+    measuredHeight_ = Measured{width, layoutDirection(), height};
+    return height;
 }
 
 QSize SidebarFooter::sizeHint() const

@@ -64,6 +64,14 @@ private:
     std::function<void(Page)> go_;
     std::function<void(double)> measured_;
     CostLine line_;
+    // The height last measured, at a width in a direction: the window asks
+    // for it at each change of the store, and the line changes far less often.
+    struct Measured {
+        int width;
+        Qt::LayoutDirection direction;
+        int height;
+    };
+    mutable std::optional<Measured> measuredHeight_;
     QAbstractButton* logo_;
     QAbstractButton* gear_;
     double reported_ = 0;

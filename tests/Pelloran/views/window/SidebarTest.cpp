@@ -257,6 +257,22 @@ TEST(Sidebar, FooterFiguresAndTheCostLine)
     }
 }
 
+// The footer is as tall as its line at each moment: a longer line that
+// wraps makes it taller, and it is short again when the line is.
+TEST(Sidebar, FooterHeightFollowsItsLine)
+{
+    SidebarFooter footer(Palette(ColorScheme::light), {}, {});
+    const int width = Sidebar::sidebarWidth - 20;
+    footer.resize(width, 40);
+    const int oneLine = footer.heightForWidth(width);
+    footer.setFigures(1'200'000'000, 12.5, 3'000'000'000);
+    const int wrapped = footer.heightForWidth(width);
+    EXPECT_GT(wrapped, oneLine) << footer.line().text.toStdString();
+    footer.setFigures(0, std::nullopt, 0);
+    EXPECT_EQ(footer.heightForWidth(width), oneLine);
+    EXPECT_EQ(footer.height(), oneLine) << "it keeps that height itself";
+}
+
 // A byte count is one word of the footer's sentence: at every width the
 // sidebar can give it, a line never ends between the figure and its unit
 // ("٠" over "بايت."), in a language that writes them apart by a space.
