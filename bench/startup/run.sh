@@ -22,19 +22,26 @@
 # Exits 1 above the goal, 2 when the program is missing or does not reach
 # its first frame with the machine's drives.
 #
-# Where the time goes (perf over one launch, main thread's share of its CPU;
-# the default machine, at load average about 40):
+# Where the time goes (perf over one launch, the main thread's processor
+# time to the first frame, about 110 ms on a quiet 8-core machine; the
+# default machine):
 #   - loading the program: the dynamic linker relocating Qt and the other
-#     libraries, about 9 %; fontconfig reading its configuration and the
-#     first shaping of each face, about 5 %;
-#   - building the window (sidebar, footer), about 3 %;
-#   - the store's first read landing: the window builds the selected drive's
-#     overview, its wrapped texts laid out, about 17 %; then the overview is
-#     built once more on the next turn with what the landing set after the
-#     drives (the check time, the readings, the system's figures, the
-#     summaries with their history), about 8 %;
-#   - the first frame: the backdrop scaled into the window, about 7 %, and
-#     the blocks drawn through their entrance pictures, about 5 %.
+#     libraries, about 13 %; Qt's own set-up, about 2 %;
+#   - building the window (sidebar, footer, tray item), about 8 %;
+#   - the store's first read landing, about 36 %: the window builds the
+#     selected drive's overview once, with the read's time, readings and
+#     figures already in place (the store tells of its first read only when
+#     all of it has landed), and lays out its wrapped texts, each measured
+#     once per width; the sidebar lays out its list once;
+#   - a refresh landing before the first frame, about 5 %: the sidebar's list
+#     and the tray's icon stand as they are when nothing they show changed;
+#   - the first frame, about 12 %: the backdrop scaled into the window and the
+#     blocks drawn through their entrance pictures.
+# Shaping text and loading its faces (HarfBuzz, fontconfig) run through all
+# of these, about a third of the whole. Before the store held its first
+# read's changes together, the overview was built twice at launch and the
+# sidebar's list again at every change told; this computer's launch on an X display took
+# 180 ms to the first frame where it now takes 132 ms (medians of 21).
 # The backdrop's sky (nearly 24 MB at twice the scale) is drawn on a thread
 # of its own meanwhile; the first frame waits for it where the main thread
 # gets there first, which a busy machine makes likely (a traced launch at
