@@ -5,6 +5,7 @@
 #include "Pelloran/views/kit/Fonts.h"
 #include "Pelloran/views/kit/LanguageLook.h"
 #include "Pelloran/views/kit/NameGivesWay.h"
+#include "Support/PieceLine.h"
 
 #include <QtCore/QLocale>
 #include <QtGui/QFontMetricsF>
@@ -81,7 +82,7 @@ QFont RAIDLabel::shownFont() const
     const auto sentence = titleSentence();
     if (!sentence) return textFont();
     const QString shortest = nameGivesWay(*sentence, [](const QString&) { return false; });
-    const double room = width() - (text_.status ? spacing : 0);
+    const double room = width() - statusGap();
     return Fonts::fittedTo(textFont(), shortest + (text_.status ? status() : QString()), room);
 }
 
@@ -89,14 +90,24 @@ QString RAIDLabel::shownTitle() const
 {
     const QFontMetricsF metrics(shownFont());
     const double statusWidth = text_.status ? metrics.horizontalAdvance(status()) : 0;
-    return fittedTitle(metrics, std::max(0.0, width() - (text_.status ? statusWidth + spacing : 0)));
+    return fittedTitle(metrics, std::max(0.0, width() - (text_.status ? statusWidth + statusGap() : 0)));
+}
+
+double RAIDLabel::statusGap() const
+{
+    // The status carries the mark that leads it; the gap is the blank the
+    // language puts before its mark ("MIRROR · DEGRADED"), none where the
+    // mark holds to the word before it (the Arabic comma: «متطابق، متدهورة»).
+    if (!text_.status) return 0;
+    const std::string_view mark = Support::PieceLine::mark();
+    return !mark.empty() && mark.front() == ' ' ? spacing : 0;
 }
 
 QSize RAIDLabel::sizeHint() const
 {
     const QFontMetricsF metrics(textFont());
     double width = metrics.horizontalAdvance(title());
-    if (text_.status) width += spacing + metrics.horizontalAdvance(status());
+    if (text_.status) width += statusGap() + metrics.horizontalAdvance(status());
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(metrics.height())));
 }
 
@@ -114,7 +125,7 @@ void RAIDLabel::paintEvent(QPaintEvent*)
     painter.setFont(labelFont);
     const double baseline = height() / 2.0 - metrics.height() / 2 + metrics.ascent();
     const double statusWidth = text_.status ? metrics.horizontalAdvance(status()) : 0;
-    const double titleRoom = std::max(0.0, width() - (text_.status ? statusWidth + spacing : 0));
+    const double titleRoom = std::max(0.0, width() - (text_.status ? statusWidth + statusGap() : 0));
     const QString shownTitle = fittedTitle(metrics, titleRoom);
     painter.setPen(palette_.ink3);
     // The title leads, the status follows it.
@@ -122,7 +133,7 @@ void RAIDLabel::paintEvent(QPaintEvent*)
     Mirror::drawText(painter, QPointF(0, baseline), shownTitle);
     if (!text_.status) return;
     painter.setPen(palette_.orange);
-    Mirror::drawText(painter, QPointF(metrics.horizontalAdvance(shownTitle) + spacing, baseline), status());
+    Mirror::drawText(painter, QPointF(metrics.horizontalAdvance(shownTitle) + statusGap(), baseline), status());
 }
 
 } // namespace Pelloran

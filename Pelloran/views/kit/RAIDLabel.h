@@ -37,6 +37,8 @@ private:
     QFont textFont() const;
     QString title() const;
     QString status() const;
+    // The room between the title and the status: none without a status.
+    double statusGap() const;
     // The title as a line whose name may give way; none when the title does not hold the name.
     std::optional<NamedSentence> titleSentence() const;
     QString fittedTitle(const QFontMetricsF& metrics, double room) const;

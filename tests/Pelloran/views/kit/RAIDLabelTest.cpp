@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Pelloran;
 
 TEST(RAIDLabel, TheSetsNameGivesWayBeforeItsLevelAndStatus)
@@ -44,5 +46,54 @@ TEST(RAIDLabel, TheSetsNameGivesWayBeforeItsLevelAndStatus)
                 ADD_FAILURE() << language << ", " << width << " of " << natural << " wide: " << fault.describe();
             }
         }
+    }
+}
+
+// The status follows the title as the next piece of its line: after the
+// blank a language puts before its mark ("MIRROR · DEGRADED"), and with no
+// gap where the mark holds to the word before it («متطابق، متدهورة»).
+TEST(RAIDLabel, TheStatusStandsWhereTheNextPieceOfTheLineWould)
+{
+    struct English {
+        ~English()
+        {
+            AppLanguage::use("en");
+            LanguageLook::apply();
+        }
+    } english;
+    DriveKit::RAIDInfo facts;
+    facts.setName = "Raid2TB";
+    facts.level = "Mirror";
+    facts.status = "Degraded";
+    facts.memberCount = 2;
+    const struct {
+        const char* language;
+        double atLeast, atMost; // the gap before the status's mark, in points
+    } cases[] = {{"en", 4.5, 7.5}, {"de", 4.5, 7.5}, {"ar", 0, 4}}; // in Arabic: no wider than a blank
+    for (const auto& c : cases) {
+        AppLanguage::use(c.language);
+        LanguageLook::apply();
+        RAIDLabel label(raidLabelText(facts.setName, facts.level, facts.status, facts), Palette(ColorScheme::dark), 9.5);
+        label.setAttribute(Qt::WA_DontShowOnScreen);
+        if (std::string(c.language) == "ar") label.setLayoutDirection(Qt::RightToLeft);
+        label.resize(label.sizeHint());
+        label.show();
+        QApplication::processEvents();
+        auto runs = TextFitAudit::drawn(label);
+        ASSERT_GE(runs.size(), 2U) << c.language;
+        // The widest gap between two runs next to each other along the line
+        // is the one before the status (a blank between words is narrower).
+        std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.rect.left() < b.rect.left(); });
+        double widest = 0;
+        std::string where;
+        for (std::size_t index = 1; index < runs.size(); ++index) {
+            const double gap = runs[index].rect.left() - runs[index - 1].rect.right();
+            if (gap > widest) {
+                widest = gap;
+                where = runs[index - 1].text.toStdString() + " | " + runs[index].text.toStdString();
+            }
+        }
+        EXPECT_LE(widest, c.atMost) << c.language << ": " << where;
+        EXPECT_GE(widest, c.atLeast) << c.language << ": " << where;
     }
 }
