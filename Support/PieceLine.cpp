@@ -1,5 +1,6 @@
 #include "Support/PieceLine.h"
 
+#include "Support/Isolates.h"
 #include "Support/Locale.h"
 #include "Support/TextDirection.h"
 
@@ -16,11 +17,11 @@ namespace {
 constexpr std::string_view dotMark = " \u00B7 ";
 constexpr std::string_view arabicCommaMark = "\u060C ";
 
-constexpr UChar32 rightToLeftIsolate = 0x2067;
-constexpr UChar32 firstStrongIsolate = 0x2068;
-constexpr UChar32 popIsolate = 0x2069;
-
-bool opensIsolate(UChar32 code) { return code >= 0x2066 && code <= 0x2068; }
+constexpr UChar32 rightToLeftIsolate = Isolates::rightToLeft;
+constexpr UChar32 firstStrongIsolate = Isolates::firstStrong;
+constexpr UChar32 popIsolate = Isolates::pop;
+using Isolates::isOne;
+using Isolates::opens;
 
 icu::UnicodeString decoded(std::string_view text)
 {
@@ -47,20 +48,6 @@ bool writtenInArabicScript(std::string_view language)
     return U_SUCCESS(status) && std::string_view(script.data()) == "Arab";
 }
 
-// Whether the whole text is one isolate, opened at its first character and
-// closed at its last.
-bool isOneIsolate(const icu::UnicodeString& text)
-{
-    if (text.isEmpty() || !opensIsolate(text.char32At(0))) return false;
-    int depth = 0;
-    for (int32_t index = 0; index < text.length(); index = text.moveIndex32(index, 1)) {
-        const UChar32 code = text.char32At(index);
-        if (opensIsolate(code)) ++depth;
-        else if (code == popIsolate && --depth == 0) return text.moveIndex32(index, 1) == text.length();
-    }
-    return false;
-}
-
 bool holdsRightToLeftLetters(const icu::UnicodeString& text)
 {
     for (int32_t index = 0; index < text.length(); index = text.moveIndex32(index, 1)) {
@@ -76,7 +63,7 @@ bool holdsRightToLeftLetters(const icu::UnicodeString& text)
 // piece is set apart.
 icu::UnicodeString placed(const icu::UnicodeString& piece, bool rightToLeft)
 {
-    if (isOneIsolate(piece) || (!rightToLeft && !holdsRightToLeftLetters(piece))) return piece;
+    if (isOne(piece) || (!rightToLeft && !holdsRightToLeftLetters(piece))) return piece;
     icu::UnicodeString out;
     return out.append(firstStrongIsolate).append(piece).append(popIsolate);
 }
@@ -122,7 +109,7 @@ std::string continued(std::string_view piece)
 std::vector<std::string> pieces(std::string_view joinedLine)
 {
     icu::UnicodeString line = decoded(joinedLine);
-    if (!line.isEmpty() && line.char32At(0) == rightToLeftIsolate && isOneIsolate(line)) {
+    if (!line.isEmpty() && line.char32At(0) == rightToLeftIsolate && isOne(line)) {
         line = icu::UnicodeString(line, 1, line.length() - 2);
     }
     std::vector<icu::UnicodeString> marks;
@@ -136,7 +123,7 @@ std::vector<std::string> pieces(std::string_view joinedLine)
     }
     std::vector<std::string> result;
     const auto add = [&](const icu::UnicodeString& piece) {
-        if (piece.length() >= 2 && piece.char32At(0) == firstStrongIsolate && isOneIsolate(piece)) {
+        if (piece.length() >= 2 && piece.char32At(0) == firstStrongIsolate && isOne(piece)) {
             result.push_back(encoded(icu::UnicodeString(piece, 1, piece.length() - 2)));
         } else {
             result.push_back(encoded(piece));
@@ -158,7 +145,7 @@ std::vector<std::string> pieces(std::string_view joinedLine)
             }
             if (found) continue;
         }
-        if (opensIsolate(code)) ++depth;
+        if (opens(code)) ++depth;
         else if (code == popIsolate && depth > 0) --depth;
         index = line.moveIndex32(index, 1);
     }

@@ -1,5 +1,7 @@
 #include "Support/TextDirection.h"
 
+#include "Support/Isolates.h"
+
 #include <unicode/uchar.h>
 #include <unicode/uloc.h>
 #include <unicode/unistr.h>
@@ -56,24 +58,12 @@ bool writtenInOwnScript(std::string_view text)
     return own;
 }
 
-constexpr UChar32 rightToLeftIsolateCode = 0x2067;
-constexpr UChar32 firstStrongIsolateCode = 0x2068;
-constexpr UChar32 popIsolateCode = 0x2069;
+constexpr UChar32 rightToLeftIsolateCode = Isolates::rightToLeft;
+constexpr UChar32 firstStrongIsolateCode = Isolates::firstStrong;
+constexpr UChar32 popIsolateCode = Isolates::pop;
 
-bool opensIsolate(UChar32 code) { return code >= 0x2066 && code <= 0x2068; }
-
-// Whether the whole text is one isolate: a text placed already.
-bool isOneIsolate(const icu::UnicodeString& text)
-{
-    if (text.isEmpty() || !opensIsolate(text.char32At(0))) return false;
-    int depth = 0;
-    for (int32_t index = 0; index < text.length(); index = text.moveIndex32(index, 1)) {
-        const UChar32 code = text.char32At(index);
-        if (opensIsolate(code)) ++depth;
-        else if (code == popIsolateCode && --depth == 0) return text.moveIndex32(index, 1) == text.length();
-    }
-    return false;
-}
+using Isolates::isOne;
+using Isolates::opens;
 
 // What stays with the sentence at a word's ends when its letters are set
 // apart: brackets and quotes that open before it, and those that close after
@@ -103,7 +93,7 @@ void appendWord(icu::UnicodeString& out, const icu::UnicodeString& word)
     int depth = 0;
     for (int32_t index = 0; index < word.length(); index = word.moveIndex32(index, 1)) {
         const UChar32 code = word.char32At(index);
-        if (opensIsolate(code)) ++depth;
+        if (opens(code)) ++depth;
         else if (code == popIsolateCode) depth = depth > 0 ? depth - 1 : 0;
         else if (depth == 0 && u_isdigit(code)) digits = true;
         else if (depth == 0 && u_charDirection(code) == U_LEFT_TO_RIGHT) letters = true;
@@ -133,7 +123,7 @@ void appendWord(icu::UnicodeString& out, const icu::UnicodeString& word)
 std::string rightToLeftFigure(std::string_view joined)
 {
     const icu::UnicodeString text = decoded(joined);
-    if (text.isEmpty() || (text.char32At(0) == rightToLeftIsolateCode && isOneIsolate(text))) return std::string(joined);
+    if (text.isEmpty() || (text.char32At(0) == rightToLeftIsolateCode && isOne(text))) return std::string(joined);
     icu::UnicodeString out;
     out.append(rightToLeftIsolateCode);
     icu::UnicodeString word;
@@ -146,7 +136,7 @@ std::string rightToLeftFigure(std::string_view joined)
             out.append(code);
             continue;
         }
-        if (opensIsolate(code)) ++depth;
+        if (opens(code)) ++depth;
         else if (code == popIsolateCode && depth > 0) --depth;
         word.append(code);
     }
@@ -190,7 +180,7 @@ std::vector<FormatArgument> placedInSentence(const std::vector<FormatArgument>& 
         // is written in its digits where it is made; a figure made by the
         // rule for a figure with its unit is placed already.
         const bool ownScript = text && writtenInOwnScript(*text);
-        if (!text || text->empty() || ownScript || isOneIsolate(decoded(*text))) {
+        if (!text || text->empty() || ownScript || isOne(decoded(*text))) {
             placed.push_back(argument);
         } else if (text->find(rightToLeftIsolate) != std::string::npos) {
             // A term with a figure the rule made ("USB ١٠ Gb/s"): read by the rule.
@@ -229,7 +219,7 @@ bool holdsRightToLeftFigure(std::string_view text)
 
 std::string placedRightToLeft(std::string_view text)
 {
-    if (isOneIsolate(decoded(text))) return std::string(text);
+    if (isOne(decoded(text))) return std::string(text);
     if (!holdsRightToLeftLetters(text) && holdsRightToLeftFigure(text)) return rightToLeftFigure(text);
     return isolated(text);
 }

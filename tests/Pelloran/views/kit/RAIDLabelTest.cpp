@@ -15,20 +15,33 @@
 
 using namespace Pelloran;
 
-TEST(RAIDLabel, TheSetsNameGivesWayBeforeItsLevelAndStatus)
+namespace {
+
+// The language the other tests expect, put back when a test is done.
+struct BackToEnglish {
+    ~BackToEnglish()
+    {
+        AppLanguage::use("en");
+        LanguageLook::apply();
+    }
+};
+
+DriveKit::RAIDInfo degradedMirror()
 {
-    struct English {
-        ~English()
-        {
-            AppLanguage::use("en");
-            LanguageLook::apply();
-        }
-    } english;
     DriveKit::RAIDInfo facts;
     facts.setName = "Raid2TB";
     facts.level = "Mirror";
     facts.status = "Degraded";
     facts.memberCount = 2;
+    return facts;
+}
+
+} // namespace
+
+TEST(RAIDLabel, TheSetsNameGivesWayBeforeItsLevelAndStatus)
+{
+    const BackToEnglish english;
+    const DriveKit::RAIDInfo facts = degradedMirror();
     for (const char* language : {"en", "de", "es", "fr", "ja", "ko", "zh-Hans", "hi", "th", "ar"}) {
         AppLanguage::use(language);
         LanguageLook::apply();
@@ -54,18 +67,8 @@ TEST(RAIDLabel, TheSetsNameGivesWayBeforeItsLevelAndStatus)
 // gap where the mark holds to the word before it («متطابق، متدهورة»).
 TEST(RAIDLabel, TheStatusStandsWhereTheNextPieceOfTheLineWould)
 {
-    struct English {
-        ~English()
-        {
-            AppLanguage::use("en");
-            LanguageLook::apply();
-        }
-    } english;
-    DriveKit::RAIDInfo facts;
-    facts.setName = "Raid2TB";
-    facts.level = "Mirror";
-    facts.status = "Degraded";
-    facts.memberCount = 2;
+    const BackToEnglish english;
+    const DriveKit::RAIDInfo facts = degradedMirror();
     const struct {
         const char* language;
         double atLeast, atMost; // the gap before the status's mark, in points
