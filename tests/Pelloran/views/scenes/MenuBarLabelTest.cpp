@@ -75,15 +75,29 @@ TEST(MenuBarLabel, AttentionComesFromTiersThatNeedALook)
     EXPECT_FALSE(MenuBarLabel::attention(std::nullopt));
 }
 
+namespace {
+
+// Settings of their own and a store whose one drive, the internal SSD, scores 87.
+struct LabelWorld {
+    LabelWorld()
+    {
+        DriveSummary ssd = internalSSD();
+        ssd.score = 87;
+        model.list = {ssd};
+    }
+    Platform::UserDefaults defaults{std::nullopt};
+    Platform::RecordingLoginItem login;
+    Prefs prefs{defaults, login};
+    FixedWindowModel model;
+};
+
+} // namespace
+
 TEST(MenuBarLabel, FollowsTheSettingAndTheStoresRequests)
 {
-    Platform::UserDefaults defaults(std::nullopt);
-    Platform::RecordingLoginItem login;
-    Prefs prefs(defaults, login);
-    FixedWindowModel model;
-    DriveSummary ssd = internalSSD();
-    ssd.score = 87;
-    model.list = {ssd, usbDisk()};
+    LabelWorld world;
+    auto& [defaults, login, prefs, model] = world;
+    model.list.push_back(usbDisk());
     model.arriving = WindowModel::Arrival{"disk4"};
     int opened = 0;
     std::vector<std::string> cards;
@@ -124,13 +138,8 @@ TEST(MenuBarLabel, FollowsTheSettingAndTheStoresRequests)
 // goes out to the desktop's tray).
 TEST(MenuBarLabel, TheTraysIconIsDrawnAgainOnlyWhenWhatItShowsChanges)
 {
-    Platform::UserDefaults defaults(std::nullopt);
-    Platform::RecordingLoginItem login;
-    Prefs prefs(defaults, login);
-    FixedWindowModel model;
-    DriveSummary ssd = internalSSD();
-    ssd.score = 87;
-    model.list = {ssd};
+    LabelWorld world;
+    auto& [defaults, login, prefs, model] = world;
     MenuBarLabel label(model, prefs, {[] {}, [](const DriveSummary&) {}, [] {}, {}});
     label.modelChanged();
     const QSystemTrayIcon& tray = *label.trayIcon();
